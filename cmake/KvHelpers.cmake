@@ -1,0 +1,39 @@
+# Helpers that keep each area's and each test's CMakeLists.txt to a line or two.
+
+set(KV_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network Qt6::Xml Qt6::Multimedia Qt6::Svg)
+
+# kv_add_area(NAME <area> [DEPENDS <targets>...] [SOURCES <files>...])
+# Builds src/<area> as the static library kv_<area>. Without SOURCES every .cpp/.h/.ui/.qrc
+# below the calling folder is taken, so adding a class needs no edit here.
+function(kv_add_area)
+    cmake_parse_arguments(A "" "NAME" "DEPENDS;SOURCES" ${ARGN})
+    if(NOT A_SOURCES)
+        file(GLOB_RECURSE A_SOURCES CONFIGURE_DEPENDS
+            ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+            ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    endif()
+    add_library(kv_${A_NAME} STATIC ${A_SOURCES})
+    target_include_directories(kv_${A_NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(kv_${A_NAME} PUBLIC ${KV_QT_LIBS} ${A_DEPENDS})
+    set_target_properties(kv_${A_NAME} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()
+
+# kv_add_test(NAME tst_x SOURCES ... [DEPENDS ...] [ENV VAR=value...] [TIMEOUT s] [LABELS ...])
+# One QtTest executable, run headless with a HOME of its own inside the build tree.
+function(kv_add_test)
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;DEPENDS;ENV;LABELS" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Test kv_testsupport ${T_DEPENDS})
+    set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_TEST_DIR})
+    add_dependencies(${T_NAME} kv_program_folder_tests)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${KV_TEST_DIR})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    set(home ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
+    file(MAKE_DIRECTORY ${home} ${CMAKE_BINARY_DIR}/xdg-runtime)
+    set_tests_properties(${T_NAME} PROPERTIES
+        TIMEOUT ${T_TIMEOUT}
+        LABELS "${T_LABELS}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime;HOME=${home};KV_TEST_HOME=${home};XDG_CONFIG_HOME=${home}/.config;QT_LOGGING_RULES=*.debug=false;${T_ENV}")
+endfunction()

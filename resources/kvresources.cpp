@@ -1,0 +1,1 @@
+// Anchor of the compiled-in icons and style sheets; linking kv_resources brings them in.

@@ -1,0 +1,1 @@
+-- Schema of the factory database "default.db".
