@@ -1,0 +1,199 @@
+#include "common/kvappsettings.h"
+
+#include "common/kvappinfo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGlobalStatic>
+#include <QLoggingCategory>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QSize>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcAppSettings, "kv.common")
+
+QString homeAppFolder()
+{
+    return QDir::home().absoluteFilePath(KVAppInfo::appName());
+}
+
+// The program folder, ending with "/", for the default alarm sound files.
+QString programFolderWithSlash()
+{
+    const QString path = QCoreApplication::applicationFilePath();
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+struct SharedSettings
+{
+    SharedSettings()
+        : settings(QSettings::IniFormat, QSettings::UserScope, KVAppInfo::companyName(),
+                   KVAppInfo::settingsAppName())
+    {
+    }
+    QSettings settings;
+};
+
+Q_GLOBAL_STATIC(KVAppSettings, s_appSettings)
+Q_GLOBAL_STATIC(SharedSettings, s_sharedSettings)
+
+} // namespace
+
+KVAppSettings::KVAppSettings()
+{
+    QDir home = QDir::home();
+    const QString app = KVAppInfo::appName();
+    if (!home.exists(app))
+        home.mkdir(app);
+    QDir appFolder(homeAppFolder());
+    const QString picture = appFolder.absoluteFilePath(QStringLiteral("picture"));
+    const QString video = appFolder.absoluteFilePath(QStringLiteral("video"));
+    const QString config = appFolder.absoluteFilePath(QStringLiteral("config"));
+    const QString log = appFolder.absoluteFilePath(QStringLiteral("log"));
+    const QString alarmConfig = appFolder.absoluteFilePath(QStringLiteral("alarmConfig"));
+    // A folder that cannot be made is left to the writers of files in it to notice.
+    for (const QString& folder : {picture, video, config, log, alarmConfig}) {
+        if (!QDir(folder).exists())
+            QDir().mkdir(folder);
+    }
+
+    clearEditionFlags();
+    alarmSound = false;
+    installerUrl.clear();
+
+    const QString alarmWav = programFolderWithSlash() + QLatin1String("Alarm.WAV");
+    twoLevelPermission = KVSettingItem(QStringLiteral("function-customize/two_level_permission"), false);
+    autoCreateSuper = KVSettingItem(QStringLiteral("function-customize/auto_create_super"), false);
+    languageMask = KVSettingItem(QStringLiteral("function-customize/LanguageMask"), 0u);
+    languageCurrent = KVSettingItem(QStringLiteral("function-customize/LanguageCurrent"), 0u);
+    fullScreen = KVSettingItem(QStringLiteral("mainwindow/fullscreen"), false);
+    windowSize = KVSettingItem(QStringLiteral("mainwindow/size"), QSize(1024, 768));
+    logKeepingTime = KVSettingItem(QStringLiteral("gen/logkeepingtime"), 0);
+    autoLogin = KVSettingItem(QStringLiteral("gen/autologin"), false);
+    autoLoginUserName = KVSettingItem(QStringLiteral("autoLogin/username"), QString());
+    enableMultiSound = KVSettingItem(QStringLiteral("gen/enablemultisound"), false);
+    autoOpenSound = KVSettingItem(QStringLiteral("gen/autoopensound"), false);
+    liveViewStatus = KVSettingItem(QStringLiteral("gen/liveviewstatus"), true);
+    picturePath = KVSettingItem(QStringLiteral("file/picture"), picture);
+    videoPath = KVSettingItem(QStringLiteral("file/video"), video);
+    diskFree = KVSettingItem(QStringLiteral("file/DiskFree"), 600);
+    recordType = KVSettingItem(QStringLiteral("file/RecordType"), 0);
+    isSetDiskFree = KVSettingItem(QStringLiteral("file/IsSetDiskFree"), true);
+    logPath = KVSettingItem(QStringLiteral("file/log"), log);
+    motionDetectionSound = KVSettingItem(QStringLiteral("sound/motiondetection"), alarmWav);
+    videoExceptionSound = KVSettingItem(QStringLiteral("sound/videoexception"), alarmWav);
+    alarmInputSound = KVSettingItem(QStringLiteral("sound/alarminput"), alarmWav);
+    deviceExceptionSound = KVSettingItem(QStringLiteral("sound/deviceexception"), alarmWav);
+    screenAutoSwitchInterval = KVSettingItem(QStringLiteral("screenAutoSwitch/interval"), 1);
+    screenAutoSwitchForceSync = KVSettingItem(QStringLiteral("screenAutoSwitch/forceSync"), false);
+    screenAutoSwitchIsOn = KVSettingItem(QStringLiteral("screenAutoSwitch/isOn"), false);
+    alarmSubscribedDevices = KVSettingItem(QStringLiteral("alarmSubscribedDevice/values"), QVariantList());
+    localRecordSaveIsCover = KVSettingItem(QStringLiteral("localRecord/saveIsCover"), true);
+    localRecordDurationDays = KVSettingItem(QStringLiteral("localRecord/durationDays"), 30);
+}
+
+KVAppSettings::~KVAppSettings() = default;
+
+KVAppSettings* KVAppSettings::instance()
+{
+    return s_appSettings();
+}
+
+QSettings* KVAppSettings::settings()
+{
+    SharedSettings* shared = s_sharedSettings();
+    return shared ? &shared->settings : nullptr;
+}
+
+QRecursiveMutex& KVAppSettings::mutex()
+{
+    static QRecursiveMutex lock;
+    return lock;
+}
+
+QVariant KVAppSettings::value(const QString& key, const QVariant& defaultValue)
+{
+    QMutexLocker locker(&mutex());
+    QSettings* shared = settings();
+    return shared ? shared->value(key, defaultValue) : defaultValue;
+}
+
+void KVAppSettings::setValue(const QString& key, const QVariant& value)
+{
+    QMutexLocker locker(&mutex());
+    if (QSettings* shared = settings())
+        shared->setValue(key, value);
+}
+
+void KVAppSettings::remove(const QString& key)
+{
+    QMutexLocker locker(&mutex());
+    if (QSettings* shared = settings())
+        shared->remove(key);
+}
+
+QString KVAppSettings::fileName() const
+{
+    QMutexLocker locker(&mutex());
+    QSettings* shared = settings();
+    return shared ? shared->fileName() : QString();
+}
+
+void KVAppSettings::sync()
+{
+    QMutexLocker locker(&mutex());
+    if (QSettings* shared = settings())
+        shared->sync();
+}
+
+void KVAppSettings::clearEditionFlags()
+{
+    isGalvo = isTamsel = isObrant = isEdition3 = isEdition4 = isFostrel = isPellundra = false;
+    isEdition7 = isVelmont = isKestrin = isPelorn = isNimbi = isZemro = isTessaly = false;
+    isCorvadel = isPexa = isDravent = false;
+}
+
+void KVAppSettings::setCompany(const QString& company, const QString& version, bool alarmSound)
+{
+    customCode = 15;
+    clearEditionFlags();
+    const auto is = [&company](const char* name) { return company == QLatin1String(name); };
+    if (is("Obrant"))
+        isObrant = true;
+    else if (is("Tamsel"))
+        isTamsel = true;
+    else if (is("Pellundra"))
+        isPellundra = true;
+    else if (is("Velmont"))
+        isVelmont = true;
+    else if (is("Kestrin"))
+        isKestrin = true;
+    else if (is("Pelorn"))
+        isPelorn = true;
+    else if (is("Nimbi"))
+        isNimbi = true;
+    else if (is("Fostrel"))
+        isFostrel = true;
+    else if (is("Zemro"))
+        isZemro = true;
+    else if (is("Galvo"))
+        isGalvo = true;
+    else if (is("Tessaly"))
+        isTessaly = isPellundra = true;
+    else if (is("Corvadel"))
+        isCorvadel = isPellundra = true;
+    else if (is("Pexa"))
+        isPexa = true;
+    else if (is("Dravent"))
+        isDravent = isPellundra = true;
+    else
+        isPellundra = true;
+
+    companyName = company;
+    this->version = version;
+    this->alarmSound = alarmSound;
+    channels128 = false;
+    qCDebug(lcAppSettings).noquote() << "int " << int(alarmSound) << version << company;
+}
