@@ -1,0 +1,3 @@
+#include "kvadapterlogging.h"
+
+Q_LOGGING_CATEGORY(lcAdapter, "kv.adapter")

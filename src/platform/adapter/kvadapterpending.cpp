@@ -1,0 +1,295 @@
+// Functions of the library that the simulation does not serve yet: each fails with the
+// library's failure value (null for handles) and leaves the caller's memory untouched.
+
+#include "qkvosadapter.h"
+
+#include "kvadapterlogging.h"
+
+namespace {
+void notServed(const char* function)
+{
+    qCDebug(lcAdapter) << function << "is not served by the simulated recorders yet";
+}
+} // namespace
+
+KVAdapterHandle QKVAdapterStartPreview(KVAdapterHandle, const PreviewRequest*, const PreviewWindow*)
+{
+    notServed("QKVAdapterStartPreview");
+    return nullptr;
+}
+
+int QKVAdapterStopPreview(KVAdapterHandle, KVAdapterHandle)
+{
+    notServed("QKVAdapterStopPreview");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterPlayRegisterDrawFun(KVAdapterHandle, int, KVDrawCallback, void*, QWidget*)
+{
+    notServed("QKVAdapterPlayRegisterDrawFun");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterPlayNSynchroRePaint(KVAdapterHandle, int)
+{
+    notServed("QKVAdapterPlayNSynchroRePaint");
+    return 0;
+}
+
+int QKVAdapterSetViewArea(KVAdapterHandle, int, const ViewAreaRect*, int, int, int)
+{
+    notServed("QKVAdapterSetViewArea");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterVideoDisplayscale(KVAdapterHandle, int, int)
+{
+    notServed("QKVAdapterVideoDisplayscale");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterSetOsdString(KVAdapterHandle, int, int, const OsdTextRecord*)
+{
+    notServed("QKVAdapterSetOsdString");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterRemoveOsdstring(KVAdapterHandle, int, int)
+{
+    notServed("QKVAdapterRemoveOsdstring");
+    return KVAdapterFailure;
+}
+
+qint64 QKVAdapterGetCurPlayedTime(KVAdapterHandle, int, int, int)
+{
+    notServed("QKVAdapterGetCurPlayedTime");
+    return 0;
+}
+
+int QKVAdapterPlayOpenSound(KVAdapterHandle, int, int, int)
+{
+    notServed("QKVAdapterPlayOpenSound");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterPlayCloseSound(KVAdapterHandle, int, int, int)
+{
+    notServed("QKVAdapterPlayCloseSound");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterSetPlayVolume(KVAdapterHandle, int, int, int, int)
+{
+    notServed("QKVAdapterSetPlayVolume");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterCapture(KVAdapterHandle, const CaptureRecord*, int, int)
+{
+    notServed("QKVAdapterCapture");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterStartlocalrecordEx(KVAdapterHandle, int, const LocalRecordRequest*)
+{
+    notServed("QKVAdapterStartlocalrecordEx");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterSwitchRecordFile(KVAdapterHandle, int, const RecordSwitchRequest*)
+{
+    notServed("QKVAdapterSwitchRecordFile");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterStoplocalrecord(KVAdapterHandle, int, qint64*, qint64*, int, int)
+{
+    notServed("QKVAdapterStoplocalrecord");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterQueryRecord(KVAdapterHandle, const KVRecordQuery*, int)
+{
+    notServed("QKVAdapterQueryRecord");
+    return KVAdapterFailure;
+}
+
+KVAdapterHandle QKVAdapterStartNetRecordPlay(KVAdapterHandle, const KVRecordPlayRequest*, const KVRecordPlayTarget*)
+{
+    notServed("QKVAdapterStartNetRecordPlay");
+    return nullptr;
+}
+
+int QKVAdapterStopNetRecordPlay(KVAdapterHandle, KVAdapterHandle, int)
+{
+    notServed("QKVAdapterStopNetRecordPlay");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterSetPlayMode(KVAdapterHandle, int, int, int, int, int)
+{
+    notServed("QKVAdapterSetPlayMode");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterReqRecordPlayCtrol(KVAdapterHandle, KVAdapterHandle, int)
+{
+    notServed("QKVAdapterReqRecordPlayCtrol");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterReposRecordData(KVAdapterHandle, KVAdapterHandle, const KVRepositionPair*)
+{
+    notServed("QKVAdapterReposRecordData");
+    return KVAdapterFailure;
+}
+
+KVAdapterHandle QKVAdapterCreateSysRecordPlay(const KVSyncPlayRequest*, const SyncPlayRequest*, int)
+{
+    notServed("QKVAdapterCreateSysRecordPlay");
+    return nullptr;
+}
+
+KVAdapterHandle QKVAdapterCreateSysRecordPlay(KVAdapterHandle*, const SyncPlayRequest*, int)
+{
+    notServed("QKVAdapterCreateSysRecordPlay");
+    return nullptr;
+}
+
+int QKVAdapterStartSysRecordPlay(KVAdapterHandle, KVAdapterHandle, int)
+{
+    notServed("QKVAdapterStartSysRecordPlay");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterStopSysRecordPlay(KVAdapterHandle, KVAdapterHandle, int)
+{
+    notServed("QKVAdapterStopSysRecordPlay");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterDestroySysRecordPlay(const KVSyncPlayRequest*, KVAdapterHandle, int)
+{
+    notServed("QKVAdapterDestroySysRecordPlay");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterDestroySysRecordPlay(KVAdapterHandle*, KVAdapterHandle, int)
+{
+    notServed("QKVAdapterDestroySysRecordPlay");
+    return KVAdapterFailure;
+}
+
+KVAdapterHandle QKVAdapterStartDownloadRecord(KVAdapterHandle, const KVDownloadRequest*)
+{
+    notServed("QKVAdapterStartDownloadRecord");
+    return nullptr;
+}
+
+int QKVAdapterStopDownloadRecord(KVAdapterHandle, KVAdapterHandle)
+{
+    notServed("QKVAdapterStopDownloadRecord");
+    return KVAdapterFailure;
+}
+
+KVAdapterHandle QKVAdapterStartLocalPlayHandle(const LocalPlayOpenRequest*, LocalPlayFileRequest*)
+{
+    notServed("QKVAdapterStartLocalPlayHandle");
+    return nullptr;
+}
+
+KVAdapterHandle QKVAdapterStartLocalFileListPlay(const LocalPlayOpenRequest*, LocalFileListPlayRequest*)
+{
+    notServed("QKVAdapterStartLocalFileListPlay");
+    return nullptr;
+}
+
+int QKVAdapterStopLocalPlayHandle(KVAdapterHandle)
+{
+    notServed("QKVAdapterStopLocalPlayHandle");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterGetPlayTimeRange(KVAdapterHandle, int, qint64*, qint64*)
+{
+    notServed("QKVAdapterGetPlayTimeRange");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterSetPlayTimePos(KVAdapterHandle, int, qint64)
+{
+    notServed("QKVAdapterSetPlayTimePos");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterSetPlayTimePosEx(KVAdapterHandle, int, qint64)
+{
+    notServed("QKVAdapterSetPlayTimePosEx");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterCreatePicbylocalFile(const RecordThumbnailRequest*)
+{
+    notServed("QKVAdapterCreatePicbylocalFile");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterQueryParamEx(KVAdapterHandle, const ParamRequest*)
+{
+    notServed("QKVAdapterQueryParamEx");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterQueryParam(KVAdapterHandle, const ParamAsyncRequest*)
+{
+    notServed("QKVAdapterQueryParam");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterQueryTemporaryParam(KVAdapterHandle, const TemporaryParamRequest*)
+{
+    notServed("QKVAdapterQueryTemporaryParam");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterSetParam(KVAdapterHandle, const ParamSetRequest*)
+{
+    notServed("QKVAdapterSetParam");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterRemoteTest(KVAdapterHandle, const RemoteTestRequest*)
+{
+    notServed("QKVAdapterRemoteTest");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterGetRemoteTestNotify(KVAdapterHandle, QObject*, void*, int)
+{
+    notServed("QKVAdapterGetRemoteTestNotify");
+    return 0;
+}
+
+int QKVAdapterRemoteTestStop(KVAdapterHandle, int)
+{
+    notServed("QKVAdapterRemoteTestStop");
+    return KVAdapterFailure;
+}
+
+KVAdapterHandle QKVAdapterStartRemoteUpgrade(KVAdapterHandle, const KVUpgradeRequest*)
+{
+    notServed("QKVAdapterStartRemoteUpgrade");
+    return nullptr;
+}
+
+int QKVAdapterStopRemoteUpgrade(KVAdapterHandle, KVAdapterHandle*)
+{
+    notServed("QKVAdapterStopRemoteUpgrade");
+    return KVAdapterFailure;
+}
+
+int QKVAdapterPTZControl(KVAdapterHandle, int, const PtzControlRecord*)
+{
+    notServed("QKVAdapterPTZControl");
+    return KVAdapterFailure;
+}
