@@ -1,0 +1,243 @@
+#include "common/kvdatabase.h"
+
+#include "common/kvappsettings.h"
+#include "common/model_servicelocator.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSqlError>
+#include <QThreadStorage>
+
+Q_LOGGING_CATEGORY(lcDatabase, "kv.common")
+
+// The one real connection of a thread, and how many transaction scopes are open on it.
+struct KVDatabase::ThreadConnection
+{
+    QSqlDatabase db;
+    int depth = 0;
+    ~ThreadConnection()
+    {
+        if (depth > 0 && db.isOpen())
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        db.close();
+    }
+};
+
+namespace {
+
+QString savepointName(int level)
+{
+    return QStringLiteral("kv_savepoint_%1").arg(level);
+}
+
+} // namespace
+
+KVDatabase::KVDatabase(DriverTag)
+    : QSqlDatabase(QStringLiteral("QSQLITE"))
+{
+}
+
+KVDatabase::KVDatabase()
+{
+    QSqlDatabase::operator=(threadConnection()->db);
+    m_query = QSqlQuery(*this);
+}
+
+KVDatabase::KVDatabase(const KVDatabase& other)
+    : QSqlDatabase(other)
+    , m_query(*this)
+{
+}
+
+KVDatabase& KVDatabase::operator=(const KVDatabase& other)
+{
+    if (this != &other) {
+        m_query = QSqlQuery();
+        QSqlDatabase::operator=(other);
+        m_query = QSqlQuery(*this);
+    }
+    return *this;
+}
+
+KVDatabase::~KVDatabase()
+{
+    // The query goes first: it refers to the connection.
+    m_query = QSqlQuery();
+}
+
+QThreadStorage<KVDatabase::ThreadConnection*>& KVDatabase::threadStorage()
+{
+    static QThreadStorage<ThreadConnection*> storage;
+    return storage;
+}
+
+KVDatabase::ThreadConnection* KVDatabase::threadConnection()
+{
+    auto& storage = threadStorage();
+    if (!storage.hasLocalData() || !storage.localData())
+        connect(databasePath());
+    return storage.localData();
+}
+
+KVDatabase::ThreadConnection* KVDatabase::connect(const QString& path)
+{
+    auto* connection = new ThreadConnection;
+    connection->db = KVDatabase(DriverTag{});
+    connection->db.setDatabaseName(path);
+    qCDebug(lcDatabase) << "str = " << path;
+
+    // A missing file is not created: an empty database without the client's tables would only
+    // make every later statement fail. Start-up lays the file out from "default.db" first.
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        qCWarning(lcDatabase) << "database file missing:" << path;
+    } else if (!connection->db.open()) {
+        qCWarning(lcDatabase) << "cannot open database" << path << connection->db.lastError().text();
+    } else {
+        if (path == databasePath()) {
+            // Users, rights and device passwords: readable by the owner only.
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        QSqlQuery pragma(connection->db);
+        if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
+            qCWarning(lcDatabase) << "foreign keys:" << pragma.lastError().text();
+    }
+    // Kept even when the open failed: later accessors of the thread fail through their results
+    // instead of retrying on every call.
+    threadStorage().setLocalData(connection);
+    return connection;
+}
+
+void KVDatabase::openDatabase(const QString& path)
+{
+    m_query = QSqlQuery();
+    // Replacing the stored connection rolls back what is open on it and closes it.
+    ThreadConnection* connection = connect(path);
+    QSqlDatabase::operator=(connection->db);
+    m_query = QSqlQuery(*this);
+}
+
+bool KVDatabase::isNamedTable(const QString& table)
+{
+    static const QStringList tables = {
+        QStringLiteral("TUser"),          QStringLiteral("TGroup"),
+        QStringLiteral("TGroupDevice"),   QStringLiteral("TGroupChannel"),
+        QStringLiteral("TDevice"),        QStringLiteral("TEmap"),
+        QStringLiteral("TAlarmConfigStrategy"), QStringLiteral("TLocalRecordStrategy"),
+    };
+    return tables.contains(table);
+}
+
+QString KVDatabase::nameById(const QString& table, qint64 id) const
+{
+    if (!isNamedTable(table)) {
+        qCWarning(lcDatabase) << "nameById: no such table" << table;
+        return QString();
+    }
+    // The table name comes from the fixed list above, never from outside text.
+    QSqlQuery query(*this);
+    query.prepare(QStringLiteral("SELECT Name FROM %1 WHERE ID = ?").arg(table));
+    query.addBindValue(id);
+    if (!query.exec()) {
+        qCWarning(lcDatabase) << "nameById:" << query.lastError().text();
+        return QString();
+    }
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+int KVDatabase::transactionDepth()
+{
+    return threadConnection()->depth;
+}
+
+bool KVDatabase::beginTransaction()
+{
+    ThreadConnection* connection = threadConnection();
+    const QString statement = connection->depth == 0
+        ? QStringLiteral("BEGIN IMMEDIATE")
+        : QStringLiteral("SAVEPOINT %1").arg(savepointName(connection->depth));
+    if (!m_query.exec(statement)) {
+        qCWarning(lcDatabase) << "begin transaction:" << m_query.lastError().text();
+        return false;
+    }
+    ++connection->depth;
+    return true;
+}
+
+bool KVDatabase::commitTransaction()
+{
+    ThreadConnection* connection = threadConnection();
+    if (connection->depth == 0) {
+        qCWarning(lcDatabase) << "commit without a transaction";
+        return false;
+    }
+    const QString statement = connection->depth == 1
+        ? QStringLiteral("END")
+        : QStringLiteral("RELEASE SAVEPOINT %1").arg(savepointName(connection->depth - 1));
+    if (!m_query.exec(statement)) {
+        // Still open: the caller decides between retrying and rolling back.
+        qCWarning(lcDatabase) << "commit transaction:" << m_query.lastError().text();
+        return false;
+    }
+    --connection->depth;
+    return true;
+}
+
+void KVDatabase::rollbackTransaction()
+{
+    ThreadConnection* connection = threadConnection();
+    if (connection->depth == 0)
+        return;
+    if (connection->depth == 1) {
+        // Also when it fails: SQLite may already have ended the transaction after an error.
+        if (!m_query.exec(QStringLiteral("ROLLBACK")))
+            qCDebug(lcDatabase) << "rollback:" << m_query.lastError().text();
+    } else {
+        const QString name = savepointName(connection->depth - 1);
+        if (!m_query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT %1").arg(name))
+            || !m_query.exec(QStringLiteral("RELEASE SAVEPOINT %1").arg(name)))
+            qCDebug(lcDatabase) << "rollback to savepoint:" << m_query.lastError().text();
+    }
+    --connection->depth;
+}
+
+QString KVDatabase::databasePathFor(const QString& settingsPath)
+{
+    QString path = settingsPath;
+    return path.replace(QStringLiteral(".ini"), QStringLiteral(".db"), Qt::CaseSensitive);
+}
+
+QString KVDatabase::databasePath()
+{
+    KVAppSettings* settings = Model_ServiceLocator::appSettings();
+    return settings ? databasePathFor(settings->fileName()) : QString();
+}
+
+bool KVDatabase::checkDatabase(QString* errorText)
+{
+    KVDatabase db;
+    QString error;
+    if (!db.isOpen()) {
+        error = db.lastError().text();
+        if (error.trimmed().isEmpty())
+            error = QStringLiteral("cannot open %1").arg(db.databaseName());
+    } else if (!db.tables().contains(QStringLiteral("TUser"))) {
+        error = QStringLiteral("%1 holds no client tables").arg(db.databaseName());
+    }
+    if (errorText)
+        *errorText = error;
+    return error.isEmpty();
+}
+
+KVDbTransaction::KVDbTransaction()
+{
+    m_begun = m_db.beginTransaction();
+}
+
+KVDbTransaction::~KVDbTransaction()
+{
+    // A scope whose begin failed ends nothing; one whose commit fails must not leave the
+    // connection inside a transaction that every later write would silently join.
+    if (m_begun && !m_db.commitTransaction())
+        m_db.rollbackTransaction();
+}
