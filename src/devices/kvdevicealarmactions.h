@@ -1,0 +1,19 @@
+#pragma once
+
+class KVDevice;
+
+// The alarm model's side of a lost device: its running alarm actions (recordings, popups,
+// timers) stop. The alarm model implements this and registers itself while it exists.
+class KVDeviceAlarmActions
+{
+public:
+    virtual ~KVDeviceAlarmActions() = default;
+
+    static KVDeviceAlarmActions* instance() { return s_instance; }
+    static void setInstance(KVDeviceAlarmActions* actions) { s_instance = actions; }
+
+    virtual void stopDeviceAlarmActions(KVDevice* device) = 0;
+
+private:
+    static inline KVDeviceAlarmActions* s_instance = nullptr;
+};
