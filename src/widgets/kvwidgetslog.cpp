@@ -1,0 +1,3 @@
+#include "widgets/kvwidgetslog.h"
+
+Q_LOGGING_CATEGORY(lcWidgets, "kv.widgets")
