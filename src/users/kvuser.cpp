@@ -1,6 +1,14 @@
 #include "users/kvuser.h"
 
-#include "common/kvsettingitem.h"
+#include "common/kvappsettings.h"
+#include "common/model_servicelocator.h"
+#include "common/kvusertable.h"
+#include "users/kvchannelright.h"
+#include "users/kvchannelrighttable.h"
+#include "users/kvdeviceright.h"
+#include "users/kvdevicerighttable.h"
+
+#include <QDateTime>
 
 KVUser::KVUser(QObject* parent)
     : QObject(parent)
@@ -27,10 +35,54 @@ KVUser& KVUser::operator=(const KVUser& other)
 
 KVUser::~KVUser() = default;
 
+KVUser* KVUser::authenticate(const QString& name, const QString& password)
+{
+    KVUser* user = KVUserTable().getUser(name, password);
+    if (user)
+        user->recordLogin();
+    return user;
+}
+
+bool KVUser::recordLogin()
+{
+    LastLoginTime = QDateTime::currentDateTime().toString(loginTimeFormat());
+    ++LoginTimes;
+    // The record carries no password, so the update leaves the stored one as it is.
+    const QString typed = Password;
+    Password.clear();
+    const bool written = KVUserTable().updateUser(this);
+    Password = typed;
+    return written;
+}
+
+KVUser* KVUser::parentUser() const
+{
+    return KVUserTable().getUserById(ParentUserID);
+}
+
+QList<KVChannelRight*> KVUser::channelRights() const
+{
+    return KVChannelRightTable().getChannelRights(this);
+}
+
+QList<KVDeviceRight*> KVUser::deviceRights() const
+{
+    return KVDeviceRightTable().getDeviceRights(this);
+}
+
+bool KVUser::saveChannelRights(const QList<KVChannelRight*>& rights) const
+{
+    return KVChannelRightTable().saveChannelRights(this, rights);
+}
+
+bool KVUser::saveDeviceRights(const QList<KVDeviceRight*>& rights) const
+{
+    return KVDeviceRightTable().saveDeviceRights(this, rights);
+}
+
 QString KVUser::typeName() const
 {
-    const KVSettingItem twoLevel(QStringLiteral("function-customize/two_level_permission"), false);
-    return typeName(Type, twoLevel.boolValue());
+    return typeName(Type, Model_ServiceLocator::appSettings()->twoLevelPermission.boolValue());
 }
 
 QString KVUser::typeName(int type, bool twoLevelPermission)

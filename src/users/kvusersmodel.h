@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QStringList>
+
+class KVUser;
+class KVUserSwitchViews;
+
+// The one place where users log in, switch, and are added, changed and deleted; also the
+// table of the user list page. The rows are the current user first, then every user below it
+// in the creation tree, depth first: a user sees and manages only itself and what it created.
+//
+// Row 0 points to the service locator's current user, which the locator owns; the other rows
+// are the model's.
+//
+// Stand-in: derives from QAbstractTableModel with a hovered row of its own until the widget
+// kit's table model base exists.
+class KVUsersModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { NumberColumn, NameColumn, TypeColumn };
+
+    explicit KVUsersModel(QObject* parent = nullptr);
+    ~KVUsersModel() override;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The row under the mouse (-1 none), painted as hovered.
+    int hoveredRow() const { return m_hoveredRow; }
+    void setHoveredRow(int row);
+
+    void reload();
+
+    // A new record of the super user, owned by the caller; null when none is stored.
+    KVUser* superUser() const;
+
+    // 0 added (the record becomes the model's last row); -2 refused (duplicate name or a
+    // database error): the record has been deleted and must not be used again.
+    int addUser(KVUser* user);
+    // Writes the record's password (empty: unchanged) and counters to the listed user of the
+    // same ID. 0 done; -1 not listed; -2 not written (the listed record stays as it was).
+    int modifyUser(KVUser* user);
+    int containsName(const QString& name) const;
+    int nameUsedByOther(KVUser* user) const;
+    QList<KVUser*> childrenOf(qint64 parentId) const;
+    void collectDescendants(QList<KVUser*>& out, qint64 parentId) const;
+    // Deletes the listed users and every listed descendant (the given ones first, then their
+    // descendants depth first). 0 done; -1 a record is not listed (those before it are
+    // deleted); -2 a row could not be deleted (the others are).
+    int deleteUsers(QList<KVUser*> users);
+    int userAt(const QModelIndex& index, KVUser* out) const;
+    QStringList userNames() const;
+    QList<KVUser*> users() const { return m_users; }
+
+    // Verifies the pair and makes that user current. Switching away from another user asks
+    // first when views are open and closes them; a refused switch is no login. An account
+    // still without a password (the automatically created super user) must be given one of
+    // six or more characters first.
+    bool login(const QString& name, const QString& password);
+    // The start-up's automatic login of the stored name, without password; false when no
+    // such user exists or the login did not happen.
+    bool loginByName(const QString& name);
+
+    // Not owned; null means no views are ever busy.
+    void setSwitchViews(KVUserSwitchViews* views) { m_switchViews = views; }
+    KVUserSwitchViews* switchViews() const { return m_switchViews; }
+
+Q_SIGNALS:
+    void curUserChangeSingal();
+
+private:
+    bool loginFound(KVUser* found, bool passwordWasEmpty);
+    bool askNewPassword(KVUser* user);
+    int rowOf(qint64 id) const;
+    void rebuildRows();
+    void releaseRows();
+
+    QList<KVUser*> m_users;
+    QStringList m_header;
+    int m_hoveredRow = -1;
+    bool m_firstRowIsCurrent = false;
+    KVUserSwitchViews* m_switchViews = nullptr;
+};
