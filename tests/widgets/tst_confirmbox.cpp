@@ -40,6 +40,7 @@ private Q_SLOTS:
     void formIsFixedAndNamedForTheStyleSheet();
     void longMessageWrapsWithoutWidening();
     void checkBoxOnlyOnRequest();
+    void styleSheetShapesTheDialog();
 };
 
 void tst_ConfirmBox::initTestCase()
@@ -168,6 +169,30 @@ void tst_ConfirmBox::checkBoxOnlyOnRequest()
     QVERIFY(!asking.isChecked());
     shown->setChecked(true);
     QVERIFY(asking.isChecked());
+}
+
+void tst_ConfirmBox::styleSheetShapesTheDialog()
+{
+    QFile sheet(QStringLiteral(":/qss/res/gray1/Kelvomar_gray1.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+
+    auto* box = new Widget_ConfirmBox(QStringLiteral("Delete the selected device and its channels?"));
+    Dialog_Base shell(box, KVLanguage::text(1490), nullptr);
+    shell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shell));
+    for (QPushButton* b : box->findChildren<QPushButton*>())
+        QVERIFY(b->width() >= 75);
+    // The sheet must not move the frame: still 330 x 120 inside a 332 x 152 shell.
+    QCOMPARE(shell.size(), QSize(332, 152));
+
+    const QImage image = shell.grab().toImage();
+    // The 1-pixel frame and the body are painted by the sheet, in different colours.
+    QVERIFY(image.pixelColor(0, image.height() / 2) != image.pixelColor(image.width() / 2, image.height() - 20));
+    const QString shots = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        image.save(shots + QStringLiteral("/confirmbox.png"));
+    qApp->setStyleSheet(QString());
 }
 
 QTEST_MAIN(tst_ConfirmBox)
