@@ -1,0 +1,3 @@
+#include "log/kvlogcategory.h"
+
+Q_LOGGING_CATEGORY(lcLog, "kv.log")

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+
+class QTimer;
+
+// The service whose timer runs the log clean-up (KVLog::deleteExpiredLogs) at midnight. The
+// clean-up itself re-arms the timer, so the next run is always the coming midnight, whether
+// this run came from start-up, the timer or saved client settings. Lives on the GUI thread.
+class KVLogTimer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit KVLogTimer(QObject* parent = nullptr);
+    ~KVLogTimer() override;
+
+    // Lets the service locator create the timer in its first stage.
+    static void registerService();
+
+    // Starts (or restarts) the timer to fire at that time.
+    void scheduleAt(const QDateTime& when, const QDateTime& now = QDateTime::currentDateTime());
+    QTimer* timer() const { return m_timer; }
+
+public Q_SLOTS:
+    void autoDelLogs();
+
+private:
+    QTimer* m_timer = nullptr;
+};
