@@ -98,7 +98,9 @@ void tst_KVLog::initTestCase()
     KVLog::setCurrentUserIdSource([this]() -> std::optional<qint64> {
         return m_loggedIn ? std::optional<qint64>(m_user) : std::nullopt;
     });
-    KVLogWriter::startThread();
+    // A stopped writer stores each record on arrival, on this thread: the builders' rows are
+    // there without waiting for ticks (the writer's thread is tst_logwriter's subject).
+    KVLogWriter::stopThread();
 }
 
 void tst_KVLog::cleanupTestCase()
