@@ -1,3 +1,4 @@
+#include "common/filesearch.h"
 #include "common/model_servicelocator.h"
 #include "widgets/model_msghelper.h"
 #include "widgets/picture_label.h"
@@ -101,6 +102,7 @@ private Q_SLOTS:
     void linkOpensFolderOfFile();
     void recordClickGoesToLocalPlayer();
     void recordNoteShowsItsSnapshot();
+    void styleSheetPaintsTheNote();
 
 private:
     Widget_Popup* onlyNote();
@@ -338,6 +340,28 @@ void tst_MsgHelper::recordNoteShowsItsSnapshot()
     note = onlyNote();
     QVERIFY(note);
     QVERIFY(note->findChild<Picture_label*>()->pixmap().isNull());
+}
+
+void tst_MsgHelper::styleSheetPaintsTheNote()
+{
+    QFile sheet(QStringLiteral(":/qss/res/gray1/Kelvomar_gray1.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    const QString record = m_dir.filePath(QStringLiteral("Hall_Door_5_1_2_20240305101112.264"));
+    QImage snapshot(160, 90, QImage::Format_RGB32);
+    snapshot.fill(QColor(70, 120, 90));
+    QVERIFY(snapshot.save(FileSearch::snapshotPathForRecord(record)));
+
+    Model_MsgHelper::instance()->showFileMessage(record, 2);
+    Widget_Popup* note = onlyNote();
+    QVERIFY(note);
+    const QImage image = note->grab().toImage();
+    // The white text needs the dark background the sheet gives notes by their object name.
+    QVERIFY(image.pixelColor(5, 5).lightness() < 128);
+    const QString shots = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        image.save(shots + QStringLiteral("/popupnote.png"));
+    qApp->setStyleSheet(QString());
 }
 
 QTEST_MAIN(tst_MsgHelper)
