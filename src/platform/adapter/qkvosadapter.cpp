@@ -1,85 +1,63 @@
 #include "qkvosadapter.h"
 
-#include "kvadapterlogging.h"
-
-#include <atomic>
-
-namespace {
-std::atomic<bool> g_initialised { false };
-void notServed(const char* function)
-{
-    qCDebug(lcAdapter) << function << "is not served yet";
-}
-} // namespace
+#include "kvadaptercore.h"
 
 int QKVAdapterInit()
 {
-    g_initialised = true;
-    return KVAdapterSuccess;
+    return KVAdapterCore::instance().init();
 }
 
 int QKVAdapterRelease()
 {
-    g_initialised = false;
-    return KVAdapterSuccess;
+    return KVAdapterCore::instance().release();
 }
 
-KVAdapterHandle QKVAdapterConnectionStartEx(const KVConnectionRequest*)
+KVAdapterHandle QKVAdapterConnectionStartEx(const KVConnectionRequest* request)
 {
-    notServed("QKVAdapterConnectionStartEx");
-    return nullptr;
+    return KVAdapterCore::instance().startConnection(request);
 }
 
-int QKVAdapterConnectionStop(KVAdapterHandle)
+int QKVAdapterConnectionStop(KVAdapterHandle connection)
 {
-    notServed("QKVAdapterConnectionStop");
-    return KVAdapterFailure;
+    return KVAdapterCore::instance().stopConnection(connection);
 }
 
-int QKVAdapterGetDevInfo(KVAdapterHandle, KVDeviceInfo*, int)
+int QKVAdapterGetDevInfo(KVAdapterHandle connection, KVDeviceInfo* info, int size)
 {
-    notServed("QKVAdapterGetDevInfo");
-    return KVAdapterFailure;
+    return KVAdapterCore::instance().deviceInfo(connection, info, size);
 }
 
-int QKVAdapterAlarmSubscribe(KVAdapterHandle, int)
+int QKVAdapterAlarmSubscribe(KVAdapterHandle connection, int enable)
 {
-    notServed("QKVAdapterAlarmSubscribe");
-    return KVAdapterFailure;
+    return KVAdapterCore::instance().alarmSubscribe(connection, enable);
 }
 
-int QKVAdapterSimpleCmd(KVAdapterHandle, int, int, int, int)
+int QKVAdapterSimpleCmd(KVAdapterHandle connection, int code, int value, int arg4, int arg5)
 {
-    notServed("QKVAdapterSimpleCmd");
-    return KVAdapterFailure;
+    return KVAdapterCore::instance().simpleCommand(connection, code, value, arg4, arg5);
 }
 
-KVAdapterHandle QKVAdapterStartDualtalk(KVAdapterHandle, const KVTalkRequest*)
+KVAdapterHandle QKVAdapterStartDualtalk(KVAdapterHandle connection, const KVTalkRequest* request)
 {
-    notServed("QKVAdapterStartDualtalk");
-    return nullptr;
+    return KVAdapterCore::instance().startTalk(connection, request);
 }
 
-int QKVAdapterStopDualtalk(KVAdapterHandle, KVAdapterHandle)
+int QKVAdapterStopDualtalk(KVAdapterHandle connection, KVAdapterHandle talk)
 {
-    notServed("QKVAdapterStopDualtalk");
-    return KVAdapterFailure;
+    return KVAdapterCore::instance().stopTalk(connection, talk);
 }
 
-KVAdapterHandle QKVAdapterSearchDev(const KVSearchDevRequest*)
+KVAdapterHandle QKVAdapterSearchDev(const KVSearchDevRequest* request)
 {
-    notServed("QKVAdapterSearchDev");
-    return nullptr;
+    return KVAdapterCore::instance().startSearch(request);
 }
 
-int QKVAdapterStopSearch(KVAdapterHandle)
+int QKVAdapterStopSearch(KVAdapterHandle search)
 {
-    notServed("QKVAdapterStopSearch");
-    return KVAdapterFailure;
+    return KVAdapterCore::instance().stopSearch(search);
 }
 
-int QKVAdapterSetNewDevInfo(const KVNewDevInfoRequest*)
+int QKVAdapterSetNewDevInfo(const KVNewDevInfoRequest* request)
 {
-    notServed("QKVAdapterSetNewDevInfo");
-    return 0;
+    return KVAdapterCore::instance().setNewDeviceInfo(request);
 }

@@ -1,0 +1,1030 @@
+#include "kvadaptercore.h"
+
+#include "kvadapterlogging.h"
+#include "kvdeliveryrelay.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+
+constexpr qint32 TagConnection = 0x4E4E4F43; // "CONN"
+constexpr qint32 TagTalk = 0x4B4C4154; // "TALK"
+constexpr qint32 TagSearch = 0x48435253; // "SRCH"
+
+bool isAlarmCode(int code)
+{
+    return code == KVMsgVideoLoss || code == KVMsgMotion || code == KVMsgAlarmInput;
+}
+
+bool endsConnection(int code)
+{
+    return code == KVConnLoginRefused || code == KVConnClosedByDevice;
+}
+
+bool dropsConnection(int code)
+{
+    return code == KVConnLost || code == KVConnLostAfterPasswordChange || code == KVConnLostRetrying
+        || endsConnection(code);
+}
+
+QByteArray boundedText(const char* field, int width)
+{
+    return QByteArray(field, int(qstrnlen(field, size_t(width))));
+}
+
+QString dottedAddress(const quint8* bytes)
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]);
+}
+
+} // namespace
+
+KVAdapterCore& KVAdapterCore::instance()
+{
+    static KVAdapterCore core;
+    return core;
+}
+
+KVAdapterCore::KVAdapterCore() = default;
+
+KVAdapterCore::~KVAdapterCore()
+{
+    // Normally QKVAdapterRelease or the application's shutdown has already stopped everything.
+    if (m_thread && m_thread->isRunning()) {
+        m_thread->quit();
+        m_thread->wait();
+    }
+}
+
+// --- Life cycle ---------------------------------------------------------------------------------
+
+int KVAdapterCore::init()
+{
+    QMutexLocker locker(&m_lock);
+    if (m_ready)
+        return KVAdapterSuccess;
+    if (!QCoreApplication::instance()) {
+        qCWarning(lcAdapter) << "QKVAdapterInit needs an application object";
+        return KVAdapterFailure;
+    }
+    if (!m_exitHookInstalled) {
+        // When the program ends without QKVAdapterRelease, the simulation still stops before the
+        // application object (and the receivers) go away.
+        qAddPostRoutine(&KVAdapterCore::releaseAtExit);
+        m_exitHookInstalled = true;
+    }
+    KVDeliveryRelay::setRerouter(&KVAdapterCore::reroute);
+
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(QStringLiteral("QKVosAdapter simulation"));
+    m_simulation = new QObject;
+    m_simulation->moveToThread(m_thread.get());
+    QObject::connect(m_thread.get(), &QThread::finished, m_simulation, &QObject::deleteLater);
+    m_thread->start();
+
+    m_store = std::make_unique<KVSimFleet>();
+    m_recorders.clear();
+    const QString path = KVSimFleet::defaultFleetPath();
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        QString error;
+        if (!installFleet(file.readAll(), &error))
+            qCWarning(lcAdapter) << "fleet" << path << "not used:" << error;
+    } else {
+        qCDebug(lcAdapter) << "no fleet file at" << path;
+    }
+    m_ready = true;
+    return KVAdapterSuccess;
+}
+
+int KVAdapterCore::release()
+{
+    QList<KVDeliveryGatePtr> gates;
+    QList<KVDeliveryRelay*> relays;
+    std::unique_ptr<QThread> thread;
+    {
+        QMutexLocker locker(&m_lock);
+        if (!m_ready && !m_thread)
+            return KVAdapterSuccess;
+        m_ready = false;
+        for (const ConnectionPtr& c : std::as_const(m_connections))
+            gates.append(c->target.gate);
+        for (const Talk& t : std::as_const(m_talks))
+            gates.append(t.target.gate);
+        for (const Search& s : std::as_const(m_searches))
+            gates.append(s.target.gate);
+        m_connections.clear();
+        m_talks.clear();
+        m_searches.clear();
+        relays = m_relays.values();
+        m_relays.clear();
+        m_simulation = nullptr; // deleted on its thread when the thread finishes
+        m_schedules = nullptr;
+        thread = std::move(m_thread);
+        m_recorders.clear();
+        m_extraAnnouncements.clear();
+        m_forcedResults.clear();
+    }
+    for (const KVDeliveryGatePtr& gate : std::as_const(gates))
+        gate->close();
+    if (thread) {
+        thread->quit();
+        thread->wait();
+    }
+    for (KVDeliveryRelay* relay : std::as_const(relays)) {
+        // Deleting a relay also discards the envelopes still queued for it.
+        if (relay->thread() == QThread::currentThread())
+            delete relay;
+        else
+            relay->deleteLater();
+    }
+    QMutexLocker locker(&m_lock);
+    m_handleObjects.clear();
+    return KVAdapterSuccess;
+}
+
+void KVAdapterCore::releaseAtExit()
+{
+    instance().release();
+}
+
+// --- Helpers (m_lock held) ----------------------------------------------------------------------
+
+KVAdapterHandle KVAdapterCore::newHandle(qint32 tag)
+{
+    auto object = std::make_unique<KVAdapterHandleObject>();
+    object->tag = tag;
+    object->id = m_nextId++;
+    if (m_nextId <= 0)
+        m_nextId = 1;
+    KVAdapterHandle handle = object.get();
+    // Handle objects live until release, so a stale handle never aliases a new one.
+    m_handleObjects.push_back(std::move(object));
+    return handle;
+}
+
+bool KVAdapterCore::makeTarget(QObject* receiver, void* context, Target* target)
+{
+    if (!receiver)
+        return false;
+    target->receiver = receiver;
+    target->context = context;
+    target->thread = receiver->thread();
+    target->gate = std::make_shared<KVDeliveryGate>();
+    return relayFor(target->thread) != nullptr;
+}
+
+KVDeliveryRelay* KVAdapterCore::relayFor(QThread* thread)
+{
+    if (!thread)
+        return nullptr;
+    KVDeliveryRelay* relay = m_relays.value(thread);
+    if (relay)
+        return relay;
+    relay = new KVDeliveryRelay;
+    relay->moveToThread(thread);
+    // A relay dies with its thread; the lambda runs on that thread as it finishes.
+    QObject::connect(
+        thread, &QThread::finished, relay,
+        [this, thread, relay]() {
+            {
+                QMutexLocker locker(&m_lock);
+                if (m_relays.value(thread) == relay)
+                    m_relays.remove(thread);
+            }
+            delete relay;
+        },
+        Qt::DirectConnection);
+    m_relays.insert(thread, relay);
+    return relay;
+}
+
+void KVAdapterCore::post(const Target& target, QEvent* event)
+{
+    KVDeliveryRelay* relay = m_relays.value(target.thread);
+    if (!relay || !target.gate) {
+        delete event;
+        return;
+    }
+    QCoreApplication::postEvent(relay, new KVDeliveryEnvelope(event, target.receiver, target.gate));
+}
+
+void KVAdapterCore::reroute(KVDeliveryEnvelope* envelope)
+{
+    KVAdapterCore& core = instance();
+    QMutexLocker locker(&core.m_lock);
+    QObject* receiver = envelope->receiver.data();
+    KVDeliveryRelay* relay = receiver && core.m_ready ? core.relayFor(receiver->thread()) : nullptr;
+    if (!relay) {
+        delete envelope;
+        return;
+    }
+    QCoreApplication::postEvent(relay, envelope);
+}
+
+void KVAdapterCore::postDeviceEvent(const ConnectionPtr& connection, int type, int code, const QByteArray& payload)
+{
+    post(connection->target, new KVDeviceEvent(type, code, connection->target.context, payload));
+}
+
+void KVAdapterCore::logCall(const char* function, KVAdapterHandle handle, std::initializer_list<qint64> arguments)
+{
+    KVAdapterControl::Call call;
+    call.function = QString::fromLatin1(function);
+    call.handle = handle;
+    call.arguments = QList<qint64>(arguments);
+    if (const ConnectionPtr c = m_connections.value(handle))
+        call.recorderId = c->recorderId;
+    m_calls.append(call);
+    // The log is for inspection; keep it bounded in long demonstration runs.
+    if (m_calls.size() > 10000)
+        m_calls.remove(0, m_calls.size() - 10000);
+}
+
+bool KVAdapterCore::forcedResult(const char* function, int* result)
+{
+    auto it = m_forcedResults.find(QString::fromLatin1(function));
+    if (it == m_forcedResults.end() || it->isEmpty())
+        return false;
+    *result = it->takeFirst();
+    return true;
+}
+
+KVSimRecorder* KVAdapterCore::recorder(const QString& id)
+{
+    for (KVSimRecorder& r : m_recorders) {
+        if (r.id == id)
+            return &r;
+    }
+    return nullptr;
+}
+
+const KVSimRecorder* KVAdapterCore::recorder(const QString& id) const
+{
+    for (const KVSimRecorder& r : m_recorders) {
+        if (r.id == id)
+            return &r;
+    }
+    return nullptr;
+}
+
+KVSimRecorder* KVAdapterCore::recorderAt(const QByteArray& host, int port)
+{
+    for (KVSimRecorder& r : m_recorders) {
+        if (r.matchesAddress(host, port))
+            return &r;
+    }
+    return nullptr;
+}
+
+QList<KVAdapterCore::ConnectionPtr> KVAdapterCore::loggedIn(const QString& recorderId) const
+{
+    QList<ConnectionPtr> result;
+    for (const ConnectionPtr& c : m_connections) {
+        if (c->state == Connection::LoggedIn && c->recorderId == recorderId)
+            result.append(c);
+    }
+    return result;
+}
+
+int KVAdapterCore::retryDelay(int failedAttempts) const
+{
+    qint64 delay = m_retryBaseMs;
+    for (int i = 1; i < failedAttempts && delay < m_retryMaxMs; ++i)
+        delay *= 2;
+    return int(qMin<qint64>(delay, m_retryMaxMs));
+}
+
+void KVAdapterCore::schedule(int delayMs, std::function<void()> work)
+{
+    QObject* simulation = m_simulation;
+    if (!simulation)
+        return;
+    QMetaObject::invokeMethod(
+        simulation,
+        [simulation, delayMs, work = std::move(work)]() {
+            if (delayMs <= 0)
+                work();
+            else
+                QTimer::singleShot(delayMs, simulation, work);
+        },
+        Qt::QueuedConnection);
+}
+
+void KVAdapterCore::scheduleAttempt(const ConnectionPtr& connection, int delayMs)
+{
+    const KVAdapterHandle handle = connection->handle;
+    const quint64 generation = connection->generation;
+    schedule(delayMs, [this, handle, generation]() { attempt(handle, generation); });
+}
+
+void KVAdapterCore::dropConnection(const ConnectionPtr& connection, int code)
+{
+    endTalksOf(connection->handle, true, nullptr);
+    ++connection->generation;
+    connection->recorderId.clear();
+    connection->alarmSubscribed = false;
+    connection->statusSubscribed = false;
+    connection->extraSubscribed = false;
+    postDeviceEvent(connection, KVEventConnectionState, code);
+    if (endsConnection(code)) {
+        connection->state = Connection::Ended;
+        return;
+    }
+    connection->state = Connection::Retrying;
+    // A plain loss (103) is not retried at once.
+    connection->failedAttempts = code == KVConnLost ? 2 : 1;
+    scheduleAttempt(connection, retryDelay(connection->failedAttempts));
+}
+
+void KVAdapterCore::endTalksOf(KVAdapterHandle connection, bool tellReceiver, QList<KVDeliveryGatePtr>* closedGates)
+{
+    for (auto it = m_talks.begin(); it != m_talks.end();) {
+        if (it->connection != connection) {
+            ++it;
+            continue;
+        }
+        if (tellReceiver)
+            post(it->target, new KVDeviceEvent(KVEventTalkState, KVTalkEndedByDevice, it->target.context));
+        if (closedGates)
+            closedGates->append(it->target.gate);
+        it = m_talks.erase(it);
+    }
+}
+
+// --- Simulation thread --------------------------------------------------------------------------
+
+void KVAdapterCore::attempt(KVAdapterHandle handle, quint64 generation)
+{
+    QMutexLocker locker(&m_lock);
+    const ConnectionPtr c = m_connections.value(handle);
+    if (!c || c->generation != generation || c->state == Connection::Ended)
+        return;
+    c->state = Connection::Connecting;
+    postDeviceEvent(c, KVEventConnectionState, KVConnConnecting);
+    schedule(m_connectDelayMs, [this, handle, generation]() { finishAttempt(handle, generation); });
+}
+
+void KVAdapterCore::finishAttempt(KVAdapterHandle handle, quint64 generation)
+{
+    QMutexLocker locker(&m_lock);
+    const ConnectionPtr c = m_connections.value(handle);
+    if (!c || c->generation != generation || c->state != Connection::Connecting)
+        return;
+    KVSimRecorder* r = recorderAt(c->host, c->port);
+    int code = KVConnLoggedIn;
+    if (r && !r->scriptedLogins.isEmpty())
+        code = r->scriptedLogins.takeFirst();
+    else if (!r || !r->up)
+        code = KVConnLostRetrying;
+    else if (!r->authenticate(c->user, c->password))
+        code = KVConnLoginRefused;
+
+    if (code == KVConnLoggedIn && r) {
+        c->state = Connection::LoggedIn;
+        c->recorderId = r->id;
+        c->failedAttempts = 0;
+        postDeviceEvent(c, KVEventConnectionState, KVConnLoggedIn);
+        return;
+    }
+    postDeviceEvent(c, KVEventConnectionState, code == KVConnLoggedIn ? KVConnLostRetrying : code);
+    if (endsConnection(code)) {
+        // A refused login is not retried: the same credentials would be refused again.
+        c->state = Connection::Ended;
+        return;
+    }
+    c->state = Connection::Retrying;
+    ++c->failedAttempts;
+    scheduleAttempt(c, retryDelay(c->failedAttempts));
+}
+
+void KVAdapterCore::searchStep(KVAdapterHandle handle, int index)
+{
+    QMutexLocker locker(&m_lock);
+    auto it = m_searches.find(handle);
+    if (it == m_searches.end() || it->finished)
+        return;
+    if (index < it->answers.size()) {
+        post(it->target, new KVDeviceEvent(KVEventLanSearch, 0, it->target.context, it->answers.at(index)));
+        schedule(m_searchStepMs, [this, handle, index]() { searchStep(handle, index + 1); });
+        return;
+    }
+    it->finished = true;
+    post(it->target, new KVDeviceEvent(KVEventLanSearch, 0, it->target.context));
+}
+
+void KVAdapterCore::startUpgradeProgress(const ConnectionPtr& connection)
+{
+    const KVAdapterHandle handle = connection->handle;
+    const quint64 generation = connection->generation;
+    for (int step = 0; step <= 11; ++step) {
+        schedule(m_upgradeStepMs * (step + 1), [this, handle, generation, step]() {
+            QMutexLocker locker(&m_lock);
+            const ConnectionPtr c = m_connections.value(handle);
+            if (!c || c->generation != generation || c->state != Connection::LoggedIn)
+                return;
+            KVUpgradeProgressMessage progress {};
+            progress.percent = quint8(step <= 10 ? step * 10 : 100);
+            progress.state = step <= 10 ? 1 : 2;
+            postDeviceEvent(c, KVEventDeviceMessage, KVMsgUpgradeProgress,
+                QByteArray(reinterpret_cast<const char*>(&progress), sizeof progress));
+        });
+    }
+}
+
+void KVAdapterCore::restartSchedules()
+{
+    QList<QPair<QString, KVSimSchedule>> schedules;
+    for (const KVSimRecorder& r : std::as_const(m_recorders)) {
+        for (const KVSimSchedule& s : r.schedules)
+            schedules.append({ r.id, s });
+    }
+    QObject* simulation = m_simulation;
+    if (!simulation)
+        return;
+    QMetaObject::invokeMethod(
+        simulation,
+        [this, simulation, schedules]() {
+            delete m_schedules;
+            m_schedules = new QObject(simulation);
+            for (const auto& [id, s] : schedules) {
+                auto* timer = new QTimer(m_schedules);
+                timer->setInterval(s.periodMs);
+                QObject* holder = m_schedules;
+                QObject::connect(timer, &QTimer::timeout, holder, [this, holder, id = id, s = s]() {
+                    if (s.eventType == KVEventDeviceNotice) {
+                        postNotice(id, s.code);
+                    } else if (isAlarmCode(s.code)) {
+                        raiseAlarm(id, s.code, s.channel, true);
+                        QTimer::singleShot(s.durationMs, holder, [this, id, s]() {
+                            raiseAlarm(id, s.code, s.channel, false);
+                        });
+                    } else {
+                        postDeviceMessage(id, s.code, QByteArray());
+                    }
+                });
+                timer->start();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool KVAdapterCore::installFleet(const QByteArray& json, QString* error)
+{
+    QList<KVSimRecorder> recorders;
+    if (!KVSimFleet::parse(json, &recorders, error))
+        return false;
+    for (const ConnectionPtr& c : std::as_const(m_connections)) {
+        if (c->state == Connection::LoggedIn)
+            dropConnection(c, KVConnLostRetrying);
+    }
+    if (m_store)
+        m_store->applyStored(recorders);
+    m_recorders = recorders;
+    restartSchedules();
+    return true;
+}
+
+// --- Connection and device ----------------------------------------------------------------------
+
+KVAdapterHandle KVAdapterCore::startConnection(const KVConnectionRequest* request)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_ready || !request)
+        return nullptr;
+    logCall("QKVAdapterConnectionStartEx", nullptr, { request->port, request->idType });
+    int forced = 0;
+    if (forcedResult("QKVAdapterConnectionStartEx", &forced))
+        return nullptr;
+    auto c = std::make_shared<Connection>();
+    if (!makeTarget(request->receiver, request->context, &c->target))
+        return nullptr;
+    // The request's strings live only for the call.
+    c->host = QByteArray(request->host ? request->host : "");
+    c->user = QByteArray(request->user ? request->user : "");
+    c->password = QByteArray(request->password ? request->password : "");
+    c->p2pHost = QByteArray(request->p2pHost ? request->p2pHost : "");
+    c->port = request->port;
+    c->idType = request->idType;
+    c->handle = newHandle(TagConnection);
+    m_calls.last().handle = c->handle;
+    m_connections.insert(c->handle, c);
+    scheduleAttempt(c, 0);
+    return c->handle;
+}
+
+int KVAdapterCore::stopConnection(KVAdapterHandle connection)
+{
+    QList<KVDeliveryGatePtr> gates;
+    {
+        QMutexLocker locker(&m_lock);
+        if (!m_ready)
+            return KVAdapterFailure;
+        logCall("QKVAdapterConnectionStop", connection, {});
+        const ConnectionPtr c = m_connections.take(connection);
+        if (!c)
+            return KVAdapterFailure;
+        ++c->generation;
+        c->state = Connection::Ended;
+        gates.append(c->target.gate);
+        endTalksOf(connection, false, &gates);
+    }
+    // Outside m_lock: a receiver running on another thread may hold a gate while it calls in.
+    for (const KVDeliveryGatePtr& gate : std::as_const(gates))
+        gate->close();
+    return KVAdapterSuccess;
+}
+
+int KVAdapterCore::deviceInfo(KVAdapterHandle connection, KVDeviceInfo* info, int size)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_ready)
+        return KVAdapterFailure;
+    logCall("QKVAdapterGetDevInfo", connection, { size });
+    int forced = 0;
+    if (forcedResult("QKVAdapterGetDevInfo", &forced))
+        return forced;
+    const ConnectionPtr c = m_connections.value(connection);
+    if (!c || c->state != Connection::LoggedIn || !info || size != int(sizeof(KVDeviceInfo)))
+        return KVAdapterFailure;
+    const KVSimRecorder* r = recorder(c->recorderId);
+    if (!r)
+        return KVAdapterFailure;
+    const QByteArray bytes = r->deviceInfoFor(r->account(c->user));
+    std::memcpy(info, bytes.constData(), sizeof(KVDeviceInfo));
+    return KVAdapterSuccess;
+}
+
+int KVAdapterCore::alarmSubscribe(KVAdapterHandle connection, int enable)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_ready)
+        return KVAdapterFailure;
+    logCall("QKVAdapterAlarmSubscribe", connection, { enable });
+    int forced = 0;
+    if (forcedResult("QKVAdapterAlarmSubscribe", &forced))
+        return forced;
+    const ConnectionPtr c = m_connections.value(connection);
+    if (!c || c->state != Connection::LoggedIn)
+        return KVAdapterFailure;
+    c->alarmSubscribed = enable != 0;
+    return KVAdapterSuccess;
+}
+
+int KVAdapterCore::simpleCommand(KVAdapterHandle connection, int code, int value, int arg4, int arg5)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_ready)
+        return KVAdapterFailure;
+    logCall("QKVAdapterSimpleCmd", connection, { code, value, arg4, arg5 });
+    int forced = 0;
+    if (forcedResult("QKVAdapterSimpleCmd", &forced))
+        return forced;
+    const ConnectionPtr c = m_connections.value(connection);
+    if (!c || c->state != Connection::LoggedIn)
+        return KVAdapterFailure;
+    const KVSimRecorder* r = recorder(c->recorderId);
+    if (!r)
+        return KVAdapterFailure;
+    switch (code) {
+    case KVMsgChannelStatusTable:
+        if (r->deviceKind() != 3)
+            return KVAdapterFailure;
+        c->statusSubscribed = true;
+        postDeviceEvent(c, KVEventDeviceMessage, KVMsgChannelStatusTable, r->statusTablePayload());
+        return KVAdapterSuccess;
+    case KVMsgStatusRecord:
+    case KVMsgStatusRecordNew:
+        postDeviceEvent(c, KVEventDeviceMessage, code, r->statusRecordPayload());
+        return KVAdapterSuccess;
+    case KVMsgExtraStatus1:
+        c->extraSubscribed = true;
+        return KVAdapterSuccess;
+    case KVMsgExtraStatus2:
+        c->extraSubscribed = true;
+        // The analytics recorder reports its rules once the extra status is subscribed.
+        if (r->hasAnalytics()) {
+            postDeviceEvent(c, KVEventDeviceMessage, KVMsgAnalyticsLines, r->peaPayload);
+            postDeviceEvent(c, KVEventDeviceMessage, KVMsgAnalyticsAreas, r->oscPayload);
+        }
+        return KVAdapterSuccess;
+    case KVSimpleCmdUpgradeCode:
+        if (value != KVSimpleCmdUpgradeValue || !r->hasFirmwareNotice())
+            return KVAdapterFailure;
+        startUpgradeProgress(c);
+        return KVAdapterSuccess;
+    default:
+        return KVAdapterFailure;
+    }
+}
+
+KVAdapterHandle KVAdapterCore::startTalk(KVAdapterHandle connection, const KVTalkRequest* request)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_ready)
+        return nullptr;
+    logCall("QKVAdapterStartDualtalk", connection, {});
+    int forced = 0;
+    if (forcedResult("QKVAdapterStartDualtalk", &forced) || !request)
+        return nullptr;
+    const ConnectionPtr c = m_connections.value(connection);
+    if (!c || c->state != Connection::LoggedIn)
+        return nullptr;
+    const KVSimRecorder* r = recorder(c->recorderId);
+    if (!r || !r->hasTalk())
+        return nullptr;
+    for (const Talk& t : std::as_const(m_talks)) {
+        if (t.connection == connection)
+            return nullptr; // one talk per connection
+    }
+    Talk talk;
+    if (!makeTarget(request->receiver, request->context, &talk.target))
+        return nullptr;
+    talk.connection = connection;
+    talk.handle = newHandle(TagTalk);
+    m_talks.insert(talk.handle, talk);
+    m_calls.last().arguments.append(qint64(reinterpret_cast<quintptr>(talk.handle)));
+    return talk.handle;
+}
+
+int KVAdapterCore::stopTalk(KVAdapterHandle connection, KVAdapterHandle talk)
+{
+    KVDeliveryGatePtr gate;
+    {
+        QMutexLocker locker(&m_lock);
+        if (!m_ready)
+            return KVAdapterFailure;
+        logCall("QKVAdapterStopDualtalk", connection, { qint64(reinterpret_cast<quintptr>(talk)) });
+        auto it = m_talks.find(talk);
+        if (it == m_talks.end() || it->connection != connection)
+            return KVAdapterFailure;
+        gate = it->target.gate;
+        m_talks.erase(it);
+    }
+    gate->close();
+    return KVAdapterSuccess;
+}
+
+// --- LAN search ---------------------------------------------------------------------------------
+
+KVAdapterHandle KVAdapterCore::startSearch(const KVSearchDevRequest* request)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_ready || !request)
+        return nullptr;
+    logCall("QKVAdapterSearchDev", nullptr, {});
+    int forced = 0;
+    if (forcedResult("QKVAdapterSearchDev", &forced))
+        return nullptr;
+    Search search;
+    if (!makeTarget(request->receiver, request->context, &search.target))
+        return nullptr;
+    for (const KVSimRecorder& r : std::as_const(m_recorders)) {
+        if (r.up && r.lanVisible)
+            search.answers.append(r.foundDeviceRecord());
+    }
+    search.answers += m_extraAnnouncements;
+    search.handle = newHandle(TagSearch);
+    m_calls.last().handle = search.handle;
+    m_searches.insert(search.handle, search);
+    const KVAdapterHandle handle = search.handle;
+    schedule(m_searchStepMs, [this, handle]() { searchStep(handle, 0); });
+    return handle;
+}
+
+int KVAdapterCore::stopSearch(KVAdapterHandle search)
+{
+    KVDeliveryGatePtr gate;
+    {
+        QMutexLocker locker(&m_lock);
+        if (!m_ready)
+            return KVAdapterFailure;
+        logCall("QKVAdapterStopSearch", search, {});
+        auto it = m_searches.find(search);
+        if (it == m_searches.end())
+            return KVAdapterFailure;
+        gate = it->target.gate;
+        m_searches.erase(it);
+    }
+    gate->close();
+    return KVAdapterSuccess;
+}
+
+int KVAdapterCore::setNewDeviceInfo(const KVNewDevInfoRequest* request)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_ready || !request)
+        return 0;
+    logCall("QKVAdapterSetNewDevInfo", nullptr, { request->mediaPort, request->webPort });
+    int forced = 0;
+    if (forcedResult("QKVAdapterSetNewDevInfo", &forced))
+        return forced;
+
+    const QString mac = QString::fromLatin1(boundedText(request->mac, sizeof request->mac));
+    const QString current = dottedAddress(request->currentAddress);
+    KVSimRecorder* r = nullptr;
+    for (KVSimRecorder& candidate : m_recorders) {
+        const bool sameMac = !mac.isEmpty() && candidate.mac.compare(mac, Qt::CaseInsensitive) == 0;
+        if (sameMac || (mac.isEmpty() && candidate.address == current)) {
+            r = &candidate;
+            break;
+        }
+    }
+    // Only a recorder that answers on the LAN can be reached.
+    if (!r || !r->up || !r->lanVisible) {
+        qCDebug(lcAdapter) << "network settings: no recorder answers for" << mac << current;
+        return 0;
+    }
+    const QByteArray user = boundedText(request->user, sizeof request->user);
+    const QByteArray password = boundedText(request->password, sizeof request->password);
+    if (!r->authenticate(user, password)) {
+        qCDebug(lcAdapter) << "network settings of" << r->id << "refused: wrong user or password";
+        return 0;
+    }
+    const QString newAddress = dottedAddress(request->newAddress);
+    if (newAddress != r->address && r->mode != 2) {
+        qCDebug(lcAdapter) << "network settings of" << r->id << "refused: its address cannot be changed";
+        return 0;
+    }
+    // A recorder without an address or media port could never be reached again.
+    if (request->newAddress[0] == 0 || request->mediaPort == 0) {
+        qCDebug(lcAdapter) << "network settings of" << r->id << "refused: address or port unusable";
+        return 0;
+    }
+    r->address = newAddress;
+    r->netMask = dottedAddress(request->netMask);
+    r->gateway = dottedAddress(request->gateway);
+    r->extraAddress1 = dottedAddress(request->extraAddress1);
+    r->extraAddress2 = dottedAddress(request->extraAddress2);
+    r->port = request->mediaPort;
+    r->webPort = request->webPort;
+    if (m_store)
+        m_store->storeNetwork(*r);
+
+    // Sessions that reached the recorder at its old address are gone.
+    for (const ConnectionPtr& c : std::as_const(m_connections)) {
+        if (c->state == Connection::LoggedIn && c->recorderId == r->id && !r->matchesAddress(c->host, c->port))
+            dropConnection(c, KVConnLostRetrying);
+    }
+    return 1;
+}
+
+// --- Test control -------------------------------------------------------------------------------
+
+bool KVAdapterCore::loadFleet(const QByteArray& json, QString* error)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_ready) {
+        if (error)
+            *error = QStringLiteral("library not initialised");
+        return false;
+    }
+    return installFleet(json, error);
+}
+
+QStringList KVAdapterCore::recorderIds() const
+{
+    QMutexLocker locker(&m_lock);
+    QStringList ids;
+    for (const KVSimRecorder& r : m_recorders)
+        ids.append(r.id);
+    return ids;
+}
+
+void KVAdapterCore::forgetStoredSettings()
+{
+    QMutexLocker locker(&m_lock);
+    KVSimFleet(KVSimFleet::defaultDataFolder()).forgetStored();
+}
+
+void KVAdapterCore::setTiming(int connectDelayMs, int retryBaseMs, int retryMaxMs, int searchStepMs, int upgradeStepMs)
+{
+    QMutexLocker locker(&m_lock);
+    m_connectDelayMs = qMax(0, connectDelayMs);
+    m_retryBaseMs = qMax(1, retryBaseMs);
+    m_retryMaxMs = qMax(m_retryBaseMs, retryMaxMs);
+    m_searchStepMs = qMax(0, searchStepMs);
+    m_upgradeStepMs = qMax(0, upgradeStepMs);
+}
+
+bool KVAdapterCore::setRecorderOnline(const QString& id, bool online, int lossCode)
+{
+    QMutexLocker locker(&m_lock);
+    KVSimRecorder* r = recorder(id);
+    if (!r)
+        return false;
+    r->up = online;
+    if (!online) {
+        for (const ConnectionPtr& c : loggedIn(id))
+            dropConnection(c, dropsConnection(lossCode) ? lossCode : KVConnLostRetrying);
+    }
+    return true;
+}
+
+bool KVAdapterCore::scriptLogins(const QString& id, const QList<int>& codes)
+{
+    QMutexLocker locker(&m_lock);
+    KVSimRecorder* r = recorder(id);
+    if (!r)
+        return false;
+    r->scriptedLogins = codes;
+    return true;
+}
+
+int KVAdapterCore::postConnectionState(const QString& id, int code)
+{
+    QMutexLocker locker(&m_lock);
+    const QList<ConnectionPtr> connections = loggedIn(id);
+    for (const ConnectionPtr& c : connections) {
+        if (dropsConnection(code))
+            dropConnection(c, code);
+        else
+            postDeviceEvent(c, KVEventConnectionState, code);
+    }
+    return int(connections.size());
+}
+
+bool KVAdapterCore::setDeviceInfoByte(const QString& id, int offset, quint8 value)
+{
+    QMutexLocker locker(&m_lock);
+    KVSimRecorder* r = recorder(id);
+    if (!r || offset < 0 || offset >= int(sizeof(KVDeviceInfo)))
+        return false;
+    r->setDeviceInfoByte(offset, value);
+    return true;
+}
+
+QByteArray KVAdapterCore::recorderDeviceInfo(const QString& id) const
+{
+    QMutexLocker locker(&m_lock);
+    const KVSimRecorder* r = recorder(id);
+    if (!r)
+        return QByteArray();
+    return r->deviceInfoFor(r->accounts.isEmpty() ? nullptr : &r->accounts.first());
+}
+
+bool KVAdapterCore::setPassword(const QString& id, const QByteArray& user, const QByteArray& password)
+{
+    QMutexLocker locker(&m_lock);
+    KVSimRecorder* r = recorder(id);
+    KVSimAccount* account = r ? r->account(user) : nullptr;
+    if (!account)
+        return false;
+    account->setPassword(password);
+    if (m_store)
+        m_store->storeAccount(*r, *account);
+    return true;
+}
+
+int KVAdapterCore::raiseAlarm(const QString& id, int code, int channel, bool begins)
+{
+    QMutexLocker locker(&m_lock);
+    const KVSimRecorder* r = recorder(id);
+    if (!r || !isAlarmCode(code) || channel < 0 || channel >= r->channelCount())
+        return 0;
+    KVAlarmRecord alarm {};
+    alarm.channel = channel;
+    alarm.state = begins ? 1 : 0;
+    const QByteArray payload(reinterpret_cast<const char*>(&alarm), sizeof alarm);
+    int reached = 0;
+    for (const ConnectionPtr& c : loggedIn(id)) {
+        if (!c->alarmSubscribed)
+            continue;
+        postDeviceEvent(c, KVEventDeviceMessage, code, payload);
+        ++reached;
+    }
+    return reached;
+}
+
+bool KVAdapterCore::setChannelState(const QString& id, int channel, int state, quint32 protocol, quint32 capabilities)
+{
+    QMutexLocker locker(&m_lock);
+    KVSimRecorder* r = recorder(id);
+    if (!r || r->deviceKind() != 3 || channel < 0 || channel >= r->channelStatus.size())
+        return false;
+    KVChannelStatusEntry& entry = r->channelStatus[channel];
+    entry.connectionState = quint8(state);
+    entry.protocol = protocol;
+    entry.capabilities = capabilities;
+    KVChannelStateMessage message {};
+    message.channel = channel;
+    message.state = state;
+    message.protocol = qint32(protocol);
+    message.capabilities = qint32(capabilities);
+    const QByteArray payload(reinterpret_cast<const char*>(&message), sizeof message);
+    for (const ConnectionPtr& c : loggedIn(id)) {
+        if (c->statusSubscribed)
+            postDeviceEvent(c, KVEventDeviceMessage, KVMsgChannelState, payload);
+    }
+    return true;
+}
+
+int KVAdapterCore::postDeviceMessage(const QString& id, int code, const QByteArray& payload)
+{
+    QMutexLocker locker(&m_lock);
+    const QList<ConnectionPtr> connections = loggedIn(id);
+    for (const ConnectionPtr& c : connections)
+        postDeviceEvent(c, KVEventDeviceMessage, code, payload);
+    return int(connections.size());
+}
+
+int KVAdapterCore::postNotice(const QString& id, int code)
+{
+    QMutexLocker locker(&m_lock);
+    const QList<ConnectionPtr> connections = loggedIn(id);
+    for (const ConnectionPtr& c : connections)
+        postDeviceEvent(c, KVEventDeviceNotice, code);
+    return int(connections.size());
+}
+
+bool KVAdapterCore::setFirmwareAnswer(const QString& id, quint8 answer)
+{
+    QMutexLocker locker(&m_lock);
+    KVSimRecorder* r = recorder(id);
+    if (!r)
+        return false;
+    r->firmwareAnswer = answer;
+    return true;
+}
+
+int KVAdapterCore::endTalks(const QString& id)
+{
+    QMutexLocker locker(&m_lock);
+    int ended = 0;
+    for (const ConnectionPtr& c : loggedIn(id)) {
+        const qsizetype before = m_talks.size();
+        endTalksOf(c->handle, true, nullptr);
+        ended += int(before - m_talks.size());
+    }
+    return ended;
+}
+
+bool KVAdapterCore::setLanVisible(const QString& id, bool visible)
+{
+    QMutexLocker locker(&m_lock);
+    KVSimRecorder* r = recorder(id);
+    if (!r)
+        return false;
+    r->lanVisible = visible;
+    return true;
+}
+
+void KVAdapterCore::addLanAnnouncement(const QByteArray& record)
+{
+    QMutexLocker locker(&m_lock);
+    m_extraAnnouncements.append(record);
+}
+
+void KVAdapterCore::clearLanAnnouncements()
+{
+    QMutexLocker locker(&m_lock);
+    m_extraAnnouncements.clear();
+}
+
+QByteArray KVAdapterCore::foundDeviceRecord(const QString& id) const
+{
+    QMutexLocker locker(&m_lock);
+    const KVSimRecorder* r = recorder(id);
+    return r ? r->foundDeviceRecord() : QByteArray();
+}
+
+void KVAdapterCore::failNextCall(const QString& function, int result)
+{
+    QMutexLocker locker(&m_lock);
+    m_forcedResults[function].append(result);
+}
+
+QList<KVAdapterControl::Call> KVAdapterCore::calls() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_calls;
+}
+
+void KVAdapterCore::clearCalls()
+{
+    QMutexLocker locker(&m_lock);
+    m_calls.clear();
+}
+
+QString KVAdapterCore::recorderOf(KVAdapterHandle connection) const
+{
+    QMutexLocker locker(&m_lock);
+    const ConnectionPtr c = m_connections.value(connection);
+    return c ? c->recorderId : QString();
+}
+
+int KVAdapterCore::openConnectionCount() const
+{
+    QMutexLocker locker(&m_lock);
+    return int(m_connections.size());
+}
+
+bool KVAdapterCore::simulationRunning() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_thread && m_thread->isRunning();
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "kvdeliverygate.h"
+#include "kvsimfleet.h"
+#include "qkvadaptercontrol.h"
+#include "qkvosadapter.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QPointer>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class KVDeliveryEnvelope;
+class KVDeliveryRelay;
+
+// The library's inside: the registry of handles, the simulated fleet and the simulation thread.
+//
+// Locking: m_lock guards everything here. It is never held while a gate's mutex is taken (a
+// gate's mutex is held while a receiver runs, and a receiver may call back into the library), and
+// never while a client callback runs.
+class KVAdapterCore
+{
+public:
+    static KVAdapterCore& instance();
+    ~KVAdapterCore();
+
+    int init();
+    int release();
+    bool isReady() const { return m_ready.load(); }
+
+    KVAdapterHandle startConnection(const KVConnectionRequest* request);
+    int stopConnection(KVAdapterHandle connection);
+    int deviceInfo(KVAdapterHandle connection, KVDeviceInfo* info, int size);
+    int alarmSubscribe(KVAdapterHandle connection, int enable);
+    int simpleCommand(KVAdapterHandle connection, int code, int value, int arg4, int arg5);
+    KVAdapterHandle startTalk(KVAdapterHandle connection, const KVTalkRequest* request);
+    int stopTalk(KVAdapterHandle connection, KVAdapterHandle talk);
+    KVAdapterHandle startSearch(const KVSearchDevRequest* request);
+    int stopSearch(KVAdapterHandle search);
+    int setNewDeviceInfo(const KVNewDevInfoRequest* request);
+
+    // Test control (qkvadaptercontrol.h).
+    bool loadFleet(const QByteArray& json, QString* error);
+    QStringList recorderIds() const;
+    void forgetStoredSettings();
+    void setTiming(int connectDelayMs, int retryBaseMs, int retryMaxMs, int searchStepMs, int upgradeStepMs);
+    bool setRecorderOnline(const QString& id, bool online, int lossCode);
+    bool scriptLogins(const QString& id, const QList<int>& codes);
+    int postConnectionState(const QString& id, int code);
+    bool setDeviceInfoByte(const QString& id, int offset, quint8 value);
+    QByteArray recorderDeviceInfo(const QString& id) const;
+    bool setPassword(const QString& id, const QByteArray& user, const QByteArray& password);
+    int raiseAlarm(const QString& id, int code, int channel, bool begins);
+    bool setChannelState(const QString& id, int channel, int state, quint32 protocol, quint32 capabilities);
+    int postDeviceMessage(const QString& id, int code, const QByteArray& payload);
+    int postNotice(const QString& id, int code);
+    bool setFirmwareAnswer(const QString& id, quint8 answer);
+    int endTalks(const QString& id);
+    bool setLanVisible(const QString& id, bool visible);
+    void addLanAnnouncement(const QByteArray& record);
+    void clearLanAnnouncements();
+    QByteArray foundDeviceRecord(const QString& id) const;
+    void failNextCall(const QString& function, int result);
+    QList<KVAdapterControl::Call> calls() const;
+    void clearCalls();
+    QString recorderOf(KVAdapterHandle connection) const;
+    int openConnectionCount() const;
+    bool simulationRunning() const;
+
+private:
+    // Where the events of one handle go.
+    struct Target
+    {
+        QPointer<QObject> receiver;
+        void* context = nullptr;
+        QThread* thread = nullptr;
+        KVDeliveryGatePtr gate;
+    };
+
+    struct Connection
+    {
+        enum State { Connecting, LoggedIn, Retrying, Ended };
+
+        KVAdapterHandle handle = nullptr;
+        QByteArray host;
+        QByteArray user;
+        QByteArray password;
+        QByteArray p2pHost;
+        int port = 0;
+        int idType = 0;
+        Target target;
+        State state = Connecting;
+        int failedAttempts = 0;
+        quint64 generation = 0; // invalidates timers of an earlier attempt
+        QString recorderId; // while logged in
+        bool alarmSubscribed = false;
+        bool statusSubscribed = false;
+        bool extraSubscribed = false;
+    };
+
+    struct Talk
+    {
+        KVAdapterHandle handle = nullptr;
+        KVAdapterHandle connection = nullptr;
+        Target target;
+    };
+
+    struct Search
+    {
+        KVAdapterHandle handle = nullptr;
+        Target target;
+        QList<QByteArray> answers;
+        bool finished = false;
+    };
+
+    using ConnectionPtr = std::shared_ptr<Connection>;
+
+    KVAdapterCore();
+
+    // All of these expect m_lock to be held.
+    KVAdapterHandle newHandle(qint32 tag);
+    bool makeTarget(QObject* receiver, void* context, Target* target);
+    KVDeliveryRelay* relayFor(QThread* thread);
+    void post(const Target& target, QEvent* event);
+    void postDeviceEvent(const ConnectionPtr& connection, int type, int code, const QByteArray& payload = QByteArray());
+    void logCall(const char* function, KVAdapterHandle handle, std::initializer_list<qint64> arguments);
+    bool forcedResult(const char* function, int* result);
+    KVSimRecorder* recorder(const QString& id);
+    const KVSimRecorder* recorder(const QString& id) const;
+    KVSimRecorder* recorderAt(const QByteArray& host, int port);
+    QList<ConnectionPtr> loggedIn(const QString& recorderId) const;
+    int retryDelay(int failedAttempts) const;
+    void scheduleAttempt(const ConnectionPtr& connection, int delayMs);
+    void dropConnection(const ConnectionPtr& connection, int code);
+    void endTalksOf(KVAdapterHandle connection, bool tellReceiver, QList<KVDeliveryGatePtr>* closedGates);
+    void startUpgradeProgress(const ConnectionPtr& connection);
+    void restartSchedules();
+    bool installFleet(const QByteArray& json, QString* error);
+
+    // Run on the simulation thread.
+    void schedule(int delayMs, std::function<void()> work);
+    void attempt(KVAdapterHandle handle, quint64 generation);
+    void finishAttempt(KVAdapterHandle handle, quint64 generation);
+    void searchStep(KVAdapterHandle handle, int index);
+
+    static void reroute(KVDeliveryEnvelope* envelope);
+    static void releaseAtExit();
+
+    mutable QMutex m_lock;
+    std::atomic<bool> m_ready { false };
+    bool m_exitHookInstalled = false;
+
+    std::unique_ptr<QThread> m_thread;
+    QObject* m_simulation = nullptr; // lives on m_thread
+    QObject* m_schedules = nullptr; // child of m_simulation: the fleet's periodic timers
+
+    QHash<QThread*, KVDeliveryRelay*> m_relays;
+    std::vector<std::unique_ptr<KVAdapterHandleObject>> m_handleObjects;
+    qint32 m_nextId = 1;
+
+    QHash<KVAdapterHandle, ConnectionPtr> m_connections;
+    QHash<KVAdapterHandle, Talk> m_talks;
+    QHash<KVAdapterHandle, Search> m_searches;
+
+    std::unique_ptr<KVSimFleet> m_store;
+    QList<KVSimRecorder> m_recorders;
+    QList<QByteArray> m_extraAnnouncements;
+
+    int m_connectDelayMs = 300;
+    int m_retryBaseMs = 2000;
+    int m_retryMaxMs = 30000;
+    int m_searchStepMs = 50;
+    int m_upgradeStepMs = 500;
+
+    QList<KVAdapterControl::Call> m_calls;
+    QHash<QString, QList<int>> m_forcedResults;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "kvsimrecorder.h"
+
+#include <QList>
+#include <QString>
+
+// The simulated fleet: read from a JSON description, with what the client changed on the
+// recorders (network settings, passwords) kept per user in a data folder so that it survives a
+// restart, as it would on real recorders.
+//
+// {"recorders": [{"id": "dvr-1", "name": "...", "profile": "older|newer|nvr|analytics|firmware|factory",
+//   "channels": 1..64, "address": "192.168.1.20", "port": 9000, "webPort": 80, "netMask": "...",
+//   "gateway": "...", "mac": "...", "cloudId": "...", "altName": "...", "firmware": "...", "mode": 2,
+//   "online": true, "lanVisible": true, "firmwareAnswer": 1, "deviceInfo": {"230": 64},
+//   "accounts": [{"user": "admin", "password": "...", "rights": "all" | {"configure": true,
+//                 "live": "all" | [0, 1], "playback": ..., "backup": ..., "ptz": ...}}],
+//   "schedules": [{"message": 191, "channel": 0, "everySeconds": 60, "lastsSeconds": 5},
+//                 {"notice": 306, "everySeconds": 600}],
+//   "analytics": {"lines": [{"channel": 0, "rule": 0, "from": [x, y], "to": [x, y], "twoWay": true}],
+//                 "perimeters": [{"channel": 0, "rule": 1, "points": [[x, y], ... 8 points]}],
+//                 "areas": [{"channel": 0, "rule": 0, "area": 0, "rect": [x1, y1, x2, y2]}]}}]}
+class KVSimFleet
+{
+public:
+    // Parses a fleet description; false with a reason when it cannot be used.
+    static bool parse(const QByteArray& json, QList<KVSimRecorder>* recorders, QString* error);
+
+    // The fleet file the library loads at start: $QKV_ADAPTER_FLEET, else "kvfleet.json" beside
+    // the executable.
+    static QString defaultFleetPath();
+    // The folder that keeps the recorders' changed settings: $QKV_ADAPTER_DATA, else a folder
+    // of the user's data location.
+    static QString defaultDataFolder();
+
+    explicit KVSimFleet(const QString& dataFolder = QString());
+
+    QString dataFolder() const { return m_dataFolder; }
+    // Brings recorders up to what was stored for them.
+    void applyStored(QList<KVSimRecorder>& recorders) const;
+    void storeNetwork(const KVSimRecorder& recorder) const;
+    void storeAccount(const KVSimRecorder& recorder, const KVSimAccount& account) const;
+    void forgetStored() const;
+
+private:
+    QString storeFile() const;
+
+    QString m_dataFolder;
+};

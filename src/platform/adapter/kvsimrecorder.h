@@ -1,0 +1,100 @@
+#pragma once
+
+#include "qkvadapterrecords.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVector>
+
+// An account on a simulated recorder. The password is kept only as a salted hash.
+struct KVSimAccount
+{
+    QString user;
+    QByteArray salt;
+    QByteArray passwordHash;
+    QByteArray rights; // 40-byte rights block reported in the device information
+
+    void setPassword(const QByteArray& password);
+    bool checkPassword(const QByteArray& password) const;
+};
+
+// Something the recorder raises by itself at a fixed period: an alarm message (begins, and ends
+// after durationMs) or a device notice.
+struct KVSimSchedule
+{
+    int eventType = 0; // KVEventDeviceMessage or KVEventDeviceNotice
+    int code = 0;
+    int channel = 0;
+    int periodMs = 0;
+    int durationMs = 0;
+};
+
+// One recorder of the simulated fleet: what it reports about itself, who may log in, where it
+// is on the network and what it does by itself.
+class KVSimRecorder
+{
+public:
+    KVSimRecorder();
+
+    // Fills the device information from a named profile ("older", "newer", "nvr", "analytics",
+    // "firmware", "factory"); false for an unknown name.
+    bool applyProfile(const QString& profile, int channels);
+
+    int deviceKind() const;
+    int channelCount() const { return m_channels; }
+    void setChannelCount(int channels);
+    bool hasFirmwareNotice() const;
+    bool hasAnalytics() const;
+    bool hasTalk() const;
+
+    const KVSimAccount* account(const QByteArray& user) const;
+    KVSimAccount* account(const QByteArray& user);
+    // The account, when the user exists and the password matches; else null.
+    const KVSimAccount* authenticate(const QByteArray& user, const QByteArray& password) const;
+
+    // The device information as the given account sees it.
+    QByteArray deviceInfoFor(const KVSimAccount* account) const;
+    void setDeviceInfoByte(int offset, quint8 value);
+    quint8 deviceInfoByte(int offset) const;
+
+    QByteArray statusTablePayload() const; // message 611
+    QByteArray statusRecordPayload() const; // messages 610 / 614
+    QByteArray foundDeviceRecord() const; // LAN search
+    bool matchesAddress(const QByteArray& host, int port) const;
+
+    static quint32 allChannelsMask(int channels);
+    static QByteArray rightsBlock(bool configure, quint32 live, quint32 playback, quint32 backup, quint32 ptz);
+
+    QString id;
+    QString name;
+    QString cloudId;
+    QString address;
+    QString netMask;
+    QString gateway;
+    QString extraAddress1;
+    QString extraAddress2;
+    QString mac;
+    QString firmware;
+    QString altName;
+    quint16 port = 9000;
+    quint32 webPort = 80;
+    qint32 mode = 2;
+    qint32 extraValue1 = 0;
+    qint32 extraValue2 = 0;
+    bool up = true;
+    bool lanVisible = true;
+    quint8 firmwareAnswer = 0;
+    QList<KVSimAccount> accounts;
+    QList<KVSimSchedule> schedules;
+    QVector<KVChannelStatusEntry> channelStatus; // device kind 3
+    QByteArray peaPayload; // message 205, 264 bytes per channel
+    QByteArray oscPayload; // message 206, 272 bytes per channel
+    QList<int> scriptedLogins; // codes the next login attempts answer with
+
+private:
+    void resizeChannelData();
+
+    QByteArray m_info; // 328 bytes, rights block left zero
+    int m_channels = 0;
+};

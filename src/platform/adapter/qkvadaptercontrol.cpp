@@ -1,0 +1,168 @@
+#include "qkvadaptercontrol.h"
+
+#include "kvadaptercore.h"
+
+#include <QFile>
+
+namespace KVAdapterControl {
+
+namespace {
+KVAdapterCore& core()
+{
+    return KVAdapterCore::instance();
+}
+} // namespace
+
+bool loadFleet(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return core().loadFleet(file.readAll(), error);
+}
+
+bool loadFleetJson(const QByteArray& json, QString* error)
+{
+    return core().loadFleet(json, error);
+}
+
+QStringList recorderIds()
+{
+    return core().recorderIds();
+}
+
+void forgetStoredSettings()
+{
+    core().forgetStoredSettings();
+}
+
+void setTiming(int connectDelayMs, int retryBaseMs, int retryMaxMs, int searchStepMs, int upgradeStepMs)
+{
+    core().setTiming(connectDelayMs, retryBaseMs, retryMaxMs, searchStepMs, upgradeStepMs);
+}
+
+bool setRecorderOnline(const QString& id, bool online, int lossCode)
+{
+    return core().setRecorderOnline(id, online, lossCode);
+}
+
+bool scriptLogins(const QString& id, const QList<int>& codes)
+{
+    return core().scriptLogins(id, codes);
+}
+
+int postConnectionState(const QString& id, int code)
+{
+    return core().postConnectionState(id, code);
+}
+
+bool setDeviceInfoByte(const QString& id, int offset, quint8 value)
+{
+    return core().setDeviceInfoByte(id, offset, value);
+}
+
+QByteArray deviceInfo(const QString& id)
+{
+    return core().recorderDeviceInfo(id);
+}
+
+bool setPassword(const QString& id, const QByteArray& user, const QByteArray& password)
+{
+    return core().setPassword(id, user, password);
+}
+
+int raiseAlarm(const QString& id, int code, int channel, bool begins)
+{
+    return core().raiseAlarm(id, code, channel, begins);
+}
+
+bool setChannelState(const QString& id, int channel, int state, quint32 protocol, quint32 capabilities)
+{
+    return core().setChannelState(id, channel, state, protocol, capabilities);
+}
+
+int postDeviceMessage(const QString& id, int code, const QByteArray& payload)
+{
+    return core().postDeviceMessage(id, code, payload);
+}
+
+int postNotice(const QString& id, int code)
+{
+    return core().postNotice(id, code);
+}
+
+bool setFirmwareAnswer(const QString& id, quint8 answer)
+{
+    return core().setFirmwareAnswer(id, answer);
+}
+
+int endTalks(const QString& id)
+{
+    return core().endTalks(id);
+}
+
+bool setLanVisible(const QString& id, bool visible)
+{
+    return core().setLanVisible(id, visible);
+}
+
+void addLanAnnouncement(const FoundDeviceInfo& record)
+{
+    core().addLanAnnouncement(QByteArray(reinterpret_cast<const char*>(&record), sizeof record));
+}
+
+void clearLanAnnouncements()
+{
+    core().clearLanAnnouncements();
+}
+
+QByteArray foundDeviceRecord(const QString& id)
+{
+    return core().foundDeviceRecord(id);
+}
+
+void failNextCall(const QString& function, int result)
+{
+    core().failNextCall(function, result);
+}
+
+QList<Call> calls()
+{
+    return core().calls();
+}
+
+QList<Call> callsOf(const QString& function)
+{
+    QList<Call> result;
+    const QList<Call> all = core().calls();
+    for (const Call& call : all) {
+        if (call.function == function)
+            result.append(call);
+    }
+    return result;
+}
+
+void clearCalls()
+{
+    core().clearCalls();
+}
+
+QString recorderOf(KVAdapterHandle connection)
+{
+    return core().recorderOf(connection);
+}
+
+int openConnectionCount()
+{
+    return core().openConnectionCount();
+}
+
+bool simulationRunning()
+{
+    return core().simulationRunning();
+}
+
+} // namespace KVAdapterControl

@@ -1,0 +1,91 @@
+#pragma once
+
+// Control of the simulated recorders, for tests and demonstrations. Not part of the device
+// library's surface: the client never includes this header.
+//
+// Recorders are named by the "id" of the fleet description. Every function is thread-safe and
+// works between QKVAdapterInit and QKVAdapterRelease.
+
+#include "qkvadapterconstants.h"
+#include "qkvadapterglobal.h"
+#include "qkvadapterrecords.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace KVAdapterControl {
+
+// One call into the library, as logged for inspection.
+struct Call
+{
+    QString function;
+    KVAdapterHandle handle = nullptr;
+    QList<qint64> arguments;
+    QString recorderId; // the recorder behind the handle, when there is one
+};
+
+// Replaces the fleet (see kvsimfleet.h for the format). Open connections are dropped (105).
+QKVOSADAPTER_EXPORT bool loadFleet(const QString& path, QString* error = nullptr);
+QKVOSADAPTER_EXPORT bool loadFleetJson(const QByteArray& json, QString* error = nullptr);
+QKVOSADAPTER_EXPORT QStringList recorderIds();
+// Forgets what the client changed on the recorders (stored network settings and passwords).
+QKVOSADAPTER_EXPORT void forgetStoredSettings();
+
+// Simulated latencies: a login attempt, the first retry (doubling up to retryMaxMs), the gap
+// between LAN search answers and between firmware-upgrade progress messages.
+QKVOSADAPTER_EXPORT void setTiming(int connectDelayMs, int retryBaseMs, int retryMaxMs, int searchStepMs = 0,
+    int upgradeStepMs = 0);
+
+// A recorder going down drops its logged-in connections with lossCode (105: the library
+// retries; 103: retried only after the back-off) and refuses logins until it is up again.
+QKVOSADAPTER_EXPORT bool setRecorderOnline(const QString& id, bool online, int lossCode = KVConnLostRetrying);
+// The next login attempts at the recorder answer with these codes, in order (101 success;
+// 106 / 107 refuse and end the retries; any other code fails the attempt and is retried).
+QKVOSADAPTER_EXPORT bool scriptLogins(const QString& id, const QList<int>& codes);
+// Posts a connection state code to every logged-in connection of the recorder. 106 and 107
+// also end those connections (no retry); 103, 104 and 105 drop them and retry.
+QKVOSADAPTER_EXPORT int postConnectionState(const QString& id, int code);
+
+QKVOSADAPTER_EXPORT bool setDeviceInfoByte(const QString& id, int offset, quint8 value);
+// The device information as the recorder's first account sees it (328 bytes).
+QKVOSADAPTER_EXPORT QByteArray deviceInfo(const QString& id);
+QKVOSADAPTER_EXPORT bool setPassword(const QString& id, const QByteArray& user, const QByteArray& password);
+
+// An alarm (189, 191, 192) to the connections that subscribed to alarms; returns how many got it.
+QKVOSADAPTER_EXPORT int raiseAlarm(const QString& id, int code, int channel, bool begins);
+// Changes a channel of a kind-3 recorder and posts 190 to the connections that subscribed to its
+// status table.
+QKVOSADAPTER_EXPORT bool setChannelState(const QString& id, int channel, int state, quint32 protocol,
+    quint32 capabilities);
+// Posts any device message with any payload to every logged-in connection, bypassing the
+// recorder's rules; returns how many got it.
+QKVOSADAPTER_EXPORT int postDeviceMessage(const QString& id, int code, const QByteArray& payload);
+QKVOSADAPTER_EXPORT int postNotice(const QString& id, int code);
+// Answer of the next status requests (byte 332): 1 new firmware, 5 add and start, 0 none.
+QKVOSADAPTER_EXPORT bool setFirmwareAnswer(const QString& id, quint8 answer);
+// The recorder ends every two-way talk (event 1011, code 350); returns how many.
+QKVOSADAPTER_EXPORT int endTalks(const QString& id);
+
+QKVOSADAPTER_EXPORT bool setLanVisible(const QString& id, bool visible);
+// Further answers of every LAN search, after the fleet's recorders.
+QKVOSADAPTER_EXPORT void addLanAnnouncement(const FoundDeviceInfo& record);
+QKVOSADAPTER_EXPORT void clearLanAnnouncements();
+// What a LAN search reports for the recorder now (FoundDeviceInfo bytes), empty when unknown.
+QKVOSADAPTER_EXPORT QByteArray foundDeviceRecord(const QString& id);
+
+// The next call of the named function ("QKVAdapterGetDevInfo" ...) returns result without doing
+// anything; handle results are null.
+QKVOSADAPTER_EXPORT void failNextCall(const QString& function, int result = KVAdapterFailure);
+QKVOSADAPTER_EXPORT QList<Call> calls();
+QKVOSADAPTER_EXPORT QList<Call> callsOf(const QString& function);
+QKVOSADAPTER_EXPORT void clearCalls();
+
+QKVOSADAPTER_EXPORT QString recorderOf(KVAdapterHandle connection);
+// Connections started and not yet stopped (whatever their state).
+QKVOSADAPTER_EXPORT int openConnectionCount();
+// True while the library's simulation thread runs.
+QKVOSADAPTER_EXPORT bool simulationRunning();
+
+} // namespace KVAdapterControl

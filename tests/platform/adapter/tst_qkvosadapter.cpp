@@ -1,0 +1,849 @@
+#include "kvtestsupport.h"
+
+#include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvosadapter.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QtTest>
+
+#include <cstring>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Records every library event it receives.
+class EventSink : public QObject
+{
+public:
+    struct Received
+    {
+        int type = 0;
+        int code = 0;
+        void* object = nullptr;
+        bool nullPayload = true;
+        QByteArray payload;
+        int length = 0;
+    };
+
+    QList<Received> events;
+    // Runs inside the delivery of each event (for receivers that act on an event).
+    std::function<void(const Received&)> onEvent;
+
+    QList<int> codes(int type) const
+    {
+        QList<int> result;
+        for (const Received& r : events) {
+            if (r.type == type)
+                result.append(r.code);
+        }
+        return result;
+    }
+    int lastCode(int type) const
+    {
+        const QList<int> all = codes(type);
+        return all.isEmpty() ? -1 : all.last();
+    }
+    QList<Received> ofType(int type, int code = -1) const
+    {
+        QList<Received> result;
+        for (const Received& r : events) {
+            if (r.type == type && (code < 0 || r.code == code))
+                result.append(r);
+        }
+        return result;
+    }
+
+protected:
+    void customEvent(QEvent* event) override
+    {
+        auto* e = dynamic_cast<KVDeviceEvent*>(event);
+        if (!e)
+            return;
+        Received r;
+        r.type = int(e->type());
+        r.code = e->code();
+        r.object = e->object();
+        r.nullPayload = e->payload() == nullptr;
+        r.length = e->length();
+        if (e->payload())
+            r.payload = QByteArray(static_cast<const char*>(e->payload()), e->length());
+        events.append(r);
+        if (onEvent)
+            onEvent(r);
+    }
+};
+
+const char* const TestFleet = R"({"recorders": [
+  {"id": "old", "profile": "older", "channels": 4, "address": "10.0.0.1", "port": 9000,
+   "mac": "02:00:00:00:00:01", "firmware": "V1", "name": "Old one", "webPort": 81,
+   "netMask": "255.255.255.0", "gateway": "10.0.0.254",
+   "accounts": [{"user": "admin", "password": "secret"},
+                {"user": "guard", "password": "g", "rights": {"live": [0, 2], "ptz": [1]}}]},
+  {"id": "new", "profile": "newer", "channels": 16, "address": "10.0.0.2", "port": 9000,
+   "mac": "02:00:00:00:00:02", "mode": 0, "accounts": [{"user": "admin", "password": "pw"}]},
+  {"id": "nvr", "profile": "nvr", "channels": 64, "address": "10.0.0.3", "port": 9000,
+   "mac": "02:00:00:00:00:03", "accounts": [{"user": "admin", "password": "pw"}]},
+  {"id": "ana", "profile": "analytics", "channels": 8, "address": "10.0.0.4", "port": 9000,
+   "mac": "02:00:00:00:00:04", "accounts": [{"user": "admin", "password": "pw"}],
+   "analytics": {"lines": [{"channel": 0, "rule": 0, "from": [0, 0], "to": [704, 0], "twoWay": true}],
+                 "areas": [{"channel": 7, "rule": 2, "area": 3, "rect": [1, 2, 3, 4]}]}},
+  {"id": "fw", "profile": "firmware", "channels": 1, "address": "10.0.0.5", "port": 9000,
+   "mac": "02:00:00:00:00:05", "accounts": [{"user": "admin", "password": "pw"}]},
+  {"id": "factory", "profile": "factory", "channels": 2, "address": "10.0.0.6", "port": 9000,
+   "mac": "02:00:00:00:00:06", "accounts": [{"user": "admin", "password": "482913"}]}
+]})";
+
+struct Login
+{
+    QByteArray host;
+    int port;
+    QByteArray user;
+    QByteArray password;
+};
+
+const QHash<QString, Login> Logins = {
+    { "old", { "10.0.0.1", 9000, "admin", "secret" } },
+    { "new", { "10.0.0.2", 9000, "admin", "pw" } },
+    { "nvr", { "10.0.0.3", 9000, "admin", "pw" } },
+    { "ana", { "10.0.0.4", 9000, "admin", "pw" } },
+    { "fw", { "10.0.0.5", 9000, "admin", "pw" } },
+    { "factory", { "10.0.0.6", 9000, "admin", "482913" } },
+};
+
+KVAdapterHandle startConnection(EventSink* sink, const Login& login, void* context = nullptr)
+{
+    KVConnectionRequest request {};
+    request.host = login.host.constData();
+    request.port = login.port;
+    request.user = login.user.constData();
+    request.password = login.password.constData();
+    request.option1 = 1;
+    request.receiver = sink;
+    request.context = context ? context : sink;
+    return QKVAdapterConnectionStartEx(&request);
+}
+
+void fillAddress(quint8* field, const char* dotted)
+{
+    const QList<QByteArray> parts = QByteArray(dotted).split('.');
+    for (int i = 0; i < 4 && i < parts.size(); ++i)
+        field[i] = quint8(parts.at(i).toInt());
+}
+
+KVNewDevInfoRequest networkRequest(const char* mac, const char* current, const char* address, quint16 port,
+    const char* user, const char* password)
+{
+    KVNewDevInfoRequest request {};
+    std::strcpy(request.tag, "12");
+    std::memcpy(request.user, user, qMin(std::strlen(user), sizeof request.user));
+    std::memcpy(request.password, password, qMin(std::strlen(password), sizeof request.password));
+    fillAddress(request.currentAddress, current);
+    fillAddress(request.newAddress, address);
+    fillAddress(request.netMask, "255.255.0.0");
+    fillAddress(request.gateway, "10.0.0.254");
+    request.mediaPort = port;
+    request.webPort = 8080;
+    std::memcpy(request.mac, mac, qMin(std::strlen(mac), sizeof request.mac));
+    return request;
+}
+
+} // namespace
+
+class tst_QKVosAdapter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void loginReportsConnectingThenLoggedIn();
+    void wrongPasswordIsRefusedAndNotRetried();
+    void downRecorderIsRetriedUntilItComesUp();
+    void lostConnectionReconnectsByItself();
+    void stopDuringPendingConnectDeliversNothing();
+    void stopDiscardsEventsAlreadyQueued();
+    void receiverMayStopFromItsOwnHandler();
+    void destroyedReceiverGetsNothing();
+    void releaseWithOpenConnectionsJoinsThreads();
+    void callsOutsideInitFailSafely();
+    void deviceInformationOfEachProfile_data();
+    void deviceInformationOfEachProfile();
+    void deviceInformationCarriesTheAccountsRights();
+    void failedDeviceInformationLeavesRecordUntouched();
+    void alarmsOnlyAfterSubscription();
+    void statusTableOnlyForKindThree();
+    void statusRequestsAnswerWithTheAskedCode();
+    void firmwareUpgradeReportsProgress();
+    void analyticsPayloadsCoverEveryChannel();
+    void noticesAndRawMessagesReachTheDevice();
+    void talkEndsWhenTheRecorderEndsIt();
+    void lanSearchListsVisibleRecordersThenEnds();
+    void stoppedLanSearchDeliversNothingMore();
+    void networkSettingsNeedTheRightPassword();
+    void networkSettingsSurviveARestart();
+    void manyConnectionsFromTwoThreads();
+    void defaultFleetDescribesEveryProfile();
+
+private:
+    std::unique_ptr<EventSink> m_sink;
+};
+
+void tst_QKVosAdapter::init()
+{
+    KvTest::wipeHome();
+    QCOMPARE(QKVAdapterInit(), 0);
+    KVAdapterControl::forgetStoredSettings();
+    QString error;
+    QVERIFY2(KVAdapterControl::loadFleetJson(TestFleet, &error), qPrintable(error));
+    KVAdapterControl::setTiming(5, 20, 80, 0, 2);
+    KVAdapterControl::clearCalls();
+    m_sink = std::make_unique<EventSink>();
+}
+
+void tst_QKVosAdapter::cleanup()
+{
+    QKVAdapterRelease();
+    m_sink.reset();
+}
+
+void tst_QKVosAdapter::loginReportsConnectingThenLoggedIn()
+{
+    int context = 0;
+    KVAdapterHandle handle = startConnection(m_sink.get(), Logins["old"], &context);
+    QVERIFY(handle);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState), (QList<int> { KVConnConnecting, KVConnLoggedIn }));
+    for (const auto& e : std::as_const(m_sink->events))
+        QCOMPARE(e.object, static_cast<void*>(&context));
+    QCOMPARE(KVAdapterControl::recorderOf(handle), QString("old"));
+    QCOMPARE(QKVAdapterConnectionStop(handle), 0);
+}
+
+void tst_QKVosAdapter::wrongPasswordIsRefusedAndNotRetried()
+{
+    Login login = Logins["old"];
+    login.password = "wrong";
+    KVAdapterHandle handle = startConnection(m_sink.get(), login);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState), (QList<int> { KVConnConnecting, KVConnLoginRefused }));
+
+    // A connection to a recorder that is down retries twice meanwhile: by then a retry of the
+    // refused login would have shown.
+    KVAdapterControl::setRecorderOnline("new", false);
+    EventSink other;
+    KVAdapterHandle barrier = startConnection(&other, Logins["new"]);
+    QTRY_VERIFY(other.codes(KVEventConnectionState).count(KVConnLostRetrying) >= 3);
+    QCOMPARE(m_sink->codes(KVEventConnectionState), (QList<int> { KVConnConnecting, KVConnLoginRefused }));
+    KVDeviceInfo info {};
+    QCOMPARE(QKVAdapterGetDevInfo(handle, &info, sizeof info), 1);
+    QKVAdapterConnectionStop(barrier);
+    QKVAdapterConnectionStop(handle);
+}
+
+void tst_QKVosAdapter::downRecorderIsRetriedUntilItComesUp()
+{
+    KVAdapterControl::setRecorderOnline("old", false);
+    KVAdapterHandle handle = startConnection(m_sink.get(), Logins["old"]);
+    QTRY_VERIFY(m_sink->codes(KVEventConnectionState).count(KVConnLostRetrying) >= 2);
+    KVAdapterControl::setRecorderOnline("old", true);
+    QTRY_COMPARE(m_sink->lastCode(KVEventConnectionState), int(KVConnLoggedIn));
+
+    // Every attempt announces itself and ends in a failure or the login.
+    const QList<int> codes = m_sink->codes(KVEventConnectionState);
+    for (int i = 0; i < codes.size(); ++i)
+        QCOMPARE(codes.at(i), i % 2 == 0 ? int(KVConnConnecting) : codes.at(i));
+    QCOMPARE(codes.count(KVConnLoggedIn), 1);
+    QKVAdapterConnectionStop(handle);
+}
+
+void tst_QKVosAdapter::lostConnectionReconnectsByItself()
+{
+    KVAdapterHandle handle = startConnection(m_sink.get(), Logins["new"]);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    QCOMPARE(QKVAdapterAlarmSubscribe(handle, 1), 0);
+    KVAdapterControl::setRecorderOnline("new", false);
+    QTRY_VERIFY(m_sink->codes(KVEventConnectionState).count(KVConnLostRetrying) >= 2);
+    KVAdapterControl::setRecorderOnline("new", true);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 2);
+    QCOMPARE(m_sink->codes(KVEventConnectionState).mid(0, 3),
+        (QList<int> { KVConnConnecting, KVConnLoggedIn, KVConnLostRetrying }));
+
+    // A new session starts without the old session's subscriptions.
+    QCOMPARE(KVAdapterControl::raiseAlarm("new", KVMsgMotion, 0, true), 0);
+    KVAdapterControl::postConnectionState("new", KVConnLost);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 3);
+    QVERIFY(m_sink->codes(KVEventConnectionState).contains(KVConnLost));
+    QKVAdapterConnectionStop(handle);
+}
+
+void tst_QKVosAdapter::stopDuringPendingConnectDeliversNothing()
+{
+    KVAdapterControl::setTiming(30, 20, 80, 0, 2);
+    KVAdapterHandle handle = startConnection(m_sink.get(), Logins["old"]);
+    QVERIFY(handle);
+    QCOMPARE(QKVAdapterConnectionStop(handle), 0);
+    QCOMPARE(QKVAdapterConnectionStop(handle), 1); // a second stop does nothing
+
+    EventSink other;
+    KVAdapterHandle barrier = startConnection(&other, Logins["old"]);
+    QTRY_COMPARE(other.codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    QCOMPARE(m_sink->events.size(), 0);
+    QCOMPARE(KVAdapterControl::openConnectionCount(), 1);
+    QKVAdapterConnectionStop(barrier);
+}
+
+void tst_QKVosAdapter::stopDiscardsEventsAlreadyQueued()
+{
+    KVAdapterHandle handle = startConnection(m_sink.get(), Logins["old"]);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    const int before = m_sink->events.size();
+    // Queued, but not yet delivered: the event loop has not run since.
+    QCOMPARE(KVAdapterControl::postDeviceMessage("old", 999, QByteArray(4, 'x')), 1);
+    QCOMPARE(KVAdapterControl::postNotice("old", KVNoticeStopMainStreams), 1);
+    QKVAdapterConnectionStop(handle);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_sink->events.size(), before);
+}
+
+void tst_QKVosAdapter::receiverMayStopFromItsOwnHandler()
+{
+    Login login = Logins["old"];
+    login.password = "wrong";
+    KVAdapterHandle handle = nullptr;
+    // As the device object does on a refused login: it closes the connection at once.
+    m_sink->onEvent = [&handle](const EventSink::Received& r) {
+        if (r.type == KVEventConnectionState && r.code == KVConnLoginRefused)
+            QCOMPARE(QKVAdapterConnectionStop(handle), 0);
+    };
+    handle = startConnection(m_sink.get(), login);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoginRefused), 1);
+    QCOMPARE(KVAdapterControl::openConnectionCount(), 0);
+}
+
+void tst_QKVosAdapter::destroyedReceiverGetsNothing()
+{
+    auto doomed = std::make_unique<EventSink>();
+    KVAdapterHandle handle = startConnection(doomed.get(), Logins["old"]);
+    QTRY_COMPARE(doomed->codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    KVAdapterControl::postDeviceMessage("old", 999, QByteArray(8, 'y'));
+    doomed.reset(); // the connection is still open and has an event queued
+
+    KVAdapterHandle other = startConnection(m_sink.get(), Logins["old"]);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    QCOMPARE(KVAdapterControl::postDeviceMessage("old", 998, QByteArray()), 2);
+    QTRY_COMPARE(m_sink->codes(KVEventDeviceMessage), QList<int> { 998 });
+    QKVAdapterConnectionStop(handle);
+    QKVAdapterConnectionStop(other);
+}
+
+void tst_QKVosAdapter::releaseWithOpenConnectionsJoinsThreads()
+{
+    KVAdapterHandle a = startConnection(m_sink.get(), Logins["old"]);
+    KVAdapterControl::setRecorderOnline("new", false);
+    startConnection(m_sink.get(), Logins["new"]);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    QCOMPARE(QKVAdapterAlarmSubscribe(a, 1), 0);
+    KVAdapterControl::raiseAlarm("old", KVMsgMotion, 1, true);
+    QVERIFY(KVAdapterControl::simulationRunning());
+
+    const int before = m_sink->events.size();
+    QCOMPARE(QKVAdapterRelease(), 0);
+    QVERIFY(!KVAdapterControl::simulationRunning());
+    QCOMPARE(KVAdapterControl::openConnectionCount(), 0);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_sink->events.size(), before);
+}
+
+void tst_QKVosAdapter::callsOutsideInitFailSafely()
+{
+    QKVAdapterRelease();
+    KVDeviceInfo info;
+    std::memset(&info, 0xAB, sizeof info);
+    QVERIFY(!startConnection(m_sink.get(), Logins["old"]));
+    QCOMPARE(QKVAdapterGetDevInfo(nullptr, &info, sizeof info), 1);
+    QCOMPARE(reinterpret_cast<const quint8*>(&info)[166], quint8(0xAB));
+    QCOMPARE(QKVAdapterSimpleCmd(nullptr, 611, 890, 0, 0), 1);
+    QCOMPARE(QKVAdapterConnectionStop(nullptr), 1);
+    KVSearchDevRequest search { m_sink.get(), m_sink.get() };
+    QVERIFY(!QKVAdapterSearchDev(&search));
+    const KVNewDevInfoRequest request = networkRequest("02:00:00:00:00:01", "10.0.0.1", "10.0.0.9", 9000, "admin", "secret");
+    QCOMPARE(QKVAdapterSetNewDevInfo(&request), 0);
+    // Functions not served yet fail the same way.
+    QVERIFY(!QKVAdapterStartPreview(nullptr, nullptr, nullptr));
+    QCOMPARE(QKVAdapterPTZControl(nullptr, PtzUp, nullptr), 1);
+    QCOMPARE(QKVAdapterGetCurPlayedTime(nullptr, 1, 0, 0), 0);
+    QCOMPARE(QKVAdapterInit(), 0); // and the library starts again
+}
+
+void tst_QKVosAdapter::deviceInformationOfEachProfile_data()
+{
+    QTest::addColumn<QString>("recorder");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("byte173");
+    QTest::addColumn<int>("byte230");
+    QTest::addColumn<int>("byte231");
+    QTest::addColumn<int>("byte240");
+    QTest::addColumn<int>("byte244");
+    QTest::addColumn<int>("byte245");
+
+    QTest::newRow("older") << "old" << 4 << 0 << 0 << 0x00 << 0x00 << 0x00 << 0 << 0;
+    QTest::newRow("newer") << "new" << 16 << 4 << 0 << 0x02 << 0x21 << 0x03 << 0 << 0;
+    QTest::newRow("kind 3") << "nvr" << 64 << 3 << 0 << 0x02 << 0x00 << 0x03 << 2 << 64;
+    QTest::newRow("analytics") << "ana" << 8 << 4 << 0 << 0x42 << 0x21 << 0x03 << 0 << 0;
+    QTest::newRow("firmware notices") << "fw" << 1 << 0 << 1 << 0x00 << 0x40 << 0x00 << 0 << 0;
+    QTest::newRow("factory password") << "factory" << 2 << 4 << 1 << 0x02 << 0x21 << 0x03 << 0 << 0;
+}
+
+void tst_QKVosAdapter::deviceInformationOfEachProfile()
+{
+    QFETCH(QString, recorder);
+    KVAdapterHandle handle = startConnection(m_sink.get(), Logins[recorder]);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    KVDeviceInfo info {};
+    QCOMPARE(QKVAdapterGetDevInfo(handle, &info, sizeof info), 0);
+    const auto* bytes = reinterpret_cast<const quint8*>(&info);
+    QTEST(int(bytes[166]), "channels");
+    QTEST(bytes[5] & 0x0F, "kind");
+    QTEST(info.deviceKind(), "kind");
+    QCOMPARE(info.modelHigh >> 16, 0x4B56u);
+    QTEST(int(bytes[173]), "byte173");
+    QTEST(int(bytes[230]), "byte230");
+    QTEST(int(bytes[231]), "byte231");
+    QTEST(int(bytes[240]), "byte240");
+    QTEST(int(bytes[244]), "byte244");
+    QTEST(int(bytes[245]), "byte245");
+    // The firmware-notice condition and the extra-status / analytics bit agree with the profile.
+    QCOMPARE(bytes[173] != 0 && (bytes[231] & 0x40), recorder == "fw");
+    QCOMPARE(bool(bytes[230] & 0x40), recorder == "ana");
+    QKVAdapterConnectionStop(handle);
+}
+
+void tst_QKVosAdapter::deviceInformationCarriesTheAccountsRights()
+{
+    Login guard = Logins["old"];
+    guard.user = "guard";
+    guard.password = "g";
+    KVAdapterHandle handle = startConnection(m_sink.get(), guard);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    KVDeviceInfo info {};
+    QCOMPARE(QKVAdapterGetDevInfo(handle, &info, sizeof info), 0);
+    const quint8* rights = info.accountRights;
+    quint32 live, ptz, playback;
+    std::memcpy(&live, rights + 4, 4);
+    std::memcpy(&playback, rights + 8, 4);
+    std::memcpy(&ptz, rights + 16, 4);
+    QCOMPARE(rights[0] & 1, 0); // may not configure
+    QCOMPARE(live, 0x5u);
+    QCOMPARE(ptz, 0x2u);
+    QCOMPARE(playback, 0u);
+    QCOMPARE(int(rights[20]), 1);
+    QCOMPARE(int(rights[21]), 0);
+    QCOMPARE(int(rights[23]), 1);
+    QKVAdapterConnectionStop(handle);
+}
+
+void tst_QKVosAdapter::failedDeviceInformationLeavesRecordUntouched()
+{
+    KVAdapterHandle handle = startConnection(m_sink.get(), Logins["nvr"]);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    KVDeviceInfo info {};
+    KVAdapterControl::failNextCall("QKVAdapterGetDevInfo");
+    QCOMPARE(QKVAdapterGetDevInfo(handle, &info, sizeof info), 1);
+    QCOMPARE(int(info.channelCount), 0);
+    QCOMPARE(QKVAdapterGetDevInfo(handle, &info, 100), 1); // wrong size
+    QCOMPARE(int(info.channelCount), 0);
+    QCOMPARE(QKVAdapterGetDevInfo(handle, &info, sizeof info), 0);
+    QCOMPARE(int(info.channelCount), 64);
+    QKVAdapterConnectionStop(handle);
+}
+
+void tst_QKVosAdapter::alarmsOnlyAfterSubscription()
+{
+    KVAdapterHandle handle = startConnection(m_sink.get(), Logins["old"]);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    QCOMPARE(KVAdapterControl::raiseAlarm("old", KVMsgMotion, 2, true), 0);
+    QCOMPARE(QKVAdapterAlarmSubscribe(handle, 1), 0);
+    QCOMPARE(KVAdapterControl::raiseAlarm("old", KVMsgMotion, 2, true), 1);
+    QCOMPARE(KVAdapterControl::raiseAlarm("old", KVMsgVideoLoss, 3, false), 1);
+    QCOMPARE(KVAdapterControl::raiseAlarm("old", KVMsgAlarmInput, 4, true), 0); // no such channel
+    QTRY_COMPARE(m_sink->codes(KVEventDeviceMessage), (QList<int> { KVMsgMotion, KVMsgVideoLoss }));
+
+    const auto alarms = m_sink->ofType(KVEventDeviceMessage);
+    QCOMPARE(alarms.at(0).length, 20);
+    const auto* motion = reinterpret_cast<const KVAlarmRecord*>(alarms.at(0).payload.constData());
+    QCOMPARE(motion->channel, 2);
+    QCOMPARE(motion->state, 1);
+    const auto* loss = reinterpret_cast<const KVAlarmRecord*>(alarms.at(1).payload.constData());
+    QCOMPARE(loss->channel, 3);
+    QCOMPARE(loss->state, 0);
+
+    const auto logged = KVAdapterControl::callsOf("QKVAdapterAlarmSubscribe");
+    QCOMPARE(logged.size(), 1);
+    QCOMPARE(logged.first().handle, handle);
+    QCOMPARE(logged.first().arguments, QList<qint64> { 1 });
+    QCOMPARE(logged.first().recorderId, QString("old"));
+    QKVAdapterConnectionStop(handle);
+}
+
+void tst_QKVosAdapter::statusTableOnlyForKindThree()
+{
+    EventSink older;
+    KVAdapterHandle nvr = startConnection(m_sink.get(), Logins["nvr"]);
+    KVAdapterHandle old = startConnection(&older, Logins["old"]);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    QTRY_COMPARE(older.codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+
+    // Before the subscription a channel change is not reported.
+    QVERIFY(KVAdapterControl::setChannelState("nvr", 5, 0, 1, 0x3));
+    QCOMPARE(QKVAdapterSimpleCmd(nvr, KVMsgChannelStatusTable, 890, 0, 0), 0);
+    QCOMPARE(QKVAdapterSimpleCmd(old, KVMsgChannelStatusTable, 890, 0, 0), 1);
+    QVERIFY(!KVAdapterControl::setChannelState("old", 0, 2, 1, 0x3));
+    QVERIFY(KVAdapterControl::setChannelState("nvr", 63, 2, 7, 0x403));
+    QTRY_COMPARE(m_sink->codes(KVEventDeviceMessage), (QList<int> { KVMsgChannelStatusTable, KVMsgChannelState }));
+
+    const auto table = m_sink->ofType(KVEventDeviceMessage, KVMsgChannelStatusTable).first();
+    QCOMPARE(table.length, 8 + 56 * 64);
+    const auto* entries = reinterpret_cast<const KVChannelStatusTableEntry*>(table.payload.constData() + 8);
+    QCOMPARE(int(entries[0].entry.connectionState), 2);
+    QCOMPARE(int(entries[5].entry.connectionState), 0);
+    QCOMPARE(entries[5].entry.capabilities, 0x3u);
+
+    const auto change = m_sink->ofType(KVEventDeviceMessage, KVMsgChannelState).first();
+    QCOMPARE(change.length, 24);
+    const auto* message = reinterpret_cast<const KVChannelStateMessage*>(change.payload.constData());
+    QCOMPARE(message->channel, 63);
+    QCOMPARE(message->state & 0xFF, 2);
+    QCOMPARE(message->protocol, 7);
+    QCOMPARE(message->capabilities, 0x403);
+
+    QCoreApplication::processEvents();
+    QVERIFY(older.ofType(KVEventDeviceMessage).isEmpty());
+    QKVAdapterConnectionStop(nvr);
+    QKVAdapterConnectionStop(old);
+}
+
+void tst_QKVosAdapter::statusRequestsAnswerWithTheAskedCode()
+{
+    KVAdapterHandle handle = startConnection(m_sink.get(), Logins["fw"]);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    QCOMPARE(QKVAdapterSimpleCmd(handle, KVMsgStatusRecord, 890, 0, 0), 0);
+    KVAdapterControl::setFirmwareAnswer("fw", 5);
+    QCOMPARE(QKVAdapterSimpleCmd(handle, KVMsgStatusRecordNew, 890, 0, 0), 0);
+    QTRY_COMPARE(m_sink->codes(KVEventDeviceMessage), (QList<int> { KVMsgStatusRecord, KVMsgStatusRecordNew }));
+    const auto answers = m_sink->ofType(KVEventDeviceMessage);
+    QVERIFY(answers.at(0).length >= 372);
+    QCOMPARE(quint8(answers.at(0).payload.at(332)), quint8(1));
+    QCOMPARE(quint8(answers.at(1).payload.at(332)), quint8(5));
+
+    const auto logged = KVAdapterControl::callsOf("QKVAdapterSimpleCmd");
+    QCOMPARE(logged.size(), 2);
+    QCOMPARE(logged.at(1).arguments, (QList<qint64> { 614, 890, 0, 0 }));
+    QKVAdapterConnectionStop(handle);
+}
+
+void tst_QKVosAdapter::firmwareUpgradeReportsProgress()
+{
+    EventSink older;
+    KVAdapterHandle fw = startConnection(m_sink.get(), Logins["fw"]);
+    KVAdapterHandle old = startConnection(&older, Logins["old"]);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    QTRY_COMPARE(older.codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    QCOMPARE(QKVAdapterSimpleCmd(old, 0, 320, 0, 0), 1); // no firmware notices: no upgrade
+    QCOMPARE(QKVAdapterSimpleCmd(fw, 0, 320, 0, 0), 0);
+    QTRY_VERIFY(!m_sink->ofType(KVEventDeviceMessage, KVMsgUpgradeProgress).isEmpty()
+        && m_sink->ofType(KVEventDeviceMessage, KVMsgUpgradeProgress).last().payload.at(1) == 2);
+    const auto progress = m_sink->ofType(KVEventDeviceMessage, KVMsgUpgradeProgress);
+    int lastPercent = -1;
+    for (const auto& p : progress) {
+        QVERIFY(p.length >= 2);
+        QVERIFY(quint8(p.payload.at(0)) >= lastPercent);
+        lastPercent = quint8(p.payload.at(0));
+    }
+    QCOMPARE(lastPercent, 100);
+    QVERIFY(older.ofType(KVEventDeviceMessage).isEmpty());
+    QKVAdapterConnectionStop(fw);
+    QKVAdapterConnectionStop(old);
+}
+
+void tst_QKVosAdapter::analyticsPayloadsCoverEveryChannel()
+{
+    KVAdapterHandle handle = startConnection(m_sink.get(), Logins["ana"]);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    QCOMPARE(QKVAdapterSimpleCmd(handle, KVMsgExtraStatus1, 890, 0, 0), 0);
+    QCOMPARE(QKVAdapterSimpleCmd(handle, KVMsgExtraStatus2, 890, 0, 0), 0);
+    QTRY_COMPARE(m_sink->codes(KVEventDeviceMessage), (QList<int> { KVMsgAnalyticsLines, KVMsgAnalyticsAreas }));
+
+    const auto lines = m_sink->ofType(KVEventDeviceMessage, KVMsgAnalyticsLines).first();
+    QCOMPARE(lines.length, 264 * 8);
+    const auto* pea = reinterpret_cast<const KVPeaChannelBlock*>(lines.payload.constData());
+    QCOMPARE(int(pea[0].hasRules), 1);
+    QCOMPARE(int(pea[0].ruleMask), 1);
+    QCOMPARE(int(pea[0].kindMask), 0);
+    QCOMPARE(int(pea[0].directionMask), 1);
+    QCOMPARE(pea[0].rules[0][2], qint16(704));
+    QCOMPARE(pea[0].rules[0][4], qint16(-1)); // the rest of a line rule is 0xFF
+    QCOMPARE(int(pea[1].hasRules), 0);
+
+    const auto areas = m_sink->ofType(KVEventDeviceMessage, KVMsgAnalyticsAreas).first();
+    QCOMPARE(areas.length, 272 * 8);
+    const auto* osc = reinterpret_cast<const KVOscChannelBlock*>(areas.payload.constData());
+    QCOMPARE(int(osc[7].ruleMask), 1 << 2);
+    QCOMPARE(int(osc[7].areaMask[2]), 1 << 3);
+    const auto* area = reinterpret_cast<const qint16*>(areas.payload.constData() + 272 * 7 + 16 + 8 * (4 * 2 + 3));
+    QCOMPARE(area[0], qint16(1));
+    QCOMPARE(area[3], qint16(4));
+    QKVAdapterConnectionStop(handle);
+}
+
+void tst_QKVosAdapter::noticesAndRawMessagesReachTheDevice()
+{
+    KVAdapterHandle handle = startConnection(m_sink.get(), Logins["new"]);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    QCOMPARE(KVAdapterControl::postNotice("new", KVNoticeStopRemotePlayback), 1);
+    QCOMPARE(KVAdapterControl::postDeviceMessage("new", 777, QByteArray("abc", 3)), 1);
+    QCOMPARE(KVAdapterControl::postConnectionState("new", KVConnNotice108), 1);
+    QTRY_COMPARE(m_sink->codes(KVEventDeviceNotice), QList<int> { KVNoticeStopRemotePlayback });
+    QTRY_COMPARE(m_sink->codes(KVEventDeviceMessage), QList<int> { 777 });
+    QTRY_COMPARE(m_sink->lastCode(KVEventConnectionState), int(KVConnNotice108));
+    QCOMPARE(m_sink->ofType(KVEventDeviceMessage).first().payload, QByteArray("abc"));
+    QVERIFY(m_sink->ofType(KVEventDeviceNotice).first().nullPayload);
+    QKVAdapterConnectionStop(handle);
+}
+
+void tst_QKVosAdapter::talkEndsWhenTheRecorderEndsIt()
+{
+    KVAdapterHandle handle = startConnection(m_sink.get(), Logins["old"]);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    EventSink page;
+    int groupDevice = 0;
+    KVTalkRequest request { &page, &groupDevice };
+    KVAdapterHandle talk = QKVAdapterStartDualtalk(handle, &request);
+    QVERIFY(talk);
+    QVERIFY(!QKVAdapterStartDualtalk(handle, &request)); // one talk at a time
+    QCOMPARE(KVAdapterControl::endTalks("old"), 1);
+    QTRY_COMPARE(page.codes(KVEventTalkState), QList<int> { KVTalkEndedByDevice });
+    QCOMPARE(page.events.first().object, static_cast<void*>(&groupDevice));
+    QCOMPARE(QKVAdapterStopDualtalk(handle, talk), 1); // already ended by the recorder
+
+    KVAdapterHandle again = QKVAdapterStartDualtalk(handle, &request);
+    QVERIFY(again);
+    QCOMPARE(QKVAdapterStopDualtalk(handle, again), 0);
+    QCOMPARE(KVAdapterControl::endTalks("old"), 0);
+    QCOMPARE(KVAdapterControl::callsOf("QKVAdapterStopDualtalk").size(), 2);
+
+    KVAdapterControl::setDeviceInfoByte("old", 185, 0); // no talk capability
+    QVERIFY(!QKVAdapterStartDualtalk(handle, &request));
+    QKVAdapterConnectionStop(handle);
+}
+
+void tst_QKVosAdapter::lanSearchListsVisibleRecordersThenEnds()
+{
+    KVAdapterControl::setLanVisible("nvr", false);
+    KVAdapterControl::setRecorderOnline("fw", false);
+    FoundDeviceInfo stranger {};
+    std::strcpy(stranger.address, "10.9.9.9");
+    stranger.channelCount = 0;
+    KVAdapterControl::addLanAnnouncement(stranger);
+
+    KVSearchDevRequest request { m_sink.get(), m_sink.get() };
+    KVAdapterHandle search = QKVAdapterSearchDev(&request);
+    QVERIFY(search);
+    QTRY_VERIFY(!m_sink->events.isEmpty() && m_sink->events.last().nullPayload);
+
+    const auto found = m_sink->ofType(KVEventLanSearch);
+    QCOMPARE(found.size(), 4 + 1 + 1); // old, new, ana, factory, the stranger, the end
+    QStringList addresses;
+    for (int i = 0; i + 1 < found.size(); ++i) {
+        QCOMPARE(found.at(i).length, int(sizeof(FoundDeviceInfo)));
+        addresses.append(QString::fromUtf8(found.at(i).payload.constData()));
+    }
+    QCOMPARE(addresses, (QStringList { "10.0.0.1", "10.0.0.2", "10.0.0.4", "10.0.0.6", "10.9.9.9" }));
+    const auto* old = reinterpret_cast<const FoundDeviceInfo*>(found.first().payload.constData());
+    QCOMPARE(old->mediaPort, quint16(9000));
+    QCOMPARE(old->webPort, 81u);
+    QCOMPARE(old->channelCount, 4);
+    QCOMPARE(QByteArray(old->mac), QByteArray("02:00:00:00:00:01"));
+    QCOMPARE(QByteArray(old->name), QByteArray("Old one"));
+    QCOMPARE(QByteArray(old->gateway), QByteArray("10.0.0.254"));
+    QCOMPARE(QKVAdapterStopSearch(search), 0);
+    QCOMPARE(QKVAdapterStopSearch(search), 1);
+}
+
+void tst_QKVosAdapter::stoppedLanSearchDeliversNothingMore()
+{
+    KVAdapterControl::setTiming(5, 20, 80, 20, 2);
+    KVSearchDevRequest request { m_sink.get(), m_sink.get() };
+    KVAdapterHandle search = nullptr;
+    int stopResult = -1;
+    m_sink->onEvent = [&search, &stopResult](const EventSink::Received&) {
+        if (stopResult < 0)
+            stopResult = QKVAdapterStopSearch(search);
+    };
+    search = QKVAdapterSearchDev(&request);
+    QTRY_COMPARE(m_sink->events.size(), 1);
+    QCOMPARE(stopResult, 0);
+
+    EventSink other;
+    KVSearchDevRequest second { &other, &other };
+    KVAdapterHandle barrier = QKVAdapterSearchDev(&second);
+    QTRY_VERIFY(!other.events.isEmpty() && other.events.last().nullPayload);
+    QCOMPARE(m_sink->events.size(), 1);
+    QKVAdapterStopSearch(barrier);
+}
+
+void tst_QKVosAdapter::networkSettingsNeedTheRightPassword()
+{
+    KVNewDevInfoRequest wrong = networkRequest("02:00:00:00:00:01", "10.0.0.1", "10.0.0.11", 9100, "admin", "nope");
+    QCOMPARE(QKVAdapterSetNewDevInfo(&wrong), 0);
+    KVNewDevInfoRequest unknown = networkRequest("02:00:00:00:00:99", "10.0.0.99", "10.0.0.11", 9100, "admin", "secret");
+    QCOMPARE(QKVAdapterSetNewDevInfo(&unknown), 0);
+    // The newer recorder's address is fixed (mode 0): only its ports may change.
+    KVNewDevInfoRequest fixed = networkRequest("02:00:00:00:00:02", "10.0.0.2", "10.0.0.12", 9000, "admin", "pw");
+    QCOMPARE(QKVAdapterSetNewDevInfo(&fixed), 0);
+    KVNewDevInfoRequest ports = networkRequest("02:00:00:00:00:02", "10.0.0.2", "10.0.0.2", 9002, "admin", "pw");
+    QVERIFY(QKVAdapterSetNewDevInfo(&ports) & 0xFF);
+
+    const QByteArray before = KVAdapterControl::foundDeviceRecord("old");
+    QCOMPARE(reinterpret_cast<const FoundDeviceInfo*>(before.constData())->mediaPort, quint16(9000));
+
+    EventSink device;
+    KVAdapterHandle handle = startConnection(&device, Logins["old"]);
+    QTRY_COMPARE(device.codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    KVNewDevInfoRequest good = networkRequest("02:00:00:00:00:01", "10.0.0.1", "10.0.0.11", 9100, "admin", "secret");
+    QVERIFY(QKVAdapterSetNewDevInfo(&good) & 0xFF);
+    const auto* after = reinterpret_cast<const FoundDeviceInfo*>(KVAdapterControl::foundDeviceRecord("old").constData());
+    QCOMPARE(QByteArray(after->address), QByteArray("10.0.0.11"));
+    QCOMPARE(QByteArray(after->netMask), QByteArray("255.255.0.0"));
+    QCOMPARE(after->mediaPort, quint16(9100));
+    QCOMPARE(after->webPort, 8080u);
+    // The session at the old address is gone and cannot come back there.
+    QTRY_VERIFY(device.codes(KVEventConnectionState).count(KVConnLostRetrying) >= 2);
+    QCOMPARE(device.codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    QKVAdapterConnectionStop(handle);
+
+    Login moved = Logins["old"];
+    moved.host = "10.0.0.11";
+    moved.port = 9100;
+    handle = startConnection(m_sink.get(), moved);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    QKVAdapterConnectionStop(handle);
+}
+
+void tst_QKVosAdapter::networkSettingsSurviveARestart()
+{
+    KVNewDevInfoRequest good = networkRequest("02:00:00:00:00:04", "10.0.0.4", "10.0.0.14", 9004, "admin", "pw");
+    QVERIFY(QKVAdapterSetNewDevInfo(&good) & 0xFF);
+    QVERIFY(KVAdapterControl::setPassword("ana", "admin", "changed"));
+
+    QKVAdapterRelease();
+    QCOMPARE(QKVAdapterInit(), 0);
+    QVERIFY(KVAdapterControl::loadFleetJson(TestFleet));
+    KVAdapterControl::setTiming(5, 20, 80, 0, 2);
+    const auto* found = reinterpret_cast<const FoundDeviceInfo*>(KVAdapterControl::foundDeviceRecord("ana").constData());
+    QCOMPARE(QByteArray(found->address), QByteArray("10.0.0.14"));
+    QCOMPARE(found->mediaPort, quint16(9004));
+
+    KVAdapterHandle handle = startConnection(m_sink.get(), Login { "10.0.0.14", 9004, "admin", "pw" });
+    QTRY_COMPARE(m_sink->lastCode(KVEventConnectionState), int(KVConnLoginRefused));
+    QKVAdapterConnectionStop(handle);
+    handle = startConnection(m_sink.get(), Login { "10.0.0.14", 9004, "admin", "changed" });
+    QTRY_COMPARE(m_sink->lastCode(KVEventConnectionState), int(KVConnLoggedIn));
+    QKVAdapterConnectionStop(handle);
+
+    // The password is kept only as a salted hash.
+    QFile store(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + "/QKVosAdapter/recorders.ini");
+    QVERIFY(store.open(QIODevice::ReadOnly));
+    QVERIFY(!store.readAll().contains("changed"));
+}
+
+void tst_QKVosAdapter::manyConnectionsFromTwoThreads()
+{
+    KVAdapterControl::setTiming(1, 5, 10, 0, 2);
+    constexpr int Rounds = 200;
+    // One flag per connection, used as its context: set once its stop call has returned.
+    std::vector<std::atomic<bool>> stopped(2 * Rounds);
+    int lateEvents = 0;
+    EventSink other;
+    for (EventSink* sink : { m_sink.get(), &other }) {
+        sink->onEvent = [&lateEvents](const EventSink::Received& r) {
+            if (static_cast<std::atomic<bool>*>(r.object)->load())
+                ++lateEvents;
+        };
+    }
+    auto work = [&stopped](EventSink* sink, const Login& login, int first) {
+        for (int i = 0; i < Rounds; ++i) {
+            KVAdapterHandle handle = startConnection(sink, login, &stopped[first + i]);
+            if (i % 3 == 0)
+                QThread::yieldCurrentThread();
+            KVDeviceInfo info {};
+            QKVAdapterGetDevInfo(handle, &info, sizeof info);
+            QKVAdapterSimpleCmd(handle, 610, 890, 0, 0);
+            QKVAdapterConnectionStop(handle);
+            stopped[first + i] = true;
+        }
+    };
+    std::unique_ptr<QThread> first(QThread::create(work, m_sink.get(), Logins["old"], 0));
+    std::unique_ptr<QThread> second(QThread::create(work, &other, Logins["nvr"], Rounds));
+    first->start();
+    second->start();
+    QTRY_VERIFY(first->isFinished() && second->isFinished());
+    QCOMPARE(KVAdapterControl::openConnectionCount(), 0);
+
+    // Whatever was still queued when the stops returned is never delivered.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(lateEvents, 0);
+}
+
+void tst_QKVosAdapter::defaultFleetDescribesEveryProfile()
+{
+    QString error;
+    QVERIFY2(KVAdapterControl::loadFleet(KV_DEFAULT_FLEET, &error), qPrintable(error));
+    const QStringList ids = KVAdapterControl::recorderIds();
+    QVERIFY(ids.size() >= 6);
+    QSet<int> kinds;
+    bool firmwareNotices = false, analytics = false, factoryPassword = false;
+    int fewest = 64, most = 1;
+    for (const QString& id : ids) {
+        const QByteArray info = KVAdapterControl::deviceInfo(id);
+        QCOMPARE(info.size(), 328);
+        const auto* bytes = reinterpret_cast<const quint8*>(info.constData());
+        kinds.insert(bytes[5] & 0x0F);
+        firmwareNotices |= bytes[173] && (bytes[231] & 0x40);
+        analytics |= bool(bytes[230] & 0x40);
+        fewest = qMin(fewest, int(bytes[166]));
+        most = qMax(most, int(bytes[166]));
+    }
+    QVERIFY(kinds.contains(0) && kinds.contains(3) && kinds.contains(4));
+    QVERIFY(firmwareNotices);
+    QVERIFY(analytics);
+    QCOMPARE(fewest, 1);
+    QCOMPARE(most, 64);
+
+    // One recorder still has the factory password and asks for a new one.
+    for (const QString& id : ids) {
+        const QByteArray found = KVAdapterControl::foundDeviceRecord(id);
+        const auto* record = reinterpret_cast<const FoundDeviceInfo*>(found.constData());
+        Login login { record->address, record->mediaPort, "admin", "482913" };
+        EventSink sink;
+        KVAdapterHandle handle = startConnection(&sink, login);
+        QTRY_VERIFY(sink.codes(KVEventConnectionState).size() >= 2);
+        if (sink.codes(KVEventConnectionState).at(1) == KVConnLoggedIn) {
+            KVDeviceInfo info {};
+            QCOMPARE(QKVAdapterGetDevInfo(handle, &info, sizeof info), 0);
+            factoryPassword |= info.newUserLayout != 0;
+        }
+        QKVAdapterConnectionStop(handle);
+    }
+    QVERIFY(factoryPassword);
+}
+
+QTEST_GUILESS_MAIN(tst_QKVosAdapter)
+#include "tst_qkvosadapter.moc"
