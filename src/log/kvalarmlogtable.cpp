@@ -1,13 +1,13 @@
 #include "log/kvalarmlogtable.h"
 
+#include "log/kvalarmlog.h"
 #include "log/kvloglevel.h"
 #include "log/kvlogsql.h"
-#include "log/kvalarmlog.h"
 
 KVLogWriteResult KVAlarmLogTable::insert(KVAlarmLog* log, int level)
 {
     QString statement;
-    QVariantList values{log->UserID};
+    QVariantList values { log->UserID };
     switch (level) {
     case KVLogLevel_User:
         statement = QStringLiteral("INSERT INTO TAlarmLog(UserID, HappenTime, LogType, Content, "

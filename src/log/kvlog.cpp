@@ -64,7 +64,7 @@ struct SubjectIds
 
 SubjectIds idsOfGroupDevice(const QObject* device)
 {
-    return {itemId(device ? device->parent() : nullptr), itemId(device), 0};
+    return { itemId(device ? device->parent() : nullptr), itemId(device), 0 };
 }
 
 SubjectIds idsOfGroupChannel(const QObject* channel)
@@ -74,8 +74,7 @@ SubjectIds idsOfGroupChannel(const QObject* channel)
     return ids;
 }
 
-template <typename Record>
-Record* withIds(Record* record, qint64 userId, const SubjectIds& ids)
+template <typename Record> Record* withIds(Record* record, qint64 userId, const SubjectIds& ids)
 {
     record->UserID = userId;
     record->GroupID = ids.group;
@@ -156,7 +155,7 @@ void KVLog::writeGroupOperationLog(QObject* group, int type, int subType, int le
     const std::optional<qint64> user = userFor("group operation", group, true);
     if (!user)
         return;
-    submit(withIds(new KVOperationLog(type, subType, level), *user, {itemId(group), 0, 0}));
+    submit(withIds(new KVOperationLog(type, subType, level), *user, { itemId(group), 0, 0 }));
 }
 
 void KVLog::writeGroupDeviceOperationLog(QObject* device, int type, int subType, int level)
@@ -237,92 +236,92 @@ void KVLog::writeModifyGroupLog(QObject* group)
 
 void KVLog::writeStartPreviewLog(QObject* channel)
 {
-    writeGroupChannelOperationLog(channel, KVOperationLogType_LiveView, KVOperationLogSubType_Start,
-                                  KVLogLevel_GroupChannel);
+    writeGroupChannelOperationLog(
+        channel, KVOperationLogType_LiveView, KVOperationLogSubType_Start, KVLogLevel_GroupChannel);
 }
 
 void KVLog::writeStopPreviewLog(QObject* channel)
 {
-    writeGroupChannelOperationLog(channel, KVOperationLogType_LiveView, KVOperationLogSubType_Stop,
-                                  KVLogLevel_GroupChannel);
+    writeGroupChannelOperationLog(
+        channel, KVOperationLogType_LiveView, KVOperationLogSubType_Stop, KVLogLevel_GroupChannel);
 }
 
 void KVLog::writeStartTalkLog(QObject* device)
 {
-    writeGroupDeviceOperationLog(device, KVOperationLogType_Talk, KVOperationLogSubType_Start,
-                                 KVLogLevel_GroupDevice);
+    writeGroupDeviceOperationLog(
+        device, KVOperationLogType_Talk, KVOperationLogSubType_Start, KVLogLevel_GroupDevice);
 }
 
 void KVLog::writeStopTalkLog(QObject* device)
 {
-    writeGroupDeviceOperationLog(device, KVOperationLogType_Talk, KVOperationLogSubType_Stop,
-                                 KVLogLevel_GroupDevice);
+    writeGroupDeviceOperationLog(
+        device, KVOperationLogType_Talk, KVOperationLogSubType_Stop, KVLogLevel_GroupDevice);
 }
 
 void KVLog::writeTalkLog(QObject* device)
 {
-    writeGroupDeviceOperationLog(device, KVOperationLogType_Talk, KVOperationLogSubType_Other,
-                                 KVLogLevel_GroupDevice);
+    writeGroupDeviceOperationLog(
+        device, KVOperationLogType_Talk, KVOperationLogSubType_Other, KVLogLevel_GroupDevice);
 }
 
 void KVLog::writeAddChannelLog(QObject* channel)
 {
-    writeGroupChannelOperationLog(channel, KVOperationLogType_GroupChannel, KVOperationLogSubType_Add,
-                                  KVLogLevel_GroupChannel);
+    writeGroupChannelOperationLog(
+        channel, KVOperationLogType_GroupChannel, KVOperationLogSubType_Add, KVLogLevel_GroupChannel);
 }
 
 void KVLog::writeModifyChannelLog(QObject* channel)
 {
-    writeGroupChannelOperationLog(channel, KVOperationLogType_GroupChannel, KVOperationLogSubType_Modify,
-                                  KVLogLevel_GroupChannel);
+    writeGroupChannelOperationLog(
+        channel, KVOperationLogType_GroupChannel, KVOperationLogSubType_Modify, KVLogLevel_GroupChannel);
 }
 
 void KVLog::writePtzControlLog(QObject* channel)
 {
-    writeGroupChannelOperationLog(channel, KVOperationLogType_Ptz, KVOperationLogSubType_Other,
-                                  KVLogLevel_GroupChannel);
+    writeGroupChannelOperationLog(
+        channel, KVOperationLogType_Ptz, KVOperationLogSubType_Other, KVLogLevel_GroupChannel);
 }
 
 void KVLog::writeStartPlaybackLog(QObject* channel)
 {
-    writeGroupChannelOperationLog(channel, KVOperationLogType_RemotePlayback, KVOperationLogSubType_Start,
-                                  KVLogLevel_GroupChannel);
+    writeGroupChannelOperationLog(
+        channel, KVOperationLogType_RemotePlayback, KVOperationLogSubType_Start, KVLogLevel_GroupChannel);
 }
 
 void KVLog::writeStopPlaybackLog(QObject* channel)
 {
-    writeGroupChannelOperationLog(channel, KVOperationLogType_RemotePlayback, KVOperationLogSubType_Stop,
-                                  KVLogLevel_GroupChannel);
+    writeGroupChannelOperationLog(
+        channel, KVOperationLogType_RemotePlayback, KVOperationLogSubType_Stop, KVLogLevel_GroupChannel);
 }
 
 void KVLog::writeStartDownloadLog(QObject* channel)
 {
-    writeGroupChannelOperationLog(channel, KVOperationLogType_Download, KVOperationLogSubType_Start,
-                                  KVLogLevel_GroupChannel);
+    writeGroupChannelOperationLog(
+        channel, KVOperationLogType_Download, KVOperationLogSubType_Start, KVLogLevel_GroupChannel);
 }
 
 void KVLog::writeStopDownloadLog(QObject* channel)
 {
-    writeGroupChannelOperationLog(channel, KVOperationLogType_Download, KVOperationLogSubType_Stop,
-                                  KVLogLevel_GroupChannel);
+    writeGroupChannelOperationLog(
+        channel, KVOperationLogType_Download, KVOperationLogSubType_Stop, KVLogLevel_GroupChannel);
 }
 
 void KVLog::writeAddGroupDeviceLog(QObject* device)
 {
-    writeGroupDeviceOperationLog(device, KVOperationLogType_GroupDevice, KVOperationLogSubType_Add,
-                                 KVLogLevel_GroupDevice);
+    writeGroupDeviceOperationLog(
+        device, KVOperationLogType_GroupDevice, KVOperationLogSubType_Add, KVLogLevel_GroupDevice);
 }
 
 void KVLog::writeModifyGroupDeviceLog(QObject* device)
 {
-    writeGroupDeviceOperationLog(device, KVOperationLogType_GroupDevice, KVOperationLogSubType_Modify,
-                                 KVLogLevel_GroupDevice);
+    writeGroupDeviceOperationLog(
+        device, KVOperationLogType_GroupDevice, KVOperationLogSubType_Modify, KVLogLevel_GroupDevice);
 }
 
 void KVLog::writeFirmwareUpgradeLog(QObject* device)
 {
-    writeGroupDeviceOperationLog(device, KVOperationLogType_FirmwareUpgrade, KVOperationLogSubType_Other,
-                                 KVLogLevel_GroupDevice);
+    writeGroupDeviceOperationLog(
+        device, KVOperationLogType_FirmwareUpgrade, KVOperationLogSubType_Other, KVLogLevel_GroupDevice);
 }
 
 void KVLog::writeLogSearchLog()

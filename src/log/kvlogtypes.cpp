@@ -29,11 +29,11 @@ int operationTextId(int type, int subType)
     case KVOperationLogType_User: {
         if (subType < KVOperationLogSubType_Add || subType > KVOperationLogSubType_Modify)
             return 0;
-        const int first = type == KVOperationLogType_Device         ? 1711
-                        : type == KVOperationLogType_Group          ? 1714
-                        : type == KVOperationLogType_GroupChannel   ? 1724
-                        : type == KVOperationLogType_GroupDevice    ? 1733
-                                                                    : 1739;
+        const int first = type == KVOperationLogType_Device ? 1711
+            : type == KVOperationLogType_Group              ? 1714
+            : type == KVOperationLogType_GroupChannel       ? 1724
+            : type == KVOperationLogType_GroupDevice        ? 1733
+                                                            : 1739;
         return first + subType;
     }
     // ... or start and stop.
@@ -44,11 +44,11 @@ int operationTextId(int type, int subType)
     case KVOperationLogType_Download: {
         if (subType != KVOperationLogSubType_Start && subType != KVOperationLogSubType_Stop)
             return 0;
-        const int start = type == KVOperationLogType_LiveView      ? 1717
-                        : type == KVOperationLogType_LocalRecord   ? 1719
-                        : type == KVOperationLogType_Talk          ? 1721
-                        : type == KVOperationLogType_RemotePlayback ? 1728
-                                                                   : 1730;
+        const int start = type == KVOperationLogType_LiveView ? 1717
+            : type == KVOperationLogType_LocalRecord          ? 1719
+            : type == KVOperationLogType_Talk                 ? 1721
+            : type == KVOperationLogType_RemotePlayback       ? 1728
+                                                              : 1730;
         return start + (subType - KVOperationLogSubType_Start);
     }
     // Types with one text for every sub-type.

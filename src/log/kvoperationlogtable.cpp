@@ -7,7 +7,7 @@
 KVLogWriteResult KVOperationLogTable::insert(KVOperationLog* log, int level)
 {
     QString statement;
-    QVariantList values{log->UserID};
+    QVariantList values { log->UserID };
     switch (level) {
     case KVLogLevel_User:
         statement = QStringLiteral("INSERT INTO TOperationLog(UserID, HappenTime, LogType, Content, "

@@ -58,23 +58,25 @@ bool setUp(QString* error)
 Tree insertTree(const QString& userName)
 {
     Tree tree;
-    tree.user = insert(QStringLiteral("INSERT INTO TUser(Name, Password, Type) VALUES(?, '', 1)"), {userName});
-    tree.group = insert(QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES(?, 0)"), {userName + "-g"});
-    const qint64 device = insert(QStringLiteral("INSERT INTO TDevice(Name, ChannelNum) VALUES(?, 4)"),
-                                 {userName + "-d"});
+    tree.user
+        = insert(QStringLiteral("INSERT INTO TUser(Name, Password, Type) VALUES(?, '', 1)"), { userName });
+    tree.group
+        = insert(QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES(?, 0)"), { userName + "-g" });
+    const qint64 device
+        = insert(QStringLiteral("INSERT INTO TDevice(Name, ChannelNum) VALUES(?, 4)"), { userName + "-d" });
     tree.groupDevice = insert(
         QStringLiteral("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES(?, ?, ?, 0)"),
-        {userName + "-gd", device, tree.group});
+        { userName + "-gd", device, tree.group });
     tree.groupChannel = insert(
         QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, OrderNum) VALUES(?, ?, 0, 0)"),
-        {userName + "-ch", tree.groupDevice});
+        { userName + "-ch", tree.groupDevice });
     return tree;
 }
 
 void clearLogs()
 {
     KVDatabase db;
-    for (const char* table : {"TSystemLog", "TOperationLog", "TAlarmLog"})
+    for (const char* table : { "TSystemLog", "TOperationLog", "TAlarmLog" })
         db.query().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
 }
 
@@ -103,7 +105,7 @@ bool insertAt(const QString& table, qint64 userId, const QString& happenTime)
     return insert(QStringLiteral("INSERT INTO %1(UserID, HappenTime, LogType, Content, Comment) "
                                  "VALUES(?, ?, 1, 1, '')")
                       .arg(table),
-                  {userId, happenTime})
+               { userId, happenTime })
         > 0;
 }
 

@@ -31,28 +31,44 @@ struct WrapperCase
 
 const QList<WrapperCase>& wrapperCases()
 {
-    static const QList<WrapperCase> cases{
-        {"video loss", [](QObject*, QObject*, QObject* c) { KVLog::writeVideoLossLog(c); }, "TAlarmLog", 3, 3, 3},
-        {"motion", [](QObject*, QObject*, QObject* c) { KVLog::writeMotionLog(c); }, "TAlarmLog", 4, 4, 3},
-        {"alarm input", [](QObject*, QObject* d, QObject*) { KVLog::writeAlarmInputLog(d); }, "TAlarmLog", 2, 2, 2},
-        {"add device", [](QObject*, QObject*, QObject*) { KVLog::writeAddDeviceLog(); }, "TOperationLog", 1, 0, 0},
-        {"modify device", [](QObject*, QObject*, QObject*) { KVLog::writeModifyDeviceLog(); }, "TOperationLog", 1, 2, 0},
-        {"add group", [](QObject* g, QObject*, QObject*) { KVLog::writeAddGroupLog(g); }, "TOperationLog", 2, 0, 1},
-        {"modify group", [](QObject* g, QObject*, QObject*) { KVLog::writeModifyGroupLog(g); }, "TOperationLog", 2, 2, 1},
-        {"start preview", [](QObject*, QObject*, QObject* c) { KVLog::writeStartPreviewLog(c); }, "TOperationLog", 3, 3, 3},
-        {"stop preview", [](QObject*, QObject*, QObject* c) { KVLog::writeStopPreviewLog(c); }, "TOperationLog", 3, 4, 3},
-        {"add channel", [](QObject*, QObject*, QObject* c) { KVLog::writeAddChannelLog(c); }, "TOperationLog", 7, 0, 3},
-        {"modify channel", [](QObject*, QObject*, QObject* c) { KVLog::writeModifyChannelLog(c); }, "TOperationLog", 7, 2, 3},
-        {"start playback", [](QObject*, QObject*, QObject* c) { KVLog::writeStartPlaybackLog(c); }, "TOperationLog", 9, 3, 3},
-        {"stop playback", [](QObject*, QObject*, QObject* c) { KVLog::writeStopPlaybackLog(c); }, "TOperationLog", 9, 4, 3},
-        {"add group device", [](QObject*, QObject* d, QObject*) { KVLog::writeAddGroupDeviceLog(d); }, "TOperationLog", 12, 0, 2},
-        {"modify group device", [](QObject*, QObject* d, QObject*) { KVLog::writeModifyGroupDeviceLog(d); }, "TOperationLog", 12, 2, 2},
-        {"add user", [](QObject*, QObject*, QObject*) { KVLog::writeAddUserLog(); }, "TOperationLog", 16, 0, 0},
-        {"modify user", [](QObject*, QObject*, QObject*) { KVLog::writeModifyUserLog(); }, "TOperationLog", 16, 2, 0},
-        {"login", [](QObject*, QObject*, QObject*) { KVLog::writeLoginLog(); }, "TSystemLog", 1, 1, 0},
-        {"logout", [](QObject*, QObject*, QObject*) { KVLog::writeLogoutLog(); }, "TSystemLog", 2, 2, 0},
-        {"lock", [](QObject*, QObject*, QObject*) { KVLog::writeLockLog(); }, "TSystemLog", 3, 3, 0},
-        {"unlock", [](QObject*, QObject*, QObject*) { KVLog::writeUnlockLog(); }, "TSystemLog", 4, 4, 0},
+    static const QList<WrapperCase> cases {
+        { "video loss", [](QObject*, QObject*, QObject* c) { KVLog::writeVideoLossLog(c); }, "TAlarmLog", 3,
+            3, 3 },
+        { "motion", [](QObject*, QObject*, QObject* c) { KVLog::writeMotionLog(c); }, "TAlarmLog", 4, 4, 3 },
+        { "alarm input", [](QObject*, QObject* d, QObject*) { KVLog::writeAlarmInputLog(d); }, "TAlarmLog", 2,
+            2, 2 },
+        { "add device", [](QObject*, QObject*, QObject*) { KVLog::writeAddDeviceLog(); }, "TOperationLog", 1,
+            0, 0 },
+        { "modify device", [](QObject*, QObject*, QObject*) { KVLog::writeModifyDeviceLog(); },
+            "TOperationLog", 1, 2, 0 },
+        { "add group", [](QObject* g, QObject*, QObject*) { KVLog::writeAddGroupLog(g); }, "TOperationLog", 2,
+            0, 1 },
+        { "modify group", [](QObject* g, QObject*, QObject*) { KVLog::writeModifyGroupLog(g); },
+            "TOperationLog", 2, 2, 1 },
+        { "start preview", [](QObject*, QObject*, QObject* c) { KVLog::writeStartPreviewLog(c); },
+            "TOperationLog", 3, 3, 3 },
+        { "stop preview", [](QObject*, QObject*, QObject* c) { KVLog::writeStopPreviewLog(c); },
+            "TOperationLog", 3, 4, 3 },
+        { "add channel", [](QObject*, QObject*, QObject* c) { KVLog::writeAddChannelLog(c); },
+            "TOperationLog", 7, 0, 3 },
+        { "modify channel", [](QObject*, QObject*, QObject* c) { KVLog::writeModifyChannelLog(c); },
+            "TOperationLog", 7, 2, 3 },
+        { "start playback", [](QObject*, QObject*, QObject* c) { KVLog::writeStartPlaybackLog(c); },
+            "TOperationLog", 9, 3, 3 },
+        { "stop playback", [](QObject*, QObject*, QObject* c) { KVLog::writeStopPlaybackLog(c); },
+            "TOperationLog", 9, 4, 3 },
+        { "add group device", [](QObject*, QObject* d, QObject*) { KVLog::writeAddGroupDeviceLog(d); },
+            "TOperationLog", 12, 0, 2 },
+        { "modify group device", [](QObject*, QObject* d, QObject*) { KVLog::writeModifyGroupDeviceLog(d); },
+            "TOperationLog", 12, 2, 2 },
+        { "add user", [](QObject*, QObject*, QObject*) { KVLog::writeAddUserLog(); }, "TOperationLog", 16, 0,
+            0 },
+        { "modify user", [](QObject*, QObject*, QObject*) { KVLog::writeModifyUserLog(); }, "TOperationLog",
+            16, 2, 0 },
+        { "login", [](QObject*, QObject*, QObject*) { KVLog::writeLoginLog(); }, "TSystemLog", 1, 1, 0 },
+        { "logout", [](QObject*, QObject*, QObject*) { KVLog::writeLogoutLog(); }, "TSystemLog", 2, 2, 0 },
+        { "lock", [](QObject*, QObject*, QObject*) { KVLog::writeLockLog(); }, "TSystemLog", 3, 3, 0 },
+        { "unlock", [](QObject*, QObject*, QObject*) { KVLog::writeUnlockLog(); }, "TSystemLog", 4, 4, 0 },
     };
     return cases;
 }
@@ -146,8 +162,8 @@ void tst_KVLog::wrapperStoresItsRow()
     QCOMPARE(row.value("Content").toInt(), wrapper.content);
     QVERIFY(row.value("HappenTime").toString() >= before);
     if (table != QLatin1String("TSystemLog")) {
-        const QStringList columns{"GroupID", "GroupDeviceID", "GroupChannelID"};
-        const QList<qint64> ids{m_tree.group, m_tree.groupDevice, m_tree.groupChannel};
+        const QStringList columns { "GroupID", "GroupDeviceID", "GroupChannelID" };
+        const QList<qint64> ids { m_tree.group, m_tree.groupDevice, m_tree.groupChannel };
         for (int i = 0; i < columns.size(); ++i) {
             if (i < wrapper.storedIds)
                 QCOMPARE(row.value(columns[i]).toLongLong(), ids[i]);
@@ -243,16 +259,16 @@ void tst_KVLog::expiryCutoff_data()
     QTest::addColumn<int>("setting");
     QTest::addColumn<QDateTime>("cutoff");
     // Today and the days before it that are kept stay; the cut-off day's midnight goes.
-    QTest::newRow("7 days, afternoon") << QDateTime(QDate(2024, 5, 16), QTime(15, 30)) << 0
-                                       << QDateTime(QDate(2024, 5, 10), QTime(0, 0));
-    QTest::newRow("7 days, just after midnight") << QDateTime(QDate(2024, 5, 16), QTime(0, 0, 1)) << 0
-                                                 << QDateTime(QDate(2024, 5, 10), QTime(0, 0));
+    QTest::newRow("7 days, afternoon")
+        << QDateTime(QDate(2024, 5, 16), QTime(15, 30)) << 0 << QDateTime(QDate(2024, 5, 10), QTime(0, 0));
+    QTest::newRow("7 days, just after midnight")
+        << QDateTime(QDate(2024, 5, 16), QTime(0, 0, 1)) << 0 << QDateTime(QDate(2024, 5, 10), QTime(0, 0));
     QTest::newRow("15 days") << QDateTime(QDate(2024, 5, 16), QTime(9, 0)) << 1
                              << QDateTime(QDate(2024, 5, 2), QTime(0, 0));
-    QTest::newRow("30 days across a month") << QDateTime(QDate(2024, 5, 31), QTime(12, 0)) << 2
-                                            << QDateTime(QDate(2024, 5, 2), QTime(0, 0));
-    QTest::newRow("unknown setting keeps 7") << QDateTime(QDate(2024, 3, 3), QTime(23, 59, 59)) << 5
-                                             << QDateTime(QDate(2024, 2, 26), QTime(0, 0));
+    QTest::newRow("30 days across a month")
+        << QDateTime(QDate(2024, 5, 31), QTime(12, 0)) << 2 << QDateTime(QDate(2024, 5, 2), QTime(0, 0));
+    QTest::newRow("unknown setting keeps 7")
+        << QDateTime(QDate(2024, 3, 3), QTime(23, 59, 59)) << 5 << QDateTime(QDate(2024, 2, 26), QTime(0, 0));
 }
 
 void tst_KVLog::expiryCutoff()
@@ -301,7 +317,7 @@ void tst_KVLog::cleanupPurgesExpiredRowsAndRearmsTimer()
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime cutoff(now.date().addDays(-14), QTime(0, 0));
     const QString format = KVLogStruct::timeFormat();
-    for (const char* table : {"TSystemLog", "TOperationLog", "TAlarmLog"}) {
+    for (const char* table : { "TSystemLog", "TOperationLog", "TAlarmLog" }) {
         QVERIFY(LogTestDb::insertAt(QLatin1String(table), m_user, cutoff.addDays(-1).toString(format)));
         QVERIFY(LogTestDb::insertAt(QLatin1String(table), m_user, cutoff.toString(format)));
         QVERIFY(LogTestDb::insertAt(QLatin1String(table), m_user, cutoff.addSecs(1).toString(format)));
@@ -311,11 +327,11 @@ void tst_KVLog::cleanupPurgesExpiredRowsAndRearmsTimer()
     // As the saved client settings trigger it.
     service->autoDelLogs();
 
-    for (const char* table : {"TSystemLog", "TOperationLog", "TAlarmLog"}) {
+    for (const char* table : { "TSystemLog", "TOperationLog", "TAlarmLog" }) {
         QStringList left;
         for (const QSqlRecord& row : LogTestDb::rows(QLatin1String(table)))
             left << row.value("HappenTime").toString();
-        QCOMPARE(left, QStringList({cutoff.addSecs(1).toString(format), now.toString(format)}));
+        QCOMPARE(left, QStringList({ cutoff.addSecs(1).toString(format), now.toString(format) }));
     }
     QVERIFY(service->timer()->isActive());
     // Armed from the moment of the run, which came after `now`.
@@ -343,7 +359,7 @@ void tst_KVLog::typeTableListsSearchRows()
     QList<int> operationValues;
     for (const KVLogTypeItem& item : table->operationTypes)
         operationValues << item.value;
-    QCOMPARE(operationValues, QList<int>({18, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17}));
+    QCOMPARE(operationValues, QList<int>({ 18, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17 }));
 
     QCOMPARE(table->alarmKinds.at(8).value, 9);
     QCOMPARE(table->alarmKinds.at(8).filterFlags, quint8(7));

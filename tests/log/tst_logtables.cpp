@@ -52,7 +52,7 @@ void tst_LogTables::levelDecidesWhichIdsAreStored_data()
     QTest::addColumn<int>("level");
     QTest::addColumn<int>("storedIds"); // how many of Group, GroupDevice, GroupChannel are set
 
-    for (bool alarm : {false, true}) {
+    for (bool alarm : { false, true }) {
         const char* table = alarm ? "alarm" : "operation";
         QTest::addRow("%s level 1", table) << alarm << 1 << 0;
         QTest::addRow("%s level 2", table) << alarm << 2 << 1;
@@ -101,8 +101,8 @@ void tst_LogTables::levelDecidesWhichIdsAreStored()
     QCOMPARE(rows.size(), 1);
     const QSqlRecord row = rows.first();
     QCOMPARE(row.value("UserID").toLongLong(), m_tree.user);
-    const QStringList idColumns{"GroupID", "GroupDeviceID", "GroupChannelID"};
-    const QList<qint64> ids{m_tree.group, m_tree.groupDevice, m_tree.groupChannel};
+    const QStringList idColumns { "GroupID", "GroupDeviceID", "GroupChannelID" };
+    const QList<qint64> ids { m_tree.group, m_tree.groupDevice, m_tree.groupChannel };
     for (int i = 0; i < idColumns.size(); ++i) {
         if (i < storedIds)
             QCOMPARE(row.value(idColumns[i]).toLongLong(), ids[i]);
@@ -123,8 +123,8 @@ void tst_LogTables::systemRowStoresTypeAsTextContent()
     QCOMPARE(log.write(), KVLogWriteResult::Stored);
 
     KVDatabase db;
-    QVERIFY(db.query().exec(QStringLiteral(
-        "SELECT UserID, LogType, typeof(LogType), Content, typeof(Content), Comment, typeof(Comment) FROM TSystemLog")));
+    QVERIFY(db.query().exec(QStringLiteral("SELECT UserID, LogType, typeof(LogType), Content, "
+                                           "typeof(Content), Comment, typeof(Comment) FROM TSystemLog")));
     QVERIFY(db.query().next());
     QCOMPARE(db.query().value(0).toLongLong(), m_tree.user);
     QCOMPARE(db.query().value(1).toInt(), 2);
@@ -153,7 +153,8 @@ void tst_LogTables::contentTypeDiffersByTable()
     QCOMPARE(db.query().value(0).toString(), QStringLiteral("3"));
     QCOMPARE(db.query().value(1).toString(), QStringLiteral("text"));
     QCOMPARE(db.query().value(2).toString(), QStringLiteral("integer"));
-    QVERIFY(db.query().exec(QStringLiteral("SELECT Content, typeof(Content), typeof(LogType) FROM TAlarmLog")));
+    QVERIFY(
+        db.query().exec(QStringLiteral("SELECT Content, typeof(Content), typeof(LogType) FROM TAlarmLog")));
     QVERIFY(db.query().next());
     QCOMPARE(db.query().value(0).toInt(), 3);
     QCOMPARE(db.query().value(1).toString(), QStringLiteral("integer"));
@@ -166,8 +167,9 @@ void tst_LogTables::bareRecordStoresNothing()
     bare.HappenTime = QLatin1String(happenTime);
     bare.ContentText = QStringLiteral("imported");
     QCOMPARE(bare.write(), KVLogWriteResult::Dropped);
-    QCOMPARE(LogTestDb::count("TSystemLog") + LogTestDb::count("TOperationLog") + LogTestDb::count("TAlarmLog"),
-             0);
+    QCOMPARE(
+        LogTestDb::count("TSystemLog") + LogTestDb::count("TOperationLog") + LogTestDb::count("TAlarmLog"),
+        0);
 }
 
 void tst_LogTables::deleteBeforeIsInclusiveAtCutoffSecond_data()
@@ -181,8 +183,8 @@ void tst_LogTables::deleteBeforeIsInclusiveAtCutoffSecond_data()
 void tst_LogTables::deleteBeforeIsInclusiveAtCutoffSecond()
 {
     QFETCH(QString, table);
-    for (const char* time : {"2024-05-09 23:59:59", "2024-05-10 00:00:00", "2024-05-10 00:00:01",
-                             "2024-05-11 08:00:00"})
+    for (const char* time :
+        { "2024-05-09 23:59:59", "2024-05-10 00:00:00", "2024-05-10 00:00:01", "2024-05-11 08:00:00" })
         QVERIFY(LogTestDb::insertAt(table, m_tree.user, QLatin1String(time)));
 
     const QDateTime cutoff(QDate(2024, 5, 10), QTime(0, 0));
@@ -198,7 +200,7 @@ void tst_LogTables::deleteBeforeIsInclusiveAtCutoffSecond()
     QStringList left;
     for (const QSqlRecord& row : LogTestDb::rows(table))
         left << row.value("HappenTime").toString();
-    QCOMPARE(left, QStringList({"2024-05-10 00:00:01", "2024-05-11 08:00:00"}));
+    QCOMPARE(left, QStringList({ "2024-05-10 00:00:01", "2024-05-11 08:00:00" }));
 }
 
 void tst_LogTables::quoteInTextIsStoredAsGiven()
@@ -217,7 +219,7 @@ void tst_LogTables::quoteInTextIsStoredAsGiven()
 void tst_LogTables::deletingGroupCascadesToItsLogRows()
 {
     const LogTestDb::Tree other = LogTestDb::insertTree(QStringLiteral("cascade"));
-    for (int level : {2, 4, 5}) {
+    for (int level : { 2, 4, 5 }) {
         KVOperationLog log(7, 2, level);
         log.UserID = other.user;
         log.GroupID = other.group;

@@ -87,7 +87,7 @@ void tst_LogWriter::ticksStoreInArrivalOrder()
 
     writer.doWork();
     QTRY_COMPARE(writer.pendingCount(), 0);
-    QCOMPARE(storedTypes(), QList<int>({3, 1, 4}));
+    QCOMPARE(storedTypes(), QList<int>({ 3, 1, 4 }));
     writer.wmQuit();
 }
 
@@ -107,7 +107,7 @@ void tst_LogWriter::urgentRecordStoresWholeQueueAndSignalsOnce()
 
     // At once, before any tick (none was started), the urgent one last.
     QCOMPARE(completed.count(), 1);
-    QCOMPARE(storedWhenSignalled, QList<int>({1, 2, 3}));
+    QCOMPARE(storedWhenSignalled, QList<int>({ 1, 2, 3 }));
     QCOMPARE(writer.pendingCount(), 0);
 }
 
@@ -133,7 +133,7 @@ void tst_LogWriter::urgentRecordAfterQuitStillSignals()
     urgent->m_urgent = true;
     writer.writeLogs(urgent);
     QCOMPARE(completed.count(), 1);
-    QCOMPARE(storedTypes(), QList<int>({1}));
+    QCOMPARE(storedTypes(), QList<int>({ 1 }));
 }
 
 void tst_LogWriter::recordAfterQuitIsStoredAtOnce()
@@ -143,11 +143,11 @@ void tst_LogWriter::recordAfterQuitIsStoredAtOnce()
     writer.writeLogs(record(1));
     writer.wmQuit();
     // wmQuit stored what was queued ...
-    QCOMPARE(storedTypes(), QList<int>({1}));
+    QCOMPARE(storedTypes(), QList<int>({ 1 }));
     // ... and a record that comes later (the exit entry) does not wait for a tick that will
     // never come.
     writer.writeLogs(record(2));
-    QCOMPARE(storedTypes(), QList<int>({1, 2}));
+    QCOMPARE(storedTypes(), QList<int>({ 1, 2 }));
     QCOMPARE(writer.pendingCount(), 0);
 }
 
@@ -178,7 +178,7 @@ void tst_LogWriter::busyDatabaseIsRetriedNotDropped()
         writer.doWork();
         QTRY_COMPARE(writer.pendingCount(), 0);
         QCOMPARE(completed.count(), 1);
-        QCOMPARE(storedTypes(), QList<int>({1, 2}));
+        QCOMPARE(storedTypes(), QList<int>({ 1, 2 }));
         writer.wmQuit();
         other.close();
     }
@@ -198,7 +198,7 @@ void tst_LogWriter::recordsFromBeforeThreadStartAreStoredAtFirstTick()
     connect(&thread, &QThread::started, &writer, &KVLogWriter::doWork);
     writer.moveToThread(&thread);
     thread.start();
-    QTRY_COMPARE(storedTypes(), QList<int>({1, 3}));
+    QTRY_COMPARE(storedTypes(), QList<int>({ 1, 3 }));
 
     QMetaObject::invokeMethod(&writer, &KVLogWriter::wmQuit, Qt::BlockingQueuedConnection);
     thread.quit();
@@ -212,17 +212,17 @@ void tst_LogWriter::exitLogAfterQuitIsStoredWhenThreadStops()
     // The main window's close: the writer stores its queue and stops ticking ...
     KVLog::writeLockLog();
     QMetaObject::invokeMethod(writer, &KVLogWriter::wmQuit, Qt::BlockingQueuedConnection);
-    QCOMPARE(storedTypes(), QList<int>({3}));
+    QCOMPARE(storedTypes(), QList<int>({ 3 }));
     // ... then main writes the exit entry after the event loop and stops the thread.
     KVLog::writeLogoutLog();
     KVLogWriter::stopThread();
-    QCOMPARE(storedTypes(), QList<int>({3, 2}));
+    QCOMPARE(storedTypes(), QList<int>({ 3, 2 }));
     QCOMPARE(writer->thread(), QThread::currentThread());
     QVERIFY(!KVLogWriter::isThreadRunning());
 
     // With the thread gone, entries are stored on the spot.
     KVLog::writeLoginLog();
-    QCOMPARE(storedTypes(), QList<int>({3, 2, 1}));
+    QCOMPARE(storedTypes(), QList<int>({ 3, 2, 1 }));
 }
 
 void tst_LogWriter::logSearchEntryAnsweredFromWriterThread()
@@ -236,7 +236,7 @@ void tst_LogWriter::logSearchEntryAnsweredFromWriterThread()
     QVERIFY(completed.wait());
     QCOMPARE(completed.count(), 1);
     // Everything before the search entry is stored when the page is told to search.
-    QCOMPARE(storedTypes(), QList<int>({3, 4}));
+    QCOMPARE(storedTypes(), QList<int>({ 3, 4 }));
     const QList<QSqlRecord> operations = LogTestDb::rows(QStringLiteral("TOperationLog"));
     QCOMPARE(operations.size(), 1);
     QCOMPARE(operations.first().value("LogType").toInt(), 14);
