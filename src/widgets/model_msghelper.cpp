@@ -48,7 +48,8 @@ void Model_MsgHelper::showFileMessage(const QString& text, int kind)
     // Every note takes the same corner; a newer one covers the older ones until they expire.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect desktop = screen ? screen->availableGeometry() : QRect();
-    note->move(desktop.x() + desktop.width() - note->width() - 1, desktop.y() + desktop.height() - note->height());
+    note->move(
+        desktop.x() + desktop.width() - note->width() - 1, desktop.y() + desktop.height() - note->height());
     note->show();
 }
 

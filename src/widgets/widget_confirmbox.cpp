@@ -11,8 +11,8 @@ constexpr int kTextYes = 1490;
 constexpr int kTextCancel = 1488;
 } // namespace
 
-Widget_ConfirmBox::Widget_ConfirmBox(const QString& message, QWidget* parent, bool showCheckBox,
-                                     const QString* checkBoxText)
+Widget_ConfirmBox::Widget_ConfirmBox(
+    const QString& message, QWidget* parent, bool showCheckBox, const QString* checkBoxText)
     : Widget_DialogBase(parent)
     , ui(std::make_unique<Ui::Widget_ConfirmBox>())
 {

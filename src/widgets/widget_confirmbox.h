@@ -18,7 +18,7 @@ class Widget_ConfirmBox : public Widget_DialogBase
 public:
     // checkBoxText is read only when showCheckBox is set.
     explicit Widget_ConfirmBox(const QString& message, QWidget* parent = nullptr, bool showCheckBox = false,
-                               const QString* checkBoxText = nullptr);
+        const QString* checkBoxText = nullptr);
     ~Widget_ConfirmBox() override;
 
     bool isChecked() const;

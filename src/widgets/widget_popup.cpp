@@ -52,8 +52,8 @@ Widget_Popup::Widget_Popup(QWidget* parent)
     m_pText->setCursor(Qt::PointingHandCursor);
     m_pText->setWordWrap(true);
     m_pText->setStyleSheet(QStringLiteral("color:white;"));
-    m_pText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
-                                     | Qt::LinksAccessibleByKeyboard);
+    m_pText->setTextInteractionFlags(
+        Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(m_pText, &QLabel::linkActivated, this, &Widget_Popup::openFolder);
 
     m_pLayout->setSpacing(2);

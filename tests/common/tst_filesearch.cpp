@@ -32,12 +32,18 @@ void tst_FileSearch::snapshotPathForRecord_data()
                             << "/home/op/Orvik/video/20240305/Hall_Door_5_1_2_20240305101112.png";
     QTest::newRow("counter") << "/v/20240305/A_B_5_1_2_20240305101112_003.264"
                              << "/v/20240305/A_B_5_1_2_20240305101112_003.png";
-    QTest::newRow("dots in names, last dot counts") << "/v/cam.1/Gate.2_5.264" << "/v/cam.1/Gate.2_5.png";
-    QTest::newRow("backslashes kept") << "C:\\rec\\a_5.264" << "C:\\rec\\a_5.png";
-    QTest::newRow("other suffix") << "/v/clip.avi" << "/v/clip.png";
-    QTest::newRow("trailing dot") << "/v/clip." << "/v/clip.png";
-    QTest::newRow("no dot") << "/v/clip" << "png";
-    QTest::newRow("empty") << "" << "png";
+    QTest::newRow("dots in names, last dot counts") << "/v/cam.1/Gate.2_5.264"
+                                                    << "/v/cam.1/Gate.2_5.png";
+    QTest::newRow("backslashes kept") << "C:\\rec\\a_5.264"
+                                      << "C:\\rec\\a_5.png";
+    QTest::newRow("other suffix") << "/v/clip.avi"
+                                  << "/v/clip.png";
+    QTest::newRow("trailing dot") << "/v/clip."
+                                  << "/v/clip.png";
+    QTest::newRow("no dot") << "/v/clip"
+                            << "png";
+    QTest::newRow("empty") << ""
+                           << "png";
 }
 
 void tst_FileSearch::snapshotPathForRecord()

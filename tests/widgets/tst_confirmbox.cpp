@@ -13,7 +13,16 @@
 
 namespace {
 
-enum class Answer { YesButton, CancelButton, ReturnKey, EnterKey, EscapeKey, CloseButton, WindowClose, ReturnOnCancelButton };
+enum class Answer {
+    YesButton,
+    CancelButton,
+    ReturnKey,
+    EnterKey,
+    EscapeKey,
+    CloseButton,
+    WindowClose,
+    ReturnOnCancelButton
+};
 
 QPushButton* button(Widget_ConfirmBox* box, const QString& text)
 {
@@ -138,9 +147,10 @@ void tst_ConfirmBox::formIsFixedAndNamedForTheStyleSheet()
 
 void tst_ConfirmBox::longMessageWrapsWithoutWidening()
 {
-    const QString message = QStringLiteral("The device and every channel, group placement and local recording "
-                                           "strategy that belongs to it will be removed from this computer. ")
-                                .repeated(2);
+    const QString message
+        = QStringLiteral("The device and every channel, group placement and local recording "
+                         "strategy that belongs to it will be removed from this computer. ")
+              .repeated(2);
     auto* box = new Widget_ConfirmBox(message);
     Dialog_Base shell(box, QStringLiteral("Question"), nullptr);
     shell.show();
@@ -188,7 +198,8 @@ void tst_ConfirmBox::styleSheetShapesTheDialog()
 
     const QImage image = shell.grab().toImage();
     // The 1-pixel frame and the body are painted by the sheet, in different colours.
-    QVERIFY(image.pixelColor(0, image.height() / 2) != image.pixelColor(image.width() / 2, image.height() - 20));
+    QVERIFY(
+        image.pixelColor(0, image.height() / 2) != image.pixelColor(image.width() / 2, image.height() - 20));
     const QString shots = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (!shots.isEmpty())
         image.save(shots + QStringLiteral("/confirmbox.png"));

@@ -17,14 +17,19 @@ class TestBody : public Widget_DialogBase
     Q_OBJECT
 
 public:
-    explicit TestBody(QSize size = QSize(300, 100))
-    {
-        setFixedSize(size);
-    }
+    explicit TestBody(QSize size = QSize(300, 100)) { setFixedSize(size); }
     void finish(ResultType r, QObject* result) { Q_EMIT doneRequest(r, result); }
 };
 
-enum class Ending { BodyAcceptWithObject, BodyAcceptNull, BodyYes, BodyCancel, CloseButton, EscapeKey, WindowClose };
+enum class Ending {
+    BodyAcceptWithObject,
+    BodyAcceptNull,
+    BodyYes,
+    BodyCancel,
+    CloseButton,
+    EscapeKey,
+    WindowClose
+};
 
 QToolButton* closeButtonOf(Dialog_Base& shell)
 {
@@ -43,9 +48,10 @@ int execWith(Dialog_Base& shell, const std::function<void()>& action)
 void sendMouse(QWidget* target, QEvent::Type type, QPoint globalPos, Qt::MouseButton button)
 {
     const QPoint local = target->mapFromGlobal(globalPos);
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, QPointF(local), QPointF(globalPos), type == QEvent::MouseMove ? Qt::NoButton : button,
-                      held, Qt::NoModifier);
+    const Qt::MouseButtons held
+        = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, QPointF(local), QPointF(globalPos),
+        type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &event);
 }
 
@@ -290,7 +296,8 @@ void tst_DialogBase::titleStaysCentred()
     QCOMPARE(bar->height(), 30);
     const int leftGap = title->x();
     const int rightGap = bar->width() - title->geometry().right() - 1;
-    QVERIFY2(qAbs(leftGap - rightGap) <= 1, qPrintable(QStringLiteral("%1 vs %2").arg(leftGap).arg(rightGap)));
+    QVERIFY2(
+        qAbs(leftGap - rightGap) <= 1, qPrintable(QStringLiteral("%1 vs %2").arg(leftGap).arg(rightGap)));
 }
 
 void tst_DialogBase::shellOwnsBody()

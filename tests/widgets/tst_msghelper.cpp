@@ -200,8 +200,7 @@ void tst_MsgHelper::noteSitsInBottomRightCorner()
     QVERIFY(note);
     const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(note->size(), QSize(200, 150));
-    QCOMPARE(note->pos(),
-             QPoint(desktop.x() + desktop.width() - 201, desktop.y() + desktop.height() - 150));
+    QCOMPARE(note->pos(), QPoint(desktop.x() + desktop.width() - 201, desktop.y() + desktop.height() - 150));
     QCOMPARE(note->objectName(), QStringLiteral("tooltip"));
     QCOMPARE(note->windowType(), Qt::ToolTip);
 }
@@ -260,7 +259,8 @@ void tst_MsgHelper::messageTextIsNeverMarkup()
 
 void tst_MsgHelper::fileLinkTargetsTheFullPathEscaped()
 {
-    const QString path = QStringLiteral("/data/Orvik/picture/20240305/Gate \"A\" <1> & B_2_1_2_20240305101112.png");
+    const QString path
+        = QStringLiteral("/data/Orvik/picture/20240305/Gate \"A\" <1> & B_2_1_2_20240305101112.png");
     Model_MsgHelper::instance()->showFileMessage(path, 1);
     Widget_Popup* note = onlyNote();
     QVERIFY(note);
@@ -290,7 +290,8 @@ void tst_MsgHelper::pictureClickOpensPicture()
     auto* picture = note->findChild<Picture_label*>();
     QVERIFY(picture && picture->isVisibleTo(note));
     QTest::mouseClick(picture, Qt::LeftButton);
-    QCOMPARE(m_desktop.opened, QList<QUrl>({ QUrl::fromLocalFile(QStringLiteral("/data/pic/20240305/a_2.png")) }));
+    QCOMPARE(
+        m_desktop.opened, QList<QUrl>({ QUrl::fromLocalFile(QStringLiteral("/data/pic/20240305/a_2.png")) }));
 }
 
 void tst_MsgHelper::linkOpensFolderOfFile()
