@@ -1,0 +1,27 @@
+#pragma once
+
+#include "common/kvdatabase.h"
+
+#include <QList>
+
+class KVGroupChannel;
+class KVGroupDevice;
+
+// Accessor of TGroupChannel, the channels of a placement. Built on the stack for one call;
+// lists hold new parentless channels that the caller owns. Built with the devices area.
+class KVGroupChannelTable
+{
+public:
+    KVGroupChannelTable();
+
+    // Inserting a channel grants every administrator all rights on it (schema trigger).
+    bool addGroupChannel(KVGroupChannel* channel);
+    // Writes Name, the three stream values, OrderNum and VirtualChID; NO and the placement
+    // never change.
+    bool updateGroupChannel(KVGroupChannel* channel);
+    bool deleteGroupChannel(KVGroupChannel* channel);
+    QList<KVGroupChannel*> getGroupChannels(KVGroupDevice* groupDevice);
+
+private:
+    KVDatabase m_db;
+};

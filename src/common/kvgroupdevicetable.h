@@ -1,0 +1,26 @@
+#pragma once
+
+#include "common/kvdatabase.h"
+
+#include <QList>
+
+class KVGroup;
+class KVGroupDevice;
+
+// Accessor of TGroupDevice, the placements of devices in groups. Built on the stack for one
+// call; lists hold new parentless items that the caller owns. Built with the devices area.
+class KVGroupDeviceTable
+{
+public:
+    KVGroupDeviceTable();
+
+    bool addGroupDevice(KVGroupDevice* groupDevice);
+    // Writes Name, GroupID (a move to another group) and OrderNum; the placed device never
+    // changes, and the channels stay with the placement.
+    bool updateGroupDevice(KVGroupDevice* groupDevice);
+    bool deleteGroupDevice(KVGroupDevice* groupDevice);
+    QList<KVGroupDevice*> getGroupDevices(KVGroup* group);
+
+private:
+    KVDatabase m_db;
+};
