@@ -1,0 +1,82 @@
+#pragma once
+
+#include "devices/kvmodel_base.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <atomic>
+
+class KVDevice;
+class KVGroupDevice;
+class KVLocalRecordStrategy;
+
+// One channel of a placed device: the unit that live view, playback, local recording, alarms,
+// rights and maps pass around. Its live-view and playback states follow the device's login
+// state (applyDeviceState) and are set by the tiles that open it.
+class KVGroupChannel : public KVModel_Base
+{
+    Q_OBJECT
+
+public:
+    // Live-view and playback states.
+    enum State {
+        Unavailable = 0,      // device not logged in, or the channel itself is offline
+        Available = 1,        // can be opened, not open
+        Open = 2,             // being previewed or played
+        OpenWhileOffline = 3, // open while its device reconnects
+    };
+
+    explicit KVGroupChannel(QObject* parent = nullptr);
+    KVGroupChannel(const QString& name, ushort no, qint64 groupDeviceId, ushort orderNum,
+                   QObject* parent = nullptr);
+    // Entry of the local-playback tree, which lists channels that may no longer exist.
+    KVGroupChannel(const QString& name, int id, KVGroupDevice* groupDevice);
+    ~KVGroupChannel() override;
+
+    bool setCheckState(quint8 state) override;
+
+    void setPreviewState(int state, bool redraw);
+    int previewState() const { return m_previewState; }
+    void setPlaybackState(int state, bool redraw);
+    int playbackState() const { return m_playbackState; }
+    // Moves both states after a change of the device's login state (0 logged in or channel
+    // online, 1 logged out or channel not online, 2 offline while reconnecting).
+    void applyDeviceState(int state);
+
+    KVGroupDevice* groupDevice() const;
+
+    qint64 ID = -1;
+    QString Name;
+    qint64 GroupDeviceID = -1;
+    ushort NO = 0;
+    ushort StreamType = 1;
+    ushort StreamContent = 1;
+    ushort StreamProtocol = 1;
+    ushort OrderNum = 0;
+    // Local recording; the scheduled recorder reads these on its own thread under its mutex.
+    KVLocalRecordStrategy* localRecordStrategy = nullptr;
+    qint64 alarmStrategyId = -1;
+    // The real device that serves the channel (for a virtual placement: the member's device).
+    KVDevice* device = nullptr;
+    QDateTime recordFileStart;
+    bool onMap = false;
+    KVDevice* virtualDevice = nullptr;
+    qint64 VirtualChID = 0;
+    bool inVirtualDevice = false;
+    bool IsChecked = false; // record scheduled
+    bool IsStart = false;   // record started
+    int alarmStrategyFlag = 0;
+    // Raised here on analytics alarms, read and cleared by the render thread of the live tile.
+    std::atomic<bool> peaShapesChanged{false};
+    std::atomic<bool> oscShapesChanged{false};
+
+signals:
+    void checkStateChange();
+
+private:
+    void redrawRow();
+
+    int m_previewState = Unavailable;
+    int m_playbackState = Unavailable;
+};

@@ -1,0 +1,399 @@
+#include "devices/kvgroupdevice.h"
+
+#include "common/kvgroupchanneltable.h"
+#include "devices/kvdevice.h"
+#include "devices/kvgroup.h"
+#include "devices/kvgroupchannel.h"
+#include "devices/kvgroupsmodel.h"
+#include "devices/kvgrouptreealarmservice.h"
+#include "devices/kvgrouptreedevicelookup.h"
+#include "devices/kvgrouptreerecordservice.h"
+#include "devices/kvvirtualchannel.h"
+
+#include <QLoggingCategory>
+#include <QMutexLocker>
+
+Q_DECLARE_LOGGING_CATEGORY(lcGroupTree)
+
+namespace {
+// The device reports the connection state of a channel in the low byte of its state word;
+// 2 means the channel is online.
+constexpr int ChannelOnline = 2;
+
+bool channelOnline(int state)
+{
+    return (state & 0xFF) == ChannelOnline;
+}
+
+// Whether a channel served by this device can be opened: by the device's per-channel status
+// table where it keeps one, otherwise by its login state.
+bool channelAvailableOn(const KVDevice* device, int channelNo)
+{
+    if (!device)
+        return false;
+    if (device->deviceType == 3 && device->hasStatusTable()) {
+        const KVChannelStatusEntry* entry = device->statusEntry(channelNo);
+        return entry && entry->connectionState == ChannelOnline;
+    }
+    return device->status() == DEV_LOGIN;
+}
+} // namespace
+
+KVGroupDevice::KVGroupDevice(QObject* parent)
+    : KVModel_Base(DeviceKind, parent)
+{
+}
+
+KVGroupDevice::KVGroupDevice(KVDevice* device, ushort orderNum, KVGroup* group)
+    : KVModel_Base(DeviceKind, group)
+    , GroupID(group ? group->ID : -1)
+    , OrderNum(orderNum)
+    , m_device(device)
+{
+    if (device) {
+        Name = device->Name;
+        DeviceID = device->ID;
+        connect(device, &KVModel_Base::destroyedRequest, this, &KVGroupDevice::destoryResponse);
+    }
+    qCDebug(lcGroupTree) << "addGroupDevice" << Name;
+}
+
+KVGroupDevice::KVGroupDevice(const QString& name, int id, KVGroup* group)
+    : KVModel_Base(DeviceKind, group)
+    , ID(id)
+    , Name(name)
+    , GroupID(group ? group->ID : -1)
+    , m_group(group)
+{
+}
+
+KVGroupDevice::~KVGroupDevice()
+{
+    while (!m_channels.isEmpty()) {
+        KVGroupChannel* channel = m_channels.takeLast();
+        channel->setParent(nullptr);
+        delete channel;
+    }
+}
+
+KVGroupDevice* KVGroupDevice::previousSibling() const
+{
+    auto* owner = qobject_cast<KVGroup*>(parent());
+    if (!owner)
+        return nullptr;
+    const int row = owner->groupDevices().indexOf(const_cast<KVGroupDevice*>(this));
+    return row > 0 ? owner->groupDevices().at(row - 1) : nullptr;
+}
+
+void KVGroupDevice::loadChannels()
+{
+    while (!m_channels.isEmpty()) {
+        KVGroupChannel* channel = m_channels.takeLast();
+        channel->setParent(nullptr);
+        delete channel;
+    }
+
+    KVGroupTreeDeviceLookup* lookup = KVGroupTreeDeviceLookup::instance();
+    m_device = lookup ? lookup->deviceById(DeviceID) : nullptr;
+    if (m_device && m_device->IsVirtualDevice)
+        m_virtual = true;
+
+    m_channels = KVGroupChannelTable().getGroupChannels(this);
+    for (KVGroupChannel* channel : std::as_const(m_channels)) {
+        channel->setParent(this);
+        channel->inVirtualDevice = m_virtual;
+        if (m_virtual) {
+            // A channel whose member is gone stays in the tree without a device: it shows as
+            // unavailable and can be deleted, but is never attached to some other recorder.
+            if (KVVirtualChannel* member = m_device->virtualChannelById(channel->VirtualChID)) {
+                channel->device = member->realDevice;
+                channel->NO = ushort(member->ChannelNo);
+            } else {
+                qCDebug(lcGroupTree) << "channel" << channel->ID << "has no virtual member"
+                                     << channel->VirtualChID;
+            }
+            channel->virtualDevice = m_device;
+        } else {
+            channel->device = m_device;
+        }
+        connect(channel, &KVGroupChannel::checkStateChange, this,
+                &KVGroupDevice::channelcheckStateChangeresponse);
+    }
+
+    if (m_device)
+        connect(m_device, &KVModel_Base::destroyedRequest, this, &KVGroupDevice::destoryResponse,
+                Qt::UniqueConnection);
+}
+
+bool KVGroupDevice::setCheckState(quint8 state)
+{
+    if (m_channels.isEmpty())
+        return false;
+    for (KVGroupChannel* channel : std::as_const(m_channels))
+        channel->setCheckState(state);
+    checkState = state;
+    emit checkStateChange();
+    return true;
+}
+
+void KVGroupDevice::channelcheckStateChangeresponse()
+{
+    int checked = 0;
+    for (const KVGroupChannel* channel : std::as_const(m_channels)) {
+        if (channel->checkState == 2)
+            ++checked;
+    }
+    if (checked == 0)
+        checkState = 0;
+    else if (checked == m_channels.size())
+        checkState = 2;
+    else
+        checkState = 1;
+    emit checkStateChange();
+}
+
+void KVGroupDevice::destoryResponse()
+{
+    qCDebug(lcGroupTree) << "destoryResponse()";
+    emit destroyedRequest(this);
+}
+
+int KVGroupDevice::findChannelConflict(KVGroupChannel* channel, int kind) const
+{
+    if (!channel)
+        return 0;
+    const int self = m_channels.indexOf(channel);
+    for (int i = 0; i < m_channels.size(); ++i) {
+        if (i == self)
+            continue;
+        const KVGroupChannel* other = m_channels.at(i);
+        switch (kind) {
+        case 2:
+            if (other->NO == channel->NO)
+                return 1;
+            break;
+        case 3:
+            if (other->Name == channel->Name)
+                return 2;
+            break;
+        case 4:
+            if (other->VirtualChID == channel->VirtualChID)
+                return 3;
+            break;
+        default:
+            return 0;
+        }
+    }
+    return 0;
+}
+
+void KVGroupDevice::detachChannel(KVGroupChannel* channel)
+{
+    KVGroupTreeRecordService* recorder = KVGroupTreeRecordService::instance();
+    if (recorder) {
+        recorder->dropChannel(channel);
+        if (channel->localRecordStrategy)
+            recorder->removeFromStrategy(channel->localRecordStrategy, channel);
+    }
+    if (KVGroupsModel* model = KVGroupsModel::activeModel())
+        model->checkedChannelList.removeAll(channel);
+    channel->setParent(nullptr);
+    if (KVGroupTreeAlarmService* alarms = KVGroupTreeAlarmService::instance())
+        alarms->stopChannelAlarmActions(channel);
+}
+
+QList<int> KVGroupDevice::removeAllChannels()
+{
+    QList<int> ids;
+    KVGroupTreeRecordService* recorder = KVGroupTreeRecordService::instance();
+    // The scheduled recorder uses channels on its own thread: none may vanish under it.
+    QMutexLocker locker(recorder ? recorder->recorderMutex() : nullptr);
+    while (!m_channels.isEmpty()) {
+        KVGroupChannel* channel = m_channels.takeLast();
+        ids.append(int(channel->ID));
+        detachChannel(channel);
+        delete channel;
+    }
+    return ids;
+}
+
+QList<int> KVGroupDevice::removeVirtualChannels(qint64 virtualChId)
+{
+    QList<int> ids;
+    for (int i = 0; i < m_channels.size();) {
+        KVGroupChannel* channel = m_channels.at(i);
+        if (!channel->inVirtualDevice || channel->VirtualChID != virtualChId) {
+            ++i;
+            continue;
+        }
+        if (!KVGroupChannelTable().deleteGroupChannel(channel))
+            qCWarning(lcGroupTree) << "could not delete the row of channel" << channel->ID;
+        ids.append(int(channel->ID));
+        m_channels.removeAt(i);
+        detachChannel(channel);
+        delete channel;
+    }
+    return ids;
+}
+
+int KVGroupDevice::indexOfVirtualChannel(qint64 virtualChId) const
+{
+    for (int i = 0; i < m_channels.size(); ++i) {
+        if (m_channels.at(i)->VirtualChID == virtualChId)
+            return i;
+    }
+    return -1;
+}
+
+void* KVGroupDevice::deviceHandle() const
+{
+    return m_device ? m_device->handle() : nullptr;
+}
+
+int KVGroupDevice::deviceStatus() const
+{
+    return m_device ? int(m_device->status()) : int(DEV_OFFLINE);
+}
+
+bool KVGroupDevice::hasChannelRight(unsigned rightType, KVGroupChannel* channel) const
+{
+    if (!channel)
+        return false;
+    const KVDevice* device = m_virtual ? channel->device : m_device;
+    if (!device)
+        return false;
+    // The rights block describes channels 0-31 only; a channel beyond it has no right rather
+    // than borrowing the bit of a lower channel.
+    return device->accountChannelRight(rightType, channel->NO);
+}
+
+void KVGroupDevice::dispatchAlarm(KVAlarmRecord* record, int kind)
+{
+    if (!m_alarmSubscribed)
+        return;
+    if (KVGroupTreeAlarmService* alarms = KVGroupTreeAlarmService::instance())
+        alarms->addAlarm(this, record, kind);
+}
+
+bool KVGroupDevice::usesDevice(KVDevice* device) const
+{
+    if (!device)
+        return false;
+    for (const KVGroupChannel* channel : m_channels) {
+        if (channel->device && channel->device->ID == device->ID)
+            return true;
+    }
+    return false;
+}
+
+void KVGroupDevice::markAnalyticsAlarm(short code)
+{
+    markAnalyticsAlarm(nullptr, code);
+}
+
+void KVGroupDevice::markAnalyticsAlarm(KVDevice* device, short code)
+{
+    if (code != PerimeterAnalytics && code != ObjectAnalytics)
+        return;
+    for (KVGroupChannel* channel : std::as_const(m_channels)) {
+        // A virtual placement gathers channels of several recorders: only those of the
+        // reporting one have new shapes.
+        if (m_virtual && device && channel->device != device)
+            continue;
+        if (code == PerimeterAnalytics)
+            channel->peaShapesChanged = true;
+        else
+            channel->oscShapesChanged = true;
+    }
+}
+
+void KVGroupDevice::updateChannelStates()
+{
+    const int state = deviceStatus();
+    for (KVGroupChannel* channel : std::as_const(m_channels))
+        channel->applyDeviceState(state);
+    redrawRows();
+}
+
+void KVGroupDevice::updateChannelStatesFromMask(int mask)
+{
+    for (KVGroupChannel* channel : std::as_const(m_channels)) {
+        const int no = channel->NO;
+        if (no < 32) {
+            channel->applyDeviceState((quint32(mask) >> no) & 1u ? 0 : 1);
+        } else if (m_device && m_device->hasStatusTable()) {
+            // The mask covers 32 channels; beyond it the status table tells.
+            channel->applyDeviceState(channelAvailableOn(m_device, no) ? 0 : 1);
+        } else {
+            channel->applyDeviceState(deviceStatus());
+        }
+    }
+    redrawRows();
+}
+
+void KVGroupDevice::updateChannelState(int channelNo, int state)
+{
+    for (KVGroupChannel* channel : std::as_const(m_channels)) {
+        if (channel->NO != channelNo)
+            continue;
+        channel->applyDeviceState(channelOnline(state) ? 0 : 1);
+        redrawChannel(channel);
+    }
+}
+
+void KVGroupDevice::updateVirtualChannelStates(KVDevice* realDevice)
+{
+    if (!m_device || !realDevice)
+        return;
+    bool anyAvailable = false;
+    for (KVGroupChannel* channel : std::as_const(m_channels)) {
+        if (!channel->device)
+            continue;
+        const bool available = channelAvailableOn(channel->device, channel->NO);
+        if (channel->device == realDevice) {
+            if (realDevice->deviceType == 3 && realDevice->hasStatusTable())
+                channel->applyDeviceState(available ? 0 : 1);
+            else
+                channel->applyDeviceState(realDevice->status());
+        }
+        anyAvailable = anyAvailable || available;
+    }
+    // A virtual device has no connection of its own: it is logged in while it has something
+    // to show and logged out otherwise, never offline.
+    m_device->setStatus(anyAvailable ? DEV_LOGIN : DEV_LOGOUT);
+    redrawRows();
+}
+
+void KVGroupDevice::updateVirtualChannelState(KVDevice* realDevice, int channelNo, int state)
+{
+    if (!m_device || !realDevice)
+        return;
+    bool anyAvailable = false;
+    for (KVGroupChannel* channel : std::as_const(m_channels)) {
+        if (!channel->device)
+            continue;
+        bool available;
+        if (channel->device == realDevice && channel->NO == channelNo) {
+            available = channelOnline(state);
+            channel->applyDeviceState(available ? 0 : 1);
+        } else {
+            available = channelAvailableOn(channel->device, channel->NO);
+        }
+        anyAvailable = anyAvailable || available;
+    }
+    m_device->setStatus(anyAvailable ? DEV_LOGIN : DEV_LOGOUT);
+    redrawRows();
+}
+
+void KVGroupDevice::redrawRows()
+{
+    KVGroupsModel* model = KVGroupsModel::activeModel();
+    if (model)
+        model->refreshGroupDevice(qobject_cast<KVGroup*>(parent()), this);
+}
+
+void KVGroupDevice::redrawChannel(KVGroupChannel* channel)
+{
+    if (KVGroupsModel* model = KVGroupsModel::activeModel())
+        model->refreshChannel(this, channel);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "devices/kvdevice.h"
+#include "devices/kvmodel_base.h"
+
+#include <QList>
+#include <QString>
+
+class KVGroup;
+class KVGroupChannel;
+struct KVAlarmRecord;
+
+// One placement of a device in a group, with the channels shown under it. The login state of
+// the device reaches the channels only through the state updates below, which the device
+// message distributor calls; the placement stores no state of its own.
+class KVGroupDevice : public KVModel_Base
+{
+    Q_OBJECT
+
+public:
+    // Right kinds of the device account's rights block.
+    enum RightType { LiveViewRight = 0, PlaybackRight = 1, PtzControlRight = 2, FourthRight = 3 };
+    // Analytics alarm codes that make the live tiles read shapes again.
+    enum AnalyticsCode : short { PerimeterAnalytics = 566, ObjectAnalytics = 568 };
+
+    explicit KVGroupDevice(QObject* parent = nullptr);
+    // Places a device in a group; the group becomes the parent.
+    KVGroupDevice(KVDevice* device, ushort orderNum, KVGroup* group);
+    // Entry of the local-playback tree.
+    KVGroupDevice(const QString& name, int id, KVGroup* group);
+    ~KVGroupDevice() override;
+
+    QList<KVGroupChannel*>& channels() { return m_channels; }
+    const QList<KVGroupChannel*>& channels() const { return m_channels; }
+    KVDevice* device() const { return m_device; }
+    void setDevice(KVDevice* device) { m_device = device; }
+    KVGroup* group() const { return m_group; }
+    bool isAlarmSubscribed() const { return m_alarmSubscribed; }
+    void setAlarmSubscribed(bool subscribed) { m_alarmSubscribed = subscribed; }
+    bool isVirtual() const { return m_virtual; }
+    void setVirtual(bool isVirtual) { m_virtual = isVirtual; }
+
+    KVGroupDevice* previousSibling() const;
+
+    // Replaces the channels with the stored ones and links them to their devices.
+    void loadChannels();
+    bool setCheckState(quint8 state) override;
+    // 1 same NO (kind 2), 2 same Name (kind 3), 3 same VirtualChID (kind 4); 0 no conflict.
+    int findChannelConflict(KVGroupChannel* channel, int kind) const;
+    // Removes and deletes every channel (the rows go by cascade); returns their IDs.
+    QList<int> removeAllChannels();
+    // Deletes the channels (rows and objects) of one member of a virtual device.
+    QList<int> removeVirtualChannels(qint64 virtualChId);
+    int indexOfVirtualChannel(qint64 virtualChId) const;
+
+    // States and rights of the linked device.
+    void* deviceHandle() const;
+    int deviceStatus() const;
+    bool hasChannelRight(unsigned rightType, KVGroupChannel* channel) const;
+    void dispatchAlarm(KVAlarmRecord* record, int kind);
+    bool usesDevice(KVDevice* device) const;
+    void markAnalyticsAlarm(short code);
+    void markAnalyticsAlarm(KVDevice* device, short code);
+
+    // Channel states from device messages; each redraws the rows concerned.
+    void updateChannelStates();
+    void updateChannelStatesFromMask(int mask);
+    void updateChannelState(int channelNo, int state);
+    void updateVirtualChannelStates(KVDevice* realDevice);
+    void updateVirtualChannelState(KVDevice* realDevice, int channelNo, int state);
+
+    qint64 ID = -1;
+    QString Name;
+    qint64 DeviceID = -1;
+    qint64 GroupID = -1;
+    ushort OrderNum = 0;
+    int recordStrategyCheck = 0;
+
+signals:
+    void checkStateChange();
+    void devStatusChanged(KVDevice::STATUS status);
+
+public slots:
+    void channelcheckStateChangeresponse();
+    void destoryResponse();
+
+private:
+    void detachChannel(KVGroupChannel* channel);
+    void redrawRows();
+    void redrawChannel(KVGroupChannel* channel);
+
+    KVDevice* m_device = nullptr;
+    KVGroup* m_group = nullptr;
+    QList<KVGroupChannel*> m_channels;
+    bool m_alarmSubscribed = false;
+    bool m_virtual = false;
+};

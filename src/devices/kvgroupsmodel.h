@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QModelIndex>
+
+class KVGroup;
+class KVGroupChannel;
+class KVGroupDevice;
+class KVLocalRecordStrategy;
+class KVModel_Base;
+
+// Item type of a tree index.
+enum OBJECT_TYPE_E { OBJECT_INVALID = 0, OBJECT_GROUP = 1, OBJECT_GROUP_DEVICE = 2, OBJECT_CHANNEL = 3 };
+
+// Data roles of the group tree beyond Qt's display, decoration and tool-tip roles.
+enum KVGroupsModelRole {
+    ChannelCheckRole = Qt::UserRole + 1, // 33
+    PreviewIconRole = Qt::UserRole + 2,
+    DropIndicatorRole = Qt::UserRole + 3,
+    MapIconRole = Qt::UserRole + 4,
+    RecordStrategyCheckRole = Qt::UserRole + 5,
+    RecordFileCheckRole = Qt::UserRole + 6,
+    AlarmStrategyCheckRole = Qt::UserRole + 8, // 40
+};
+
+// The one tree of groups, placed devices and channels behind every page that shows channels:
+// invisible root -> KVGroup -> KVGroupDevice -> KVGroupChannel. Loaded once at construction;
+// the tear-down stores the channels' strategies and the positions changed by moves.
+class KVGroupsModel : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    // Check roles answer this for rows that have no check box.
+    static inline const QString UnShowCheckBox = QStringLiteral("UnShowCheckBox");
+
+    explicit KVGroupsModel(QObject* parent = nullptr);
+    ~KVGroupsModel() override;
+
+    // The model that tree items redraw their rows through: the one created last and alive.
+    static KVGroupsModel* activeModel();
+    // Lets the service locator create the model in its second stage.
+    static void registerService();
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::DropActions supportedDropActions() const override;
+
+    KVModel_Base* itemFromIndex(const QModelIndex& index) const;
+    int itemType(const QModelIndex& index) const;
+    QList<KVGroup*> groups() const { return groupList; }
+    QModelIndex indexOfGroup(KVGroup* group) const;
+    QModelIndex indexOfGroupDevice(KVGroupDevice* groupDevice) const;
+    QModelIndex indexOfChannel(KVGroupChannel* channel) const;
+    QModelIndex indexOfItem(KVModel_Base* item) const;
+    QModelIndex childIndex(const QModelIndex& parent, int n) const;
+    QModelIndex firstGroupIndex() const;
+    KVGroup* previousGroup(KVGroup* group) const;
+    KVGroupDevice* lastGroupDevice(KVGroup* group) const;
+    QList<QModelIndex> allGroupIndexes() const;
+    QList<QModelIndex> allGroupDeviceIndexes() const;
+    QList<QModelIndex> groupDeviceIndexes(const QModelIndex& group) const;
+    KVGroupDevice* groupDeviceById(int id) const;
+    KVGroupChannel* channelOfGroupDevice(KVGroupDevice* groupDevice, qint64 id) const;
+    KVGroupChannel* findChannel(const QString& group, const QString& device,
+                                const QString& channel) const;
+
+    void refreshChannel(KVGroupDevice* groupDevice, KVGroupChannel* channel);
+    void refreshGroupDevice(KVGroup* group, KVGroupDevice* groupDevice);
+    void updateChannel(KVGroupChannel* channel);
+    void updateChannels(const QList<KVGroupChannel*>& channels);
+    bool updateGroupRows(KVGroup* group);
+    bool updateAllGroups();
+
+    // Written directly by the group editing view while it drags.
+    QModelIndex dropTargetIndex;
+    bool dropAbove = false;
+    // Channels checked for remote playback, in checking order (at most four).
+    QList<KVGroupChannel*> checkedChannelList;
+    KVLocalRecordStrategy* currentRecordStrategy = nullptr;
+    qint64 currentAlarmStrategyId = -1;
+
+signals:
+    void modelCheckBoxChange();
+    void deleteItemForhotSpotDeleted(QList<int> channelIds);
+    void localRecordScheduleStateChange(QModelIndex index);
+    void modifyItemRequest(OBJECT_TYPE_E itemType, qint64 id, QString newName);
+
+public slots:
+    void checkStateChangeResponce();
+    void localRecordScheduleStateChangeRes(QModelIndex index);
+
+protected:
+    QList<KVGroup*> groupList;
+    QHash<int, KVGroupDevice*> groupDevicesById;
+
+private:
+    void loadGroups();
+    void loadIcons();
+    QVariant deviceIcon(const KVGroupDevice* groupDevice) const;
+    QVariant channelIcon(int state) const;
+    // Tear-down: stores strategies and changed positions in one transaction; a failure keeps
+    // the rows as they were.
+    void saveOnTearDown();
+    bool saveAllStrategies();
+    bool saveOrder();
+
+    QIcon m_groupIcon;
+    QIcon m_deviceIcon;
+    QIcon m_deviceOfflineIcon;
+    QIcon m_deviceLogoutIcon;
+    QIcon m_channelIcons[4];
+    QIcon m_mapIcons[4];
+};
