@@ -877,6 +877,11 @@ bool KVAdapterCore::setPassword(const QString& id, const QByteArray& user, const
     account->setPassword(password);
     if (m_store)
         m_store->storeAccount(*r, *account);
+    // The recorder ends the sessions of an account whose password changed.
+    for (const ConnectionPtr& c : loggedIn(id)) {
+        if (c->user == user)
+            dropConnection(c, KVConnLostAfterPasswordChange);
+    }
     return true;
 }
 

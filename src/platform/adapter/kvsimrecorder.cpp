@@ -105,12 +105,12 @@ bool KVSimRecorder::applyProfile(const QString& profile, int channels)
         info->analyticsDivisor = 1;
     }
     if (profile == QLatin1String("firmware")) {
-        info->newUserLayout = 1;
+        info->accountNotice = 1;
         info->capabilities231 |= 0x40; // remote firmware upgrade: firmware notices
         firmwareAnswer = 1;
     }
     if (profile == QLatin1String("factory"))
-        info->newUserLayout = 1; // asks for a new password; newer per-user list
+        info->accountNotice = 1; // asks for a new password; newer per-user list
 
     setChannelCount(channels);
     return true;
@@ -158,7 +158,7 @@ void KVSimRecorder::resizeChannelData()
 bool KVSimRecorder::hasFirmwareNotice() const
 {
     const auto* info = reinterpret_cast<const KVDeviceInfo*>(m_info.constData());
-    return info->newUserLayout != 0 && (info->capabilities231 & 0x40);
+    return info->accountNotice != 0 && (info->capabilities231 & 0x40);
 }
 
 bool KVSimRecorder::hasAnalytics() const

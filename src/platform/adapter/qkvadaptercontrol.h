@@ -51,6 +51,7 @@ QKVOSADAPTER_EXPORT int postConnectionState(const QString& id, int code);
 QKVOSADAPTER_EXPORT bool setDeviceInfoByte(const QString& id, int offset, quint8 value);
 // The device information as the recorder's first account sees it (328 bytes).
 QKVOSADAPTER_EXPORT QByteArray deviceInfo(const QString& id);
+// Changes an account's password (kept across restarts); the account's sessions drop with 104.
 QKVOSADAPTER_EXPORT bool setPassword(const QString& id, const QByteArray& user, const QByteArray& password);
 
 // An alarm (189, 191, 192) to the connections that subscribed to alarms; returns how many got it.

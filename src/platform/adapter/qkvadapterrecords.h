@@ -67,7 +67,9 @@ struct KVDeviceInfo
     quint8 alarmInputs; // 168
     quint8 alarmOutputs; // 169
     quint8 reserved170[3];
-    quint8 newUserLayout; // 173: new password wanted / firmware notices / per-user list layout
+    // 173, non-zero: the recorder wants a new password (with the factory password), offers
+    // firmware notices (with byte 231 bit 6), and uses the per-user account list layout.
+    quint8 accountNotice;
     quint8 limitedChannels; // 174: leading channels with the limited switch (0 = all)
     quint8 reserved175[2];
     quint8 privacyMaskLimit; // 177: 0 means 4
@@ -113,7 +115,7 @@ static_assert(offsetof(KVDeviceInfo, temporaryQueryArgument) == 160);
 static_assert(offsetof(KVDeviceInfo, mainStreamFrameBudget) == 164);
 static_assert(offsetof(KVDeviceInfo, channelCount) == 166);
 static_assert(offsetof(KVDeviceInfo, alarmOutputs) == 169);
-static_assert(offsetof(KVDeviceInfo, newUserLayout) == 173);
+static_assert(offsetof(KVDeviceInfo, accountNotice) == 173);
 static_assert(offsetof(KVDeviceInfo, limitedChannels) == 174);
 static_assert(offsetof(KVDeviceInfo, privacyMaskLimit) == 177);
 static_assert(offsetof(KVDeviceInfo, bitrateFirst) == 179);

@@ -187,6 +187,8 @@ private slots:
     void networkSettingsNeedTheRightPassword();
     void networkSettingsSurviveARestart();
     void manyConnectionsFromTwoThreads();
+    void eventsArriveOnTheReceiversThread();
+    void passwordChangeEndsTheAccountsSessions();
     void defaultFleetDescribesEveryProfile();
 
 private:
@@ -717,7 +719,8 @@ void tst_QKVosAdapter::networkSettingsNeedTheRightPassword()
     QTRY_COMPARE(device.codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
     KVNewDevInfoRequest good = networkRequest("02:00:00:00:00:01", "10.0.0.1", "10.0.0.11", 9100, "admin", "secret");
     QVERIFY(QKVAdapterSetNewDevInfo(&good) & 0xFF);
-    const auto* after = reinterpret_cast<const FoundDeviceInfo*>(KVAdapterControl::foundDeviceRecord("old").constData());
+    const QByteArray afterBytes = KVAdapterControl::foundDeviceRecord("old");
+    const auto* after = reinterpret_cast<const FoundDeviceInfo*>(afterBytes.constData());
     QCOMPARE(QByteArray(after->address), QByteArray("10.0.0.11"));
     QCOMPARE(QByteArray(after->netMask), QByteArray("255.255.0.0"));
     QCOMPARE(after->mediaPort, quint16(9100));
@@ -745,7 +748,8 @@ void tst_QKVosAdapter::networkSettingsSurviveARestart()
     QCOMPARE(QKVAdapterInit(), 0);
     QVERIFY(KVAdapterControl::loadFleetJson(TestFleet));
     KVAdapterControl::setTiming(5, 20, 80, 0, 2);
-    const auto* found = reinterpret_cast<const FoundDeviceInfo*>(KVAdapterControl::foundDeviceRecord("ana").constData());
+    const QByteArray foundBytes = KVAdapterControl::foundDeviceRecord("ana");
+    const auto* found = reinterpret_cast<const FoundDeviceInfo*>(foundBytes.constData());
     QCOMPARE(QByteArray(found->address), QByteArray("10.0.0.14"));
     QCOMPARE(found->mediaPort, quint16(9004));
 
@@ -802,6 +806,55 @@ void tst_QKVosAdapter::manyConnectionsFromTwoThreads()
     QCOMPARE(lateEvents, 0);
 }
 
+void tst_QKVosAdapter::eventsArriveOnTheReceiversThread()
+{
+    QThread thread;
+    thread.start();
+    std::atomic<QThread*> deliveredOn { nullptr };
+    std::atomic<int> count { 0 };
+    auto* sink = new EventSink;
+    sink->onEvent = [&deliveredOn, &count](const EventSink::Received&) {
+        deliveredOn = QThread::currentThread();
+        ++count;
+    };
+    sink->moveToThread(&thread);
+    KVAdapterHandle handle = startConnection(sink, Logins["old"]);
+    QTRY_COMPARE(count.load(), 2);
+    QCOMPARE(deliveredOn.load(), &thread);
+    QKVAdapterConnectionStop(handle);
+    QMetaObject::invokeMethod(sink, [sink]() { delete sink; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    QVERIFY(thread.wait());
+
+    // The library keeps serving receivers of other threads after that thread ended.
+    handle = startConnection(m_sink.get(), Logins["old"]);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    QKVAdapterConnectionStop(handle);
+}
+
+void tst_QKVosAdapter::passwordChangeEndsTheAccountsSessions()
+{
+    EventSink guard;
+    Login guardLogin { "10.0.0.1", 9000, "guard", "g" };
+    KVAdapterHandle admin = startConnection(m_sink.get(), Logins["old"]);
+    KVAdapterHandle other = startConnection(&guard, guardLogin);
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    QTRY_COMPARE(guard.codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
+    QVERIFY(KVAdapterControl::setPassword("old", "admin", "fresh"));
+    // The retry with the old password is refused; the other account stays logged in.
+    QTRY_COMPARE(m_sink->codes(KVEventConnectionState),
+        (QList<int> { KVConnConnecting, KVConnLoggedIn, KVConnLostAfterPasswordChange, KVConnConnecting,
+            KVConnLoginRefused }));
+    QCOMPARE(guard.codes(KVEventConnectionState), (QList<int> { KVConnConnecting, KVConnLoggedIn }));
+    QKVAdapterConnectionStop(admin);
+
+    EventSink renewed;
+    admin = startConnection(&renewed, Login { "10.0.0.1", 9000, "admin", "fresh" });
+    QTRY_COMPARE(renewed.lastCode(KVEventConnectionState), int(KVConnLoggedIn));
+    QKVAdapterConnectionStop(admin);
+    QKVAdapterConnectionStop(other);
+}
+
 void tst_QKVosAdapter::defaultFleetDescribesEveryProfile()
 {
     QString error;
@@ -838,7 +891,7 @@ void tst_QKVosAdapter::defaultFleetDescribesEveryProfile()
         if (sink.codes(KVEventConnectionState).at(1) == KVConnLoggedIn) {
             KVDeviceInfo info {};
             QCOMPARE(QKVAdapterGetDevInfo(handle, &info, sizeof info), 0);
-            factoryPassword |= info.newUserLayout != 0;
+            factoryPassword |= info.accountNotice != 0;
         }
         QKVAdapterConnectionStop(handle);
     }
