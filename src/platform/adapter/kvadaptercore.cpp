@@ -226,12 +226,14 @@ void KVAdapterCore::reroute(KVDeliveryEnvelope* envelope)
     QCoreApplication::postEvent(relay, envelope);
 }
 
-void KVAdapterCore::postDeviceEvent(const ConnectionPtr& connection, int type, int code, const QByteArray& payload)
+void KVAdapterCore::postDeviceEvent(
+    const ConnectionPtr& connection, int type, int code, const QByteArray& payload)
 {
     post(connection->target, new KVDeviceEvent(type, code, connection->target.context, payload));
 }
 
-void KVAdapterCore::logCall(const char* function, KVAdapterHandle handle, std::initializer_list<qint64> arguments)
+void KVAdapterCore::logCall(
+    const char* function, KVAdapterHandle handle, std::initializer_list<qint64> arguments)
 {
     KVAdapterControl::Call call;
     call.function = QString::fromLatin1(function);
@@ -341,7 +343,8 @@ void KVAdapterCore::dropConnection(const ConnectionPtr& connection, int code)
     scheduleAttempt(connection, retryDelay(connection->failedAttempts));
 }
 
-void KVAdapterCore::endTalksOf(KVAdapterHandle connection, bool tellReceiver, QList<KVDeliveryGatePtr>* closedGates)
+void KVAdapterCore::endTalksOf(
+    KVAdapterHandle connection, bool tellReceiver, QList<KVDeliveryGatePtr>* closedGates)
 {
     for (auto it = m_talks.begin(); it != m_talks.end();) {
         if (it->connection != connection) {
@@ -460,9 +463,8 @@ void KVAdapterCore::restartSchedules()
                         postNotice(id, s.code);
                     } else if (isAlarmCode(s.code)) {
                         raiseAlarm(id, s.code, s.channel, true);
-                        QTimer::singleShot(s.durationMs, holder, [this, id, s]() {
-                            raiseAlarm(id, s.code, s.channel, false);
-                        });
+                        QTimer::singleShot(s.durationMs, holder,
+                            [this, id, s]() { raiseAlarm(id, s.code, s.channel, false); });
                     } else {
                         postDeviceMessage(id, s.code, QByteArray());
                     }
@@ -767,7 +769,8 @@ int KVAdapterCore::setNewDeviceInfo(const KVNewDevInfoRequest* request)
 
     // Sessions that reached the recorder at its old address are gone.
     for (const ConnectionPtr& c : std::as_const(m_connections)) {
-        if (c->state == Connection::LoggedIn && c->recorderId == r->id && !r->matchesAddress(c->host, c->port))
+        if (c->state == Connection::LoggedIn && c->recorderId == r->id
+            && !r->matchesAddress(c->host, c->port))
             dropConnection(c, KVConnLostRetrying);
     }
     return 1;
@@ -801,7 +804,8 @@ void KVAdapterCore::forgetStoredSettings()
     KVSimFleet(KVSimFleet::defaultDataFolder()).forgetStored();
 }
 
-void KVAdapterCore::setTiming(int connectDelayMs, int retryBaseMs, int retryMaxMs, int searchStepMs, int upgradeStepMs)
+void KVAdapterCore::setTiming(
+    int connectDelayMs, int retryBaseMs, int retryMaxMs, int searchStepMs, int upgradeStepMs)
 {
     QMutexLocker locker(&m_lock);
     m_connectDelayMs = qMax(0, connectDelayMs);
@@ -905,7 +909,8 @@ int KVAdapterCore::raiseAlarm(const QString& id, int code, int channel, bool beg
     return reached;
 }
 
-bool KVAdapterCore::setChannelState(const QString& id, int channel, int state, quint32 protocol, quint32 capabilities)
+bool KVAdapterCore::setChannelState(
+    const QString& id, int channel, int state, quint32 protocol, quint32 capabilities)
 {
     QMutexLocker locker(&m_lock);
     KVSimRecorder* r = recorder(id);

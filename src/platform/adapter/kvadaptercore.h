@@ -127,7 +127,8 @@ private:
     bool makeTarget(QObject* receiver, void* context, Target* target);
     KVDeliveryRelay* relayFor(QThread* thread);
     void post(const Target& target, QEvent* event);
-    void postDeviceEvent(const ConnectionPtr& connection, int type, int code, const QByteArray& payload = QByteArray());
+    void postDeviceEvent(
+        const ConnectionPtr& connection, int type, int code, const QByteArray& payload = QByteArray());
     void logCall(const char* function, KVAdapterHandle handle, std::initializer_list<qint64> arguments);
     bool forcedResult(const char* function, int* result);
     KVSimRecorder* recorder(const QString& id);

@@ -114,7 +114,8 @@ int QKVAdapterQueryRecord(KVAdapterHandle, const KVRecordQuery*, int)
     return KVAdapterFailure;
 }
 
-KVAdapterHandle QKVAdapterStartNetRecordPlay(KVAdapterHandle, const KVRecordPlayRequest*, const KVRecordPlayTarget*)
+KVAdapterHandle QKVAdapterStartNetRecordPlay(
+    KVAdapterHandle, const KVRecordPlayRequest*, const KVRecordPlayTarget*)
 {
     notServed("QKVAdapterStartNetRecordPlay");
     return nullptr;

@@ -57,7 +57,8 @@ void KVDeliveryRelay::deliver(KVDeliveryEnvelope* envelope)
         // The receiver was moved to another thread after the request: send the envelope on.
         locker.unlock();
         if (auto reroute = g_reroute.load()) {
-            auto* forwarded = new KVDeliveryEnvelope(envelope->event.release(), envelope->receiver, envelope->gate);
+            auto* forwarded
+                = new KVDeliveryEnvelope(envelope->event.release(), envelope->receiver, envelope->gate);
             reroute(forwarded);
         }
         return;

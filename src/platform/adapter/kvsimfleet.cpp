@@ -154,7 +154,8 @@ bool readRecorder(const QJsonObject& object, KVSimRecorder& recorder, QString* e
         bool ok = false;
         const int offset = it.key().toInt(&ok);
         if (!ok || offset < 0 || offset >= int(sizeof(KVDeviceInfo))) {
-            *error = QStringLiteral("%1: device information byte \"%2\" out of range").arg(recorder.id, it.key());
+            *error = QStringLiteral("%1: device information byte \"%2\" out of range")
+                         .arg(recorder.id, it.key());
             return false;
         }
         recorder.setDeviceInfoByte(offset, quint8(it.value().toInt()));
@@ -246,7 +247,8 @@ QString KVSimFleet::defaultDataFolder()
     const QByteArray path = qgetenv("QKV_ADAPTER_DATA");
     if (!path.isEmpty())
         return QString::fromLocal8Bit(path);
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/QKVosAdapter");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QLatin1String("/QKVosAdapter");
 }
 
 KVSimFleet::KVSimFleet(const QString& dataFolder)
@@ -285,8 +287,10 @@ void KVSimFleet::applyStored(QList<KVSimRecorder>& recorders) const
                 account = &recorder.accounts.last();
             }
             account->salt = QByteArray::fromHex(store.value(key + QLatin1String("/salt")).toByteArray());
-            account->passwordHash = QByteArray::fromHex(store.value(key + QLatin1String("/hash")).toByteArray());
-            const QByteArray rights = QByteArray::fromHex(store.value(key + QLatin1String("/rights")).toByteArray());
+            account->passwordHash
+                = QByteArray::fromHex(store.value(key + QLatin1String("/hash")).toByteArray());
+            const QByteArray rights
+                = QByteArray::fromHex(store.value(key + QLatin1String("/rights")).toByteArray());
             if (rights.size() == 40)
                 account->rights = rights;
         }
@@ -317,7 +321,8 @@ void KVSimFleet::storeAccount(const KVSimRecorder& recorder, const KVSimAccount&
     QDir().mkpath(m_dataFolder);
     QSettings store(storeFile(), QSettings::IniFormat);
     // User names may hold characters an ini key cannot; the key is the name in hex.
-    const QString key = recorder.id + QLatin1String("/accounts/") + QString::fromLatin1(account.user.toUtf8().toHex());
+    const QString key
+        = recorder.id + QLatin1String("/accounts/") + QString::fromLatin1(account.user.toUtf8().toHex());
     store.setValue(key + QLatin1String("/salt"), account.salt.toHex());
     store.setValue(key + QLatin1String("/hash"), account.passwordHash.toHex());
     store.setValue(key + QLatin1String("/rights"), account.rights.toHex());

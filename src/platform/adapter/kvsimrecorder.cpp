@@ -225,7 +225,8 @@ QByteArray KVSimRecorder::statusTablePayload() const
     auto* header = reinterpret_cast<KVChannelStatusTableHeader*>(payload.data());
     header->size = quint32(payload.size());
     header->channelCount = quint32(m_channels);
-    auto* entries = reinterpret_cast<KVChannelStatusTableEntry*>(payload.data() + sizeof(KVChannelStatusTableHeader));
+    auto* entries
+        = reinterpret_cast<KVChannelStatusTableEntry*>(payload.data() + sizeof(KVChannelStatusTableHeader));
     for (int i = 0; i < m_channels && i < channelStatus.size(); ++i)
         entries[i].entry = channelStatus.at(i);
     return payload;
@@ -270,7 +271,8 @@ bool KVSimRecorder::matchesAddress(const QByteArray& host, int requestPort) cons
     return requestPort == port && host == address.toUtf8();
 }
 
-QByteArray KVSimRecorder::rightsBlock(bool configure, quint32 live, quint32 playback, quint32 backup, quint32 ptz)
+QByteArray KVSimRecorder::rightsBlock(
+    bool configure, quint32 live, quint32 playback, quint32 backup, quint32 ptz)
 {
     QByteArray block(40, '\0');
     auto put32 = [&block](int offset, quint32 value) { std::memcpy(block.data() + offset, &value, 4); };

@@ -64,7 +64,8 @@ public:
     bool matchesAddress(const QByteArray& host, int port) const;
 
     static quint32 allChannelsMask(int channels);
-    static QByteArray rightsBlock(bool configure, quint32 live, quint32 playback, quint32 backup, quint32 ptz);
+    static QByteArray rightsBlock(
+        bool configure, quint32 live, quint32 playback, quint32 backup, quint32 ptz);
 
     QString id;
     QString name;

@@ -35,8 +35,8 @@ QKVOSADAPTER_EXPORT void forgetStoredSettings();
 
 // Simulated latencies: a login attempt, the first retry (doubling up to retryMaxMs), the gap
 // between LAN search answers and between firmware-upgrade progress messages.
-QKVOSADAPTER_EXPORT void setTiming(int connectDelayMs, int retryBaseMs, int retryMaxMs, int searchStepMs = 0,
-    int upgradeStepMs = 0);
+QKVOSADAPTER_EXPORT void setTiming(
+    int connectDelayMs, int retryBaseMs, int retryMaxMs, int searchStepMs = 0, int upgradeStepMs = 0);
 
 // A recorder going down drops its logged-in connections with lossCode (105: the library
 // retries; 103: retried only after the back-off) and refuses logins until it is up again.
@@ -58,8 +58,8 @@ QKVOSADAPTER_EXPORT bool setPassword(const QString& id, const QByteArray& user, 
 QKVOSADAPTER_EXPORT int raiseAlarm(const QString& id, int code, int channel, bool begins);
 // Changes a channel of a kind-3 recorder and posts 190 to the connections that subscribed to its
 // status table.
-QKVOSADAPTER_EXPORT bool setChannelState(const QString& id, int channel, int state, quint32 protocol,
-    quint32 capabilities);
+QKVOSADAPTER_EXPORT bool setChannelState(
+    const QString& id, int channel, int state, quint32 protocol, quint32 capabilities);
 // Posts any device message with any payload to every logged-in connection, bypassing the
 // recorder's rules; returns how many got it.
 QKVOSADAPTER_EXPORT int postDeviceMessage(const QString& id, int code, const QByteArray& payload);

@@ -38,9 +38,11 @@ QKVOSADAPTER_EXPORT int QKVAdapterConnectionStop(KVAdapterHandle connection);
 // size must be sizeof(KVDeviceInfo); on failure the record is left as given.
 QKVOSADAPTER_EXPORT int QKVAdapterGetDevInfo(KVAdapterHandle connection, KVDeviceInfo* info, int size);
 QKVOSADAPTER_EXPORT int QKVAdapterAlarmSubscribe(KVAdapterHandle connection, int enable);
-QKVOSADAPTER_EXPORT int QKVAdapterSimpleCmd(KVAdapterHandle connection, int code, int value, int arg4, int arg5);
+QKVOSADAPTER_EXPORT int QKVAdapterSimpleCmd(
+    KVAdapterHandle connection, int code, int value, int arg4, int arg5);
 // Returns the talk handle, null when the talk does not start.
-QKVOSADAPTER_EXPORT KVAdapterHandle QKVAdapterStartDualtalk(KVAdapterHandle connection, const KVTalkRequest* request);
+QKVOSADAPTER_EXPORT KVAdapterHandle QKVAdapterStartDualtalk(
+    KVAdapterHandle connection, const KVTalkRequest* request);
 QKVOSADAPTER_EXPORT int QKVAdapterStopDualtalk(KVAdapterHandle connection, KVAdapterHandle talk);
 
 // --- LAN search and network settings of a found device ----------------------------------------
@@ -62,35 +64,44 @@ QKVOSADAPTER_EXPORT int QKVAdapterPlayRegisterDrawFun(
     KVAdapterHandle handle, int port, KVDrawCallback callback, void* user, QWidget* window);
 // Non-zero when the stream's last picture was painted into its window.
 QKVOSADAPTER_EXPORT int QKVAdapterPlayNSynchroRePaint(KVAdapterHandle handle, int port);
-QKVOSADAPTER_EXPORT int QKVAdapterSetViewArea(
-    KVAdapterHandle handle, int port, const ViewAreaRect* rect, int surfaceWidth, int surfaceHeight, int arg6);
+QKVOSADAPTER_EXPORT int QKVAdapterSetViewArea(KVAdapterHandle handle, int port, const ViewAreaRect* rect,
+    int surfaceWidth, int surfaceHeight, int arg6);
 QKVOSADAPTER_EXPORT int QKVAdapterVideoDisplayscale(KVAdapterHandle connection, int port, int mode);
-QKVOSADAPTER_EXPORT int QKVAdapterSetOsdString(KVAdapterHandle connection, int port, int slot, const OsdTextRecord* text);
+QKVOSADAPTER_EXPORT int QKVAdapterSetOsdString(
+    KVAdapterHandle connection, int port, int slot, const OsdTextRecord* text);
 QKVOSADAPTER_EXPORT int QKVAdapterRemoveOsdstring(KVAdapterHandle connection, int port, int slot);
 // Device time (us) of the picture shown / newest frame; 0 = none yet.
 QKVOSADAPTER_EXPORT qint64 QKVAdapterGetCurPlayedTime(KVAdapterHandle handle, int id, int arg3, int arg4);
 QKVOSADAPTER_EXPORT int QKVAdapterPlayOpenSound(KVAdapterHandle handle, int port, int mode, int arg4);
 QKVOSADAPTER_EXPORT int QKVAdapterPlayCloseSound(KVAdapterHandle handle, int port, int mode, int arg4);
-QKVOSADAPTER_EXPORT int QKVAdapterSetPlayVolume(KVAdapterHandle handle, int port, int volume, int arg4, int arg5);
+QKVOSADAPTER_EXPORT int QKVAdapterSetPlayVolume(
+    KVAdapterHandle handle, int port, int volume, int arg4, int arg5);
 
 // --- Capture and local recording of a stream --------------------------------------------------
 
 // source 1: the stream named by port; source 0: device channel request->channel.
-QKVOSADAPTER_EXPORT int QKVAdapterCapture(KVAdapterHandle handle, const CaptureRecord* request, int source, int port);
-QKVOSADAPTER_EXPORT int QKVAdapterStartlocalrecordEx(KVAdapterHandle handle, int port, const LocalRecordRequest* request);
-QKVOSADAPTER_EXPORT int QKVAdapterSwitchRecordFile(KVAdapterHandle connection, int port, const RecordSwitchRequest* request);
+QKVOSADAPTER_EXPORT int QKVAdapterCapture(
+    KVAdapterHandle handle, const CaptureRecord* request, int source, int port);
+QKVOSADAPTER_EXPORT int QKVAdapterStartlocalrecordEx(
+    KVAdapterHandle handle, int port, const LocalRecordRequest* request);
+QKVOSADAPTER_EXPORT int QKVAdapterSwitchRecordFile(
+    KVAdapterHandle connection, int port, const RecordSwitchRequest* request);
 QKVOSADAPTER_EXPORT int QKVAdapterStoplocalrecord(
     KVAdapterHandle handle, int port, qint64* firstFrameTime, qint64* lastFrameTime, int arg5, int arg6);
 
 // --- Remote playback on the recorder ----------------------------------------------------------
 
 // Day queries deliver all their 1003 events before returning; month queries post 1004 later.
-QKVOSADAPTER_EXPORT int QKVAdapterQueryRecord(KVAdapterHandle connection, const KVRecordQuery* query, int arg3);
+QKVOSADAPTER_EXPORT int QKVAdapterQueryRecord(
+    KVAdapterHandle connection, const KVRecordQuery* query, int arg3);
 QKVOSADAPTER_EXPORT KVAdapterHandle QKVAdapterStartNetRecordPlay(
     KVAdapterHandle connection, const KVRecordPlayRequest* request, const KVRecordPlayTarget* target);
-QKVOSADAPTER_EXPORT int QKVAdapterStopNetRecordPlay(KVAdapterHandle connection, KVAdapterHandle play, int arg3);
-QKVOSADAPTER_EXPORT int QKVAdapterSetPlayMode(KVAdapterHandle handle, int id, int mode, int arg4, int index, int arg6);
-QKVOSADAPTER_EXPORT int QKVAdapterReqRecordPlayCtrol(KVAdapterHandle connection, KVAdapterHandle play, int control);
+QKVOSADAPTER_EXPORT int QKVAdapterStopNetRecordPlay(
+    KVAdapterHandle connection, KVAdapterHandle play, int arg3);
+QKVOSADAPTER_EXPORT int QKVAdapterSetPlayMode(
+    KVAdapterHandle handle, int id, int mode, int arg4, int index, int arg6);
+QKVOSADAPTER_EXPORT int QKVAdapterReqRecordPlayCtrol(
+    KVAdapterHandle connection, KVAdapterHandle play, int control);
 QKVOSADAPTER_EXPORT int QKVAdapterReposRecordData(
     KVAdapterHandle connection, KVAdapterHandle play, const KVRepositionPair* position);
 
@@ -103,15 +114,19 @@ QKVOSADAPTER_EXPORT KVAdapterHandle QKVAdapterCreateSysRecordPlay(
 QKVOSADAPTER_EXPORT KVAdapterHandle QKVAdapterCreateSysRecordPlay(
     KVAdapterHandle* syncHandle, const SyncPlayRequest* receivers, int source);
 // The playback is named by the second argument.
-QKVOSADAPTER_EXPORT int QKVAdapterStartSysRecordPlay(KVAdapterHandle handle, KVAdapterHandle sync, int source);
+QKVOSADAPTER_EXPORT int QKVAdapterStartSysRecordPlay(
+    KVAdapterHandle handle, KVAdapterHandle sync, int source);
 QKVOSADAPTER_EXPORT int QKVAdapterStopSysRecordPlay(KVAdapterHandle handle, KVAdapterHandle sync, int source);
-QKVOSADAPTER_EXPORT int QKVAdapterDestroySysRecordPlay(const KVSyncPlayRequest* request, KVAdapterHandle sync, int source);
+QKVOSADAPTER_EXPORT int QKVAdapterDestroySysRecordPlay(
+    const KVSyncPlayRequest* request, KVAdapterHandle sync, int source);
 // Local form: also stores null through syncHandle.
-QKVOSADAPTER_EXPORT int QKVAdapterDestroySysRecordPlay(KVAdapterHandle* syncHandle, KVAdapterHandle sync, int source);
+QKVOSADAPTER_EXPORT int QKVAdapterDestroySysRecordPlay(
+    KVAdapterHandle* syncHandle, KVAdapterHandle sync, int source);
 
 // --- Download from the recorder ---------------------------------------------------------------
 
-QKVOSADAPTER_EXPORT KVAdapterHandle QKVAdapterStartDownloadRecord(KVAdapterHandle connection, const KVDownloadRequest* request);
+QKVOSADAPTER_EXPORT KVAdapterHandle QKVAdapterStartDownloadRecord(
+    KVAdapterHandle connection, const KVDownloadRequest* request);
 QKVOSADAPTER_EXPORT int QKVAdapterStopDownloadRecord(KVAdapterHandle connection, KVAdapterHandle download);
 
 // --- Local files: playback, probe, thumbnail --------------------------------------------------
@@ -122,7 +137,8 @@ QKVOSADAPTER_EXPORT KVAdapterHandle QKVAdapterStartLocalPlayHandle(
 QKVOSADAPTER_EXPORT KVAdapterHandle QKVAdapterStartLocalFileListPlay(
     const LocalPlayOpenRequest* open, LocalFileListPlayRequest* list);
 QKVOSADAPTER_EXPORT int QKVAdapterStopLocalPlayHandle(KVAdapterHandle play);
-QKVOSADAPTER_EXPORT int QKVAdapterGetPlayTimeRange(KVAdapterHandle play, int port, qint64* begin, qint64* end);
+QKVOSADAPTER_EXPORT int QKVAdapterGetPlayTimeRange(
+    KVAdapterHandle play, int port, qint64* begin, qint64* end);
 QKVOSADAPTER_EXPORT int QKVAdapterSetPlayTimePos(KVAdapterHandle play, int port, qint64 deviceTime);
 QKVOSADAPTER_EXPORT int QKVAdapterSetPlayTimePosEx(KVAdapterHandle play, int port, qint64 deviceTime);
 QKVOSADAPTER_EXPORT int QKVAdapterCreatePicbylocalFile(const RecordThumbnailRequest* request);
@@ -132,7 +148,8 @@ QKVOSADAPTER_EXPORT int QKVAdapterCreatePicbylocalFile(const RecordThumbnailRequ
 QKVOSADAPTER_EXPORT int QKVAdapterQueryParamEx(KVAdapterHandle connection, const ParamRequest* request);
 // Runs the header callback once and the item callback per record before returning.
 QKVOSADAPTER_EXPORT int QKVAdapterQueryParam(KVAdapterHandle connection, const ParamAsyncRequest* request);
-QKVOSADAPTER_EXPORT int QKVAdapterQueryTemporaryParam(KVAdapterHandle connection, const TemporaryParamRequest* request);
+QKVOSADAPTER_EXPORT int QKVAdapterQueryTemporaryParam(
+    KVAdapterHandle connection, const TemporaryParamRequest* request);
 QKVOSADAPTER_EXPORT int QKVAdapterSetParam(KVAdapterHandle connection, const ParamSetRequest* request);
 
 // --- Remote tests and firmware upgrade from a file --------------------------------------------
@@ -140,13 +157,16 @@ QKVOSADAPTER_EXPORT int QKVAdapterSetParam(KVAdapterHandle connection, const Par
 // 1 or 801 = refused; any other non-zero = running (one event 1010 follows).
 QKVOSADAPTER_EXPORT int QKVAdapterRemoteTest(KVAdapterHandle connection, const RemoteTestRequest* request);
 // 1 = a test of that type still runs; its outcome goes to the receiver given here.
-QKVOSADAPTER_EXPORT int QKVAdapterGetRemoteTestNotify(KVAdapterHandle connection, QObject* receiver, void* user, int testType);
+QKVOSADAPTER_EXPORT int QKVAdapterGetRemoteTestNotify(
+    KVAdapterHandle connection, QObject* receiver, void* user, int testType);
 QKVOSADAPTER_EXPORT int QKVAdapterRemoteTestStop(KVAdapterHandle connection, int testType);
-QKVOSADAPTER_EXPORT KVAdapterHandle QKVAdapterStartRemoteUpgrade(KVAdapterHandle connection, const KVUpgradeRequest* request);
+QKVOSADAPTER_EXPORT KVAdapterHandle QKVAdapterStartRemoteUpgrade(
+    KVAdapterHandle connection, const KVUpgradeRequest* request);
 // Sets *upgrade to null.
 QKVOSADAPTER_EXPORT int QKVAdapterStopRemoteUpgrade(KVAdapterHandle connection, KVAdapterHandle* upgrade);
 
 // --- PTZ --------------------------------------------------------------------------------------
 
 // 1 = failure.
-QKVOSADAPTER_EXPORT int QKVAdapterPTZControl(KVAdapterHandle connection, int command, const PtzControlRecord* record);
+QKVOSADAPTER_EXPORT int QKVAdapterPTZControl(
+    KVAdapterHandle connection, int command, const PtzControlRecord* record);

@@ -8,8 +8,8 @@
 #include <QThread>
 #include <QtTest>
 
-#include <cstring>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -230,7 +230,8 @@ void tst_QKVosAdapter::wrongPasswordIsRefusedAndNotRetried()
     Login login = Logins["old"];
     login.password = "wrong";
     KVAdapterHandle handle = startConnection(m_sink.get(), login);
-    QTRY_COMPARE(m_sink->codes(KVEventConnectionState), (QList<int> { KVConnConnecting, KVConnLoginRefused }));
+    QTRY_COMPARE(
+        m_sink->codes(KVEventConnectionState), (QList<int> { KVConnConnecting, KVConnLoginRefused }));
 
     // A connection to a recorder that is down retries twice meanwhile: by then a retry of the
     // refused login would have shown.
@@ -373,7 +374,8 @@ void tst_QKVosAdapter::callsOutsideInitFailSafely()
     QCOMPARE(QKVAdapterConnectionStop(nullptr), 1);
     KVSearchDevRequest search { m_sink.get(), m_sink.get() };
     QVERIFY(!QKVAdapterSearchDev(&search));
-    const KVNewDevInfoRequest request = networkRequest("02:00:00:00:00:01", "10.0.0.1", "10.0.0.9", 9000, "admin", "secret");
+    const KVNewDevInfoRequest request
+        = networkRequest("02:00:00:00:00:01", "10.0.0.1", "10.0.0.9", 9000, "admin", "secret");
     QCOMPARE(QKVAdapterSetNewDevInfo(&request), 0);
     // Functions not served yet fail the same way.
     QVERIFY(!QKVAdapterStartPreview(nullptr, nullptr, nullptr));
@@ -507,7 +509,8 @@ void tst_QKVosAdapter::statusTableOnlyForKindThree()
     QCOMPARE(QKVAdapterSimpleCmd(old, KVMsgChannelStatusTable, 890, 0, 0), 1);
     QVERIFY(!KVAdapterControl::setChannelState("old", 0, 2, 1, 0x3));
     QVERIFY(KVAdapterControl::setChannelState("nvr", 63, 2, 7, 0x403));
-    QTRY_COMPARE(m_sink->codes(KVEventDeviceMessage), (QList<int> { KVMsgChannelStatusTable, KVMsgChannelState }));
+    QTRY_COMPARE(
+        m_sink->codes(KVEventDeviceMessage), (QList<int> { KVMsgChannelStatusTable, KVMsgChannelState }));
 
     const auto table = m_sink->ofType(KVEventDeviceMessage, KVMsgChannelStatusTable).first();
     QCOMPARE(table.length, 8 + 56 * 64);
@@ -537,7 +540,8 @@ void tst_QKVosAdapter::statusRequestsAnswerWithTheAskedCode()
     QCOMPARE(QKVAdapterSimpleCmd(handle, KVMsgStatusRecord, 890, 0, 0), 0);
     KVAdapterControl::setFirmwareAnswer("fw", 5);
     QCOMPARE(QKVAdapterSimpleCmd(handle, KVMsgStatusRecordNew, 890, 0, 0), 0);
-    QTRY_COMPARE(m_sink->codes(KVEventDeviceMessage), (QList<int> { KVMsgStatusRecord, KVMsgStatusRecordNew }));
+    QTRY_COMPARE(
+        m_sink->codes(KVEventDeviceMessage), (QList<int> { KVMsgStatusRecord, KVMsgStatusRecordNew }));
     const auto answers = m_sink->ofType(KVEventDeviceMessage);
     QVERIFY(answers.at(0).length >= 372);
     QCOMPARE(quint8(answers.at(0).payload.at(332)), quint8(1));
@@ -579,7 +583,8 @@ void tst_QKVosAdapter::analyticsPayloadsCoverEveryChannel()
     QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
     QCOMPARE(QKVAdapterSimpleCmd(handle, KVMsgExtraStatus1, 890, 0, 0), 0);
     QCOMPARE(QKVAdapterSimpleCmd(handle, KVMsgExtraStatus2, 890, 0, 0), 0);
-    QTRY_COMPARE(m_sink->codes(KVEventDeviceMessage), (QList<int> { KVMsgAnalyticsLines, KVMsgAnalyticsAreas }));
+    QTRY_COMPARE(
+        m_sink->codes(KVEventDeviceMessage), (QList<int> { KVMsgAnalyticsLines, KVMsgAnalyticsAreas }));
 
     const auto lines = m_sink->ofType(KVEventDeviceMessage, KVMsgAnalyticsLines).first();
     QCOMPARE(lines.length, 264 * 8);
@@ -597,7 +602,8 @@ void tst_QKVosAdapter::analyticsPayloadsCoverEveryChannel()
     const auto* osc = reinterpret_cast<const KVOscChannelBlock*>(areas.payload.constData());
     QCOMPARE(int(osc[7].ruleMask), 1 << 2);
     QCOMPARE(int(osc[7].areaMask[2]), 1 << 3);
-    const auto* area = reinterpret_cast<const qint16*>(areas.payload.constData() + 272 * 7 + 16 + 8 * (4 * 2 + 3));
+    const auto* area
+        = reinterpret_cast<const qint16*>(areas.payload.constData() + 272 * 7 + 16 + 8 * (4 * 2 + 3));
     QCOMPARE(area[0], qint16(1));
     QCOMPARE(area[3], qint16(4));
     QKVAdapterConnectionStop(handle);
@@ -701,14 +707,18 @@ void tst_QKVosAdapter::stoppedLanSearchDeliversNothingMore()
 
 void tst_QKVosAdapter::networkSettingsNeedTheRightPassword()
 {
-    KVNewDevInfoRequest wrong = networkRequest("02:00:00:00:00:01", "10.0.0.1", "10.0.0.11", 9100, "admin", "nope");
+    KVNewDevInfoRequest wrong
+        = networkRequest("02:00:00:00:00:01", "10.0.0.1", "10.0.0.11", 9100, "admin", "nope");
     QCOMPARE(QKVAdapterSetNewDevInfo(&wrong), 0);
-    KVNewDevInfoRequest unknown = networkRequest("02:00:00:00:00:99", "10.0.0.99", "10.0.0.11", 9100, "admin", "secret");
+    KVNewDevInfoRequest unknown
+        = networkRequest("02:00:00:00:00:99", "10.0.0.99", "10.0.0.11", 9100, "admin", "secret");
     QCOMPARE(QKVAdapterSetNewDevInfo(&unknown), 0);
     // The newer recorder's address is fixed (mode 0): only its ports may change.
-    KVNewDevInfoRequest fixed = networkRequest("02:00:00:00:00:02", "10.0.0.2", "10.0.0.12", 9000, "admin", "pw");
+    KVNewDevInfoRequest fixed
+        = networkRequest("02:00:00:00:00:02", "10.0.0.2", "10.0.0.12", 9000, "admin", "pw");
     QCOMPARE(QKVAdapterSetNewDevInfo(&fixed), 0);
-    KVNewDevInfoRequest ports = networkRequest("02:00:00:00:00:02", "10.0.0.2", "10.0.0.2", 9002, "admin", "pw");
+    KVNewDevInfoRequest ports
+        = networkRequest("02:00:00:00:00:02", "10.0.0.2", "10.0.0.2", 9002, "admin", "pw");
     QVERIFY(QKVAdapterSetNewDevInfo(&ports) & 0xFF);
 
     const QByteArray before = KVAdapterControl::foundDeviceRecord("old");
@@ -717,7 +727,8 @@ void tst_QKVosAdapter::networkSettingsNeedTheRightPassword()
     EventSink device;
     KVAdapterHandle handle = startConnection(&device, Logins["old"]);
     QTRY_COMPARE(device.codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
-    KVNewDevInfoRequest good = networkRequest("02:00:00:00:00:01", "10.0.0.1", "10.0.0.11", 9100, "admin", "secret");
+    KVNewDevInfoRequest good
+        = networkRequest("02:00:00:00:00:01", "10.0.0.1", "10.0.0.11", 9100, "admin", "secret");
     QVERIFY(QKVAdapterSetNewDevInfo(&good) & 0xFF);
     const QByteArray afterBytes = KVAdapterControl::foundDeviceRecord("old");
     const auto* after = reinterpret_cast<const FoundDeviceInfo*>(afterBytes.constData());
@@ -740,7 +751,8 @@ void tst_QKVosAdapter::networkSettingsNeedTheRightPassword()
 
 void tst_QKVosAdapter::networkSettingsSurviveARestart()
 {
-    KVNewDevInfoRequest good = networkRequest("02:00:00:00:00:04", "10.0.0.4", "10.0.0.14", 9004, "admin", "pw");
+    KVNewDevInfoRequest good
+        = networkRequest("02:00:00:00:00:04", "10.0.0.4", "10.0.0.14", 9004, "admin", "pw");
     QVERIFY(QKVAdapterSetNewDevInfo(&good) & 0xFF);
     QVERIFY(KVAdapterControl::setPassword("ana", "admin", "changed"));
 
@@ -822,7 +834,8 @@ void tst_QKVosAdapter::eventsArriveOnTheReceiversThread()
     QTRY_COMPARE(count.load(), 2);
     QCOMPARE(deliveredOn.load(), &thread);
     QKVAdapterConnectionStop(handle);
-    QMetaObject::invokeMethod(sink, [sink]() { delete sink; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        sink, [sink]() { delete sink; }, Qt::BlockingQueuedConnection);
     thread.quit();
     QVERIFY(thread.wait());
 
