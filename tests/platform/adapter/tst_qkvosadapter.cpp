@@ -190,6 +190,8 @@ private slots:
     void eventsArriveOnTheReceiversThread();
     void passwordChangeEndsTheAccountsSessions();
     void defaultFleetDescribesEveryProfile();
+    void unusableFleetIsRefusedWhole_data();
+    void unusableFleetIsRefusedWhole();
 
 private:
     std::unique_ptr<EventSink> m_sink;
@@ -909,6 +911,34 @@ void tst_QKVosAdapter::defaultFleetDescribesEveryProfile()
         QKVAdapterConnectionStop(handle);
     }
     QVERIFY(factoryPassword);
+}
+
+void tst_QKVosAdapter::unusableFleetIsRefusedWhole_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::newRow("not JSON") << QByteArray("{recorders: ");
+    QTest::newRow("no id") << QByteArray(R"({"recorders": [{"accounts": [{"user": "a"}]}]})");
+    QTest::newRow("no channels") << QByteArray(
+        R"({"recorders": [{"id": "x", "channels": 0, "accounts": [{"user": "a"}]}]})");
+    QTest::newRow("65 channels") << QByteArray(
+        R"({"recorders": [{"id": "x", "channels": 65, "accounts": [{"user": "a"}]}]})");
+    QTest::newRow("unknown profile") << QByteArray(
+        R"({"recorders": [{"id": "x", "profile": "tv", "accounts": [{"user": "a"}]}]})");
+    QTest::newRow("no account") << QByteArray(R"({"recorders": [{"id": "x"}]})");
+    QTest::newRow("byte out of range") << QByteArray(
+        R"({"recorders": [{"id": "x", "deviceInfo": {"328": 1}, "accounts": [{"user": "a"}]}]})");
+    QTest::newRow("id twice") << QByteArray(R"({"recorders": [{"id": "x", "accounts": [{"user": "a"}]},
+                                                               {"id": "x", "accounts": [{"user": "a"}]}]})");
+}
+
+void tst_QKVosAdapter::unusableFleetIsRefusedWhole()
+{
+    QFETCH(QByteArray, json);
+    const QStringList before = KVAdapterControl::recorderIds();
+    QString error;
+    QVERIFY(!KVAdapterControl::loadFleetJson(json, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(KVAdapterControl::recorderIds(), before);
 }
 
 QTEST_GUILESS_MAIN(tst_QKVosAdapter)
