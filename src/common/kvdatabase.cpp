@@ -83,7 +83,7 @@ KVDatabase::ThreadConnection* KVDatabase::threadConnection()
 KVDatabase::ThreadConnection* KVDatabase::connect(const QString& path)
 {
     auto* connection = new ThreadConnection;
-    connection->db = KVDatabase(DriverTag{});
+    connection->db = KVDatabase(DriverTag {});
     connection->db.setDatabaseName(path);
     qCDebug(lcDatabase) << "str = " << path;
 
@@ -120,10 +120,14 @@ void KVDatabase::openDatabase(const QString& path)
 bool KVDatabase::isNamedTable(const QString& table)
 {
     static const QStringList tables = {
-        QStringLiteral("TUser"),          QStringLiteral("TGroup"),
-        QStringLiteral("TGroupDevice"),   QStringLiteral("TGroupChannel"),
-        QStringLiteral("TDevice"),        QStringLiteral("TEmap"),
-        QStringLiteral("TAlarmConfigStrategy"), QStringLiteral("TLocalRecordStrategy"),
+        QStringLiteral("TUser"),
+        QStringLiteral("TGroup"),
+        QStringLiteral("TGroupDevice"),
+        QStringLiteral("TGroupChannel"),
+        QStringLiteral("TDevice"),
+        QStringLiteral("TEmap"),
+        QStringLiteral("TAlarmConfigStrategy"),
+        QStringLiteral("TLocalRecordStrategy"),
     };
     return tables.contains(table);
 }

@@ -4,8 +4,7 @@
 #include <QSqlQuery>
 #include <QString>
 
-template <class T>
-class QThreadStorage;
+template <class T> class QThreadStorage;
 
 // The client's way to its SQLite database file, which lies beside the user settings file.
 //
@@ -63,7 +62,9 @@ public:
 
 private:
     struct ThreadConnection;
-    struct DriverTag {};
+    struct DriverTag
+    {
+    };
     KVDatabase(DriverTag);
     static QThreadStorage<ThreadConnection*>& threadStorage();
     static ThreadConnection* threadConnection();

@@ -16,8 +16,8 @@ constexpr int maxIterations = 10000000;
 
 QByteArray derive(const QString& password, const QByteArray& salt, int rounds)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                              rounds, keyBytes);
+    return QPasswordDigestor::deriveKeyPbkdf2(
+        QCryptographicHash::Sha256, password.toUtf8(), salt, rounds, keyBytes);
 }
 
 struct Parsed
@@ -39,7 +39,8 @@ Parsed parse(const QString& stored)
     if (!ok || parsed.rounds < minIterations || parsed.rounds > maxIterations)
         return parsed;
     const auto decode = [](const QString& text, QByteArray& out) {
-        const auto result = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto result
+            = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         out = result.decoded;
         return bool(result);
     };

@@ -46,7 +46,8 @@ int KVDeviceTable::addDevice(KVDevice* device)
         return 2;
     query.finish();
 
-    query.prepare(QStringLiteral("INSERT INTO TDevice(Name, Address, DeviceID, IDType, Port, User, Password, ChannelNum, IsVirtualDevice)VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    query.prepare(QStringLiteral("INSERT INTO TDevice(Name, Address, DeviceID, IDType, Port, User, Password, "
+                                 "ChannelNum, IsVirtualDevice)VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     query.addBindValue(device->Name);
     query.addBindValue(device->Address);
     query.addBindValue(device->DeviceID);
@@ -128,7 +129,9 @@ int KVDeviceTable::updateDevice(KVDevice* device)
             return 2;
     }
 
-    query.prepare(QStringLiteral("UPDATE TDevice SET Name = ?,Address = ?,DeviceID = ?, IDType = ?, Port = ?, User = ?, Password = ? ,ChannelNum = ?, IsVirtualDevice = ? WHERE ID = ?"));
+    query.prepare(
+        QStringLiteral("UPDATE TDevice SET Name = ?,Address = ?,DeviceID = ?, IDType = ?, Port = ?, User = "
+                       "?, Password = ? ,ChannelNum = ?, IsVirtualDevice = ? WHERE ID = ?"));
     query.addBindValue(device->Name);
     query.addBindValue(device->Address);
     query.addBindValue(device->DeviceID);
@@ -179,7 +182,8 @@ QList<KVDevice*> KVDeviceTable::getAllDevices()
 {
     QList<KVDevice*> devices;
     QSqlQuery& query = m_db.query();
-    if (!query.exec(QStringLiteral("SELECT ID, Address, DeviceID, IDType, Port, User,Password, ChannelNum, Name, IsVirtualDevice FROM TDevice"))) {
+    if (!query.exec(QStringLiteral("SELECT ID, Address, DeviceID, IDType, Port, User,Password, ChannelNum, "
+                                   "Name, IsVirtualDevice FROM TDevice"))) {
         qCWarning(lcDeviceTable) << "getAllDevices:" << query.lastError().text();
         return devices;
     }

@@ -16,13 +16,14 @@ using Flags = std::array<bool, 6>;
 
 Flags flagsOf(const KVUserBaseRight& rights)
 {
-    return {rights.DeviceOP, rights.GroupOP, rights.LogOP, rights.EmapOP, rights.LocalRecordSchuOP,
-            rights.AlarmConfig};
+    return { rights.DeviceOP, rights.GroupOP, rights.LogOP, rights.EmapOP, rights.LocalRecordSchuOP,
+        rights.AlarmConfig };
 }
 
 bool writeFlags(QSqlQuery& query, const Flags& flags, qint64 userId)
 {
-    query.prepare(QStringLiteral("UPDATE TUser SET DeviceOP = ?, GroupOP = ?, LogOP = ?, EmapOP = ? , LocalRecordSchuOP = ?, AlarmConfig = ? WHERE ID = ?"));
+    query.prepare(QStringLiteral("UPDATE TUser SET DeviceOP = ?, GroupOP = ?, LogOP = ?, EmapOP = ? , "
+                                 "LocalRecordSchuOP = ?, AlarmConfig = ? WHERE ID = ?"));
     for (bool flag : flags)
         query.addBindValue(flag ? 1 : 0);
     query.addBindValue(userId);
@@ -48,7 +49,8 @@ KVUserBaseRight* KVUserRightTable::getUserRights(KVUser* user)
         return rights;
     }
     QSqlQuery& query = m_db.query();
-    query.prepare(QStringLiteral("SELECT DeviceOP, GroupOP, LogOP ,   EmapOP ,LocalRecordSchuOP,AlarmConfig  FROM TUser WHERE ID = ?"));
+    query.prepare(QStringLiteral("SELECT DeviceOP, GroupOP, LogOP ,   EmapOP ,LocalRecordSchuOP,AlarmConfig  "
+                                 "FROM TUser WHERE ID = ?"));
     query.addBindValue(user->ID);
     if (!query.exec()) {
         qCWarning(lcUserRightTable) << "getUserRights:" << query.lastError().text();
@@ -103,7 +105,8 @@ bool KVUserRightTable::writeUserRights(KVUser* user, KVUserBaseRight* rights)
     // Only direct children are narrowed; their own children keep what they have.
     for (qint64 child : children) {
         QSqlQuery childQuery(m_db);
-        childQuery.prepare(QStringLiteral("SELECT ID, DeviceOP, GroupOP, LogOP , EmapOP ,LocalRecordSchuOP,AlarmConfig FROM TUser WHERE ID = ?"));
+        childQuery.prepare(QStringLiteral("SELECT ID, DeviceOP, GroupOP, LogOP , EmapOP "
+                                          ",LocalRecordSchuOP,AlarmConfig FROM TUser WHERE ID = ?"));
         childQuery.addBindValue(child);
         if (!childQuery.exec()) {
             qCWarning(lcUserRightTable) << "saveUserRights:" << childQuery.lastError().text();
@@ -111,8 +114,8 @@ bool KVUserRightTable::writeUserRights(KVUser* user, KVUserBaseRight* rights)
         }
         if (!childQuery.next())
             continue;
-        Flags stored{};
-        Flags narrowed{};
+        Flags stored {};
+        Flags narrowed {};
         bool changed = false;
         for (int i = 0; i < 6; ++i) {
             stored[i] = childQuery.value(i + 1).toInt() != 0;

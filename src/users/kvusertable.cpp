@@ -10,8 +10,8 @@ Q_LOGGING_CATEGORY(lcUserTable, "kv.common")
 
 namespace {
 
-const QString accountColumns =
-    QStringLiteral("ID, Name, Password, Type, ParentUserID,LoginTimes, LastLoginTime");
+const QString accountColumns
+    = QStringLiteral("ID, Name, Password, Type, ParentUserID,LoginTimes, LastLoginTime");
 
 // SQLite's extended code for a UNIQUE constraint: a name taken between check and insert.
 const QLatin1String uniqueViolation("2067");
@@ -59,7 +59,8 @@ int KVUserTable::addUser(KVUser* user)
 
     const QString stored = KVPasswordHash::hash(user->Password);
     if (user->Type != KVUserType_Super) {
-        query.prepare(QStringLiteral("INSERT INTO TUser(Name, Password, Type, ParentUserID,LoginTimes, LastLoginTime)VALUES(?, ?, ?, ?, ?, ?)"));
+        query.prepare(QStringLiteral("INSERT INTO TUser(Name, Password, Type, ParentUserID,LoginTimes, "
+                                     "LastLoginTime)VALUES(?, ?, ?, ?, ?, ?)"));
         query.addBindValue(user->Name);
         query.addBindValue(stored);
         query.addBindValue(int(user->Type));
@@ -68,7 +69,8 @@ int KVUserTable::addUser(KVUser* user)
         query.addBindValue(user->LastLoginTime);
     } else {
         // The super user has no creator: its ParentUserID stays NULL.
-        query.prepare(QStringLiteral("INSERT INTO TUser(Name, Password, Type, LoginTimes, LastLoginTime)VALUES(?, ?, ?,  ?, ?)"));
+        query.prepare(QStringLiteral(
+            "INSERT INTO TUser(Name, Password, Type, LoginTimes, LastLoginTime)VALUES(?, ?, ?,  ?, ?)"));
         query.addBindValue(user->Name);
         query.addBindValue(stored);
         query.addBindValue(int(user->Type));
@@ -89,8 +91,10 @@ bool KVUserTable::updateUser(KVUser* user)
         return false;
     const bool newPassword = !user->Password.isEmpty();
     QString statement = newPassword
-        ? QStringLiteral("UPDATE TUser SET Password = ?,LoginTimes = ?, LastLoginTime = ? WHERE ID = ? AND Name = ? AND Type = ?")
-        : QStringLiteral("UPDATE TUser SET LoginTimes = ?, LastLoginTime = ? WHERE ID = ? AND Name = ? AND Type = ?");
+        ? QStringLiteral("UPDATE TUser SET Password = ?,LoginTimes = ?, LastLoginTime = ? WHERE ID = ? AND "
+                         "Name = ? AND Type = ?")
+        : QStringLiteral(
+            "UPDATE TUser SET LoginTimes = ?, LastLoginTime = ? WHERE ID = ? AND Name = ? AND Type = ?");
     // The super user's ParentUserID is NULL, which no equality matches.
     if (user->Type != KVUserType_Super)
         statement += QStringLiteral(" AND ParentUserID = ?");
@@ -180,7 +184,7 @@ QList<KVUser*> KVUserTable::getDescendantUsers(KVUser* parent)
     QList<KVUser*> users;
     if (!parent)
         return users;
-    QList<qint64> visited{parent->ID};
+    QList<qint64> visited { parent->ID };
     collectDescendants(parent->ID, users, visited);
     return users;
 }

@@ -50,7 +50,8 @@ void tst_KVDatabase::initTestCase()
     QVERIFY(QDir().mkpath(QFileInfo(m_dbPath).absolutePath()));
     const QString factory = QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db"));
     QVERIFY(QFile::copy(factory, m_dbPath));
-    QFile::setPermissions(m_dbPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(
+        m_dbPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     QString error;
     QVERIFY2(KVDatabase::checkDatabase(&error), qPrintable(error));
 }
@@ -86,9 +87,12 @@ void tst_KVDatabase::databasePathReplacesEveryIni_data()
 {
     QTest::addColumn<QString>("settings");
     QTest::addColumn<QString>("database");
-    QTest::newRow("plain") << "D:/data/client.ini" << "D:/data/client.db";
-    QTest::newRow("every occurrence") << "D:/a.ini.d/client.ini" << "D:/a.db.d/client.db";
-    QTest::newRow("case-sensitive") << "/home/u/.config/K/App/app.INI" << "/home/u/.config/K/App/app.INI";
+    QTest::newRow("plain") << "D:/data/client.ini"
+                           << "D:/data/client.db";
+    QTest::newRow("every occurrence") << "D:/a.ini.d/client.ini"
+                                      << "D:/a.db.d/client.db";
+    QTest::newRow("case-sensitive") << "/home/u/.config/K/App/app.INI"
+                                    << "/home/u/.config/K/App/app.INI";
     QTest::newRow("user ini place") << "/home/u/.config/kelvomar/Orvik/orvik.ini"
                                     << "/home/u/.config/kelvomar/Orvik/orvik.db";
 }
@@ -170,7 +174,8 @@ void tst_KVDatabase::foreignKeysAreOnSoCascadesDelete()
     const qint64 group = insertGroup(QStringLiteral("cascade"));
     QVERIFY(db.query().exec(QStringLiteral("INSERT INTO TDevice(Name, Port) VALUES('dev', 80)")));
     const qint64 device = db.query().lastInsertId().toLongLong();
-    db.query().prepare(QStringLiteral("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)"));
+    db.query().prepare(
+        QStringLiteral("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)"));
     db.query().addBindValue(device);
     db.query().addBindValue(group);
     QVERIFY(db.query().exec());
@@ -230,7 +235,7 @@ void tst_KVDatabase::innerRollbackUndoesOnlyInnerPart()
     QStringList names;
     while (db.query().next())
         names << db.query().value(0).toString();
-    QCOMPARE(names, QStringList{QStringLiteral("kept")});
+    QCOMPARE(names, QStringList { QStringLiteral("kept") });
 }
 
 void tst_KVDatabase::outerRollbackUndoesEverything()
@@ -296,14 +301,15 @@ void tst_KVDatabase::nameByIdKeepsCallersIteration()
     QStringList names;
     while (db.query().next())
         names << db.nameById(QStringLiteral("TGroup"), db.query().value(0).toLongLong());
-    QCOMPARE(names, (QStringList{QStringLiteral("g0"), QStringLiteral("g1"), QStringLiteral("g2")}));
+    QCOMPARE(names, (QStringList { QStringLiteral("g0"), QStringLiteral("g1"), QStringLiteral("g2") }));
 }
 
 void tst_KVDatabase::openDatabaseRepointsThreadConnection()
 {
     const QString otherPath = QFileInfo(m_dbPath).absolutePath() + QStringLiteral("/import.db");
     QFile::remove(otherPath);
-    QVERIFY(QFile::copy(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db")), otherPath));
+    QVERIFY(
+        QFile::copy(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db")), otherPath));
     QFile::setPermissions(otherPath, QFile::ReadOwner | QFile::WriteOwner);
     QVERIFY(insertGroup(QStringLiteral("normal")) > 0);
 

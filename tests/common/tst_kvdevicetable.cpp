@@ -34,7 +34,7 @@ private Q_SLOTS:
 
 private:
     static std::unique_ptr<KVDevice> device(const QString& name, const QString& address, quint16 port,
-                                            const QString& deviceId = QString(), bool isVirtual = false);
+        const QString& deviceId = QString(), bool isVirtual = false);
     static int count(const QString& table);
     static qint64 exec(const QString& sql, const QVariantList& values = {});
 
@@ -62,8 +62,8 @@ void tst_KVDeviceTable::init()
     QVERIFY(KVDatabase::checkDatabase());
 }
 
-std::unique_ptr<KVDevice> tst_KVDeviceTable::device(const QString& name, const QString& address,
-                                                    quint16 port, const QString& deviceId, bool isVirtual)
+std::unique_ptr<KVDevice> tst_KVDeviceTable::device(
+    const QString& name, const QString& address, quint16 port, const QString& deviceId, bool isVirtual)
 {
     auto d = std::make_unique<KVDevice>();
     d->Name = name;
@@ -100,20 +100,22 @@ void tst_KVDeviceTable::addRefusesDuplicateKey_data()
     QTest::addColumn<QStringList>("first");
     QTest::addColumn<QStringList>("second");
     QTest::addColumn<int>("expected");
-    QTest::newRow("same address and port") << QStringList{"a", "10.0.0.1", "8000", "", "0"}
-                                           << QStringList{"b", "10.0.0.1", "8000", "", "0"} << 2;
-    QTest::newRow("same address, other port") << QStringList{"a", "10.0.0.1", "8000", "", "0"}
-                                              << QStringList{"b", "10.0.0.1", "8001", "", "0"} << 0;
-    QTest::newRow("same device id, other address") << QStringList{"a", "10.0.0.1", "8000", "SN1", "0"}
-                                                   << QStringList{"b", "10.0.0.2", "9000", "SN1", "0"} << 2;
-    QTest::newRow("device id not compared by address") << QStringList{"a", "10.0.0.1", "8000", "", "0"}
-                                                        << QStringList{"b", "10.0.0.1", "8000", "SN1", "0"} << 0;
-    QTest::newRow("address compared with every row") << QStringList{"a", "10.0.0.1", "8000", "SN1", "0"}
-                                                     << QStringList{"b", "10.0.0.1", "8000", "", "0"} << 2;
-    QTest::newRow("two virtual devices, one name") << QStringList{"v", "", "0", "", "1"}
-                                                   << QStringList{"v", "", "0", "", "1"} << 2;
-    QTest::newRow("real device may bear a virtual name") << QStringList{"v", "", "0", "", "1"}
-                                                         << QStringList{"v", "10.0.0.9", "80", "", "0"} << 0;
+    QTest::newRow("same address and port") << QStringList { "a", "10.0.0.1", "8000", "", "0" }
+                                           << QStringList { "b", "10.0.0.1", "8000", "", "0" } << 2;
+    QTest::newRow("same address, other port") << QStringList { "a", "10.0.0.1", "8000", "", "0" }
+                                              << QStringList { "b", "10.0.0.1", "8001", "", "0" } << 0;
+    QTest::newRow("same device id, other address")
+        << QStringList { "a", "10.0.0.1", "8000", "SN1", "0" }
+        << QStringList { "b", "10.0.0.2", "9000", "SN1", "0" } << 2;
+    QTest::newRow("device id not compared by address")
+        << QStringList { "a", "10.0.0.1", "8000", "", "0" }
+        << QStringList { "b", "10.0.0.1", "8000", "SN1", "0" } << 0;
+    QTest::newRow("address compared with every row") << QStringList { "a", "10.0.0.1", "8000", "SN1", "0" }
+                                                     << QStringList { "b", "10.0.0.1", "8000", "", "0" } << 2;
+    QTest::newRow("two virtual devices, one name")
+        << QStringList { "v", "", "0", "", "1" } << QStringList { "v", "", "0", "", "1" } << 2;
+    QTest::newRow("real device may bear a virtual name")
+        << QStringList { "v", "", "0", "", "1" } << QStringList { "v", "10.0.0.9", "80", "", "0" } << 0;
 }
 
 void tst_KVDeviceTable::addRefusesDuplicateKey()
@@ -124,7 +126,8 @@ void tst_KVDeviceTable::addRefusesDuplicateKey()
     auto a = device(first[0], first[1], quint16(first[2].toUInt()), first[3], first[4] == QLatin1String("1"));
     QCOMPARE(KVDeviceTable().addDevice(a.get()), 0);
     QVERIFY(a->ID > 0);
-    auto b = device(second[0], second[1], quint16(second[2].toUInt()), second[3], second[4] == QLatin1String("1"));
+    auto b = device(
+        second[0], second[1], quint16(second[2].toUInt()), second[3], second[4] == QLatin1String("1"));
     b->ID = -7;
     QCOMPARE(KVDeviceTable().addDevice(b.get()), expected);
     QCOMPARE(count(QStringLiteral("TDevice")), expected == 0 ? 2 : 1);
@@ -163,7 +166,8 @@ void tst_KVDeviceTable::valuesRoundTrip()
     d->ChannelNum = 8;
     QCOMPARE(KVDeviceTable().updateDevice(d.get()), 0);
     KVDatabase db;
-    QVERIFY(db.query().exec(QStringLiteral("SELECT typeof(ChannelNum), ChannelNum, Port FROM TDevice WHERE ID = %1").arg(d->ID)));
+    QVERIFY(db.query().exec(
+        QStringLiteral("SELECT typeof(ChannelNum), ChannelNum, Port FROM TDevice WHERE ID = %1").arg(d->ID)));
     QVERIFY(db.query().next());
     QCOMPARE(db.query().value(0).toString(), QStringLiteral("integer"));
     QCOMPARE(db.query().value(1).toInt(), 8);
@@ -172,12 +176,13 @@ void tst_KVDeviceTable::valuesRoundTrip()
 
 void tst_KVDeviceTable::quotesAndPlaceholdersAreData()
 {
-    auto d = device(QStringLiteral("Bob's %2 NVR"), QStringLiteral("10.0.0.1' OR '1'='1"), 80,
-                    QStringLiteral("%1'"));
+    auto d = device(
+        QStringLiteral("Bob's %2 NVR"), QStringLiteral("10.0.0.1' OR '1'='1"), 80, QStringLiteral("%1'"));
     d->User = QStringLiteral("o'user");
     d->Password = QStringLiteral("'); DELETE FROM TDevice; --");
     QCOMPARE(KVDeviceTable().addDevice(d.get()), 0);
-    auto other = device(QStringLiteral("other"), QStringLiteral("10.0.0.2"), 80, QStringLiteral("x' OR '1'='1"));
+    auto other
+        = device(QStringLiteral("other"), QStringLiteral("10.0.0.2"), 80, QStringLiteral("x' OR '1'='1"));
     QCOMPARE(KVDeviceTable().addDevice(other.get()), 0);
     QCOMPARE(KVDeviceTable().renameDevice(other.get(), QStringLiteral("it's %1")), 0);
 
@@ -197,12 +202,15 @@ void tst_KVDeviceTable::updateWithUnchangedKeyRunsNoDuplicateCheck()
     auto d = device(QStringLiteral("a"), QStringLiteral("10.0.0.1"), 8000);
     QCOMPARE(KVDeviceTable().addDevice(d.get()), 0);
     // A second row with the same key, as an older version could have left it.
-    QVERIFY(exec(QStringLiteral("INSERT INTO TDevice(Name, Address, DeviceID, Port, IsVirtualDevice) VALUES('b', '10.0.0.1', '', 8000, 0)")) > 0);
+    QVERIFY(exec(QStringLiteral("INSERT INTO TDevice(Name, Address, DeviceID, Port, IsVirtualDevice) "
+                                "VALUES('b', '10.0.0.1', '', 8000, 0)"))
+        > 0);
     d->Name = QStringLiteral("renamed");
     d->User = QStringLiteral("u2");
     QCOMPARE(KVDeviceTable().updateDevice(d.get()), 0);
     KVDatabase db;
-    QVERIFY(db.query().exec(QStringLiteral("SELECT Name, User FROM TDevice WHERE ID = %1").arg(d->ID)) && db.query().next());
+    QVERIFY(db.query().exec(QStringLiteral("SELECT Name, User FROM TDevice WHERE ID = %1").arg(d->ID))
+        && db.query().next());
     QCOMPARE(db.query().value(0).toString(), QStringLiteral("renamed"));
     QCOMPARE(db.query().value(1).toString(), QStringLiteral("u2"));
 }
@@ -217,7 +225,8 @@ void tst_KVDeviceTable::updateToAnotherDevicesAddressRefused()
     b->Name = QStringLiteral("b2");
     QCOMPARE(KVDeviceTable().updateDevice(b.get()), 2);
     KVDatabase db;
-    QVERIFY(db.query().exec(QStringLiteral("SELECT Name, Address FROM TDevice WHERE ID = %1").arg(b->ID)) && db.query().next());
+    QVERIFY(db.query().exec(QStringLiteral("SELECT Name, Address FROM TDevice WHERE ID = %1").arg(b->ID))
+        && db.query().next());
     QCOMPARE(db.query().value(0).toString(), QStringLiteral("b"));
     QCOMPARE(db.query().value(1).toString(), QStringLiteral("10.0.0.2"));
     b->Port = 8001;
@@ -271,7 +280,9 @@ void tst_KVDeviceTable::newDeviceGrantsAdministrators()
     auto d = device(QStringLiteral("a"), QStringLiteral("10.0.0.1"), 8000);
     QCOMPARE(KVDeviceTable().addDevice(d.get()), 0);
     KVDatabase db;
-    QVERIFY(db.query().exec(QStringLiteral("SELECT COUNT(*) FROM TDeviceRight WHERE DeviceID = %1 AND DeviceConfig = 1 AND Dualtalk = 1").arg(d->ID)));
+    QVERIFY(db.query().exec(QStringLiteral(
+        "SELECT COUNT(*) FROM TDeviceRight WHERE DeviceID = %1 AND DeviceConfig = 1 AND Dualtalk = 1")
+                                .arg(d->ID)));
     QVERIFY(db.query().next());
     QCOMPARE(db.query().value(0).toInt(), 2);
     QCOMPARE(count(QStringLiteral("TDeviceRight")), 2);
@@ -285,10 +296,15 @@ void tst_KVDeviceTable::deleteCascadesToPlacementsAndRights()
     QCOMPARE(KVDeviceTable().addDevice(d.get()), 0);
     QCOMPARE(KVDeviceTable().addDevice(keep.get()), 0);
     for (int group = 0; group < 2; ++group) {
-        const qint64 g = exec(QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES('g', ?)"), {group});
-        const qint64 gd = exec(QStringLiteral("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)"), {d->ID, g});
-        exec(QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO) VALUES('c', ?, 0)"), {gd});
-        exec(QStringLiteral("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 1)"), {keep->ID, g});
+        const qint64 g = exec(QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES('g', ?)"), { group });
+        const qint64 gd
+            = exec(QStringLiteral(
+                       "INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)"),
+                { d->ID, g });
+        exec(QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO) VALUES('c', ?, 0)"), { gd });
+        exec(QStringLiteral(
+                 "INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 1)"),
+            { keep->ID, g });
     }
     QCOMPARE(count(QStringLiteral("TChannelRight")), 2);
     QVERIFY(KVDeviceTable().deleteDevice(d.get()));

@@ -43,8 +43,8 @@ private Q_SLOTS:
     void savingRightsInsideOuterTransaction();
 
 private:
-    static std::unique_ptr<KVUser> makeUser(const QString& name, const QString& password, int type,
-                                            qint64 parent = 0);
+    static std::unique_ptr<KVUser> makeUser(
+        const QString& name, const QString& password, int type, qint64 parent = 0);
     static qint64 addUser(const QString& name, const QString& password, int type, qint64 parent = 0);
     static QVariant column(const QString& column, qint64 id);
     static void setRights(qint64 id, const QList<int>& flags);
@@ -74,8 +74,8 @@ void tst_KVUserTable::init()
     QVERIFY(KVDatabase::checkDatabase());
 }
 
-std::unique_ptr<KVUser> tst_KVUserTable::makeUser(const QString& name, const QString& password,
-                                                  int type, qint64 parent)
+std::unique_ptr<KVUser> tst_KVUserTable::makeUser(
+    const QString& name, const QString& password, int type, qint64 parent)
 {
     auto user = std::make_unique<KVUser>();
     user->Name = name;
@@ -104,7 +104,8 @@ QVariant tst_KVUserTable::column(const QString& column, qint64 id)
 void tst_KVUserTable::setRights(qint64 id, const QList<int>& flags)
 {
     KVDatabase db;
-    db.query().prepare(QStringLiteral("UPDATE TUser SET DeviceOP = ?, GroupOP = ?, LogOP = ?, EmapOP = ?, LocalRecordSchuOP = ?, AlarmConfig = ? WHERE ID = ?"));
+    db.query().prepare(QStringLiteral("UPDATE TUser SET DeviceOP = ?, GroupOP = ?, LogOP = ?, EmapOP = ?, "
+                                      "LocalRecordSchuOP = ?, AlarmConfig = ? WHERE ID = ?"));
     for (int flag : flags)
         db.query().addBindValue(flag);
     db.query().addBindValue(id);
@@ -114,7 +115,8 @@ void tst_KVUserTable::setRights(qint64 id, const QList<int>& flags)
 QList<int> tst_KVUserTable::rightsOf(qint64 id)
 {
     KVDatabase db;
-    db.query().prepare(QStringLiteral("SELECT DeviceOP, GroupOP, LogOP, EmapOP, LocalRecordSchuOP, AlarmConfig FROM TUser WHERE ID = ?"));
+    db.query().prepare(QStringLiteral(
+        "SELECT DeviceOP, GroupOP, LogOP, EmapOP, LocalRecordSchuOP, AlarmConfig FROM TUser WHERE ID = ?"));
     db.query().addBindValue(id);
     QList<int> flags;
     if (db.query().exec() && db.query().next()) {
@@ -172,7 +174,8 @@ void tst_KVUserTable::superUserHasNullParentAndStillUpdates()
     read->LastLoginTime = QStringLiteral("2024-05-10 08:00:00");
     QVERIFY(KVUserTable().updateUser(read.get()));
     QCOMPARE(column(QStringLiteral("LoginTimes"), super->ID).toInt(), 5);
-    QCOMPARE(column(QStringLiteral("LastLoginTime"), super->ID).toString(), QStringLiteral("2024-05-10 08:00:00"));
+    QCOMPARE(
+        column(QStringLiteral("LastLoginTime"), super->ID).toString(), QStringLiteral("2024-05-10 08:00:00"));
 }
 
 void tst_KVUserTable::passwordStoredHashedNeverReturned()
@@ -224,11 +227,16 @@ void tst_KVUserTable::quotesAndPlaceholdersAreData_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("password");
-    QTest::newRow("apostrophe") << "O'Brien" << "it's mine";
-    QTest::newRow("placeholders") << "%1 and %2" << "%2%1%3";
-    QTest::newRow("injection in name") << "x' OR '1'='1" << "pw' --";
-    QTest::newRow("statement end") << "a'); DELETE FROM TUser; --" << "'; DROP TABLE TUser; --";
-    QTest::newRow("unicode") << "Jürgen \"quoted\"" << "pässwörd";
+    QTest::newRow("apostrophe") << "O'Brien"
+                                << "it's mine";
+    QTest::newRow("placeholders") << "%1 and %2"
+                                  << "%2%1%3";
+    QTest::newRow("injection in name") << "x' OR '1'='1"
+                                       << "pw' --";
+    QTest::newRow("statement end") << "a'); DELETE FROM TUser; --"
+                                   << "'; DROP TABLE TUser; --";
+    QTest::newRow("unicode") << "Jürgen \"quoted\""
+                             << "pässwörd";
 }
 
 void tst_KVUserTable::quotesAndPlaceholdersAreData()
@@ -322,7 +330,7 @@ void tst_KVUserTable::descendantsDepthFirst()
     for (const KVUser* user : users)
         names << user->Name;
     qDeleteAll(users);
-    QCOMPARE(names, (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}));
+    QCOMPARE(names, (QStringList { QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D") }));
 }
 
 void tst_KVUserTable::namesByLastLoginNeverLoggedInLast()
@@ -336,7 +344,7 @@ void tst_KVUserTable::namesByLastLoginNeverLoggedInLast()
     late->LastLoginTime = QStringLiteral("2024-03-01 09:00:00");
     QCOMPARE(KVUserTable().addUser(late.get()), 0);
     const QStringList names = KVUserTable().getUserNamesByLastLogin();
-    QCOMPARE(names.mid(0, 2), (QStringList{QStringLiteral("late"), QStringLiteral("early")}));
+    QCOMPARE(names.mid(0, 2), (QStringList { QStringLiteral("late"), QStringLiteral("early") }));
     QCOMPARE(names.size(), 4);
 }
 
@@ -349,26 +357,26 @@ void tst_KVUserTable::deletingUserDeletesItsChildren()
     QCOMPARE(KVUserTable().userCount(), 4);
     std::unique_ptr<KVUser> user(KVUserTable().getUserById(admin));
     QVERIFY(KVUserTable().deleteUser(user.get()));
-    QCOMPARE(KVUserTable().getAllUserNames(), QStringList{QStringLiteral("root")});
+    QCOMPARE(KVUserTable().getAllUserNames(), QStringList { QStringLiteral("root") });
 }
 
 void tst_KVUserTable::superUserHasAllRights()
 {
     const qint64 super = addUser(QStringLiteral("root"), QStringLiteral("rootpw"), 0);
-    setRights(super, {0, 0, 0, 0, 0, 0});
+    setRights(super, { 0, 0, 0, 0, 0, 0 });
     std::unique_ptr<KVUser> user(KVUserTable().getSuperUser());
     std::unique_ptr<KVUserBaseRight> rights(KVUserRightTable().getUserRights(user.get()));
     QVERIFY(rights);
     QVERIFY(rights->DeviceOP && rights->GroupOP && rights->LogOP && rights->EmapOP
-            && rights->LocalRecordSchuOP && rights->AlarmConfig);
+        && rights->LocalRecordSchuOP && rights->AlarmConfig);
 
     // A new user's right columns are NULL and read as false.
     const qint64 op = addUser(QStringLiteral("op"), QStringLiteral("op-pass"), 2, super);
     std::unique_ptr<KVUser> opUser(KVUserTable().getUserById(op));
     std::unique_ptr<KVUserBaseRight> none(KVUserRightTable().getUserRights(opUser.get()));
     QVERIFY(none);
-    QVERIFY(!none->DeviceOP && !none->GroupOP && !none->LogOP && !none->EmapOP
-            && !none->LocalRecordSchuOP && !none->AlarmConfig);
+    QVERIFY(!none->DeviceOP && !none->GroupOP && !none->LogOP && !none->EmapOP && !none->LocalRecordSchuOP
+        && !none->AlarmConfig);
     opUser->ID = 999;
     QVERIFY(!KVUserRightTable().getUserRights(opUser.get()));
 }
@@ -380,10 +388,10 @@ void tst_KVUserTable::savingRightsNarrowsDirectChildrenOnly()
     const qint64 wide = addUser(QStringLiteral("wide"), QStringLiteral("pass-w"), 2, admin);
     const qint64 narrow = addUser(QStringLiteral("narrow"), QStringLiteral("pass-n"), 2, admin);
     const qint64 grandchild = addUser(QStringLiteral("grand"), QStringLiteral("pass-g"), 2, wide);
-    setRights(admin, {1, 1, 1, 1, 1, 1});
-    setRights(wide, {1, 1, 0, 1, 1, 1});
-    setRights(narrow, {1, 0, 0, 0, 0, 0});
-    setRights(grandchild, {1, 1, 1, 1, 1, 1});
+    setRights(admin, { 1, 1, 1, 1, 1, 1 });
+    setRights(wide, { 1, 1, 0, 1, 1, 1 });
+    setRights(narrow, { 1, 0, 0, 0, 0, 0 });
+    setRights(grandchild, { 1, 1, 1, 1, 1, 1 });
 
     std::unique_ptr<KVUser> user(KVUserTable().getUserById(admin));
     KVUserBaseRight rights;
@@ -392,15 +400,15 @@ void tst_KVUserTable::savingRightsNarrowsDirectChildrenOnly()
     rights.LogOP = rights.EmapOP = rights.LocalRecordSchuOP = rights.AlarmConfig = true;
     QVERIFY(KVUserRightTable().saveUserRights(user.get(), &rights));
 
-    QCOMPARE(rightsOf(admin), (QList<int>{1, 0, 1, 1, 1, 1}));
-    QCOMPARE(rightsOf(wide), (QList<int>{1, 0, 0, 1, 1, 1}));
-    QCOMPARE(rightsOf(narrow), (QList<int>{1, 0, 0, 0, 0, 0}));
-    QCOMPARE(rightsOf(grandchild), (QList<int>{1, 1, 1, 1, 1, 1}));
+    QCOMPARE(rightsOf(admin), (QList<int> { 1, 0, 1, 1, 1, 1 }));
+    QCOMPARE(rightsOf(wide), (QList<int> { 1, 0, 0, 1, 1, 1 }));
+    QCOMPARE(rightsOf(narrow), (QList<int> { 1, 0, 0, 0, 0, 0 }));
+    QCOMPARE(rightsOf(grandchild), (QList<int> { 1, 1, 1, 1, 1, 1 }));
 
     // A right regained is not handed down.
     rights.GroupOP = true;
     QVERIFY(KVUserRightTable().saveUserRights(user.get(), &rights));
-    QCOMPARE(rightsOf(wide), (QList<int>{1, 0, 0, 1, 1, 1}));
+    QCOMPARE(rightsOf(wide), (QList<int> { 1, 0, 0, 1, 1, 1 }));
     QCOMPARE(KVDatabase::transactionDepth(), 0);
 }
 
@@ -409,18 +417,20 @@ void tst_KVUserTable::savingRightsRollsBackEntirelyOnFailure()
     const qint64 super = addUser(QStringLiteral("root"), QStringLiteral("rootpw"), 0);
     const qint64 admin = addUser(QStringLiteral("adm"), QStringLiteral("pass-a"), 1, super);
     const qint64 child = addUser(QStringLiteral("op"), QStringLiteral("pass-o"), 2, admin);
-    setRights(admin, {1, 1, 1, 1, 1, 1});
-    setRights(child, {1, 1, 1, 1, 1, 1});
+    setRights(admin, { 1, 1, 1, 1, 1, 1 });
+    setRights(child, { 1, 1, 1, 1, 1, 1 });
     {
         KVDatabase db;
-        QVERIFY2(db.query().exec(QStringLiteral("CREATE TEMP TRIGGER refuse_child BEFORE UPDATE ON TUser WHEN OLD.ID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(child)),
-                 qPrintable(db.query().lastError().text()));
+        QVERIFY2(db.query().exec(QStringLiteral("CREATE TEMP TRIGGER refuse_child BEFORE UPDATE ON TUser "
+                                                "WHEN OLD.ID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                     .arg(child)),
+            qPrintable(db.query().lastError().text()));
     }
     std::unique_ptr<KVUser> user(KVUserTable().getUserById(admin));
     KVUserBaseRight rights;
     QVERIFY(!KVUserRightTable().saveUserRights(user.get(), &rights));
-    QCOMPARE(rightsOf(admin), (QList<int>{1, 1, 1, 1, 1, 1}));
-    QCOMPARE(rightsOf(child), (QList<int>{1, 1, 1, 1, 1, 1}));
+    QCOMPARE(rightsOf(admin), (QList<int> { 1, 1, 1, 1, 1, 1 }));
+    QCOMPARE(rightsOf(child), (QList<int> { 1, 1, 1, 1, 1, 1 }));
     QCOMPARE(KVDatabase::transactionDepth(), 0);
     QVERIFY(KVDatabase().query().exec(QStringLiteral("DROP TRIGGER temp.refuse_child")));
 }
@@ -438,7 +448,7 @@ void tst_KVUserTable::savingRightsInsideOuterTransaction()
         QVERIFY(KVUserRightTable().saveUserRights(user.get(), &rights));
         QCOMPARE(KVDatabase::transactionDepth(), 1);
     }
-    QCOMPARE(rightsOf(admin), (QList<int>{0, 0, 1, 0, 0, 0}));
+    QCOMPARE(rightsOf(admin), (QList<int> { 0, 0, 1, 0, 0, 0 }));
 }
 
 QTEST_GUILESS_MAIN(tst_KVUserTable)

@@ -74,7 +74,8 @@ QStringList tst_Schema::tableNames()
 {
     KVDatabase db;
     QStringList names;
-    if (db.query().exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))) {
+    if (db.query().exec(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))) {
         while (db.query().next())
             names << db.query().value(0).toString();
     }
@@ -108,7 +109,8 @@ qint64 tst_Schema::insert(const QString& sql, const QVariantList& values)
 int tst_Schema::count(const QString& table, const QString& where)
 {
     KVDatabase db;
-    const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1%2")
+                            .arg(table, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
     if (!db.query().exec(sql) || !db.query().next())
         return -1;
     return db.query().value(0).toInt();
@@ -117,10 +119,25 @@ int tst_Schema::count(const QString& table, const QString& where)
 void tst_Schema::holdsEveryTableEmpty()
 {
     QStringList expected = {
-        "TUser", "TDeviceRight", "TChannelRight", "TGroup", "TGroupDevice", "TGroupChannel",
-        "TDevice", "TSystemLog", "TOperationLog", "TAlarmLog", "TVirtualChannel",
-        "TAlarmConfigStrategy", "TAlarmConfig", "TChannelAlarmStrategy", "TLocalRecordStrategy",
-        "TLocalRecordStrategyTime", "TLocalRecordSchedule", "TLocalRecordFileInfo", "TEmap",
+        "TUser",
+        "TDeviceRight",
+        "TChannelRight",
+        "TGroup",
+        "TGroupDevice",
+        "TGroupChannel",
+        "TDevice",
+        "TSystemLog",
+        "TOperationLog",
+        "TAlarmLog",
+        "TVirtualChannel",
+        "TAlarmConfigStrategy",
+        "TAlarmConfig",
+        "TChannelAlarmStrategy",
+        "TLocalRecordStrategy",
+        "TLocalRecordStrategyTime",
+        "TLocalRecordSchedule",
+        "TLocalRecordFileInfo",
+        "TEmap",
         "TEmapObject",
     };
     expected.sort();
@@ -133,9 +150,8 @@ void tst_Schema::holdsEveryTableEmpty()
 void tst_Schema::userColumnsReadByPositionStandFirst()
 {
     const QSqlRecord record = KVDatabase().record(QStringLiteral("TUser"));
-    const QStringList columns = {"ID", "Name", "Password", "Type", "ParentUserID", "LoginTimes",
-                                 "LastLoginTime", "DeviceOP", "GroupOP", "LogOP", "EmapOP",
-                                 "LocalRecordSchuOP", "AlarmConfig"};
+    const QStringList columns = { "ID", "Name", "Password", "Type", "ParentUserID", "LoginTimes",
+        "LastLoginTime", "DeviceOP", "GroupOP", "LogOP", "EmapOP", "LocalRecordSchuOP", "AlarmConfig" };
     QCOMPARE(record.count(), columns.size());
     for (int i = 0; i < columns.size(); ++i)
         QCOMPARE(record.fieldName(i), columns.at(i));
@@ -145,39 +161,54 @@ void tst_Schema::columnsOfTables_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QStringList>("columns");
-    QTest::newRow("TDeviceRight") << "TDeviceRight" << QStringList{"UserID", "DeviceID", "DeviceConfig", "Dualtalk"};
+    QTest::newRow("TDeviceRight") << "TDeviceRight"
+                                  << QStringList { "UserID", "DeviceID", "DeviceConfig", "Dualtalk" };
     QTest::newRow("TChannelRight") << "TChannelRight"
-        << QStringList{"UserID", "GroupChannelID", "LiveView", "PTZControl", "Capture", "Record",
-                       "Playback", "DownloadRecord", "RemoteRecord", "LocalPlayBack"};
-    QTest::newRow("TGroup") << "TGroup" << QStringList{"ID", "Name", "OrderNum"};
-    QTest::newRow("TGroupDevice") << "TGroupDevice" << QStringList{"ID", "Name", "DeviceID", "GroupID", "OrderNum"};
+                                   << QStringList { "UserID", "GroupChannelID", "LiveView", "PTZControl",
+                                          "Capture", "Record", "Playback", "DownloadRecord", "RemoteRecord",
+                                          "LocalPlayBack" };
+    QTest::newRow("TGroup") << "TGroup" << QStringList { "ID", "Name", "OrderNum" };
+    QTest::newRow("TGroupDevice") << "TGroupDevice"
+                                  << QStringList { "ID", "Name", "DeviceID", "GroupID", "OrderNum" };
     QTest::newRow("TGroupChannel") << "TGroupChannel"
-        << QStringList{"ID", "Name", "GroupDeviceID", "NO", "StreamType", "StreamContent",
-                       "StreamProtocol", "OrderNum", "VirtualChID"};
+                                   << QStringList { "ID", "Name", "GroupDeviceID", "NO", "StreamType",
+                                          "StreamContent", "StreamProtocol", "OrderNum", "VirtualChID" };
     QTest::newRow("TDevice") << "TDevice"
-        << QStringList{"ID", "Name", "Address", "DeviceID", "IDType", "Port", "User", "Password",
-                       "ChannelNum", "IsVirtualDevice"};
-    QTest::newRow("TSystemLog") << "TSystemLog" << QStringList{"ID", "UserID", "HappenTime", "LogType", "Content", "Comment"};
-    const QStringList objectLog = {"ID", "UserID", "GroupID", "GroupDeviceID", "GroupChannelID",
-                                   "HappenTime", "LogType", "Content", "Comment"};
+                             << QStringList { "ID", "Name", "Address", "DeviceID", "IDType", "Port", "User",
+                                    "Password", "ChannelNum", "IsVirtualDevice" };
+    QTest::newRow("TSystemLog") << "TSystemLog"
+                                << QStringList { "ID", "UserID", "HappenTime", "LogType", "Content",
+                                       "Comment" };
+    const QStringList objectLog = { "ID", "UserID", "GroupID", "GroupDeviceID", "GroupChannelID",
+        "HappenTime", "LogType", "Content", "Comment" };
     QTest::newRow("TOperationLog") << "TOperationLog" << objectLog;
     QTest::newRow("TAlarmLog") << "TAlarmLog" << objectLog;
-    QTest::newRow("TVirtualChannel") << "TVirtualChannel" << QStringList{"ID", "VirtualDeviceID", "RealDeviceID", "ChannelNo", "RowNo"};
-    QTest::newRow("TAlarmConfigStrategy") << "TAlarmConfigStrategy" << QStringList{"ID", "Name"};
+    QTest::newRow("TVirtualChannel") << "TVirtualChannel"
+                                     << QStringList { "ID", "VirtualDeviceID", "RealDeviceID", "ChannelNo",
+                                            "RowNo" };
+    QTest::newRow("TAlarmConfigStrategy") << "TAlarmConfigStrategy" << QStringList { "ID", "Name" };
     QTest::newRow("TAlarmConfig") << "TAlarmConfig"
-        << QStringList{"ID", "StrategyID", "TriggerCapture", "TriggerRecord", "TriggerRecordTime",
-                       "TriggerPopup", "TriggerPopupTime", "TriggerSound", "SoundFilePath",
-                       "CapturePicCount", "AlarmType"};
-    QTest::newRow("TChannelAlarmStrategy") << "TChannelAlarmStrategy" << QStringList{"ChannelID", "StrategyID"};
-    QTest::newRow("TLocalRecordStrategy") << "TLocalRecordStrategy" << QStringList{"ID", "Name", "LocalRecordStreamType", "SwitchFileTime"};
-    QTest::newRow("TLocalRecordStrategyTime") << "TLocalRecordStrategyTime"
-        << QStringList{"ID", "weekDay", "NomalRecord", "MotionRecord", "AlarmRecord", "StrategyID"};
-    QTest::newRow("TLocalRecordSchedule") << "TLocalRecordSchedule" << QStringList{"ChannelID", "StrategyID", "IsChecked", "IsStart"};
-    QTest::newRow("TLocalRecordFileInfo") << "TLocalRecordFileInfo"
-        << QStringList{"ID", "GroupDevId", "ChannelId", "filePath", "SaveTime", "StartTime", "EndTime"};
-    QTest::newRow("TEmap") << "TEmap" << QStringList{"ID", "Name", "Path", "ZoomRate", "CoordinateX", "CoordinateY", "Width", "Height"};
+                                  << QStringList { "ID", "StrategyID", "TriggerCapture", "TriggerRecord",
+                                         "TriggerRecordTime", "TriggerPopup", "TriggerPopupTime",
+                                         "TriggerSound", "SoundFilePath", "CapturePicCount", "AlarmType" };
+    QTest::newRow("TChannelAlarmStrategy")
+        << "TChannelAlarmStrategy" << QStringList { "ChannelID", "StrategyID" };
+    QTest::newRow("TLocalRecordStrategy")
+        << "TLocalRecordStrategy" << QStringList { "ID", "Name", "LocalRecordStreamType", "SwitchFileTime" };
+    QTest::newRow("TLocalRecordStrategyTime")
+        << "TLocalRecordStrategyTime"
+        << QStringList { "ID", "weekDay", "NomalRecord", "MotionRecord", "AlarmRecord", "StrategyID" };
+    QTest::newRow("TLocalRecordSchedule")
+        << "TLocalRecordSchedule" << QStringList { "ChannelID", "StrategyID", "IsChecked", "IsStart" };
+    QTest::newRow("TLocalRecordFileInfo")
+        << "TLocalRecordFileInfo"
+        << QStringList { "ID", "GroupDevId", "ChannelId", "filePath", "SaveTime", "StartTime", "EndTime" };
+    QTest::newRow("TEmap") << "TEmap"
+                           << QStringList { "ID", "Name", "Path", "ZoomRate", "CoordinateX", "CoordinateY",
+                                  "Width", "Height" };
     QTest::newRow("TEmapObject") << "TEmapObject"
-        << QStringList{"ID", "CoordinateX", "CoordinateY", "Type", "EmapID", "ChannelID", "LinkMapID", "Name", "ColorName"};
+                                 << QStringList { "ID", "CoordinateX", "CoordinateY", "Type", "EmapID",
+                                        "ChannelID", "LinkMapID", "Name", "ColorName" };
 }
 
 void tst_Schema::columnsOfTables()
@@ -194,23 +225,27 @@ void tst_Schema::columnsOfTables()
 void tst_Schema::bothTriggersExist()
 {
     KVDatabase db;
-    QVERIFY(db.query().exec(QStringLiteral("SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' ORDER BY name")));
+    QVERIFY(db.query().exec(
+        QStringLiteral("SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' ORDER BY name")));
     QStringList triggers;
     while (db.query().next())
         triggers << db.query().value(0).toString() + QLatin1Char('@') + db.query().value(1).toString();
-    QCOMPARE(triggers, (QStringList{"Insert_Device@TDevice", "Insert_GroupChannel@TGroupChannel"}));
+    QCOMPARE(triggers, (QStringList { "Insert_Device@TDevice", "Insert_GroupChannel@TGroupChannel" }));
 }
 
 void tst_Schema::newDeviceGrantsAdministrators()
 {
     const qint64 super = insert("INSERT INTO TUser(Name, Password, Type) VALUES('su', 'x', 0)");
-    const qint64 admin1 = insert("INSERT INTO TUser(Name, Password, Type, ParentUserID) VALUES('a1', 'x', 1, ?)", {super});
-    const qint64 admin2 = insert("INSERT INTO TUser(Name, Password, Type, ParentUserID) VALUES('a2', 'x', 1, ?)", {super});
-    insert("INSERT INTO TUser(Name, Password, Type, ParentUserID) VALUES('op', 'x', 2, ?)", {admin1});
+    const qint64 admin1
+        = insert("INSERT INTO TUser(Name, Password, Type, ParentUserID) VALUES('a1', 'x', 1, ?)", { super });
+    const qint64 admin2
+        = insert("INSERT INTO TUser(Name, Password, Type, ParentUserID) VALUES('a2', 'x', 1, ?)", { super });
+    insert("INSERT INTO TUser(Name, Password, Type, ParentUserID) VALUES('op', 'x', 2, ?)", { admin1 });
     const qint64 device = insert("INSERT INTO TDevice(Name, Address, Port) VALUES('d', '10.0.0.1', 80)");
     QVERIFY(device > 0);
     KVDatabase db;
-    QVERIFY(db.query().exec(QStringLiteral("SELECT UserID, DeviceID, DeviceConfig, Dualtalk FROM TDeviceRight ORDER BY UserID")));
+    QVERIFY(db.query().exec(
+        QStringLiteral("SELECT UserID, DeviceID, DeviceConfig, Dualtalk FROM TDeviceRight ORDER BY UserID")));
     QList<qint64> users;
     while (db.query().next()) {
         users << db.query().value(0).toLongLong();
@@ -218,7 +253,7 @@ void tst_Schema::newDeviceGrantsAdministrators()
         QCOMPARE(db.query().value(2).toInt(), 1);
         QCOMPARE(db.query().value(3).toInt(), 1);
     }
-    QCOMPARE(users, (QList<qint64>{admin1, admin2}));
+    QCOMPARE(users, (QList<qint64> { admin1, admin2 }));
 }
 
 void tst_Schema::newChannelGrantsAdministrators()
@@ -228,11 +263,16 @@ void tst_Schema::newChannelGrantsAdministrators()
     insert("INSERT INTO TUser(Name, Password, Type) VALUES('op', 'x', 2)");
     const qint64 device = insert("INSERT INTO TDevice(Name) VALUES('d')");
     const qint64 group = insert("INSERT INTO TGroup(Name, OrderNum) VALUES('g', 0)");
-    const qint64 gd = insert("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)", {device, group});
-    const qint64 channel = insert("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO) VALUES('c', ?, 0)", {gd});
+    const qint64 gd
+        = insert("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)",
+            { device, group });
+    const qint64 channel
+        = insert("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO) VALUES('c', ?, 0)", { gd });
     QVERIFY(channel > 0);
     KVDatabase db;
-    QVERIFY(db.query().exec(QStringLiteral("SELECT UserID, GroupChannelID, LiveView, PTZControl, Capture, Record, Playback, DownloadRecord, RemoteRecord, LocalPlayBack FROM TChannelRight ORDER BY UserID")));
+    QVERIFY(db.query().exec(
+        QStringLiteral("SELECT UserID, GroupChannelID, LiveView, PTZControl, Capture, Record, Playback, "
+                       "DownloadRecord, RemoteRecord, LocalPlayBack FROM TChannelRight ORDER BY UserID")));
     QList<qint64> users;
     while (db.query().next()) {
         users << db.query().value(0).toLongLong();
@@ -240,7 +280,7 @@ void tst_Schema::newChannelGrantsAdministrators()
         for (int column = 2; column < 10; ++column)
             QCOMPARE(db.query().value(column).toInt(), 1);
     }
-    QCOMPARE(users, (QList<qint64>{admin1, admin2}));
+    QCOMPARE(users, (QList<qint64> { admin1, admin2 }));
 }
 
 void tst_Schema::deletingGroupRemovesSubtreeRightsAndLogs()
@@ -249,15 +289,28 @@ void tst_Schema::deletingGroupRemovesSubtreeRightsAndLogs()
     const qint64 device = insert("INSERT INTO TDevice(Name) VALUES('d')");
     const qint64 keep = insert("INSERT INTO TGroup(Name, OrderNum) VALUES('keep', 0)");
     const qint64 group = insert("INSERT INTO TGroup(Name, OrderNum) VALUES('gone', 1)");
-    const qint64 gd = insert("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)", {device, group});
-    const qint64 keptGd = insert("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)", {device, keep});
-    const qint64 channel = insert("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO) VALUES('c', ?, 0)", {gd});
-    insert("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO) VALUES('c', ?, 0)", {keptGd});
+    const qint64 gd
+        = insert("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)",
+            { device, group });
+    const qint64 keptGd
+        = insert("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)",
+            { device, keep });
+    const qint64 channel
+        = insert("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO) VALUES('c', ?, 0)", { gd });
+    insert("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO) VALUES('c', ?, 0)", { keptGd });
     QCOMPARE(count("TChannelRight"), 2);
-    insert("INSERT INTO TOperationLog(UserID, GroupID, HappenTime, LogType, Content, Comment) VALUES(?, ?, '2024-01-01 00:00:00', 1, '1', '')", {admin, group});
-    insert("INSERT INTO TAlarmLog(UserID, GroupID, GroupDeviceID, GroupChannelID, HappenTime, LogType, Content, Comment) VALUES(?, ?, ?, ?, '2024-01-01 00:00:00', 1, 1, '')", {admin, group, gd, channel});
-    insert("INSERT INTO TOperationLog(UserID, HappenTime, LogType, Content, Comment) VALUES(?, '2024-01-01 00:00:00', 1, '1', '')", {admin});
-    insert("INSERT INTO TSystemLog(UserID, HappenTime, LogType, Content, Comment) VALUES(?, '2024-01-01 00:00:00', 1, '1', '')", {admin});
+    insert("INSERT INTO TOperationLog(UserID, GroupID, HappenTime, LogType, Content, Comment) VALUES(?, ?, "
+           "'2024-01-01 00:00:00', 1, '1', '')",
+        { admin, group });
+    insert("INSERT INTO TAlarmLog(UserID, GroupID, GroupDeviceID, GroupChannelID, HappenTime, LogType, "
+           "Content, Comment) VALUES(?, ?, ?, ?, '2024-01-01 00:00:00', 1, 1, '')",
+        { admin, group, gd, channel });
+    insert("INSERT INTO TOperationLog(UserID, HappenTime, LogType, Content, Comment) VALUES(?, '2024-01-01 "
+           "00:00:00', 1, '1', '')",
+        { admin });
+    insert("INSERT INTO TSystemLog(UserID, HappenTime, LogType, Content, Comment) VALUES(?, '2024-01-01 "
+           "00:00:00', 1, '1', '')",
+        { admin });
 
     QVERIFY(exec(QStringLiteral("DELETE FROM TGroup WHERE ID = %1").arg(group)));
     QCOMPARE(count("TGroupDevice"), 1);
@@ -277,12 +330,16 @@ void tst_Schema::deletingDeviceRemovesPlacementsRightsAndVirtualChannels()
     const qint64 virt = insert("INSERT INTO TDevice(Name, IsVirtualDevice) VALUES('virtual', 1)");
     const qint64 g1 = insert("INSERT INTO TGroup(Name, OrderNum) VALUES('g1', 0)");
     const qint64 g2 = insert("INSERT INTO TGroup(Name, OrderNum) VALUES('g2', 1)");
-    for (qint64 group : {g1, g2}) {
-        const qint64 gd = insert("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)", {real, group});
-        insert("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO) VALUES('c', ?, 0)", {gd});
+    for (qint64 group : { g1, g2 }) {
+        const qint64 gd
+            = insert("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)",
+                { real, group });
+        insert("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO) VALUES('c', ?, 0)", { gd });
     }
-    insert("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 1)", {other, g1});
-    insert("INSERT INTO TVirtualChannel(VirtualDeviceID, RealDeviceID, ChannelNo, RowNo) VALUES(?, ?, 0, 0)", {virt, other});
+    insert(
+        "INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 1)", { other, g1 });
+    insert("INSERT INTO TVirtualChannel(VirtualDeviceID, RealDeviceID, ChannelNo, RowNo) VALUES(?, ?, 0, 0)",
+        { virt, other });
     QCOMPARE(count("TDeviceRight"), 3);
 
     QVERIFY(exec(QStringLiteral("DELETE FROM TDevice WHERE ID = %1").arg(real)));
@@ -302,12 +359,19 @@ void tst_Schema::deletingDeviceRemovesPlacementsRightsAndVirtualChannels()
 void tst_Schema::deletingUserRemovesChildUsersRightsAndLogs()
 {
     const qint64 super = insert("INSERT INTO TUser(Name, Password, Type) VALUES('su', 'x', 0)");
-    const qint64 admin = insert("INSERT INTO TUser(Name, Password, Type, ParentUserID) VALUES('a', 'x', 1, ?)", {super});
-    const qint64 op = insert("INSERT INTO TUser(Name, Password, Type, ParentUserID) VALUES('op', 'x', 2, ?)", {admin});
+    const qint64 admin
+        = insert("INSERT INTO TUser(Name, Password, Type, ParentUserID) VALUES('a', 'x', 1, ?)", { super });
+    const qint64 op
+        = insert("INSERT INTO TUser(Name, Password, Type, ParentUserID) VALUES('op', 'x', 2, ?)", { admin });
     const qint64 device = insert("INSERT INTO TDevice(Name) VALUES('d')");
-    insert("INSERT INTO TDeviceRight(UserID, DeviceID, DeviceConfig, Dualtalk) VALUES(?, ?, 1, 0)", {op, device});
-    insert("INSERT INTO TSystemLog(UserID, HappenTime, LogType, Content, Comment) VALUES(?, '2024-01-01 00:00:00', 1, '1', '')", {op});
-    insert("INSERT INTO TSystemLog(UserID, HappenTime, LogType, Content, Comment) VALUES(?, '2024-01-01 00:00:00', 1, '1', '')", {super});
+    insert("INSERT INTO TDeviceRight(UserID, DeviceID, DeviceConfig, Dualtalk) VALUES(?, ?, 1, 0)",
+        { op, device });
+    insert("INSERT INTO TSystemLog(UserID, HappenTime, LogType, Content, Comment) VALUES(?, '2024-01-01 "
+           "00:00:00', 1, '1', '')",
+        { op });
+    insert("INSERT INTO TSystemLog(UserID, HappenTime, LogType, Content, Comment) VALUES(?, '2024-01-01 "
+           "00:00:00', 1, '1', '')",
+        { super });
     QCOMPARE(count("TDeviceRight"), 2);
 
     QVERIFY(exec(QStringLiteral("DELETE FROM TUser WHERE ID = %1").arg(admin)));
@@ -321,12 +385,15 @@ void tst_Schema::deletingStrategyRemovesLinkageRows()
 {
     const qint64 device = insert("INSERT INTO TDevice(Name) VALUES('d')");
     const qint64 group = insert("INSERT INTO TGroup(Name, OrderNum) VALUES('g', 0)");
-    const qint64 gd = insert("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)", {device, group});
-    const qint64 channel = insert("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO) VALUES('c', ?, 0)", {gd});
+    const qint64 gd
+        = insert("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)",
+            { device, group });
+    const qint64 channel
+        = insert("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO) VALUES('c', ?, 0)", { gd });
     const qint64 strategy = insert("INSERT INTO TAlarmConfigStrategy (Name) VALUES('s')");
     for (int type = 0; type < 3; ++type)
-        insert("INSERT INTO TAlarmConfig(StrategyID, AlarmType) VALUES(?, ?)", {strategy, type});
-    insert("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) VALUES(?, ?)", {channel, strategy});
+        insert("INSERT INTO TAlarmConfig(StrategyID, AlarmType) VALUES(?, ?)", { strategy, type });
+    insert("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) VALUES(?, ?)", { channel, strategy });
 
     QVERIFY(exec(QStringLiteral("DELETE FROM TAlarmConfigStrategy WHERE ID = %1").arg(strategy)));
     QCOMPARE(count("TAlarmConfig"), 0);
@@ -342,14 +409,24 @@ void tst_Schema::deletingMapOrChannelRemovesMapObjects()
 {
     const qint64 device = insert("INSERT INTO TDevice(Name) VALUES('d')");
     const qint64 group = insert("INSERT INTO TGroup(Name, OrderNum) VALUES('g', 0)");
-    const qint64 gd = insert("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)", {device, group});
-    const qint64 channel = insert("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO) VALUES('c', ?, 0)", {gd});
+    const qint64 gd
+        = insert("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)",
+            { device, group });
+    const qint64 channel
+        = insert("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO) VALUES('c', ?, 0)", { gd });
     const qint64 map1 = insert("INSERT INTO TEmap(Name, Path) VALUES('m1', '/p1')");
     const qint64 map2 = insert("INSERT INTO TEmap(Name, Path) VALUES('m2', '/p2')");
-    insert("INSERT INTO TEmapObject(CoordinateX, CoordinateY, Type, EmapID, ChannelID, Name, ColorName) VALUES(1, 1, 0, ?, ?, 'c', 'Black')", {map1, channel});
-    insert("INSERT INTO TEmapObject(CoordinateX, CoordinateY, Type, EmapID, LinkMapID, Name, ColorName) VALUES(1, 1, 1, ?, ?, 'h', 'Black')", {map1, map2});
-    insert("INSERT INTO TEmapObject(CoordinateX, CoordinateY, Type, EmapID, ChannelID, Name, ColorName) VALUES(1, 1, 0, ?, ?, 'c', 'Black')", {map2, channel});
-    insert("INSERT INTO TLocalRecordSchedule(ChannelID, StrategyID, IsChecked, IsStart) VALUES(?, 5, 1, 1)", {channel});
+    insert("INSERT INTO TEmapObject(CoordinateX, CoordinateY, Type, EmapID, ChannelID, Name, ColorName) "
+           "VALUES(1, 1, 0, ?, ?, 'c', 'Black')",
+        { map1, channel });
+    insert("INSERT INTO TEmapObject(CoordinateX, CoordinateY, Type, EmapID, LinkMapID, Name, ColorName) "
+           "VALUES(1, 1, 1, ?, ?, 'h', 'Black')",
+        { map1, map2 });
+    insert("INSERT INTO TEmapObject(CoordinateX, CoordinateY, Type, EmapID, ChannelID, Name, ColorName) "
+           "VALUES(1, 1, 0, ?, ?, 'c', 'Black')",
+        { map2, channel });
+    insert("INSERT INTO TLocalRecordSchedule(ChannelID, StrategyID, IsChecked, IsStart) VALUES(?, 5, 1, 1)",
+        { channel });
 
     QVERIFY(exec(QStringLiteral("DELETE FROM TGroupChannel WHERE ID = %1").arg(channel)));
     QCOMPARE(count("TEmapObject"), 1);
@@ -365,9 +442,14 @@ void tst_Schema::recordFilesOutliveTheirChannel()
 {
     const qint64 device = insert("INSERT INTO TDevice(Name) VALUES('d')");
     const qint64 group = insert("INSERT INTO TGroup(Name, OrderNum) VALUES('g', 0)");
-    const qint64 gd = insert("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)", {device, group});
-    const qint64 channel = insert("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO) VALUES('c', ?, 0)", {gd});
-    insert("INSERT INTO TLocalRecordFileInfo (GroupDevId, ChannelId, filePath, SaveTime, StartTime, EndTime) VALUES(?, ?, '/r/a.264', '20240101 10:00:00', '', '')", {gd, channel});
+    const qint64 gd
+        = insert("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)",
+            { device, group });
+    const qint64 channel
+        = insert("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO) VALUES('c', ?, 0)", { gd });
+    insert("INSERT INTO TLocalRecordFileInfo (GroupDevId, ChannelId, filePath, SaveTime, StartTime, EndTime) "
+           "VALUES(?, ?, '/r/a.264', '20240101 10:00:00', '', '')",
+        { gd, channel });
     QVERIFY(exec(QStringLiteral("DELETE FROM TGroup WHERE ID = %1").arg(group)));
     QCOMPARE(count("TLocalRecordFileInfo"), 1);
 }
