@@ -1,0 +1,100 @@
+#include "common/kvgroupchanneltable.h"
+
+#include "devices/kvgroupchannel.h"
+#include "devices/kvgroupdevice.h"
+
+#include <QLoggingCategory>
+#include <QSqlError>
+
+Q_LOGGING_CATEGORY(lcGroupChannelTable, "kv.common")
+
+KVGroupChannelTable::KVGroupChannelTable() = default;
+
+bool KVGroupChannelTable::addGroupChannel(KVGroupChannel* channel)
+{
+    if (!channel)
+        return false;
+    QSqlQuery& query = m_db.query();
+    query.prepare(
+        QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO,StreamType, StreamContent, "
+                       "StreamProtocol, OrderNum, VirtualChID)VALUES(?, ?, ?, ?, ?, ?, ?, ?)"));
+    query.addBindValue(channel->Name);
+    query.addBindValue(channel->GroupDeviceID);
+    query.addBindValue(uint(channel->NO));
+    query.addBindValue(uint(channel->StreamType));
+    query.addBindValue(uint(channel->StreamContent));
+    query.addBindValue(uint(channel->StreamProtocol));
+    query.addBindValue(uint(channel->OrderNum));
+    query.addBindValue(qint64(channel->VirtualChID));
+    if (!query.exec()) {
+        qCWarning(lcGroupChannelTable) << "addGroupChannel:" << query.lastError().text();
+        return false;
+    }
+    channel->ID = query.lastInsertId().toLongLong();
+    return true;
+}
+
+bool KVGroupChannelTable::updateGroupChannel(KVGroupChannel* channel)
+{
+    if (!channel)
+        return false;
+    QSqlQuery& query = m_db.query();
+    query.prepare(QStringLiteral("UPDATE TGroupChannel SET Name = ?,StreamType = ?, StreamContent = "
+                                 "?,StreamProtocol = ?, OrderNum = ? ,VirtualChID = ? WHERE ID = ?"));
+    query.addBindValue(channel->Name);
+    query.addBindValue(uint(channel->StreamType));
+    query.addBindValue(uint(channel->StreamContent));
+    query.addBindValue(uint(channel->StreamProtocol));
+    query.addBindValue(uint(channel->OrderNum));
+    query.addBindValue(qint64(channel->VirtualChID));
+    query.addBindValue(channel->ID);
+    if (!query.exec()) {
+        qCWarning(lcGroupChannelTable) << "updateGroupChannel:" << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool KVGroupChannelTable::deleteGroupChannel(KVGroupChannel* channel)
+{
+    if (!channel)
+        return false;
+    QSqlQuery& query = m_db.query();
+    query.prepare(QStringLiteral("DELETE FROM TGroupChannel WHERE ID = ?"));
+    query.addBindValue(channel->ID);
+    if (!query.exec()) {
+        qCWarning(lcGroupChannelTable) << "deleteGroupChannel:" << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QList<KVGroupChannel*> KVGroupChannelTable::getGroupChannels(KVGroupDevice* groupDevice)
+{
+    QList<KVGroupChannel*> channels;
+    if (!groupDevice)
+        return channels;
+    QSqlQuery& query = m_db.query();
+    query.prepare(
+        QStringLiteral("SELECT ID, Name, GroupDeviceID, NO, StreamType,StreamContent, StreamProtocol, "
+                       "OrderNum, VirtualChID FROM TGroupChannel WHERE GroupDeviceID = ? ORDER BY OrderNum"));
+    query.addBindValue(groupDevice->ID);
+    if (!query.exec()) {
+        qCWarning(lcGroupChannelTable) << "getGroupChannels:" << query.lastError().text();
+        return channels;
+    }
+    while (query.next()) {
+        auto* channel = new KVGroupChannel(static_cast<QObject*>(nullptr));
+        channel->ID = query.value(0).toLongLong();
+        channel->Name = query.value(1).toString();
+        channel->GroupDeviceID = query.value(2).toLongLong();
+        channel->NO = ushort(query.value(3).toUInt());
+        channel->StreamType = ushort(query.value(4).toUInt());
+        channel->StreamContent = ushort(query.value(5).toUInt());
+        channel->StreamProtocol = ushort(query.value(6).toUInt());
+        channel->OrderNum = ushort(query.value(7).toUInt());
+        channel->VirtualChID = query.value(8).toLongLong();
+        channels.append(channel);
+    }
+    return channels;
+}
