@@ -64,6 +64,9 @@ void KVGroup::removeGroupDeviceAt(int index)
     if (!KVGroupDeviceTable().deleteGroupDevice(groupDevice))
         return;
     m_groupDevices.removeAt(index);
+    // The channels' rows went with the placement's; the recorder, the alarm actions and the
+    // checked lists must let go of the objects before they are deleted.
+    groupDevice->removeAllChannels();
     groupDevice->setParent(nullptr);
     delete groupDevice;
 }

@@ -53,6 +53,7 @@ KVGroupDevice::KVGroupDevice(KVDevice* device, ushort orderNum, KVGroup* group)
     if (device) {
         Name = device->Name;
         DeviceID = device->ID;
+        m_virtual = device->IsVirtualDevice;
         connect(device, &KVModel_Base::destroyedRequest, this, &KVGroupDevice::destoryResponse);
     }
     qCDebug(lcGroupTree) << "addGroupDevice" << Name;

@@ -89,7 +89,7 @@ public:
                     {channelId, strategyId});
     }
     QMutex* recorderMutex() override { return &mutex; }
-    void dropChannel(KVGroupChannel*) override {}
+    void dropChannel(KVGroupChannel* channel) override { dropped.append(channel->ID); }
     void removeFromStrategy(KVLocalRecordStrategy*, KVGroupChannel*) override {}
     qint64 strategyId(const KVLocalRecordStrategy* strategy) const override { return strategy->ID; }
     bool deleteAllSchedules() override { return exec(QStringLiteral("DELETE FROM TLocalRecordSchedule")); }
@@ -101,6 +101,7 @@ public:
     void clearStrategies() override { ++strategiesCleared; }
 
     QMutex mutex;
+    QList<qint64> dropped;
     bool failAlarmInsert = false;
     int strategiesCleared = 0;
 };
@@ -155,6 +156,7 @@ private Q_SLOTS:
     void iconsFollowRecorderGoingDownAndUp();
     void invalidChannelStateHasNoIcon();
     void removedChannelsLeaveCheckedList();
+    void removedPlacementLetsGoOfItsChannels();
 
     void tearDownStoresEachStrategyOnceAndOnlyChangedOrder();
     void failedTearDownKeepsStoredRows();
@@ -545,6 +547,27 @@ void tst_KVGroupsModel::removedChannelsLeaveCheckedList()
     const QList<int> ids = placement->removeAllChannels();
     QCOMPARE(ids.size(), 2);
     QCOMPARE(model->checkedChannelList, (QList<KVGroupChannel*>{other->channels().at(0)}));
+}
+
+void tst_KVGroupsModel::removedPlacementLetsGoOfItsChannels()
+{
+    populate(1, 2, 2);
+    TableStrategies recorder;
+    KVGroupTreeRecordService::install(&recorder);
+    auto model = load();
+    auto* group = static_cast<KVGroup*>(model->itemFromIndex(model->index(0, 0)));
+    KVGroupDevice* placement = group->groupDeviceAt(0);
+    const QList<qint64> ids{placement->channels().at(1)->ID, placement->channels().at(0)->ID};
+    model->checkedChannelList = {placement->channels().at(0)};
+
+    group->removeGroupDeviceAt(0);
+    QCOMPARE(group->groupDevices().size(), 1);
+    QCOMPARE(recorder.dropped, ids);
+    QVERIFY(model->checkedChannelList.isEmpty());
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TGroupChannel WHERE ID IN (%1, %2)").arg(ids[0]).arg(ids[1])), 0);
+
+    group->removeGroupDeviceAt(1); // outside the list: nothing
+    QCOMPARE(group->groupDevices().size(), 1);
 }
 
 void tst_KVGroupsModel::tearDownStoresEachStrategyOnceAndOnlyChangedOrder()
