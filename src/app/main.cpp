@@ -1,44 +1,169 @@
-// Interim entry point: wires the settings, the identity strings and the text table together
-// until the full start-up replaces it.
+// The client's life in one frame: crash reports, single instance, factory defaults and
+// edition, user files, text table, device library, the shared services around the login,
+// splash and main window, the event loop, and the way out.
+#include "app/csingleapp.h"
+#include "app/kvproxystyle.h"
+#include "app/kvsplashscreen.h"
+#include "app/kvstartup.h"
+#include "app/window_main.h"
 #include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
+#include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
+#include "log/kvlog.h"
+#include "log/kvlogtimer.h"
+#include "log/kvlogwriter.h"
+#include "platform/adapter/qkvosadapter.h"
+#include "platform/crash/minidumper.h"
+#include "users/kvstartuplogin.h"
+#include "users/kvuser.h"
+#include "users/kvusersservices.h"
+#include "widgets/model_msghelper.h"
 
-#include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
+#include <QIcon>
+#include <QMessageBox>
 #include <QSettings>
+#include <QTextStream>
+#include <QTranslator>
+
+#include <memory>
+
+namespace {
+
+// Every area that owns a shared service tells the locator how to make it, before the
+// locator's first stage. A service whose area is not built yet stays null (the second
+// stage's device, alarm, map and local-record services join here as their areas land).
+void registerServices()
+{
+    KVUsersServices::registerServices();
+    Model_MsgHelper::registerService();
+    KVLogTimer::registerService();
+}
+
+void applyStyleSheet(QApplication& app)
+{
+    QFile file(QStringLiteral(":/qss/res/gray1/Kelvomar_gray1.qss"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QTextStream stream(&file);
+    app.setStyleSheet(stream.readAll());
+    file.close();
+}
+
+bool openInstaller(const QUrl& url)
+{
+    // Only a downloaded file is ever opened; checking the download itself is the update's job.
+    if (!url.isLocalFile() || !QFileInfo::exists(url.toLocalFile()))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    MiniDumper miniDumper(true);
+
+    CSingleApp app(argc, argv);
+    if (app.isRunning())
+        return 0;
+
     const QString programFolder = QCoreApplication::applicationDirPath();
+    QCoreApplication::addLibraryPath(programFolder + QStringLiteral("/plugins"));
+    // UTF-8 is already Qt's codec for C strings, translations and the locale.
+    app.setStyle(new KvProxyStyle);
+
     KVAppInfo::fillFromExecutable(QCoreApplication::applicationFilePath());
-    const QSettings defaults(programFolder + QStringLiteral("/default.ini"), QSettings::IniFormat);
+    const QSettings factoryDefaults(programFolder + QStringLiteral("/default.ini"), QSettings::IniFormat);
     KVAppInfo::companyName() =
-        defaults.value(QStringLiteral("function-customize/company_name"), QStringLiteral("kelvomar")).toString();
+        factoryDefaults.value(QStringLiteral("function-customize/company_name"), QStringLiteral("kelvomar")).toString();
+    const QString version =
+        factoryDefaults.value(QStringLiteral("function-customize/version"), QStringLiteral("1.0.0")).toString();
+    const bool alarmSound = factoryDefaults.value(QStringLiteral("function-customize/AlarmSound"), false).toBool();
 
     KVAppSettings* settings = Model_ServiceLocator::appSettings();
-    settings->setCompany(KVAppInfo::companyName(),
-                         defaults.value(QStringLiteral("function-customize/version"), QStringLiteral("1.0.0")).toString(),
-                         defaults.value(QStringLiteral("function-customize/AlarmSound"), false).toBool());
-    const QString settingsFile = settings->fileName();
-    if (!QFile::exists(settingsFile)) {
-        if (!QDir().mkpath(QFileInfo(settingsFile).absolutePath())
-            || !QFile::copy(programFolder + QStringLiteral("/default.ini"), settingsFile))
-            return -1;
-        settings->sync();
-    }
-    const KVLanguage::Choice choice = KVLanguage::choose(settings->languageCurrent.uintValue(), *settings);
-    KVLanguage::create(QDir(programFolder).absolutePath() + choice.languageFile);
+    settings->setCompany(KVAppInfo::companyName(), version, alarmSound);
 
-    QLabel label(KVAppInfo::appName());
-    label.setWindowTitle(KVAppInfo::appName());
-    label.show();
+    if (KVStartUp::prepareSettingsFile(programFolder) != 0)
+        return KVStartUp::FileFailure;
+    bool databaseMergeFailed = false;
+    if (KVStartUp::prepareDatabaseFile(programFolder, &databaseMergeFailed) != 0)
+        return KVStartUp::FileFailure;
+    if (KVStartUp::prepareUpdateConfig(programFolder) != 0)
+        return KVStartUp::FileFailure;
+
+    QTranslator translator;
+    KVStartUp::loadLanguage(translator, programFolder);
+    app.installTranslator(&translator);
+
+    // Running on with a database that does not open would only fail statement by statement.
+    QString databaseError;
+    if (!KVDatabase::checkDatabase(&databaseError)) {
+        QMessageBox::critical(nullptr, KVAppInfo::appName(),
+                              KVLanguage::text(2601).arg(KVDatabase::databasePath()) + QStringLiteral("\n\n")
+                                  + databaseError);
+        KVLanguage::release();
+        return KVStartUp::FileFailure;
+    }
+    if (databaseMergeFailed) {
+        QMessageBox::warning(nullptr, KVAppInfo::appName(),
+                             KVLanguage::text(2602).arg(QDir::toNativeSeparators(KVStartUp::backupFolder())));
+    }
+
+    QKVAdapterInit();
+
+    registerServices();
+    Model_ServiceLocator locator;
+    locator.createLoginServices();
+    KVLog::deleteExpiredLogs();
+    applyStyleSheet(app);
+
+    if (!KVStartupLogin::run()) {
+        KVLanguage::release();
+        KVLogWriter::stopThread();
+        return 0;
+    }
+
+    auto* splash = new KvSplashScreen;
+    locator.createServices();
+    splash->setPixmap(QPixmap(QStringLiteral(":/icons/res/gray1/Start.png")));
+    splash->show();
+    splash->showMessage(KVLanguage::text(882), Qt::AlignCenter, Qt::red);
+
+    auto mainWindow = std::make_unique<Window_Main>();
+    app.setMainWindow(mainWindow.get());
+    locator.setMainWindow(mainWindow.get());
+    mainWindow->setObjectName(QStringLiteral("mainwindow"));
+    mainWindow->setWindowIcon(QIcon(KVAppInfo::windowIconPath()));
+    mainWindow->setWindowTitle(KVAppInfo::appName());
+    mainWindow->show();
+
+    const KVUser* user = Model_ServiceLocator::curUser();
+    if (user && user->LoginTimes == 1 && user->Type == KVUserType_Super)
+        mainWindow->triggerWizard();
+
+    splash->finish(mainWindow.get());
+    delete splash;
+
+    mainWindow->showPendingFtpUpgrade();
+    if (settings->isObrant || settings->isTamsel)
+        mainWindow->startUpdateCheck();
+
     const int result = app.exec();
-    KVLanguage::release();
+
+    mainWindow.reset();
+    KVStartUp::ShutdownSteps steps;
+    steps.writeExitLog = [] { KVLog::writeLogoutLog(); };
+    steps.releaseAdapter = [] { QKVAdapterRelease(); };
+    steps.openInstaller = &openInstaller;
+    KVStartUp::shutDown(result, steps);
+    // The log writer stores what is still queued (the exit entry among it) and its thread ends
+    // before the services and the database connection go.
+    KVLogWriter::stopThread();
     return result;
 }

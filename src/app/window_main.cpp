@@ -1,0 +1,60 @@
+#include "app/window_main.h"
+
+#include "log/kvlogwriter.h"
+
+#include <QCloseEvent>
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcMainWindow, "kv.app")
+
+Window_Main* s_mainWindow = nullptr;
+
+} // namespace
+
+Window_Main::Window_Main(QWidget* parent)
+    : QMainWindow(parent)
+{
+    if (!s_mainWindow)
+        s_mainWindow = this;
+    resize(1024, 768);
+    createWorkers();
+}
+
+Window_Main::~Window_Main()
+{
+    if (s_mainWindow == this)
+        s_mainWindow = nullptr;
+}
+
+Window_Main* Window_Main::instance()
+{
+    return s_mainWindow;
+}
+
+void Window_Main::createWorkers()
+{
+    KVLogWriter::startThread();
+}
+
+void Window_Main::triggerWizard()
+{
+    qCInfo(lcMainWindow) << "setup wizard not part of this build";
+}
+
+void Window_Main::showPendingFtpUpgrade()
+{
+    qCDebug(lcMainWindow) << "firmware-upgrade list not part of this build";
+}
+
+void Window_Main::startUpdateCheck()
+{
+    qCInfo(lcMainWindow) << "application update not part of this build";
+}
+
+void Window_Main::closeEvent(QCloseEvent* event)
+{
+    Q_EMIT quitSig();
+    QMainWindow::closeEvent(event);
+}
