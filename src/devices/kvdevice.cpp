@@ -7,17 +7,13 @@
 #include "devices/kvdeviceconfig.h"
 #include "devices/kvdevicerecordhooks.h"
 #include "devices/kvdevicerouter.h"
+#include "devices/kvdevicetable.h"
 #include "devices/kvinanalysis.h"
 #include "devices/kvupgradedetectpage.h"
 #include "devices/kvvirtualchannel.h"
 #include "devices/kvvirtualchanneltable.h"
 #include "widgets/model_msghelper.h"
 #include "platform/adapter/qkvosadapter.h"
-
-#if __has_include("devices/kvdevicetable.h")
-#include "devices/kvdevicetable.h"
-#define KV_HAVE_DEVICE_TABLE 1
-#endif
 
 #include <QLoggingCategory>
 #include <QMutexLocker>
@@ -74,27 +70,6 @@ qint16 clampToInt16(double value)
     const double truncated = std::trunc(value);
     return static_cast<qint16>(std::clamp(truncated, double(std::numeric_limits<qint16>::min()),
                                           double(std::numeric_limits<qint16>::max())));
-}
-
-bool storeDeviceRowOf(KVDevice* device)
-{
-#ifdef KV_HAVE_DEVICE_TABLE
-    return KVDeviceTable().updateDevice(device) == 0;
-#else
-    Q_UNUSED(device)
-    return false;
-#endif
-}
-
-bool storeDeviceNameOf(KVDevice* device, const QString& name)
-{
-#ifdef KV_HAVE_DEVICE_TABLE
-    return KVDeviceTable().renameDevice(device, name) == 0;
-#else
-    Q_UNUSED(device)
-    Q_UNUSED(name)
-    return false;
-#endif
 }
 
 } // namespace
@@ -419,7 +394,7 @@ void KVDevice::applyPendingName()
 {
     if (pendingName == Name)
         return;
-    if (!storeDeviceNameOf(this, pendingName))
+    if (KVDeviceTable().renameDevice(this, pendingName) != 0)
         return;
     if (KVDeviceRouter* r = router())
         r->renameDeviceItems(this, pendingName);
@@ -720,7 +695,7 @@ void KVDevice::loadDeviceInfo()
     if (reported != 0 && reported != ChannelNum) {
         const int argument = reported < ChannelNum ? int(reported) : -2;
         ChannelNum = reported;
-        if (storeDeviceRowOf(this))
+        if (KVDeviceTable().updateDevice(this) == 0)
             emit updataChannelNum(argument);
     }
 
