@@ -123,7 +123,6 @@ int KVAdapterCore::release()
         relays = m_relays.values();
         m_relays.clear();
         m_simulation = nullptr; // deleted on its thread when the thread finishes
-        m_schedules = nullptr;
         thread = std::move(m_thread);
         m_recorders.clear();
         m_extraAnnouncements.clear();
@@ -135,6 +134,8 @@ int KVAdapterCore::release()
         thread->quit();
         thread->wait();
     }
+    // Only the simulation thread touches the schedule holder; it went with that thread.
+    m_schedules = nullptr;
     for (KVDeliveryRelay* relay : std::as_const(relays)) {
         // Deleting a relay also discards the envelopes still queued for it.
         if (relay->thread() == QThread::currentThread())

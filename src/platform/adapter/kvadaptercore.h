@@ -158,7 +158,8 @@ private:
 
     std::unique_ptr<QThread> m_thread;
     QObject* m_simulation = nullptr; // lives on m_thread
-    QObject* m_schedules = nullptr; // child of m_simulation: the fleet's periodic timers
+    // Child of m_simulation holding the fleet's periodic timers; used on the simulation thread only.
+    QObject* m_schedules = nullptr;
 
     QHash<QThread*, KVDeliveryRelay*> m_relays;
     std::vector<std::unique_ptr<KVAdapterHandleObject>> m_handleObjects;
