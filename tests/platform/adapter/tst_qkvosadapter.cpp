@@ -84,7 +84,7 @@ const char* const TestFleet = R"({"recorders": [
    "accounts": [{"user": "admin", "password": "secret"},
                 {"user": "guard", "password": "g", "rights": {"live": [0, 2], "ptz": [1]}}]},
   {"id": "new", "profile": "newer", "channels": 16, "address": "10.0.0.2", "port": 9000,
-   "mac": "02:00:00:00:00:02", "mode": 0, "accounts": [{"user": "admin", "password": "pw"}]},
+   "mac": "02:00:00:00:00:02", "mode": 0, "cloudId": "CLOUD02", "accounts": [{"user": "admin", "password": "pw"}]},
   {"id": "nvr", "profile": "nvr", "channels": 64, "address": "10.0.0.3", "port": 9000,
    "mac": "02:00:00:00:00:03", "accounts": [{"user": "admin", "password": "pw"}]},
   {"id": "ana", "profile": "analytics", "channels": 8, "address": "10.0.0.4", "port": 9000,
@@ -163,6 +163,7 @@ private slots:
 
     void loginReportsConnectingThenLoggedIn();
     void wrongPasswordIsRefusedAndNotRetried();
+    void cloudIdReachesTheRecorder();
     void downRecorderIsRetriedUntilItComesUp();
     void lostConnectionReconnectsByItself();
     void stopDuringPendingConnectDeliversNothing();
@@ -245,6 +246,24 @@ void tst_QKVosAdapter::wrongPasswordIsRefusedAndNotRetried()
     KVDeviceInfo info {};
     QCOMPARE(QKVAdapterGetDevInfo(handle, &info, sizeof info), 1);
     QKVAdapterConnectionStop(barrier);
+    QKVAdapterConnectionStop(handle);
+}
+
+void tst_QKVosAdapter::cloudIdReachesTheRecorder()
+{
+    KVConnectionRequest request {};
+    request.host = "CLOUD02";
+    request.port = 0;
+    request.user = "admin";
+    request.password = "pw";
+    request.option1 = 1;
+    request.receiver = m_sink.get();
+    request.context = m_sink.get();
+    request.idType = 1;
+    request.p2pHost = "p2p.example.invalid";
+    KVAdapterHandle handle = QKVAdapterConnectionStartEx(&request);
+    QTRY_COMPARE(m_sink->lastCode(KVEventConnectionState), int(KVConnLoggedIn));
+    QCOMPARE(KVAdapterControl::recorderOf(handle), QString("new"));
     QKVAdapterConnectionStop(handle);
 }
 
