@@ -53,10 +53,14 @@ bool fill(Devices& devices)
     if (!db.beginTransaction())
         return false;
     QSqlQuery device(db), group(db), placement(db), channel(db);
-    device.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, Port, ChannelNum, IsVirtualDevice) VALUES(?, ?, ?, 9000, ?, 0)"));
+    device.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, Port, ChannelNum, IsVirtualDevice) "
+                                  "VALUES(?, ?, ?, 9000, ?, 0)"));
     group.prepare(QStringLiteral("INSERT INTO TGroup(ID, Name, OrderNum) VALUES(?, ?, ?)"));
-    placement.prepare(QStringLiteral("INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID, OrderNum) VALUES(?, ?, ?, ?, ?)"));
-    channel.prepare(QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, StreamType, StreamContent, StreamProtocol, OrderNum, VirtualChID) VALUES(?, ?, ?, 1, 1, 1, ?, 0)"));
+    placement.prepare(QStringLiteral(
+        "INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID, OrderNum) VALUES(?, ?, ?, ?, ?)"));
+    channel.prepare(
+        QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, StreamType, StreamContent, "
+                       "StreamProtocol, OrderNum, VirtualChID) VALUES(?, ?, ?, 1, 1, 1, ?, 0)"));
     int id = 0;
     for (int g = 0; g < Groups; ++g) {
         group.addBindValue(g + 1);
@@ -106,11 +110,13 @@ int main(int argc, char** argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
 
     KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("Orvik")));
+    KVAppInfo::fillFromExecutable(
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("Orvik")));
     Model_ServiceLocator::appSettings();
     const QString path = KVDatabase::databasePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!QFile::copy(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("default.db")), path)
+    if (!QFile::copy(
+            QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("default.db")), path)
         || !KVDatabase::checkDatabase()) {
         std::fprintf(stderr, "no factory database beside the benchmark\n");
         return 2;
@@ -143,8 +149,9 @@ int main(int argc, char** argv)
 
     std::sort(times.begin(), times.end());
     const qint64 median = times.at(times.size() / 2);
-    std::printf("group tree load: %d channels, best %lld ms, median %lld ms over %d runs (goal < %lld ms): %s\n",
-                channels, static_cast<long long>(times.first()), static_cast<long long>(median), Runs,
-                static_cast<long long>(GoalMs), median < GoalMs ? "met" : "MISSED");
+    std::printf(
+        "group tree load: %d channels, best %lld ms, median %lld ms over %d runs (goal < %lld ms): %s\n",
+        channels, static_cast<long long>(times.first()), static_cast<long long>(median), Runs,
+        static_cast<long long>(GoalMs), median < GoalMs ? "met" : "MISSED");
     return channels == Groups * DevicesPerGroup * ChannelsPerDevice ? 0 : 1;
 }

@@ -51,8 +51,7 @@ void KVGroup::loadGroupDevices()
         groupDevice->setParent(this);
         groupDevice->loadChannels();
         connect(groupDevice, &KVModel_Base::destroyedRequest, this, &KVGroup::destroyedResponse);
-        connect(groupDevice, &KVGroupDevice::checkStateChange, this,
-                &KVGroup::checkStateChangeResponse);
+        connect(groupDevice, &KVGroupDevice::checkStateChange, this, &KVGroup::checkStateChangeResponse);
     }
 }
 

@@ -8,8 +8,8 @@ KVGroupChannel::KVGroupChannel(QObject* parent)
 {
 }
 
-KVGroupChannel::KVGroupChannel(const QString& name, ushort no, qint64 groupDeviceId,
-                               ushort orderNum, QObject* parent)
+KVGroupChannel::KVGroupChannel(
+    const QString& name, ushort no, qint64 groupDeviceId, ushort orderNum, QObject* parent)
     : KVModel_Base(ChannelKind, parent)
     , Name(name)
     , GroupDeviceID(groupDeviceId)

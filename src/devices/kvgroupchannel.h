@@ -21,15 +21,15 @@ class KVGroupChannel : public KVModel_Base
 public:
     // Live-view and playback states.
     enum State {
-        Unavailable = 0,      // device not logged in, or the channel itself is offline
-        Available = 1,        // can be opened, not open
-        Open = 2,             // being previewed or played
+        Unavailable = 0, // device not logged in, or the channel itself is offline
+        Available = 1, // can be opened, not open
+        Open = 2, // being previewed or played
         OpenWhileOffline = 3, // open while its device reconnects
     };
 
     explicit KVGroupChannel(QObject* parent = nullptr);
-    KVGroupChannel(const QString& name, ushort no, qint64 groupDeviceId, ushort orderNum,
-                   QObject* parent = nullptr);
+    KVGroupChannel(
+        const QString& name, ushort no, qint64 groupDeviceId, ushort orderNum, QObject* parent = nullptr);
     // Entry of the local-playback tree, which lists channels that may no longer exist.
     KVGroupChannel(const QString& name, int id, KVGroupDevice* groupDevice);
     ~KVGroupChannel() override;
@@ -65,11 +65,11 @@ public:
     qint64 VirtualChID = 0;
     bool inVirtualDevice = false;
     bool IsChecked = false; // record scheduled
-    bool IsStart = false;   // record started
+    bool IsStart = false; // record started
     int alarmStrategyFlag = 0;
     // Raised here on analytics alarms, read and cleared by the render thread of the live tile.
-    std::atomic<bool> peaShapesChanged{false};
-    std::atomic<bool> oscShapesChanged{false};
+    std::atomic<bool> peaShapesChanged { false };
+    std::atomic<bool> oscShapesChanged { false };
 
 signals:
     void checkStateChange();

@@ -118,12 +118,12 @@ void KVGroupDevice::loadChannels()
             channel->device = m_device;
         }
         connect(channel, &KVGroupChannel::checkStateChange, this,
-                &KVGroupDevice::channelcheckStateChangeresponse);
+            &KVGroupDevice::channelcheckStateChangeresponse);
     }
 
     if (m_device)
         connect(m_device, &KVModel_Base::destroyedRequest, this, &KVGroupDevice::destoryResponse,
-                Qt::UniqueConnection);
+            Qt::UniqueConnection);
 }
 
 bool KVGroupDevice::setCheckState(quint8 state)

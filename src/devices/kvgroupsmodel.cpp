@@ -98,8 +98,7 @@ void KVGroupsModel::saveOnTearDown()
         const bool saved = saveAllStrategies() && saveOrder();
         if (!saved || !db.commitTransaction()) {
             qCWarning(lcGroupTree) << "group tree not saved; the stored rows stay as they were";
-            if (!saved)
-                db.rollbackTransaction();
+            db.rollbackTransaction();
         }
     } else {
         qCWarning(lcGroupTree) << "no transaction for saving the group tree";
@@ -127,8 +126,8 @@ bool KVGroupsModel::saveAllStrategies()
                 if (recorder && channel->localRecordStrategy && !scheduled.contains(channel->ID)) {
                     scheduled.insert(channel->ID);
                     if (!recorder->insertSchedule(channel->ID,
-                                                  recorder->strategyId(channel->localRecordStrategy),
-                                                  channel->IsChecked, channel->IsStart))
+                            recorder->strategyId(channel->localRecordStrategy), channel->IsChecked,
+                            channel->IsStart))
                         return false;
                 }
                 if (alarms && channel->alarmStrategyId != -1 && !linked.contains(channel->ID)) {
@@ -332,8 +331,7 @@ QVariant KVGroupsModel::data(const QModelIndex& index, int role) const
         return channel->onMap ? m_mapIcons[state] : m_channelIcons[state];
     }
     case RecordStrategyCheckRole:
-        return channel->localRecordStrategy && channel->localRecordStrategy == currentRecordStrategy
-                   ? 2 : 0;
+        return channel->localRecordStrategy && channel->localRecordStrategy == currentRecordStrategy ? 2 : 0;
     case RecordFileCheckRole: {
         const KVGroupTreeFileIndex* files = KVGroupTreeFileIndex::instance();
         if (!files)
@@ -343,8 +341,7 @@ QVariant KVGroupsModel::data(const QModelIndex& index, int role) const
         return files->hasRecordFiles(int(channel->ID)) ? 1 : 0;
     }
     case AlarmStrategyCheckRole:
-        return channel->alarmStrategyId != -1 && channel->alarmStrategyId == currentAlarmStrategyId
-                   ? 2 : 0;
+        return channel->alarmStrategyId != -1 && channel->alarmStrategyId == currentAlarmStrategyId ? 2 : 0;
     default:
         return {};
     }
@@ -359,8 +356,8 @@ Qt::ItemFlags KVGroupsModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled
-           | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+    return Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsUserCheckable
+        | Qt::ItemIsEnabled;
 }
 
 Qt::DropActions KVGroupsModel::supportedDropActions() const
@@ -522,8 +519,8 @@ KVGroupChannel* KVGroupsModel::channelOfGroupDevice(KVGroupDevice* groupDevice, 
     return nullptr;
 }
 
-KVGroupChannel* KVGroupsModel::findChannel(const QString& group, const QString& device,
-                                           const QString& channel) const
+KVGroupChannel* KVGroupsModel::findChannel(
+    const QString& group, const QString& device, const QString& channel) const
 {
     for (KVGroup* g : groupList) {
         if (g->Name != group)
@@ -564,8 +561,8 @@ void KVGroupsModel::refreshGroupDevice(KVGroup* group, KVGroupDevice* groupDevic
     emit dataChanged(index, index);
     const QList<KVGroupChannel*>& channels = groupDevice->channels();
     if (!channels.isEmpty())
-        emit dataChanged(createIndex(0, 0, channels.first()),
-                         createIndex(channels.size() - 1, 0, channels.last()));
+        emit dataChanged(
+            createIndex(0, 0, channels.first()), createIndex(channels.size() - 1, 0, channels.last()));
 }
 
 void KVGroupsModel::updateChannel(KVGroupChannel* channel)
@@ -593,12 +590,12 @@ bool KVGroupsModel::updateGroupRows(KVGroup* group)
     if (groupDevices.isEmpty())
         return true;
     emit dataChanged(createIndex(0, 0, groupDevices.first()),
-                     createIndex(groupDevices.size() - 1, 0, groupDevices.last()));
+        createIndex(groupDevices.size() - 1, 0, groupDevices.last()));
     for (KVGroupDevice* groupDevice : groupDevices) {
         const QList<KVGroupChannel*>& channels = groupDevice->channels();
         if (!channels.isEmpty())
-            emit dataChanged(createIndex(0, 0, channels.first()),
-                             createIndex(channels.size() - 1, 0, channels.last()));
+            emit dataChanged(
+                createIndex(0, 0, channels.first()), createIndex(channels.size() - 1, 0, channels.last()));
     }
     return true;
 }

@@ -50,8 +50,7 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     Qt::DropActions supportedDropActions() const override;
 
@@ -71,8 +70,7 @@ public:
     QList<QModelIndex> groupDeviceIndexes(const QModelIndex& group) const;
     KVGroupDevice* groupDeviceById(int id) const;
     KVGroupChannel* channelOfGroupDevice(KVGroupDevice* groupDevice, qint64 id) const;
-    KVGroupChannel* findChannel(const QString& group, const QString& device,
-                                const QString& channel) const;
+    KVGroupChannel* findChannel(const QString& group, const QString& device, const QString& channel) const;
 
     void refreshChannel(KVGroupDevice* groupDevice, KVGroupChannel* channel);
     void refreshGroupDevice(KVGroup* group, KVGroupDevice* groupDevice);

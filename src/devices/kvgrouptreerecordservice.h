@@ -23,8 +23,7 @@ public:
     virtual qint64 strategyId(const KVLocalRecordStrategy* strategy) const = 0;
     // Rows of TLocalRecordSchedule, written on the caller's thread connection.
     virtual bool deleteAllSchedules() = 0;
-    virtual bool insertSchedule(qint64 channelId, qint64 strategyId, bool isChecked,
-                                bool isStart) = 0;
+    virtual bool insertSchedule(qint64 channelId, qint64 strategyId, bool isChecked, bool isStart) = 0;
     // Deletes the strategy objects once the tree has stored the schedules (at its tear-down).
     virtual void clearStrategies() = 0;
 

@@ -17,7 +17,7 @@ class FakeAlarms : public KVGroupTreeAlarmService
 public:
     void addAlarm(KVGroupDevice* groupDevice, KVAlarmRecord* record, int kind) override
     {
-        alarms.append({groupDevice, record, kind});
+        alarms.append({ groupDevice, record, kind });
     }
     void stopChannelAlarmActions(KVGroupChannel* channel) override { stopped.append(channel->ID); }
     bool deleteAllChannelStrategies() override { return true; }
@@ -43,16 +43,16 @@ public:
         const bool locked = !mutex.tryLock();
         if (!locked)
             mutex.unlock();
-        dropped.append({channel->ID, locked});
+        dropped.append({ channel->ID, locked });
     }
     void removeFromStrategy(KVLocalRecordStrategy* strategy, KVGroupChannel* channel) override
     {
-        leftStrategy.append({strategy, channel->ID});
+        leftStrategy.append({ strategy, channel->ID });
     }
     qint64 strategyId(const KVLocalRecordStrategy*) const override { return 1; }
     bool deleteAllSchedules() override { return true; }
     bool insertSchedule(qint64, qint64, bool, bool) override { return true; }
-    void clearStrategies() override {}
+    void clearStrategies() override { }
 
     QMutex mutex;
     QList<QPair<qint64, bool>> dropped;
@@ -62,11 +62,11 @@ public:
 KVGroupChannel* addChannel(KVGroupDevice* groupDevice, ushort no, KVDevice* device, qint64 id = -1)
 {
     auto* channel = new KVGroupChannel(QStringLiteral("ch%1").arg(no + 1), no, groupDevice->ID,
-                                       ushort(groupDevice->channels().size()), groupDevice);
+        ushort(groupDevice->channels().size()), groupDevice);
     channel->ID = id;
     channel->device = device;
     QObject::connect(channel, &KVGroupChannel::checkStateChange, groupDevice,
-                     &KVGroupDevice::channelcheckStateChangeresponse);
+        &KVGroupDevice::channelcheckStateChangeresponse);
     groupDevice->channels().append(channel);
     return channel;
 }
@@ -74,8 +74,8 @@ KVGroupChannel* addChannel(KVGroupDevice* groupDevice, ushort no, KVDevice* devi
 KVGroupDevice* addGroupDevice(KVGroup* group, KVDevice* device, int channels)
 {
     auto* groupDevice = new KVGroupDevice(device, ushort(group->groupDevices().size()), group);
-    QObject::connect(groupDevice, &KVGroupDevice::checkStateChange, group,
-                     &KVGroup::checkStateChangeResponse);
+    QObject::connect(
+        groupDevice, &KVGroupDevice::checkStateChange, group, &KVGroup::checkStateChangeResponse);
     group->groupDevices().append(groupDevice);
     for (int i = 0; i < channels; ++i)
         addChannel(groupDevice, ushort(i), device);
@@ -189,7 +189,7 @@ void tst_KVGroupItems::groupCheckReachesEveryChannel()
     QCOMPARE(a->checkState, quint8(2));
     QCOMPARE(b->checkState, quint8(2));
     QCOMPARE(empty->checkState, quint8(0));
-    for (KVGroupDevice* placement : {a, b}) {
+    for (KVGroupDevice* placement : { a, b }) {
         for (KVGroupChannel* channel : placement->channels())
             QCOMPARE(channel->checkState, quint8(2));
     }
@@ -201,7 +201,7 @@ void tst_KVGroupItems::applyDeviceStateFollowsTable_data()
     QTest::addColumn<int>("deviceState");
     QTest::addColumn<int>("expected");
 
-    const int table[4][3] = {{1, 0, 0}, {1, 0, 0}, {2, 0, 3}, {2, 0, 3}};
+    const int table[4][3] = { { 1, 0, 0 }, { 1, 0, 0 }, { 2, 0, 3 }, { 2, 0, 3 } };
     for (int now = 0; now < 4; ++now) {
         for (int arg = 0; arg < 3; ++arg)
             QTest::addRow("%d after %d", now, arg) << now << arg << table[now][arg];
@@ -552,7 +552,7 @@ void tst_KVGroupItems::removeAllChannelsDetachesUnderRecorderLock()
     KVGroupTreeAlarmService::install(nullptr);
     KVGroupTreeRecordService::install(nullptr);
 
-    QCOMPARE(ids, (QList<int>{11, 10}));
+    QCOMPARE(ids, (QList<int> { 11, 10 }));
     QVERIFY(placement->channels().isEmpty());
     QVERIFY(watch.isNull());
     QCOMPARE(recorder.dropped.size(), 2);
@@ -561,7 +561,7 @@ void tst_KVGroupItems::removeAllChannelsDetachesUnderRecorderLock()
     QCOMPARE(recorder.leftStrategy.size(), 1);
     QCOMPARE(recorder.leftStrategy.first().first, strategy);
     QCOMPARE(recorder.leftStrategy.first().second, 11);
-    QCOMPARE(alarms.stopped, (QList<qint64>{11, 10}));
+    QCOMPARE(alarms.stopped, (QList<qint64> { 11, 10 }));
     QVERIFY(recorder.mutex.tryLock());
     recorder.mutex.unlock();
 }

@@ -78,25 +78,29 @@ int count(const QString& statement)
 class TableStrategies : public KVGroupTreeAlarmService, public KVGroupTreeRecordService
 {
 public:
-    void addAlarm(KVGroupDevice*, KVAlarmRecord*, int) override {}
-    void stopChannelAlarmActions(KVGroupChannel*) override {}
-    bool deleteAllChannelStrategies() override { return exec(QStringLiteral("DELETE FROM TChannelAlarmStrategy")); }
+    void addAlarm(KVGroupDevice*, KVAlarmRecord*, int) override { }
+    void stopChannelAlarmActions(KVGroupChannel*) override { }
+    bool deleteAllChannelStrategies() override
+    {
+        return exec(QStringLiteral("DELETE FROM TChannelAlarmStrategy"));
+    }
     bool insertChannelStrategy(qint64 channelId, qint64 strategyId) override
     {
         if (failAlarmInsert)
             return false;
         return exec(QStringLiteral("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) VALUES(?, ?)"),
-                    {channelId, strategyId});
+            { channelId, strategyId });
     }
     QMutex* recorderMutex() override { return &mutex; }
     void dropChannel(KVGroupChannel* channel) override { dropped.append(channel->ID); }
-    void removeFromStrategy(KVLocalRecordStrategy*, KVGroupChannel*) override {}
+    void removeFromStrategy(KVLocalRecordStrategy*, KVGroupChannel*) override { }
     qint64 strategyId(const KVLocalRecordStrategy* strategy) const override { return strategy->ID; }
     bool deleteAllSchedules() override { return exec(QStringLiteral("DELETE FROM TLocalRecordSchedule")); }
     bool insertSchedule(qint64 channelId, qint64 strategyId, bool isChecked, bool isStart) override
     {
-        return exec(QStringLiteral("INSERT INTO TLocalRecordSchedule(ChannelID, StrategyID, IsChecked, IsStart) VALUES(?, ?, ?, ?)"),
-                    {channelId, strategyId, int(isChecked), int(isStart)});
+        return exec(QStringLiteral("INSERT INTO TLocalRecordSchedule(ChannelID, StrategyID, IsChecked, "
+                                   "IsStart) VALUES(?, ?, ?, ?)"),
+            { channelId, strategyId, int(isChecked), int(isStart) });
     }
     void clearStrategies() override { ++strategiesCleared; }
 
@@ -187,8 +191,8 @@ void tst_KVGroupsModel::initTestCase()
 
 void tst_KVGroupsModel::init()
 {
-    for (const char* table : {"TLocalRecordSchedule", "TChannelAlarmStrategy", "TAlarmConfigStrategy",
-                              "TGroup", "TDevice"})
+    for (const char* table :
+        { "TLocalRecordSchedule", "TChannelAlarmStrategy", "TAlarmConfigStrategy", "TGroup", "TDevice" })
         QVERIFY(exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))));
     m_devices = new FakeDevices;
     KVGroupTreeDeviceLookup::install(m_devices);
@@ -208,10 +212,14 @@ void tst_KVGroupsModel::populate(int groups, int devicesPerGroup, int channels)
     KVDatabase db;
     QVERIFY(db.beginTransaction());
     QSqlQuery device(db), group(db), placement(db), channel(db);
-    device.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, Port, ChannelNum, IsVirtualDevice) VALUES(?, ?, ?, ?, ?, 0)"));
+    device.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, Port, ChannelNum, IsVirtualDevice) "
+                                  "VALUES(?, ?, ?, ?, ?, 0)"));
     group.prepare(QStringLiteral("INSERT INTO TGroup(ID, Name, OrderNum) VALUES(?, ?, ?)"));
-    placement.prepare(QStringLiteral("INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID, OrderNum) VALUES(?, ?, ?, ?, ?)"));
-    channel.prepare(QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, StreamType, StreamContent, StreamProtocol, OrderNum, VirtualChID) VALUES(?, ?, ?, 1, 1, 1, ?, 0)"));
+    placement.prepare(QStringLiteral(
+        "INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID, OrderNum) VALUES(?, ?, ?, ?, ?)"));
+    channel.prepare(
+        QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, StreamType, StreamContent, "
+                       "StreamProtocol, OrderNum, VirtualChID) VALUES(?, ?, ?, 1, 1, 1, ?, 0)"));
     int deviceId = 0;
     for (int g = 0; g < groups; ++g) {
         group.addBindValue(g + 1);
@@ -221,13 +229,14 @@ void tst_KVGroupsModel::populate(int groups, int devicesPerGroup, int channels)
         for (int d = 0; d < devicesPerGroup; ++d) {
             ++deviceId;
             const QString name = QStringLiteral("dvr %1").arg(deviceId);
-            for (const QVariant& v : {QVariant(deviceId), QVariant(name), QVariant(QStringLiteral("10.1.%1.%2").arg(deviceId / 250).arg(deviceId % 250)),
-                                      QVariant(9000), QVariant(channels)})
+            for (const QVariant& v : { QVariant(deviceId), QVariant(name),
+                     QVariant(QStringLiteral("10.1.%1.%2").arg(deviceId / 250).arg(deviceId % 250)),
+                     QVariant(9000), QVariant(channels) })
                 device.addBindValue(v);
             QVERIFY2(device.exec(), qPrintable(device.lastError().text()));
             m_devices->add(deviceId, name);
-            for (const QVariant& v : {QVariant(deviceId), QVariant(name), QVariant(deviceId), QVariant(g + 1),
-                                      QVariant(devicesPerGroup - 1 - d)})
+            for (const QVariant& v : { QVariant(deviceId), QVariant(name), QVariant(deviceId),
+                     QVariant(g + 1), QVariant(devicesPerGroup - 1 - d) })
                 placement.addBindValue(v);
             QVERIFY2(placement.exec(), qPrintable(placement.lastError().text()));
             for (int n = 0; n < channels; ++n) {
@@ -331,7 +340,8 @@ void tst_KVGroupsModel::structureQueriesAnswerForEveryLevel()
     QCOMPARE(model->childIndex(device, 2), channel);
     QVERIFY(!model->childIndex(device, 3).isValid());
     QVERIFY(!model->childIndex(channel, 0).isValid());
-    QCOMPARE(model->previousGroup(static_cast<KVGroup*>(model->itemFromIndex(model->index(1, 0)))), groupItem);
+    QCOMPARE(
+        model->previousGroup(static_cast<KVGroup*>(model->itemFromIndex(model->index(1, 0)))), groupItem);
     QVERIFY(!model->previousGroup(groupItem));
     QCOMPARE(model->lastGroupDevice(groupItem), deviceItem);
     QCOMPARE(model->channelOfGroupDevice(deviceItem, channelItem->ID), channelItem);
@@ -345,10 +355,16 @@ void tst_KVGroupsModel::virtualPlacementTakesMembersRecorderAndNumber()
 {
     populate(1, 1, 4);
     KVDevice* recorder = m_devices->deviceById(1);
-    QVERIFY(exec(QStringLiteral("INSERT INTO TDevice(ID, Name, ChannelNum, IsVirtualDevice) VALUES(50, 'virtual', 1, 1)")));
-    QVERIFY(exec(QStringLiteral("INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID, OrderNum) VALUES(50, 'virtual', 50, 1, 5)")));
-    QVERIFY(exec(QStringLiteral("INSERT INTO TGroupChannel(ID, Name, GroupDeviceID, NO, StreamType, StreamContent, StreamProtocol, OrderNum, VirtualChID) VALUES(500, 'member', 50, 0, 1, 1, 1, 0, 7)")));
-    QVERIFY(exec(QStringLiteral("INSERT INTO TGroupChannel(ID, Name, GroupDeviceID, NO, StreamType, StreamContent, StreamProtocol, OrderNum, VirtualChID) VALUES(501, 'orphan', 50, 0, 1, 1, 1, 1, 8)")));
+    QVERIFY(exec(QStringLiteral(
+        "INSERT INTO TDevice(ID, Name, ChannelNum, IsVirtualDevice) VALUES(50, 'virtual', 1, 1)")));
+    QVERIFY(exec(QStringLiteral(
+        "INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID, OrderNum) VALUES(50, 'virtual', 50, 1, 5)")));
+    QVERIFY(exec(QStringLiteral(
+        "INSERT INTO TGroupChannel(ID, Name, GroupDeviceID, NO, StreamType, StreamContent, StreamProtocol, "
+        "OrderNum, VirtualChID) VALUES(500, 'member', 50, 0, 1, 1, 1, 0, 7)")));
+    QVERIFY(exec(QStringLiteral(
+        "INSERT INTO TGroupChannel(ID, Name, GroupDeviceID, NO, StreamType, StreamContent, StreamProtocol, "
+        "OrderNum, VirtualChID) VALUES(501, 'orphan', 50, 0, 1, 1, 1, 1, 8)")));
     KVDevice* virtualDevice = m_devices->add(50, QStringLiteral("virtual"));
     virtualDevice->IsVirtualDevice = true;
     auto* member = new KVVirtualChannel;
@@ -407,7 +423,7 @@ void tst_KVGroupsModel::checkRolesHideBoxesOfGroupsAndDevices()
     const QModelIndex group = model->index(0, 0);
     const QModelIndex device = model->index(0, 0, group);
     const QModelIndex channel = model->index(0, 0, device);
-    for (const QModelIndex& index : {group, device}) {
+    for (const QModelIndex& index : { group, device }) {
         QCOMPARE(index.data(ChannelCheckRole).toString(), QStringLiteral("UnShowCheckBox"));
         QCOMPARE(index.data(RecordFileCheckRole).toString(), QStringLiteral("UnShowCheckBox"));
     }
@@ -540,13 +556,14 @@ void tst_KVGroupsModel::removedChannelsLeaveCheckedList()
 {
     populate(1, 2, 2);
     auto model = load();
-    auto* placement = static_cast<KVGroupDevice*>(model->itemFromIndex(model->index(0, 0, model->index(0, 0))));
+    auto* placement
+        = static_cast<KVGroupDevice*>(model->itemFromIndex(model->index(0, 0, model->index(0, 0))));
     auto* other = static_cast<KVGroupDevice*>(model->itemFromIndex(model->index(1, 0, model->index(0, 0))));
-    model->checkedChannelList = {placement->channels().at(1), other->channels().at(0)};
+    model->checkedChannelList = { placement->channels().at(1), other->channels().at(0) };
 
     const QList<int> ids = placement->removeAllChannels();
     QCOMPARE(ids.size(), 2);
-    QCOMPARE(model->checkedChannelList, (QList<KVGroupChannel*>{other->channels().at(0)}));
+    QCOMPARE(model->checkedChannelList, (QList<KVGroupChannel*> { other->channels().at(0) }));
 }
 
 void tst_KVGroupsModel::removedPlacementLetsGoOfItsChannels()
@@ -557,14 +574,17 @@ void tst_KVGroupsModel::removedPlacementLetsGoOfItsChannels()
     auto model = load();
     auto* group = static_cast<KVGroup*>(model->itemFromIndex(model->index(0, 0)));
     KVGroupDevice* placement = group->groupDeviceAt(0);
-    const QList<qint64> ids{placement->channels().at(1)->ID, placement->channels().at(0)->ID};
-    model->checkedChannelList = {placement->channels().at(0)};
+    const QList<qint64> ids { placement->channels().at(1)->ID, placement->channels().at(0)->ID };
+    model->checkedChannelList = { placement->channels().at(0) };
 
     group->removeGroupDeviceAt(0);
     QCOMPARE(group->groupDevices().size(), 1);
     QCOMPARE(recorder.dropped, ids);
     QVERIFY(model->checkedChannelList.isEmpty());
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TGroupChannel WHERE ID IN (%1, %2)").arg(ids[0]).arg(ids[1])), 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TGroupChannel WHERE ID IN (%1, %2)")
+                       .arg(ids[0])
+                       .arg(ids[1])),
+        0);
 
     group->removeGroupDeviceAt(1); // outside the list: nothing
     QCOMPARE(group->groupDevices().size(), 1);
@@ -578,14 +598,16 @@ void tst_KVGroupsModel::tearDownStoresEachStrategyOnceAndOnlyChangedOrder()
     KVGroupTreeAlarmService::install(&strategies);
     KVGroupTreeRecordService::install(&strategies);
     QVERIFY(exec(QStringLiteral("CREATE TEMP TABLE Touched(What TEXT)")));
-    for (const char* table : {"TGroup", "TGroupDevice", "TGroupChannel"})
-        QVERIFY(exec(QStringLiteral("CREATE TEMP TRIGGER Touch%1 AFTER UPDATE ON main.%1 BEGIN INSERT INTO Touched VALUES('%1'); END")
+    for (const char* table : { "TGroup", "TGroupDevice", "TGroupChannel" })
+        QVERIFY(exec(QStringLiteral(
+            "CREATE TEMP TRIGGER Touch%1 AFTER UPDATE ON main.%1 BEGIN INSERT INTO Touched VALUES('%1'); END")
                          .arg(QLatin1String(table))));
 
     KVLocalRecordStrategy recording;
     recording.ID = 9;
     auto model = load();
-    auto* placement = static_cast<KVGroupDevice*>(model->itemFromIndex(model->index(1, 0, model->index(0, 0))));
+    auto* placement
+        = static_cast<KVGroupDevice*>(model->itemFromIndex(model->index(1, 0, model->index(0, 0))));
     KVGroupChannel* a = placement->channels().at(0);
     KVGroupChannel* b = placement->channels().at(2);
     a->localRecordStrategy = &recording;
@@ -601,10 +623,19 @@ void tst_KVGroupsModel::tearDownStoresEachStrategyOnceAndOnlyChangedOrder()
 
     QCOMPARE(strategies.strategiesCleared, 1);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordSchedule")), 2);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordSchedule WHERE ChannelID = %1 AND StrategyID = 9 AND IsChecked = 1 AND IsStart = 0").arg(aId)), 1);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordSchedule WHERE ChannelID = %1 AND IsChecked = 0 AND IsStart = 1").arg(bId)), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordSchedule WHERE ChannelID = %1 AND "
+                                  "StrategyID = 9 AND IsChecked = 1 AND IsStart = 0")
+                       .arg(aId)),
+        1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordSchedule WHERE ChannelID = %1 AND "
+                                  "IsChecked = 0 AND IsStart = 1")
+                       .arg(bId)),
+        1);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TChannelAlarmStrategy")), 1);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TChannelAlarmStrategy WHERE ChannelID = %1 AND StrategyID = 5").arg(bId)), 1);
+    QCOMPARE(count(QStringLiteral(
+                 "SELECT COUNT(*) FROM TChannelAlarmStrategy WHERE ChannelID = %1 AND StrategyID = 5")
+                       .arg(bId)),
+        1);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Touched WHERE What = 'TGroupChannel'")), 2);
     // Groups and placements stand where their stored numbers put them: not rewritten.
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Touched WHERE What <> 'TGroupChannel'")), 0);
@@ -616,7 +647,7 @@ void tst_KVGroupsModel::tearDownStoresEachStrategyOnceAndOnlyChangedOrder()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Touched")), 0);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordSchedule")), 0);
     QVERIFY(exec(QStringLiteral("DROP TABLE Touched")));
-    for (const char* table : {"TGroup", "TGroupDevice", "TGroupChannel"})
+    for (const char* table : { "TGroup", "TGroupDevice", "TGroupChannel" })
         QVERIFY(exec(QStringLiteral("DROP TRIGGER Touch%1").arg(QLatin1String(table))));
 }
 
@@ -625,10 +656,15 @@ void tst_KVGroupsModel::failedTearDownKeepsStoredRows()
     populate(1, 1, 2);
     QVERIFY(exec(QStringLiteral("INSERT INTO TAlarmConfigStrategy(ID, Name) VALUES(5, 'night')")));
     auto model = load();
-    auto* placement = static_cast<KVGroupDevice*>(model->itemFromIndex(model->index(0, 0, model->index(0, 0))));
+    auto* placement
+        = static_cast<KVGroupDevice*>(model->itemFromIndex(model->index(0, 0, model->index(0, 0))));
     const qint64 id = placement->channels().at(0)->ID;
-    QVERIFY(exec(QStringLiteral("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) VALUES(?, 5)"), {id}));
-    QVERIFY(exec(QStringLiteral("INSERT INTO TLocalRecordSchedule(ChannelID, StrategyID, IsChecked, IsStart) VALUES(?, 3, 1, 1)"), {id}));
+    QVERIFY(exec(
+        QStringLiteral("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) VALUES(?, 5)"), { id }));
+    QVERIFY(exec(
+        QStringLiteral(
+            "INSERT INTO TLocalRecordSchedule(ChannelID, StrategyID, IsChecked, IsStart) VALUES(?, 3, 1, 1)"),
+        { id }));
 
     TableStrategies strategies;
     strategies.failAlarmInsert = true;
@@ -638,8 +674,10 @@ void tst_KVGroupsModel::failedTearDownKeepsStoredRows()
     placement->channels().move(0, 1);
     model.reset();
 
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TChannelAlarmStrategy WHERE ChannelID = %1").arg(id)), 1);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordSchedule WHERE ChannelID = %1").arg(id)), 1);
+    QCOMPARE(
+        count(QStringLiteral("SELECT COUNT(*) FROM TChannelAlarmStrategy WHERE ChannelID = %1").arg(id)), 1);
+    QCOMPARE(
+        count(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordSchedule WHERE ChannelID = %1").arg(id)), 1);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TChannelAlarmStrategy")), 1);
     QCOMPARE(count(QStringLiteral("SELECT OrderNum FROM TGroupChannel WHERE ID = %1").arg(id)), 0);
     QCOMPARE(strategies.strategiesCleared, 1);
@@ -651,8 +689,13 @@ void tst_KVGroupsModel::tearDownWithoutStrategyAreasLeavesTheirTablesAlone()
     populate(1, 1, 1);
     QVERIFY(exec(QStringLiteral("INSERT INTO TAlarmConfigStrategy(ID, Name) VALUES(5, 'night')")));
     auto model = load();
-    const qint64 id = static_cast<KVGroupDevice*>(model->itemFromIndex(model->index(0, 0, model->index(0, 0))))->channels().at(0)->ID;
-    QVERIFY(exec(QStringLiteral("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) VALUES(?, 5)"), {id}));
+    const qint64 id
+        = static_cast<KVGroupDevice*>(model->itemFromIndex(model->index(0, 0, model->index(0, 0))))
+              ->channels()
+              .at(0)
+              ->ID;
+    QVERIFY(exec(
+        QStringLiteral("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) VALUES(?, 5)"), { id }));
     model.reset();
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TChannelAlarmStrategy")), 1);
 }
