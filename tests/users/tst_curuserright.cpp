@@ -81,8 +81,8 @@ void tst_CurUserRight::init()
 
 void tst_CurUserRight::become(int type, bool full)
 {
-    const qint64 root = addUser(QStringLiteral("root%1").arg(type), QStringLiteral("rootpass"), 0);
-    const qint64 id = type == 0 ? root : addUser(QStringLiteral("user%1").arg(type), QStringLiteral("secret1"), type, root);
+    const qint64 root = addUserRow(QStringLiteral("root%1").arg(type), 0, -1);
+    const qint64 id = type == 0 ? root : addUserRow(QStringLiteral("user%1").arg(type), type, root);
     QVERIFY(id > 0);
     // Administrators are granted rows by the triggers; start from none.
     KVDatabase db;

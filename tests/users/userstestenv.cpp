@@ -19,12 +19,15 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QPointer>
 #include <QTimer>
 
 namespace UsersTestEnv {
 
 namespace {
 Model_ServiceLocator* g_locator = nullptr;
+// Actions waiting for a modal dialog; a test that expected none leaves them to reset().
+QList<QPointer<QTimer>> g_pendingModalActions;
 }
 
 bool setUp(QString* error)
@@ -60,6 +63,9 @@ bool setUp(QString* error)
 
 void reset()
 {
+    for (const QPointer<QTimer>& timer : std::as_const(g_pendingModalActions))
+        delete timer.data();
+    g_pendingModalActions.clear();
     Model_ServiceLocator::setCurUser(nullptr);
     Model_ServiceLocator::usersModel()->reload();
     Model_ServiceLocator::usersModel()->setSwitchViews(nullptr);
@@ -82,6 +88,17 @@ qint64 addUser(const QString& name, const QString& password, int type, qint64 pa
     user.Type = quint8(type);
     user.ParentUserID = parentId;
     return KVUserTable().addUser(&user) == 0 ? user.ID : -1;
+}
+
+qint64 addUserRow(const QString& name, int type, qint64 parentId)
+{
+    KVDatabase db;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO TUser(Name, Password, Type, ParentUserID, LoginTimes, LastLoginTime) VALUES(?, 'x', ?, ?, 0, '')"));
+    q.addBindValue(name);
+    q.addBindValue(type);
+    q.addBindValue(parentId > 0 ? QVariant(parentId) : QVariant());
+    return q.exec() ? q.lastInsertId().toLongLong() : -1;
 }
 
 qint64 addDeviceWithChannel(qint64* channelId)
@@ -190,6 +207,7 @@ void onNextModal(std::function<void(QDialog*)> action)
         action(dialog);
     });
     timer->start();
+    g_pendingModalActions.append(timer);
 }
 
 } // namespace UsersTestEnv

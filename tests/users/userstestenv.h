@@ -20,6 +20,8 @@ void reset();
 
 // A user row written through the user table; returns its ID (-1 on failure).
 qint64 addUser(const QString& name, const QString& password, int type, qint64 parentId = -1);
+// A user row written directly, without a usable password (fast: no hashing).
+qint64 addUserRow(const QString& name, int type, qint64 parentId);
 // A device with one group channel; returns the device ID and puts the channel ID in channelId.
 qint64 addDeviceWithChannel(qint64* channelId);
 
@@ -33,7 +35,8 @@ qint64 loginTimes(qint64 userId);
 // Stores queued log records and counts the system log rows of that type.
 int systemLogs(int type);
 
-// Runs action on the next modal dialog that opens (polling the event loop), once.
+// Runs action on the next modal dialog that opens (polling the event loop), once. Actions
+// still waiting are dropped by reset().
 void onNextModal(std::function<void(QDialog*)> action);
 
 } // namespace UsersTestEnv

@@ -1,0 +1,155 @@
+#include "common/kvappsettings.h"
+#include "common/kvusertable.h"
+#include "common/model_servicelocator.h"
+#include "userstestenv.h"
+#include "users/kvstartuplogin.h"
+#include "users/kvuser.h"
+#include "users/widget_account_addsupper.h"
+#include "users/widget_account_login.h"
+#include "users/widget_account_setpassword.h"
+#include "widgets/dialog_base.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace UsersTestEnv;
+
+namespace {
+
+QWidget* bodyOf(QDialog* dialog)
+{
+    return static_cast<Dialog_Base*>(dialog)->bodyWidget();
+}
+
+QList<QLineEdit*> ownEdits(QWidget* body)
+{
+    QList<QLineEdit*> result;
+    const auto all = body->findChildren<QLineEdit*>();
+    for (QLineEdit* edit : all) {
+        if (!edit->parentWidget()->inherits("QComboBox"))
+            result.append(edit);
+    }
+    return result;
+}
+
+QString currentName()
+{
+    return Model_ServiceLocator::curUser() ? Model_ServiceLocator::curUser()->Name : QString();
+}
+
+} // namespace
+
+class tst_StartupLogin : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void firstRunRegistersSuperUser();
+    void cancelledFirstRunEndsProgram();
+    void autoCreatedAdminSetsPasswordFirst();
+    void autoLoginNeedsSettingAndExistingUser_data();
+    void autoLoginNeedsSettingAndExistingUser();
+};
+
+void tst_StartupLogin::initTestCase()
+{
+    QString error;
+    QVERIFY2(setUp(&error), qPrintable(error));
+}
+
+void tst_StartupLogin::init()
+{
+    reset();
+}
+
+void tst_StartupLogin::firstRunRegistersSuperUser()
+{
+    bool sawFirstRunDialog = false;
+    onNextModal([&](QDialog* dialog) {
+        sawFirstRunDialog = qobject_cast<Widget_Account_AddSupper*>(bodyOf(dialog)) != nullptr;
+        const auto edits = ownEdits(bodyOf(dialog));
+        edits[0]->setText(QStringLiteral("boss"));
+        edits[1]->setText(QStringLiteral("bosspass"));
+        edits[2]->setText(QStringLiteral("bosspass"));
+        QTest::keyClick(edits[2], Qt::Key_Return);
+    });
+    QVERIFY(KVStartupLogin::run());
+    QVERIFY(sawFirstRunDialog);
+    QCOMPARE(currentName(), QStringLiteral("boss"));
+    // The wizard's condition: the super user's first login.
+    QCOMPARE(Model_ServiceLocator::curUser()->LoginTimes, 1);
+    QCOMPARE(systemLogs(1), 1);
+}
+
+void tst_StartupLogin::cancelledFirstRunEndsProgram()
+{
+    onNextModal([](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    QVERIFY(!KVStartupLogin::run());
+    QCOMPARE(Model_ServiceLocator::curUser(), nullptr);
+}
+
+void tst_StartupLogin::autoCreatedAdminSetsPasswordFirst()
+{
+    Model_ServiceLocator::appSettings()->autoCreateSuper.setBoolValue(true);
+    bool askedForPassword = false;
+    onNextModal([&](QDialog* dialog) {
+        askedForPassword = qobject_cast<Widget_Account_SetPassword*>(bodyOf(dialog)) != nullptr;
+        const auto edits = ownEdits(bodyOf(dialog));
+        edits[0]->setText(QStringLiteral("adminpass"));
+        edits[1]->setText(QStringLiteral("adminpass"));
+        QTest::keyClick(edits[1], Qt::Key_Return);
+    });
+    QVERIFY(KVStartupLogin::run());
+    QVERIFY(askedForPassword);
+    QCOMPARE(currentName(), QStringLiteral("admin"));
+    QCOMPARE(int(Model_ServiceLocator::curUser()->Type), 0);
+    QCOMPARE(Model_ServiceLocator::curUser()->LoginTimes, 1);
+    QVERIFY(!KVUserTable().getUser(QStringLiteral("admin"), QString()));
+
+    // Next start: the stored admin now needs its password like anybody else.
+    Model_ServiceLocator::setCurUser(nullptr);
+    bool sawLoginDialog = false;
+    onNextModal([&](QDialog* dialog) {
+        sawLoginDialog = qobject_cast<Widget_Account_Login*>(bodyOf(dialog)) != nullptr;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QVERIFY(!KVStartupLogin::run());
+    QVERIFY(sawLoginDialog);
+}
+
+void tst_StartupLogin::autoLoginNeedsSettingAndExistingUser_data()
+{
+    QTest::addColumn<bool>("autoLogin");
+    QTest::addColumn<QString>("storedName");
+    QTest::addColumn<bool>("dialogExpected");
+    QTest::newRow("both set") << true << "root" << false;
+    QTest::newRow("switch off") << false << "root" << true;
+    QTest::newRow("no name") << true << "" << true;
+    QTest::newRow("unknown name") << true << "gone" << true;
+}
+
+void tst_StartupLogin::autoLoginNeedsSettingAndExistingUser()
+{
+    QFETCH(bool, autoLogin);
+    QFETCH(QString, storedName);
+    QFETCH(bool, dialogExpected);
+    QVERIFY(addUser(QStringLiteral("root"), QStringLiteral("rootpass"), 0) > 0);
+    Model_ServiceLocator::appSettings()->autoLogin.setBoolValue(autoLogin);
+    Model_ServiceLocator::appSettings()->autoLoginUserName.setStringValue(storedName);
+
+    bool sawDialog = false;
+    onNextModal([&](QDialog* dialog) {
+        sawDialog = true;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    const bool loggedIn = KVStartupLogin::run();
+    QCOMPARE(sawDialog, dialogExpected);
+    QCOMPARE(loggedIn, !dialogExpected);
+    QCOMPARE(currentName(), dialogExpected ? QString() : QStringLiteral("root"));
+    QCOMPARE(systemLogs(1), dialogExpected ? 0 : 1);
+}
+
+QTEST_MAIN(tst_StartupLogin)
+#include "tst_startuplogin.moc"
