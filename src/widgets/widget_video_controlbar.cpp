@@ -122,6 +122,9 @@ void Widget_Video_Controlbar::layOutButtons()
             m_pLayout->addWidget(m_pMenuButton);
             m_pMenuButton->show();
             m_pMenu->setButtons(overflowFrom(m_rightButtons, capacity, true), {});
+        } else {
+            // Every button is back on the bar; the popup must not keep naming them.
+            m_pMenu->setButtons({}, {});
         }
         return;
     }
@@ -144,8 +147,8 @@ void Widget_Video_Controlbar::layOutButtons()
     if (wanted > available || !overflow.isEmpty()) {
         m_pLayout->addWidget(m_pMenuButton);
         m_pMenuButton->show();
-        m_pMenu->setButtons(overflow, {});
     }
+    m_pMenu->setButtons(overflow, {});
 }
 
 void Widget_Video_Controlbar::showMenu()

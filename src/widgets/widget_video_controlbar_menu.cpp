@@ -33,7 +33,8 @@ Widget_Video_Controlbar_Menu::Widget_Video_Controlbar_Menu(
     }
     m_pLayout->addLayout(m_pFirstRow);
     m_pLayout->addLayout(m_pSecondRow);
-    setWindowFlags(Qt::Popup);
+    // A popup never has decorations; saying so keeps platforms from adding frame margins.
+    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     relayout();
 }
 
