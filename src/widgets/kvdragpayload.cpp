@@ -36,9 +36,13 @@ bool KvDragPayload::decode(const QByteArray& bytes, KvDragPayload* payload)
 
 bool KvDragPayload::fromEvent(const QDropEvent* event, KvDragPayload* payload)
 {
-    if (!event || !qobject_cast<KvTreeView*>(event->source()))
+    return event && fromMimeData(event->mimeData(), event->source(), payload);
+}
+
+bool KvDragPayload::fromMimeData(const QMimeData* data, const QObject* source, KvDragPayload* payload)
+{
+    if (!qobject_cast<const KvTreeView*>(source))
         return false;
-    const QMimeData* data = event->mimeData();
     if (!data || !data->hasFormat(mimeType()))
         return false;
     return decode(data->data(mimeType()), payload);

@@ -27,6 +27,9 @@ struct KvDragPayload
     // The payload of a drag that a KvTreeView of this process started (drags from other
     // processes have no source widget); false for anything else.
     static bool fromEvent(const QDropEvent* event, KvDragPayload* payload);
+    // The same from the parts of an event: source is the widget that started the drag, null
+    // for drags from other processes.
+    static bool fromMimeData(const QMimeData* data, const QObject* source, KvDragPayload* payload);
 
     // The item the payload names, through KvDragItemLookup; null when it no longer exists.
     QObject* item() const;
