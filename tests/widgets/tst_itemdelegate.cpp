@@ -1,14 +1,17 @@
 #include "widgets/kvalarmcionfigdelege.h"
+#include "widgets/kvbuttonitemdelegate.h"
 #include "widgets/kvdelegatepainting.h"
 #include "widgets/kvgroupsmodeldelege.h"
 #include "widgets/kvitemdelegate.h"
 #include "widgets/kvitemroles.h"
 #include "widgets/kvrecordscheludedelege.h"
 #include "widgets/qindicatorlinedelegate.h"
+#include "widgets/qlinedelegate.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTreeView>
 #include <QtTest>
 
@@ -47,6 +50,8 @@ private Q_SLOTS:
     void currentRowFlipsEnabledOnlyWhereAsked();
     void dropIndicatorLineOnTopOrBottom_data();
     void dropIndicatorLineOnTopOrBottom();
+    void captureButtonOnlyWhereMarked();
+    void tableSeparatorAlongTheBottom();
 
 private:
     QStandardItem* addChannel(const QVariant& check, int role = KvItemRole::ChannelCheck);
@@ -321,6 +326,63 @@ void tst_ItemDelegate::dropIndicatorLineOnTopOrBottom()
     QCOMPARE(image.pixelColor(50, 0) == QColor(Qt::black), topBlack);
     QCOMPARE(image.pixelColor(50, 19) == QColor(Qt::black), bottomBlack);
     QCOMPARE(image.pixelColor(50, 10), QColor(Qt::white));
+}
+
+void tst_ItemDelegate::captureButtonOnlyWhereMarked()
+{
+    QCOMPARE(KvButtonItemDelegate::buttonRect(QRect(10, 100, 80, 30)), QRect(38, 103, 24, 24));
+
+    auto* marked = new QStandardItem;
+    marked->setData(QStringLiteral("1"), Qt::UserRole);
+    auto* empty = new QStandardItem;
+    empty->setData(QString(), Qt::UserRole);
+    m_model->appendRow({ marked });
+    m_model->appendRow({ empty });
+
+    KvButtonItemDelegate delegate;
+    auto render = [&delegate](const QModelIndex& index) {
+        QImage image(80, 30, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 80, 30);
+        option.state = QStyle::State_Enabled;
+        delegate.paint(&painter, option, index);
+        return image;
+    };
+    QImage blank(80, 30, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    QCOMPARE(render(empty->index()), blank);
+    const QImage withButton = render(marked->index());
+    QVERIFY(withButton != blank);
+    // Nothing is drawn outside the centred 24 x 24 button.
+    QCOMPARE(withButton.copy(0, 0, 28, 30), blank.copy(0, 0, 28, 30));
+    QCOMPARE(withButton.copy(52, 0, 28, 30), blank.copy(52, 0, 28, 30));
+}
+
+void tst_ItemDelegate::tableSeparatorAlongTheBottom()
+{
+    QTableView table;
+    table.setGridStyle(Qt::SolidLine);
+    QLineDelegate delegate(&table);
+    QCOMPARE(delegate.pen().widthF(), 0.0);
+    auto* item = new QStandardItem;
+    m_model->appendRow(item);
+
+    QImage image(60, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 60, 20);
+    option.state = QStyle::State_Enabled;
+    delegate.paint(&painter, option, item->index());
+    painter.end();
+
+    const QColor grid = delegate.pen().color();
+    QVERIFY(grid != QColor(Qt::white));
+    QCOMPARE(image.pixelColor(0, 19), grid);
+    QCOMPARE(image.pixelColor(59, 19), grid);
+    QCOMPARE(image.pixelColor(30, 18), QColor(Qt::white));
 }
 
 QTEST_MAIN(tst_ItemDelegate)
