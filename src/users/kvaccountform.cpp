@@ -14,7 +14,8 @@ void KVAccountForm::refuse(QWidget* field, const QString& text)
     QToolTip::showText(field->mapToGlobal(QPoint(0, 0)), text, field);
 }
 
-bool KVAccountForm::passwordRuleAllows(const QString& name, QLineEdit* passwordEdit, int emptyText, int shortText)
+bool KVAccountForm::passwordRuleAllows(
+    const QString& name, QLineEdit* passwordEdit, int emptyText, int shortText)
 {
     if (Model_ServiceLocator::appSettings()->autoCreateSuper.boolValue() && name == QLatin1String("admin"))
         return true;

@@ -18,7 +18,8 @@ public:
     // The rule of the login and lock dialogs: the password must be given and be at least six
     // characters long, except for "admin" under the automatically created super user, which
     // goes to the login as it is. Reports a breach at the edit (texts by number).
-    static bool passwordRuleAllows(const QString& name, QLineEdit* passwordEdit, int emptyText, int shortText);
+    static bool passwordRuleAllows(
+        const QString& name, QLineEdit* passwordEdit, int emptyText, int shortText);
 
     // Last step of building a dialog body: push buttons and line edits get the object names
     // the application style sheet styles, the body fills its own background, and no button

@@ -3,7 +3,8 @@
 #include <QObject>
 
 // One TChannelRight row: what a user may do with one group channel.
-class KVChannelRight : public QObject {
+class KVChannelRight : public QObject
+{
     Q_OBJECT
 public:
     explicit KVChannelRight(QObject* parent = nullptr);

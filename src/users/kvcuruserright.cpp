@@ -86,12 +86,30 @@ bool KVCurUserRight::channelCheck(const KVChannelRight* right, bool KVChannelRig
     return right && right->*flag;
 }
 
-bool KVCurUserRight::canDeviceOP() const { return operationCheck(&KVUserBaseRight::DeviceOP); }
-bool KVCurUserRight::canGroupOP() const { return operationCheck(&KVUserBaseRight::GroupOP); }
-bool KVCurUserRight::canLogOP() const { return operationCheck(&KVUserBaseRight::LogOP); }
-bool KVCurUserRight::canEmapOP() const { return operationCheck(&KVUserBaseRight::EmapOP); }
-bool KVCurUserRight::canLocalRecordSchuOP() const { return operationCheck(&KVUserBaseRight::LocalRecordSchuOP); }
-bool KVCurUserRight::canAlarmConfig() const { return operationCheck(&KVUserBaseRight::AlarmConfig); }
+bool KVCurUserRight::canDeviceOP() const
+{
+    return operationCheck(&KVUserBaseRight::DeviceOP);
+}
+bool KVCurUserRight::canGroupOP() const
+{
+    return operationCheck(&KVUserBaseRight::GroupOP);
+}
+bool KVCurUserRight::canLogOP() const
+{
+    return operationCheck(&KVUserBaseRight::LogOP);
+}
+bool KVCurUserRight::canEmapOP() const
+{
+    return operationCheck(&KVUserBaseRight::EmapOP);
+}
+bool KVCurUserRight::canLocalRecordSchuOP() const
+{
+    return operationCheck(&KVUserBaseRight::LocalRecordSchuOP);
+}
+bool KVCurUserRight::canAlarmConfig() const
+{
+    return operationCheck(&KVUserBaseRight::AlarmConfig);
+}
 
 bool KVCurUserRight::canAddUser() const
 {

@@ -34,8 +34,7 @@ public:
 
     // The first record of the object, or null. The device and channel types are templates
     // only so this header needs neither the device nor the group-tree headers.
-    template <typename Device = KVDevice>
-    KVDeviceRight* findDeviceRight(const Device* device) const
+    template <typename Device = KVDevice> KVDeviceRight* findDeviceRight(const Device* device) const
     {
         static_assert(std::is_same_v<Device, KVDevice>);
         return device ? findDeviceRightById(device->ID) : nullptr;
@@ -51,15 +50,13 @@ public:
 
     // Drop (and delete) the first record of a deleted device or channel; the database rows
     // go with the device's or channel's own row.
-    template <typename Device = KVDevice>
-    void removeDeviceRight(const Device* device)
+    template <typename Device = KVDevice> void removeDeviceRight(const Device* device)
     {
         static_assert(std::is_same_v<Device, KVDevice>);
         if (device)
             removeDeviceRightById(device->ID);
     }
-    template <typename Channel = KVGroupChannel>
-    void removeChannelRight(const Channel* channel)
+    template <typename Channel = KVGroupChannel> void removeChannelRight(const Channel* channel)
     {
         static_assert(std::is_same_v<Channel, KVGroupChannel>);
         if (channel)
@@ -77,57 +74,47 @@ public:
     bool canAlarmConfig() const;
 
     // Device rights; a null device fails for everybody but the super user.
-    template <typename Device = KVDevice>
-    bool canDeviceConfig(const Device* device) const
+    template <typename Device = KVDevice> bool canDeviceConfig(const Device* device) const
     {
         return deviceCheck(findDeviceRight(device), &KVDeviceRight::DeviceConfig);
     }
     // Asked wherever two-way talk with a device starts.
-    template <typename Device = KVDevice>
-    bool canDualtalk(const Device* device) const
+    template <typename Device = KVDevice> bool canDualtalk(const Device* device) const
     {
         return deviceCheck(findDeviceRight(device), &KVDeviceRight::Dualtalk);
     }
 
     // Channel rights; a null channel fails for everybody but the super user.
-    template <typename Channel = KVGroupChannel>
-    bool canLiveView(const Channel* channel) const
+    template <typename Channel = KVGroupChannel> bool canLiveView(const Channel* channel) const
     {
         return channelCheck(findChannelRight(channel), &KVChannelRight::LiveView);
     }
-    template <typename Channel = KVGroupChannel>
-    bool canPTZControl(const Channel* channel) const
+    template <typename Channel = KVGroupChannel> bool canPTZControl(const Channel* channel) const
     {
         return channelCheck(findChannelRight(channel), &KVChannelRight::PTZControl);
     }
-    template <typename Channel = KVGroupChannel>
-    bool canCapture(const Channel* channel) const
+    template <typename Channel = KVGroupChannel> bool canCapture(const Channel* channel) const
     {
         return channelCheck(findChannelRight(channel), &KVChannelRight::Capture);
     }
-    template <typename Channel = KVGroupChannel>
-    bool canRecord(const Channel* channel) const
+    template <typename Channel = KVGroupChannel> bool canRecord(const Channel* channel) const
     {
         return channelCheck(findChannelRight(channel), &KVChannelRight::Record);
     }
-    template <typename Channel = KVGroupChannel>
-    bool canPlayback(const Channel* channel) const
+    template <typename Channel = KVGroupChannel> bool canPlayback(const Channel* channel) const
     {
         return channelCheck(findChannelRight(channel), &KVChannelRight::Playback);
     }
-    template <typename Channel = KVGroupChannel>
-    bool canDownloadRecord(const Channel* channel) const
+    template <typename Channel = KVGroupChannel> bool canDownloadRecord(const Channel* channel) const
     {
         return channelCheck(findChannelRight(channel), &KVChannelRight::DownloadRecord);
     }
-    template <typename Channel = KVGroupChannel>
-    bool canRemoteRecord(const Channel* channel) const
+    template <typename Channel = KVGroupChannel> bool canRemoteRecord(const Channel* channel) const
     {
         return channelCheck(findChannelRight(channel), &KVChannelRight::RemoteRecord);
     }
     // Local files are the operator's own: without a record for the channel this is allowed.
-    template <typename Channel = KVGroupChannel>
-    bool canLocalPlayBack(const Channel* channel) const
+    template <typename Channel = KVGroupChannel> bool canLocalPlayBack(const Channel* channel) const
     {
         const KVChannelRight* right = findChannelRight(channel);
         if (!right && channel)

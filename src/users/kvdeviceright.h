@@ -3,7 +3,8 @@
 #include <QObject>
 
 // One TDeviceRight row: what a user may do with one device.
-class KVDeviceRight : public QObject {
+class KVDeviceRight : public QObject
+{
     Q_OBJECT
 public:
     explicit KVDeviceRight(QObject* parent = nullptr);

@@ -15,7 +15,8 @@ KVObjectRightStore::KVObjectRightStore(KVDatabase& database, const Layout& layou
 
 QString KVObjectRightStore::selectColumns() const
 {
-    return QStringLiteral("UserID, %1, %2").arg(m_layout.objectColumn, m_layout.flagColumns.join(QStringLiteral(", ")));
+    return QStringLiteral("UserID, %1, %2")
+        .arg(m_layout.objectColumn, m_layout.flagColumns.join(QStringLiteral(", ")));
 }
 
 bool KVObjectRightStore::exec(QSqlQuery& query) const
@@ -65,7 +66,8 @@ bool KVObjectRightStore::save(qint64 userId, const QList<Row>& rows) const
 bool KVObjectRightStore::writeRow(qint64 userId, const Row& row) const
 {
     QSqlQuery find(m_database);
-    find.prepare(QStringLiteral("SELECT * FROM %1 WHERE UserID = ? AND %2 = ?").arg(m_layout.table, m_layout.objectColumn));
+    find.prepare(QStringLiteral("SELECT * FROM %1 WHERE UserID = ? AND %2 = ?")
+                     .arg(m_layout.table, m_layout.objectColumn));
     find.addBindValue(userId);
     find.addBindValue(row.objectId);
     if (!exec(find))

@@ -1,8 +1,8 @@
 #include "users/kvuser.h"
 
 #include "common/kvappsettings.h"
-#include "common/model_servicelocator.h"
 #include "common/kvusertable.h"
+#include "common/model_servicelocator.h"
 #include "users/kvchannelright.h"
 #include "users/kvchannelrighttable.h"
 #include "users/kvdeviceright.h"

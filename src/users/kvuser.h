@@ -21,7 +21,8 @@ enum KVUserType : quint8 {
 // The table stores only a salted hash and never hands it back, so a record read from the
 // database carries an empty Password, and an empty Password given to an update means
 // "leave the stored password as it is".
-class KVUser : public QObject {
+class KVUser : public QObject
+{
     Q_OBJECT
 public:
     explicit KVUser(QObject* parent = nullptr);

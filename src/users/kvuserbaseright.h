@@ -3,7 +3,8 @@
 #include <QObject>
 
 // The six operation rights of a user, the right columns of its TUser row.
-class KVUserBaseRight : public QObject {
+class KVUserBaseRight : public QObject
+{
     Q_OBJECT
 public:
     explicit KVUserBaseRight(QObject* parent = nullptr);

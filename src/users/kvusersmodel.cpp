@@ -127,7 +127,8 @@ void KVUsersModel::setHoveredRow(int row)
     m_hoveredRow = row;
     for (int changed : { previous, row }) {
         if (changed >= 0 && changed < m_users.size())
-            Q_EMIT dataChanged(index(changed, 0), index(changed, int(m_header.size()) - 1), { Qt::BackgroundRole });
+            Q_EMIT dataChanged(
+                index(changed, 0), index(changed, int(m_header.size()) - 1), { Qt::BackgroundRole });
     }
 }
 

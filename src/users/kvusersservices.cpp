@@ -8,8 +8,10 @@
 
 void KVUsersServices::registerServices()
 {
-    Model_ServiceLocator::registerFactory<KVUsersModel>([](QObject* parent) { return new KVUsersModel(parent); });
-    Model_ServiceLocator::registerCurUserRightFactory([](KVUser* user) { return new KVCurUserRight(user, nullptr); });
+    Model_ServiceLocator::registerFactory<KVUsersModel>(
+        [](QObject* parent) { return new KVUsersModel(parent); });
+    Model_ServiceLocator::registerCurUserRightFactory(
+        [](KVUser* user) { return new KVCurUserRight(user, nullptr); });
     KVLog::setCurrentUserIdSource([]() -> std::optional<qint64> {
         if (const KVUser* user = Model_ServiceLocator::curUser())
             return user->ID;

@@ -48,7 +48,8 @@ Widget_Account_AddSupper::Widget_Account_AddSupper(QWidget* parent)
 
     m_pHeading = new QLabel(this);
     m_pHeading->setObjectName(QStringLiteral("label"));
-    m_pHeading->setText(QStringLiteral("<html><head/><body><p><span style=\" font-size:10pt; color:#467735;\">%1</span></p></body></html>")
+    m_pHeading->setText(QStringLiteral(
+        "<html><head/><body><p><span style=\" font-size:10pt; color:#467735;\">%1</span></p></body></html>")
                             .arg(KVLanguage::text(TextHeading).toHtmlEscaped()));
     layout->addWidget(m_pHeading);
 
@@ -118,7 +119,8 @@ void Widget_Account_AddSupper::registerResponse()
         Q_EMIT doneRequest(Accept, nullptr);
         return;
     }
-    Model_ServiceLocator::appSettings()->autoLoginUserName.setStringValue(m_pCkbAutoLogin->isChecked() ? name : QString());
+    Model_ServiceLocator::appSettings()->autoLoginUserName.setStringValue(
+        m_pCkbAutoLogin->isChecked() ? name : QString());
 
     auto* user = new KVUser;
     user->Name = name;

@@ -80,7 +80,8 @@ Widget_Account_Login::Widget_Account_Login(QWidget* parent)
     m_pBtnCancel = new QPushButton(KVLanguage::text(TextCancel), this);
     m_pBtnCancel->setGeometry(230, 150, 75, 25);
 
-    const QString currentName = Model_ServiceLocator::curUser() ? Model_ServiceLocator::curUser()->Name : QString();
+    const QString currentName
+        = Model_ServiceLocator::curUser() ? Model_ServiceLocator::curUser()->Name : QString();
     const QStringList names = KVUserTable().getUserNamesByLastLogin();
     for (const QString& name : names) {
         if (currentName.isEmpty() || name != currentName)
@@ -111,7 +112,8 @@ void Widget_Account_Login::loginResponse()
         return;
     }
     m_pEdtPassword->clear();
-    Model_ServiceLocator::appSettings()->autoLoginUserName.setStringValue(m_pCbAuto->isChecked() ? name : QString());
+    Model_ServiceLocator::appSettings()->autoLoginUserName.setStringValue(
+        m_pCbAuto->isChecked() ? name : QString());
     KVLog::writeLoginLog();
     Q_EMIT doneRequest(Accept, nullptr);
 }

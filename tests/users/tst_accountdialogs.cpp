@@ -1,7 +1,6 @@
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
-#include "userstestenv.h"
 #include "users/checkcurrentpassword.h"
 #include "users/kvuser.h"
 #include "users/kvusersmodel.h"
@@ -9,6 +8,7 @@
 #include "users/widget_account_lock.h"
 #include "users/widget_account_login.h"
 #include "users/widget_check_password.h"
+#include "userstestenv.h"
 #include "widgets/dialog_base.h"
 
 #include <QCheckBox>

@@ -3,10 +3,10 @@
 #include "common/model_servicelocator.h"
 #include "devices/kvdevice.h"
 #include "devices/kvgroupchannel.h"
-#include "userstestenv.h"
 #include "users/kvcuruserright.h"
 #include "users/kvuser.h"
 #include "users/kvuserbaseright.h"
+#include "userstestenv.h"
 
 #include <QtTest>
 
@@ -98,7 +98,8 @@ void tst_CurUserRight::become(int type, bool full)
     user->ParentUserID = -1;
     if (full) {
         KVUserBaseRight base;
-        base.DeviceOP = base.GroupOP = base.LogOP = base.EmapOP = base.LocalRecordSchuOP = base.AlarmConfig = true;
+        base.DeviceOP = base.GroupOP = base.LogOP = base.EmapOP = base.LocalRecordSchuOP = base.AlarmConfig
+            = true;
         QVERIFY(KVUserRightTable().saveUserRights(user, &base));
         KVDeviceRight device;
         device.grantAll(id, m_deviceId);
@@ -129,8 +130,10 @@ void tst_CurUserRight::checkRules_data()
             << 2 << true << it.key() << (userManagement ? false : expected);
     }
     for (auto it = checks().cbegin(); it != checks().cend(); ++it) {
-        const bool expected = it.key() == "canAddUser" || it.key() == "canDeleteUser" || it.key() == "canLocalPlayBack";
-        QTest::addRow("administrator, no records, %s", qPrintable(it.key())) << 1 << false << it.key() << expected;
+        const bool expected
+            = it.key() == "canAddUser" || it.key() == "canDeleteUser" || it.key() == "canLocalPlayBack";
+        QTest::addRow("administrator, no records, %s", qPrintable(it.key()))
+            << 1 << false << it.key() << expected;
     }
 }
 

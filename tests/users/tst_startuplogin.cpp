@@ -1,12 +1,12 @@
 #include "common/kvappsettings.h"
 #include "common/kvusertable.h"
 #include "common/model_servicelocator.h"
-#include "userstestenv.h"
 #include "users/kvstartuplogin.h"
 #include "users/kvuser.h"
 #include "users/widget_account_addsupper.h"
 #include "users/widget_account_login.h"
 #include "users/widget_account_setpassword.h"
+#include "userstestenv.h"
 #include "widgets/dialog_base.h"
 
 #include <QLineEdit>

@@ -1,13 +1,13 @@
 #include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
 #include "common/model_servicelocator.h"
-#include "userstestenv.h"
 #include "users/kvchannelright.h"
 #include "users/kvchannelrighttable.h"
 #include "users/kvdeviceright.h"
 #include "users/kvdevicerighttable.h"
 #include "users/kvuser.h"
 #include "users/kvuserbaseright.h"
+#include "userstestenv.h"
 
 #include <QtTest>
 

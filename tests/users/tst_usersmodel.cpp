@@ -1,10 +1,10 @@
 #include "common/kvusertable.h"
 #include "common/model_servicelocator.h"
-#include "userstestenv.h"
 #include "users/kvuser.h"
 #include "users/kvusersmodel.h"
 #include "users/kvuserswitchviews.h"
 #include "users/widget_account_setpassword.h"
+#include "userstestenv.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
 
@@ -142,7 +142,8 @@ void tst_UsersModel::switchWithBusyTile()
     bool asked = false;
     onNextModal([&](QDialog* dialog) {
         asked = qobject_cast<Widget_ConfirmBox*>(static_cast<Dialog_Base*>(dialog)->bodyWidget()) != nullptr;
-        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, answerYes ? Qt::Key_Return : Qt::Key_Escape);
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog,
+            answerYes ? Qt::Key_Return : Qt::Key_Escape);
     });
     const bool switched = model()->login(QStringLiteral("op"), QStringLiteral("secret1"));
     QVERIFY(asked);
@@ -271,7 +272,8 @@ void tst_UsersModel::accountWithoutPasswordMustSetOne()
     QCOMPARE(Model_ServiceLocator::curUser(), nullptr);
 
     onNextModal([](QDialog* dialog) {
-        auto* body = qobject_cast<Widget_Account_SetPassword*>(static_cast<Dialog_Base*>(dialog)->bodyWidget());
+        auto* body
+            = qobject_cast<Widget_Account_SetPassword*>(static_cast<Dialog_Base*>(dialog)->bodyWidget());
         QVERIFY(body);
         const auto edits = body->findChildren<QLineEdit*>();
         QCOMPARE(edits.size(), 2);
@@ -287,7 +289,8 @@ void tst_UsersModel::accountWithoutPasswordMustSetOne()
     QVERIFY(model()->login(QStringLiteral("admin"), QString()));
     QCOMPARE(currentName(), QStringLiteral("admin"));
     QVERIFY(!KVUserTable().getUser(QStringLiteral("admin"), QString()));
-    QVERIFY(std::unique_ptr<KVUser>(KVUserTable().getUser(QStringLiteral("admin"), QStringLiteral("newsecret"))));
+    QVERIFY(
+        std::unique_ptr<KVUser>(KVUserTable().getUser(QStringLiteral("admin"), QStringLiteral("newsecret"))));
 }
 
 void tst_UsersModel::hoveredRowIsPainted()
@@ -295,7 +298,8 @@ void tst_UsersModel::hoveredRowIsPainted()
     addUser(QStringLiteral("op"), QStringLiteral("secret1"), 2, m_super);
     QVERIFY(model()->login(QStringLiteral("root"), QStringLiteral("rootpass")));
     model()->setHoveredRow(1);
-    QCOMPARE(model()->data(model()->index(1, 1), Qt::BackgroundRole).value<QBrush>().color(), QColor(251, 251, 194));
+    QCOMPARE(model()->data(model()->index(1, 1), Qt::BackgroundRole).value<QBrush>().color(),
+        QColor(251, 251, 194));
     QVERIFY(!model()->data(model()->index(0, 1), Qt::BackgroundRole).isValid());
 }
 

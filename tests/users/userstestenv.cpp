@@ -17,9 +17,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QPointer>
 #include <QTimer>
 
 namespace UsersTestEnv {
@@ -94,7 +94,8 @@ qint64 addUserRow(const QString& name, int type, qint64 parentId)
 {
     KVDatabase db;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO TUser(Name, Password, Type, ParentUserID, LoginTimes, LastLoginTime) VALUES(?, 'x', ?, ?, 0, '')"));
+    q.prepare(QStringLiteral("INSERT INTO TUser(Name, Password, Type, ParentUserID, LoginTimes, "
+                             "LastLoginTime) VALUES(?, 'x', ?, ?, 0, '')"));
     q.addBindValue(name);
     q.addBindValue(type);
     q.addBindValue(parentId > 0 ? QVariant(parentId) : QVariant());
@@ -118,12 +119,14 @@ qint64 addDeviceWithChannel(qint64* channelId)
     q.addBindValue(QStringLiteral("group%1").arg(serial));
     q.exec();
     const qint64 group = q.lastInsertId().toLongLong();
-    q.prepare(QStringLiteral("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)"));
+    q.prepare(
+        QStringLiteral("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)"));
     q.addBindValue(device);
     q.addBindValue(group);
     q.exec();
     const qint64 groupDevice = q.lastInsertId().toLongLong();
-    q.prepare(QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, OrderNum) VALUES('ch', ?, 0, 0)"));
+    q.prepare(
+        QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, OrderNum) VALUES('ch', ?, 0, 0)"));
     q.addBindValue(groupDevice);
     q.exec();
     if (channelId)
@@ -135,7 +138,9 @@ int count(const QString& table, const QString& where)
 {
     KVDatabase db;
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1 %2").arg(table, where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where)) || !q.next())
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1 %2")
+                    .arg(table, where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where))
+        || !q.next())
         return -1;
     return q.value(0).toInt();
 }
@@ -157,12 +162,15 @@ static QList<int> rightRow(const QString& statement, qint64 userId, qint64 objec
 
 QList<int> deviceRightRow(qint64 userId, qint64 deviceId)
 {
-    return rightRow(QStringLiteral("SELECT DeviceConfig, Dualtalk FROM TDeviceRight WHERE UserID = ? AND DeviceID = ?"), userId, deviceId);
+    return rightRow(
+        QStringLiteral("SELECT DeviceConfig, Dualtalk FROM TDeviceRight WHERE UserID = ? AND DeviceID = ?"),
+        userId, deviceId);
 }
 
 QList<int> channelRightRow(qint64 userId, qint64 channelId)
 {
-    return rightRow(QStringLiteral("SELECT LiveView, PTZControl, Capture, Record, Playback, DownloadRecord, RemoteRecord, LocalPlayBack "
+    return rightRow(QStringLiteral("SELECT LiveView, PTZControl, Capture, Record, Playback, DownloadRecord, "
+                                   "RemoteRecord, LocalPlayBack "
                                    "FROM TChannelRight WHERE UserID = ? AND GroupChannelID = ?"),
         userId, channelId);
 }
@@ -171,7 +179,8 @@ void putDeviceRight(qint64 userId, qint64 deviceId, bool config, bool talk)
 {
     KVDatabase db;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO TDeviceRight(UserID, DeviceID, DeviceConfig, Dualtalk) VALUES(?, ?, ?, ?)"));
+    q.prepare(QStringLiteral(
+        "INSERT OR REPLACE INTO TDeviceRight(UserID, DeviceID, DeviceConfig, Dualtalk) VALUES(?, ?, ?, ?)"));
     q.addBindValue(userId);
     q.addBindValue(deviceId);
     q.addBindValue(int(config));
