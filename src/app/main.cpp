@@ -3,6 +3,7 @@
 // splash and main window, the event loop, and the way out.
 #include "app/csingleapp.h"
 #include "app/kvproxystyle.h"
+#include "app/kvquitsignals.h"
 #include "app/kvsplashscreen.h"
 #include "app/kvstartup.h"
 #include "app/window_main.h"
@@ -154,6 +155,7 @@ int main(int argc, char** argv)
     if (settings->isObrant || settings->isTamsel)
         mainWindow->startUpdateCheck();
 
+    const KvQuitSignals quitSignals;
     const int result = app.exec();
 
     mainWindow.reset();

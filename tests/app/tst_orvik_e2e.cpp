@@ -78,6 +78,7 @@ private:
     QString settingsPath() const { return m_home.filePath(QStringLiteral(".config/kelvomar/Orvik/orvik.ini")); }
     QString databasePath() const { return m_home.filePath(QStringLiteral(".config/kelvomar/Orvik/orvik.db")); }
     void saveScreenshot(const QImage& image, const QString& name);
+    int systemLogRows() const;
 
     QTemporaryDir m_home;
 };
@@ -124,6 +125,8 @@ QImage tst_Orvik_E2E::waitForWindow(QProcess& program, const QSize& atLeast)
 
 void tst_Orvik_E2E::stopProgram(QProcess& program)
 {
+    if (program.state() == QProcess::NotRunning)
+        return;
     program.terminate();
     if (!program.waitForFinished(10000)) {
         program.kill();
@@ -201,6 +204,31 @@ void tst_Orvik_E2E::loggedInStartShowsMainWindow()
     QVERIFY2(!screen.isNull(), "the main window did not appear");
     saveScreenshot(screen, QStringLiteral("main-window.png"));
     QVERIFY(program.state() == QProcess::Running);
+
+    // Asked to stop, the program shuts down in order: result 0 and the exit entry stored.
+    QTest::qWait(2500); // the log writer's first tick stores the login entry
+    const int before = systemLogRows();
+    program.terminate();
+    QVERIFY(program.waitForFinished(15000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(systemLogRows() > before, "the exit entry did not reach the database");
+}
+
+int tst_Orvik_E2E::systemLogRows() const
+{
+    int rows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("logs"));
+        db.setDatabaseName(databasePath());
+        if (db.open()) {
+            QSqlQuery query(QStringLiteral("SELECT count(*) FROM TSystemLog"), db);
+            if (query.next())
+                rows = query.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("logs"));
+    return rows;
 }
 
 int main(int argc, char** argv)
