@@ -11,6 +11,8 @@ class KVGroupDevice;
 class KVGroup : public KVModel_Base
 {
     Q_OBJECT
+    // Read by the log builders, which know the tree items only as QObjects.
+    Q_PROPERTY(qint64 ID MEMBER ID)
 
 public:
     explicit KVGroup(QObject* parent = nullptr);

@@ -17,6 +17,8 @@ class KVLocalRecordStrategy;
 class KVGroupChannel : public KVModel_Base
 {
     Q_OBJECT
+    // Read by the log builders, which know the tree items only as QObjects.
+    Q_PROPERTY(qint64 ID MEMBER ID)
 
 public:
     // Live-view and playback states.

@@ -16,6 +16,8 @@ struct KVAlarmRecord;
 class KVGroupDevice : public KVModel_Base
 {
     Q_OBJECT
+    // Read by the log builders, which know the tree items only as QObjects.
+    Q_PROPERTY(qint64 ID MEMBER ID)
 
 public:
     // Right kinds of the device account's rights block.
