@@ -27,6 +27,8 @@
 
 Q_LOGGING_CATEGORY(lcDevices, "kv.devices")
 
+static_assert(sizeof(KVDeviceInfo) == KVDevice::DeviceInfoSize);
+
 namespace {
 
 // Event types and message codes of the device library.
@@ -630,13 +632,13 @@ void KVDevice::stopConnection(Handle handle)
     freeStatusTable();
 }
 
-int KVDevice::queryDeviceInfo(Handle handle, void* info)
+int KVDevice::queryDeviceInfo(Handle handle, KVDeviceInfo* info)
 {
     if (!info)
-        return 1;
-    const int result = QKVAdapterGetDevInfo(handle, static_cast<KVDeviceInfo*>(info), DeviceInfoSize);
+        return KVAdapterFailure;
+    const int result = QKVAdapterGetDevInfo(handle, info, DeviceInfoSize);
     if (result == 0) {
-        const auto* bytes = static_cast<const quint8*>(info);
+        const auto* bytes = reinterpret_cast<const quint8*>(info);
         infoFlag = bytes[185] != 0;
         std::memcpy(m_accountRights.data(), bytes + 120, RightsBlockSize);
     }
@@ -701,6 +703,8 @@ void KVDevice::loadDeviceInfo()
 
     if (deviceType == 3 && (!m_hasStatusTable || m_channelStatus.size() != int(ChannelNum)))
         resizeStatusTable(int(ChannelNum));
+    else if (deviceType != 3 && m_hasStatusTable)
+        freeStatusTable();
 
     if (deviceType == 3)
         QKVAdapterSimpleCmd(m_handle, 611, kCmdValue, 0, 0);

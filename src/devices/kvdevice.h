@@ -136,7 +136,8 @@ public:
     void closeConnection(bool skipRow);
     Handle connect();
     void stopConnection(Handle handle);
-    int queryDeviceInfo(Handle handle, void* info);
+    // Reads the device information into info (zeroed by the caller); 0 on success.
+    int queryDeviceInfo(Handle handle, KVDeviceInfo* info);
     void setStatus(DEV_LOGIN_STATE_E state);
     void markOffline();
     void loadDeviceInfo();
