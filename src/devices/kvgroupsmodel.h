@@ -6,6 +6,7 @@
 #include <QList>
 #include <QModelIndex>
 
+class KVDevice;
 class KVGroup;
 class KVGroupChannel;
 class KVGroupDevice;
@@ -79,6 +80,18 @@ public:
     bool updateGroupRows(KVGroup* group);
     bool updateAllGroups();
 
+    // Following the device list (kvgroupsmodel_follow.cpp): renames, removals and fewer
+    // channels of devices reach the placements, the checked list and the group tables.
+    int renameDevice(qint64 deviceId, const QString& name);
+    int renameDeviceItems(KVDevice* virtualDevice, const QString& name);
+    void uncheckDeviceChannels(KVDevice* device);
+    void removeDeviceItems(KVDevice* device);
+    void trimDeviceChannels(KVDevice* device);
+    void uncheckVirtualChannel(qint64 virtualChannelId);
+    void removeVirtualChannelItems(qint64 virtualDeviceId, qint64 virtualChannelId);
+    // The device is going away: channels of virtual placements that it served forget it.
+    void detachRealDevice(KVDevice* device);
+
     // Written directly by the group editing view while it drags.
     QModelIndex dropTargetIndex;
     bool dropAbove = false;
@@ -96,6 +109,8 @@ signals:
 public slots:
     void checkStateChangeResponce();
     void localRecordScheduleStateChangeRes(QModelIndex index);
+    // Removes a placement of a device that is going away, with its channels.
+    void destroyDevResponse(KVGroupDevice* groupDevice);
 
 protected:
     QList<KVGroup*> groupList;
@@ -111,6 +126,9 @@ private:
     void saveOnTearDown();
     bool saveAllStrategies();
     bool saveOrder();
+    // Takes the channel out of its placement (row, recorder, strategy, checked list, alarm
+    // actions, the current user's right) and deletes the object; its row is the caller's.
+    void takeChannelAt(KVGroupDevice* groupDevice, int row);
 
     QIcon m_groupIcon;
     QIcon m_deviceIcon;
