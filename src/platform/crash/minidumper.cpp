@@ -103,7 +103,10 @@ MiniDumper::MiniDumper(bool promptFlag)
     : m_promptFlag(promptFlag)
 {
     Q_ASSERT_X(!s_pMiniDumper, "MiniDumper", "!s_pMiniDumper");
+    if (s_pMiniDumper)
+        return;
     s_pMiniDumper = this;
+    m_installed = true;
 
     QByteArray base = executablePath();
     base = base.mid(base.lastIndexOf('/') + 1);
@@ -137,6 +140,8 @@ MiniDumper::MiniDumper(bool promptFlag)
 
 MiniDumper::~MiniDumper()
 {
+    if (!m_installed)
+        return;
     for (int i = 0; i < kSignalCount; ++i)
         sigaction(kSignals[i], &s_previous[i], nullptr);
     s_pMiniDumper = nullptr;

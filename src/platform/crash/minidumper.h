@@ -14,7 +14,8 @@
 // being the executable's file name without its last suffix. The program folder is often
 // read-only for the user, so the report goes beside the user's data instead.
 //
-// The handler runs on an alternate stack (a stack overflow still gets its report) and uses
+// The handler runs on an alternate stack (a stack overflow of the GUI thread still gets its
+// report; other threads crash on their own stacks) and uses
 // only async-signal-safe calls; everything it needs is prepared by the constructor.
 class MiniDumper
 {
@@ -37,4 +38,6 @@ private:
     void writeDump(int signalNumber, const siginfo_t* info);
 
     bool m_promptFlag;
+    // False for a second dumper (a programming error): the first keeps the handlers.
+    bool m_installed = false;
 };
