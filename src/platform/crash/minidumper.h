@@ -15,8 +15,8 @@
 // read-only for the user, so the report goes beside the user's data instead.
 //
 // The handler runs on an alternate stack (a stack overflow of the GUI thread still gets its
-// report; other threads crash on their own stacks) and uses
-// only async-signal-safe calls; everything it needs is prepared by the constructor.
+// report; other threads crash on their own stacks) and uses only async-signal-safe calls;
+// everything it needs is prepared by the constructor.
 class MiniDumper
 {
 public:
