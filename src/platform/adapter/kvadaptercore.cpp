@@ -2,6 +2,7 @@
 
 #include "kvadapterlogging.h"
 #include "kvdeliveryrelay.h"
+#include "kvlivestreams.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,6 +15,7 @@ namespace {
 constexpr qint32 TagConnection = 0x4E4E4F43; // "CONN"
 constexpr qint32 TagTalk = 0x4B4C4154; // "TALK"
 constexpr qint32 TagSearch = 0x48435253; // "SRCH"
+constexpr qint32 TagPreview = 0x56455250; // "PREV"
 
 bool isAlarmCode(int code)
 {
@@ -111,8 +113,11 @@ int KVAdapterCore::release()
         if (!m_ready && !m_thread)
             return KVAdapterSuccess;
         m_ready = false;
-        for (const ConnectionPtr& c : std::as_const(m_connections))
+        for (const ConnectionPtr& c : std::as_const(m_connections)) {
+            c->feed->delivering = false;
+            c->feed->ended = true;
             gates.append(c->target.gate);
+        }
         for (const Talk& t : std::as_const(m_talks))
             gates.append(t.target.gate);
         for (const Search& s : std::as_const(m_searches))
@@ -128,6 +133,8 @@ int KVAdapterCore::release()
         m_extraAnnouncements.clear();
         m_forcedResults.clear();
     }
+    // The render threads go first: no draw callback and no repaint request after this returns.
+    KVLiveStreams::instance().endAll();
     for (const KVDeliveryGatePtr& gate : std::as_const(gates))
         gate->close();
     if (thread) {
@@ -328,6 +335,7 @@ void KVAdapterCore::scheduleAttempt(const ConnectionPtr& connection, int delayMs
 void KVAdapterCore::dropConnection(const ConnectionPtr& connection, int code)
 {
     endTalksOf(connection->handle, true, nullptr);
+    connection->feed->delivering = false;
     ++connection->generation;
     connection->recorderId.clear();
     connection->alarmSubscribed = false;
@@ -392,6 +400,9 @@ void KVAdapterCore::finishAttempt(KVAdapterHandle handle, quint64 generation)
         c->state = Connection::LoggedIn;
         c->recorderId = r->id;
         c->failedAttempts = 0;
+        c->feed->clockOffsetUs = r->clockOffsetUs;
+        c->feed->offlineChannels = offlineChannels(*r);
+        c->feed->delivering = true;
         postDeviceEvent(c, KVEventConnectionState, KVConnLoggedIn);
         return;
     }
@@ -533,9 +544,13 @@ int KVAdapterCore::stopConnection(KVAdapterHandle connection)
             return KVAdapterFailure;
         ++c->generation;
         c->state = Connection::Ended;
+        c->feed->delivering = false;
+        c->feed->ended = true;
         gates.append(c->target.gate);
         endTalksOf(connection, false, &gates);
     }
+    // Its previews end with it (joining their render threads, so never under m_lock).
+    KVLiveStreams::instance().endConnection(connection);
     // Outside m_lock: a receiver running on another thread may hold a gate while it calls in.
     for (const KVDeliveryGatePtr& gate : std::as_const(gates))
         gate->close();
@@ -777,6 +792,71 @@ int KVAdapterCore::setNewDeviceInfo(const KVNewDevInfoRequest* request)
     return 1;
 }
 
+// --- Live streams -------------------------------------------------------------------------------
+
+quint64 KVAdapterCore::offlineChannels(const KVSimRecorder& recorder)
+{
+    quint64 mask = 0;
+    for (int i = 0; i < recorder.channelStatus.size() && i < 64; ++i) {
+        if (recorder.channelStatus.at(i).connectionState != 2)
+            mask |= quint64(1) << i;
+    }
+    return mask;
+}
+
+bool KVAdapterCore::enterCall(
+    const char* function, KVAdapterHandle handle, std::initializer_list<qint64> arguments, int* forced)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_ready)
+        return false;
+    logCall(function, handle, arguments);
+    int result = 0;
+    if (!forcedResult(function, &result))
+        return false;
+    if (forced)
+        *forced = result;
+    return true;
+}
+
+bool KVAdapterCore::openStream(KVAdapterHandle connection, int channel, bool subStream, KVStreamSource* source)
+{
+    QMutexLocker locker(&m_lock);
+    const ConnectionPtr c = m_connections.value(connection);
+    if (!m_ready || !c || c->state != Connection::LoggedIn)
+        return false;
+    const KVSimRecorder* r = recorder(c->recorderId);
+    if (!r || !r->up || channel < 0 || channel >= r->channelCount())
+        return false;
+    // The account must hold the live right of the channel (32-bit mask: channels from 32 on
+    // need the whole mask).
+    const QByteArray info = r->deviceInfoFor(r->account(c->user));
+    quint32 live = 0;
+    std::memcpy(&live, info.constData() + offsetof(KVDeviceInfo, accountRights) + 4, sizeof live);
+    if (channel < 32 ? !(live & (1u << channel)) : live != 0xFFFFFFFFu) {
+        qCDebug(lcAdapter) << "preview of channel" << channel << "of" << r->id << "refused: no live right";
+        return false;
+    }
+    // A camera that lacks the stream asked for serves its other one.
+    bool sub = subStream;
+    if (channel < r->channelStatus.size()) {
+        const quint32 capabilities = r->channelStatus.at(channel).capabilities;
+        const bool hasMain = capabilities & 0x1;
+        const bool hasSub = capabilities & 0x2;
+        if (sub && !hasSub && hasMain)
+            sub = false;
+        else if (!sub && !hasMain && hasSub)
+            sub = true;
+    }
+    source->feed = c->feed;
+    source->recorderId = r->id;
+    source->recorderName = r->name;
+    source->subStream = sub;
+    source->format = sub ? r->subStream : r->mainStream;
+    source->handle = newHandle(TagPreview);
+    return true;
+}
+
 // --- Test control -------------------------------------------------------------------------------
 
 bool KVAdapterCore::loadFleet(const QByteArray& json, QString* error)
@@ -927,7 +1007,9 @@ bool KVAdapterCore::setChannelState(
     message.protocol = qint32(protocol);
     message.capabilities = qint32(capabilities);
     const QByteArray payload(reinterpret_cast<const char*>(&message), sizeof message);
+    const quint64 offline = offlineChannels(*r);
     for (const ConnectionPtr& c : loggedIn(id)) {
+        c->feed->offlineChannels = offline;
         if (c->statusSubscribed)
             postDeviceEvent(c, KVEventDeviceMessage, KVMsgChannelState, payload);
     }
@@ -960,6 +1042,37 @@ bool KVAdapterCore::setFirmwareAnswer(const QString& id, quint8 answer)
         return false;
     r->firmwareAnswer = answer;
     return true;
+}
+
+bool KVAdapterCore::setStreamFormat(
+    const QString& id, bool subStream, int width, int height, int framesPerSecond)
+{
+    QMutexLocker locker(&m_lock);
+    KVSimRecorder* r = recorder(id);
+    if (!r || width < 16 || width > 4096 || height < 16 || height > 4096 || framesPerSecond < 1
+        || framesPerSecond > 120)
+        return false;
+    (subStream ? r->subStream : r->mainStream) = KVSimStreamFormat { width, height, framesPerSecond };
+    return true;
+}
+
+bool KVAdapterCore::setRecorderClock(const QString& id, qint64 deviceTimeUs)
+{
+    QMutexLocker locker(&m_lock);
+    KVSimRecorder* r = recorder(id);
+    if (!r || deviceTimeUs <= 0)
+        return false;
+    r->clockOffsetUs = deviceTimeUs - kvLocalWallClockUs();
+    for (const ConnectionPtr& c : loggedIn(id))
+        c->feed->clockOffsetUs = r->clockOffsetUs;
+    return true;
+}
+
+qint64 KVAdapterCore::recorderClock(const QString& id) const
+{
+    QMutexLocker locker(&m_lock);
+    const KVSimRecorder* r = recorder(id);
+    return r ? kvLocalWallClockUs() + r->clockOffsetUs : 0;
 }
 
 int KVAdapterCore::endTalks(const QString& id)

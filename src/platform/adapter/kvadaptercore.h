@@ -2,6 +2,7 @@
 
 #include "kvdeliverygate.h"
 #include "kvsimfleet.h"
+#include "kvstreamfeed.h"
 #include "qkvadaptercontrol.h"
 #include "qkvosadapter.h"
 
@@ -44,6 +45,14 @@ public:
     int stopSearch(KVAdapterHandle search);
     int setNewDeviceInfo(const KVNewDevInfoRequest* request);
 
+    // For the live streams (kvlivestreams.h). openStream checks that the connection is logged in
+    // and may watch the channel, picks the stream served and gives out the preview's handle;
+    // false when no preview can start.
+    bool openStream(KVAdapterHandle connection, int channel, bool subStream, KVStreamSource* source);
+    // Logs a call for inspection; with a result pending from failNextCall, returns true and it.
+    bool enterCall(const char* function, KVAdapterHandle handle, std::initializer_list<qint64> arguments,
+        int* forced = nullptr);
+
     // Test control (qkvadaptercontrol.h).
     bool loadFleet(const QByteArray& json, QString* error);
     QStringList recorderIds() const;
@@ -60,6 +69,9 @@ public:
     int postDeviceMessage(const QString& id, int code, const QByteArray& payload);
     int postNotice(const QString& id, int code);
     bool setFirmwareAnswer(const QString& id, quint8 answer);
+    bool setStreamFormat(const QString& id, bool subStream, int width, int height, int framesPerSecond);
+    bool setRecorderClock(const QString& id, qint64 deviceTimeUs);
+    qint64 recorderClock(const QString& id) const;
     int endTalks(const QString& id);
     bool setLanVisible(const QString& id, bool visible);
     void addLanAnnouncement(const QByteArray& record);
@@ -101,6 +113,7 @@ private:
         bool alarmSubscribed = false;
         bool statusSubscribed = false;
         bool extraSubscribed = false;
+        KVStreamFeedPtr feed = std::make_shared<KVStreamFeed>();
     };
 
     struct Talk
@@ -141,6 +154,7 @@ private:
     void endTalksOf(KVAdapterHandle connection, bool tellReceiver, QList<KVDeliveryGatePtr>* closedGates);
     void startUpgradeProgress(const ConnectionPtr& connection);
     void restartSchedules();
+    static quint64 offlineChannels(const KVSimRecorder& recorder);
     bool installFleet(const QByteArray& json, QString* error);
 
     // Run on the simulation thread.

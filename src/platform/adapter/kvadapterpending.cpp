@@ -12,41 +12,9 @@ void notServed(const char* function)
 }
 } // namespace
 
-KVAdapterHandle QKVAdapterStartPreview(KVAdapterHandle, const PreviewRequest*, const PreviewWindow*)
-{
-    notServed("QKVAdapterStartPreview");
-    return nullptr;
-}
 
-int QKVAdapterStopPreview(KVAdapterHandle, KVAdapterHandle)
-{
-    notServed("QKVAdapterStopPreview");
-    return KVAdapterFailure;
-}
 
-int QKVAdapterPlayRegisterDrawFun(KVAdapterHandle, int, KVDrawCallback, void*, QWidget*)
-{
-    notServed("QKVAdapterPlayRegisterDrawFun");
-    return KVAdapterFailure;
-}
 
-int QKVAdapterPlayNSynchroRePaint(KVAdapterHandle, int)
-{
-    notServed("QKVAdapterPlayNSynchroRePaint");
-    return 0;
-}
-
-int QKVAdapterSetViewArea(KVAdapterHandle, int, const ViewAreaRect*, int, int, int)
-{
-    notServed("QKVAdapterSetViewArea");
-    return KVAdapterFailure;
-}
-
-int QKVAdapterVideoDisplayscale(KVAdapterHandle, int, int)
-{
-    notServed("QKVAdapterVideoDisplayscale");
-    return KVAdapterFailure;
-}
 
 int QKVAdapterSetOsdString(KVAdapterHandle, int, int, const OsdTextRecord*)
 {
@@ -58,12 +26,6 @@ int QKVAdapterRemoveOsdstring(KVAdapterHandle, int, int)
 {
     notServed("QKVAdapterRemoveOsdstring");
     return KVAdapterFailure;
-}
-
-qint64 QKVAdapterGetCurPlayedTime(KVAdapterHandle, int, int, int)
-{
-    notServed("QKVAdapterGetCurPlayedTime");
-    return 0;
 }
 
 int QKVAdapterPlayOpenSound(KVAdapterHandle, int, int, int)

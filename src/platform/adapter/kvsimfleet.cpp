@@ -109,6 +109,18 @@ void readAnalytics(const QJsonObject& analytics, KVSimRecorder& recorder)
     }
 }
 
+bool readStreamFormat(const QJsonValue& value, KVSimStreamFormat& format)
+{
+    if (value.isUndefined())
+        return true;
+    const QJsonObject object = value.toObject();
+    format.width = object.value(QLatin1String("width")).toInt(format.width);
+    format.height = object.value(QLatin1String("height")).toInt(format.height);
+    format.framesPerSecond = object.value(QLatin1String("fps")).toInt(format.framesPerSecond);
+    return format.width >= 16 && format.width <= 4096 && format.height >= 16 && format.height <= 4096
+        && format.framesPerSecond >= 1 && format.framesPerSecond <= 120;
+}
+
 bool readRecorder(const QJsonObject& object, KVSimRecorder& recorder, QString* error)
 {
     recorder.id = object.value(QLatin1String("id")).toString();
@@ -197,6 +209,13 @@ bool readRecorder(const QJsonObject& object, KVSimRecorder& recorder, QString* e
             recorder.schedules.append(schedule);
     }
     readAnalytics(object.value(QLatin1String("analytics")).toObject(), recorder);
+    const QJsonObject streams = object.value(QLatin1String("streams")).toObject();
+    if (!readStreamFormat(streams.value(QLatin1String("main")), recorder.mainStream)
+        || !readStreamFormat(streams.value(QLatin1String("sub")), recorder.subStream)) {
+        *error = QStringLiteral("%1: stream size must be 16 to 4096 pixels, rate 1 to 120 per second")
+                     .arg(recorder.id);
+        return false;
+    }
     return true;
 }
 

@@ -13,6 +13,7 @@
 //   "channels": 1..64, "address": "192.168.1.20", "port": 9000, "webPort": 80, "netMask": "...",
 //   "gateway": "...", "mac": "...", "cloudId": "...", "altName": "...", "firmware": "...", "mode": 2,
 //   "online": true, "lanVisible": true, "firmwareAnswer": 1, "deviceInfo": {"230": 64},
+//   "streams": {"main": {"width": 704, "height": 576, "fps": 25}, "sub": {...}},
 //   "accounts": [{"user": "admin", "password": "...", "rights": "all" | {"configure": true,
 //                 "live": "all" | [0, 1], "playback": ..., "backup": ..., "ptz": ...}}],
 //   "schedules": [{"message": 191, "channel": 0, "everySeconds": 60, "lastsSeconds": 5},

@@ -30,6 +30,14 @@ struct KVSimSchedule
     int durationMs = 0;
 };
 
+// Picture size and rate of one of a recorder's live streams.
+struct KVSimStreamFormat
+{
+    int width = 704;
+    int height = 576;
+    int framesPerSecond = 25;
+};
+
 // One recorder of the simulated fleet: what it reports about itself, who may log in, where it
 // is on the network and what it does by itself.
 class KVSimRecorder
@@ -92,6 +100,10 @@ public:
     QByteArray peaPayload; // message 205, 264 bytes per channel
     QByteArray oscPayload; // message 206, 272 bytes per channel
     QList<int> scriptedLogins; // codes the next login attempts answer with
+    KVSimStreamFormat mainStream;
+    KVSimStreamFormat subStream { 352, 288, 25 };
+    // The recorder's wall clock minus the PC's local wall clock, in microseconds.
+    qint64 clockOffsetUs = 0;
 
 private:
     void resizeChannelData();

@@ -1,6 +1,7 @@
 #include "qkvadaptercontrol.h"
 
 #include "kvadaptercore.h"
+#include "kvlivestreams.h"
 
 #include <QFile>
 
@@ -97,6 +98,31 @@ int postNotice(const QString& id, int code)
 bool setFirmwareAnswer(const QString& id, quint8 answer)
 {
     return core().setFirmwareAnswer(id, answer);
+}
+
+bool setStreamFormat(const QString& id, bool subStream, int width, int height, int framesPerSecond)
+{
+    return core().setStreamFormat(id, subStream, width, height, framesPerSecond);
+}
+
+bool setRecorderClock(const QString& id, qint64 deviceTimeUs)
+{
+    return core().setRecorderClock(id, deviceTimeUs);
+}
+
+qint64 recorderClock(const QString& id)
+{
+    return core().recorderClock(id);
+}
+
+int livePreviewCount()
+{
+    return KVLiveStreams::instance().previewCount();
+}
+
+quint64 previewFrameCount(int port)
+{
+    return KVLiveStreams::instance().frameCount(port);
 }
 
 int endTalks(const QString& id)

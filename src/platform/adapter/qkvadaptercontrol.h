@@ -66,6 +66,17 @@ QKVOSADAPTER_EXPORT int postDeviceMessage(const QString& id, int code, const QBy
 QKVOSADAPTER_EXPORT int postNotice(const QString& id, int code);
 // Answer of the next status requests (byte 332): 1 new firmware, 5 add and start, 0 none.
 QKVOSADAPTER_EXPORT bool setFirmwareAnswer(const QString& id, quint8 answer);
+// Size and rate of a recorder's main or sub stream, for previews started from now on.
+QKVOSADAPTER_EXPORT bool setStreamFormat(
+    const QString& id, bool subStream, int width, int height, int framesPerSecond);
+// Sets the recorder's wall clock (device time, microseconds; see qkvosadapter.h); it runs on
+// from there. recorderClock reads it now (0 for an unknown recorder).
+QKVOSADAPTER_EXPORT bool setRecorderClock(const QString& id, qint64 deviceTimeUs);
+QKVOSADAPTER_EXPORT qint64 recorderClock(const QString& id);
+// Live previews running now, and the frames a preview (named by its port) has taken so far.
+QKVOSADAPTER_EXPORT int livePreviewCount();
+QKVOSADAPTER_EXPORT quint64 previewFrameCount(int port);
+
 // The recorder ends every two-way talk (event 1011, code 350); returns how many.
 QKVOSADAPTER_EXPORT int endTalks(const QString& id);
 

@@ -1,6 +1,7 @@
 #include "qkvosadapter.h"
 
 #include "kvadaptercore.h"
+#include "kvlivestreams.h"
 
 int QKVAdapterInit()
 {
@@ -60,4 +61,43 @@ int QKVAdapterStopSearch(KVAdapterHandle search)
 int QKVAdapterSetNewDevInfo(const KVNewDevInfoRequest* request)
 {
     return KVAdapterCore::instance().setNewDeviceInfo(request);
+}
+
+KVAdapterHandle QKVAdapterStartPreview(
+    KVAdapterHandle connection, const PreviewRequest* request, const PreviewWindow* window)
+{
+    return KVLiveStreams::instance().startPreview(connection, request, window);
+}
+
+int QKVAdapterStopPreview(KVAdapterHandle connection, KVAdapterHandle preview)
+{
+    return KVLiveStreams::instance().stopPreview(connection, preview);
+}
+
+int QKVAdapterPlayRegisterDrawFun(
+    KVAdapterHandle handle, int port, KVDrawCallback callback, void* user, QWidget* /*window*/)
+{
+    // The callback draws on the stream's own window, named when the stream started.
+    return KVLiveStreams::instance().registerDrawCallback(handle, port, callback, user);
+}
+
+int QKVAdapterPlayNSynchroRePaint(KVAdapterHandle handle, int port)
+{
+    return KVLiveStreams::instance().repaint(handle, port);
+}
+
+int QKVAdapterSetViewArea(KVAdapterHandle handle, int port, const ViewAreaRect* rect, int surfaceWidth,
+    int surfaceHeight, int /*arg6*/)
+{
+    return KVLiveStreams::instance().setViewArea(handle, port, rect, surfaceWidth, surfaceHeight);
+}
+
+int QKVAdapterVideoDisplayscale(KVAdapterHandle connection, int port, int mode)
+{
+    return KVLiveStreams::instance().setDisplayScale(connection, port, mode);
+}
+
+qint64 QKVAdapterGetCurPlayedTime(KVAdapterHandle handle, int id, int arg3, int /*arg4*/)
+{
+    return KVLiveStreams::instance().playedTime(handle, id, arg3);
 }

@@ -1,0 +1,396 @@
+#include "kvlivepreview.h"
+
+#include "kvframenotifier.h"
+
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QThread>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr qint64 NanosecondsPerSecond = 1'000'000'000;
+// Smallest zoom region, in picture pixels per side.
+constexpr double SmallestView = 8.0;
+
+// Frame n of every stream of a rate falls at n / rate seconds of the steady clock, so streams of
+// one rate tick together and their windows are repainted in one pass.
+Clock::time_point nextTick(Clock::time_point now, int framesPerSecond)
+{
+    const qint64 ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+    const qint64 n = ns / NanosecondsPerSecond * framesPerSecond
+        + (ns % NanosecondsPerSecond) * framesPerSecond / NanosecondsPerSecond + 1;
+    const qint64 tick = n / framesPerSecond * NanosecondsPerSecond
+        + ((n % framesPerSecond) * NanosecondsPerSecond + framesPerSecond - 1) / framesPerSecond;
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(tick)));
+}
+
+// 0 to 1 and back over one period.
+double triangle(qint64 timeUs, qint64 periodUs)
+{
+    const double phase = double(timeUs % periodUs) / double(periodUs);
+    return phase < 0.5 ? phase * 2.0 : 2.0 - phase * 2.0;
+}
+
+void drawShadowedText(QPainter& painter, const QPointF& baseline, const QString& text)
+{
+    painter.setPen(QColor(0, 0, 0, 200));
+    painter.drawText(baseline + QPointF(1, 1), text);
+    painter.setPen(Qt::white);
+    painter.drawText(baseline, text);
+}
+
+} // namespace
+
+KVLivePreview::KVLivePreview(const Setup& setup)
+    : m_connection(setup.connection)
+    , m_source(setup.source)
+    , m_channel(setup.channel)
+    , m_window(setup.window)
+    , m_windowThread(setup.window ? setup.window->thread() : nullptr)
+    , m_notifier(setup.notifier)
+{
+    m_font.setFamily(QStringLiteral("DejaVu Sans"));
+    m_font.setStyleHint(QFont::SansSerif);
+    m_font.setBold(true);
+}
+
+KVLivePreview::~KVLivePreview()
+{
+    stop();
+}
+
+void KVLivePreview::start()
+{
+    if (m_windowThread && QThread::currentThread() == m_windowThread && m_window) {
+        QMutexLocker locker(&m_stateLock);
+        m_surfaceSize = m_window->size();
+    }
+    // The thread holds the preview: a preview released from inside its own callback still
+    // outlives the thread's last access.
+    m_thread = std::thread([self = shared_from_this()]() { self->run(); });
+}
+
+void KVLivePreview::stop()
+{
+    {
+        std::lock_guard<std::mutex> locker(m_wakeLock);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (!m_thread.joinable())
+        return;
+    if (m_thread.get_id() == std::this_thread::get_id())
+        m_thread.detach();
+    else
+        m_thread.join();
+}
+
+void KVLivePreview::setDrawCallback(KVDrawCallback callback, void* user)
+{
+    std::lock_guard<std::recursive_mutex> locker(m_callbackLock);
+    m_callback = callback;
+    m_callbackUser = callback ? user : nullptr;
+    m_hasCallback = callback != nullptr;
+}
+
+int KVLivePreview::repaint()
+{
+    if (!m_windowThread)
+        return 0;
+    if (QThread::currentThread() == m_windowThread) {
+        QWidget* window = m_window.data();
+        if (!window)
+            return 0;
+        if (window->testAttribute(Qt::WA_WState_InPaintEvent)) {
+            bool stale = false;
+            {
+                QMutexLocker locker(&m_stateLock);
+                if (!m_hasPicture)
+                    return 0;
+                const QSize size = window->size();
+                if (size != m_surfaceSize) {
+                    m_surfaceSize = size;
+                    ++m_settingsGeneration;
+                }
+                stale = m_frontGeneration != m_settingsGeneration;
+                QPainter painter(window);
+                if (m_front.size() == size) {
+                    painter.drawImage(0, 0, m_front);
+                } else {
+                    // Composed for the window's former size: stretched until the next picture.
+                    painter.drawImage(window->rect(), m_front);
+                }
+            }
+            if (stale)
+                requestCompose();
+            return 1;
+        }
+    }
+    bool hasPicture = false;
+    {
+        QMutexLocker locker(&m_stateLock);
+        hasPicture = m_hasPicture;
+    }
+    if (!hasPicture)
+        return 0;
+    requestCompose();
+    return 1;
+}
+
+void KVLivePreview::setViewArea(const ViewAreaRect* rect, int surfaceWidth, int surfaceHeight)
+{
+    const QSizeF picture(m_source.format.width, m_source.format.height);
+    QRectF view;
+    if (rect && surfaceWidth > 0 && surfaceHeight > 0) {
+        const int x1 = qBound(0, qMin(rect->left, rect->right), surfaceWidth - 1);
+        const int x2 = qBound(0, qMax(rect->left, rect->right), surfaceWidth - 1);
+        const int y1 = qBound(0, qMin(rect->top, rect->bottom), surfaceHeight - 1);
+        const int y2 = qBound(0, qMax(rect->top, rect->bottom), surfaceHeight - 1);
+        int displayScale = 0;
+        {
+            QMutexLocker locker(&m_stateLock);
+            displayScale = m_displayScale;
+        }
+        // The rectangle is in pixels of the whole picture as such a window shows it.
+        const Geometry whole = geometryFor(QSize(surfaceWidth, surfaceHeight), displayScale, QRectF());
+        const QTransform toPicture = whole.transform.inverted();
+        view = toPicture.mapRect(QRectF(QPointF(x1, y1), QPointF(x2 + 1, y2 + 1)))
+                   .intersected(QRectF(QPointF(0, 0), picture));
+        // A degenerate rectangle (a plain click) still shows a sensible region around its centre.
+        const QPointF centre = view.isNull() ? toPicture.map(QPointF(x1, y1)) : view.center();
+        const double width = qMin(picture.width(), qMax(view.width(), SmallestView));
+        const double height = qMin(picture.height(), qMax(view.height(), SmallestView));
+        view = QRectF(qBound(0.0, centre.x() - width / 2, picture.width() - width),
+            qBound(0.0, centre.y() - height / 2, picture.height() - height), width, height);
+        if (view == QRectF(QPointF(0, 0), picture))
+            view = QRectF();
+    }
+    {
+        QMutexLocker locker(&m_stateLock);
+        m_view = view;
+        ++m_settingsGeneration;
+    }
+    requestCompose();
+}
+
+void KVLivePreview::setDisplayScale(int mode)
+{
+    {
+        QMutexLocker locker(&m_stateLock);
+        m_displayScale = mode;
+        ++m_settingsGeneration;
+    }
+    requestCompose();
+}
+
+KVLivePreview::Geometry KVLivePreview::geometryFor(QSize surface, int displayScale, const QRectF& view) const
+{
+    const double pictureWidth = m_source.format.width;
+    const double pictureHeight = m_source.format.height;
+    Geometry g;
+    g.surface = surface.isEmpty() ? QSize(m_source.format.width, m_source.format.height) : surface;
+    g.displayScale = displayScale;
+    g.target = QRect(QPoint(0, 0), g.surface);
+    if (displayScale == 1) {
+        const double scale = qMin(g.surface.width() / pictureWidth, g.surface.height() / pictureHeight);
+        const int width = qMax(1, int(std::lround(pictureWidth * scale)));
+        const int height = qMax(1, int(std::lround(pictureHeight * scale)));
+        g.target = QRect((g.surface.width() - width) / 2, (g.surface.height() - height) / 2, width, height);
+    }
+    g.view = view.isEmpty() ? QRectF(0, 0, pictureWidth, pictureHeight) : view;
+    const double sx = g.target.width() / g.view.width();
+    const double sy = g.target.height() / g.view.height();
+    g.transform = QTransform(sx, 0, 0, sy, g.target.x() - g.view.x() * sx, g.target.y() - g.view.y() * sy);
+    return g;
+}
+
+void KVLivePreview::requestCompose()
+{
+    {
+        std::lock_guard<std::mutex> locker(m_wakeLock);
+        m_composeRequested = true;
+    }
+    m_wake.notify_all();
+}
+
+void KVLivePreview::run()
+{
+    const int rate = m_source.format.framesPerSecond;
+    std::unique_lock<std::mutex> locker(m_wakeLock);
+    Clock::time_point tick = nextTick(Clock::now(), rate);
+    while (!m_stopping) {
+        m_wake.wait_until(locker, tick, [this]() { return m_stopping || m_composeRequested; });
+        if (m_stopping)
+            break;
+        const Clock::time_point now = Clock::now();
+        const bool ticked = now >= tick;
+        bool composeAgain = m_composeRequested;
+        m_composeRequested = false;
+        if (ticked)
+            tick = nextTick(now, rate); // a late thread skips the frames it missed
+        locker.unlock();
+
+        bool fresh = false;
+        if (ticked && m_source.feed->channelDelivers(m_channel)) {
+            takeFrame();
+            fresh = true;
+        }
+        // Without a window, pictures are only made for a callback.
+        const bool wanted = hasWindow() || m_hasCallback.load();
+        if (wanted && (fresh || (composeAgain && m_frameCount.load() > 0)))
+            compose();
+        locker.lock();
+    }
+}
+
+void KVLivePreview::takeFrame()
+{
+    const qint64 time = kvLocalWallClockUs() + m_source.feed->clockOffsetUs.load();
+    // 0 means "no picture yet" to the client, whatever the recorder's clock says.
+    m_playedTime = qMax<qint64>(time, 1);
+    ++m_frameCount;
+}
+
+void KVLivePreview::compose()
+{
+    Geometry g;
+    quint64 generation = 0;
+    {
+        QMutexLocker locker(&m_stateLock);
+        g = geometryFor(m_surfaceSize, m_displayScale, m_view);
+        generation = m_settingsGeneration;
+    }
+    if (!m_sceneValid || !m_sceneGeometry.sameAs(g)) {
+        rebuildScene(g);
+        m_sceneGeometry = g;
+        m_sceneValid = true;
+    }
+    if (m_back.size() != g.surface)
+        m_back = QImage(g.surface, QImage::Format_RGB32);
+
+    QPainter painter(&m_back);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, m_scene);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+    // Moving content, driven by the recorder's clock: a bar sweeping across and a bouncing block.
+    const qint64 time = m_playedTime.load();
+    const double width = m_source.format.width;
+    const double height = m_source.format.height;
+    const QRectF bar((time % 4'000'000) / 4'000'000.0 * width, 0, width / 24, height);
+    const double block = height / 6;
+    const QRectF square(triangle(time, 3'100'000) * (width - block), triangle(time, 2'300'000) * (height - block),
+        block, block);
+    painter.fillRect(g.transform.mapRect(bar).toAlignedRect() & g.target, QColor(255, 255, 255, 70));
+    painter.fillRect(g.transform.mapRect(square).toAlignedRect() & g.target, QColor(255, 190, 40));
+
+    drawClock(painter, g);
+    runCallback(painter, g);
+    painter.end();
+
+    if (!hasWindow())
+        return;
+    {
+        QMutexLocker locker(&m_stateLock);
+        m_front.swap(m_back);
+        m_frontGeneration = generation;
+        m_hasPicture = true;
+    }
+    m_dirty = true;
+    if (m_notifier)
+        m_notifier->frameReady();
+}
+
+void KVLivePreview::rebuildScene(const Geometry& g)
+{
+    if (m_scene.size() != g.surface)
+        m_scene = QImage(g.surface, QImage::Format_RGB32);
+    m_scene.fill(Qt::black);
+
+    const double width = m_source.format.width;
+    const double height = m_source.format.height;
+    // Each channel has its own colours.
+    const int hue = int((qHash(m_source.recorderId) + uint(m_channel) * 47u) % 360u);
+
+    QPainter painter(&m_scene);
+    painter.setClipRect(g.target);
+    painter.setTransform(g.transform);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, QColor::fromHsv(hue, 170, 150));
+    gradient.setColorAt(1, QColor::fromHsv((hue + 60) % 360, 200, 60));
+    painter.fillRect(QRectF(0, 0, width, height), gradient);
+    painter.setPen(QPen(QColor(255, 255, 255, 45), 0));
+    for (int i = 1; i < 8; ++i) {
+        painter.drawLine(QPointF(width * i / 8, 0), QPointF(width * i / 8, height));
+        painter.drawLine(QPointF(0, height * i / 8), QPointF(width, height * i / 8));
+    }
+    painter.resetTransform();
+
+    // Names in the picture's top-left corner, at a size a small tile can still read.
+    m_clockPixelSize = qBound(9, int(std::lround(22 * g.transform.m22())), 160);
+    m_font.setPixelSize(m_clockPixelSize);
+    painter.setFont(m_font);
+    const QFontMetrics metrics(m_font);
+    QPointF line = g.transform.map(QPointF(16, 16)) + QPointF(0, metrics.ascent());
+    drawShadowedText(painter, line, m_source.recorderName);
+    line.ry() += metrics.lineSpacing();
+    drawShadowedText(painter, line, QStringLiteral("CH%1").arg(m_channel + 1, 2, 10, QLatin1Char('0')));
+    line.ry() += metrics.lineSpacing();
+    drawShadowedText(painter, line,
+        QStringLiteral("%1x%2 %3fps %4")
+            .arg(m_source.format.width)
+            .arg(m_source.format.height)
+            .arg(m_source.format.framesPerSecond)
+            .arg(m_source.subStream ? QStringLiteral("sub") : QStringLiteral("main")));
+
+    // The clock line is drawn anew at this size.
+    const QSize clockSize(metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 4, metrics.height() + 2);
+    if (m_clock.size() != clockSize)
+        m_clock = QImage(clockSize, QImage::Format_ARGB32_Premultiplied);
+    m_clockSecond = -1;
+}
+
+void KVLivePreview::drawClock(QPainter& painter, const Geometry& g)
+{
+    const qint64 time = m_playedTime.load();
+    const qint64 second = time / 1'000'000;
+    if (second != m_clockSecond) {
+        m_clockSecond = second;
+        m_clock.fill(Qt::transparent);
+        QPainter clock(&m_clock);
+        clock.setFont(m_font);
+        const QString text = QDateTime::fromMSecsSinceEpoch(time / 1000, Qt::UTC)
+                                 .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        drawShadowedText(clock, QPointF(1, QFontMetrics(m_font).ascent() + 1), text);
+    }
+    const QPointF bottomLeft = g.transform.map(QPointF(16, m_source.format.height - 16));
+    const QPoint topLeft = QPointF(bottomLeft.x(), bottomLeft.y() - m_clock.height()).toPoint();
+    const bool inside = g.target.contains(QRect(topLeft, m_clock.size()));
+    if (!inside)
+        painter.setClipRect(g.target);
+    painter.drawImage(topLeft, m_clock);
+    if (!inside)
+        painter.setClipping(false);
+}
+
+void KVLivePreview::runCallback(QPainter& painter, const Geometry& g)
+{
+    std::lock_guard<std::recursive_mutex> locker(m_callbackLock);
+    if (!m_callback)
+        return;
+    {
+        std::lock_guard<std::mutex> wake(m_wakeLock);
+        if (m_stopping)
+            return;
+    }
+    painter.save();
+    m_callback(&painter, g.surface.width(), g.surface.height(), m_callbackUser, g.target.x(), g.target.y());
+    painter.restore();
+}

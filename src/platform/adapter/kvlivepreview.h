@@ -1,0 +1,163 @@
+#pragma once
+
+#include "kvstreamfeed.h"
+#include "qkvosadapter.h"
+
+#include <QFont>
+#include <QImage>
+#include <QMutex>
+#include <QPointer>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+#include <QTransform>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class KVFrameNotifier;
+class QPainter;
+class QThread;
+class QWidget;
+
+// One live preview: a render thread that makes the channel's pictures at the stream's rate.
+//
+// Each picture is composed at the size of the preview's window (the stream's own size without a
+// window), in the window's coordinates: the channel's synthetic scene (recorder and channel name,
+// stream, the recorder's clock, moving content) mapped through the zoom region and the display
+// scale, then the draw callback with a painter open on it, origin at the window's top-left and
+// the insets of the picture inside the window. The picture is published and the window asked to
+// repaint; its paint event has it painted by repaint().
+//
+// The callback runs on the render thread only: once per new picture, and once more whenever the
+// picture has to be composed again without a new frame (a repaint requested outside the paint
+// event, a new zoom region or display scale, a window of another size). A repaint inside the paint
+// event shows the published picture, whose overlay was drawn when it was composed, and does not
+// run the callback again. So a callback never runs on the GUI thread and never twice at once, and
+// nothing here waits for it except setDrawCallback and stop.
+//
+// Threads: start, stop, setDrawCallback, setViewArea, setDisplayScale, playedTime and frameCount
+// from any thread; repaint from any thread (it paints only on the window's thread, inside the
+// window's paint event); takeDirty and window on the window's thread.
+class KVLivePreview : public std::enable_shared_from_this<KVLivePreview>
+{
+public:
+    struct Setup
+    {
+        KVAdapterHandle connection = nullptr;
+        KVStreamSource source;
+        int channel = 0;
+        QWidget* window = nullptr;
+        KVFrameNotifier* notifier = nullptr; // outlives the render thread
+    };
+
+    explicit KVLivePreview(const Setup& setup);
+    ~KVLivePreview();
+
+    KVLivePreview(const KVLivePreview&) = delete;
+    KVLivePreview& operator=(const KVLivePreview&) = delete;
+
+    KVAdapterHandle handle() const { return m_source.handle; }
+    KVAdapterHandle connection() const { return m_connection; }
+    int port() const { return kvAdapterHandleId(m_source.handle); }
+    bool feedEnded() const { return m_source.feed->ended.load(); }
+
+    // Only on a preview held by a shared pointer.
+    void start();
+    // Ends the render thread and waits for it, so no callback runs after this returns. From the
+    // render thread itself (a callback that stops its own preview) it cannot wait: the thread
+    // ends after the callback returns.
+    void stop();
+
+    // Waits for a callback in flight; a null callback removes it.
+    void setDrawCallback(KVDrawCallback callback, void* user);
+    // Non-zero when the latest picture was painted (inside the window's paint event) or will be
+    // painted at once (called elsewhere); 0 before the first picture and without a window.
+    int repaint();
+    // Inclusive rectangle in pixels of a surfaceWidth x surfaceHeight window showing the whole
+    // picture; a zero surface size returns to the whole picture.
+    void setViewArea(const ViewAreaRect* rect, int surfaceWidth, int surfaceHeight);
+    // 0: the picture fills the window; 1: it keeps its proportions, centred.
+    void setDisplayScale(int mode);
+
+    // Device time of the newest frame; 0 before the first.
+    qint64 playedTime() const { return m_playedTime.load(); }
+    quint64 frameCount() const { return m_frameCount.load(); }
+
+    bool hasWindow() const { return m_windowThread != nullptr; }
+    bool takeDirty() { return m_dirty.exchange(false); }
+    QWidget* window() const { return m_window.data(); }
+
+private:
+    struct Geometry
+    {
+        QSize surface;
+        QRect target; // where the picture lies inside the surface
+        QTransform transform; // picture pixels to surface pixels
+        QRectF view; // the part of the picture shown
+        int displayScale = 0;
+
+        bool sameAs(const Geometry& other) const
+        {
+            return surface == other.surface && target == other.target && view == other.view;
+        }
+    };
+
+    Geometry geometryFor(QSize surface, int displayScale, const QRectF& view) const;
+    void requestCompose();
+    void run();
+    void takeFrame();
+    void compose();
+    void rebuildScene(const Geometry& geometry);
+    void drawClock(QPainter& painter, const Geometry& geometry);
+    void runCallback(QPainter& painter, const Geometry& geometry);
+
+    const KVAdapterHandle m_connection;
+    const KVStreamSource m_source;
+    const int m_channel;
+    const QPointer<QWidget> m_window;
+    QThread* const m_windowThread;
+    KVFrameNotifier* const m_notifier;
+
+    // Render thread life and wake-ups.
+    std::thread m_thread;
+    std::mutex m_wakeLock;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+    bool m_composeRequested = false;
+
+    // Callback: the lock is held while it runs.
+    std::recursive_mutex m_callbackLock;
+    KVDrawCallback m_callback = nullptr;
+    void* m_callbackUser = nullptr;
+    std::atomic<bool> m_hasCallback { false };
+
+    // Settings and the published picture (m_stateLock).
+    mutable QMutex m_stateLock;
+    QSize m_surfaceSize;
+    int m_displayScale = 0;
+    QRectF m_view; // picture pixels; empty = the whole picture
+    quint64 m_settingsGeneration = 0;
+    QImage m_front;
+    quint64 m_frontGeneration = 0;
+    bool m_hasPicture = false;
+
+    // Frames.
+    std::atomic<qint64> m_playedTime { 0 };
+    std::atomic<quint64> m_frameCount { 0 };
+    std::atomic<bool> m_dirty { false };
+
+    // Render thread only: buffers reused from picture to picture.
+    QImage m_back;
+    QImage m_scene; // background and names for m_sceneGeometry
+    Geometry m_sceneGeometry;
+    bool m_sceneValid = false;
+    QImage m_clock; // the clock line, redrawn when its second changes
+    qint64 m_clockSecond = -1;
+    int m_clockPixelSize = 0;
+    QFont m_font;
+};
