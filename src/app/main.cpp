@@ -98,6 +98,7 @@ int main(int argc, char** argv)
     if (KVStartUp::prepareUpdateConfig(programFolder) != 0)
         return KVStartUp::FileFailure;
 
+    // Painting needs no graphics library started here (QPainter draws the overlays).
     QTranslator translator;
     KVStartUp::loadLanguage(translator, programFolder);
     app.installTranslator(&translator);
