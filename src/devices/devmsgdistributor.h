@@ -1,0 +1,174 @@
+#pragma once
+
+#include "devices/kvdevicelistrouter.h"
+#include "devices/kvdevicerouter.h"
+#include "platform/adapter/qkvadapterglobal.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QVector>
+
+class KVDevice;
+class KVGroup;
+class KVGroupChannel;
+class KVGroupDevice;
+class KVGroupsModel;
+class KVLiveViewPage;
+class KVLocalPlaybackPage;
+class KVPlaybackPage;
+class QSoundEffect;
+class QTimer;
+
+// Alarm kinds of the cache and of the alarm model.
+enum KVAlarmKind { KVAlarmMotion = 0, KVAlarmInput = 1, KVAlarmVideoLoss = 2, KVAlarmNone = -1 };
+
+// One device message waiting for the next flush: its alarm kind (KVAlarmNone for messages that
+// carry no alarm) and a copy of the whole payload, owned by the cache until the flush.
+struct KVAlarmCacheEntry
+{
+    int kind = KVAlarmNone;
+    QByteArray payload;
+};
+
+// The one object that turns what a device reports into changes everywhere else: the device row,
+// the channel states of every placement in the group tree, the alarm-sound flags, the alarm
+// model (alarms are gathered and passed on every 500 ms, newest first), the arrival sounds, the
+// status letters of the live tiles, the firmware-upgrade list and the views that a device asks
+// to stop. It also answers whether channels, placements, devices and groups are shown in a
+// view, closes those views, keeps one live audio stream unless several are allowed, and keeps
+// the one-second clock of the screen tour.
+//
+// The pages it reaches belong to later areas; it finds them through KVViewPages (by object
+// name: "mainview" KVLiveViewPage, "playback" KVPlaybackPage, "localplayback"
+// KVLocalPlaybackPage), KVLivePreviewLookup and KVUpgradeList.
+//
+// Created first in the service locator's second stage; registers itself as the device objects'
+// and the device list's router while it exists. GUI thread only.
+class DevMsgDistributor : public QObject, public KVDeviceRouter, public KVDeviceListRouter
+{
+    Q_OBJECT
+
+public:
+    static constexpr int AlarmFlushInterval = 500; // ms
+    static constexpr int ScreenTourTick = 1000; // ms
+
+    explicit DevMsgDistributor(QObject* parent = nullptr);
+    ~DevMsgDistributor() override;
+
+    // Lets the service locator create the distributor in its second stage.
+    static void registerService();
+
+    // --- From the device objects and the device list ---------------------------------
+    void refreshDevice(KVDevice* device, bool skipRow) override;
+    void refreshChannelStates(KVDevice* device) override;
+    void applyChannelMask(KVDevice* device, int mask) override;
+    void applyChannelState(KVDevice* device, int channel, int state) override;
+    // code: the 16-bit message code; payload: the copy of the whole payload.
+    void queueAlarm(KVDevice* device, int code, const QByteArray& payload) override;
+    // Forgets the cached messages of a device that is about to go (the device list calls this
+    // before it deletes a device; a destroyed device is forgotten in any case).
+    void dropDeviceAlarms(KVDevice* device) override;
+    void markAnalytics(KVDevice* device, short kind) override;
+    // record: the status record of messages 610/614 (372 bytes).
+    void showStatusLetters(const QByteArray& record, KVDevice* device) override;
+    void addUpgradeDevice(KVDevice* device) override;
+    void addAndStartUpgrade(KVDevice* device) override;
+    void updateUpgrade(KVDevice* device, int state, int percent, bool remove) override;
+    void stopMainStreamViews(KVDevice* device) override;
+    void stopRemotePlayback() override;
+    void virtualChannelRemoved(KVDevice* device, KVVirtualChannel* channel) override;
+    void renameDeviceItems(KVDevice* device, const QString& name) override;
+
+    // --- Group-device searches ------------------------------------------------------
+    // The placements of the device in tree order. withVirtual: also the virtual placements
+    // that show a channel of the device.
+    void groupDevicesOf(KVDevice* device, QList<KVGroupDevice*>* out, bool withVirtual) const;
+    // The placements, in tree order, whose linked device has that ID.
+    void groupDevicesById(qint64 deviceId, QList<KVGroupDevice*>* out) const;
+    // Some placement showing the device's channels takes its alarms.
+    bool hasSubscribedGroupDevice(KVDevice* device) const;
+
+    // --- Busy checks: is something shown live or played back ------------------------
+    bool isChannelBusy(KVGroupChannel* channel) const;
+    bool isGroupDeviceBusy(KVGroupDevice* groupDevice) const;
+    bool isGroupDeviceChannelBusy(KVGroupDevice* groupDevice, qint64 realDeviceId, int channel) const;
+    bool isDeviceChannelBusy(qint64 deviceId, qint64 realDeviceId, int channel) const;
+    bool isDeviceIdBusy(qint64 deviceId) const;
+    // Virtual placements that show channels of the device do not count.
+    bool isDeviceBusy(KVDevice* device) override;
+    bool isGroupBusy(KVGroup* group) const;
+    // The groups of the tree that are busy, in tree order (a user switch closes their views).
+    QList<KVGroup*> busyGroups() const;
+
+    // --- Closing views --------------------------------------------------------------
+    void closeChannelViews(KVGroupChannel* channel) override;
+    void closeGroupDeviceViews(KVGroupDevice* groupDevice);
+    void closeDeviceViews(KVDevice* device) override;
+    void closeGroupViews(KVGroup* group);
+    // Nothing when either ID is -1.
+    void closeVirtualChannelViews(qint64 virtualDeviceId, qint64 virtualChannelId) override;
+
+    // --- Sound ----------------------------------------------------------------------
+    // Starts the audio of a tile's stream (mode 0 live, 1 remote or local playback); unless
+    // several sounds may play ("gen/enablemultisound") every other sound closes. The caller
+    // connects closeSoundRequest() to its own close only after this call.
+    void openSound(KVAdapterHandle handle, int port, int mode);
+    // Every tile with running audio closes it; the live-view pages' sound buttons follow.
+    void closeAllSound();
+    // Master switch of the alarm arrival sounds; off stops every one that plays.
+    void setAlarmSoundEnabled(bool enabled);
+    bool isAlarmSoundEnabled() const { return m_alarmSoundOn; }
+    // Plays the arrival sound of an alarm kind, restarting that kind's sound; other kinds
+    // play on.
+    void playAlarmSound(int kind);
+    // The arrival sound held for a kind, null when none.
+    QSoundEffect* alarmSound(int kind) const;
+
+    // --- Screen tour ----------------------------------------------------------------
+    // milliseconds / 1000 becomes the interval in seconds; below one second nothing starts
+    // (a running tour runs on). Restarting resets interval and countdown.
+    void startScreenSwitch(int milliseconds);
+    void stopScreenSwitch();
+    bool isScreenSwitchRunning() const;
+    int screenSwitchInterval() const { return m_tourInterval; }
+
+    // Messages cached for the next flush (all devices).
+    int cachedAlarmCount() const;
+
+signals:
+    void multiScreenSwitchRequest();
+    void screenSwitchRemainTick(int remain);
+    void syncAllScreenSwitchRequest();
+    void closeSoundRequest();
+
+public slots:
+    void processAlarmCache();
+    void processScreenSwitch();
+
+protected:
+    // Whether the machine can play sound at all; a test may pretend it can.
+    virtual bool soundOutputAvailable() const;
+
+private slots:
+    void deviceDestroyed(QObject* device);
+
+private:
+    KVGroupsModel* groupsModel() const;
+    template <typename Page>
+    QList<Page*> pagesNamed(const char* objectName) const;
+    void refreshAlarmSoundFlags(KVDevice* device);
+    void clearStatusLetters(class KVLiveTile* tile);
+
+    QTimer* m_alarmTimer = nullptr;
+    QVector<QPointer<KVDevice>> m_cacheOrder;
+    QHash<KVDevice*, QVector<KVAlarmCacheEntry>> m_alarmCache;
+    QTimer* m_tourTimer = nullptr;
+    int m_tourInterval = 0;
+    int m_tourCountdown = 0;
+    QMap<int, QSoundEffect*> m_sounds;
+    bool m_alarmSoundOn = false;
+};
