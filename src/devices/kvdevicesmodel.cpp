@@ -146,14 +146,15 @@ QModelIndex KVDevicesModel::index(int row, int column, const QModelIndex& parent
     return createIndex(row, column, row < deviceList.size() ? deviceList.at(row) : nullptr);
 }
 
-int KVDevicesModel::rowCount(const QModelIndex&) const
+int KVDevicesModel::rowCount(const QModelIndex& parent) const
 {
-    return deviceList.size();
+    // A flat table: rows have no children.
+    return parent.isValid() ? 0 : int(deviceList.size());
 }
 
-int KVDevicesModel::columnCount(const QModelIndex&) const
+int KVDevicesModel::columnCount(const QModelIndex& parent) const
 {
-    return headers.size();
+    return parent.isValid() ? 0 : int(headers.size());
 }
 
 QVariant KVDevicesModel::data(const QModelIndex& index, int role) const

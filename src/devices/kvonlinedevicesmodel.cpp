@@ -86,14 +86,15 @@ QModelIndex KVOnlineDevicesModel::index(int row, int column, const QModelIndex& 
     return createIndex(row, column, row < rows.size() ? rows.at(row) : nullptr);
 }
 
-int KVOnlineDevicesModel::rowCount(const QModelIndex&) const
+int KVOnlineDevicesModel::rowCount(const QModelIndex& parent) const
 {
-    return rows.size();
+    // A flat table: rows have no children.
+    return parent.isValid() ? 0 : int(rows.size());
 }
 
-int KVOnlineDevicesModel::columnCount(const QModelIndex&) const
+int KVOnlineDevicesModel::columnCount(const QModelIndex& parent) const
 {
-    return headers.size();
+    return parent.isValid() ? 0 : int(headers.size());
 }
 
 QVariant KVOnlineDevicesModel::data(const QModelIndex& index, int role) const

@@ -1,0 +1,334 @@
+#pragma once
+
+// Shared by the device-list tests: a fresh program folder and database, the simulated fleet,
+// and one object standing in for every neighbour of the device list (distributor, alarm model,
+// scheduled recorder, users and log areas) that records what it is asked.
+
+#include "common/kvappinfo.h"
+#include "common/kvappsettings.h"
+#include "common/kvdatabase.h"
+#include "common/kvlanguage.h"
+#include "common/model_servicelocator.h"
+#include "devices/kvdevice.h"
+#include "devices/kvdevicealarmactions.h"
+#include "devices/kvdevicelistlog.h"
+#include "devices/kvdevicelistrights.h"
+#include "devices/kvdevicelistrouter.h"
+#include "devices/kvdevicerecordhooks.h"
+#include "devices/kvdevicerouter.h"
+#include "devices/kvdevicesmodel.h"
+#include "devices/kvgroupchannel.h"
+#include "devices/kvgroupsmodel.h"
+#include "devices/kvgrouptreealarmservice.h"
+#include "devices/kvgrouptreerecordservice.h"
+#include "kvtestsupport.h"
+#include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvosadapter.h"
+#include "widgets/dialog_base.h"
+#include "widgets/model_msghelper.h"
+#include "widgets/widget_confirmbox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QPointer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+class KVLocalRecordStrategy
+{
+public:
+    qint64 ID = -1;
+};
+
+namespace DeviceListTest {
+
+inline bool exec(const QString& statement, const QVariantList& values = {})
+{
+    KVDatabase db;
+    QSqlQuery query(db);
+    query.prepare(statement);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        qWarning() << statement << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+inline int count(const QString& statement, const QVariantList& values = {})
+{
+    KVDatabase db;
+    QSqlQuery query(db);
+    query.prepare(statement);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec() || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+inline QString text(const QString& statement, const QVariantList& values = {})
+{
+    KVDatabase db;
+    QSqlQuery query(db);
+    query.prepare(statement);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec() || !query.next())
+        return QStringLiteral("<none>");
+    return query.value(0).toString();
+}
+
+// Fresh home, settings and factory database; the message helper exists.
+inline void prepareProgram(std::unique_ptr<Model_ServiceLocator>& locator)
+{
+    KvTest::wipeHome();
+    KVAppInfo::companyName() = QStringLiteral("kelvomar");
+    KVAppInfo::fillFromExecutable(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Orvik")));
+    Model_ServiceLocator::appSettings()->setCompany(
+        QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
+    const QString dbPath = KVDatabase::databasePath();
+    QDir().mkpath(QFileInfo(dbPath).absolutePath());
+    QFile::copy(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db")), dbPath);
+    QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
+    Model_MsgHelper::registerService();
+    locator = std::make_unique<Model_ServiceLocator>();
+    locator->createLoginServices();
+}
+
+inline void clearTables()
+{
+    for (const char* table : { "TLocalRecordSchedule", "TChannelAlarmStrategy", "TVirtualChannel", "TGroup",
+             "TDevice", "TDeviceRight", "TChannelRight" })
+        exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+}
+
+// Answers the next confirm box with yes or cancel, after running `meanwhile` inside its loop.
+inline void answerNextQuestion(bool yes, std::function<void()> meanwhile = {}, int* asked = nullptr)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, yes, meanwhile, asked] {
+        auto* shell = qobject_cast<Dialog_Base*>(QApplication::activeModalWidget());
+        auto* box = shell ? shell->findChild<Widget_ConfirmBox*>() : nullptr;
+        if (!box)
+            return;
+        timer->stop();
+        if (asked)
+            ++*asked;
+        if (meanwhile)
+            meanwhile();
+        if (yes)
+            box->yesRequest();
+        else
+            box->cancelRequest();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+class Neighbours : public KVDeviceRouter,
+                   public KVDeviceAlarmActions,
+                   public KVDeviceRecordHooks,
+                   public KVDeviceListRouter,
+                   public KVDeviceListRights,
+                   public KVDeviceListLog,
+                   public KVGroupTreeRecordService,
+                   public KVGroupTreeAlarmService
+{
+public:
+    Neighbours()
+    {
+        KVDeviceRouter::setInstance(this);
+        KVDeviceAlarmActions::setInstance(this);
+        KVDeviceRecordHooks::setInstance(this);
+        KVDeviceListRouter::setInstance(this);
+        KVDeviceListRights::setInstance(this);
+        KVDeviceListLog::setInstance(this);
+        KVGroupTreeRecordService::install(this);
+        KVGroupTreeAlarmService::install(this);
+    }
+    ~Neighbours() override
+    {
+        KVDeviceRouter::setInstance(nullptr);
+        KVDeviceAlarmActions::setInstance(nullptr);
+        KVDeviceRecordHooks::setInstance(nullptr);
+        KVDeviceListRouter::setInstance(nullptr);
+        KVDeviceListRights::setInstance(nullptr);
+        KVDeviceListLog::setInstance(nullptr);
+        KVGroupTreeRecordService::install(nullptr);
+        KVGroupTreeAlarmService::install(nullptr);
+    }
+
+    KVDevicesModel* model = nullptr; // gets the device refreshes as the distributor passes them
+    QStringList calls;
+    QSet<QString> busyNames;
+    QMutex schedule;
+    QMutex recorder;
+    bool scheduleHeldAtDrop = false;
+
+    int count(const QString& call) const { return int(calls.count(call)); }
+
+    // KVDeviceRouter
+    void refreshDevice(KVDevice* device, bool skipRow) override
+    {
+        if (!skipRow && model)
+            model->refreshDevice(device);
+    }
+    void refreshChannelStates(KVDevice*) override { }
+    void closeDeviceViews(KVDevice* device) override
+    {
+        calls << QStringLiteral("closeDeviceViews:%1").arg(device->Name);
+    }
+    void applyChannelState(KVDevice*, int, int) override { }
+    void applyChannelMask(KVDevice*, int) override { }
+    void queueAlarm(KVDevice*, int, const QByteArray&) override { }
+    void markAnalytics(KVDevice*, short) override { }
+    void showStatusLetters(const QByteArray&, KVDevice*) override { }
+    void addUpgradeDevice(KVDevice*) override { }
+    void addAndStartUpgrade(KVDevice*) override { }
+    void updateUpgrade(KVDevice*, int, int, bool) override { }
+    void stopMainStreamViews(KVDevice*) override { }
+    void stopRemotePlayback() override { }
+    void virtualChannelRemoved(KVDevice* device, KVVirtualChannel* channel) override
+    {
+        if (model)
+            model->dropVirtualChannelItems(device, channel);
+    }
+    void renameDeviceItems(KVDevice* device, const QString& name) override
+    {
+        if (KVGroupsModel* tree = KVGroupsModel::activeModel())
+            tree->renameDeviceItems(device, name);
+    }
+
+    // KVDeviceAlarmActions
+    void stopDeviceAlarmActions(KVDevice* device) override
+    {
+        calls << QStringLiteral("stopDeviceAlarmActions:%1").arg(device->Name);
+    }
+
+    // KVDeviceRecordHooks
+    void deviceLoggedIn(KVDevice*) override { }
+    void deviceDisconnected(KVDevice*) override { }
+    void stopDeviceRecords(KVDevice* device) override
+    {
+        calls << QStringLiteral("stopDeviceRecords:%1").arg(device->Name);
+    }
+    QMutex* scheduleMutex() override { return &schedule; }
+
+    // KVDeviceListRouter
+    bool isDeviceBusy(KVDevice* device) override { return busyNames.contains(device->Name); }
+    void dropDeviceAlarms(KVDevice* device) override
+    {
+        calls << QStringLiteral("dropDeviceAlarms:%1").arg(device->Name);
+        if (schedule.tryLock())
+            schedule.unlock();
+        else
+            scheduleHeldAtDrop = true;
+    }
+    void closeChannelViews(KVGroupChannel* channel) override
+    {
+        calls << QStringLiteral("closeChannelViews:%1").arg(channel->ID);
+    }
+    void closeVirtualChannelViews(qint64 deviceId, qint64 channelId) override
+    {
+        calls << QStringLiteral("closeVirtualChannelViews:%1:%2").arg(deviceId).arg(channelId);
+    }
+
+    // KVDeviceListRights
+    void grantAddedDevice(qint64 deviceId) override
+    {
+        calls << QStringLiteral("grantAddedDevice:%1").arg(deviceId);
+    }
+    void removeDeviceRight(qint64 deviceId) override
+    {
+        calls << QStringLiteral("removeDeviceRight:%1").arg(deviceId);
+    }
+    void removeChannelRight(qint64 channelId) override
+    {
+        calls << QStringLiteral("removeChannelRight:%1").arg(channelId);
+    }
+
+    // KVDeviceListLog
+    void writeAddDeviceLog(QObject* device) override
+    {
+        calls << QStringLiteral("writeAddDeviceLog:%1").arg(static_cast<KVDevice*>(device)->Name);
+    }
+    void writeModifyDeviceLog(QObject* device) override
+    {
+        calls << QStringLiteral("writeModifyDeviceLog:%1").arg(static_cast<KVDevice*>(device)->Name);
+    }
+    void writeModifyGroupDeviceLog(QObject*) override
+    {
+        calls << QStringLiteral("writeModifyGroupDeviceLog");
+    }
+    void writeModifyChannelLog(QObject*) override { calls << QStringLiteral("writeModifyChannelLog"); }
+
+    // KVGroupTreeRecordService
+    QMutex* recorderMutex() override { return &recorder; }
+    void dropChannel(KVGroupChannel* channel) override
+    {
+        calls << QStringLiteral("dropChannel:%1").arg(channel->ID);
+    }
+    void removeFromStrategy(KVLocalRecordStrategy*, KVGroupChannel* channel) override
+    {
+        calls << QStringLiteral("removeFromStrategy:%1").arg(channel->ID);
+    }
+    qint64 strategyId(const KVLocalRecordStrategy* strategy) const override { return strategy->ID; }
+    bool deleteAllSchedules() override { return true; }
+    bool insertSchedule(qint64, qint64, bool, bool) override { return true; }
+    void clearStrategies() override { }
+
+    // KVGroupTreeAlarmService
+    void addAlarm(KVGroupDevice*, KVAlarmRecord*, int) override { }
+    void stopChannelAlarmActions(KVGroupChannel* channel) override
+    {
+        calls << QStringLiteral("stopChannelAlarmActions:%1").arg(channel->ID);
+    }
+    bool deleteAllChannelStrategies() override { return true; }
+    bool insertChannelStrategy(qint64, qint64) override { return true; }
+};
+
+// A stored device row, as the device page would have added it.
+inline qint64 storeDevice(const QString& name, const QString& address, int port, const QString& user,
+    const QString& password, unsigned channels, const QString& deviceId = {}, int idType = 0,
+    bool isVirtual = false)
+{
+    if (!exec(QStringLiteral("INSERT INTO TDevice(Name, Address, DeviceID, IDType, Port, User, Password, "
+                             "ChannelNum, IsVirtualDevice) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            { name, address, deviceId, idType, port, user, password, channels, int(isVirtual) }))
+        return -1;
+    return count(QStringLiteral("SELECT MAX(ID) FROM TDevice"));
+}
+
+inline qint64 storeGroup(const QString& name, int order)
+{
+    exec(QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES(?, ?)"), { name, order });
+    return count(QStringLiteral("SELECT MAX(ID) FROM TGroup"));
+}
+
+// A placement with channels 0..channels-1 (VirtualChID per channel when given).
+inline qint64 storePlacement(qint64 groupId, qint64 deviceId, const QString& name, int channels,
+    const QList<qint64>& virtualIds = {}, const QList<int>& numbers = {})
+{
+    exec(QStringLiteral("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES(?, ?, ?, 0)"),
+        { name, deviceId, groupId });
+    const qint64 placement = count(QStringLiteral("SELECT MAX(ID) FROM TGroupDevice"));
+    for (int n = 0; n < channels; ++n) {
+        exec(QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, StreamType, StreamContent, "
+                            "StreamProtocol, OrderNum, VirtualChID) VALUES(?, ?, ?, 1, 1, 1, ?, ?)"),
+            { QStringLiteral("%1-%2").arg(name).arg(n + 1), placement, numbers.value(n, n), n,
+                virtualIds.value(n, 0) });
+    }
+    return placement;
+}
+
+} // namespace DeviceListTest
