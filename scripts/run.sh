@@ -4,4 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh
-exec "${KV_BUILD_DIR:-build}/bin/Orvik" "$@"
+program="${KV_BUILD_DIR:-build}/bin/Orvik"
+# Without a display (a bare server, CI) the client runs on a virtual one.
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    exec xvfb-run -a "$program" "$@"
+fi
+exec "$program" "$@"

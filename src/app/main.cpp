@@ -12,6 +12,7 @@
 #include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
+#include "devices/kvgroupsmodel.h"
 #include "log/kvlog.h"
 #include "log/kvlogtimer.h"
 #include "log/kvlogwriter.h"
@@ -44,6 +45,7 @@ void registerServices()
     KVUsersServices::registerServices();
     Model_MsgHelper::registerService();
     KVLogTimer::registerService();
+    KVGroupsModel::registerService();
 }
 
 void applyStyleSheet(QApplication& app)
