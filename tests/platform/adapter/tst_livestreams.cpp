@@ -1,0 +1,590 @@
+#include "kvtestsupport.h"
+
+#include "common/kvappinfo.h"
+#include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvosadapter.h"
+#include "widgets/widget_video.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const char* const Fleet = R"({"recorders": [
+  {"id": "dvr", "name": "Yard DVR", "profile": "older", "channels": 4, "address": "10.1.0.1", "port": 9000,
+   "accounts": [{"user": "admin", "password": "pw"},
+                {"user": "guard", "password": "g", "rights": {"live": [0, 1]}}]},
+  {"id": "nvr", "name": "Hall NVR", "profile": "nvr", "channels": 8, "address": "10.1.0.2", "port": 9000,
+   "accounts": [{"user": "admin", "password": "pw"}]}
+]})";
+
+// Connection events only matter here as "logged in".
+class ConnectionSink : public QObject
+{
+public:
+    std::atomic<int> lastCode { -1 };
+
+protected:
+    void customEvent(QEvent* event) override
+    {
+        if (auto* e = dynamic_cast<KVDeviceEvent*>(event); e && int(e->type()) == KVEventConnectionState)
+            lastCode = e->code();
+    }
+};
+
+// What a draw callback saw.
+struct Probe
+{
+    std::atomic<int> calls { 0 };
+    std::atomic<bool> inside { false };
+    std::atomic<int> width { 0 };
+    std::atomic<int> height { 0 };
+    std::atomic<int> left { -1 };
+    std::atomic<int> top { -1 };
+    std::atomic<bool> painterOpen { true };
+    int holdMs = 0; // keeps the callback busy, so that a stop meets one in flight
+    QColor mark; // painted into the top-left corner when valid
+};
+
+void drawProbe(QPainter* painter, int width, int height, void* user, int left, int top)
+{
+    auto* probe = static_cast<Probe*>(user);
+    probe->inside = true;
+    probe->width = width;
+    probe->height = height;
+    probe->left = left;
+    probe->top = top;
+    if (!painter || !painter->isActive())
+        probe->painterOpen = false;
+    else if (probe->mark.isValid())
+        painter->fillRect(QRect(0, 0, 12, 12), probe->mark);
+    if (probe->holdMs > 0)
+        QThread::msleep(probe->holdMs);
+    ++probe->calls;
+    probe->inside = false;
+}
+
+// The video surface of the widget kit, recording what the library answered in its paint events.
+class ProbedVideo : public Widget_Video
+{
+public:
+    using Widget_Video::Widget_Video;
+    QList<bool> answers;
+
+protected:
+    bool repaintByAdapter() override
+    {
+        const bool painted = Widget_Video::repaintByAdapter();
+        answers.append(painted);
+        return painted;
+    }
+};
+
+qint64 deviceTime(const QDateTime& wallClock)
+{
+    return wallClock.toMSecsSinceEpoch() * 1000;
+}
+
+} // namespace
+
+class tst_LiveStreams : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void framesArriveAtTheStreamsRate_data();
+    void framesArriveAtTheStreamsRate();
+    void drawCallbackSeesEveryFrame();
+    void noCallbackAfterUnregisterOrStopReturns_data();
+    void noCallbackAfterUnregisterOrStopReturns();
+    void playedTimeIsZeroUntilTheFirstFrameThenTheRecordersClock();
+    void portsAreUniqueAndNeverZero();
+    void manyPreviewsStopFromSeveralThreads();
+    void stoppingTheConnectionEndsItsPreviews();
+    void previewThatCannotStartFails_data();
+    void previewThatCannotStartFails();
+    void recorderGoingDownFreezesThePicture();
+    void surfacePaintsTheLatestPictureWithTheOverlay();
+    void callbackGeometryFollowsWindowAndDisplayScale();
+    void zoomRegionIsClampedAndFailsForUnknownStreams();
+
+private:
+    KVAdapterHandle connect(const QString& recorder, const QByteArray& user = "admin",
+        const QByteArray& password = "pw");
+    KVAdapterHandle preview(KVAdapterHandle connection, int channel, bool subStream = false, QWidget* window = nullptr);
+
+    std::vector<std::unique_ptr<ConnectionSink>> m_sinks;
+};
+
+void tst_LiveStreams::initTestCase()
+{
+    KVAppInfo::fillFromExecutable(QCoreApplication::applicationFilePath());
+}
+
+void tst_LiveStreams::init()
+{
+    KvTest::wipeHome();
+    QCOMPARE(QKVAdapterInit(), 0);
+    KVAdapterControl::forgetStoredSettings();
+    QString error;
+    QVERIFY2(KVAdapterControl::loadFleetJson(Fleet, &error), qPrintable(error));
+    KVAdapterControl::setTiming(5, 20, 80, 0, 2);
+}
+
+void tst_LiveStreams::cleanup()
+{
+    QKVAdapterRelease();
+    QCOMPARE(KVAdapterControl::livePreviewCount(), 0);
+    m_sinks.clear();
+}
+
+KVAdapterHandle tst_LiveStreams::connect(const QString& recorder, const QByteArray& user, const QByteArray& password)
+{
+    auto sink = std::make_unique<ConnectionSink>();
+    const QByteArray host = recorder == QLatin1String("dvr") ? "10.1.0.1" : "10.1.0.2";
+    KVConnectionRequest request {};
+    request.host = host.constData();
+    request.port = 9000;
+    request.user = user.constData();
+    request.password = password.constData();
+    request.receiver = sink.get();
+    request.context = sink.get();
+    KVAdapterHandle connection = QKVAdapterConnectionStartEx(&request);
+    if (!connection)
+        return nullptr;
+    QElapsedTimer waited;
+    waited.start();
+    while (sink->lastCode != KVConnLoggedIn && waited.elapsed() < 5000)
+        QTest::qWait(5);
+    const bool loggedIn = sink->lastCode == KVConnLoggedIn;
+    m_sinks.push_back(std::move(sink));
+    return loggedIn ? connection : nullptr;
+}
+
+KVAdapterHandle tst_LiveStreams::preview(KVAdapterHandle connection, int channel, bool subStream, QWidget* window)
+{
+    PreviewRequest request {};
+    request.channel = channel;
+    request.subStream = subStream ? 1 : 0;
+    request.option12 = 1;
+    request.receiver = m_sinks.empty() ? nullptr : m_sinks.back().get();
+    request.context = request.receiver;
+    request.streamKind = 3;
+    PreviewWindow target {};
+    target.window = window;
+    return QKVAdapterStartPreview(connection, &request, &target);
+}
+
+void tst_LiveStreams::framesArriveAtTheStreamsRate_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::newRow("10 per second") << 10;
+    QTest::newRow("25 per second") << 25;
+    QTest::newRow("50 per second") << 50;
+}
+
+void tst_LiveStreams::framesArriveAtTheStreamsRate()
+{
+    QFETCH(int, rate);
+    QVERIFY(KVAdapterControl::setStreamFormat("dvr", false, 320, 240, rate));
+    KVAdapterHandle connection = connect("dvr");
+    QVERIFY(connection);
+    Probe probe;
+    KVAdapterHandle handle = preview(connection, 1);
+    QVERIFY(handle);
+    const int port = kvAdapterHandleId(handle);
+    QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, nullptr), 0);
+
+    QTRY_VERIFY(KVAdapterControl::previewFrameCount(port) > 0);
+    const quint64 first = KVAdapterControl::previewFrameCount(port);
+    QElapsedTimer window;
+    window.start();
+    QTRY_VERIFY_WITH_TIMEOUT(window.elapsed() >= 1500, 5000);
+    const quint64 frames = KVAdapterControl::previewFrameCount(port) - first;
+    const double seconds = window.elapsed() / 1000.0;
+    // Never faster than the rate; slower only as far as a busy machine delays a thread.
+    QVERIFY2(frames <= quint64(rate * seconds) + 2, qPrintable(QString::number(frames)));
+    QVERIFY2(frames >= quint64(rate * seconds * 0.5), qPrintable(QString::number(frames)));
+    QVERIFY(probe.calls > 0);
+    QCOMPARE(probe.width.load(), 320);
+    QCOMPARE(probe.height.load(), 240);
+    QCOMPARE(QKVAdapterStopPreview(connection, handle), 0);
+}
+
+void tst_LiveStreams::drawCallbackSeesEveryFrame()
+{
+    // The camera is offline while the callback is registered, so the very first frame already
+    // goes to it.
+    KVAdapterHandle connection = connect("nvr");
+    QVERIFY(connection);
+    QVERIFY(KVAdapterControl::setChannelState("nvr", 2, 0, 1, 0x3));
+    KVAdapterHandle handle = preview(connection, 2);
+    QVERIFY(handle);
+    const int port = kvAdapterHandleId(handle);
+    Probe probe;
+    QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, nullptr), 0);
+    QTest::qWait(150);
+    QCOMPARE(KVAdapterControl::previewFrameCount(port), quint64(0));
+    QCOMPARE(probe.calls.load(), 0);
+
+    QVERIFY(KVAdapterControl::setChannelState("nvr", 2, 2, 1, 0x3));
+    QTRY_VERIFY(KVAdapterControl::previewFrameCount(port) >= 10);
+    // Offline again: the count stands still and the callback has seen each frame once.
+    QVERIFY(KVAdapterControl::setChannelState("nvr", 2, 0, 1, 0x3));
+    QTRY_COMPARE(quint64(probe.calls.load()), KVAdapterControl::previewFrameCount(port));
+    QTest::qWait(100);
+    QCOMPARE(quint64(probe.calls.load()), KVAdapterControl::previewFrameCount(port));
+    QVERIFY(probe.painterOpen);
+    QCOMPARE(QKVAdapterStopPreview(connection, handle), 0);
+}
+
+void tst_LiveStreams::noCallbackAfterUnregisterOrStopReturns_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("unregister") << false;
+    QTest::newRow("stop") << true;
+}
+
+void tst_LiveStreams::noCallbackAfterUnregisterOrStopReturns()
+{
+    QFETCH(bool, stop);
+    KVAdapterHandle connection = connect("dvr");
+    QVERIFY(connection);
+    QVERIFY(KVAdapterControl::setStreamFormat("dvr", false, 320, 240, 50));
+    Probe probe;
+    probe.holdMs = 15; // most of each frame's period is spent inside the callback
+    std::vector<KVAdapterHandle> handles;
+    for (int channel = 0; channel < 4; ++channel) {
+        handles.push_back(preview(connection, channel));
+        QVERIFY(handles.back());
+        QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, kvAdapterHandleId(handles.back()), &drawProbe,
+                     &probe, nullptr),
+            0);
+    }
+    QTRY_VERIFY(probe.calls >= 20);
+    for (KVAdapterHandle handle : handles) {
+        const int result = stop ? QKVAdapterStopPreview(connection, handle)
+                                : QKVAdapterPlayRegisterDrawFun(connection, kvAdapterHandleId(handle), nullptr, nullptr, nullptr);
+        QCOMPARE(result, 0);
+    }
+    QVERIFY(!probe.inside);
+    const int calls = probe.calls;
+    QTest::qWait(200);
+    QCOMPARE(probe.calls.load(), calls);
+    // Unregistered previews keep running without the callback.
+    if (!stop)
+        QVERIFY(KVAdapterControl::previewFrameCount(kvAdapterHandleId(handles.front())) > 0);
+    QCOMPARE(KVAdapterControl::livePreviewCount(), stop ? 0 : 4);
+}
+
+void tst_LiveStreams::playedTimeIsZeroUntilTheFirstFrameThenTheRecordersClock()
+{
+    const QDateTime set(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    QVERIFY(KVAdapterControl::setRecorderClock("nvr", deviceTime(set)));
+    KVAdapterHandle connection = connect("nvr");
+    QVERIFY(connection);
+    QVERIFY(KVAdapterControl::setChannelState("nvr", 5, 0, 1, 0x3));
+    KVAdapterHandle handle = preview(connection, 5);
+    QVERIFY(handle);
+    const int port = kvAdapterHandleId(handle);
+    QTest::qWait(150);
+    QCOMPARE(QKVAdapterGetCurPlayedTime(connection, port, 0, 0), qint64(0));
+
+    QVERIFY(KVAdapterControl::setChannelState("nvr", 5, 2, 1, 0x3));
+    QTRY_VERIFY(QKVAdapterGetCurPlayedTime(connection, port, 0, 0) != 0);
+    const qint64 played = QKVAdapterGetCurPlayedTime(connection, port, 0, 0);
+    const qint64 clock = KVAdapterControl::recorderClock("nvr");
+    QVERIFY(played >= deviceTime(set));
+    QVERIFY2(qAbs(clock - played) < 2'000'000, qPrintable(QString::number(clock - played)));
+    // The newest frame's time: it moves on with the clock and never returns to 0.
+    QTRY_VERIFY(QKVAdapterGetCurPlayedTime(connection, port, 0, 0) > played);
+    // Other forms and other handles name no live stream.
+    QCOMPARE(QKVAdapterGetCurPlayedTime(connection, port, 1, 0), qint64(0));
+    QCOMPARE(QKVAdapterGetCurPlayedTime(nullptr, port, 0, 0), qint64(0));
+    QCOMPARE(QKVAdapterStopPreview(connection, handle), 0);
+    QCOMPARE(QKVAdapterGetCurPlayedTime(connection, port, 0, 0), qint64(0));
+}
+
+void tst_LiveStreams::portsAreUniqueAndNeverZero()
+{
+    KVAdapterHandle dvr = connect("dvr");
+    KVAdapterHandle nvr = connect("nvr");
+    QVERIFY(dvr && nvr);
+    QSet<int> ports;
+    std::vector<std::pair<KVAdapterHandle, KVAdapterHandle>> running;
+    for (int round = 0; round < 3; ++round) {
+        for (int channel = 0; channel < 4; ++channel) {
+            for (KVAdapterHandle connection : { dvr, nvr }) {
+                // The same channel twice, main and sub, and again after a stop.
+                for (bool sub : { false, true }) {
+                    KVAdapterHandle handle = preview(connection, channel, sub);
+                    QVERIFY(handle);
+                    const int port = kvAdapterHandleId(handle);
+                    QVERIFY(port != 0);
+                    QVERIFY2(!ports.contains(port), qPrintable(QString::number(port)));
+                    ports.insert(port);
+                    running.emplace_back(connection, handle);
+                }
+            }
+        }
+        for (const auto& [connection, handle] : running)
+            QCOMPARE(QKVAdapterStopPreview(connection, handle), 0);
+        running.clear();
+    }
+    QCOMPARE(ports.size(), 48);
+}
+
+void tst_LiveStreams::manyPreviewsStopFromSeveralThreads()
+{
+    KVAdapterHandle dvr = connect("dvr");
+    KVAdapterHandle nvr = connect("nvr");
+    QVERIFY(dvr && nvr);
+    Probe probe;
+    std::vector<std::pair<KVAdapterHandle, KVAdapterHandle>> previews;
+    for (int i = 0; i < 32; ++i) {
+        KVAdapterHandle connection = i % 2 ? dvr : nvr;
+        KVAdapterHandle handle = preview(connection, (i / 2) % 4, i % 3 == 0);
+        QVERIFY(handle);
+        QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, kvAdapterHandleId(handle), &drawProbe, &probe, nullptr), 0);
+        previews.emplace_back(connection, handle);
+    }
+    QCOMPARE(KVAdapterControl::livePreviewCount(), 32);
+    QTRY_VERIFY(probe.calls >= 64);
+
+    std::atomic<int> failures { 0 };
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back(QThread::create([&previews, &failures, t]() {
+            for (size_t i = size_t(t); i < previews.size(); i += 4) {
+                if (QKVAdapterStopPreview(previews[i].first, previews[i].second) != 0)
+                    ++failures;
+            }
+        }));
+        threads.back()->start();
+    }
+    for (auto& thread : threads)
+        QVERIFY(thread->wait(10000));
+    QCOMPARE(failures.load(), 0);
+    QCOMPARE(KVAdapterControl::livePreviewCount(), 0);
+    const int calls = probe.calls;
+    QTest::qWait(100);
+    QCOMPARE(probe.calls.load(), calls);
+    // A second stop finds nothing and does nothing.
+    QCOMPARE(QKVAdapterStopPreview(previews.front().first, previews.front().second), 1);
+    // The stopped ports name nothing any more.
+    const int port = kvAdapterHandleId(previews.front().second);
+    QCOMPARE(QKVAdapterPlayRegisterDrawFun(previews.front().first, port, &drawProbe, &probe, nullptr), 1);
+    QCOMPARE(QKVAdapterPlayNSynchroRePaint(previews.front().first, port), 0);
+}
+
+void tst_LiveStreams::stoppingTheConnectionEndsItsPreviews()
+{
+    KVAdapterHandle dvr = connect("dvr");
+    KVAdapterHandle nvr = connect("nvr");
+    QVERIFY(dvr && nvr);
+    Probe dvrProbe;
+    Probe nvrProbe;
+    KVAdapterHandle dvrPreview = preview(dvr, 0);
+    KVAdapterHandle nvrPreview = preview(nvr, 0);
+    QVERIFY(dvrPreview && nvrPreview);
+    QCOMPARE(QKVAdapterPlayRegisterDrawFun(dvr, kvAdapterHandleId(dvrPreview), &drawProbe, &dvrProbe, nullptr), 0);
+    QCOMPARE(QKVAdapterPlayRegisterDrawFun(nvr, kvAdapterHandleId(nvrPreview), &drawProbe, &nvrProbe, nullptr), 0);
+    QTRY_VERIFY(dvrProbe.calls > 0 && nvrProbe.calls > 0);
+
+    QCOMPARE(QKVAdapterConnectionStop(dvr), 0);
+    const int calls = dvrProbe.calls;
+    QCOMPARE(KVAdapterControl::livePreviewCount(), 1);
+    QCOMPARE(QKVAdapterStopPreview(dvr, dvrPreview), 1);
+    // A stream is named by its port together with its own connection.
+    QCOMPARE(QKVAdapterStopPreview(dvr, nvrPreview), 1);
+    QCOMPARE(QKVAdapterGetCurPlayedTime(dvr, kvAdapterHandleId(nvrPreview), 0, 0), qint64(0));
+    const int nvrCalls = nvrProbe.calls;
+    QTest::qWait(150);
+    QCOMPARE(dvrProbe.calls.load(), calls);
+    QVERIFY(nvrProbe.calls > nvrCalls);
+    QCOMPARE(QKVAdapterStopPreview(nvr, nvrPreview), 0);
+}
+
+void tst_LiveStreams::previewThatCannotStartFails_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("recorder down") << "down";
+    QTest::newRow("no such channel") << "channel";
+    QTest::newRow("no live right") << "right";
+    QTest::newRow("no connection") << "null";
+    QTest::newRow("no request") << "request";
+    QTest::newRow("library refuses") << "forced";
+}
+
+void tst_LiveStreams::previewThatCannotStartFails()
+{
+    QFETCH(QString, situation);
+    const bool guard = situation == QLatin1String("right");
+    KVAdapterHandle connection = guard ? connect("dvr", "guard", "g") : connect("dvr");
+    QVERIFY(connection);
+    QVERIFY(preview(connection, 0)); // what works
+    int channel = 2;
+    if (situation == QLatin1String("down")) {
+        QVERIFY(KVAdapterControl::setRecorderOnline("dvr", false));
+    } else if (situation == QLatin1String("channel")) {
+        channel = 4;
+    } else if (situation == QLatin1String("null")) {
+        connection = nullptr;
+    } else if (situation == QLatin1String("forced")) {
+        KVAdapterControl::failNextCall("QKVAdapterStartPreview");
+    }
+    if (situation == QLatin1String("request"))
+        QVERIFY(!QKVAdapterStartPreview(connection, nullptr, nullptr));
+    else
+        QVERIFY(!preview(connection, channel));
+    QCOMPARE(KVAdapterControl::livePreviewCount(), 1);
+}
+
+void tst_LiveStreams::recorderGoingDownFreezesThePicture()
+{
+    KVAdapterHandle connection = connect("dvr");
+    QVERIFY(connection);
+    KVAdapterHandle handle = preview(connection, 3);
+    QVERIFY(handle);
+    const int port = kvAdapterHandleId(handle);
+    QTRY_VERIFY(KVAdapterControl::previewFrameCount(port) > 0);
+
+    QVERIFY(KVAdapterControl::setRecorderOnline("dvr", false));
+    const quint64 frames = KVAdapterControl::previewFrameCount(port);
+    const qint64 played = QKVAdapterGetCurPlayedTime(connection, port, 0, 0);
+    QVERIFY(played != 0);
+    QTest::qWait(200);
+    QVERIFY(KVAdapterControl::previewFrameCount(port) <= frames + 1);
+    // The last picture stays, and so does its time; the preview survives the connection loss.
+    QVERIFY(QKVAdapterGetCurPlayedTime(connection, port, 0, 0) != 0);
+    QCOMPARE(KVAdapterControl::livePreviewCount(), 1);
+
+    QVERIFY(KVAdapterControl::setRecorderOnline("dvr", true));
+    QTRY_VERIFY_WITH_TIMEOUT(KVAdapterControl::previewFrameCount(port) > frames + 5, 10000);
+    QVERIFY(QKVAdapterGetCurPlayedTime(connection, port, 0, 0) > played);
+    QCOMPARE(QKVAdapterStopPreview(connection, handle), 0);
+}
+
+void tst_LiveStreams::surfacePaintsTheLatestPictureWithTheOverlay()
+{
+    KVAdapterHandle connection = connect("nvr");
+    QVERIFY(connection);
+    ProbedVideo video;
+    video.resize(352, 288);
+    QVERIFY(KVAdapterControl::setChannelState("nvr", 1, 0, 1, 0x3));
+    KVAdapterHandle handle = preview(connection, 1, true, &video);
+    QVERIFY(handle);
+    const int port = kvAdapterHandleId(handle);
+    video.m_deviceHandle = connection;
+    video.m_streamId = port;
+    video.m_adapterRepaint = true;
+    video.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&video));
+
+    // No picture yet: the library draws nothing, inside the paint event or outside it.
+    QVERIFY(!video.grab().isNull());
+    QVERIFY(!video.answers.isEmpty());
+    QVERIFY(!video.answers.contains(true));
+    QCOMPARE(QKVAdapterPlayNSynchroRePaint(connection, port), 0);
+
+    Probe probe;
+    probe.mark = QColor(255, 0, 255);
+    QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, &video), 0);
+    QVERIFY(KVAdapterControl::setChannelState("nvr", 1, 2, 1, 0x3));
+    // The window is asked to repaint for each new picture, and the library paints it.
+    QTRY_VERIFY(video.answers.count(true) >= 3);
+    QCOMPARE(QKVAdapterPlayNSynchroRePaint(connection, port), 1);
+
+    const QImage shot = video.grab().toImage();
+    QCOMPARE(shot.size(), QSize(352, 288));
+    QCOMPARE(shot.pixelColor(5, 5), QColor(255, 0, 255));
+    // The synthetic scene: coloured, not one flat colour.
+    QSet<QRgb> colours;
+    for (int y = 20; y < shot.height(); y += 16) {
+        for (int x = 20; x < shot.width(); x += 16)
+            colours.insert(shot.pixel(x, y));
+    }
+    QVERIFY2(colours.size() > 20, qPrintable(QString::number(colours.size())));
+    QCOMPARE(probe.width.load(), 352);
+    QCOMPARE(probe.height.load(), 288);
+
+    // A window of another size gets pictures of its size.
+    video.resize(200, 150);
+    QTRY_COMPARE(probe.width.load(), 200);
+    QTRY_COMPARE(video.grab().toImage().pixelColor(5, 5), QColor(255, 0, 255));
+    QCOMPARE(QKVAdapterStopPreview(connection, handle), 0);
+    QCOMPARE(QKVAdapterPlayNSynchroRePaint(connection, port), 0);
+}
+
+void tst_LiveStreams::callbackGeometryFollowsWindowAndDisplayScale()
+{
+    KVAdapterHandle connection = connect("dvr");
+    QVERIFY(connection);
+    QWidget surface;
+    surface.resize(400, 200);
+    KVAdapterHandle handle = preview(connection, 0, false, &surface);
+    QVERIFY(handle);
+    const int port = kvAdapterHandleId(handle);
+    Probe probe;
+    QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, &surface), 0);
+    QTRY_COMPARE(probe.width.load(), 400);
+    QCOMPARE(probe.height.load(), 200);
+    QCOMPARE(probe.left.load(), 0);
+    QCOMPARE(probe.top.load(), 0);
+
+    // 704 x 576 kept in proportion inside 400 x 200: 244 wide, centred.
+    QCOMPARE(QKVAdapterVideoDisplayscale(connection, port, 1), 0);
+    QTRY_COMPARE(probe.left.load(), (400 - 244) / 2);
+    QCOMPARE(probe.top.load(), 0);
+    QCOMPARE(QKVAdapterVideoDisplayscale(connection, port, 0), 0);
+    QTRY_COMPARE(probe.left.load(), 0);
+    QCOMPARE(QKVAdapterVideoDisplayscale(connection, port, 2), 1);
+    QCOMPARE(QKVAdapterVideoDisplayscale(connection, port + 1000, 1), 1);
+    QCOMPARE(QKVAdapterStopPreview(connection, handle), 0);
+}
+
+void tst_LiveStreams::zoomRegionIsClampedAndFailsForUnknownStreams()
+{
+    KVAdapterHandle connection = connect("dvr");
+    QVERIFY(connection);
+    ProbedVideo video;
+    video.resize(320, 240);
+    KVAdapterHandle handle = preview(connection, 2, false, &video);
+    QVERIFY(handle);
+    const int port = kvAdapterHandleId(handle);
+    video.m_deviceHandle = connection;
+    video.m_streamId = port;
+    video.m_adapterRepaint = true;
+    QTRY_VERIFY(QKVAdapterPlayNSynchroRePaint(connection, port) != 0);
+
+    // Ordinary, degenerate (a plain click), reversed and out-of-range rectangles, and the way
+    // back to the whole picture.
+    const ViewAreaRect rects[] = { { 10, 10, 160, 120 }, { -1, -1, 0, 0 }, { 300, 200, 20, 30 },
+        { -500, -500, 5000, 5000 }, { 0, 0, -1, -1 } };
+    for (const ViewAreaRect& rect : rects) {
+        QCOMPARE(QKVAdapterSetViewArea(connection, port, &rect, 320, 240, 0), 0);
+        const QImage shot = video.grab().toImage();
+        QCOMPARE(shot.size(), QSize(320, 240));
+    }
+    QCOMPARE(QKVAdapterSetViewArea(connection, port, &rects[0], 0, 0, 0), 0);
+    QCOMPARE(QKVAdapterSetViewArea(connection, port, nullptr, 320, 240, 0), 0);
+    QCOMPARE(QKVAdapterSetViewArea(nullptr, port, &rects[0], 320, 240, 0), 1);
+    QCOMPARE(QKVAdapterSetViewArea(connection, 0, &rects[0], 320, 240, 0), 1);
+    // Every call is on record for inspection.
+    QCOMPARE(KVAdapterControl::callsOf("QKVAdapterSetViewArea").size(), 9);
+    QCOMPARE(QKVAdapterStopPreview(connection, handle), 0);
+}
+
+QTEST_MAIN(tst_LiveStreams)
+#include "tst_livestreams.moc"
