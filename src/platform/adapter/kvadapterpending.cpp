@@ -28,18 +28,6 @@ int QKVAdapterRemoveOsdstring(KVAdapterHandle, int, int)
     return KVAdapterFailure;
 }
 
-int QKVAdapterPlayOpenSound(KVAdapterHandle, int, int, int)
-{
-    notServed("QKVAdapterPlayOpenSound");
-    return KVAdapterFailure;
-}
-
-int QKVAdapterPlayCloseSound(KVAdapterHandle, int, int, int)
-{
-    notServed("QKVAdapterPlayCloseSound");
-    return KVAdapterFailure;
-}
-
 int QKVAdapterSetPlayVolume(KVAdapterHandle, int, int, int, int)
 {
     notServed("QKVAdapterSetPlayVolume");
