@@ -1,0 +1,231 @@
+#include "common/kvappinfo.h"
+#include "common/kvappsettings.h"
+#include "common/kvdatabase.h"
+#include "common/model_servicelocator.h"
+#include "devices/devmsgdistributor.h"
+#include "devices/kvdevice.h"
+#include "devices/kvgroup.h"
+#include "devices/kvgroupchannel.h"
+#include "devices/kvgroupdevice.h"
+#include "devices/kvgroupsmodel.h"
+#include "devices/kvgrouptreealarmservice.h"
+#include "kvtestsupport.h"
+#include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvosadapter.h"
+#include "widgets/model_msghelper.h"
+
+#include <QApplication>
+#include <QtTest>
+
+#include <memory>
+
+// The distributor between simulated recorders and the group tree: alarms raised by recorders
+// reach the alarm model's entry point for subscribed placements only, and connection changes
+// reach the channels of the tree.
+
+using namespace KVAdapterControl;
+
+namespace {
+
+const QByteArray kFleet = R"({"recorders": [
+  {"id": "hall", "profile": "older", "channels": 4, "address": "10.2.0.4", "port": 9000,
+   "accounts": [{"user": "admin", "password": "Hall-pass1", "rights": "all"}]},
+  {"id": "yard", "profile": "older", "channels": 4, "address": "10.2.0.5", "port": 9000,
+   "accounts": [{"user": "admin", "password": "Yard-pass1", "rights": "all"}]}
+]})";
+
+struct ReceivedAlarm
+{
+    KVGroupDevice* groupDevice;
+    int channel;
+    int state;
+    int kind;
+};
+
+class AlarmSink : public KVGroupTreeAlarmService
+{
+public:
+    AlarmSink() { install(this); }
+    ~AlarmSink() override { install(nullptr); }
+
+    void addAlarm(KVGroupDevice* groupDevice, KVAlarmRecord* record, int kind) override
+    {
+        received.append({groupDevice, record->channel, record->state, kind});
+    }
+    void stopChannelAlarmActions(KVGroupChannel*) override { }
+    bool deleteAllChannelStrategies() override { return true; }
+    bool insertChannelStrategy(qint64, qint64) override { return true; }
+
+    QList<ReceivedAlarm> received;
+};
+
+class TestTree : public KVGroupsModel
+{
+public:
+    KVGroupDevice* place(KVDevice* device, bool subscribed)
+    {
+        beginResetModel();
+        auto* group = new KVGroup(device->Name, ushort(groupList.size()), this);
+        groupList << group;
+        auto* groupDevice = new KVGroupDevice(device, 0, group);
+        groupDevice->setAlarmSubscribed(subscribed);
+        group->groupDevices() << groupDevice;
+        for (unsigned n = 0; n < device->ChannelNum; ++n) {
+            auto* channel = new KVGroupChannel(QStringLiteral("CH%1").arg(n + 1), ushort(n), -1, ushort(n), groupDevice);
+            channel->device = device;
+            groupDevice->channels() << channel;
+        }
+        endResetModel();
+        return groupDevice;
+    }
+};
+
+} // namespace
+
+class tst_DevMsgDistributorFleet : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void raisedAlarmsReachSubscribedPlacementsOnly();
+    void connectionChangesReachTheTree();
+    void tileSoundGoesThroughTheLibrary();
+
+private:
+    KVDevice* connectDevice(const char* id, const char* address, const char* password);
+
+    std::unique_ptr<Model_ServiceLocator> m_locator;
+    std::unique_ptr<AlarmSink> m_sink;
+    std::unique_ptr<DevMsgDistributor> m_distributor;
+    std::unique_ptr<TestTree> m_tree;
+    QList<KVDevice*> m_devices;
+};
+
+void tst_DevMsgDistributorFleet::initTestCase()
+{
+    KvTest::wipeHome();
+    KVAppInfo::companyName() = QStringLiteral("kelvomar");
+    KVAppInfo::fillFromExecutable(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Orvik")));
+    Model_ServiceLocator::appSettings()->setCompany(QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
+    const QString dbPath = KVDatabase::databasePath();
+    QVERIFY(QDir().mkpath(QFileInfo(dbPath).absolutePath()));
+    QVERIFY(QFile::copy(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db")), dbPath));
+    QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
+    Model_MsgHelper::registerService();
+    m_locator = std::make_unique<Model_ServiceLocator>();
+    m_locator->createLoginServices();
+
+    qputenv("QKV_ADAPTER_DATA", QDir(KvTest::homePath()).filePath(QStringLiteral("recorders")).toLocal8Bit());
+    QKVAdapterInit();
+    setTiming(5, 20, 80);
+    KVDevice::setReconnectDelay(50);
+}
+
+void tst_DevMsgDistributorFleet::cleanupTestCase()
+{
+    QKVAdapterRelease();
+}
+
+void tst_DevMsgDistributorFleet::init()
+{
+    forgetStoredSettings();
+    QString error;
+    QVERIFY2(loadFleetJson(kFleet, &error), qPrintable(error));
+    m_sink = std::make_unique<AlarmSink>();
+    m_distributor = std::make_unique<DevMsgDistributor>();
+    m_tree = std::make_unique<TestTree>();
+}
+
+void tst_DevMsgDistributorFleet::cleanup()
+{
+    for (KVDevice* device : std::as_const(m_devices))
+        device->closeConnection(true);
+    m_tree.reset();
+    qDeleteAll(m_devices);
+    m_devices.clear();
+    m_distributor.reset();
+    m_sink.reset();
+    QCOMPARE(openConnectionCount(), 0);
+}
+
+KVDevice* tst_DevMsgDistributorFleet::connectDevice(const char* id, const char* address, const char* password)
+{
+    auto* device = new KVDevice;
+    device->ID = m_devices.size() + 1;
+    device->Name = QString::fromLatin1(id);
+    device->Address = QString::fromLatin1(address);
+    device->Port = 9000;
+    device->User = QStringLiteral("admin");
+    device->Password = QString::fromLatin1(password);
+    device->ChannelNum = 4;
+    m_devices << device;
+    return device;
+}
+
+void tst_DevMsgDistributorFleet::raisedAlarmsReachSubscribedPlacementsOnly()
+{
+    KVDevice* hall = connectDevice("hall", "10.2.0.4", "Hall-pass1");
+    KVDevice* yard = connectDevice("yard", "10.2.0.5", "Yard-pass1");
+    KVGroupDevice* hallPlacement = m_tree->place(hall, true);
+    m_tree->place(yard, false);
+    hall->openConnection();
+    yard->openConnection();
+    QTRY_COMPARE(hall->status(), DEV_LOGIN);
+    QTRY_COMPARE(yard->status(), DEV_LOGIN);
+
+    QCOMPARE(raiseAlarm(QStringLiteral("yard"), 191, 1, true), 1);
+    QCOMPARE(raiseAlarm(QStringLiteral("hall"), 191, 2, true), 1);
+    QCOMPARE(raiseAlarm(QStringLiteral("hall"), 189, 3, false), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sink->received.size(), 2, 3000);
+    m_distributor->processAlarmCache();
+    QCOMPARE(m_sink->received.size(), 2);
+    for (const ReceivedAlarm& alarm : std::as_const(m_sink->received))
+        QCOMPARE(alarm.groupDevice, hallPlacement);
+    // Within one flush the newest comes first; across flushes in arrival order.
+    QList<int> kinds;
+    for (const ReceivedAlarm& alarm : std::as_const(m_sink->received))
+        kinds << alarm.kind;
+    std::sort(kinds.begin(), kinds.end());
+    QCOMPARE(kinds, (QList<int>{KVAlarmMotion, KVAlarmVideoLoss}));
+}
+
+void tst_DevMsgDistributorFleet::connectionChangesReachTheTree()
+{
+    KVDevice* hall = connectDevice("hall", "10.2.0.4", "Hall-pass1");
+    KVGroupDevice* placement = m_tree->place(hall, false);
+    KVGroupChannel* channel = placement->channels().at(1);
+    QCOMPARE(channel->previewState(), int(KVGroupChannel::Unavailable));
+    hall->openConnection();
+    QTRY_COMPARE(channel->previewState(), int(KVGroupChannel::Available));
+    channel->setPreviewState(KVGroupChannel::Open, false); // a live tile opened it
+    QVERIFY(m_distributor->isDeviceBusy(hall));
+
+    QVERIFY(setRecorderOnline(QStringLiteral("hall"), false));
+    QTRY_COMPARE(channel->previewState(), int(KVGroupChannel::OpenWhileOffline));
+    QVERIFY(m_distributor->isDeviceBusy(hall));
+    QVERIFY(setRecorderOnline(QStringLiteral("hall"), true));
+    QTRY_COMPARE(channel->previewState(), int(KVGroupChannel::Open));
+}
+
+void tst_DevMsgDistributorFleet::tileSoundGoesThroughTheLibrary()
+{
+    KVDevice* hall = connectDevice("hall", "10.2.0.4", "Hall-pass1");
+    hall->openConnection();
+    QTRY_COMPARE(hall->status(), DEV_LOGIN);
+    clearCalls();
+    m_distributor->openSound(hall->handle(), 12, 1);
+    const QList<Call> calls = callsOf(QStringLiteral("QKVAdapterPlayOpenSound"));
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.at(0).handle, hall->handle());
+    QCOMPARE(calls.at(0).arguments, (QList<qint64>{12, 1, 0}));
+    QCOMPARE(QKVAdapterPlayCloseSound(hall->handle(), 12, 1, 0), 0);
+    QCOMPARE(QKVAdapterPlayOpenSound(hall->handle(), 0, 0, 0), 1); // no stream has port 0
+}
+
+QTEST_MAIN(tst_DevMsgDistributorFleet)
+#include "tst_devmsgdistributor_fleet.moc"
