@@ -1,0 +1,190 @@
+// Start-up of the device list and the group tree for a large installation: 256 recorders of 16
+// channels, placed in 16 groups, answered by the simulated fleet. Measured: constructing the
+// device list (load and start of every connection) and the group tree after it, the way the
+// service locator's second stage does; reported besides: the time until every recorder is
+// logged in. Goal: both models ready in well under a second (200 ms).
+//
+// Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
+
+#include "common/kvappinfo.h"
+#include "common/kvdatabase.h"
+#include "common/model_servicelocator.h"
+#include "devices/kvdevice.h"
+#include "devices/kvdevicesmodel.h"
+#include "devices/kvgroupsmodel.h"
+#include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvosadapter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int Devices = 256;
+constexpr int Groups = 16;
+constexpr int ChannelsPerDevice = 16;
+constexpr int Runs = 5;
+constexpr qint64 GoalMs = 200;
+
+QString addressOf(int id)
+{
+    return QStringLiteral("10.30.%1.%2").arg(id / 250).arg(id % 250 + 1);
+}
+
+QByteArray fleet()
+{
+    QJsonArray recorders;
+    for (int id = 1; id <= Devices; ++id) {
+        QJsonObject account { { "user", "admin" }, { "password", "Bench-pass1" }, { "rights", "all" } };
+        recorders.append(QJsonObject { { "id", QStringLiteral("r%1").arg(id) }, { "profile", "nvr" },
+            { "channels", ChannelsPerDevice }, { "address", addressOf(id) }, { "port", 9000 },
+            { "accounts", QJsonArray { account } } });
+    }
+    return QJsonDocument(QJsonObject { { "recorders", recorders } }).toJson(QJsonDocument::Compact);
+}
+
+bool fill()
+{
+    KVDatabase db;
+    if (!db.beginTransaction())
+        return false;
+    QSqlQuery device(db), group(db), placement(db), channel(db);
+    device.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, DeviceID, IDType, Port, User, "
+                                  "Password, ChannelNum, IsVirtualDevice) VALUES(?, ?, ?, '', 0, 9000, "
+                                  "'admin', 'Bench-pass1', ?, 0)"));
+    group.prepare(QStringLiteral("INSERT INTO TGroup(ID, Name, OrderNum) VALUES(?, ?, ?)"));
+    placement.prepare(QStringLiteral(
+        "INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID, OrderNum) VALUES(?, ?, ?, ?, ?)"));
+    channel.prepare(
+        QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, StreamType, StreamContent, "
+                       "StreamProtocol, OrderNum, VirtualChID) VALUES(?, ?, ?, 1, 1, 1, ?, 0)"));
+    for (int g = 1; g <= Groups; ++g) {
+        group.addBindValue(g);
+        group.addBindValue(QStringLiteral("Site %1").arg(g));
+        group.addBindValue(g - 1);
+        if (!group.exec())
+            return false;
+    }
+    for (int id = 1; id <= Devices; ++id) {
+        const QString name = QStringLiteral("NVR %1").arg(id);
+        device.addBindValue(id);
+        device.addBindValue(name);
+        device.addBindValue(addressOf(id));
+        device.addBindValue(ChannelsPerDevice);
+        placement.addBindValue(id);
+        placement.addBindValue(name);
+        placement.addBindValue(id);
+        placement.addBindValue((id - 1) % Groups + 1);
+        placement.addBindValue((id - 1) / Groups);
+        if (!device.exec() || !placement.exec())
+            return false;
+        for (int n = 0; n < ChannelsPerDevice; ++n) {
+            channel.addBindValue(QStringLiteral("CH%1").arg(n + 1));
+            channel.addBindValue(id);
+            channel.addBindValue(n);
+            channel.addBindValue(n);
+            if (!channel.exec())
+                return false;
+        }
+    }
+    return db.commitTransaction();
+}
+
+int loggedIn(const KVDevicesModel& model)
+{
+    const QList<KVDevice*> devices = model.devices();
+    return int(std::count_if(
+        devices.begin(), devices.end(), [](const KVDevice* d) { return d->status() == DEV_LOGIN; }));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    qputenv("QKV_ADAPTER_DATA", (home.path() + QStringLiteral("/recorders")).toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+
+    KVAppInfo::companyName() = QStringLiteral("kelvomar");
+    KVAppInfo::fillFromExecutable(
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("Orvik")));
+    Model_ServiceLocator::appSettings();
+    const QString path = KVDatabase::databasePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!QFile::copy(
+            QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("default.db")), path)
+        || !KVDatabase::checkDatabase()) {
+        std::fprintf(stderr, "no factory database beside the benchmark\n");
+        return 2;
+    }
+    if (!fill()) {
+        std::fprintf(stderr, "could not fill the database\n");
+        return 2;
+    }
+
+    QKVAdapterInit();
+    QString error;
+    if (!KVAdapterControl::loadFleetJson(fleet(), &error)) {
+        std::fprintf(stderr, "fleet refused: %s\n", qPrintable(error));
+        return 2;
+    }
+    KVAdapterControl::setTiming(1, 20, 80);
+
+    QList<qint64> ready;
+    QList<qint64> allLoggedIn;
+    int channels = 0;
+    int rows = 0;
+    for (int run = 0; run < Runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        auto* devices = new KVDevicesModel;
+        auto* tree = new KVGroupsModel;
+        ready.append(timer.elapsed());
+
+        while (loggedIn(*devices) < Devices && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        allLoggedIn.append(timer.elapsed());
+
+        if (run == 0) {
+            rows = devices->rowCount();
+            for (int g = 0; g < tree->rowCount(); ++g) {
+                const QModelIndex group = tree->index(g, 0);
+                for (int d = 0; d < tree->rowCount(group); ++d)
+                    channels += tree->rowCount(tree->index(d, 0, group));
+            }
+        }
+        delete tree;
+        delete devices;
+        QCoreApplication::processEvents();
+    }
+    QKVAdapterRelease();
+
+    std::sort(ready.begin(), ready.end());
+    std::sort(allLoggedIn.begin(), allLoggedIn.end());
+    const qint64 median = ready.at(ready.size() / 2);
+    std::printf("device list and group tree ready: %d devices, %d channels, best %lld ms, median %lld ms "
+                "over %d runs (goal < %lld ms): %s\n",
+        rows, channels, static_cast<long long>(ready.first()), static_cast<long long>(median), Runs,
+        static_cast<long long>(GoalMs), median < GoalMs ? "met" : "MISSED");
+    std::printf("every device logged in after: median %lld ms\n",
+        static_cast<long long>(allLoggedIn.at(allLoggedIn.size() / 2)));
+    return rows == Devices && channels == Devices * ChannelsPerDevice ? 0 : 1;
+}
