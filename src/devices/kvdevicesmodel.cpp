@@ -83,10 +83,14 @@ KVDevicesModel::~KVDevicesModel()
 {
     if (KVGroupTreeDeviceLookup::instance() == this)
         KVGroupTreeDeviceLookup::install(nullptr);
-    // The library must not post to a device object after it is gone.
+    // The library must not post to a device object after it is gone, nor the distributor's
+    // next flush reach it.
+    KVDeviceListRouter* router = KVDeviceListRouter::instance();
     while (!deviceList.isEmpty()) {
         KVDevice* device = deviceList.takeLast();
         device->closeConnection(true);
+        if (router)
+            router->dropDeviceAlarms(device);
         device->setParent(nullptr);
         delete device;
     }
