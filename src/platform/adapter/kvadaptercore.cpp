@@ -819,7 +819,8 @@ bool KVAdapterCore::enterCall(
     return true;
 }
 
-bool KVAdapterCore::openStream(KVAdapterHandle connection, int channel, bool subStream, KVStreamSource* source)
+bool KVAdapterCore::openStream(
+    KVAdapterHandle connection, int channel, bool subStream, KVStreamSource* source)
 {
     QMutexLocker locker(&m_lock);
     const ConnectionPtr c = m_connections.value(connection);

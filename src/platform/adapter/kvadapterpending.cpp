@@ -12,10 +12,6 @@ void notServed(const char* function)
 }
 } // namespace
 
-
-
-
-
 int QKVAdapterSetOsdString(KVAdapterHandle, int, int, const OsdTextRecord*)
 {
     notServed("QKVAdapterSetOsdString");

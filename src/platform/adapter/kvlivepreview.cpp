@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QStringList>
 #include <QThread>
 #include <QWidget>
 
@@ -280,18 +281,26 @@ void KVLivePreview::compose()
     painter.drawImage(0, 0, m_scene);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
-    // Moving content, driven by the recorder's clock: a bar sweeping across and a bouncing block.
-    const qint64 time = m_playedTime.load();
+    // Moving content, driven by the recorder's clock: a bar sweeping across and a bouncing block,
+    // each channel at its own phase.
+    const qint64 time
+        = m_playedTime.load() + qint64(qHash(m_source.recorderId) % 1000u + uint(m_channel) * 613u) * 10'000;
     const double width = m_source.format.width;
     const double height = m_source.format.height;
     const QRectF bar((time % 4'000'000) / 4'000'000.0 * width, 0, width / 24, height);
     const double block = height / 6;
-    const QRectF square(triangle(time, 3'100'000) * (width - block), triangle(time, 2'300'000) * (height - block),
-        block, block);
+    const QRectF square(triangle(time, 3'100'000) * (width - block),
+        triangle(time, 2'300'000) * (height - block), block, block);
     painter.fillRect(g.transform.mapRect(bar).toAlignedRect() & g.target, QColor(255, 255, 255, 70));
     painter.fillRect(g.transform.mapRect(square).toAlignedRect() & g.target, QColor(255, 190, 40));
 
     drawClock(painter, g);
+    const bool namesInside = g.target.contains(QRect(m_namesAt, m_names.size()));
+    if (!namesInside)
+        painter.setClipRect(g.target);
+    painter.drawImage(m_namesAt, m_names);
+    if (!namesInside)
+        painter.setClipping(false);
     runCallback(painter, g);
     painter.end();
 
@@ -333,25 +342,37 @@ void KVLivePreview::rebuildScene(const Geometry& g)
     }
     painter.resetTransform();
 
-    // Names in the picture's top-left corner, at a size a small tile can still read.
+    // Names in the picture's top-left corner, at a size a small tile can still read, kept apart
+    // so that they stay above the moving content.
     m_clockPixelSize = qBound(9, int(std::lround(22 * g.transform.m22())), 160);
     m_font.setPixelSize(m_clockPixelSize);
-    painter.setFont(m_font);
     const QFontMetrics metrics(m_font);
-    QPointF line = g.transform.map(QPointF(16, 16)) + QPointF(0, metrics.ascent());
-    drawShadowedText(painter, line, m_source.recorderName);
-    line.ry() += metrics.lineSpacing();
-    drawShadowedText(painter, line, QStringLiteral("CH%1").arg(m_channel + 1, 2, 10, QLatin1Char('0')));
-    line.ry() += metrics.lineSpacing();
-    drawShadowedText(painter, line,
-        QStringLiteral("%1x%2 %3fps %4")
-            .arg(m_source.format.width)
-            .arg(m_source.format.height)
-            .arg(m_source.format.framesPerSecond)
-            .arg(m_source.subStream ? QStringLiteral("sub") : QStringLiteral("main")));
+    const QStringList lines
+        = { m_source.recorderName, QStringLiteral("CH%1").arg(m_channel + 1, 2, 10, QLatin1Char('0')),
+              QStringLiteral("%1x%2 %3fps %4")
+                  .arg(m_source.format.width)
+                  .arg(m_source.format.height)
+                  .arg(m_source.format.framesPerSecond)
+                  .arg(m_source.subStream ? QStringLiteral("sub") : QStringLiteral("main")) };
+    int namesWidth = 0;
+    for (const QString& text : lines)
+        namesWidth = qMax(namesWidth, metrics.horizontalAdvance(text));
+    const QSize namesSize(namesWidth + 4, metrics.lineSpacing() * int(lines.size()) + 2);
+    if (m_names.size() != namesSize)
+        m_names = QImage(namesSize, QImage::Format_ARGB32_Premultiplied);
+    m_names.fill(Qt::transparent);
+    QPainter names(&m_names);
+    names.setFont(m_font);
+    QPointF line(1, metrics.ascent() + 1);
+    for (const QString& text : lines) {
+        drawShadowedText(names, line, text);
+        line.ry() += metrics.lineSpacing();
+    }
+    m_namesAt = g.transform.map(QPointF(16, 16)).toPoint();
 
     // The clock line is drawn anew at this size.
-    const QSize clockSize(metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 4, metrics.height() + 2);
+    const QSize clockSize(
+        metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 4, metrics.height() + 2);
     if (m_clock.size() != clockSize)
         m_clock = QImage(clockSize, QImage::Format_ARGB32_Premultiplied);
     m_clockSecond = -1;

@@ -153,7 +153,9 @@ private:
 
     // Render thread only: buffers reused from picture to picture.
     QImage m_back;
-    QImage m_scene; // background and names for m_sceneGeometry
+    QImage m_scene; // background for m_sceneGeometry
+    QImage m_names; // recorder, channel and stream, drawn over the moving content
+    QPoint m_namesAt;
     Geometry m_sceneGeometry;
     bool m_sceneValid = false;
     QImage m_clock; // the clock line, redrawn when its second changes

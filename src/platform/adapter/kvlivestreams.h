@@ -28,8 +28,8 @@ public:
     int stopPreview(KVAdapterHandle connection, KVAdapterHandle preview);
     int registerDrawCallback(KVAdapterHandle handle, int port, KVDrawCallback callback, void* user);
     int repaint(KVAdapterHandle handle, int port);
-    int setViewArea(KVAdapterHandle handle, int port, const ViewAreaRect* rect, int surfaceWidth,
-        int surfaceHeight);
+    int setViewArea(
+        KVAdapterHandle handle, int port, const ViewAreaRect* rect, int surfaceWidth, int surfaceHeight);
     int setDisplayScale(KVAdapterHandle connection, int port, int mode);
     qint64 playedTime(KVAdapterHandle handle, int id, int form);
 

@@ -120,9 +120,10 @@ private slots:
     void zoomRegionIsClampedAndFailsForUnknownStreams();
 
 private:
-    KVAdapterHandle connect(const QString& recorder, const QByteArray& user = "admin",
-        const QByteArray& password = "pw");
-    KVAdapterHandle preview(KVAdapterHandle connection, int channel, bool subStream = false, QWidget* window = nullptr);
+    KVAdapterHandle connect(
+        const QString& recorder, const QByteArray& user = "admin", const QByteArray& password = "pw");
+    KVAdapterHandle preview(
+        KVAdapterHandle connection, int channel, bool subStream = false, QWidget* window = nullptr);
 
     std::vector<std::unique_ptr<ConnectionSink>> m_sinks;
 };
@@ -149,7 +150,8 @@ void tst_LiveStreams::cleanup()
     m_sinks.clear();
 }
 
-KVAdapterHandle tst_LiveStreams::connect(const QString& recorder, const QByteArray& user, const QByteArray& password)
+KVAdapterHandle tst_LiveStreams::connect(
+    const QString& recorder, const QByteArray& user, const QByteArray& password)
 {
     auto sink = std::make_unique<ConnectionSink>();
     const QByteArray host = recorder == QLatin1String("dvr") ? "10.1.0.1" : "10.1.0.2";
@@ -172,7 +174,8 @@ KVAdapterHandle tst_LiveStreams::connect(const QString& recorder, const QByteArr
     return loggedIn ? connection : nullptr;
 }
 
-KVAdapterHandle tst_LiveStreams::preview(KVAdapterHandle connection, int channel, bool subStream, QWidget* window)
+KVAdapterHandle tst_LiveStreams::preview(
+    KVAdapterHandle connection, int channel, bool subStream, QWidget* window)
 {
     PreviewRequest request {};
     request.channel = channel;
@@ -268,14 +271,15 @@ void tst_LiveStreams::noCallbackAfterUnregisterOrStopReturns()
     for (int channel = 0; channel < 4; ++channel) {
         handles.push_back(preview(connection, channel));
         QVERIFY(handles.back());
-        QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, kvAdapterHandleId(handles.back()), &drawProbe,
-                     &probe, nullptr),
+        QCOMPARE(QKVAdapterPlayRegisterDrawFun(
+                     connection, kvAdapterHandleId(handles.back()), &drawProbe, &probe, nullptr),
             0);
     }
     QTRY_VERIFY(probe.calls >= 20);
     for (KVAdapterHandle handle : handles) {
-        const int result = stop ? QKVAdapterStopPreview(connection, handle)
-                                : QKVAdapterPlayRegisterDrawFun(connection, kvAdapterHandleId(handle), nullptr, nullptr, nullptr);
+        const int result = stop
+            ? QKVAdapterStopPreview(connection, handle)
+            : QKVAdapterPlayRegisterDrawFun(connection, kvAdapterHandleId(handle), nullptr, nullptr, nullptr);
         QCOMPARE(result, 0);
     }
     QVERIFY(!probe.inside);
@@ -356,7 +360,9 @@ void tst_LiveStreams::manyPreviewsStopFromSeveralThreads()
         KVAdapterHandle connection = i % 2 ? dvr : nvr;
         KVAdapterHandle handle = preview(connection, (i / 2) % 4, i % 3 == 0);
         QVERIFY(handle);
-        QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, kvAdapterHandleId(handle), &drawProbe, &probe, nullptr), 0);
+        QCOMPARE(
+            QKVAdapterPlayRegisterDrawFun(connection, kvAdapterHandleId(handle), &drawProbe, &probe, nullptr),
+            0);
         previews.emplace_back(connection, handle);
     }
     QCOMPARE(KVAdapterControl::livePreviewCount(), 32);
@@ -398,8 +404,10 @@ void tst_LiveStreams::stoppingTheConnectionEndsItsPreviews()
     KVAdapterHandle dvrPreview = preview(dvr, 0);
     KVAdapterHandle nvrPreview = preview(nvr, 0);
     QVERIFY(dvrPreview && nvrPreview);
-    QCOMPARE(QKVAdapterPlayRegisterDrawFun(dvr, kvAdapterHandleId(dvrPreview), &drawProbe, &dvrProbe, nullptr), 0);
-    QCOMPARE(QKVAdapterPlayRegisterDrawFun(nvr, kvAdapterHandleId(nvrPreview), &drawProbe, &nvrProbe, nullptr), 0);
+    QCOMPARE(
+        QKVAdapterPlayRegisterDrawFun(dvr, kvAdapterHandleId(dvrPreview), &drawProbe, &dvrProbe, nullptr), 0);
+    QCOMPARE(
+        QKVAdapterPlayRegisterDrawFun(nvr, kvAdapterHandleId(nvrPreview), &drawProbe, &nvrProbe, nullptr), 0);
     QTRY_VERIFY(dvrProbe.calls > 0 && nvrProbe.calls > 0);
 
     QCOMPARE(QKVAdapterConnectionStop(dvr), 0);

@@ -1,0 +1,298 @@
+// How much of the processor 64 live video surfaces cost: one window with an 8 x 8 grid of video
+// surfaces of the widget kit, each showing a live preview of a channel of the demo fleet (the
+// fleet file beside the executable) at 25 frames per second, with a draw callback painting an
+// overlay, as the live view does. Measures the process's CPU time (user + system) per frame
+// painted into a surface over the given number of seconds. Goal: the whole grid under one core.
+//
+//   bench_livesurfaces [seconds=10] [--surfaces N] [--main] [--no-overlay] [--screenshot file.png]
+//
+// Runs under Xvfb (DISPLAY set) or with QT_QPA_PLATFORM=offscreen.
+
+#include "common/kvappinfo.h"
+#include "common/model_servicelocator.h"
+#include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvosadapter.h"
+#include "widgets/widget_video.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGridLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A surface that counts the pictures the library painted into it.
+class CountingVideo : public Widget_Video
+{
+public:
+    using Widget_Video::Widget_Video;
+    quint64 painted = 0;
+
+protected:
+    bool repaintByAdapter() override
+    {
+        const bool done = Widget_Video::repaintByAdapter();
+        painted += done ? 1 : 0;
+        return done;
+    }
+};
+
+// The overlay: a frame around the picture and a badge drawn from an image made once, the way a
+// client keeps its callbacks cheap.
+struct Overlay
+{
+    QImage badge;
+};
+
+void drawOverlay(QPainter* painter, int width, int height, void* user, int left, int top)
+{
+    const auto* overlay = static_cast<const Overlay*>(user);
+    painter->setPen(QPen(QColor(80, 241, 241), 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(left + 1, top + 1, width - 2 * left - 3, height - 2 * top - 3);
+    painter->drawImage(width - left - overlay->badge.width() - 4, top + 4, overlay->badge);
+}
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Recorder
+{
+    QByteArray host;
+    int port = 0;
+    QByteArray user;
+    QByteArray password;
+    int channels = 0;
+};
+
+QList<Recorder> demoFleet()
+{
+    QFile file(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("kvfleet.json")));
+    QList<Recorder> fleet;
+    if (!file.open(QIODevice::ReadOnly))
+        return fleet;
+    const QJsonArray recorders
+        = QJsonDocument::fromJson(file.readAll()).object().value("recorders").toArray();
+    for (const QJsonValue& v : recorders) {
+        const QJsonObject r = v.toObject();
+        const QJsonObject account = r.value("accounts").toArray().first().toObject();
+        if (!r.value("online").toBool(true))
+            continue;
+        fleet.append({ r.value("address").toString().toUtf8(), r.value("port").toInt(9000),
+            account.value("user").toString().toUtf8(), account.value("password").toString().toUtf8(),
+            r.value("channels").toInt() });
+    }
+    return fleet;
+}
+
+class ConnectionSink : public QObject
+{
+public:
+    int lastCode = -1;
+
+protected:
+    void customEvent(QEvent* event) override
+    {
+        if (auto* e = dynamic_cast<KVDeviceEvent*>(event); e && int(e->type()) == KVEventConnectionState)
+            lastCode = e->code();
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    KVAppInfo::companyName() = QStringLiteral("kelvomar");
+    KVAppInfo::fillFromExecutable(
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("Orvik")));
+    Model_ServiceLocator::appSettings();
+
+    int seconds = 10;
+    int surfaces = 64;
+    bool subStream = true;
+    bool overlayOn = true;
+    QString screenshot;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--surfaces") && i + 1 < args.size())
+            surfaces = qBound(1, args[++i].toInt(), 256);
+        else if (args[i] == QLatin1String("--main"))
+            subStream = false;
+        else if (args[i] == QLatin1String("--no-overlay"))
+            overlayOn = false;
+        else if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size())
+            screenshot = args[++i];
+        else if (args[i].toInt() > 0)
+            seconds = args[i].toInt();
+    }
+
+    if (QKVAdapterInit() != 0) {
+        std::fprintf(stderr, "the device library did not start\n");
+        return 1;
+    }
+    const QList<Recorder> fleet = demoFleet();
+    if (fleet.isEmpty()) {
+        std::fprintf(stderr, "no demo fleet beside the executable\n");
+        return 1;
+    }
+    KVAdapterControl::setTiming(5, 200, 2000);
+
+    // Connect to every recorder of the fleet and wait for the logins.
+    std::vector<std::unique_ptr<ConnectionSink>> sinks;
+    std::vector<KVAdapterHandle> connections;
+    for (const Recorder& r : fleet) {
+        auto sink = std::make_unique<ConnectionSink>();
+        KVConnectionRequest request {};
+        request.host = r.host.constData();
+        request.port = r.port;
+        request.user = r.user.constData();
+        request.password = r.password.constData();
+        request.receiver = sink.get();
+        request.context = sink.get();
+        connections.push_back(QKVAdapterConnectionStartEx(&request));
+        sinks.push_back(std::move(sink));
+    }
+    QElapsedTimer waited;
+    waited.start();
+    auto allLoggedIn = [&sinks]() {
+        for (const auto& s : sinks) {
+            if (s->lastCode != KVConnLoggedIn)
+                return false;
+        }
+        return true;
+    };
+    while (!allLoggedIn() && waited.elapsed() < 5000)
+        app.processEvents(QEventLoop::AllEvents, 10);
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Live surfaces"));
+    window.resize(1280, 800);
+    auto* grid = new QGridLayout(&window);
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->setSpacing(2);
+    const int columns = int(std::ceil(std::sqrt(double(surfaces))));
+    std::vector<CountingVideo*> videos;
+    for (int i = 0; i < surfaces; ++i) {
+        auto* video = new CountingVideo(&window);
+        grid->addWidget(video, i / columns, i % columns);
+        videos.push_back(video);
+    }
+    window.show();
+    app.processEvents();
+
+    Overlay overlay;
+    overlay.badge = QImage(44, 14, QImage::Format_ARGB32_Premultiplied);
+    overlay.badge.fill(QColor(200, 30, 30, 200));
+    {
+        QPainter p(&overlay.badge);
+        p.setPen(Qt::white);
+        QFont font = p.font();
+        font.setPixelSize(10);
+        font.setBold(true);
+        p.setFont(font);
+        p.drawText(overlay.badge.rect(), Qt::AlignCenter, QStringLiteral("LIVE"));
+    }
+
+    // Channels in fleet order, each once, until every surface has one.
+    struct Running
+    {
+        KVAdapterHandle connection;
+        KVAdapterHandle preview;
+    };
+    std::vector<Running> running;
+    for (size_t r = 0; r < fleet.size() && int(running.size()) < surfaces; ++r) {
+        if (sinks[r]->lastCode != KVConnLoggedIn)
+            continue;
+        for (int channel = 0; channel < fleet[int(r)].channels && int(running.size()) < surfaces; ++channel) {
+            CountingVideo* video = videos[running.size()];
+            PreviewRequest request {};
+            request.channel = channel;
+            request.subStream = subStream ? 1 : 0;
+            request.option12 = 1;
+            request.receiver = video;
+            request.context = video;
+            request.streamKind = 3;
+            PreviewWindow target {};
+            target.window = video;
+            KVAdapterHandle preview = QKVAdapterStartPreview(connections[r], &request, &target);
+            if (!preview)
+                continue;
+            const int port = kvAdapterHandleId(preview);
+            if (overlayOn)
+                QKVAdapterPlayRegisterDrawFun(connections[r], port, &drawOverlay, &overlay, video);
+            video->m_deviceHandle = connections[r];
+            video->m_streamId = port;
+            video->m_adapterRepaint = true;
+            running.push_back({ connections[r], preview });
+        }
+    }
+    std::printf("surfaces %d, previews %d (%s stream), overlay %s, platform %s\n", surfaces,
+        int(running.size()), subStream ? "sub" : "main", overlayOn ? "on" : "off",
+        qPrintable(QGuiApplication::platformName()));
+
+    // Warm up, then measure.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 2000)
+        app.processEvents(QEventLoop::AllEvents, 50);
+    quint64 paintedBefore = 0;
+    for (const CountingVideo* v : videos)
+        paintedBefore += v->painted;
+    const double cpuBefore = processCpuSeconds();
+    clock.restart();
+    QTimer::singleShot(seconds * 1000, &app, [&]() {
+        if (!screenshot.isEmpty()) {
+            // On a display, what the screen shows; offscreen, what the window paints.
+            QPixmap shot;
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                shot
+                    = window.screen()->grabWindow(0, window.x(), window.y(), window.width(), window.height());
+            if (shot.isNull())
+                shot = window.grab();
+            std::printf(
+                "screenshot %s: %s\n", qPrintable(screenshot), shot.save(screenshot) ? "saved" : "FAILED");
+        }
+        QCoreApplication::quit();
+    });
+    app.exec();
+    const double wall = clock.elapsed() / 1000.0;
+    const double cpu = processCpuSeconds() - cpuBefore;
+    quint64 painted = 0;
+    for (const CountingVideo* v : videos)
+        painted += v->painted;
+    painted -= paintedBefore;
+
+    const double perSurface = running.empty() ? 0 : painted / wall / double(running.size());
+    std::printf("%.1f s: %llu pictures painted (%.1f per surface per second)\n", wall,
+        static_cast<unsigned long long>(painted), perSurface);
+    std::printf("CPU %.2f s = %.0f%% of one core, %.0f us per painted picture: %s\n", cpu, 100.0 * cpu / wall,
+        painted ? cpu * 1e6 / double(painted) : 0.0, cpu / wall < 1.0 ? "under one core" : "OVER one core");
+
+    for (const Running& r : running)
+        QKVAdapterStopPreview(r.connection, r.preview);
+    for (KVAdapterHandle c : connections)
+        QKVAdapterConnectionStop(c);
+    QKVAdapterRelease();
+    return 0;
+}
