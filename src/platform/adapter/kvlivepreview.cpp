@@ -110,7 +110,7 @@ int KVLivePreview::repaint()
         if (!window)
             return 0;
         if (window->testAttribute(Qt::WA_WState_InPaintEvent)) {
-            bool stale = false;
+            bool stale = !m_windowShown.exchange(true);
             {
                 QMutexLocker locker(&m_stateLock);
                 if (!m_hasPicture)
@@ -120,7 +120,7 @@ int KVLivePreview::repaint()
                     m_surfaceSize = size;
                     ++m_settingsGeneration;
                 }
-                stale = m_frontGeneration != m_settingsGeneration;
+                stale = stale || m_frontGeneration != m_settingsGeneration;
                 QPainter painter(window);
                 if (m_front.size() == size) {
                     painter.drawImage(0, 0, m_front);
@@ -243,8 +243,8 @@ void KVLivePreview::run()
             takeFrame();
             fresh = true;
         }
-        // Without a window, pictures are only made for a callback.
-        const bool wanted = hasWindow() || m_hasCallback.load();
+        // Without a window, pictures are only made for a callback; nor for a hidden window.
+        const bool wanted = hasWindow() ? m_windowShown.load() : m_hasCallback.load();
         if (wanted && (fresh || (composeAgain && m_frameCount.load() > 0)))
             compose();
         locker.lock();

@@ -89,6 +89,9 @@ public:
     quint64 frameCount() const { return m_frameCount.load(); }
 
     bool hasWindow() const { return m_windowThread != nullptr; }
+    // While the window is hidden no pictures are composed (frames still arrive); its next paint
+    // event brings them back.
+    void setWindowShown(bool shown) { m_windowShown = shown; }
     bool takeDirty() { return m_dirty.exchange(false); }
     QWidget* window() const { return m_window.data(); }
 
@@ -150,6 +153,7 @@ private:
     std::atomic<qint64> m_playedTime { 0 };
     std::atomic<quint64> m_frameCount { 0 };
     std::atomic<bool> m_dirty { false };
+    std::atomic<bool> m_windowShown { true };
 
     // Render thread only: buffers reused from picture to picture.
     QImage m_back;

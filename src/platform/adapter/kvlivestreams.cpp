@@ -234,16 +234,18 @@ KVFrameNotifier* KVLiveStreams::notifier()
 
 void KVLiveStreams::repaintWindows()
 {
-    QList<QPointer<QWidget>> windows;
+    QList<std::pair<PreviewPtr, QPointer<QWidget>>> windows;
     {
         QMutexLocker locker(&m_lock);
         for (const PreviewPtr& preview : std::as_const(m_previews)) {
             if (preview->hasWindow() && preview->takeDirty())
-                windows.append(preview->window());
+                windows.append({ preview, preview->window() });
         }
     }
-    for (const QPointer<QWidget>& window : std::as_const(windows)) {
-        if (window)
+    for (const auto& [preview, window] : std::as_const(windows)) {
+        const bool shown = window && window->isVisible();
+        preview->setWindowShown(shown);
+        if (shown)
             window->update();
     }
 }

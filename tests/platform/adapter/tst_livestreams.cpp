@@ -117,6 +117,7 @@ private slots:
     void recorderGoingDownFreezesThePicture();
     void surfacePaintsTheLatestPictureWithTheOverlay();
     void callbackGeometryFollowsWindowAndDisplayScale();
+    void hiddenWindowIsNotDrawnUntilShown();
     void zoomRegionIsClampedAndFailsForUnknownStreams();
 
 private:
@@ -541,6 +542,8 @@ void tst_LiveStreams::callbackGeometryFollowsWindowAndDisplayScale()
     QVERIFY(connection);
     QWidget surface;
     surface.resize(400, 200);
+    surface.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&surface));
     KVAdapterHandle handle = preview(connection, 0, false, &surface);
     QVERIFY(handle);
     const int port = kvAdapterHandleId(handle);
@@ -559,6 +562,35 @@ void tst_LiveStreams::callbackGeometryFollowsWindowAndDisplayScale()
     QTRY_COMPARE(probe.left.load(), 0);
     QCOMPARE(QKVAdapterVideoDisplayscale(connection, port, 2), 1);
     QCOMPARE(QKVAdapterVideoDisplayscale(connection, port + 1000, 1), 1);
+    QCOMPARE(QKVAdapterStopPreview(connection, handle), 0);
+}
+
+void tst_LiveStreams::hiddenWindowIsNotDrawnUntilShown()
+{
+    KVAdapterHandle connection = connect("dvr");
+    QVERIFY(connection);
+    ProbedVideo video;
+    video.resize(320, 240);
+    KVAdapterHandle handle = preview(connection, 1, true, &video);
+    QVERIFY(handle);
+    const int port = kvAdapterHandleId(handle);
+    video.m_deviceHandle = connection;
+    video.m_streamId = port;
+    video.m_adapterRepaint = true;
+    Probe probe;
+    QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, &video), 0);
+
+    // Frames go on (the played time with them), pictures stop after the first has found the
+    // window hidden.
+    QTRY_VERIFY(KVAdapterControl::previewFrameCount(port) >= 15);
+    QVERIFY2(probe.calls <= 3, qPrintable(QString::number(probe.calls)));
+    QVERIFY(QKVAdapterGetCurPlayedTime(connection, port, 0, 0) != 0);
+
+    video.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&video));
+    const int calls = probe.calls;
+    QTRY_VERIFY(probe.calls >= calls + 10);
+    QTRY_VERIFY(video.answers.count(true) >= 5);
     QCOMPARE(QKVAdapterStopPreview(connection, handle), 0);
 }
 
