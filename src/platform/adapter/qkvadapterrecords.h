@@ -19,8 +19,8 @@ class QPainter;
 // Callbacks
 // ---------------------------------------------------------------------------------------------
 
-// Overlay painter, run on the library's render thread after each drawn frame and after each
-// QKVAdapterPlayNSynchroRePaint. The painter is open on the picture being composed.
+// Overlay painter, run on the library's render thread on each picture it composes (see
+// QKVAdapterPlayRegisterDrawFun). The painter is open on that picture, in the window's pixels.
 typedef void (*KVDrawCallback)(QPainter* dc, int width, int height, void* user, int left, int top);
 // Header and item callbacks of the parameter queries, run inside the query call.
 typedef void (*KVParamCallback)(const void* record, void* user);

@@ -55,22 +55,52 @@ QKVOSADAPTER_EXPORT int QKVAdapterStopSearch(KVAdapterHandle search);
 QKVOSADAPTER_EXPORT int QKVAdapterSetNewDevInfo(const KVNewDevInfoRequest* request);
 
 // --- Live preview, rendering, overlays, sound --------------------------------------------------
+//
+// A preview takes frames at its stream's rate on a render thread of its own while the recorder
+// delivers (logged in, camera online); while the recorder is down its last picture stays. With a
+// window, each frame is composed into a picture of the window's size and the window is asked to
+// repaint (queued to its thread); its paint event calls QKVAdapterPlayNSynchroRePaint, which
+// paints that picture into it. A window that is hidden gets no pictures until it paints again.
+//
+// Streams are named by (handle, port): the port (the id in the preview handle, unique over every
+// kind of stream, never 0) finds the stream, and the handle must be the connection it started on.
 
+// Null when the connection is not logged in, the channel does not exist or the account may not
+// watch it. Stream kind 7 is the main, 8 the sub stream, otherwise subStream decides; a camera
+// without the stream asked for serves its other one. An all-zero window: frames without pictures.
 QKVOSADAPTER_EXPORT KVAdapterHandle QKVAdapterStartPreview(
     KVAdapterHandle connection, const PreviewRequest* request, const PreviewWindow* window);
+// Waits for the render thread: no callback after it returns. Stopping the connection, or
+// QKVAdapterRelease, stops its previews the same way.
 QKVOSADAPTER_EXPORT int QKVAdapterStopPreview(KVAdapterHandle connection, KVAdapterHandle preview);
-// A null callback unregisters; no callback runs after that call returns.
+// The callback runs on the render thread, on every picture composed for the window (every frame,
+// and again when the picture must be made anew: a new size, zoom region or display scale, or a
+// repaint asked for outside the paint event), with a painter open on that picture: origin at the
+// window's top-left, width and height the window's, left and top the insets of the video inside
+// it. Without a window it runs on every frame, on a picture of the stream's size. A null callback
+// unregisters; both wait for a callback in flight, so none runs after the call returns. The
+// caller must not hold a lock its callback takes, and a callback must not call the library.
 QKVOSADAPTER_EXPORT int QKVAdapterPlayRegisterDrawFun(
     KVAdapterHandle handle, int port, KVDrawCallback callback, void* user, QWidget* window);
-// Non-zero when the stream's last picture was painted into its window.
+// Inside the paint event of the stream's window: paints the latest picture over the window (its
+// overlay was drawn when it was composed, so the callback does not run again here) and returns
+// non-zero. Elsewhere: has the picture composed again at once, with the callback, and the window
+// repainted; non-zero as well. 0 for an unknown stream, before the first frame and without a
+// window. Never waits for the render thread.
 QKVOSADAPTER_EXPORT int QKVAdapterPlayNSynchroRePaint(KVAdapterHandle handle, int port);
+// Shows the inclusive rectangle (in pixels of a surfaceWidth x surfaceHeight window showing the
+// whole picture) over the whole window; a zero size, or a null rectangle, shows the whole picture
+// again. Reversed and out-of-range rectangles are clamped; the region is at least 8 x 8 picture
+// pixels, so a degenerate one zooms around its point.
 QKVOSADAPTER_EXPORT int QKVAdapterSetViewArea(KVAdapterHandle handle, int port, const ViewAreaRect* rect,
     int surfaceWidth, int surfaceHeight, int arg6);
+// Mode 0: the picture fills the window (the default); 1: it keeps its proportions, centred.
 QKVOSADAPTER_EXPORT int QKVAdapterVideoDisplayscale(KVAdapterHandle connection, int port, int mode);
 QKVOSADAPTER_EXPORT int QKVAdapterSetOsdString(
     KVAdapterHandle connection, int port, int slot, const OsdTextRecord* text);
 QKVOSADAPTER_EXPORT int QKVAdapterRemoveOsdstring(KVAdapterHandle connection, int port, int slot);
-// Device time (us) of the picture shown / newest frame; 0 = none yet.
+// Device time (us) of the picture shown / newest frame; 0 = none yet. Live form (connection, port,
+// 0, 0): the recorder's clock at the preview's newest frame.
 QKVOSADAPTER_EXPORT qint64 QKVAdapterGetCurPlayedTime(KVAdapterHandle handle, int id, int arg3, int arg4);
 QKVOSADAPTER_EXPORT int QKVAdapterPlayOpenSound(KVAdapterHandle handle, int port, int mode, int arg4);
 QKVOSADAPTER_EXPORT int QKVAdapterPlayCloseSound(KVAdapterHandle handle, int port, int mode, int arg4);
