@@ -76,7 +76,8 @@ public:
         KVGroup* group = nullptr;
         for (int i = 0; i < devices.size(); ++i) {
             if (i % RecordersPerGroup == 0) {
-                group = new KVGroup(QStringLiteral("Site %1").arg(groupList.size() + 1), ushort(groupList.size()), this);
+                group = new KVGroup(
+                    QStringLiteral("Site %1").arg(groupList.size() + 1), ushort(groupList.size()), this);
                 groupList << group;
             }
             KVDevice* device = devices.at(i);
@@ -84,7 +85,8 @@ public:
             placement->setAlarmSubscribed(true);
             group->groupDevices() << placement;
             for (int n = 0; n < ChannelsPerRecorder; ++n) {
-                auto* channel = new KVGroupChannel(QStringLiteral("CH%1").arg(n + 1), ushort(n), -1, ushort(n), placement);
+                auto* channel = new KVGroupChannel(
+                    QStringLiteral("CH%1").arg(n + 1), ushort(n), -1, ushort(n), placement);
                 channel->device = device;
                 placement->channels() << channel;
             }
@@ -109,17 +111,17 @@ QByteArray fleetJson(int recorders)
 {
     QJsonArray list;
     for (int i = 0; i < recorders; ++i) {
-        QJsonObject account{{QStringLiteral("user"), QStringLiteral("admin")},
-                            {QStringLiteral("password"), QStringLiteral("Storm-pass1")},
-                            {QStringLiteral("rights"), QStringLiteral("all")}};
-        list.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("r%1").arg(i)},
-                                {QStringLiteral("profile"), QStringLiteral("older")},
-                                {QStringLiteral("channels"), ChannelsPerRecorder},
-                                {QStringLiteral("address"), QStringLiteral("10.40.%1.%2").arg(i / 200).arg(i % 200 + 1)},
-                                {QStringLiteral("port"), 9000},
-                                {QStringLiteral("accounts"), QJsonArray{account}}});
+        QJsonObject account { { QStringLiteral("user"), QStringLiteral("admin") },
+            { QStringLiteral("password"), QStringLiteral("Storm-pass1") },
+            { QStringLiteral("rights"), QStringLiteral("all") } };
+        list.append(QJsonObject { { QStringLiteral("id"), QStringLiteral("r%1").arg(i) },
+            { QStringLiteral("profile"), QStringLiteral("older") },
+            { QStringLiteral("channels"), ChannelsPerRecorder },
+            { QStringLiteral("address"), QStringLiteral("10.40.%1.%2").arg(i / 200).arg(i % 200 + 1) },
+            { QStringLiteral("port"), 9000 }, { QStringLiteral("accounts"), QJsonArray { account } } });
     }
-    return QJsonDocument(QJsonObject{{QStringLiteral("recorders"), list}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject { { QStringLiteral("recorders"), list } })
+        .toJson(QJsonDocument::Compact);
 }
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs)
@@ -155,11 +157,14 @@ int main(int argc, char** argv)
     const int rate = args.size() > 3 ? std::max(1, args.at(3).toInt()) : 1000;
 
     KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("Orvik")));
-    Model_ServiceLocator::appSettings()->setCompany(QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
+    KVAppInfo::fillFromExecutable(
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("Orvik")));
+    Model_ServiceLocator::appSettings()->setCompany(
+        QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
     const QString path = KVDatabase::databasePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!QFile::copy(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("default.db")), path)
+    if (!QFile::copy(
+            QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("default.db")), path)
         || !KVDatabase::checkDatabase()) {
         std::fprintf(stderr, "no factory database beside the benchmark\n");
         return 2;
@@ -200,7 +205,7 @@ int main(int argc, char** argv)
     const bool allIn = waitFor(
         [&] {
             return std::all_of(devices.begin(), devices.end(),
-                               [](const KVDevice* device) { return device->status() == DEV_LOGIN; });
+                [](const KVDevice* device) { return device->status() == DEV_LOGIN; });
         },
         60000);
     if (!allIn) {
@@ -227,17 +232,18 @@ int main(int argc, char** argv)
     QObject::connect(&memory, &QTimer::timeout, [&] { rssPeak = std::max(rssPeak, residentKiB()); });
 
     // The recorders' side: a steady rate on a thread of its own, in 10 ms slices.
-    std::atomic<bool> stop{false};
-    std::atomic<qint64> raised{0};
+    std::atomic<bool> stop { false };
+    std::atomic<qint64> raised { 0 };
     std::unique_ptr<QThread> storm(QThread::create([&] {
         const int perSlice = std::max(1, rate / 100);
-        static constexpr int codes[3] = {191, 192, 189};
+        static constexpr int codes[3] = { 191, 192, 189 };
         auto next = std::chrono::steady_clock::now();
         qint64 n = 0;
         while (!stop.load()) {
             for (int i = 0; i < perSlice; ++i, ++n) {
                 const QString id = QStringLiteral("r%1").arg(n % recorderCount);
-                raised += KVAdapterControl::raiseAlarm(id, codes[n % 3], int(n % ChannelsPerRecorder), (n / 3) % 2 == 0);
+                raised += KVAdapterControl::raiseAlarm(
+                    id, codes[n % 3], int(n % ChannelsPerRecorder), (n / 3) % 2 == 0);
             }
             next += std::chrono::milliseconds(10);
             std::this_thread::sleep_until(next);
@@ -265,17 +271,20 @@ int main(int argc, char** argv)
 
     std::sort(lateness.begin(), lateness.end());
     const qint64 worst = lateness.isEmpty() ? 0 : lateness.last();
-    const qint64 p99 = lateness.isEmpty() ? 0 : lateness.at(std::min<qsizetype>(lateness.size() - 1, lateness.size() * 99 / 100));
+    const qint64 p99 = lateness.isEmpty()
+        ? 0
+        : lateness.at(std::min<qsizetype>(lateness.size() - 1, lateness.size() * 99 / 100));
     const bool latencyMet = worst < GoalLatencyMs;
     const bool allArrived = counter.received == raised.load();
     std::printf("alarm storm: %d s, %d recorders, %d alarms/s requested\n", seconds, recorderCount, rate);
-    std::printf("  alarms raised %lld, reached the alarm model %lld (%s)\n", static_cast<long long>(raised.load()),
-                static_cast<long long>(counter.received), allArrived ? "all" : "MISSING");
+    std::printf("  alarms raised %lld, reached the alarm model %lld (%s)\n",
+        static_cast<long long>(raised.load()), static_cast<long long>(counter.received),
+        allArrived ? "all" : "MISSING");
     std::printf("  event loop lateness: p99 %lld ms, worst %lld ms (goal < %lld ms): %s\n",
-                static_cast<long long>(p99), static_cast<long long>(worst), static_cast<long long>(GoalLatencyMs),
-                latencyMet ? "met" : "MISSED");
-    std::printf("  resident memory: before %lld KiB, peak %lld KiB, after %lld KiB\n", static_cast<long long>(rssBefore),
-                static_cast<long long>(rssPeak), static_cast<long long>(rssAfter));
+        static_cast<long long>(p99), static_cast<long long>(worst), static_cast<long long>(GoalLatencyMs),
+        latencyMet ? "met" : "MISSED");
+    std::printf("  resident memory: before %lld KiB, peak %lld KiB, after %lld KiB\n",
+        static_cast<long long>(rssBefore), static_cast<long long>(rssPeak), static_cast<long long>(rssAfter));
 
     for (KVDevice* device : std::as_const(devices))
         device->closeConnection(true);

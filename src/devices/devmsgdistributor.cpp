@@ -21,8 +21,8 @@
 #include "platform/adapter/qkvosadapter.h"
 #include "widgets/model_msghelper.h"
 
-#include <QFileInfo>
 #include <QAudioDevice>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QSoundEffect>
@@ -117,8 +117,7 @@ KVGroupsModel* DevMsgDistributor::groupsModel() const
     return KVGroupsModel::activeModel();
 }
 
-template <typename Page>
-QList<Page*> DevMsgDistributor::pagesNamed(const char* objectName) const
+template <typename Page> QList<Page*> DevMsgDistributor::pagesNamed(const char* objectName) const
 {
     QList<Page*> found;
     KVViewPages* pages = KVViewPages::instance();
@@ -147,7 +146,7 @@ void DevMsgDistributor::groupDevicesOf(KVDevice* device, QList<KVGroupDevice*>* 
             if (withVirtual && groupDevice->isVirtual()) {
                 const auto& channels = groupDevice->channels();
                 if (std::any_of(channels.begin(), channels.end(),
-                                [device](const KVGroupChannel* channel) { return channel->device == device; }))
+                        [device](const KVGroupChannel* channel) { return channel->device == device; }))
                     out->append(groupDevice);
             } else if (groupDevice->device() == device) {
                 out->append(groupDevice);
@@ -174,7 +173,7 @@ bool DevMsgDistributor::hasSubscribedGroupDevice(KVDevice* device) const
     QList<KVGroupDevice*> groupDevices;
     groupDevicesOf(device, &groupDevices, true);
     return std::any_of(groupDevices.begin(), groupDevices.end(),
-                       [](const KVGroupDevice* groupDevice) { return groupDevice->isAlarmSubscribed(); });
+        [](const KVGroupDevice* groupDevice) { return groupDevice->isAlarmSubscribed(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -361,11 +360,10 @@ void DevMsgDistributor::dropDeviceAlarms(KVDevice* device)
     if (!device)
         return;
     m_alarmCache.remove(device);
-    m_cacheOrder.erase(std::remove_if(m_cacheOrder.begin(), m_cacheOrder.end(),
-                                      [device](const QPointer<KVDevice>& cached) {
-                                          return !cached || cached.data() == device;
-                                      }),
-                       m_cacheOrder.end());
+    m_cacheOrder.erase(
+        std::remove_if(m_cacheOrder.begin(), m_cacheOrder.end(),
+            [device](const QPointer<KVDevice>& cached) { return !cached || cached.data() == device; }),
+        m_cacheOrder.end());
     disconnect(device, &QObject::destroyed, this, &DevMsgDistributor::deviceDestroyed);
 }
 
@@ -374,8 +372,8 @@ void DevMsgDistributor::deviceDestroyed(QObject* device)
     // Only the address is used: the object is gone.
     m_alarmCache.remove(static_cast<KVDevice*>(device));
     m_cacheOrder.erase(std::remove_if(m_cacheOrder.begin(), m_cacheOrder.end(),
-                                      [](const QPointer<KVDevice>& cached) { return !cached; }),
-                       m_cacheOrder.end());
+                           [](const QPointer<KVDevice>& cached) { return !cached; }),
+        m_cacheOrder.end());
 }
 
 int DevMsgDistributor::cachedAlarmCount() const
@@ -484,9 +482,9 @@ void DevMsgDistributor::showStatusLetters(const QByteArray& record, KVDevice* de
 
             if (fostrel) {
                 const int letters = status.channelLetters[n];
-                static constexpr bool kShowP[8] = {false, true, false, false, true, true, false, true};
-                static constexpr bool kShowO[8] = {false, false, true, false, true, false, true, true};
-                static constexpr bool kShowA[8] = {false, false, false, true, false, true, true, true};
+                static constexpr bool kShowP[8] = { false, true, false, false, true, true, false, true };
+                static constexpr bool kShowO[8] = { false, false, true, false, true, false, true, true };
+                static constexpr bool kShowA[8] = { false, false, false, true, false, true, true, true };
                 if (letters <= 7) {
                     tile->setOsdStatus(kLetterP, kShowP[letters], 4, 0);
                     tile->setOsdStatus(kLetterA, kShowA[letters], 5, 0);
@@ -575,11 +573,12 @@ bool DevMsgDistributor::isGroupDeviceBusy(KVGroupDevice* groupDevice) const
     if (!groupDevice)
         return false;
     const auto& channels = groupDevice->channels();
-    return std::any_of(channels.begin(), channels.end(),
-                       [this](KVGroupChannel* channel) { return isChannelBusy(channel); });
+    return std::any_of(
+        channels.begin(), channels.end(), [this](KVGroupChannel* channel) { return isChannelBusy(channel); });
 }
 
-bool DevMsgDistributor::isGroupDeviceChannelBusy(KVGroupDevice* groupDevice, qint64 realDeviceId, int channel) const
+bool DevMsgDistributor::isGroupDeviceChannelBusy(
+    KVGroupDevice* groupDevice, qint64 realDeviceId, int channel) const
 {
     if (!groupDevice)
         return false;
@@ -604,7 +603,7 @@ bool DevMsgDistributor::isDeviceIdBusy(qint64 deviceId) const
     QList<KVGroupDevice*> groupDevices;
     groupDevicesById(deviceId, &groupDevices);
     return std::any_of(groupDevices.begin(), groupDevices.end(),
-                       [this](KVGroupDevice* groupDevice) { return isGroupDeviceBusy(groupDevice); });
+        [this](KVGroupDevice* groupDevice) { return isGroupDeviceBusy(groupDevice); });
 }
 
 bool DevMsgDistributor::isDeviceBusy(KVDevice* device)
@@ -612,7 +611,7 @@ bool DevMsgDistributor::isDeviceBusy(KVDevice* device)
     QList<KVGroupDevice*> groupDevices;
     groupDevicesOf(device, &groupDevices, false);
     return std::any_of(groupDevices.begin(), groupDevices.end(),
-                       [this](KVGroupDevice* groupDevice) { return isGroupDeviceBusy(groupDevice); });
+        [this](KVGroupDevice* groupDevice) { return isGroupDeviceBusy(groupDevice); });
 }
 
 bool DevMsgDistributor::isGroupBusy(KVGroup* group) const
@@ -621,7 +620,7 @@ bool DevMsgDistributor::isGroupBusy(KVGroup* group) const
         return false;
     const auto& groupDevices = group->groupDevices();
     return std::any_of(groupDevices.begin(), groupDevices.end(),
-                       [this](KVGroupDevice* groupDevice) { return isGroupDeviceBusy(groupDevice); });
+        [this](KVGroupDevice* groupDevice) { return isGroupDeviceBusy(groupDevice); });
 }
 
 QList<KVGroup*> DevMsgDistributor::busyGroups() const

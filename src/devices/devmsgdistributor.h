@@ -158,8 +158,7 @@ private slots:
 
 private:
     KVGroupsModel* groupsModel() const;
-    template <typename Page>
-    QList<Page*> pagesNamed(const char* objectName) const;
+    template <typename Page> QList<Page*> pagesNamed(const char* objectName) const;
     void refreshAlarmSoundFlags(KVDevice* device);
     void clearStatusLetters(class KVLiveTile* tile);
 

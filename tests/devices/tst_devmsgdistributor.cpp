@@ -51,7 +51,7 @@ public:
 
     void addAlarm(KVGroupDevice* groupDevice, KVAlarmRecord* record, int kind) override
     {
-        received.append({groupDevice, record ? record->channel : -99, record ? record->state : -99, kind});
+        received.append({ groupDevice, record ? record->channel : -99, record ? record->state : -99, kind });
     }
     void stopChannelAlarmActions(KVGroupChannel*) override { }
     bool deleteAllChannelStrategies() override { return true; }
@@ -86,10 +86,11 @@ public:
         group->groupDevices() << groupDevice;
         return groupDevice;
     }
-    static KVGroupChannel* addChannel(KVGroupDevice* groupDevice, KVDevice* realDevice, int no, qint64 id = -1)
+    static KVGroupChannel* addChannel(
+        KVGroupDevice* groupDevice, KVDevice* realDevice, int no, qint64 id = -1)
     {
         auto* channel = new KVGroupChannel(QStringLiteral("CH%1").arg(no + 1), ushort(no), groupDevice->ID,
-                                           ushort(groupDevice->channels().size()), groupDevice);
+            ushort(groupDevice->channels().size()), groupDevice);
         channel->ID = id;
         channel->device = realDevice;
         channel->inVirtualDevice = groupDevice->isVirtual();
@@ -120,7 +121,10 @@ public:
             shown = nullptr;
         }
     }
-    void setOsdStatus(int code, bool on, int line, int colour) override { letters.append({code, on, line, colour}); }
+    void setOsdStatus(int code, bool on, int line, int colour) override
+    {
+        letters.append({ code, on, line, colour });
+    }
     // Whether the letter is shown after all calls so far.
     bool letterShown(int code) const
     {
@@ -288,7 +292,8 @@ void tst_DevMsgDistributor::initTestCase()
     setEdition("kelvomar");
     const QString dbPath = KVDatabase::databasePath();
     QVERIFY(QDir().mkpath(QFileInfo(dbPath).absolutePath()));
-    QVERIFY(QFile::copy(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db")), dbPath));
+    QVERIFY(
+        QFile::copy(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db")), dbPath));
     QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
     Model_MsgHelper::registerService();
     m_locator = std::make_unique<Model_ServiceLocator>();
@@ -404,7 +409,8 @@ void tst_DevMsgDistributor::payloadCopyOutlivesTheEvent()
     TestTree::place(m_tree->addGroup(QStringLiteral("Site")), device, true);
     // The event's payload belongs to the event and is gone after delivery.
     QByteArray eventPayload = alarmRecord(2, 1);
-    m_distributor->queueAlarm(device, 191, QByteArray::fromRawData(eventPayload.constData(), eventPayload.size()));
+    m_distributor->queueAlarm(
+        device, 191, QByteArray::fromRawData(eventPayload.constData(), eventPayload.size()));
     std::memset(eventPayload.data(), 0x7F, eventPayload.size());
     eventPayload.clear();
     m_distributor->processAlarmCache();
@@ -492,10 +498,12 @@ void tst_DevMsgDistributor::soundRulesPerEdition()
         // The channel exists only in memory here.
         QVERIFY(query.exec(QStringLiteral("PRAGMA foreign_keys = OFF")));
         QVERIFY(query.exec(QStringLiteral("INSERT INTO TAlarmConfigStrategy(ID, Name) VALUES(7, 'loud')")));
-        query.prepare(QStringLiteral("INSERT INTO TAlarmConfig(StrategyID, TriggerSound, AlarmType) VALUES(7, 1, ?)"));
+        query.prepare(
+            QStringLiteral("INSERT INTO TAlarmConfig(StrategyID, TriggerSound, AlarmType) VALUES(7, 1, ?)"));
         query.addBindValue(soundType);
         QVERIFY(query.exec());
-        query.prepare(QStringLiteral("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) VALUES(?, 7)"));
+        query.prepare(
+            QStringLiteral("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) VALUES(?, 7)"));
         query.addBindValue(5000 + channel);
         QVERIFY(query.exec());
         QVERIFY(query.exec(QStringLiteral("PRAGMA foreign_keys = ON")));
@@ -521,8 +529,10 @@ void tst_DevMsgDistributor::soundFlagsFollowChannelNumberNotPosition()
         QSqlQuery query(db);
         QVERIFY(query.exec(QStringLiteral("PRAGMA foreign_keys = OFF")));
         QVERIFY(query.exec(QStringLiteral("INSERT INTO TAlarmConfigStrategy(ID, Name) VALUES(8, 'motion')")));
-        QVERIFY(query.exec(QStringLiteral("INSERT INTO TAlarmConfig(StrategyID, TriggerSound, AlarmType) VALUES(8, 1, 0)")));
-        QVERIFY(query.exec(QStringLiteral("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) VALUES(6005, 8)")));
+        QVERIFY(query.exec(
+            QStringLiteral("INSERT INTO TAlarmConfig(StrategyID, TriggerSound, AlarmType) VALUES(8, 1, 0)")));
+        QVERIFY(query.exec(
+            QStringLiteral("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) VALUES(6005, 8)")));
         QVERIFY(query.exec(QStringLiteral("PRAGMA foreign_keys = ON")));
     }
     m_distributor->refreshDevice(device, true);
@@ -543,7 +553,7 @@ void tst_DevMsgDistributor::restartingASoundIsPerKind()
     QPointer<QSoundEffect> firstMotion = m_distributor->alarmSound(KVAlarmMotion);
     QVERIFY(firstMotion);
     QCOMPARE(firstMotion->source(),
-             QUrl::fromLocalFile(Model_ServiceLocator::appSettings()->motionDetectionSound.stringValue()));
+        QUrl::fromLocalFile(Model_ServiceLocator::appSettings()->motionDetectionSound.stringValue()));
     queue(device, 191, 1);
     QPointer<QSoundEffect> secondMotion = m_distributor->alarmSound(KVAlarmMotion);
     QVERIFY(secondMotion);
@@ -602,7 +612,7 @@ void tst_DevMsgDistributor::busyChecks()
     QVERIFY(m_distributor->isDeviceBusy(device));
     QVERIFY(m_distributor->isGroupBusy(group));
     QVERIFY(!m_distributor->isGroupBusy(quiet));
-    QCOMPARE(m_distributor->busyGroups(), QList<KVGroup*>{group});
+    QCOMPARE(m_distributor->busyGroups(), QList<KVGroup*> { group });
 
     // Live while the device reconnects still counts.
     one->setPlaybackState(KVGroupChannel::Unavailable, false);
@@ -639,12 +649,12 @@ void tst_DevMsgDistributor::closeChannelViewsReachesEveryKindOfPage()
     FakePlaybackPage playback("playback");
     FakePlaybackPage misnamed("logs");
     FakeLocalPage local;
-    m_pages->list = {&misnamed, &playback, &local};
+    m_pages->list = { &misnamed, &playback, &local };
 
     m_distributor->closeChannelViews(channel);
     QCOMPARE(tile.stops, 1);
-    QCOMPARE(playback.stoppedChannels, QList<KVGroupChannel*>{channel});
-    QCOMPARE(local.closedChannels, QList<KVGroupChannel*>{channel});
+    QCOMPARE(playback.stoppedChannels, QList<KVGroupChannel*> { channel });
+    QCOMPARE(local.closedChannels, QList<KVGroupChannel*> { channel });
     QVERIFY(misnamed.stoppedChannels.isEmpty());
 }
 
@@ -674,7 +684,7 @@ void tst_DevMsgDistributor::closeDeviceViewsLeavesVirtualPlacements()
     ownTile.shown = own;
     FakeTile memberTile;
     memberTile.shown = member;
-    m_pages->openTiles = {&ownTile, &memberTile};
+    m_pages->openTiles = { &ownTile, &memberTile };
 
     m_distributor->closeDeviceViews(real);
     QCOMPARE(ownTile.stops, 1);
@@ -701,7 +711,7 @@ void tst_DevMsgDistributor::closeVirtualChannelViewsPicksTheMember()
     keptTile.shown = kept;
     FakeTile leavingTile;
     leavingTile.shown = leaving;
-    m_pages->openTiles = {&keptTile, &leavingTile};
+    m_pages->openTiles = { &keptTile, &leavingTile };
 
     m_distributor->closeVirtualChannelViews(-1, 42);
     m_distributor->closeVirtualChannelViews(virtualDevice->ID, -1);
@@ -723,8 +733,8 @@ void tst_DevMsgDistributor::statusLetters()
     two.shown = TestTree::addChannel(placement, device, 2);
     foreign.shown = TestTree::addChannel(TestTree::place(group, other, false), other, 2);
     FakeLivePage page("mainview");
-    page.tiles = {&zero, &two, &foreign};
-    m_pages->list = {&page};
+    page.tiles = { &zero, &two, &foreign };
+    m_pages->list = { &page };
 
     KVDeviceStatusRecord record;
     std::memset(&record, 0, sizeof record);
@@ -734,7 +744,8 @@ void tst_DevMsgDistributor::statusLetters()
     record.motionMask = 1u << 0;
     record.inputMask = 1u << 2;
     record.channel0Health = 0;
-    m_distributor->showStatusLetters(QByteArray(reinterpret_cast<const char*>(&record), sizeof record), device);
+    m_distributor->showStatusLetters(
+        QByteArray(reinterpret_cast<const char*>(&record), sizeof record), device);
 
     QVERIFY(foreign.letters.isEmpty());
     // Every tile of the device is cleared first, all seven letters.
@@ -770,15 +781,16 @@ void tst_DevMsgDistributor::statusLettersOfOtherEditions()
     FakeTile tile;
     tile.shown = TestTree::addChannel(placement, device, 1);
     FakeLivePage page("mainview");
-    page.tiles = {&tile};
-    m_pages->list = {&page};
+    page.tiles = { &tile };
+    m_pages->list = { &page };
 
     KVDeviceStatusRecord record;
     std::memset(&record, 0, sizeof record);
     record.channelCodes[1] = 5;
     record.channelLetters[1] = 7;
     record.inputMask = 0xFFFFFFFF;
-    m_distributor->showStatusLetters(QByteArray(reinterpret_cast<const char*>(&record), sizeof record), device);
+    m_distributor->showStatusLetters(
+        QByteArray(reinterpret_cast<const char*>(&record), sizeof record), device);
     QVERIFY(tile.letterShown(191));
     QVERIFY(!tile.letterShown(192));
     QVERIFY(!tile.letterShown(194));
@@ -797,15 +809,15 @@ void tst_DevMsgDistributor::mainStreamNoticeStopsMainStreamTiles()
     mainTile.shown = main;
     subTile.shown = sub;
     FakeLivePage page("mainview");
-    page.tiles = {&mainTile, &subTile};
+    page.tiles = { &mainTile, &subTile };
     FakePlaybackPage playback("playback");
-    m_pages->list = {&page, &playback};
+    m_pages->list = { &page, &playback };
 
     m_distributor->stopMainStreamViews(device);
     QCOMPARE(mainTile.stops, 1);
     QCOMPARE(subTile.stops, 0);
-    QCOMPARE(page.calls, (QStringList{"hideControlBar", "updatePageInfo", "syncGroupTree"}));
-    QCOMPARE(playback.calls, QStringList{"stopPlayback"});
+    QCOMPARE(page.calls, (QStringList { "hideControlBar", "updatePageInfo", "syncGroupTree" }));
+    QCOMPARE(playback.calls, QStringList { "stopPlayback" });
 }
 
 void tst_DevMsgDistributor::remotePlaybackNoticeStopsDownloadsThenPlayback()
@@ -813,10 +825,10 @@ void tst_DevMsgDistributor::remotePlaybackNoticeStopsDownloadsThenPlayback()
     FakePlaybackPage first("playback");
     FakePlaybackPage second("playback");
     FakeLivePage live("mainview");
-    m_pages->list = {&first, &live, &second};
+    m_pages->list = { &first, &live, &second };
     m_distributor->stopRemotePlayback();
-    QCOMPARE(first.calls, (QStringList{"stopBusyDownloads", "stopPlayback"}));
-    QCOMPARE(second.calls, (QStringList{"stopBusyDownloads", "stopPlayback"}));
+    QCOMPARE(first.calls, (QStringList { "stopBusyDownloads", "stopPlayback" }));
+    QCOMPARE(second.calls, (QStringList { "stopBusyDownloads", "stopPlayback" }));
     QVERIFY(live.calls.isEmpty());
 }
 
@@ -835,19 +847,19 @@ void tst_DevMsgDistributor::upgradeListIsNotCreatedToRemoveADevice()
     QVERIFY(list);
     m_distributor->updateUpgrade(device, 1, 40, false);
     m_distributor->updateUpgrade(device, 0, 0, true);
-    QCOMPARE(list->calls, (QStringList{"add dvr", "start", "progress dvr 1 40 0", "progress dvr 0 0 1"}));
+    QCOMPARE(list->calls, (QStringList { "add dvr", "start", "progress dvr 1 40 0", "progress dvr 0 0 1" }));
 }
 
 void tst_DevMsgDistributor::openSoundClosesOthersUnlessMultiSound()
 {
     FakeLivePage page("mainview");
-    m_pages->list = {&page};
+    m_pages->list = { &page };
     QSignalSpy closeRequests(m_distributor.get(), &DevMsgDistributor::closeSoundRequest);
 
     // A tile that already plays its sound has connected itself.
     bool firstTileSounding = true;
     connect(m_distributor.get(), &DevMsgDistributor::closeSoundRequest, this,
-            [&firstTileSounding] { firstTileSounding = false; });
+        [&firstTileSounding] { firstTileSounding = false; });
 
     Model_ServiceLocator::appSettings()->enableMultiSound.setBoolValue(true);
     m_distributor->openSound(nullptr, 7, 0);
@@ -858,7 +870,7 @@ void tst_DevMsgDistributor::openSoundClosesOthersUnlessMultiSound()
     m_distributor->openSound(nullptr, 8, 1);
     QCOMPARE(closeRequests.size(), 1);
     QVERIFY(!firstTileSounding);
-    QCOMPARE(page.calls, QStringList{"updateSoundButton"});
+    QCOMPARE(page.calls, QStringList { "updateSoundButton" });
 }
 
 void tst_DevMsgDistributor::screenTourOneSecond()
@@ -904,8 +916,8 @@ void tst_DevMsgDistributor::screenTourCountsDownAndSwitches()
         seen << ticks.last().at(0).toInt();
         switchesAfter << int(switches.size());
     }
-    QCOMPARE(seen, (QList<int>{2, 1, 0, 2}));
-    QCOMPARE(switchesAfter, (QList<int>{0, 0, 1, 1}));
+    QCOMPARE(seen, (QList<int> { 2, 1, 0, 2 }));
+    QCOMPARE(switchesAfter, (QList<int> { 0, 0, 1, 1 }));
 
     // Restarting resets the countdown.
     m_distributor->startScreenSwitch(3000);

@@ -50,7 +50,7 @@ public:
 
     void addAlarm(KVGroupDevice* groupDevice, KVAlarmRecord* record, int kind) override
     {
-        received.append({groupDevice, record->channel, record->state, kind});
+        received.append({ groupDevice, record->channel, record->state, kind });
     }
     void stopChannelAlarmActions(KVGroupChannel*) override { }
     bool deleteAllChannelStrategies() override { return true; }
@@ -71,7 +71,8 @@ public:
         groupDevice->setAlarmSubscribed(subscribed);
         group->groupDevices() << groupDevice;
         for (unsigned n = 0; n < device->ChannelNum; ++n) {
-            auto* channel = new KVGroupChannel(QStringLiteral("CH%1").arg(n + 1), ushort(n), -1, ushort(n), groupDevice);
+            auto* channel = new KVGroupChannel(
+                QStringLiteral("CH%1").arg(n + 1), ushort(n), -1, ushort(n), groupDevice);
             channel->device = device;
             groupDevice->channels() << channel;
         }
@@ -111,10 +112,12 @@ void tst_DevMsgDistributorFleet::initTestCase()
     KvTest::wipeHome();
     KVAppInfo::companyName() = QStringLiteral("kelvomar");
     KVAppInfo::fillFromExecutable(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Orvik")));
-    Model_ServiceLocator::appSettings()->setCompany(QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
+    Model_ServiceLocator::appSettings()->setCompany(
+        QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
     const QString dbPath = KVDatabase::databasePath();
     QVERIFY(QDir().mkpath(QFileInfo(dbPath).absolutePath()));
-    QVERIFY(QFile::copy(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db")), dbPath));
+    QVERIFY(
+        QFile::copy(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db")), dbPath));
     QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
     Model_MsgHelper::registerService();
     m_locator = std::make_unique<Model_ServiceLocator>();
@@ -191,7 +194,7 @@ void tst_DevMsgDistributorFleet::raisedAlarmsReachSubscribedPlacementsOnly()
     for (const ReceivedAlarm& alarm : std::as_const(m_sink->received))
         kinds << alarm.kind;
     std::sort(kinds.begin(), kinds.end());
-    QCOMPARE(kinds, (QList<int>{KVAlarmMotion, KVAlarmVideoLoss}));
+    QCOMPARE(kinds, (QList<int> { KVAlarmMotion, KVAlarmVideoLoss }));
 }
 
 void tst_DevMsgDistributorFleet::connectionChangesReachTheTree()
@@ -222,7 +225,7 @@ void tst_DevMsgDistributorFleet::tileSoundGoesThroughTheLibrary()
     const QList<Call> calls = callsOf(QStringLiteral("QKVAdapterPlayOpenSound"));
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls.at(0).handle, hall->handle());
-    QCOMPARE(calls.at(0).arguments, (QList<qint64>{12, 1, 0}));
+    QCOMPARE(calls.at(0).arguments, (QList<qint64> { 12, 1, 0 }));
     QCOMPARE(QKVAdapterPlayCloseSound(hall->handle(), 12, 1, 0), 0);
     QCOMPARE(QKVAdapterPlayOpenSound(hall->handle(), 0, 0, 0), 1); // no stream has port 0
 }
