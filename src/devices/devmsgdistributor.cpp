@@ -389,7 +389,15 @@ int DevMsgDistributor::cachedAlarmCount() const
 
 bool DevMsgDistributor::soundOutputAvailable() const
 {
-    return !QMediaDevices::audioOutputs().isEmpty();
+    // Asking the system for its outputs at every alarm is costly in a storm; the answer is kept
+    // and follows the system's announcements of changed outputs.
+    if (!m_mediaDevices) {
+        m_mediaDevices = new QMediaDevices(const_cast<DevMsgDistributor*>(this));
+        m_hasSoundOutput = !QMediaDevices::audioOutputs().isEmpty();
+        connect(m_mediaDevices, &QMediaDevices::audioOutputsChanged, this,
+            [this] { m_hasSoundOutput = !QMediaDevices::audioOutputs().isEmpty(); });
+    }
+    return m_hasSoundOutput;
 }
 
 void DevMsgDistributor::playAlarmSound(int kind)

@@ -20,6 +20,7 @@ class KVGroupsModel;
 class KVLiveViewPage;
 class KVLocalPlaybackPage;
 class KVPlaybackPage;
+class QMediaDevices;
 class QSoundEffect;
 class QTimer;
 
@@ -170,4 +171,6 @@ private:
     int m_tourCountdown = 0;
     QMap<int, QSoundEffect*> m_sounds;
     bool m_alarmSoundOn = false;
+    mutable QMediaDevices* m_mediaDevices = nullptr; // made at the first arrival sound
+    mutable bool m_hasSoundOutput = false;
 };
