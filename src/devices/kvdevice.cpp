@@ -4,6 +4,7 @@
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvdevicealarmactions.h"
+#include "devices/kvdevicelistrouter.h"
 #include "devices/kvdeviceconfig.h"
 #include "devices/kvdevicerecordhooks.h"
 #include "devices/kvdevicerouter.h"
@@ -390,6 +391,14 @@ void KVDevice::renumberVirtualChannels()
         m_virtualChannels[i]->RowNo = i;
         m_virtualChannels[i]->VirtualDeviceID = ID;
     }
+}
+
+void KVDevice::closeVirtualChannelViews(qint64 virtualChannelId)
+{
+    if (loginState == DEV_LOGOUT)
+        return;
+    if (KVDeviceListRouter* views = KVDeviceListRouter::instance())
+        views->closeVirtualChannelViews(ID, virtualChannelId);
 }
 
 void KVDevice::applyPendingName()

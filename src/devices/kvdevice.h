@@ -123,6 +123,9 @@ public:
     void applyPendingName();
     // Takes ownership of channels made elsewhere (the virtual-device dialog's new device).
     void appendVirtualChannel(KVVirtualChannel* channel);
+    // A member channel leaves this virtual device: every view of the placements' channels that
+    // show it closes. Nothing while the device is logged out, when nothing of it can be shown.
+    void closeVirtualChannelViews(qint64 virtualChannelId);
 
     // Analytics shapes; safe from the render thread.
     void clearAnalysis();

@@ -719,6 +719,15 @@ void tst_DevMsgDistributor::closeVirtualChannelViewsPicksTheMember()
     m_distributor->closeVirtualChannelViews(virtualDevice->ID, 42);
     QCOMPARE(leavingTile.stops, 1);
     QCOMPARE(keptTile.stops, 0);
+
+    // Through the device: a logged-out virtual device shows nothing, so nothing is closed.
+    keptTile.shown = kept;
+    virtualDevice->loginState = DEV_LOGOUT;
+    virtualDevice->closeVirtualChannelViews(41);
+    QCOMPARE(keptTile.stops, 0);
+    virtualDevice->loginState = DEV_LOGIN;
+    virtualDevice->closeVirtualChannelViews(41);
+    QCOMPARE(keptTile.stops, 1);
 }
 
 void tst_DevMsgDistributor::statusLetters()
