@@ -4,6 +4,7 @@
 #include "log/kvlog.h"
 #include "users/kvcuruserright.h"
 #include "users/kvuser.h"
+#include "users/kvusersdevicelistrights.h"
 #include "users/kvusersmodel.h"
 
 void KVUsersServices::registerServices()
@@ -17,4 +18,5 @@ void KVUsersServices::registerServices()
             return user->ID;
         return std::nullopt;
     });
+    KVUsersDeviceListRights::install();
 }
