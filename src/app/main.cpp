@@ -12,12 +12,16 @@
 #include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
+#include "devices/devmsgdistributor.h"
+#include "devices/kvdevicesmodel.h"
 #include "devices/kvgroupsmodel.h"
 #include "log/kvlog.h"
+#include "log/kvlogdevicelistlog.h"
 #include "log/kvlogtimer.h"
 #include "log/kvlogwriter.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "platform/crash/minidumper.h"
+#include "users/kvdistributorswitchviews.h"
 #include "users/kvstartuplogin.h"
 #include "users/kvuser.h"
 #include "users/kvusersservices.h"
@@ -45,6 +49,9 @@ void registerServices()
     KVUsersServices::registerServices();
     Model_MsgHelper::registerService();
     KVLogTimer::registerService();
+    KVLogDeviceListLog::install();
+    DevMsgDistributor::registerService();
+    KVDevicesModel::registerService();
     KVGroupsModel::registerService();
 }
 
@@ -124,6 +131,8 @@ int main(int argc, char** argv)
     registerServices();
     Model_ServiceLocator locator;
     locator.createLoginServices();
+    // A user switch asks the distributor which views are busy.
+    KVDistributorSwitchViews::install();
     KVLog::deleteExpiredLogs();
     applyStyleSheet(app);
 
