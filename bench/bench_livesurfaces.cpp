@@ -4,7 +4,11 @@
 // overlay, as the live view does. Measures the process's CPU time (user + system) per frame
 // painted into a surface over the given number of seconds. Goal: the whole grid under one core.
 //
-//   bench_livesurfaces [seconds=10] [--surfaces N] [--main] [--no-overlay] [--screenshot file.png]
+//   bench_livesurfaces [seconds=10] [--surfaces N] [--main] [--no-overlay] [--opaque]
+//                      [--screenshot file.png]
+//
+// --opaque marks the surfaces as painting every pixel themselves, so that the window is not
+// repainted under them for each picture.
 //
 // Runs under Xvfb (DISPLAY set) or with QT_QPA_PLATFORM=offscreen.
 
@@ -132,6 +136,7 @@ int main(int argc, char** argv)
     int surfaces = 64;
     bool subStream = true;
     bool overlayOn = true;
+    bool opaque = false;
     QString screenshot;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -141,6 +146,8 @@ int main(int argc, char** argv)
             subStream = false;
         else if (args[i] == QLatin1String("--no-overlay"))
             overlayOn = false;
+        else if (args[i] == QLatin1String("--opaque"))
+            opaque = true;
         else if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size())
             screenshot = args[++i];
         else if (args[i].toInt() > 0)
@@ -195,6 +202,7 @@ int main(int argc, char** argv)
     std::vector<CountingVideo*> videos;
     for (int i = 0; i < surfaces; ++i) {
         auto* video = new CountingVideo(&window);
+        video->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
         grid->addWidget(video, i / columns, i % columns);
         videos.push_back(video);
     }
@@ -247,8 +255,8 @@ int main(int argc, char** argv)
             running.push_back({ connections[r], preview });
         }
     }
-    std::printf("surfaces %d, previews %d (%s stream), overlay %s, platform %s\n", surfaces,
-        int(running.size()), subStream ? "sub" : "main", overlayOn ? "on" : "off",
+    std::printf("surfaces %d%s, previews %d (%s stream), overlay %s, platform %s\n", surfaces,
+        opaque ? " (opaque)" : "", int(running.size()), subStream ? "sub" : "main", overlayOn ? "on" : "off",
         qPrintable(QGuiApplication::platformName()));
 
     // Warm up, then measure.
