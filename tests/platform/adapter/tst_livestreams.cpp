@@ -22,6 +22,7 @@ const char* const Fleet = R"({"recorders": [
    "accounts": [{"user": "admin", "password": "pw"},
                 {"user": "guard", "password": "g", "rights": {"live": [0, 1]}}]},
   {"id": "nvr", "name": "Hall NVR", "profile": "nvr", "channels": 8, "address": "10.1.0.2", "port": 9000,
+   "streams": {"sub": {"width": 480, "height": 270, "fps": 20}},
    "accounts": [{"user": "admin", "password": "pw"}]}
 ]})";
 
@@ -106,6 +107,8 @@ private slots:
     void framesArriveAtTheStreamsRate_data();
     void framesArriveAtTheStreamsRate();
     void drawCallbackSeesEveryFrame();
+    void requestAndCameraChooseTheStream_data();
+    void requestAndCameraChooseTheStream();
     void noCallbackAfterUnregisterOrStopReturns_data();
     void noCallbackAfterUnregisterOrStopReturns();
     void playedTimeIsZeroUntilTheFirstFrameThenTheRecordersClock();
@@ -250,6 +253,47 @@ void tst_LiveStreams::drawCallbackSeesEveryFrame()
     QTest::qWait(100);
     QCOMPARE(quint64(probe.calls.load()), KVAdapterControl::previewFrameCount(port));
     QVERIFY(probe.painterOpen);
+    QCOMPARE(QKVAdapterStopPreview(connection, handle), 0);
+}
+
+void tst_LiveStreams::requestAndCameraChooseTheStream_data()
+{
+    QTest::addColumn<int>("streamKind");
+    QTest::addColumn<bool>("subFlag");
+    QTest::addColumn<quint32>("capabilities");
+    QTest::addColumn<int>("width");
+
+    QTest::newRow("kind 3, main") << 3 << false << 0x3u << 704;
+    QTest::newRow("kind 3, sub") << 3 << true << 0x3u << 480;
+    QTest::newRow("kind 7 is main") << 7 << true << 0x3u << 704;
+    QTest::newRow("kind 8 is sub") << 8 << false << 0x3u << 480;
+    QTest::newRow("sub asked, camera has main only") << 8 << true << 0x1u << 704;
+    QTest::newRow("main asked, camera has sub only") << 7 << false << 0x2u << 480;
+}
+
+void tst_LiveStreams::requestAndCameraChooseTheStream()
+{
+    QFETCH(int, streamKind);
+    QFETCH(bool, subFlag);
+    QFETCH(quint32, capabilities);
+    QFETCH(int, width);
+    KVAdapterHandle connection = connect("nvr");
+    QVERIFY(connection);
+    QVERIFY(KVAdapterControl::setChannelState("nvr", 4, 2, 1, capabilities));
+    PreviewRequest request {};
+    request.channel = 4;
+    request.subStream = subFlag ? 1 : 0;
+    request.option12 = 1;
+    request.streamKind = streamKind;
+    KVAdapterHandle handle = QKVAdapterStartPreview(connection, &request, nullptr);
+    QVERIFY(handle);
+    Probe probe;
+    QCOMPARE(
+        QKVAdapterPlayRegisterDrawFun(connection, kvAdapterHandleId(handle), &drawProbe, &probe, nullptr), 0);
+    // Without a window the callback paints on pictures of the stream's own size.
+    QTRY_VERIFY(probe.calls > 0);
+    QCOMPARE(probe.width.load(), width);
+    QCOMPARE(probe.height.load(), width == 704 ? 576 : 270);
     QCOMPARE(QKVAdapterStopPreview(connection, handle), 0);
 }
 

@@ -946,6 +946,10 @@ void tst_QKVosAdapter::unusableFleetIsRefusedWhole_data()
     QTest::newRow("no account") << QByteArray(R"({"recorders": [{"id": "x"}]})");
     QTest::newRow("byte out of range") << QByteArray(
         R"({"recorders": [{"id": "x", "deviceInfo": {"328": 1}, "accounts": [{"user": "a"}]}]})");
+    QTest::newRow("stream rate 0") << QByteArray(
+        R"({"recorders": [{"id": "x", "streams": {"sub": {"fps": 0}}, "accounts": [{"user": "a"}]}]})");
+    QTest::newRow("stream too small") << QByteArray(
+        R"({"recorders": [{"id": "x", "streams": {"main": {"width": 8}}, "accounts": [{"user": "a"}]}]})");
     QTest::newRow("id twice") << QByteArray(R"({"recorders": [{"id": "x", "accounts": [{"user": "a"}]},
                                                                {"id": "x", "accounts": [{"user": "a"}]}]})");
 }
