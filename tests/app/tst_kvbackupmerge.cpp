@@ -1,7 +1,6 @@
 #include "app/kvbackupmerge.h"
 #include "kvtestsupport.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -51,7 +50,7 @@ void tst_KVBackupMerge::cleanup()
 QString tst_KVBackupMerge::freshDatabase(const QString& name)
 {
     const QString path = m_dir->filePath(name);
-    QFile::copy(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db")), path);
+    QFile::copy(KvTest::factoryDatabase(), path);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return path;
 }

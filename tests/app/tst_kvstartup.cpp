@@ -2,7 +2,6 @@
 #include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
-#include "common/model_servicelocator.h"
 #include "kvtestsupport.h"
 
 #include <QCryptographicHash>
@@ -52,10 +51,7 @@ QByteArray tst_KVStartUp::hashOf(const QString& path)
 
 void tst_KVStartUp::initTestCase()
 {
-    KvTest::wipeHome();
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(program("Orvik"));
-    m_settings = Model_ServiceLocator::appSettings();
+    m_settings = KvTest::setUpClient();
     m_settings->setCompany(KVAppInfo::companyName(), QStringLiteral("1.0.0"), false);
 }
 

@@ -1,6 +1,5 @@
 #include "app/kvproxystyle.h"
 #include "app/kvsplashscreen.h"
-#include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
 #include "common/model_servicelocator.h"
 #include "kvtestsupport.h"
@@ -38,9 +37,7 @@ private Q_SLOTS:
 
 void tst_StartUpWidgets::initTestCase()
 {
-    KvTest::wipeHome();
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Orvik")));
+    KvTest::setUpIdentity();
 }
 
 void tst_StartUpWidgets::sliderGrooveClickJumps_data()

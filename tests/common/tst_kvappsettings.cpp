@@ -32,10 +32,7 @@ private:
 
 void tst_KVAppSettings::initTestCase()
 {
-    KvTest::wipeHome();
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Orvik")));
-    m_settings = Model_ServiceLocator::appSettings();
+    m_settings = KvTest::setUpClient();
     QVERIFY(m_settings);
     QCOMPARE(Model_ServiceLocator::appSettings(), m_settings);
 }

@@ -1,4 +1,3 @@
-#include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
 #include "common/model_servicelocator.h"
@@ -41,15 +40,12 @@ private:
 
 void tst_KVDatabase::initTestCase()
 {
-    KvTest::wipeHome();
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Orvik")));
-    QVERIFY(Model_ServiceLocator::appSettings());
+    QVERIFY(KvTest::setUpClient());
     m_dbPath = KVDatabase::databasePath();
     QVERIFY(m_dbPath.endsWith(QLatin1String(".db")));
     QVERIFY(QDir().mkpath(QFileInfo(m_dbPath).absolutePath()));
-    const QString factory = QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db"));
-    QVERIFY(QFile::copy(factory, m_dbPath));
+    // Readable by others on purpose: the connection must take that away.
+    QVERIFY(QFile::copy(KvTest::factoryDatabase(), m_dbPath));
     QFile::setPermissions(
         m_dbPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     QString error;
@@ -308,8 +304,7 @@ void tst_KVDatabase::openDatabaseRepointsThreadConnection()
 {
     const QString otherPath = QFileInfo(m_dbPath).absolutePath() + QStringLiteral("/import.db");
     QFile::remove(otherPath);
-    QVERIFY(
-        QFile::copy(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db")), otherPath));
+    QVERIFY(QFile::copy(KvTest::factoryDatabase(), otherPath));
     QFile::setPermissions(otherPath, QFile::ReadOwner | QFile::WriteOwner);
     QVERIFY(insertGroup(QStringLiteral("normal")) > 0);
 

@@ -1,13 +1,8 @@
-#include "common/kvappinfo.h"
-#include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
-#include "common/model_servicelocator.h"
 #include "devices/kvdevice.h"
 #include "devices/kvdevicetable.h"
 #include "kvtestsupport.h"
 
-#include <QDir>
-#include <QFile>
 #include <QtTest>
 
 #include <memory>
@@ -37,29 +32,17 @@ private:
         const QString& deviceId = QString(), bool isVirtual = false);
     static int count(const QString& table);
     static qint64 exec(const QString& sql, const QVariantList& values = {});
-
-    QString m_factory;
 };
 
 void tst_KVDeviceTable::initTestCase()
 {
-    KvTest::wipeHome();
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Orvik")));
-    QVERIFY(Model_ServiceLocator::appSettings());
-    m_factory = QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db"));
+    QVERIFY(KvTest::setUpClient());
 }
 
 void tst_KVDeviceTable::init()
 {
-    const QString path = KVDatabase::databasePath();
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    KVDatabase().openDatabase(QStringLiteral("/nonexistent/released.db"));
-    QFile::remove(path);
-    QVERIFY(QFile::copy(m_factory, path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    KVDatabase().openDatabase(path);
-    QVERIFY(KVDatabase::checkDatabase());
+    QString error;
+    QVERIFY2(KvTest::freshDatabase(&error), qPrintable(error));
 }
 
 std::unique_ptr<KVDevice> tst_KVDeviceTable::device(

@@ -1,17 +1,12 @@
-#include "common/kvappinfo.h"
-#include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
 #include "common/kvgroupchanneltable.h"
 #include "common/kvgroupdevicetable.h"
 #include "common/kvgrouptable.h"
-#include "common/model_servicelocator.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
 #include "kvtestsupport.h"
 
-#include <QDir>
-#include <QFile>
 #include <QtTest>
 
 // The group, group device and group channel tables on the factory schema.
@@ -35,29 +30,19 @@ private:
     static qint64 exec(const QString& sql, const QVariantList& values = {});
     static int count(const QString& table);
     static qint64 addDevice(const QString& name);
-
-    QString m_factory;
+    // A new device "nvr" placed in group, which is added first: what channels hang on.
+    static bool addPlacedDevice(KVGroup* group, KVGroupDevice* placement);
 };
 
 void tst_KVGroupTables::initTestCase()
 {
-    KvTest::wipeHome();
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Orvik")));
-    QVERIFY(Model_ServiceLocator::appSettings());
-    m_factory = QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db"));
+    QVERIFY(KvTest::setUpClient());
 }
 
 void tst_KVGroupTables::init()
 {
-    const QString path = KVDatabase::databasePath();
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    KVDatabase().openDatabase(QStringLiteral("/nonexistent/released.db"));
-    QFile::remove(path);
-    QVERIFY(QFile::copy(m_factory, path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    KVDatabase().openDatabase(path);
-    QVERIFY(KVDatabase::checkDatabase());
+    QString error;
+    QVERIFY2(KvTest::freshDatabase(&error), qPrintable(error));
 }
 
 qint64 tst_KVGroupTables::exec(const QString& sql, const QVariantList& values)
@@ -82,6 +67,16 @@ qint64 tst_KVGroupTables::addDevice(const QString& name)
     return exec(QStringLiteral("INSERT INTO TDevice(Name, Address, DeviceID, Port, IsVirtualDevice) "
                                "VALUES(?, '10.0.0.1', '', 80, 0)"),
         { name });
+}
+
+bool tst_KVGroupTables::addPlacedDevice(KVGroup* group, KVGroupDevice* placement)
+{
+    const qint64 device = addDevice(QStringLiteral("nvr"));
+    if (!KVGroupTable().addGroup(group))
+        return false;
+    placement->DeviceID = device;
+    placement->GroupID = group->ID;
+    return KVGroupDeviceTable().addGroupDevice(placement);
 }
 
 void tst_KVGroupTables::groupsRoundTripInOrder()
@@ -177,13 +172,9 @@ void tst_KVGroupTables::groupDeviceMovesWithItsChannels()
 
 void tst_KVGroupTables::channelValuesRoundTripUnsigned()
 {
-    const qint64 device = addDevice(QStringLiteral("nvr"));
     KVGroup group(QStringLiteral("g"), 0);
-    QVERIFY(KVGroupTable().addGroup(&group));
     KVGroupDevice placement;
-    placement.DeviceID = device;
-    placement.GroupID = group.ID;
-    QVERIFY(KVGroupDeviceTable().addGroupDevice(&placement));
+    QVERIFY(addPlacedDevice(&group, &placement));
 
     KVGroupChannel big(QStringLiteral("Bob's %2 camera"), 40000, placement.ID, 65535);
     big.StreamType = 2;
@@ -213,13 +204,9 @@ void tst_KVGroupTables::channelValuesRoundTripUnsigned()
 
 void tst_KVGroupTables::channelUpdateKeepsNumberAndPlacement()
 {
-    const qint64 device = addDevice(QStringLiteral("nvr"));
     KVGroup group(QStringLiteral("g"), 0);
-    QVERIFY(KVGroupTable().addGroup(&group));
     KVGroupDevice placement;
-    placement.DeviceID = device;
-    placement.GroupID = group.ID;
-    QVERIFY(KVGroupDeviceTable().addGroupDevice(&placement));
+    QVERIFY(addPlacedDevice(&group, &placement));
     KVGroupChannel channel(QStringLiteral("ch"), 3, placement.ID, 0);
     QVERIFY(KVGroupChannelTable().addGroupChannel(&channel));
 
@@ -241,13 +228,9 @@ void tst_KVGroupTables::newChannelGrantsAdministrators()
     exec(QStringLiteral("INSERT INTO TUser(Name, Password, Type) VALUES('a1', 'x', 1)"));
     exec(QStringLiteral("INSERT INTO TUser(Name, Password, Type) VALUES('a2', 'x', 1)"));
     exec(QStringLiteral("INSERT INTO TUser(Name, Password, Type) VALUES('op', 'x', 2)"));
-    const qint64 device = addDevice(QStringLiteral("nvr"));
     KVGroup group(QStringLiteral("g"), 0);
-    QVERIFY(KVGroupTable().addGroup(&group));
     KVGroupDevice placement;
-    placement.DeviceID = device;
-    placement.GroupID = group.ID;
-    QVERIFY(KVGroupDeviceTable().addGroupDevice(&placement));
+    QVERIFY(addPlacedDevice(&group, &placement));
     KVGroupChannel channel(QStringLiteral("ch"), 0, placement.ID, 0);
     QVERIFY(KVGroupChannelTable().addGroupChannel(&channel));
 
@@ -300,13 +283,9 @@ void tst_KVGroupTables::deletingGroupRemovesSubtreeRightsAndLogs()
 void tst_KVGroupTables::deletingChannelOrPlacementCascades()
 {
     exec(QStringLiteral("INSERT INTO TUser(Name, Password, Type) VALUES('a1', 'x', 1)"));
-    const qint64 device = addDevice(QStringLiteral("nvr"));
     KVGroup group(QStringLiteral("g"), 0);
-    QVERIFY(KVGroupTable().addGroup(&group));
     KVGroupDevice placement;
-    placement.DeviceID = device;
-    placement.GroupID = group.ID;
-    QVERIFY(KVGroupDeviceTable().addGroupDevice(&placement));
+    QVERIFY(addPlacedDevice(&group, &placement));
     KVGroupChannel one(QStringLiteral("1"), 0, placement.ID, 0);
     KVGroupChannel two(QStringLiteral("2"), 1, placement.ID, 1);
     QVERIFY(KVGroupChannelTable().addGroupChannel(&one));

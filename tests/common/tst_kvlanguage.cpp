@@ -1,4 +1,3 @@
-#include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
@@ -32,9 +31,7 @@ private:
 
 void tst_KVLanguage::initTestCase()
 {
-    KvTest::wipeHome();
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Orvik")));
+    KvTest::setUpIdentity();
     QVERIFY(m_dir.isValid());
 }
 

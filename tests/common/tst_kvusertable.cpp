@@ -1,16 +1,11 @@
-#include "common/kvappinfo.h"
-#include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
 #include "common/kvpasswordhash.h"
 #include "common/kvuserrighttable.h"
 #include "common/kvusertable.h"
-#include "common/model_servicelocator.h"
 #include "kvtestsupport.h"
 #include "users/kvuser.h"
 #include "users/kvuserbaseright.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSqlError>
 #include <QtTest>
 
@@ -49,29 +44,17 @@ private:
     static QVariant column(const QString& column, qint64 id);
     static void setRights(qint64 id, const QList<int>& flags);
     static QList<int> rightsOf(qint64 id);
-
-    QString m_factory;
 };
 
 void tst_KVUserTable::initTestCase()
 {
-    KvTest::wipeHome();
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Orvik")));
-    QVERIFY(Model_ServiceLocator::appSettings());
-    m_factory = QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db"));
+    QVERIFY(KvTest::setUpClient());
 }
 
 void tst_KVUserTable::init()
 {
-    const QString path = KVDatabase::databasePath();
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    KVDatabase().openDatabase(QStringLiteral("/nonexistent/released.db"));
-    QFile::remove(path);
-    QVERIFY(QFile::copy(m_factory, path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    KVDatabase().openDatabase(path);
-    QVERIFY(KVDatabase::checkDatabase());
+    QString error;
+    QVERIFY2(KvTest::freshDatabase(&error), qPrintable(error));
 }
 
 std::unique_ptr<KVUser> tst_KVUserTable::makeUser(

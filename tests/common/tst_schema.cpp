@@ -1,10 +1,6 @@
-#include "common/kvappinfo.h"
-#include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
-#include "common/model_servicelocator.h"
 #include "kvtestsupport.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -40,34 +36,27 @@ private:
     static qint64 insert(const QString& sql, const QVariantList& values = {});
     static int count(const QString& table, const QString& where = QString());
 
-    QString m_factory;
+    struct Channel
+    {
+        qint64 group = -1;
+        qint64 groupDevice = -1;
+        qint64 id = -1;
+    };
+    // A device 'd' placed in a group 'g' with one channel 'c'.
+    static Channel insertChannel();
 };
 
 void tst_Schema::initTestCase()
 {
-    KvTest::wipeHome();
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Orvik")));
-    QVERIFY(Model_ServiceLocator::appSettings());
-    m_factory = QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db"));
-    QVERIFY(QFile::exists(m_factory));
+    QVERIFY(KvTest::setUpClient());
+    QVERIFY(QFile::exists(KvTest::factoryDatabase()));
 }
 
 void tst_Schema::init()
 {
     // A fresh copy of the factory file for every test function.
-    const QString path = KVDatabase::databasePath();
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    {
-        KVDatabase db;
-        db.openDatabase(QStringLiteral("/nonexistent/placeholder.db"));
-    }
-    QFile::remove(path);
-    QVERIFY(QFile::copy(m_factory, path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    KVDatabase db;
-    db.openDatabase(path);
-    QVERIFY(KVDatabase::checkDatabase());
+    QString error;
+    QVERIFY2(KvTest::freshDatabase(&error), qPrintable(error));
 }
 
 QStringList tst_Schema::tableNames()
@@ -104,6 +93,19 @@ qint64 tst_Schema::insert(const QString& sql, const QVariantList& values)
         return -1;
     }
     return db.query().lastInsertId().toLongLong();
+}
+
+tst_Schema::Channel tst_Schema::insertChannel()
+{
+    Channel channel;
+    const qint64 device = insert("INSERT INTO TDevice(Name) VALUES('d')");
+    channel.group = insert("INSERT INTO TGroup(Name, OrderNum) VALUES('g', 0)");
+    channel.groupDevice
+        = insert("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)",
+            { device, channel.group });
+    channel.id = insert(
+        "INSERT INTO TGroupChannel(Name, GroupDeviceID, NO) VALUES('c', ?, 0)", { channel.groupDevice });
+    return channel;
 }
 
 int tst_Schema::count(const QString& table, const QString& where)
@@ -383,13 +385,7 @@ void tst_Schema::deletingUserRemovesChildUsersRightsAndLogs()
 
 void tst_Schema::deletingStrategyRemovesLinkageRows()
 {
-    const qint64 device = insert("INSERT INTO TDevice(Name) VALUES('d')");
-    const qint64 group = insert("INSERT INTO TGroup(Name, OrderNum) VALUES('g', 0)");
-    const qint64 gd
-        = insert("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)",
-            { device, group });
-    const qint64 channel
-        = insert("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO) VALUES('c', ?, 0)", { gd });
+    const qint64 channel = insertChannel().id;
     const qint64 strategy = insert("INSERT INTO TAlarmConfigStrategy (Name) VALUES('s')");
     for (int type = 0; type < 3; ++type)
         insert("INSERT INTO TAlarmConfig(StrategyID, AlarmType) VALUES(?, ?)", { strategy, type });
@@ -407,13 +403,7 @@ void tst_Schema::deletingStrategyRemovesLinkageRows()
 
 void tst_Schema::deletingMapOrChannelRemovesMapObjects()
 {
-    const qint64 device = insert("INSERT INTO TDevice(Name) VALUES('d')");
-    const qint64 group = insert("INSERT INTO TGroup(Name, OrderNum) VALUES('g', 0)");
-    const qint64 gd
-        = insert("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)",
-            { device, group });
-    const qint64 channel
-        = insert("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO) VALUES('c', ?, 0)", { gd });
+    const qint64 channel = insertChannel().id;
     const qint64 map1 = insert("INSERT INTO TEmap(Name, Path) VALUES('m1', '/p1')");
     const qint64 map2 = insert("INSERT INTO TEmap(Name, Path) VALUES('m2', '/p2')");
     insert("INSERT INTO TEmapObject(CoordinateX, CoordinateY, Type, EmapID, ChannelID, Name, ColorName) "
@@ -440,17 +430,11 @@ void tst_Schema::deletingMapOrChannelRemovesMapObjects()
 
 void tst_Schema::recordFilesOutliveTheirChannel()
 {
-    const qint64 device = insert("INSERT INTO TDevice(Name) VALUES('d')");
-    const qint64 group = insert("INSERT INTO TGroup(Name, OrderNum) VALUES('g', 0)");
-    const qint64 gd
-        = insert("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('gd', ?, ?, 0)",
-            { device, group });
-    const qint64 channel
-        = insert("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO) VALUES('c', ?, 0)", { gd });
+    const Channel channel = insertChannel();
     insert("INSERT INTO TLocalRecordFileInfo (GroupDevId, ChannelId, filePath, SaveTime, StartTime, EndTime) "
            "VALUES(?, ?, '/r/a.264', '20240101 10:00:00', '', '')",
-        { gd, channel });
-    QVERIFY(exec(QStringLiteral("DELETE FROM TGroup WHERE ID = %1").arg(group)));
+        { channel.groupDevice, channel.id });
+    QVERIFY(exec(QStringLiteral("DELETE FROM TGroup WHERE ID = %1").arg(channel.group)));
     QCOMPARE(count("TLocalRecordFileInfo"), 1);
 }
 

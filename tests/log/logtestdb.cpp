@@ -1,14 +1,8 @@
 #include "logtestdb.h"
 
-#include "common/kvappinfo.h"
-#include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
-#include "common/model_servicelocator.h"
 #include "kvtestsupport.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -36,23 +30,11 @@ qint64 insert(const QString& statement, const QVariantList& values)
 
 bool setUp(QString* error)
 {
-    KvTest::wipeHome();
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Orvik")));
-    if (!Model_ServiceLocator::appSettings()) {
+    if (!KvTest::setUpClient()) {
         *error = QStringLiteral("no settings");
         return false;
     }
-    const QString path = KVDatabase::databasePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile::remove(path);
-    const QString factory = QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db"));
-    if (!QFile::copy(factory, path)) {
-        *error = QStringLiteral("cannot copy %1 to %2").arg(factory, path);
-        return false;
-    }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    return KVDatabase::checkDatabase(error);
+    return KvTest::freshDatabase(error);
 }
 
 Tree insertTree(const QString& userName)

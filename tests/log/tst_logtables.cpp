@@ -71,25 +71,16 @@ void tst_LogTables::levelDecidesWhichIdsAreStored()
     QFETCH(int, storedIds);
 
     const QString table = alarm ? QStringLiteral("TAlarmLog") : QStringLiteral("TOperationLog");
-    KVLogWriteResult result;
     // Every ID is filled; the level alone decides which ones reach the row.
-    if (alarm) {
-        KVAlarmLog log(3, level);
+    const auto write = [this](auto&& log) {
         log.UserID = m_tree.user;
         log.GroupID = m_tree.group;
         log.GroupDeviceID = m_tree.groupDevice;
         log.GroupChannelID = m_tree.groupChannel;
         log.HappenTime = QLatin1String(happenTime);
-        result = log.write();
-    } else {
-        KVOperationLog log(3, 4, level);
-        log.UserID = m_tree.user;
-        log.GroupID = m_tree.group;
-        log.GroupDeviceID = m_tree.groupDevice;
-        log.GroupChannelID = m_tree.groupChannel;
-        log.HappenTime = QLatin1String(happenTime);
-        result = log.write();
-    }
+        return log.write();
+    };
+    const KVLogWriteResult result = alarm ? write(KVAlarmLog(3, level)) : write(KVOperationLog(3, 4, level));
 
     const QList<QSqlRecord> rows = LogTestDb::rows(table);
     if (storedIds < 0) {

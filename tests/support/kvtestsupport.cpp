@@ -1,7 +1,13 @@
 #include "kvtestsupport.h"
 
+#include "common/kvappinfo.h"
+#include "common/kvdatabase.h"
+#include "common/model_servicelocator.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace KvTest {
 
@@ -31,6 +37,44 @@ void wipeHome()
 QString programFolder()
 {
     return QCoreApplication::applicationDirPath();
+}
+
+QString factoryDatabase()
+{
+    return QDir(programFolder()).absoluteFilePath(QStringLiteral("default.db"));
+}
+
+void setUpIdentity()
+{
+    wipeHome();
+    KVAppInfo::companyName() = QStringLiteral("kelvomar");
+    KVAppInfo::fillFromExecutable(QDir(programFolder()).absoluteFilePath(QStringLiteral("Orvik")));
+}
+
+KVAppSettings* setUpClient()
+{
+    setUpIdentity();
+    return Model_ServiceLocator::appSettings();
+}
+
+bool freshDatabase(QString* error)
+{
+    const auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    const QString path = KVDatabase::databasePath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return fail(QStringLiteral("cannot make the folder of %1").arg(path));
+    // An open connection would keep writing to the removed file.
+    KVDatabase().openDatabase(QStringLiteral("/nonexistent/released.db"));
+    QFile::remove(path);
+    if (!QFile::copy(factoryDatabase(), path))
+        return fail(QStringLiteral("cannot copy %1 to %2").arg(factoryDatabase(), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    KVDatabase().openDatabase(path);
+    return KVDatabase::checkDatabase(error);
 }
 
 } // namespace KvTest

@@ -44,11 +44,6 @@ QStringList comboItems(QWidget* body)
     return items;
 }
 
-QString currentName()
-{
-    return Model_ServiceLocator::curUser() ? Model_ServiceLocator::curUser()->Name : QString();
-}
-
 } // namespace
 
 class tst_AccountDialogs : public QObject
@@ -138,7 +133,7 @@ void tst_AccountDialogs::loginWithoutAutoLoginClearsStoredName()
     body.loginResponse();
     QCOMPARE(done.count(), 1);
     QCOMPARE(done.first().at(0).value<ResultType>(), Accept);
-    QCOMPARE(currentName(), QStringLiteral("root"));
+    QCOMPARE(UsersTestEnv::currentUserName(), QStringLiteral("root"));
     QVERIFY(Model_ServiceLocator::appSettings()->autoLoginUserName.stringValue().isEmpty());
     QCOMPARE(systemLogs(1), 1);
 }
@@ -153,7 +148,7 @@ void tst_AccountDialogs::returnInPasswordEditLogsIn()
     password->setText(QStringLiteral("rootpass"));
     QTest::keyClick(password, Qt::Key_Return);
     QCOMPARE(done.count(), 1);
-    QCOMPARE(currentName(), QStringLiteral("root"));
+    QCOMPARE(UsersTestEnv::currentUserName(), QStringLiteral("root"));
     QCOMPARE(Model_ServiceLocator::appSettings()->autoLoginUserName.stringValue(), QStringLiteral("root"));
 }
 
@@ -248,7 +243,7 @@ void tst_AccountDialogs::superUserDialogRegistersAndLogsIn()
     std::unique_ptr<QObject> result(done.first().at(1).value<QObject*>());
     QVERIFY(result);
     QVERIFY(result.get() != Model_ServiceLocator::curUser());
-    QCOMPARE(currentName(), QStringLiteral("boss"));
+    QCOMPARE(UsersTestEnv::currentUserName(), QStringLiteral("boss"));
     QCOMPARE(int(Model_ServiceLocator::curUser()->Type), 0);
     QCOMPARE(Model_ServiceLocator::curUser()->LoginTimes, 1);
     QCOMPARE(Model_ServiceLocator::appSettings()->autoLoginUserName.stringValue(), QStringLiteral("boss"));

@@ -32,11 +32,6 @@ QList<QLineEdit*> ownEdits(QWidget* body)
     return result;
 }
 
-QString currentName()
-{
-    return Model_ServiceLocator::curUser() ? Model_ServiceLocator::curUser()->Name : QString();
-}
-
 } // namespace
 
 class tst_StartupLogin : public QObject
@@ -77,7 +72,7 @@ void tst_StartupLogin::firstRunRegistersSuperUser()
     });
     QVERIFY(KVStartupLogin::run());
     QVERIFY(sawFirstRunDialog);
-    QCOMPARE(currentName(), QStringLiteral("boss"));
+    QCOMPARE(UsersTestEnv::currentUserName(), QStringLiteral("boss"));
     // The wizard's condition: the super user's first login.
     QCOMPARE(Model_ServiceLocator::curUser()->LoginTimes, 1);
     QCOMPARE(systemLogs(1), 1);
@@ -103,7 +98,7 @@ void tst_StartupLogin::autoCreatedAdminSetsPasswordFirst()
     });
     QVERIFY(KVStartupLogin::run());
     QVERIFY(askedForPassword);
-    QCOMPARE(currentName(), QStringLiteral("admin"));
+    QCOMPARE(UsersTestEnv::currentUserName(), QStringLiteral("admin"));
     QCOMPARE(int(Model_ServiceLocator::curUser()->Type), 0);
     QCOMPARE(Model_ServiceLocator::curUser()->LoginTimes, 1);
     QVERIFY(!KVUserTable().getUser(QStringLiteral("admin"), QString()));
@@ -147,7 +142,7 @@ void tst_StartupLogin::autoLoginNeedsSettingAndExistingUser()
     const bool loggedIn = KVStartupLogin::run();
     QCOMPARE(sawDialog, dialogExpected);
     QCOMPARE(loggedIn, !dialogExpected);
-    QCOMPARE(currentName(), dialogExpected ? QString() : QStringLiteral("root"));
+    QCOMPARE(UsersTestEnv::currentUserName(), dialogExpected ? QString() : QStringLiteral("root"));
     QCOMPARE(systemLogs(1), dialogExpected ? 0 : 1);
 }
 

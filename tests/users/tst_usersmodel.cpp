@@ -30,11 +30,6 @@ KVUsersModel* model()
     return Model_ServiceLocator::usersModel();
 }
 
-QString currentName()
-{
-    return Model_ServiceLocator::curUser() ? Model_ServiceLocator::curUser()->Name : QString();
-}
-
 } // namespace
 
 class tst_UsersModel : public QObject
@@ -119,7 +114,7 @@ void tst_UsersModel::switchWithoutOpenViewsAsksNothing()
     views.tileOpen = false;
     model()->setSwitchViews(&views);
     QVERIFY(model()->login(QStringLiteral("op"), QStringLiteral("secret1")));
-    QCOMPARE(currentName(), QStringLiteral("op"));
+    QCOMPARE(UsersTestEnv::currentUserName(), QStringLiteral("op"));
     QCOMPARE(model()->userNames(), QStringList { "op" });
     QCOMPARE(systemLogs(2), 1);
 }
@@ -148,7 +143,7 @@ void tst_UsersModel::switchWithBusyTile()
     const bool switched = model()->login(QStringLiteral("op"), QStringLiteral("secret1"));
     QVERIFY(asked);
     QCOMPARE(switched, answerYes);
-    QCOMPARE(currentName(), answerYes ? QStringLiteral("op") : QStringLiteral("root"));
+    QCOMPARE(UsersTestEnv::currentUserName(), answerYes ? QStringLiteral("op") : QStringLiteral("root"));
     QCOMPARE(views.tileOpen, !answerYes);
     QCOMPARE(systemLogs(2), answerYes ? 1 : 0);
     // A refused switch is no login.
@@ -254,7 +249,7 @@ void tst_UsersModel::loginByNameNeedsExistingUser()
     QVERIFY(!model()->loginByName(QStringLiteral("nobody")));
     QCOMPARE(Model_ServiceLocator::curUser(), nullptr);
     QVERIFY(model()->loginByName(QStringLiteral("root")));
-    QCOMPARE(currentName(), QStringLiteral("root"));
+    QCOMPARE(UsersTestEnv::currentUserName(), QStringLiteral("root"));
     QCOMPARE(loginTimes(m_super), 1);
 }
 
@@ -287,7 +282,7 @@ void tst_UsersModel::accountWithoutPasswordMustSetOne()
         QTest::keyClick(edits[1], Qt::Key_Return);
     });
     QVERIFY(model()->login(QStringLiteral("admin"), QString()));
-    QCOMPARE(currentName(), QStringLiteral("admin"));
+    QCOMPARE(UsersTestEnv::currentUserName(), QStringLiteral("admin"));
     QVERIFY(!KVUserTable().getUser(QStringLiteral("admin"), QString()));
     QVERIFY(
         std::unique_ptr<KVUser>(KVUserTable().getUser(QStringLiteral("admin"), QStringLiteral("newsecret"))));

@@ -1,6 +1,5 @@
 #include "userstestenv.h"
 
-#include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
@@ -16,7 +15,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QPointer>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -32,22 +30,11 @@ QList<QPointer<QTimer>> g_pendingModalActions;
 
 bool setUp(QString* error)
 {
-    KvTest::wipeHome();
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Orvik")));
-    if (!Model_ServiceLocator::appSettings()) {
+    if (!KvTest::setUpClient()) {
         *error = QStringLiteral("no settings");
         return false;
     }
-    const QString dbPath = KVDatabase::databasePath();
-    QDir().mkpath(QFileInfo(dbPath).absolutePath());
-    QFile::remove(dbPath);
-    if (!QFile::copy(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db")), dbPath)) {
-        *error = QStringLiteral("cannot copy default.db");
-        return false;
-    }
-    QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
-    if (!KVDatabase::checkDatabase(error))
+    if (!KvTest::freshDatabase(error))
         return false;
     KVLanguage::create(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Language/ENU.xml")));
     KVUsersServices::registerServices();
@@ -132,6 +119,11 @@ qint64 addDeviceWithChannel(qint64* channelId)
     if (channelId)
         *channelId = q.lastInsertId().toLongLong();
     return device;
+}
+
+QString currentUserName()
+{
+    return Model_ServiceLocator::curUser() ? Model_ServiceLocator::curUser()->Name : QString();
 }
 
 int count(const QString& table, const QString& where)

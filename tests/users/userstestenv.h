@@ -25,6 +25,9 @@ qint64 addUserRow(const QString& name, int type, qint64 parentId);
 // A device with one group channel; returns the device ID and puts the channel ID in channelId.
 qint64 addDeviceWithChannel(qint64* channelId);
 
+// The logged-in user's name; empty when nobody is logged in.
+QString currentUserName();
+
 int count(const QString& table, const QString& where = QString());
 // The device-right flags of a user's row for a device, e.g. {1, 0}; empty without a row.
 QList<int> deviceRightRow(qint64 userId, qint64 deviceId);
