@@ -64,6 +64,8 @@ Widget_Popup::Widget_Popup(QWidget* parent)
 
     m_kind = Model_MsgHelper::TextNotice;
     connect(m_pTimer, &QTimer::timeout, this, &Widget_Popup::closeResponse);
+    // A coarse timer may end a note up to 5 % early; the note promises its whole life.
+    m_pTimer->setTimerType(Qt::PreciseTimer);
     m_pTimer->setInterval(kLifeMs);
 }
 
