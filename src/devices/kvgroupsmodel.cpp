@@ -9,9 +9,11 @@
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
+#include "devices/kvgroupsdraglookup.h"
 #include "devices/kvgrouptreealarmservice.h"
 #include "devices/kvgrouptreefileindex.h"
 #include "devices/kvgrouptreerecordservice.h"
+#include "widgets/kvitemroles.h"
 
 #include <QLoggingCategory>
 #include <QSet>
@@ -31,10 +33,12 @@ KVGroupsModel::KVGroupsModel(QObject* parent)
         for (KVGroupDevice* groupDevice : group->groupDevices())
             groupDevicesById.insert(int(groupDevice->ID), groupDevice);
     }
+    m_dragLookup = std::make_unique<KVGroupsDragLookup>(this);
 }
 
 KVGroupsModel::~KVGroupsModel()
 {
+    m_dragLookup.reset();
     saveOnTearDown();
     while (!groupList.isEmpty()) {
         KVGroup* group = groupList.takeLast();
@@ -261,6 +265,18 @@ QVariant KVGroupsModel::data(const QModelIndex& index, int role) const
     KVModel_Base* item = itemFromIndex(index);
     if (!item)
         return {};
+
+    // Drags carry the item's identifier, never its address.
+    if (role == KvItemRole::ItemId) {
+        switch (item->kind) {
+        case KVModel_Base::GroupKind:
+            return static_cast<const KVGroup*>(item)->ID;
+        case KVModel_Base::DeviceKind:
+            return static_cast<const KVGroupDevice*>(item)->ID;
+        default:
+            return static_cast<const KVGroupChannel*>(item)->ID;
+        }
+    }
 
     if (role == DropIndicatorRole) {
         if (dropTargetIndex.isValid() && dropTargetIndex == index)

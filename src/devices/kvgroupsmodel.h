@@ -6,6 +6,8 @@
 #include <QList>
 #include <QModelIndex>
 
+#include <memory>
+
 class KVDevice;
 class KVGroup;
 class KVGroupChannel;
@@ -14,6 +16,7 @@ class KVLocalRecordStrategy;
 class KVModel_Base;
 
 // Item type of a tree index.
+class KVGroupsDragLookup;
 enum OBJECT_TYPE_E { OBJECT_INVALID = 0, OBJECT_GROUP = 1, OBJECT_GROUP_DEVICE = 2, OBJECT_CHANNEL = 3 };
 
 // Data roles of the group tree beyond Qt's display, decoration and tool-tip roles.
@@ -117,6 +120,9 @@ protected:
     QHash<int, KVGroupDevice*> groupDevicesById;
 
 private:
+    // Lets drops from the channel trees find the items they name, while this tree lives.
+    std::unique_ptr<KVGroupsDragLookup> m_dragLookup;
+
     void loadGroups();
     void loadIcons();
     QVariant deviceIcon(const KVGroupDevice* groupDevice) const;

@@ -6,6 +6,8 @@
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
 #include "devices/kvgroupsmodel.h"
+#include "widgets/kvdragitemlookup.h"
+#include "widgets/kvitemroles.h"
 #include "devices/kvgrouptreealarmservice.h"
 #include "devices/kvgrouptreedevicelookup.h"
 #include "devices/kvgrouptreefileindex.h"
@@ -156,6 +158,7 @@ private Q_SLOTS:
     void toolTipShowsChannelNumberFromOne();
     void checkRolesHideBoxesOfGroupsAndDevices();
     void dropIndicatorOnlyOnTargetRow();
+    void dragIdentifiersLeadBackToLiveItems();
     void strategyChecksFollowTheEditedStrategy();
     void iconsFollowRecorderGoingDownAndUp();
     void invalidChannelStateHasNoIcon();
@@ -458,6 +461,33 @@ void tst_KVGroupsModel::dropIndicatorOnlyOnTargetRow()
     QCOMPARE(marked, 1);
     model->dropTargetIndex = QModelIndex();
     QVERIFY(!target.data(DropIndicatorRole).isValid());
+}
+
+void tst_KVGroupsModel::dragIdentifiersLeadBackToLiveItems()
+{
+    populate(2, 2, 3);
+    auto model = load();
+    KvDragItemLookup* lookup = KvDragItemLookup::instance();
+    QVERIFY(lookup);
+
+    const QModelIndex group = model->index(1, 0);
+    const QModelIndex device = model->index(0, 0, group);
+    const QModelIndex channel = model->index(2, 0, device);
+    const struct { QModelIndex index; int kind; } rows[] = {
+        { group, OBJECT_GROUP }, { device, OBJECT_GROUP_DEVICE }, { channel, OBJECT_CHANNEL } };
+    for (const auto& row : rows) {
+        bool ok = false;
+        const qint64 id = row.index.data(KvItemRole::ItemId).toLongLong(&ok);
+        QVERIFY(ok);
+        QCOMPARE(lookup->dragItem(row.kind, id), static_cast<QObject*>(static_cast<KVModel_Base*>(row.index.internalPointer())));
+    }
+    // Identifiers are per level: a channel's id never resolves to a group of the same number.
+    const qint64 channelId = channel.data(KvItemRole::ItemId).toLongLong();
+    QCOMPARE(lookup->dragItem(OBJECT_CHANNEL, channelId + 100000), nullptr);
+
+    // The lookup lives and dies with the tree; a drop after that finds nothing.
+    model.reset();
+    QCOMPARE(KvDragItemLookup::instance(), nullptr);
 }
 
 void tst_KVGroupsModel::strategyChecksFollowTheEditedStrategy()
