@@ -5,7 +5,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-multimedia-dev libqt6svg6-dev libgl-dev
     libcurl4-openssl-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
-    xvfb xauth
+    xvfb xauth xdotool
 )
 missing=()
 for p in "${packages[@]}"; do

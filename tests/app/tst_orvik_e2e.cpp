@@ -69,6 +69,7 @@ class tst_Orvik_E2E : public QObject
 private Q_SLOTS:
     void initTestCase();
     void firstStartCreatesUserFilesAndAsksForLogin();
+    void firstRunRegistersSuperUserThenAsksForLogin();
     void loggedInStartShowsMainWindow();
 
 private:
@@ -79,6 +80,7 @@ private:
     QString databasePath() const { return m_home.filePath(QStringLiteral(".config/kelvomar/Orvik/orvik.db")); }
     void saveScreenshot(const QImage& image, const QString& name);
     int systemLogRows() const;
+    QStringList superUsers() const;
 
     QTemporaryDir m_home;
 };
@@ -174,6 +176,63 @@ void tst_Orvik_E2E::firstStartCreatesUserFilesAndAsksForLogin()
     QVERIFY(second.waitForFinished(10000));
     QCOMPARE(second.exitCode(), 0);
     QVERIFY(program.state() == QProcess::Running);
+}
+
+void tst_Orvik_E2E::firstRunRegistersSuperUserThenAsksForLogin()
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        QSKIP("xdotool is needed to type into the program's dialogs");
+    const auto send = [&](const QStringList& arguments) {
+        return QProcess::execute(xdotool, arguments) == 0;
+    };
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!waitForWindow(program, QSize(120, 80)).isNull(), "the first super-user dialog did not appear");
+
+    // The name field has the focus; register "boss" with a password typed twice.
+    QVERIFY(send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("boss")}));
+    QVERIFY(send({QStringLiteral("key"), QStringLiteral("Tab")}));
+    QVERIFY(send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("secret1")}));
+    QVERIFY(send({QStringLiteral("key"), QStringLiteral("Tab")}));
+    QVERIFY(send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("secret1")}));
+    QVERIFY(send({QStringLiteral("key"), QStringLiteral("Return")}));
+
+    const QImage screen = waitForWindow(program, QSize(900, 650));
+    QVERIFY2(!screen.isNull(), "the main window did not follow the registration");
+    QCOMPARE(superUsers(), QStringList{QStringLiteral("boss")});
+    stopProgram(program);
+    QCOMPARE(program.exitCode(), 0);
+
+    // The next start asks who logs in instead of opening the main window.
+    QProcess next;
+    startProgram(next);
+    const auto stopNext = qScopeGuard([&] { stopProgram(next); });
+    const QImage login = waitForWindow(next, QSize(120, 80));
+    QVERIFY2(!login.isNull(), "no login dialog appeared");
+    saveScreenshot(login, QStringLiteral("login.png"));
+    QTest::qWait(1000); // a main window would have been built by now
+    const QRect painted = paintedArea(QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32));
+    QVERIFY2(painted.width() < 900, "the main window opened without a login");
+    QVERIFY(next.state() == QProcess::Running);
+}
+
+QStringList tst_Orvik_E2E::superUsers() const
+{
+    QStringList names;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("users"));
+        db.setDatabaseName(databasePath());
+        if (db.open()) {
+            QSqlQuery query(QStringLiteral("SELECT Name FROM TUser WHERE Type = 0 ORDER BY ID"), db);
+            while (query.next())
+                names << query.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("users"));
+    return names;
 }
 
 void tst_Orvik_E2E::loggedInStartShowsMainWindow()
