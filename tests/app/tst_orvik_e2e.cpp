@@ -256,6 +256,7 @@ void tst_Orvik_E2E::loggedInStartShowsMainWindow()
         settings.setValue(QStringLiteral("autoLogin/username"), QStringLiteral("admin"));
     }
 
+    const int rowsBeforeStart = systemLogRows();
     QProcess program;
     startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
@@ -265,7 +266,8 @@ void tst_Orvik_E2E::loggedInStartShowsMainWindow()
     QVERIFY(program.state() == QProcess::Running);
 
     // Asked to stop, the program shuts down in order: result 0 and the exit entry stored.
-    QTest::qWait(2500); // the log writer's first tick stores the login entry
+    // Wait for the writer's tick that stores the start-up entries before asking it to stop.
+    QTRY_VERIFY_WITH_TIMEOUT(systemLogRows() > rowsBeforeStart, 15000);
     const int before = systemLogRows();
     program.terminate();
     QVERIFY(program.waitForFinished(15000));
