@@ -1,6 +1,7 @@
 #include "log/kvlogsql.h"
 
 #include "log/kvlogcategory.h"
+#include "log/kvloglevel.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -62,3 +63,46 @@ QString notNull(const QString& text)
 }
 
 } // namespace KVLogSql
+
+KVLogWriteResult KVLogSql::insertAtLevel(QSqlQuery& query, const QString& table, int level,
+    const SubjectIds& ids, const QString& happenTime, int logType, const QVariant& content,
+    const QString& comment)
+{
+    int parents = 0;
+    switch (level) {
+    case KVLogLevel_User:
+        parents = 0;
+        break;
+    case KVLogLevel_Group:
+        parents = 1;
+        break;
+    case KVLogLevel_GroupDevice:
+        parents = 2;
+        break;
+    case KVLogLevel_GroupChannel:
+        parents = 3;
+        break;
+    default:
+        return KVLogWriteResult::Dropped;
+    }
+    static const QString parentColumns[] = { QStringLiteral("GroupID"), QStringLiteral("GroupDeviceID"),
+        QStringLiteral("GroupChannelID") };
+    const qint64 parentIds[] = { ids.group, ids.groupDevice, ids.groupChannel };
+
+    QStringList columns { QStringLiteral("UserID") };
+    QVariantList values { ids.user };
+    for (int i = 0; i < parents; ++i) {
+        columns << parentColumns[i];
+        values << parentIds[i];
+    }
+    columns << QStringLiteral("HappenTime") << QStringLiteral("LogType") << QStringLiteral("Content")
+            << QStringLiteral("Comment");
+    values << notNull(happenTime) << logType << content << notNull(comment);
+
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString statement = QStringLiteral("INSERT INTO %1(%2)VALUES(%3)")
+                                  .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    return runInsert(query, statement, values);
+}
