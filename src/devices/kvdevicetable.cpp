@@ -18,26 +18,36 @@ KVDeviceTable::Key KVDeviceTable::keyOf(const KVDevice* device)
     return Key::AddressPort;
 }
 
+namespace {
+
+// Prepares a search for rows that share the device's identifying key and binds the key.
+void prepareKeyLookup(QSqlQuery& query, KVDeviceTable::Key key, const KVDevice* device, const QString& columns)
+{
+    switch (key) {
+    case KVDeviceTable::Key::Name:
+        query.prepare(QStringLiteral("SELECT %1 FROM TDevice WHERE Name = ?").arg(columns));
+        query.addBindValue(device->Name);
+        break;
+    case KVDeviceTable::Key::DeviceId:
+        query.prepare(QStringLiteral("SELECT %1 FROM TDevice WHERE DeviceID = ?").arg(columns));
+        query.addBindValue(device->DeviceID);
+        break;
+    case KVDeviceTable::Key::AddressPort:
+        query.prepare(QStringLiteral("SELECT %1 FROM TDevice WHERE Address = ? AND Port = ?").arg(columns));
+        query.addBindValue(device->Address);
+        query.addBindValue(uint(device->Port));
+        break;
+    }
+}
+
+} // namespace
+
 int KVDeviceTable::addDevice(KVDevice* device)
 {
     if (!device)
         return 1;
     QSqlQuery& query = m_db.query();
-    switch (keyOf(device)) {
-    case Key::Name:
-        query.prepare(QStringLiteral("SELECT * FROM TDevice WHERE Name = ?"));
-        query.addBindValue(device->Name);
-        break;
-    case Key::DeviceId:
-        query.prepare(QStringLiteral("SELECT * FROM TDevice WHERE DeviceID = ?"));
-        query.addBindValue(device->DeviceID);
-        break;
-    case Key::AddressPort:
-        query.prepare(QStringLiteral("SELECT * FROM TDevice WHERE Address = ? AND Port = ?"));
-        query.addBindValue(device->Address);
-        query.addBindValue(uint(device->Port));
-        break;
-    }
+    prepareKeyLookup(query, keyOf(device), device, QStringLiteral("*"));
     if (!query.exec()) {
         qCWarning(lcDeviceTable) << "addDevice:" << query.lastError().text();
         return 1;
@@ -106,21 +116,7 @@ int KVDeviceTable::updateDevice(KVDevice* device)
 
     if (keyChanged) {
         QSqlQuery duplicate(m_db);
-        switch (key) {
-        case Key::Name:
-            duplicate.prepare(QStringLiteral("SELECT ID FROM TDevice WHERE Name = ?"));
-            duplicate.addBindValue(device->Name);
-            break;
-        case Key::DeviceId:
-            duplicate.prepare(QStringLiteral("SELECT ID FROM TDevice WHERE DeviceID = ?"));
-            duplicate.addBindValue(device->DeviceID);
-            break;
-        case Key::AddressPort:
-            duplicate.prepare(QStringLiteral("SELECT ID FROM TDevice WHERE Address = ? AND Port = ?"));
-            duplicate.addBindValue(device->Address);
-            duplicate.addBindValue(uint(device->Port));
-            break;
-        }
+        prepareKeyLookup(duplicate, key, device, QStringLiteral("ID"));
         if (!duplicate.exec()) {
             qCWarning(lcDeviceTable) << "updateDevice:" << duplicate.lastError().text();
             return 1;

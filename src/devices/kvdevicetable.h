@@ -19,6 +19,10 @@ class KVDevice;
 class KVDeviceTable
 {
 public:
+    // What identifies a device for the duplicate rules: a virtual device its name, a cloud
+    // device its identifier, any other its address and port.
+    enum class Key { Name, DeviceId, AddressPort };
+
     KVDeviceTable();
 
     // Inserting a device grants every administrator full rights on it (schema trigger).
@@ -33,7 +37,6 @@ public:
     QList<KVDevice*> getAllDevices();
 
 private:
-    enum class Key { Name, DeviceId, AddressPort };
     static Key keyOf(const KVDevice* device);
 
     KVDatabase m_db;
