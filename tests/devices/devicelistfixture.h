@@ -90,15 +90,10 @@ inline QString text(const QString& statement, const QVariantList& values = {})
 // Fresh home, settings and factory database; the message helper exists.
 inline void prepareProgram(std::unique_ptr<Model_ServiceLocator>& locator)
 {
-    KvTest::wipeHome();
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Orvik")));
+    KvTest::setUpClient();
     Model_ServiceLocator::appSettings()->setCompany(
         QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
-    const QString dbPath = KVDatabase::databasePath();
-    QDir().mkpath(QFileInfo(dbPath).absolutePath());
-    QFile::copy(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db")), dbPath);
-    QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
+    KvTest::freshDatabase();
     Model_MsgHelper::registerService();
     locator = std::make_unique<Model_ServiceLocator>();
     locator->createLoginServices();

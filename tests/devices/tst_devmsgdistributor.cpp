@@ -286,15 +286,10 @@ private:
 
 void tst_DevMsgDistributor::initTestCase()
 {
-    KvTest::wipeHome();
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Orvik")));
+    QVERIFY(KvTest::setUpClient());
     setEdition("kelvomar");
-    const QString dbPath = KVDatabase::databasePath();
-    QVERIFY(QDir().mkpath(QFileInfo(dbPath).absolutePath()));
-    QVERIFY(
-        QFile::copy(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db")), dbPath));
-    QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
+    QString databaseError;
+    QVERIFY2(KvTest::freshDatabase(&databaseError), qPrintable(databaseError));
     Model_MsgHelper::registerService();
     m_locator = std::make_unique<Model_ServiceLocator>();
     m_locator->createLoginServices();

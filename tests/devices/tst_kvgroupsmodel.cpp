@@ -180,16 +180,9 @@ private:
 
 void tst_KVGroupsModel::initTestCase()
 {
-    KvTest::wipeHome();
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Orvik")));
-    QVERIFY(Model_ServiceLocator::appSettings());
-    const QString path = KVDatabase::databasePath();
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QVERIFY(QFile::copy(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db")), path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    QString error;
-    QVERIFY2(KVDatabase::checkDatabase(&error), qPrintable(error));
+    QVERIFY(KvTest::setUpClient());
+    QString databaseError;
+    QVERIFY2(KvTest::freshDatabase(&databaseError), qPrintable(databaseError));
 }
 
 void tst_KVGroupsModel::init()

@@ -157,16 +157,11 @@ private:
 
 void tst_KVGroupTreeFleet::initTestCase()
 {
-    KvTest::wipeHome();
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Orvik")));
+    QVERIFY(KvTest::setUpClient());
     Model_ServiceLocator::appSettings()->setCompany(
         QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
-    const QString dbPath = KVDatabase::databasePath();
-    QVERIFY(QDir().mkpath(QFileInfo(dbPath).absolutePath()));
-    QVERIFY(
-        QFile::copy(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db")), dbPath));
-    QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
+    QString databaseError;
+    QVERIFY2(KvTest::freshDatabase(&databaseError), qPrintable(databaseError));
     Model_MsgHelper::registerService();
     m_locator = std::make_unique<Model_ServiceLocator>();
     m_locator->createLoginServices();

@@ -78,14 +78,9 @@ private slots:
 
 void tst_KVVirtualChannels::initTestCase()
 {
-    KvTest::wipeHome();
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Orvik")));
-    QVERIFY(Model_ServiceLocator::appSettings());
-    const QString dbPath = KVDatabase::databasePath();
-    QVERIFY(QDir().mkpath(QFileInfo(dbPath).absolutePath()));
-    QVERIFY(QFile::copy(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.db")), dbPath));
-    QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(KvTest::setUpClient());
+    QString databaseError;
+    QVERIFY2(KvTest::freshDatabase(&databaseError), qPrintable(databaseError));
 }
 
 void tst_KVVirtualChannels::addResultCodes_data()
