@@ -330,8 +330,7 @@ void tst_LiveStreams::drawCallbackSeesEveryFrame()
     QTRY_VERIFY(KVAdapterControl::previewFrameCount(port) >= 10);
     // Offline again: the count stands still and the callback has seen each frame once.
     QVERIFY(KVAdapterControl::setChannelState("nvr", 2, 0, 1, 0x3));
-    QTRY_COMPARE(quint64(probe.calls.load()), KVAdapterControl::previewFrameCount(port));
-    QVERIFY(probe.staysQuiet(100));
+    QTRY_VERIFY(probe.staysQuiet(100)); // once a frame already on its way is drawn
     QCOMPARE(quint64(probe.calls.load()), KVAdapterControl::previewFrameCount(port));
     QVERIFY(probe.painterOpen);
     QCOMPARE(QKVAdapterStopPreview(connection, handle), 0);
