@@ -15,6 +15,8 @@
 #include "widgets/model_msghelper.h"
 
 #include <QApplication>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -176,20 +178,24 @@ void tst_DevMsgDistributorFleet::raisedAlarmsReachSubscribedPlacementsOnly()
     QTRY_COMPARE(hall->status(), DEV_LOGIN);
     QTRY_COMPARE(yard->status(), DEV_LOGIN);
 
-    QCOMPARE(raiseAlarm(QStringLiteral("yard"), 191, 1, true), 1);
-    QCOMPARE(raiseAlarm(QStringLiteral("hall"), 191, 2, true), 1);
-    QCOMPARE(raiseAlarm(QStringLiteral("hall"), 189, 3, false), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_sink->received.size(), 2, 3000);
+    // The flushes are made here, so that it is known which alarms share one.
+    for (QTimer* timer : m_distributor->findChildren<QTimer*>())
+        timer->stop();
+    QCOMPARE(raiseAlarm(QStringLiteral("yard"), KVMsgMotion, 1, true), 1);
+    QCOMPARE(raiseAlarm(QStringLiteral("hall"), KVMsgMotion, 2, true), 1);
+    QCOMPARE(raiseAlarm(QStringLiteral("hall"), KVMsgVideoLoss, 3, false), 1);
+    QCoreApplication::sendPostedEvents(); // the library's events reach the devices
     m_distributor->processAlarmCache();
-    QCOMPARE(m_sink->received.size(), 2);
+    QCOMPARE(raiseAlarm(QStringLiteral("hall"), KVMsgAlarmInput, 0, true), 1);
+    QCoreApplication::sendPostedEvents();
+    m_distributor->processAlarmCache();
     for (const ReceivedAlarm& alarm : std::as_const(m_sink->received))
         QCOMPARE(alarm.groupDevice, hallPlacement);
     // Within one flush the newest comes first; across flushes in arrival order.
     QList<int> kinds;
     for (const ReceivedAlarm& alarm : std::as_const(m_sink->received))
         kinds << alarm.kind;
-    std::sort(kinds.begin(), kinds.end());
-    QCOMPARE(kinds, (QList<int> { KVAlarmMotion, KVAlarmVideoLoss }));
+    QCOMPARE(kinds, (QList<int> { KVAlarmVideoLoss, KVAlarmMotion, KVAlarmInput }));
 }
 
 void tst_DevMsgDistributorFleet::connectionChangesReachTheTree()
@@ -215,13 +221,21 @@ void tst_DevMsgDistributorFleet::tileSoundGoesThroughTheLibrary()
     KVDevice* hall = connectDevice("hall", "10.2.0.4", "Hall-pass1");
     hall->openConnection();
     QTRY_COMPARE(hall->status(), DEV_LOGIN);
+    PreviewRequest request {};
+    request.option12 = 1;
+    request.streamKind = 3;
+    KVAdapterHandle preview = QKVAdapterStartPreview(hall->handle(), &request, nullptr);
+    QVERIFY(preview);
+    const auto stop = qScopeGuard([&]() { QKVAdapterStopPreview(hall->handle(), preview); });
+    const int port = kvAdapterHandleId(preview);
     clearCalls();
-    m_distributor->openSound(hall->handle(), 12, 1);
+    m_distributor->openSound(hall->handle(), port, 1);
     const QList<Call> calls = callsOf(QStringLiteral("QKVAdapterPlayOpenSound"));
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls.at(0).handle, hall->handle());
-    QCOMPARE(calls.at(0).arguments, (QList<qint64> { 12, 1, 0 }));
-    QCOMPARE(QKVAdapterPlayCloseSound(hall->handle(), 12, 1, 0), 0);
+    QCOMPARE(calls.at(0).arguments, (QList<qint64> { port, 1, 0 }));
+    QCOMPARE(QKVAdapterPlayCloseSound(hall->handle(), port, 1, 0), 0);
+    QCOMPARE(QKVAdapterPlayCloseSound(hall->handle(), port + 1, 1, 0), 1); // nothing runs there
     QCOMPARE(QKVAdapterPlayOpenSound(hall->handle(), 0, 0, 0), 1); // no stream has port 0
 }
 

@@ -5,7 +5,7 @@
 #include "kvlivestreams.h"
 
 #include <QCoreApplication>
-#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstring>
@@ -16,6 +16,9 @@ constexpr qint32 TagConnection = 0x4E4E4F43; // "CONN"
 constexpr qint32 TagTalk = 0x4B4C4154; // "TALK"
 constexpr qint32 TagSearch = 0x48435253; // "SRCH"
 constexpr qint32 TagPreview = 0x56455250; // "PREV"
+
+// How many freed handle objects rest before their memory goes back to the heap.
+constexpr size_t RetiredHandleLimit = 256;
 
 bool isAlarmCode(int code)
 {
@@ -60,6 +63,7 @@ KVAdapterCore::~KVAdapterCore()
         m_thread->quit();
         m_thread->wait();
     }
+    qDeleteAll(m_handleObjects);
 }
 
 // --- Life cycle ---------------------------------------------------------------------------------
@@ -90,12 +94,14 @@ int KVAdapterCore::init()
 
     m_store = std::make_unique<KVSimFleet>();
     m_recorders.clear();
+    m_fleetProblem.clear();
     const QString path = KVSimFleet::defaultFleetPath();
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        QString error;
-        if (!installFleet(file.readAll(), &error))
-            qCWarning(lcAdapter) << "fleet" << path << "not used:" << error;
+    // Only looked at here; whether it can be read is for KVSimFleet::readFile to say.
+    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
+        QByteArray json;
+        QString readError;
+        KVSimFleet::readFile(path, &json, &readError);
+        installFleetFrom(path, json, readError, nullptr);
     } else {
         qCDebug(lcAdapter) << "no fleet file at" << path;
     }
@@ -151,7 +157,9 @@ int KVAdapterCore::release()
             relay->deleteLater();
     }
     QMutexLocker locker(&m_lock);
+    qDeleteAll(m_handleObjects);
     m_handleObjects.clear();
+    m_retiredHandles.clear();
     return KVAdapterSuccess;
 }
 
@@ -164,15 +172,23 @@ void KVAdapterCore::releaseAtExit()
 
 KVAdapterHandle KVAdapterCore::newHandle(qint32 tag)
 {
-    auto object = std::make_unique<KVAdapterHandleObject>();
+    auto* object = new KVAdapterHandleObject;
     object->tag = tag;
     object->id = m_nextId++;
     if (m_nextId <= 0)
         m_nextId = 1;
-    KVAdapterHandle handle = object.get();
-    // Handle objects live until release, so a stale handle never aliases a new one.
-    m_handleObjects.push_back(std::move(object));
-    return handle;
+    m_handleObjects.insert(object, object);
+    return object;
+}
+
+void KVAdapterCore::freeHandle(KVAdapterHandle handle)
+{
+    KVAdapterHandleObject* object = m_handleObjects.take(handle);
+    if (!object)
+        return;
+    m_retiredHandles.emplace_back(object);
+    if (m_retiredHandles.size() > RetiredHandleLimit)
+        m_retiredHandles.pop_front();
 }
 
 bool KVAdapterCore::makeTarget(QObject* receiver, void* context, Target* target)
@@ -340,6 +356,7 @@ void KVAdapterCore::dropConnection(const ConnectionPtr& connection, int code)
     connection->recorderId.clear();
     connection->alarmSubscribed = false;
     connection->statusSubscribed = false;
+    connection->statusRecordRequested = false;
     connection->extraSubscribed = false;
     postDeviceEvent(connection, KVEventConnectionState, code);
     if (endsConnection(code)) {
@@ -364,6 +381,7 @@ void KVAdapterCore::endTalksOf(
             post(it->target, new KVDeviceEvent(KVEventTalkState, KVTalkEndedByDevice, it->target.context));
         if (closedGates)
             closedGates->append(it->target.gate);
+        freeHandle(it.key());
         it = m_talks.erase(it);
     }
 }
@@ -471,20 +489,86 @@ void KVAdapterCore::restartSchedules()
                 timer->setInterval(s.periodMs);
                 QObject* holder = m_schedules;
                 QObject::connect(timer, &QTimer::timeout, holder, [this, holder, id = id, s = s]() {
-                    if (s.eventType == KVEventDeviceNotice) {
-                        postNotice(id, s.code);
-                    } else if (isAlarmCode(s.code)) {
-                        raiseAlarm(id, s.code, s.channel, true);
-                        QTimer::singleShot(s.durationMs, holder,
-                            [this, id, s]() { raiseAlarm(id, s.code, s.channel, false); });
-                    } else {
-                        postDeviceMessage(id, s.code, QByteArray());
-                    }
+                    raiseScheduled(id, s, true);
+                    if (s.eventType == KVEventDeviceMessage
+                        && (isAlarmCode(s.code) || s.code == KVMsgChannelState))
+                        QTimer::singleShot(
+                            s.durationMs, holder, [this, id, s]() { raiseScheduled(id, s, false); });
                 });
                 timer->start();
             }
         },
         Qt::QueuedConnection);
+}
+
+void KVAdapterCore::raiseScheduled(const QString& id, const KVSimSchedule& schedule, bool begins)
+{
+    if (schedule.eventType == KVEventDeviceNotice) {
+        postNotice(id, schedule.code);
+        return;
+    }
+    if (isAlarmCode(schedule.code)) {
+        raiseAlarm(id, schedule.code, schedule.channel, begins);
+        return;
+    }
+    if (schedule.code == KVMsgChannelState) {
+        // The camera drops off and comes back, as the recorder reports it with 190.
+        quint32 protocol = 0;
+        quint32 capabilities = 0;
+        {
+            QMutexLocker locker(&m_lock);
+            const KVSimRecorder* r = recorder(id);
+            if (!r || schedule.channel >= r->channelStatus.size())
+                return;
+            protocol = r->channelStatus.at(schedule.channel).protocol;
+            capabilities = r->channelStatus.at(schedule.channel).capabilities;
+        }
+        setChannelState(id, schedule.channel, begins ? 0 : 2, protocol, capabilities);
+        return;
+    }
+    QMutexLocker locker(&m_lock);
+    const KVSimRecorder* r = recorder(id);
+    if (!r)
+        return;
+    for (const ConnectionPtr& c : loggedIn(id)) {
+        switch (schedule.code) {
+        case KVMsgChannelStatusTable:
+            if (r->deviceKind() == 3 && c->statusSubscribed)
+                postDeviceEvent(c, KVEventDeviceMessage, schedule.code, r->statusTablePayload());
+            break;
+        case KVMsgStatusRecord:
+        case KVMsgStatusRecordNew:
+            if (c->statusRecordRequested)
+                postDeviceEvent(c, KVEventDeviceMessage, schedule.code, r->statusRecordPayload());
+            break;
+        case KVMsgAnalyticsLines:
+            if (r->hasAnalytics() && c->extraSubscribed)
+                postDeviceEvent(c, KVEventDeviceMessage, schedule.code, r->peaPayload);
+            break;
+        case KVMsgAnalyticsAreas:
+            if (r->hasAnalytics() && c->extraSubscribed)
+                postDeviceEvent(c, KVEventDeviceMessage, schedule.code, r->oscPayload);
+            break;
+        default:
+            // The fleet reader lets no other code through: it has no payload to send.
+            break;
+        }
+    }
+}
+
+bool KVAdapterCore::installFleetFrom(
+    const QString& source, const QByteArray& json, const QString& readError, QString* error)
+{
+    QString problem = readError;
+    if (problem.isEmpty() && installFleet(json, &problem)) {
+        m_fleetProblem.clear();
+        return true;
+    }
+    m_fleetProblem = QStringLiteral("%1: %2").arg(source, problem);
+    qCWarning(lcAdapter).noquote() << "fleet" << source << "not used:" << problem;
+    if (error)
+        *error = problem;
+    return false;
 }
 
 bool KVAdapterCore::installFleet(const QByteArray& json, QString* error)
@@ -548,6 +632,7 @@ int KVAdapterCore::stopConnection(KVAdapterHandle connection)
         c->feed->ended = true;
         gates.append(c->target.gate);
         endTalksOf(connection, false, &gates);
+        freeHandle(connection);
     }
     // Its previews end with it (joining their render threads, so never under m_lock).
     KVLiveStreams::instance().endConnection(connection);
@@ -617,6 +702,7 @@ int KVAdapterCore::simpleCommand(KVAdapterHandle connection, int code, int value
         return KVAdapterSuccess;
     case KVMsgStatusRecord:
     case KVMsgStatusRecordNew:
+        c->statusRecordRequested = true;
         postDeviceEvent(c, KVEventDeviceMessage, code, r->statusRecordPayload());
         return KVAdapterSuccess;
     case KVMsgExtraStatus1:
@@ -682,6 +768,7 @@ int KVAdapterCore::stopTalk(KVAdapterHandle connection, KVAdapterHandle talk)
             return KVAdapterFailure;
         gate = it->target.gate;
         m_talks.erase(it);
+        freeHandle(talk);
     }
     gate->close();
     return KVAdapterSuccess;
@@ -727,6 +814,7 @@ int KVAdapterCore::stopSearch(KVAdapterHandle search)
             return KVAdapterFailure;
         gate = it->target.gate;
         m_searches.erase(it);
+        freeHandle(search);
     }
     gate->close();
     return KVAdapterSuccess;
@@ -858,6 +946,12 @@ bool KVAdapterCore::openStream(
     return true;
 }
 
+void KVAdapterCore::closeStream(KVAdapterHandle preview)
+{
+    QMutexLocker locker(&m_lock);
+    freeHandle(preview);
+}
+
 // --- Test control -------------------------------------------------------------------------------
 
 bool KVAdapterCore::loadFleet(const QByteArray& json, QString* error)
@@ -868,7 +962,34 @@ bool KVAdapterCore::loadFleet(const QByteArray& json, QString* error)
             *error = QStringLiteral("library not initialised");
         return false;
     }
-    return installFleet(json, error);
+    return installFleetFrom(QStringLiteral("description"), json, QString(), error);
+}
+
+bool KVAdapterCore::loadFleetFile(const QString& path, QString* error)
+{
+    // Read before the lock is taken: a slow disk holds up no other call.
+    QByteArray json;
+    QString readError;
+    KVSimFleet::readFile(path, &json, &readError);
+    QMutexLocker locker(&m_lock);
+    if (!m_ready) {
+        if (error)
+            *error = QStringLiteral("library not initialised");
+        return false;
+    }
+    return installFleetFrom(path, json, readError, error);
+}
+
+QString KVAdapterCore::fleetProblem() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_fleetProblem;
+}
+
+int KVAdapterCore::handleObjectCount() const
+{
+    QMutexLocker locker(&m_lock);
+    return int(m_handleObjects.size());
 }
 
 QStringList KVAdapterCore::recorderIds() const

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -49,12 +50,17 @@ public:
     // and may watch the channel, picks the stream served and gives out the preview's handle;
     // false when no preview can start.
     bool openStream(KVAdapterHandle connection, int channel, bool subStream, KVStreamSource* source);
+    // Frees a preview's handle object once the preview has ended.
+    void closeStream(KVAdapterHandle preview);
     // Logs a call for inspection; with a result pending from failNextCall, returns true and it.
     bool enterCall(const char* function, KVAdapterHandle handle, std::initializer_list<qint64> arguments,
         int* forced = nullptr);
 
     // Test control (qkvadaptercontrol.h).
     bool loadFleet(const QByteArray& json, QString* error);
+    bool loadFleetFile(const QString& path, QString* error);
+    QString fleetProblem() const;
+    int handleObjectCount() const;
     QStringList recorderIds() const;
     void forgetStoredSettings();
     void setTiming(int connectDelayMs, int retryBaseMs, int retryMaxMs, int searchStepMs, int upgradeStepMs);
@@ -111,7 +117,8 @@ private:
         quint64 generation = 0; // invalidates timers of an earlier attempt
         QString recorderId; // while logged in
         bool alarmSubscribed = false;
-        bool statusSubscribed = false;
+        bool statusSubscribed = false; // 611, kind 3
+        bool statusRecordRequested = false; // 610 or 614
         bool extraSubscribed = false;
         KVStreamFeedPtr feed = std::make_shared<KVStreamFeed>();
     };
@@ -137,6 +144,7 @@ private:
 
     // All of these expect m_lock to be held.
     KVAdapterHandle newHandle(qint32 tag);
+    void freeHandle(KVAdapterHandle handle);
     bool makeTarget(QObject* receiver, void* context, Target* target);
     KVDeliveryRelay* relayFor(QThread* thread);
     void post(const Target& target, QEvent* event);
@@ -156,6 +164,10 @@ private:
     void restartSchedules();
     static quint64 offlineChannels(const KVSimRecorder& recorder);
     bool installFleet(const QByteArray& json, QString* error);
+    bool installFleetFrom(
+        const QString& source, const QByteArray& json, const QString& readError, QString* error);
+    // A recorder's scheduled happening; begins is false for the end of an alarm or camera loss.
+    void raiseScheduled(const QString& id, const KVSimSchedule& schedule, bool begins);
 
     // Run on the simulation thread.
     void schedule(int delayMs, std::function<void()> work);
@@ -176,7 +188,11 @@ private:
     QObject* m_schedules = nullptr;
 
     QHash<QThread*, KVDeliveryRelay*> m_relays;
-    std::vector<std::unique_ptr<KVAdapterHandleObject>> m_handleObjects;
+    // Handle objects of what runs now. A freed one rests among the retired for a while before its
+    // memory can be reused, so that a handle stopped a moment ago (a second stop, a late call)
+    // does not name a new stream or connection at once.
+    QHash<KVAdapterHandle, KVAdapterHandleObject*> m_handleObjects;
+    std::deque<std::unique_ptr<KVAdapterHandleObject>> m_retiredHandles;
     qint32 m_nextId = 1;
 
     QHash<KVAdapterHandle, ConnectionPtr> m_connections;
@@ -184,6 +200,7 @@ private:
     QHash<KVAdapterHandle, Search> m_searches;
 
     std::unique_ptr<KVSimFleet> m_store;
+    QString m_fleetProblem; // why the last fleet given was refused
     QList<KVSimRecorder> m_recorders;
     QList<QByteArray> m_extraAnnouncements;
 

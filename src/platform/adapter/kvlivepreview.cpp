@@ -52,6 +52,7 @@ void drawShadowedText(QPainter& painter, const QPointF& baseline, const QString&
 KVLivePreview::KVLivePreview(const Setup& setup)
     : m_connection(setup.connection)
     , m_source(setup.source)
+    , m_port(kvAdapterHandleId(setup.source.handle))
     , m_channel(setup.channel)
     , m_window(setup.window)
     , m_windowThread(setup.window ? setup.window->thread() : nullptr)
@@ -99,6 +100,12 @@ void KVLivePreview::setDrawCallback(KVDrawCallback callback, void* user)
     m_callback = callback;
     m_callbackUser = callback ? user : nullptr;
     m_hasCallback = callback != nullptr;
+}
+
+bool KVLivePreview::drawsFor(const void* user)
+{
+    std::lock_guard<std::recursive_mutex> locker(m_callbackLock);
+    return m_callback && m_callbackUser == user;
 }
 
 int KVLivePreview::repaint()

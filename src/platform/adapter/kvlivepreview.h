@@ -63,7 +63,7 @@ public:
 
     KVAdapterHandle handle() const { return m_source.handle; }
     KVAdapterHandle connection() const { return m_connection; }
-    int port() const { return kvAdapterHandleId(m_source.handle); }
+    int port() const { return m_port; }
     bool feedEnded() const { return m_source.feed->ended.load(); }
 
     // Only on a preview held by a shared pointer.
@@ -75,6 +75,8 @@ public:
 
     // Waits for a callback in flight; a null callback removes it.
     void setDrawCallback(KVDrawCallback callback, void* user);
+    // Whether a callback is registered with this user pointer.
+    bool drawsFor(const void* user);
     // Non-zero when the latest picture was painted (inside the window's paint event) or will be
     // painted at once (called elsewhere); 0 before the first picture and without a window.
     int repaint();
@@ -121,6 +123,7 @@ private:
 
     const KVAdapterHandle m_connection;
     const KVStreamSource m_source;
+    const int m_port; // read once: the handle object is freed when the preview ends
     const int m_channel;
     const QPointer<QWidget> m_window;
     QThread* const m_windowThread;

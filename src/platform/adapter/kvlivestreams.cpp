@@ -53,8 +53,8 @@ KVAdapterHandle KVLiveStreams::startPreview(
     // The connection may have been stopped meanwhile, from another thread: its previews end
     // with it, this one too.
     if (preview->feedEnded()) {
-        take(connection, preview->port());
-        preview->stop();
+        if (take(connection, preview->port()))
+            end(preview);
         return nullptr;
     }
     return preview->handle();
@@ -82,7 +82,7 @@ int KVLiveStreams::stopPreview(KVAdapterHandle connection, KVAdapterHandle previ
     }
     if (!found)
         return KVAdapterFailure;
-    found->stop();
+    end(found);
     return KVAdapterSuccess;
 }
 
@@ -166,7 +166,7 @@ void KVLiveStreams::endConnection(KVAdapterHandle connection)
         }
     }
     for (const PreviewPtr& preview : std::as_const(ended))
-        preview->stop();
+        end(preview);
 }
 
 void KVLiveStreams::endAll()
@@ -181,7 +181,7 @@ void KVLiveStreams::endAll()
         m_notifier = nullptr;
     }
     for (const PreviewPtr& preview : std::as_const(ended))
-        preview->stop();
+        end(preview);
     // Every render thread that could reach the notifier has ended.
     if (notifier) {
         if (notifier->thread() == QThread::currentThread())
@@ -195,6 +195,30 @@ int KVLiveStreams::previewCount() const
 {
     QMutexLocker locker(&m_lock);
     return int(m_previews.size());
+}
+
+bool KVLiveStreams::isOpen(KVAdapterHandle handle, int port) const
+{
+    return port != 0 && find(handle, port) != nullptr;
+}
+
+int KVLiveStreams::drawCallbacksOf(const void* user) const
+{
+    QList<PreviewPtr> previews;
+    {
+        QMutexLocker locker(&m_lock);
+        previews = m_previews.values();
+    }
+    int count = 0;
+    for (const PreviewPtr& preview : std::as_const(previews))
+        count += preview->drawsFor(user) ? 1 : 0;
+    return count;
+}
+
+void KVLiveStreams::end(const PreviewPtr& preview)
+{
+    preview->stop();
+    KVAdapterCore::instance().closeStream(preview->handle());
 }
 
 quint64 KVLiveStreams::frameCount(int port) const

@@ -32,6 +32,8 @@ public:
         KVAdapterHandle handle, int port, const ViewAreaRect* rect, int surfaceWidth, int surfaceHeight);
     int setDisplayScale(KVAdapterHandle connection, int port, int mode);
     qint64 playedTime(KVAdapterHandle handle, int id, int form);
+    // Whether (handle, port) names a running stream.
+    bool isOpen(KVAdapterHandle handle, int port) const;
 
     // Ends (and waits for) every preview of the connection / every preview.
     void endConnection(KVAdapterHandle connection);
@@ -40,6 +42,7 @@ public:
     // Test control.
     int previewCount() const;
     quint64 frameCount(int port) const;
+    int drawCallbacksOf(const void* user) const;
 
 private:
     using PreviewPtr = std::shared_ptr<KVLivePreview>;
@@ -47,6 +50,8 @@ private:
     KVLiveStreams() = default;
     PreviewPtr find(KVAdapterHandle handle, int port) const;
     PreviewPtr take(KVAdapterHandle handle, int port);
+    // Ends a preview taken out of the registry and frees its handle.
+    static void end(const PreviewPtr& preview);
     KVFrameNotifier* notifier(); // m_lock held
     void repaintWindows(); // on the notifier's thread
 

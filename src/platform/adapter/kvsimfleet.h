@@ -14,18 +14,29 @@
 //   "gateway": "...", "mac": "...", "cloudId": "...", "altName": "...", "firmware": "...", "mode": 2,
 //   "online": true, "lanVisible": true, "firmwareAnswer": 1, "deviceInfo": {"230": 64},
 //   "streams": {"main": {"width": 704, "height": 576, "fps": 25}, "sub": {...}},
-//   "accounts": [{"user": "admin", "password": "...", "rights": "all" | {"configure": true,
+//   "accounts": [{"user": "admin", "password": "..." | 123456, "rights": "all" | {"configure": true,
 //                 "live": "all" | [0, 1], "playback": ..., "backup": ..., "ptz": ...}}],
 //   "schedules": [{"message": 191, "channel": 0, "everySeconds": 60, "lastsSeconds": 5},
 //                 {"notice": 306, "everySeconds": 600}],
 //   "analytics": {"lines": [{"channel": 0, "rule": 0, "from": [x, y], "to": [x, y], "twoWay": true}],
 //                 "perimeters": [{"channel": 0, "rule": 1, "points": [[x, y], ... 8 points]}],
 //                 "areas": [{"channel": 0, "rule": 0, "area": 0, "rect": [x1, y1, x2, y2]}]}}]}
+//
+// Every field is checked for its type and range: ports 1-65535, channels 1-64, a password given
+// as a number stands for its digits. A rights list names channels 0-31 only (the masks have no
+// bit for later channels; "all" covers them). Scheduled messages: alarms 189, 191, 192 (begin,
+// and end after lastsSeconds), 190 (the camera goes offline and comes back after lastsSeconds)
+// and 611 on recorders with a channel status table, 205 and 206 on analytics recorders, 610 and
+// 614 on any; each reaches only the sessions that subscribed to it.
 class KVSimFleet
 {
 public:
-    // Parses a fleet description; false with a reason when it cannot be used.
+    // Parses a fleet description; false with a reason naming the recorder and the field when
+    // it cannot be used. Nothing of a description with one unusable part is used.
     static bool parse(const QByteArray& json, QList<KVSimRecorder>* recorders, QString* error);
+    // Reads a fleet file: only a regular file of at most a few megabytes (not a pipe or a
+    // device, which could block the reader or never end); false with the reason.
+    static bool readFile(const QString& path, QByteArray* json, QString* error);
 
     // The fleet file the library loads at start: $QKV_ADAPTER_FLEET, else "kvfleet.json" beside
     // the executable.

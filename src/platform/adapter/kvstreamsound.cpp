@@ -1,11 +1,12 @@
 // Sound of a stream. The simulated recorders send pictures only, so there is no audio to start
-// or stop: both calls check what they are given, are logged for inspection like every stream
-// call, and answer as the library would. The mode (0 live, 1 remote or local playback) is not
-// interpreted; the stream is named by its port, which is never 0.
+// or stop: both calls check that (handle, port) names a running stream, are logged for
+// inspection like every stream call, and answer as the library would. The mode (0 live, 1
+// remote or local playback) is not interpreted.
 
 #include "qkvosadapter.h"
 
 #include "kvadaptercore.h"
+#include "kvlivestreams.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ int soundCall(const char* function, KVAdapterHandle handle, int port, int mode, 
     int forced = 0;
     if (core.enterCall(function, handle, { port, mode, arg4 }, &forced))
         return forced;
-    return handle && port != 0 ? KVAdapterSuccess : KVAdapterFailure;
+    return KVLiveStreams::instance().isOpen(handle, port) ? KVAdapterSuccess : KVAdapterFailure;
 }
 
 } // namespace

@@ -3,8 +3,6 @@
 #include "kvadaptercore.h"
 #include "kvlivestreams.h"
 
-#include <QFile>
-
 namespace KVAdapterControl {
 
 namespace {
@@ -16,18 +14,17 @@ KVAdapterCore& core()
 
 bool loadFleet(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return core().loadFleet(file.readAll(), error);
+    return core().loadFleetFile(path, error);
 }
 
 bool loadFleetJson(const QByteArray& json, QString* error)
 {
     return core().loadFleet(json, error);
+}
+
+QString fleetProblem()
+{
+    return core().fleetProblem();
 }
 
 QStringList recorderIds()
@@ -123,6 +120,16 @@ int livePreviewCount()
 quint64 previewFrameCount(int port)
 {
     return KVLiveStreams::instance().frameCount(port);
+}
+
+int drawCallbacksOf(const void* user)
+{
+    return KVLiveStreams::instance().drawCallbacksOf(user);
+}
+
+int handleObjectCount()
+{
+    return core().handleObjectCount();
 }
 
 int endTalks(const QString& id)

@@ -27,8 +27,13 @@ struct Call
 };
 
 // Replaces the fleet (see kvsimfleet.h for the format). Open connections are dropped (105).
+// A description with an unusable part is refused whole and the fleet stays as it was; the reason
+// names the recorder and the field, and is also logged as a warning ("kv.adapter").
 QKVOSADAPTER_EXPORT bool loadFleet(const QString& path, QString* error = nullptr);
 QKVOSADAPTER_EXPORT bool loadFleetJson(const QByteArray& json, QString* error = nullptr);
+// Why the last fleet given (the fleet file read by QKVAdapterInit, or loadFleet / loadFleetJson)
+// was refused: "<file or description>: <reason>"; empty when it was used or there was no file.
+QKVOSADAPTER_EXPORT QString fleetProblem();
 QKVOSADAPTER_EXPORT QStringList recorderIds();
 // Forgets what the client changed on the recorders (stored network settings and passwords).
 QKVOSADAPTER_EXPORT void forgetStoredSettings();
@@ -76,6 +81,10 @@ QKVOSADAPTER_EXPORT qint64 recorderClock(const QString& id);
 // Live previews running now, and the frames a preview (named by its port) has taken so far.
 QKVOSADAPTER_EXPORT int livePreviewCount();
 QKVOSADAPTER_EXPORT quint64 previewFrameCount(int port);
+// Live previews whose draw callback is registered with this user pointer.
+QKVOSADAPTER_EXPORT int drawCallbacksOf(const void* user);
+// Handle objects (connections, previews, talks, searches) given out and not yet stopped.
+QKVOSADAPTER_EXPORT int handleObjectCount();
 
 // The recorder ends every two-way talk (event 1011, code 350); returns how many.
 QKVOSADAPTER_EXPORT int endTalks(const QString& id);

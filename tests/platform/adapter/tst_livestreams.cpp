@@ -8,11 +8,14 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,9 +43,29 @@ protected:
     }
 };
 
-// What a draw callback saw.
-struct Probe
+// Probes destroyed while a preview could still call back into them.
+std::atomic<int> probesLeftRegistered { 0 };
+
+// What a draw callback saw. drawn() is emitted on the test's thread for each call.
+class Probe : public QObject
 {
+    Q_OBJECT
+
+public:
+    ~Probe() override
+    {
+        if (KVAdapterControl::drawCallbacksOf(this) > 0)
+            ++probesLeftRegistered;
+    }
+
+    // No call during the bound, not counting calls made before this was asked.
+    bool staysQuiet(int ms)
+    {
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        QSignalSpy spy(this, &Probe::drawn);
+        return !spy.wait(ms);
+    }
+
     std::atomic<int> calls { 0 };
     std::atomic<bool> inside { false };
     std::atomic<int> width { 0 };
@@ -52,6 +75,36 @@ struct Probe
     std::atomic<bool> painterOpen { true };
     int holdMs = 0; // keeps the callback busy, so that a stop meets one in flight
     QColor mark; // painted into the top-left corner when valid
+
+signals:
+    void drawn();
+};
+
+// Stops the previews it holds when the test function leaves their scope, whichever way: a
+// failed check returns at once, and the render threads must not call back into a probe or
+// paint a window of the test's stack after that. Declared after the probes and windows.
+class PreviewGuard
+{
+public:
+    PreviewGuard() = default;
+    PreviewGuard(const PreviewGuard&) = delete;
+    PreviewGuard& operator=(const PreviewGuard&) = delete;
+    ~PreviewGuard()
+    {
+        // A preview already stopped just answers 1.
+        for (const auto& [connection, handle] : m_previews)
+            QKVAdapterStopPreview(connection, handle);
+    }
+
+    KVAdapterHandle add(KVAdapterHandle connection, KVAdapterHandle handle)
+    {
+        if (handle)
+            m_previews.emplace_back(connection, handle);
+        return handle;
+    }
+
+private:
+    std::vector<std::pair<KVAdapterHandle, KVAdapterHandle>> m_previews;
 };
 
 void drawProbe(QPainter* painter, int width, int height, void* user, int left, int top)
@@ -70,6 +123,27 @@ void drawProbe(QPainter* painter, int width, int height, void* user, int left, i
         QThread::msleep(probe->holdMs);
     ++probe->calls;
     probe->inside = false;
+    QMetaObject::invokeMethod(probe, &Probe::drawn, Qt::QueuedConnection);
+}
+
+// Mean difference of two pictures of one size, per colour channel (0 to 255).
+double meanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size())
+        return 255;
+    qint64 sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int column = 0; column < x.width(); ++column) {
+            sum += std::abs(qRed(p[column]) - qRed(q[column]))
+                + std::abs(qGreen(p[column]) - qGreen(q[column]))
+                + std::abs(qBlue(p[column]) - qBlue(q[column]));
+        }
+    }
+    return double(sum) / (3.0 * x.width() * x.height());
 }
 
 // The video surface of the widget kit, recording what the library answered in its paint events.
@@ -122,6 +196,10 @@ private slots:
     void callbackGeometryFollowsWindowAndDisplayScale();
     void hiddenWindowIsNotDrawnUntilShown();
     void zoomRegionIsClampedAndFailsForUnknownStreams();
+    void zoomShowsThePartOfThePictureAsked();
+    void soundNeedsARunningStream();
+    void stoppedPreviewsFreeTheirHandles();
+    void aFailedCheckLeavesNoCallbackBehind();
 
 private:
     KVAdapterHandle connect(
@@ -152,6 +230,7 @@ void tst_LiveStreams::cleanup()
     QKVAdapterRelease();
     QCOMPARE(KVAdapterControl::livePreviewCount(), 0);
     m_sinks.clear();
+    QCOMPARE(probesLeftRegistered.exchange(0), 0);
 }
 
 KVAdapterHandle tst_LiveStreams::connect(
@@ -208,7 +287,8 @@ void tst_LiveStreams::framesArriveAtTheStreamsRate()
     KVAdapterHandle connection = connect("dvr");
     QVERIFY(connection);
     Probe probe;
-    KVAdapterHandle handle = preview(connection, 1);
+    PreviewGuard previews;
+    KVAdapterHandle handle = previews.add(connection, preview(connection, 1));
     QVERIFY(handle);
     const int port = kvAdapterHandleId(handle);
     QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, nullptr), 0);
@@ -236,12 +316,13 @@ void tst_LiveStreams::drawCallbackSeesEveryFrame()
     KVAdapterHandle connection = connect("nvr");
     QVERIFY(connection);
     QVERIFY(KVAdapterControl::setChannelState("nvr", 2, 0, 1, 0x3));
-    KVAdapterHandle handle = preview(connection, 2);
+    Probe probe;
+    PreviewGuard previews;
+    KVAdapterHandle handle = previews.add(connection, preview(connection, 2));
     QVERIFY(handle);
     const int port = kvAdapterHandleId(handle);
-    Probe probe;
     QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, nullptr), 0);
-    QTest::qWait(150);
+    QVERIFY(probe.staysQuiet(150));
     QCOMPARE(KVAdapterControl::previewFrameCount(port), quint64(0));
     QCOMPARE(probe.calls.load(), 0);
 
@@ -249,8 +330,7 @@ void tst_LiveStreams::drawCallbackSeesEveryFrame()
     QTRY_VERIFY(KVAdapterControl::previewFrameCount(port) >= 10);
     // Offline again: the count stands still and the callback has seen each frame once.
     QVERIFY(KVAdapterControl::setChannelState("nvr", 2, 0, 1, 0x3));
-    QTRY_COMPARE(quint64(probe.calls.load()), KVAdapterControl::previewFrameCount(port));
-    QTest::qWait(100);
+    QTRY_VERIFY(probe.staysQuiet(100)); // once a frame already on its way is drawn
     QCOMPARE(quint64(probe.calls.load()), KVAdapterControl::previewFrameCount(port));
     QVERIFY(probe.painterOpen);
     QCOMPARE(QKVAdapterStopPreview(connection, handle), 0);
@@ -285,9 +365,10 @@ void tst_LiveStreams::requestAndCameraChooseTheStream()
     request.subStream = subFlag ? 1 : 0;
     request.option12 = 1;
     request.streamKind = streamKind;
-    KVAdapterHandle handle = QKVAdapterStartPreview(connection, &request, nullptr);
-    QVERIFY(handle);
     Probe probe;
+    PreviewGuard previews;
+    KVAdapterHandle handle = previews.add(connection, QKVAdapterStartPreview(connection, &request, nullptr));
+    QVERIFY(handle);
     QCOMPARE(
         QKVAdapterPlayRegisterDrawFun(connection, kvAdapterHandleId(handle), &drawProbe, &probe, nullptr), 0);
     // Without a window the callback paints on pictures of the stream's own size.
@@ -312,9 +393,10 @@ void tst_LiveStreams::noCallbackAfterUnregisterOrStopReturns()
     QVERIFY(KVAdapterControl::setStreamFormat("dvr", false, 320, 240, 50));
     Probe probe;
     probe.holdMs = 15; // most of each frame's period is spent inside the callback
+    PreviewGuard previews;
     std::vector<KVAdapterHandle> handles;
     for (int channel = 0; channel < 4; ++channel) {
-        handles.push_back(preview(connection, channel));
+        handles.push_back(previews.add(connection, preview(connection, channel)));
         QVERIFY(handles.back());
         QCOMPARE(QKVAdapterPlayRegisterDrawFun(
                      connection, kvAdapterHandleId(handles.back()), &drawProbe, &probe, nullptr),
@@ -329,7 +411,7 @@ void tst_LiveStreams::noCallbackAfterUnregisterOrStopReturns()
     }
     QVERIFY(!probe.inside);
     const int calls = probe.calls;
-    QTest::qWait(200);
+    QVERIFY(probe.staysQuiet(200));
     QCOMPARE(probe.calls.load(), calls);
     // Unregistered previews keep running without the callback.
     if (!stop)
@@ -344,10 +426,13 @@ void tst_LiveStreams::playedTimeIsZeroUntilTheFirstFrameThenTheRecordersClock()
     KVAdapterHandle connection = connect("nvr");
     QVERIFY(connection);
     QVERIFY(KVAdapterControl::setChannelState("nvr", 5, 0, 1, 0x3));
-    KVAdapterHandle handle = preview(connection, 5);
+    Probe probe; // told of every frame
+    PreviewGuard previews;
+    KVAdapterHandle handle = previews.add(connection, preview(connection, 5));
     QVERIFY(handle);
     const int port = kvAdapterHandleId(handle);
-    QTest::qWait(150);
+    QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, nullptr), 0);
+    QVERIFY(probe.staysQuiet(150));
     QCOMPARE(QKVAdapterGetCurPlayedTime(connection, port, 0, 0), qint64(0));
 
     QVERIFY(KVAdapterControl::setChannelState("nvr", 5, 2, 1, 0x3));
@@ -370,6 +455,7 @@ void tst_LiveStreams::portsAreUniqueAndNeverZero()
     KVAdapterHandle dvr = connect("dvr");
     KVAdapterHandle nvr = connect("nvr");
     QVERIFY(dvr && nvr);
+    PreviewGuard previews;
     QSet<int> ports;
     std::vector<std::pair<KVAdapterHandle, KVAdapterHandle>> running;
     for (int round = 0; round < 3; ++round) {
@@ -377,7 +463,7 @@ void tst_LiveStreams::portsAreUniqueAndNeverZero()
             for (KVAdapterHandle connection : { dvr, nvr }) {
                 // The same channel twice, main and sub, and again after a stop.
                 for (bool sub : { false, true }) {
-                    KVAdapterHandle handle = preview(connection, channel, sub);
+                    KVAdapterHandle handle = previews.add(connection, preview(connection, channel, sub));
                     QVERIFY(handle);
                     const int port = kvAdapterHandleId(handle);
                     QVERIFY(port != 0);
@@ -400,10 +486,11 @@ void tst_LiveStreams::manyPreviewsStopFromSeveralThreads()
     KVAdapterHandle nvr = connect("nvr");
     QVERIFY(dvr && nvr);
     Probe probe;
+    PreviewGuard guard;
     std::vector<std::pair<KVAdapterHandle, KVAdapterHandle>> previews;
     for (int i = 0; i < 32; ++i) {
         KVAdapterHandle connection = i % 2 ? dvr : nvr;
-        KVAdapterHandle handle = preview(connection, (i / 2) % 4, i % 3 == 0);
+        KVAdapterHandle handle = guard.add(connection, preview(connection, (i / 2) % 4, i % 3 == 0));
         QVERIFY(handle);
         QCOMPARE(
             QKVAdapterPlayRegisterDrawFun(connection, kvAdapterHandleId(handle), &drawProbe, &probe, nullptr),
@@ -412,6 +499,7 @@ void tst_LiveStreams::manyPreviewsStopFromSeveralThreads()
     }
     QCOMPARE(KVAdapterControl::livePreviewCount(), 32);
     QTRY_VERIFY(probe.calls >= 64);
+    const int port = kvAdapterHandleId(previews.front().second);
 
     std::atomic<int> failures { 0 };
     std::vector<std::unique_ptr<QThread>> threads;
@@ -429,12 +517,11 @@ void tst_LiveStreams::manyPreviewsStopFromSeveralThreads()
     QCOMPARE(failures.load(), 0);
     QCOMPARE(KVAdapterControl::livePreviewCount(), 0);
     const int calls = probe.calls;
-    QTest::qWait(100);
+    QVERIFY(probe.staysQuiet(100));
     QCOMPARE(probe.calls.load(), calls);
     // A second stop finds nothing and does nothing.
     QCOMPARE(QKVAdapterStopPreview(previews.front().first, previews.front().second), 1);
     // The stopped ports name nothing any more.
-    const int port = kvAdapterHandleId(previews.front().second);
     QCOMPARE(QKVAdapterPlayRegisterDrawFun(previews.front().first, port, &drawProbe, &probe, nullptr), 1);
     QCOMPARE(QKVAdapterPlayNSynchroRePaint(previews.front().first, port), 0);
 }
@@ -446,13 +533,15 @@ void tst_LiveStreams::stoppingTheConnectionEndsItsPreviews()
     QVERIFY(dvr && nvr);
     Probe dvrProbe;
     Probe nvrProbe;
-    KVAdapterHandle dvrPreview = preview(dvr, 0);
-    KVAdapterHandle nvrPreview = preview(nvr, 0);
+    PreviewGuard previews;
+    KVAdapterHandle dvrPreview = previews.add(dvr, preview(dvr, 0));
+    KVAdapterHandle nvrPreview = previews.add(nvr, preview(nvr, 0));
     QVERIFY(dvrPreview && nvrPreview);
+    // Read while the previews run: a stopped preview's handle object is freed.
+    const int nvrPort = kvAdapterHandleId(nvrPreview);
     QCOMPARE(
         QKVAdapterPlayRegisterDrawFun(dvr, kvAdapterHandleId(dvrPreview), &drawProbe, &dvrProbe, nullptr), 0);
-    QCOMPARE(
-        QKVAdapterPlayRegisterDrawFun(nvr, kvAdapterHandleId(nvrPreview), &drawProbe, &nvrProbe, nullptr), 0);
+    QCOMPARE(QKVAdapterPlayRegisterDrawFun(nvr, nvrPort, &drawProbe, &nvrProbe, nullptr), 0);
     QTRY_VERIFY(dvrProbe.calls > 0 && nvrProbe.calls > 0);
 
     QCOMPARE(QKVAdapterConnectionStop(dvr), 0);
@@ -461,11 +550,15 @@ void tst_LiveStreams::stoppingTheConnectionEndsItsPreviews()
     QCOMPARE(QKVAdapterStopPreview(dvr, dvrPreview), 1);
     // A stream is named by its port together with its own connection.
     QCOMPARE(QKVAdapterStopPreview(dvr, nvrPreview), 1);
-    QCOMPARE(QKVAdapterGetCurPlayedTime(dvr, kvAdapterHandleId(nvrPreview), 0, 0), qint64(0));
-    const int nvrCalls = nvrProbe.calls;
-    QTest::qWait(150);
+    QCOMPARE(QKVAdapterGetCurPlayedTime(dvr, nvrPort, 0, 0), qint64(0));
+    // The other recorder's preview draws on while the stopped one stays quiet.
+    QCoreApplication::sendPostedEvents(&dvrProbe, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(&nvrProbe, QEvent::MetaCall);
+    QSignalSpy dvrDrawn(&dvrProbe, &Probe::drawn);
+    QSignalSpy nvrDrawn(&nvrProbe, &Probe::drawn);
+    QTRY_VERIFY(nvrDrawn.size() >= 3);
+    QCOMPARE(dvrDrawn.size(), 0);
     QCOMPARE(dvrProbe.calls.load(), calls);
-    QVERIFY(nvrProbe.calls > nvrCalls);
     QCOMPARE(QKVAdapterStopPreview(nvr, nvrPreview), 0);
 }
 
@@ -486,7 +579,8 @@ void tst_LiveStreams::previewThatCannotStartFails()
     const bool guard = situation == QLatin1String("right");
     KVAdapterHandle connection = guard ? connect("dvr", "guard", "g") : connect("dvr");
     QVERIFY(connection);
-    QVERIFY(preview(connection, 0)); // what works
+    PreviewGuard previews;
+    QVERIFY(previews.add(connection, preview(connection, 0))); // what works
     int channel = 2;
     if (situation == QLatin1String("down")) {
         QVERIFY(KVAdapterControl::setRecorderOnline("dvr", false));
@@ -498,9 +592,9 @@ void tst_LiveStreams::previewThatCannotStartFails()
         KVAdapterControl::failNextCall("QKVAdapterStartPreview");
     }
     if (situation == QLatin1String("request"))
-        QVERIFY(!QKVAdapterStartPreview(connection, nullptr, nullptr));
+        QVERIFY(!previews.add(connection, QKVAdapterStartPreview(connection, nullptr, nullptr)));
     else
-        QVERIFY(!preview(connection, channel));
+        QVERIFY(!previews.add(connection, preview(connection, channel)));
     QCOMPARE(KVAdapterControl::livePreviewCount(), 1);
 }
 
@@ -508,16 +602,22 @@ void tst_LiveStreams::recorderGoingDownFreezesThePicture()
 {
     KVAdapterHandle connection = connect("dvr");
     QVERIFY(connection);
-    KVAdapterHandle handle = preview(connection, 3);
+    Probe probe; // told of every frame
+    PreviewGuard previews;
+    KVAdapterHandle handle = previews.add(connection, preview(connection, 3));
     QVERIFY(handle);
     const int port = kvAdapterHandleId(handle);
+    QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, nullptr), 0);
     QTRY_VERIFY(KVAdapterControl::previewFrameCount(port) > 0);
 
     QVERIFY(KVAdapterControl::setRecorderOnline("dvr", false));
     const quint64 frames = KVAdapterControl::previewFrameCount(port);
     const qint64 played = QKVAdapterGetCurPlayedTime(connection, port, 0, 0);
     QVERIFY(played != 0);
-    QTest::qWait(200);
+    // At most the frame already on its way.
+    QCoreApplication::sendPostedEvents(&probe, QEvent::MetaCall);
+    QSignalSpy drawn(&probe, &Probe::drawn);
+    QVERIFY(!drawn.wait(200) || !drawn.wait(200));
     QVERIFY(KVAdapterControl::previewFrameCount(port) <= frames + 1);
     // The last picture stays, and so does its time; the preview survives the connection loss.
     QVERIFY(QKVAdapterGetCurPlayedTime(connection, port, 0, 0) != 0);
@@ -533,10 +633,13 @@ void tst_LiveStreams::surfacePaintsTheLatestPictureWithTheOverlay()
 {
     KVAdapterHandle connection = connect("nvr");
     QVERIFY(connection);
+    Probe probe;
+    probe.mark = QColor(255, 0, 255);
     ProbedVideo video;
     video.resize(352, 288);
     QVERIFY(KVAdapterControl::setChannelState("nvr", 1, 0, 1, 0x3));
-    KVAdapterHandle handle = preview(connection, 1, true, &video);
+    PreviewGuard previews;
+    KVAdapterHandle handle = previews.add(connection, preview(connection, 1, true, &video));
     QVERIFY(handle);
     const int port = kvAdapterHandleId(handle);
     video.m_deviceHandle = connection;
@@ -551,8 +654,6 @@ void tst_LiveStreams::surfacePaintsTheLatestPictureWithTheOverlay()
     QVERIFY(!video.answers.contains(true));
     QCOMPARE(QKVAdapterPlayNSynchroRePaint(connection, port), 0);
 
-    Probe probe;
-    probe.mark = QColor(255, 0, 255);
     QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, &video), 0);
     QVERIFY(KVAdapterControl::setChannelState("nvr", 1, 2, 1, 0x3));
     // The window is asked to repaint for each new picture, and the library paints it.
@@ -584,14 +685,15 @@ void tst_LiveStreams::callbackGeometryFollowsWindowAndDisplayScale()
 {
     KVAdapterHandle connection = connect("dvr");
     QVERIFY(connection);
+    Probe probe;
     QWidget surface;
     surface.resize(400, 200);
     surface.show();
     QVERIFY(QTest::qWaitForWindowExposed(&surface));
-    KVAdapterHandle handle = preview(connection, 0, false, &surface);
+    PreviewGuard previews;
+    KVAdapterHandle handle = previews.add(connection, preview(connection, 0, false, &surface));
     QVERIFY(handle);
     const int port = kvAdapterHandleId(handle);
-    Probe probe;
     QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, &surface), 0);
     QTRY_COMPARE(probe.width.load(), 400);
     QCOMPARE(probe.height.load(), 200);
@@ -613,15 +715,16 @@ void tst_LiveStreams::hiddenWindowIsNotDrawnUntilShown()
 {
     KVAdapterHandle connection = connect("dvr");
     QVERIFY(connection);
+    Probe probe;
     ProbedVideo video;
     video.resize(320, 240);
-    KVAdapterHandle handle = preview(connection, 1, true, &video);
+    PreviewGuard previews;
+    KVAdapterHandle handle = previews.add(connection, preview(connection, 1, true, &video));
     QVERIFY(handle);
     const int port = kvAdapterHandleId(handle);
     video.m_deviceHandle = connection;
     video.m_streamId = port;
     video.m_adapterRepaint = true;
-    Probe probe;
     QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, &video), 0);
 
     // Frames go on (the played time with them), pictures stop after the first has found the
@@ -642,32 +745,182 @@ void tst_LiveStreams::zoomRegionIsClampedAndFailsForUnknownStreams()
 {
     KVAdapterHandle connection = connect("dvr");
     QVERIFY(connection);
+    Probe probe; // told of every picture composed
     ProbedVideo video;
     video.resize(320, 240);
-    KVAdapterHandle handle = preview(connection, 2, false, &video);
+    video.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&video));
+    PreviewGuard previews;
+    KVAdapterHandle handle = previews.add(connection, preview(connection, 2, false, &video));
     QVERIFY(handle);
     const int port = kvAdapterHandleId(handle);
     video.m_deviceHandle = connection;
     video.m_streamId = port;
     video.m_adapterRepaint = true;
+    QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, &video), 0);
     QTRY_VERIFY(QKVAdapterPlayNSynchroRePaint(connection, port) != 0);
+    // The recorder stops sending: from now on only the zoom changes the picture.
+    QVERIFY(KVAdapterControl::setRecorderOnline("dvr", false));
+    QTRY_VERIFY(probe.staysQuiet(150)); // a picture may still be on its way
+    const QImage whole = video.grab().toImage();
 
-    // Ordinary, degenerate (a plain click), reversed and out-of-range rectangles, and the way
-    // back to the whole picture.
-    const ViewAreaRect rects[] = { { 10, 10, 160, 120 }, { -1, -1, 0, 0 }, { 300, 200, 20, 30 },
-        { -500, -500, 5000, 5000 }, { 0, 0, -1, -1 } };
-    for (const ViewAreaRect& rect : rects) {
-        QCOMPARE(QKVAdapterSetViewArea(connection, port, &rect, 320, 240, 0), 0);
-        const QImage shot = video.grab().toImage();
-        QCOMPARE(shot.size(), QSize(320, 240));
+    // Ordinary, degenerate (a plain click), reversed, out-of-range and empty rectangles.
+    enum Shows { Zoomed, Whole, Something };
+    struct Case
+    {
+        ViewAreaRect rect;
+        Shows shows;
+    };
+    const Case cases[]
+        = { { { 10, 10, 160, 120 }, Zoomed }, { { -1, -1, 0, 0 }, Zoomed }, { { 300, 200, 20, 30 }, Zoomed },
+              { { -500, -500, 5000, 5000 }, Whole }, { { 0, 0, -1, -1 }, Something } };
+    for (const Case& c : cases) {
+        QCOMPARE(QKVAdapterSetViewArea(connection, port, &c.rect, 320, 240, 0), 0);
+        if (c.shows == Zoomed)
+            QTRY_VERIFY(meanDifference(video.grab().toImage(), whole) > 10);
+        else if (c.shows == Whole)
+            QTRY_COMPARE(video.grab().toImage(), whole);
+        QCOMPARE(video.grab().toImage().size(), QSize(320, 240));
     }
-    QCOMPARE(QKVAdapterSetViewArea(connection, port, &rects[0], 0, 0, 0), 0);
+    // A surface size of 0 and a null rectangle return to the whole picture.
+    QCOMPARE(QKVAdapterSetViewArea(connection, port, &cases[0].rect, 0, 0, 0), 0);
+    QTRY_COMPARE(video.grab().toImage(), whole);
+    QCOMPARE(QKVAdapterSetViewArea(connection, port, &cases[0].rect, 320, 240, 0), 0);
+    QTRY_VERIFY(meanDifference(video.grab().toImage(), whole) > 10);
     QCOMPARE(QKVAdapterSetViewArea(connection, port, nullptr, 320, 240, 0), 0);
-    QCOMPARE(QKVAdapterSetViewArea(nullptr, port, &rects[0], 320, 240, 0), 1);
-    QCOMPARE(QKVAdapterSetViewArea(connection, 0, &rects[0], 320, 240, 0), 1);
+    QTRY_COMPARE(video.grab().toImage(), whole);
+    QCOMPARE(QKVAdapterSetViewArea(nullptr, port, &cases[0].rect, 320, 240, 0), 1);
+    QCOMPARE(QKVAdapterSetViewArea(connection, 0, &cases[0].rect, 320, 240, 0), 1);
     // Every call is on record for inspection.
-    QCOMPARE(KVAdapterControl::callsOf("QKVAdapterSetViewArea").size(), 9);
+    QCOMPARE(KVAdapterControl::callsOf("QKVAdapterSetViewArea").size(), 10);
     QCOMPARE(QKVAdapterStopPreview(connection, handle), 0);
+}
+
+void tst_LiveStreams::zoomShowsThePartOfThePictureAsked()
+{
+    KVAdapterHandle connection = connect("dvr");
+    QVERIFY(connection);
+    Probe probe;
+    ProbedVideo video;
+    video.resize(320, 240);
+    video.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&video));
+    PreviewGuard previews;
+    KVAdapterHandle handle = previews.add(connection, preview(connection, 1, false, &video));
+    QVERIFY(handle);
+    const int port = kvAdapterHandleId(handle);
+    video.m_deviceHandle = connection;
+    video.m_streamId = port;
+    video.m_adapterRepaint = true;
+    QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, &video), 0);
+    QTRY_VERIFY(QKVAdapterPlayNSynchroRePaint(connection, port) != 0);
+    QVERIFY(KVAdapterControl::setRecorderOnline("dvr", false));
+    QTRY_VERIFY(probe.staysQuiet(150));
+    const QImage whole = video.grab().toImage();
+
+    // The lower right quarter, away from the names and the clock, fills the window: it looks
+    // like that quarter of the whole picture enlarged, and not like the whole picture.
+    const ViewAreaRect quarter { 160, 120, 319, 239 };
+    const QImage expected
+        = whole.copy(160, 120, 160, 120).scaled(320, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const double unzoomed = meanDifference(expected, whole);
+    QCOMPARE(QKVAdapterSetViewArea(connection, port, &quarter, 320, 240, 0), 0);
+    QTRY_VERIFY2(meanDifference(video.grab().toImage(), expected) < unzoomed / 4,
+        qPrintable(QStringLiteral("%1 against %2")
+                       .arg(meanDifference(video.grab().toImage(), expected))
+                       .arg(unzoomed)));
+    QCOMPARE(QKVAdapterStopPreview(connection, handle), 0);
+}
+
+void tst_LiveStreams::soundNeedsARunningStream()
+{
+    KVAdapterHandle dvr = connect("dvr");
+    KVAdapterHandle nvr = connect("nvr");
+    QVERIFY(dvr && nvr);
+    PreviewGuard previews;
+    KVAdapterHandle handle = previews.add(dvr, preview(dvr, 0));
+    QVERIFY(handle);
+    const int port = kvAdapterHandleId(handle);
+    QCOMPARE(QKVAdapterPlayOpenSound(dvr, port, 0, 0), 0);
+    QCOMPARE(QKVAdapterPlayCloseSound(dvr, port, 0, 0), 0);
+    // Not a port of this connection, no port, a port nothing runs on.
+    QCOMPARE(QKVAdapterPlayOpenSound(nvr, port, 0, 0), 1);
+    QCOMPARE(QKVAdapterPlayOpenSound(dvr, 0, 0, 0), 1);
+    QCOMPARE(QKVAdapterPlayOpenSound(dvr, port + 1000, 1, 0), 1);
+    QCOMPARE(QKVAdapterPlayCloseSound(dvr, port + 1000, 1, 0), 1);
+    QCOMPARE(QKVAdapterStopPreview(dvr, handle), 0);
+    QCOMPARE(QKVAdapterPlayOpenSound(dvr, port, 0, 0), 1);
+    QCOMPARE(QKVAdapterPlayCloseSound(dvr, port, 0, 0), 1);
+    QCOMPARE(KVAdapterControl::callsOf("QKVAdapterPlayOpenSound").size(), 5);
+}
+
+void tst_LiveStreams::stoppedPreviewsFreeTheirHandles()
+{
+    KVAdapterHandle connection = connect("nvr");
+    QVERIFY(connection);
+    const int before = KVAdapterControl::handleObjectCount();
+    PreviewGuard previews;
+    for (int round = 0; round < 40; ++round) {
+        KVAdapterHandle first = previews.add(connection, preview(connection, round % 8));
+        KVAdapterHandle second = previews.add(connection, preview(connection, round % 8, true));
+        QVERIFY(first && second);
+        QCOMPARE(KVAdapterControl::handleObjectCount(), before + 2);
+        QCOMPARE(QKVAdapterStopPreview(connection, first), 0);
+        QCOMPARE(KVAdapterControl::handleObjectCount(), before + 1);
+        // A second stop of a freed handle leaves the preview started after it alone.
+        KVAdapterHandle third = previews.add(connection, preview(connection, 0));
+        QVERIFY(third);
+        QCOMPARE(QKVAdapterStopPreview(connection, first), 1);
+        QCOMPARE(KVAdapterControl::livePreviewCount(), 2);
+        QCOMPARE(QKVAdapterStopPreview(connection, third), 0);
+        QCOMPARE(QKVAdapterStopPreview(connection, second), 0);
+    }
+    QCOMPARE(KVAdapterControl::handleObjectCount(), before);
+    // The connection's previews go with it, and so do their handles.
+    QVERIFY(previews.add(connection, preview(connection, 3)));
+    QCOMPARE(QKVAdapterConnectionStop(connection), 0);
+    QCOMPARE(KVAdapterControl::livePreviewCount(), 0);
+    QCOMPARE(KVAdapterControl::handleObjectCount(), before - 1);
+}
+
+namespace {
+
+// A test body that registers a probe and then meets a failed check: QVERIFY returns at once.
+void failAfterRegistering(
+    KVAdapterHandle connection, KVAdapterHandle (*start)(KVAdapterHandle), bool* returnedEarly)
+{
+    Probe probe;
+    PreviewGuard previews;
+    KVAdapterHandle handle = previews.add(connection, start(connection));
+    if (!handle)
+        return;
+    QCOMPARE(
+        QKVAdapterPlayRegisterDrawFun(connection, kvAdapterHandleId(handle), &drawProbe, &probe, nullptr), 0);
+    QTRY_VERIFY(probe.calls > 0);
+    *returnedEarly = true;
+    return; // where a failed check leaves
+}
+
+KVAdapterHandle startChannelZero(KVAdapterHandle connection)
+{
+    PreviewRequest request {};
+    request.option12 = 1;
+    request.streamKind = 3;
+    return QKVAdapterStartPreview(connection, &request, nullptr);
+}
+
+} // namespace
+
+void tst_LiveStreams::aFailedCheckLeavesNoCallbackBehind()
+{
+    KVAdapterHandle connection = connect("dvr");
+    QVERIFY(connection);
+    bool returnedEarly = false;
+    failAfterRegistering(connection, &startChannelZero, &returnedEarly);
+    QVERIFY(returnedEarly);
+    // The probe is gone; no preview runs that could still call into it.
+    QCOMPARE(probesLeftRegistered.load(), 0);
+    QCOMPARE(KVAdapterControl::livePreviewCount(), 0);
 }
 
 QTEST_MAIN(tst_LiveStreams)

@@ -5,6 +5,9 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -12,6 +15,8 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -193,6 +198,16 @@ private slots:
     void defaultFleetDescribesEveryProfile();
     void unusableFleetIsRefusedWhole_data();
     void unusableFleetIsRefusedWhole();
+    void damagedFleetIsRefusedNamingRecorderAndField_data();
+    void damagedFleetIsRefusedNamingRecorderAndField();
+    void unreadableFleetFileIsRefusedWithoutReadingIt_data();
+    void unreadableFleetFileIsRefusedWithoutReadingIt();
+    void fleetFileAtStartIsReadOnlyWhenItIsAPlainFile_data();
+    void fleetFileAtStartIsReadOnlyWhenItIsAPlainFile();
+    void numericPasswordStandsForItsDigits();
+    void rightsListsNameTheFirst32ChannelsOnly();
+    void scheduledMessagesCarryTheirLayoutToSubscribersOnly();
+    void stoppedHandlesAreFreed();
 
 private:
     std::unique_ptr<EventSink> m_sink;
@@ -391,7 +406,7 @@ void tst_QKVosAdapter::callsOutsideInitFailSafely()
     QVERIFY(!startConnection(m_sink.get(), Logins["old"]));
     QCOMPARE(QKVAdapterGetDevInfo(nullptr, &info, sizeof info), 1);
     QCOMPARE(reinterpret_cast<const quint8*>(&info)[166], quint8(0xAB));
-    QCOMPARE(QKVAdapterSimpleCmd(nullptr, 611, 890, 0, 0), 1);
+    QCOMPARE(QKVAdapterSimpleCmd(nullptr, KVMsgChannelStatusTable, KVSimpleCmdSubscribeValue, 0, 0), 1);
     QCOMPARE(QKVAdapterConnectionStop(nullptr), 1);
     KVSearchDevRequest search { m_sink.get(), m_sink.get() };
     QVERIFY(!QKVAdapterSearchDev(&search));
@@ -526,8 +541,8 @@ void tst_QKVosAdapter::statusTableOnlyForKindThree()
 
     // Before the subscription a channel change is not reported.
     QVERIFY(KVAdapterControl::setChannelState("nvr", 5, 0, 1, 0x3));
-    QCOMPARE(QKVAdapterSimpleCmd(nvr, KVMsgChannelStatusTable, 890, 0, 0), 0);
-    QCOMPARE(QKVAdapterSimpleCmd(old, KVMsgChannelStatusTable, 890, 0, 0), 1);
+    QCOMPARE(QKVAdapterSimpleCmd(nvr, KVMsgChannelStatusTable, KVSimpleCmdSubscribeValue, 0, 0), 0);
+    QCOMPARE(QKVAdapterSimpleCmd(old, KVMsgChannelStatusTable, KVSimpleCmdSubscribeValue, 0, 0), 1);
     QVERIFY(!KVAdapterControl::setChannelState("old", 0, 2, 1, 0x3));
     QVERIFY(KVAdapterControl::setChannelState("nvr", 63, 2, 7, 0x403));
     QTRY_COMPARE(
@@ -558,9 +573,9 @@ void tst_QKVosAdapter::statusRequestsAnswerWithTheAskedCode()
 {
     KVAdapterHandle handle = startConnection(m_sink.get(), Logins["fw"]);
     QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
-    QCOMPARE(QKVAdapterSimpleCmd(handle, KVMsgStatusRecord, 890, 0, 0), 0);
+    QCOMPARE(QKVAdapterSimpleCmd(handle, KVMsgStatusRecord, KVSimpleCmdSubscribeValue, 0, 0), 0);
     KVAdapterControl::setFirmwareAnswer("fw", 5);
-    QCOMPARE(QKVAdapterSimpleCmd(handle, KVMsgStatusRecordNew, 890, 0, 0), 0);
+    QCOMPARE(QKVAdapterSimpleCmd(handle, KVMsgStatusRecordNew, KVSimpleCmdSubscribeValue, 0, 0), 0);
     QTRY_COMPARE(
         m_sink->codes(KVEventDeviceMessage), (QList<int> { KVMsgStatusRecord, KVMsgStatusRecordNew }));
     const auto answers = m_sink->ofType(KVEventDeviceMessage);
@@ -570,7 +585,8 @@ void tst_QKVosAdapter::statusRequestsAnswerWithTheAskedCode()
 
     const auto logged = KVAdapterControl::callsOf("QKVAdapterSimpleCmd");
     QCOMPARE(logged.size(), 2);
-    QCOMPARE(logged.at(1).arguments, (QList<qint64> { 614, 890, 0, 0 }));
+    QCOMPARE(
+        logged.at(1).arguments, (QList<qint64> { KVMsgStatusRecordNew, KVSimpleCmdSubscribeValue, 0, 0 }));
     QKVAdapterConnectionStop(handle);
 }
 
@@ -602,8 +618,8 @@ void tst_QKVosAdapter::analyticsPayloadsCoverEveryChannel()
 {
     KVAdapterHandle handle = startConnection(m_sink.get(), Logins["ana"]);
     QTRY_COMPARE(m_sink->codes(KVEventConnectionState).count(KVConnLoggedIn), 1);
-    QCOMPARE(QKVAdapterSimpleCmd(handle, KVMsgExtraStatus1, 890, 0, 0), 0);
-    QCOMPARE(QKVAdapterSimpleCmd(handle, KVMsgExtraStatus2, 890, 0, 0), 0);
+    QCOMPARE(QKVAdapterSimpleCmd(handle, KVMsgExtraStatus1, KVSimpleCmdSubscribeValue, 0, 0), 0);
+    QCOMPARE(QKVAdapterSimpleCmd(handle, KVMsgExtraStatus2, KVSimpleCmdSubscribeValue, 0, 0), 0);
     QTRY_COMPARE(
         m_sink->codes(KVEventDeviceMessage), (QList<int> { KVMsgAnalyticsLines, KVMsgAnalyticsAreas }));
 
@@ -821,7 +837,7 @@ void tst_QKVosAdapter::manyConnectionsFromTwoThreads()
                 QThread::yieldCurrentThread();
             KVDeviceInfo info {};
             QKVAdapterGetDevInfo(handle, &info, sizeof info);
-            QKVAdapterSimpleCmd(handle, 610, 890, 0, 0);
+            QKVAdapterSimpleCmd(handle, KVMsgStatusRecord, KVSimpleCmdSubscribeValue, 0, 0);
             QKVAdapterConnectionStop(handle);
             stopped[first + i] = true;
         }
@@ -962,6 +978,346 @@ void tst_QKVosAdapter::unusableFleetIsRefusedWhole()
     QVERIFY(!KVAdapterControl::loadFleetJson(json, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(KVAdapterControl::recorderIds(), before);
+}
+
+namespace {
+
+// A fleet description of one recorder, with extra fields spliced into it.
+QByteArray oneRecorder(
+    const QByteArray& fields, const QByteArray& account = R"({"user": "admin", "password": "pw"})")
+{
+    return R"({"recorders": [{"id": "x", "address": "10.0.9.1", "port": 9000, )"
+        + (fields.isEmpty() ? QByteArray() : fields + ", ") + R"("accounts": [)" + account + "]}]}";
+}
+
+} // namespace
+
+void tst_QKVosAdapter::damagedFleetIsRefusedNamingRecorderAndField_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("reason"); // part of the reason, as a pattern
+
+    QTest::newRow("not an object") << QByteArray(R"([{"id": "x"}])") << "must be an object";
+    QTest::newRow("recorders not a list")
+        << QByteArray(R"({"recorders": {"id": "x"}})") << R"(field "recorders" must be a list)";
+    QTest::newRow("recorder not an object")
+        << QByteArray(R"({"recorders": [7]})") << "recorder 1: must be an object";
+    QTest::newRow("number for text") << oneRecorder(R"("name": 12)")
+                                     << R"(recorder "x": field "name" must be text)";
+    QTest::newRow("number for the id")
+        << QByteArray(R"({"recorders": [{"id": 5, "accounts": [{"user": "a"}]}]})")
+        << R"(recorder 1: field "id" must be text)";
+    QTest::newRow("text for a number")
+        << oneRecorder(R"("channels": "8")") << R"(recorder "x": field "channels" must be a whole)";
+    QTest::newRow("fraction for a number")
+        << oneRecorder(R"("channels": 2.5)") << R"(field "channels" must be a whole)";
+    QTest::newRow("text for a flag") << oneRecorder(R"("online": "yes")")
+                                     << R"(field "online" must be true or false)";
+    QTest::newRow("port 0") << oneRecorder(R"("webPort": 0)")
+                            << R"(field "webPort" must be a whole number from 1 to 65535)";
+    QTest::newRow("port 65536") << QByteArray(
+        R"({"recorders": [{"id": "x", "port": 65536, "accounts": [{"user": "a"}]}]})")
+                                << R"(field "port" must be a whole number from 1 to 65535)";
+    QTest::newRow("negative port") << QByteArray(
+        R"({"recorders": [{"id": "x", "port": -9000, "accounts": [{"user": "a"}]}]})")
+                                   << R"(field "port")";
+    QTest::newRow("channels 0") << oneRecorder(R"("channels": 0)")
+                                << R"(field "channels" must be a whole number from 1 to 64)";
+    QTest::newRow("channels 65") << oneRecorder(R"("channels": 65)")
+                                 << R"(field "channels" must be a whole number from 1 to 64)";
+    QTest::newRow("device byte 256") << oneRecorder(R"("deviceInfo": {"230": 256})")
+                                     << R"(field "deviceInfo.230")";
+    QTest::newRow("accounts not a list")
+        << QByteArray(R"({"recorders": [{"id": "x", "accounts": {"user": "a"}}]})")
+        << R"(field "accounts" must be a list)";
+    QTest::newRow("number for a user")
+        << oneRecorder("", R"({"user": 1, "password": "p"})") << R"(field "accounts\[0\].user" must be text)";
+    QTest::newRow("flag for a password") << oneRecorder("", R"({"user": "a", "password": true})")
+                                         << R"(field "accounts\[0\].password" must be text)";
+    QTest::newRow("fraction for a password") << oneRecorder("", R"({"user": "a", "password": 1.5})")
+                                             << R"(field "accounts\[0\].password" must be text)";
+    QTest::newRow("rights of a channel beyond the recorder")
+        << oneRecorder(R"("channels": 4)", R"({"user": "a", "rights": {"live": [4]}})")
+        << R"(field "accounts\[0\].rights.live\[0\]" must be a channel from 0 to 3)";
+    QTest::newRow("rights of channel 32")
+        << oneRecorder(R"("channels": 64)", R"({"user": "a", "rights": {"ptz": [0, 32]}})")
+        << R"(field "accounts\[0\].rights.ptz\[1\]" must be a channel from 0 to 31)";
+    QTest::newRow("text for a rights list") << oneRecorder("", R"({"user": "a", "rights": {"live": "some"}})")
+                                            << R"(field "accounts\[0\].rights.live")";
+    QTest::newRow("schedule channel out of range")
+        << oneRecorder(R"("channels": 4, "schedules": [{"message": 191, "channel": 4, "everySeconds": 9}])")
+        << R"(field "schedules\[0\].channel")";
+    QTest::newRow("schedule without period") << oneRecorder(R"("schedules": [{"message": 191}])")
+                                             << R"(field "schedules\[0\].everySeconds" is needed)";
+    QTest::newRow("camera state of an older recorder")
+        << oneRecorder(R"("schedules": [{"message": 190, "everySeconds": 9}])")
+        << R"(field "schedules\[0\].message" 190 is sent only by recorders with a channel status table)";
+    QTest::newRow("analytics of a plain recorder")
+        << oneRecorder(R"("profile": "nvr", "schedules": [{"message": 205, "everySeconds": 9}])")
+        << R"(field "schedules\[0\].message" 205 is sent only by analytics recorders)";
+    QTest::newRow("upgrade progress nobody started")
+        << oneRecorder(R"("profile": "firmware", "schedules": [{"message": 203, "everySeconds": 9}])")
+        << R"(field "schedules\[0\].message" 203 cannot be scheduled)";
+    QTest::newRow("stream size as text")
+        << oneRecorder(R"("streams": {"main": {"width": "704"}})") << R"(field "streams.main.width")";
+    QTest::newRow("analytics point out of range") << oneRecorder(
+        R"("profile": "analytics", "analytics": {"lines": [{"channel": 0, "rule": 0, "from": [0, 0], "to": [70000, 0]}]})")
+                                                  << R"(field "analytics.lines\[0\]" needs "from" and "to")";
+}
+
+void tst_QKVosAdapter::damagedFleetIsRefusedNamingRecorderAndField()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, reason);
+    const QStringList before = KVAdapterControl::recorderIds();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath("kvfleet.json");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(json);
+    file.close();
+
+    // The warning names the file, the recorder and the field.
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression("^fleet " + QRegularExpression::escape(path) + " not used: .*" + reason));
+    QString error;
+    QVERIFY(!KVAdapterControl::loadFleet(path, &error));
+    QVERIFY2(error.contains(QRegularExpression(reason)), qPrintable(error));
+    QVERIFY(KVAdapterControl::fleetProblem().startsWith(path + ": "));
+    QCOMPARE(KVAdapterControl::recorderIds(), before);
+
+    // A usable description clears the problem.
+    QVERIFY(KVAdapterControl::loadFleetJson(TestFleet));
+    QCOMPARE(KVAdapterControl::fleetProblem(), QString());
+}
+
+namespace {
+
+// Makes the damaged file of a row: a pipe nobody writes to, a file too large to be a fleet, a
+// device that never ends, a folder.
+QString damagedFile(const QString& kind, const QTemporaryDir& folder)
+{
+    if (kind == QLatin1String("pipe")) {
+        const QString path = folder.filePath("fleet.fifo");
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
+    }
+    if (kind == QLatin1String("huge")) {
+        const QString path = folder.filePath("huge.json");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(R"({"recorders": [)");
+        // Valid JSON of 5 MiB: only its size is wrong.
+        file.write(QByteArray(5 * 1024 * 1024, ' '));
+        file.write("]}");
+        return path;
+    }
+    if (kind == QLatin1String("device"))
+        return QStringLiteral("/dev/zero");
+    if (kind == QLatin1String("folder"))
+        return folder.path();
+    return folder.filePath("missing.json");
+}
+
+} // namespace
+
+void tst_QKVosAdapter::unreadableFleetFileIsRefusedWithoutReadingIt_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("pipe") << "pipe"
+                          << "not a regular file";
+    QTest::newRow("huge") << "huge"
+                          << "larger than";
+    QTest::newRow("endless device") << "device"
+                                    << "not a regular file";
+    QTest::newRow("folder") << "folder"
+                            << "not a regular file";
+    QTest::newRow("missing") << "missing"
+                             << "No such file";
+}
+
+void tst_QKVosAdapter::unreadableFleetFileIsRefusedWithoutReadingIt()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = damagedFile(kind, folder);
+    QVERIFY(!path.isEmpty());
+    const QStringList before = KVAdapterControl::recorderIds();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^fleet .* not used: " + reason));
+    QString error;
+    QVERIFY(!KVAdapterControl::loadFleet(path, &error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QCOMPARE(KVAdapterControl::fleetProblem(), path + ": " + error);
+    QCOMPARE(KVAdapterControl::recorderIds(), before);
+}
+
+void tst_QKVosAdapter::fleetFileAtStartIsReadOnlyWhenItIsAPlainFile_data()
+{
+    unreadableFleetFileIsRefusedWithoutReadingIt_data();
+    QTest::newRow("wrong type") << "json"
+                                << R"(recorder "x": field "webPort" must be a whole number)";
+}
+
+void tst_QKVosAdapter::fleetFileAtStartIsReadOnlyWhenItIsAPlainFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QString path = damagedFile(kind, folder);
+    if (kind == QLatin1String("json")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(oneRecorder(R"("webPort": "80")"));
+    }
+    QVERIFY(!path.isEmpty());
+    QKVAdapterRelease();
+    const QByteArray saved = qgetenv("QKV_ADAPTER_FLEET");
+    qputenv("QKV_ADAPTER_FLEET", QFile::encodeName(path));
+    const auto restore = qScopeGuard([&saved]() { qputenv("QKV_ADAPTER_FLEET", saved); });
+
+    // A missing file is no problem at start: the library then simply has no recorders.
+    if (kind != QLatin1String("missing"))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^fleet .* not used: " + reason));
+    QCOMPARE(QKVAdapterInit(), 0);
+    QCOMPARE(KVAdapterControl::recorderIds(), QStringList());
+    if (kind == QLatin1String("missing"))
+        QCOMPARE(KVAdapterControl::fleetProblem(), QString());
+    else
+        QVERIFY2(KVAdapterControl::fleetProblem().startsWith(path + ": "),
+            qPrintable(KVAdapterControl::fleetProblem()));
+}
+
+void tst_QKVosAdapter::numericPasswordStandsForItsDigits()
+{
+    QVERIFY(KVAdapterControl::loadFleetJson(oneRecorder("", R"({"user": "admin", "password": 123456})")));
+    EventSink empty;
+    KVAdapterHandle refused = startConnection(&empty, Login { "10.0.9.1", 9000, "admin", "" });
+    KVAdapterHandle accepted = startConnection(m_sink.get(), Login { "10.0.9.1", 9000, "admin", "123456" });
+    QTRY_COMPARE(m_sink->lastCode(KVEventConnectionState), int(KVConnLoggedIn));
+    QTRY_COMPARE(empty.lastCode(KVEventConnectionState), int(KVConnLoginRefused));
+    QKVAdapterConnectionStop(refused);
+    QKVAdapterConnectionStop(accepted);
+}
+
+void tst_QKVosAdapter::rightsListsNameTheFirst32ChannelsOnly()
+{
+    QVERIFY(KVAdapterControl::loadFleetJson(
+        oneRecorder(R"("profile": "nvr", "channels": 64)", R"({"user": "admin", "password": "pw",
+            "rights": {"live": [0, 31], "playback": "all"}})")));
+    KVAdapterHandle handle = startConnection(m_sink.get(), Login { "10.0.9.1", 9000, "admin", "pw" });
+    QTRY_COMPARE(m_sink->lastCode(KVEventConnectionState), int(KVConnLoggedIn));
+    KVDeviceInfo info {};
+    QCOMPARE(QKVAdapterGetDevInfo(handle, &info, sizeof info), 0);
+    quint32 live = 0, playback = 0;
+    std::memcpy(&live, info.accountRights + 4, 4);
+    std::memcpy(&playback, info.accountRights + 8, 4);
+    QCOMPARE(live, 0x80000001u);
+    QCOMPARE(playback, 0xFFFFFFFFu);
+    QKVAdapterConnectionStop(handle);
+}
+
+void tst_QKVosAdapter::scheduledMessagesCarryTheirLayoutToSubscribersOnly()
+{
+    const QByteArray fleet = R"({"recorders": [
+      {"id": "nvr", "profile": "nvr", "channels": 4, "address": "10.0.8.1", "port": 9000,
+       "accounts": [{"user": "admin", "password": "pw"}],
+       "schedules": [{"message": 190, "channel": 1, "everySeconds": 0.04, "lastsSeconds": 0.01},
+                     {"message": 611, "everySeconds": 0.04},
+                     {"message": 610, "everySeconds": 0.04},
+                     {"message": 614, "everySeconds": 0.04},
+                     {"message": 192, "channel": 3, "everySeconds": 0.04, "lastsSeconds": 0.01}]},
+      {"id": "ana", "profile": "analytics", "channels": 3, "address": "10.0.8.2", "port": 9000,
+       "accounts": [{"user": "admin", "password": "pw"}],
+       "schedules": [{"message": 205, "everySeconds": 0.04}, {"message": 206, "everySeconds": 0.04}]}
+    ]})";
+    QString error;
+    QVERIFY2(KVAdapterControl::loadFleetJson(fleet, &error), qPrintable(error));
+    EventSink nvrPlain, anaSubscribed, anaPlain;
+    KVAdapterHandle nvr = startConnection(m_sink.get(), Login { "10.0.8.1", 9000, "admin", "pw" });
+    KVAdapterHandle nvr2 = startConnection(&nvrPlain, Login { "10.0.8.1", 9000, "admin", "pw" });
+    KVAdapterHandle ana = startConnection(&anaSubscribed, Login { "10.0.8.2", 9000, "admin", "pw" });
+    KVAdapterHandle ana2 = startConnection(&anaPlain, Login { "10.0.8.2", 9000, "admin", "pw" });
+    for (EventSink* sink : { m_sink.get(), &nvrPlain, &anaSubscribed, &anaPlain })
+        QTRY_COMPARE(sink->lastCode(KVEventConnectionState), int(KVConnLoggedIn));
+    // The subscriptions the device object makes after a login (only some of them on the second
+    // session of each recorder).
+    QCOMPARE(QKVAdapterAlarmSubscribe(nvr, 1), 0);
+    QCOMPARE(QKVAdapterSimpleCmd(nvr, KVMsgChannelStatusTable, KVSimpleCmdSubscribeValue, 0, 0), 0);
+    QCOMPARE(QKVAdapterSimpleCmd(nvr, KVMsgStatusRecordNew, KVSimpleCmdSubscribeValue, 0, 0), 0);
+    QCOMPARE(QKVAdapterSimpleCmd(ana, KVMsgExtraStatus1, KVSimpleCmdSubscribeValue, 0, 0), 0);
+    QCOMPARE(QKVAdapterSimpleCmd(ana, KVMsgExtraStatus2, KVSimpleCmdSubscribeValue, 0, 0), 0);
+    QCOMPARE(QKVAdapterAlarmSubscribe(ana2, 1), 0);
+
+    const QHash<int, int> sizes { { KVMsgChannelState, int(sizeof(KVChannelStateMessage)) },
+        { KVMsgChannelStatusTable, kvChannelStatusTableSize(4) },
+        { KVMsgStatusRecord, int(sizeof(KVDeviceStatusRecord)) },
+        { KVMsgStatusRecordNew, int(sizeof(KVDeviceStatusRecord)) },
+        { KVMsgAlarmInput, int(sizeof(KVAlarmRecord)) },
+        { KVMsgAnalyticsLines, 3 * int(sizeof(KVPeaChannelBlock)) },
+        { KVMsgAnalyticsAreas, 3 * int(sizeof(KVOscChannelBlock)) } };
+    const auto count
+        = [](const EventSink& sink, int code) { return sink.ofType(KVEventDeviceMessage, code).size(); };
+    // Beyond the answers to the subscriptions, each scheduled message comes at least twice.
+    for (int code : { KVMsgChannelState, KVMsgStatusRecord, KVMsgStatusRecordNew, KVMsgAlarmInput })
+        QTRY_VERIFY2(count(*m_sink, code) >= 2, qPrintable(QString::number(code)));
+    QTRY_VERIFY(count(*m_sink, KVMsgChannelStatusTable) >= 3);
+    QTRY_VERIFY(count(anaSubscribed, KVMsgAnalyticsLines) >= 3);
+    QTRY_VERIFY(count(anaSubscribed, KVMsgAnalyticsAreas) >= 3);
+    for (const EventSink* sink : { m_sink.get(), &anaSubscribed }) {
+        for (const EventSink::Received& r : sink->ofType(KVEventDeviceMessage)) {
+            QVERIFY2(sizes.contains(r.code), qPrintable(QString::number(r.code)));
+            QCOMPARE(r.length, sizes.value(r.code));
+        }
+    }
+    // The camera of channel 1 drops and comes back, again and again.
+    int previous = -1;
+    QSet<int> states;
+    for (const EventSink::Received& r : m_sink->ofType(KVEventDeviceMessage, KVMsgChannelState)) {
+        const auto* message = reinterpret_cast<const KVChannelStateMessage*>(r.payload.constData());
+        QCOMPARE(message->channel, 1);
+        QVERIFY(message->state != previous);
+        previous = message->state;
+        states.insert(message->state);
+    }
+    QCOMPARE(states, (QSet<int> { 0, 2 }));
+    // Meanwhile the sessions that asked for none of it got none of it: the one with alarms but
+    // without extra status not even the analytics of its recorder.
+    QCOMPARE(nvrPlain.ofType(KVEventDeviceMessage).size(), 0);
+    QCOMPARE(anaPlain.ofType(KVEventDeviceMessage).size(), 0);
+    for (KVAdapterHandle handle : { nvr, nvr2, ana, ana2 })
+        QKVAdapterConnectionStop(handle);
+}
+
+void tst_QKVosAdapter::stoppedHandlesAreFreed()
+{
+    const int before = KVAdapterControl::handleObjectCount();
+    for (int round = 0; round < 50; ++round) {
+        EventSink sink;
+        KVAdapterHandle connection = startConnection(&sink, Logins["old"]);
+        QVERIFY(connection);
+        KVSearchDevRequest request { &sink, &sink };
+        KVAdapterHandle search = QKVAdapterSearchDev(&request);
+        QVERIFY(search);
+        QTRY_COMPARE(sink.lastCode(KVEventConnectionState), int(KVConnLoggedIn));
+        int groupDevice = 0;
+        KVTalkRequest talk { &sink, &groupDevice };
+        KVAdapterHandle stoppedTalk = QKVAdapterStartDualtalk(connection, &talk);
+        QVERIFY(stoppedTalk);
+        QCOMPARE(QKVAdapterStopDualtalk(connection, stoppedTalk), 0);
+        QVERIFY(QKVAdapterStartDualtalk(connection, &talk)); // ended with its connection
+        QCOMPARE(KVAdapterControl::handleObjectCount(), before + 3);
+        QCOMPARE(QKVAdapterStopSearch(search), 0);
+        QCOMPARE(QKVAdapterConnectionStop(connection), 0);
+        QCOMPARE(KVAdapterControl::handleObjectCount(), before);
+        // A stopped handle stays stopped, also once others were given out meanwhile.
+        QCOMPARE(QKVAdapterConnectionStop(connection), 1);
+        QCOMPARE(QKVAdapterStopSearch(search), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_QKVosAdapter)
