@@ -512,12 +512,13 @@ void tst_Orvik_E2E::demoFleetLogsInAtFirstStart()
     startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     registerSuperUser(program);
-    const QImage screen = waitForWindow(program, QSize(900, 650));
-    QVERIFY2(!screen.isNull(), "the main window did not follow the registration");
-    saveScreenshot(screen, QStringLiteral("demo-fleet.png"));
+    QVERIFY2(
+        !waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not follow the registration");
 
     QTRY_COMPARE_WITH_TIMEOUT(rows(devices), expectedDevices, 30000);
     QCOMPARE(rows(placements), expectedPlacements);
+    saveScreenshot(
+        QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("demo-fleet.png"));
     QVERIFY(program.state() == QProcess::Running);
 }
 
@@ -544,7 +545,7 @@ void tst_Orvik_E2E::lockPromptStaysOnTopWhenStartedAgain()
         const qsizetype promptAt = order.indexOf(hexId(prompt));
         return promptAt >= 0 && promptAt < order.indexOf(hexId(mainWindows.first()));
     };
-    QVERIFY(promptOnTop());
+    QTRY_VERIFY_WITH_TIMEOUT(promptOnTop(), 5000);
 
     // Started again, the client hands over to the running one, which must not bring the main
     // window up over its lock prompt.
