@@ -28,7 +28,12 @@ number=99
 while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do
     number=$((number + 1))
 done
-setsid xvfb-run -n "$number" -s "-screen 0 1280x800x24 -nolisten tcp" "$program" "$@" &
+# A bare server's session may have no runtime folder; give the client the one Qt would pick.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR="/tmp/runtime-$(id -un)"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+fi
+setsid xvfb-run -n "$number" -s "-screen 0 1280x800x24" "$program" "$@" &
 runner=$!
 stop_client() { pkill -TERM -P "$runner" -x "$(basename "$program")" || true; }
 trap stop_client INT TERM
