@@ -187,7 +187,8 @@ private Q_SLOTS:
     void blankLanguageFileStillShowsEnglish();
 
 private:
-    void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM));
+    void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
+        QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel);
     QImage waitForWindow(QProcess& program, const QSize& atLeast);
     void stopProgram(QProcess& program);
     bool send(const QStringList& arguments) const { return QProcess::execute(xdotool(), arguments) == 0; }
@@ -230,6 +231,8 @@ void tst_Orvik_E2E::init()
 QProcessEnvironment tst_Orvik_E2E::userEnvironment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // As a user starts it: without the test run's logging rules.
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
     env.insert(QStringLiteral("HOME"), m_home->path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral(".config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral(".local/share")));
@@ -240,13 +243,14 @@ QProcessEnvironment tst_Orvik_E2E::userEnvironment() const
     return env;
 }
 
-void tst_Orvik_E2E::startProgram(QProcess& program, const QString& executable)
+void tst_Orvik_E2E::startProgram(
+    QProcess& program, const QString& executable, QProcess::ProcessChannelMode channels)
 {
     QProcessEnvironment env = userEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(s_displayName));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.setProcessChannelMode(channels);
     program.start(executable, {});
     QVERIFY(program.waitForStarted(10000));
 }
@@ -434,7 +438,7 @@ void tst_Orvik_E2E::loggedInStartShowsMainWindow()
 
     const int rowsBeforeStart = systemLogRows();
     QProcess program;
-    startProgram(program);
+    startProgram(program, QStringLiteral(KV_PROGRAM), QProcess::SeparateChannels);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QImage screen = waitForWindow(program, QSize(900, 650));
     QVERIFY2(!screen.isNull(), "the main window did not appear");
@@ -453,6 +457,11 @@ void tst_Orvik_E2E::loggedInStartShowsMainWindow()
     // The last entry is the logged-in user's exit (system log type 2).
     QCOMPARE(rows(QStringLiteral("SELECT LogType, UserID FROM TSystemLog ORDER BY ID DESC LIMIT 1")),
         QStringList { QStringLiteral("2|") + userId });
+
+    // A normal run is quiet: no database path, user name or setting values on its output.
+    const QString printed = QString::fromLocal8Bit(program.readAllStandardError());
+    for (const QString& secret : { databasePath(), QStringLiteral("admin"), QStringLiteral("kelvomar") })
+        QVERIFY2(!printed.contains(secret), qPrintable(printed));
 }
 
 void tst_Orvik_E2E::demoFleetLogsInAtFirstStart()
