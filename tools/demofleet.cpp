@@ -1,7 +1,7 @@
 // Prepares a new user's client for a first look at the simulated recorders: every recorder of
 // the fleet file is registered in the client's database and placed, with all its channels, in
-// one group, so that the client connects to them at its first start. The run command calls it
-// before it starts the client.
+// one group, so that the client connects to them as soon as somebody is logged in. The run
+// command calls it before it starts the client.
 //
 // It only ever touches a new user's database: one that does not exist yet (it is then laid out
 // from the factory database exactly as the client's start-up does) or one that holds no device.
