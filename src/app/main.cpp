@@ -11,6 +11,7 @@
 #include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
+#include "common/kvquietlogging.h"
 #include "common/model_servicelocator.h"
 #include "devices/devmsgdistributor.h"
 #include "devices/kvdevicesmodel.h"
@@ -77,6 +78,7 @@ bool openInstaller(const QUrl& url)
 
 int main(int argc, char** argv)
 {
+    KVQuietLogging::apply();
     MiniDumper miniDumper(true);
 
     CSingleApp app(argc, argv);

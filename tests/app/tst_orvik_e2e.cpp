@@ -1,19 +1,27 @@
 // Starts the built program as a new user would, on a virtual X display, and looks at what
-// start-up left behind: the user files, the data folders and a window on the screen.
+// start-up left behind: the user files, the data folders and a window on the screen. Every case
+// starts from a HOME of its own.
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <memory>
@@ -31,9 +39,9 @@ QByteArray startDisplay()
         return QByteArray();
     s_display = new QProcess;
     // -displayfd 1: Xvfb picks a free display and prints its number on stdout once ready.
-    s_display->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                            QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp")});
+    s_display->start(xvfb,
+        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+            QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
     QByteArray number;
     QElapsedTimer timer;
     timer.start();
@@ -60,6 +68,108 @@ QRect paintedArea(const QImage& screen)
     return area;
 }
 
+// The folder the program lies in, laid out as the build leaves it.
+QString programFolder()
+{
+    return QFileInfo(QStringLiteral(KV_PROGRAM)).absolutePath();
+}
+
+// Text number n of a language file: its n-th "string" element.
+QString languageText(const QString& file, int number)
+{
+    QFile xml(file);
+    if (!xml.open(QIODevice::ReadOnly))
+        return QString();
+    QXmlStreamReader reader(&xml);
+    int index = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("string")) {
+            const QString text = reader.readElementText();
+            if (index++ == number)
+                return text;
+        }
+    }
+    return QString();
+}
+
+// The English wording the built program shows for a text number.
+QString englishText(int number)
+{
+    return languageText(programFolder() + QStringLiteral("/Language/ENU.xml"), number);
+}
+
+struct FleetRecorder
+{
+    QString name;
+    QString address;
+    int port = 0;
+    int channels = 0;
+};
+
+// The simulated recorders of the fleet file laid out beside the program.
+QList<FleetRecorder> fleetRecorders()
+{
+    QFile file(programFolder() + QStringLiteral("/kvfleet.json"));
+    QList<FleetRecorder> recorders;
+    if (!file.open(QIODevice::ReadOnly))
+        return recorders;
+    const QJsonArray entries
+        = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("recorders")).toArray();
+    for (const QJsonValue& value : entries) {
+        const QJsonObject entry = value.toObject();
+        recorders.append({ entry.value(QStringLiteral("name")).toString(),
+            entry.value(QStringLiteral("address")).toString(), entry.value(QStringLiteral("port")).toInt(),
+            entry.value(QStringLiteral("channels")).toInt() });
+    }
+    return recorders;
+}
+
+QString xdotool()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+}
+
+// Runs a helper and returns what it printed; empty when it failed.
+QString output(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+// Visible top-level windows whose name is exactly this one.
+QStringList windowsNamed(const QString& name)
+{
+    const QString found = output(xdotool(),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+            QLatin1Char('^') + QRegularExpression::escape(name) + QLatin1Char('$') });
+    return found.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The children of the root window from the top of the stack down (as xwininfo lists them).
+QStringList stackingOrder()
+{
+    QStringList order;
+    const QString tree = output(QStandardPaths::findExecutable(QStringLiteral("xwininfo")),
+        { QStringLiteral("-root"), QStringLiteral("-children") });
+    static const QRegularExpression window(QStringLiteral("^\\s+(0x[0-9a-f]+)\\s"));
+    for (const QString& line : tree.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = window.match(line);
+        if (match.hasMatch())
+            order.append(match.captured(1));
+    }
+    return order;
+}
+
+// xdotool prints decimal window ids, xwininfo hexadecimal ones.
+QString hexId(const QString& decimal)
+{
+    return QStringLiteral("0x") + QString::number(decimal.toULongLong(), 16);
+}
+
 } // namespace
 
 class tst_Orvik_E2E : public QObject
@@ -68,45 +178,80 @@ class tst_Orvik_E2E : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void init();
     void firstStartCreatesUserFilesAndAsksForLogin();
     void firstRunRegistersSuperUserThenAsksForLogin();
     void loggedInStartShowsMainWindow();
+    void demoFleetLogsInAtFirstStart();
+    void lockPromptStaysOnTopWhenStartedAgain();
+    void blankLanguageFileStillShowsEnglish();
 
 private:
-    void startProgram(QProcess& program);
+    void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
+        QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel);
     QImage waitForWindow(QProcess& program, const QSize& atLeast);
     void stopProgram(QProcess& program);
-    QString settingsPath() const { return m_home.filePath(QStringLiteral(".config/kelvomar/Orvik/orvik.ini")); }
-    QString databasePath() const { return m_home.filePath(QStringLiteral(".config/kelvomar/Orvik/orvik.db")); }
+    bool send(const QStringList& arguments) const { return QProcess::execute(xdotool(), arguments) == 0; }
+    void registerSuperUser(QProcess& program);
+    void prepareUserFiles();
+    void seedAutoLoginSuperUser();
+    QProcessEnvironment userEnvironment() const;
+    QString settingsPath() const
+    {
+        return m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/orvik.ini"));
+    }
+    QString databasePath() const
+    {
+        return m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/orvik.db"));
+    }
     void saveScreenshot(const QImage& image, const QString& name);
     int systemLogRows() const;
     QStringList superUsers() const;
+    // Runs one query on the test's own connection to the program's database; every row's
+    // columns joined by "|".
+    QStringList rows(const QString& statement) const;
 
-    QTemporaryDir m_home;
+    std::unique_ptr<QTemporaryDir> m_home;
 };
 
 void tst_Orvik_E2E::initTestCase()
 {
     if (s_displayName.isEmpty())
         QSKIP("no virtual X display (Xvfb) available");
-    QVERIFY(m_home.isValid());
     QVERIFY(QFileInfo::exists(QStringLiteral(KV_PROGRAM)));
 }
 
-void tst_Orvik_E2E::startProgram(QProcess& program)
+void tst_Orvik_E2E::init()
+{
+    // Every case is a new user: no settings, no database, no data folders.
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+}
+
+QProcessEnvironment tst_Orvik_E2E::userEnvironment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), m_home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
-    const QString runtime = m_home.filePath(QStringLiteral("runtime"));
+    // As a user starts it: without the test run's logging rules.
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    env.insert(QStringLiteral("HOME"), m_home->path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral(".local/share")));
+    const QString runtime = m_home->filePath(QStringLiteral("runtime"));
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return env;
+}
+
+void tst_Orvik_E2E::startProgram(
+    QProcess& program, const QString& executable, QProcess::ProcessChannelMode channels)
+{
+    QProcessEnvironment env = userEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(s_displayName));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(KV_PROGRAM), {});
+    program.setProcessChannelMode(channels);
+    program.start(executable, {});
     QVERIFY(program.waitForStarted(10000));
 }
 
@@ -117,7 +262,8 @@ QImage tst_Orvik_E2E::waitForWindow(QProcess& program, const QSize& atLeast)
     QImage screen;
     while (timer.elapsed() < 30000 && program.state() == QProcess::Running) {
         QTest::qWait(200);
-        screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        screen
+            = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
         const QRect area = paintedArea(screen);
         if (area.width() >= atLeast.width() && area.height() >= atLeast.height())
             return screen;
@@ -143,6 +289,55 @@ void tst_Orvik_E2E::saveScreenshot(const QImage& image, const QString& name)
     image.save(QDir(folder).absoluteFilePath(name));
 }
 
+void tst_Orvik_E2E::registerSuperUser(QProcess& program)
+{
+    QVERIFY2(!waitForWindow(program, QSize(120, 80)).isNull(), "the first super-user dialog did not appear");
+    // The name field has the focus; register "boss" with a password typed twice.
+    QVERIFY(send(
+        { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("boss") }));
+    QVERIFY(send({ QStringLiteral("key"), QStringLiteral("Tab") }));
+    QVERIFY(send({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+        QStringLiteral("secret1") }));
+    QVERIFY(send({ QStringLiteral("key"), QStringLiteral("Tab") }));
+    QVERIFY(send({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+        QStringLiteral("secret1") }));
+    QVERIFY(send({ QStringLiteral("key"), QStringLiteral("Return") }));
+}
+
+void tst_Orvik_E2E::prepareUserFiles()
+{
+    // What the program's first start lays out: the settings file and the owner-only database
+    // from the factory files.
+    QVERIFY(QDir().mkpath(QFileInfo(settingsPath()).absolutePath()));
+    QVERIFY(QFile::copy(programFolder() + QStringLiteral("/default.ini"), settingsPath()));
+    QFile::setPermissions(settingsPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY(QFile::copy(programFolder() + QStringLiteral("/default.db"), databasePath()));
+    QFile::setPermissions(databasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void tst_Orvik_E2E::seedAutoLoginSuperUser()
+{
+    if (!QFileInfo::exists(databasePath()))
+        prepareUserFiles();
+    // A registered super user whose name is stored for the automatic login.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("seed"));
+        db.setDatabaseName(databasePath());
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(
+            query.prepare(QStringLiteral("INSERT INTO TUser(Name, Password, Type, ParentUserID, LoginTimes) "
+                                         "VALUES(?, ?, 0, -1, 3)")));
+        query.addBindValue(QStringLiteral("admin"));
+        query.addBindValue(QStringLiteral("not-a-usable-hash"));
+        QVERIFY(query.exec());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("seed"));
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("gen/autologin"), true);
+    settings.setValue(QStringLiteral("autoLogin/username"), QStringLiteral("admin"));
+}
+
 void tst_Orvik_E2E::firstStartCreatesUserFilesAndAsksForLogin()
 {
     QProcess program;
@@ -157,9 +352,11 @@ void tst_Orvik_E2E::firstStartCreatesUserFilesAndAsksForLogin()
     QVERIFY(QFileInfo::exists(databasePath()));
     QCOMPARE(QFile::permissions(databasePath()) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QSettings settings(settingsPath(), QSettings::IniFormat);
-    QCOMPARE(settings.value(QStringLiteral("function-customize/company_name")).toString(), QStringLiteral("kelvomar"));
-    for (const char* folder : {"picture", "video", "config", "log", "alarmConfig"})
-        QVERIFY2(QFileInfo(m_home.filePath(QStringLiteral("Orvik/") + QLatin1String(folder))).isDir(), folder);
+    QCOMPARE(settings.value(QStringLiteral("function-customize/company_name")).toString(),
+        QStringLiteral("kelvomar"));
+    for (const char* folder : { "picture", "video", "config", "log", "alarmConfig" })
+        QVERIFY2(
+            QFileInfo(m_home->filePath(QStringLiteral("Orvik/") + QLatin1String(folder))).isDir(), folder);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
         db.setDatabaseName(databasePath());
@@ -180,29 +377,17 @@ void tst_Orvik_E2E::firstStartCreatesUserFilesAndAsksForLogin()
 
 void tst_Orvik_E2E::firstRunRegistersSuperUserThenAsksForLogin()
 {
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (xdotool.isEmpty())
+    if (xdotool().isEmpty())
         QSKIP("xdotool is needed to type into the program's dialogs");
-    const auto send = [&](const QStringList& arguments) {
-        return QProcess::execute(xdotool, arguments) == 0;
-    };
 
     QProcess program;
     startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    QVERIFY2(!waitForWindow(program, QSize(120, 80)).isNull(), "the first super-user dialog did not appear");
-
-    // The name field has the focus; register "boss" with a password typed twice.
-    QVERIFY(send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("boss")}));
-    QVERIFY(send({QStringLiteral("key"), QStringLiteral("Tab")}));
-    QVERIFY(send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("secret1")}));
-    QVERIFY(send({QStringLiteral("key"), QStringLiteral("Tab")}));
-    QVERIFY(send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("secret1")}));
-    QVERIFY(send({QStringLiteral("key"), QStringLiteral("Return")}));
+    registerSuperUser(program);
 
     const QImage screen = waitForWindow(program, QSize(900, 650));
     QVERIFY2(!screen.isNull(), "the main window did not follow the registration");
-    QCOMPARE(superUsers(), QStringList{QStringLiteral("boss")});
+    QCOMPARE(superUsers(), QStringList { QStringLiteral("boss") });
     stopProgram(program);
     QCOMPARE(program.exitCode(), 0);
 
@@ -214,51 +399,46 @@ void tst_Orvik_E2E::firstRunRegistersSuperUserThenAsksForLogin()
     QVERIFY2(!login.isNull(), "no login dialog appeared");
     saveScreenshot(login, QStringLiteral("login.png"));
     QTest::qWait(1000); // a main window would have been built by now
-    const QRect painted = paintedArea(QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32));
+    const QRect painted = paintedArea(
+        QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32));
     QVERIFY2(painted.width() < 900, "the main window opened without a login");
     QVERIFY(next.state() == QProcess::Running);
 }
 
 QStringList tst_Orvik_E2E::superUsers() const
 {
-    QStringList names;
+    return rows(QStringLiteral("SELECT Name FROM TUser WHERE Type = 0 ORDER BY ID"));
+}
+
+QStringList tst_Orvik_E2E::rows(const QString& statement) const
+{
+    QStringList result;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("users"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rows"));
         db.setDatabaseName(databasePath());
         if (db.open()) {
-            QSqlQuery query(QStringLiteral("SELECT Name FROM TUser WHERE Type = 0 ORDER BY ID"), db);
-            while (query.next())
-                names << query.value(0).toString();
+            QSqlQuery query(statement, db);
+            while (query.next()) {
+                QStringList columns;
+                for (int column = 0; column < query.record().count(); ++column)
+                    columns << query.value(column).toString();
+                result << columns.join(QLatin1Char('|'));
+            }
         }
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("users"));
-    return names;
+    QSqlDatabase::removeDatabase(QStringLiteral("rows"));
+    return result;
 }
 
 void tst_Orvik_E2E::loggedInStartShowsMainWindow()
 {
-    // A registered super user whose name is stored for the automatic login.
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("seed"));
-        db.setDatabaseName(databasePath());
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        QVERIFY(query.prepare(QStringLiteral("INSERT INTO TUser(Name, Password, Type, ParentUserID, LoginTimes) "
-                                             "VALUES(?, ?, 0, -1, 3)")));
-        query.addBindValue(QStringLiteral("admin"));
-        query.addBindValue(QStringLiteral("not-a-usable-hash"));
-        QVERIFY(query.exec());
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("seed"));
-    {
-        QSettings settings(settingsPath(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("gen/autologin"), true);
-        settings.setValue(QStringLiteral("autoLogin/username"), QStringLiteral("admin"));
-    }
+    seedAutoLoginSuperUser();
+    const QString userId = rows(QStringLiteral("SELECT ID FROM TUser WHERE Name = 'admin'")).value(0);
+    QVERIFY(!userId.isEmpty());
 
     const int rowsBeforeStart = systemLogRows();
     QProcess program;
-    startProgram(program);
+    startProgram(program, QStringLiteral(KV_PROGRAM), QProcess::SeparateChannels);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QImage screen = waitForWindow(program, QSize(900, 650));
     QVERIFY2(!screen.isNull(), "the main window did not appear");
@@ -274,22 +454,159 @@ void tst_Orvik_E2E::loggedInStartShowsMainWindow()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY2(systemLogRows() > before, "the exit entry did not reach the database");
+    // The last entry is the logged-in user's exit (system log type 2).
+    QCOMPARE(rows(QStringLiteral("SELECT LogType, UserID FROM TSystemLog ORDER BY ID DESC LIMIT 1")),
+        QStringList { QStringLiteral("2|") + userId });
+
+    // A normal run is quiet: no database path, user name or setting values on its output.
+    const QString printed = QString::fromLocal8Bit(program.readAllStandardError());
+    for (const QString& secret : { databasePath(), QStringLiteral("admin"), QStringLiteral("kelvomar") })
+        QVERIFY2(!printed.contains(secret), qPrintable(printed));
+}
+
+void tst_Orvik_E2E::demoFleetLogsInAtFirstStart()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to type into the program's dialogs");
+    const QList<FleetRecorder> fleet = fleetRecorders();
+    QVERIFY(!fleet.isEmpty());
+
+    // The run command's set-up of a new user's HOME.
+    const auto runDemoTool = [this] {
+        QProcess tool;
+        tool.setProcessEnvironment(userEnvironment());
+        tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tool.start(QStringLiteral(KV_DEMO_TOOL), { QStringLiteral(KV_PROGRAM) });
+        return tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit
+            && tool.exitCode() == 0;
+    };
+    QVERIFY(runDemoTool());
+    QCOMPARE(QFile::permissions(databasePath()) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    // Every recorder of the fleet file, reached by address and port, placed with all its
+    // channels in the one group.
+    QStringList expectedDevices;
+    QStringList expectedPlacements;
+    for (const FleetRecorder& recorder : fleet) {
+        expectedDevices << QStringLiteral("%1|%2|%3|%4")
+                               .arg(recorder.name, recorder.address)
+                               .arg(recorder.port)
+                               .arg(recorder.channels);
+        expectedPlacements << QStringLiteral("%1|%2").arg(recorder.name).arg(recorder.channels);
+    }
+    const QString devices = QStringLiteral("SELECT Name, Address, Port, ChannelNum FROM TDevice ORDER BY ID");
+    const QString placements = QStringLiteral("SELECT d.Name, count(c.ID) FROM TGroupDevice d "
+                                              "LEFT JOIN TGroupChannel c ON c.GroupDeviceID = d.ID "
+                                              "GROUP BY d.ID ORDER BY d.OrderNum");
+    QCOMPARE(rows(devices), expectedDevices);
+    QCOMPARE(rows(QStringLiteral("SELECT Name FROM TGroup")), QStringList { englishText(1207) });
+    QCOMPARE(rows(placements), expectedPlacements);
+    QCOMPARE(rows(QStringLiteral("SELECT Name FROM TGroupChannel WHERE NO = 2 ORDER BY ID")).value(0),
+        englishText(474).arg(3));
+
+    // Running it again adds nothing.
+    QVERIFY(runDemoTool());
+    QCOMPARE(rows(devices), expectedDevices);
+    QCOMPARE(rows(placements), expectedPlacements);
+
+    // The client writes no log entry for a device's login; what lasts of a login is the row
+    // rewritten with what the recorder reported about itself. Forget the channel counts, so
+    // that only the recorders' own reports bring them back.
+    rows(QStringLiteral("UPDATE TDevice SET ChannelNum = 0"));
+    QCOMPARE(
+        rows(QStringLiteral("SELECT DISTINCT ChannelNum FROM TDevice")), QStringList { QStringLiteral("0") });
+
+    // The new user registers the super user as always; the client then connects to the fleet.
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    registerSuperUser(program);
+    QVERIFY2(
+        !waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not follow the registration");
+
+    QTRY_COMPARE_WITH_TIMEOUT(rows(devices), expectedDevices, 30000);
+    QCOMPARE(rows(placements), expectedPlacements);
+    saveScreenshot(
+        QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("demo-fleet.png"));
+    QVERIFY(program.state() == QProcess::Running);
+}
+
+void tst_Orvik_E2E::lockPromptStaysOnTopWhenStartedAgain()
+{
+    if (xdotool().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        QSKIP("xdotool and xwininfo are needed to lock the client and read the window stack");
+    seedAutoLoginSuperUser();
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
+    const QStringList mainWindows = windowsNamed(QStringLiteral("Orvik"));
+    QCOMPARE(mainWindows.size(), 1);
+
+    // Lock the client from the keyboard, as its lock button does.
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindows.first() }));
+    QVERIFY(send({ QStringLiteral("key"), QStringLiteral("ctrl+l") }));
+    const QString lockTitle = englishText(1295);
+    QTRY_VERIFY2_WITH_TIMEOUT(windowsNamed(lockTitle).size() == 1, "the lock prompt did not appear", 10000);
+    const QString prompt = windowsNamed(lockTitle).first();
+    const auto promptOnTop = [&] {
+        const QStringList order = stackingOrder();
+        const qsizetype promptAt = order.indexOf(hexId(prompt));
+        return promptAt >= 0 && promptAt < order.indexOf(hexId(mainWindows.first()));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(promptOnTop(), 5000);
+
+    // Started again, the client hands over to the running one, which must not bring the main
+    // window up over its lock prompt.
+    QProcess second;
+    startProgram(second);
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 2000) {
+        QVERIFY2(promptOnTop(), "the main window came up over the lock prompt");
+        QTest::qWait(200);
+    }
+    saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+        QStringLiteral("locked-started-again.png"));
+    QVERIFY(program.state() == QProcess::Running);
+}
+
+void tst_Orvik_E2E::blankLanguageFileStillShowsEnglish()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to read the program's window titles");
+    // A program folder like the built one whose language file is empty.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QDirIterator files(
+        programFolder(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QFileInfo file(files.next());
+        const QString target = folder.filePath(QDir(programFolder()).relativeFilePath(file.filePath()));
+        QVERIFY(file.isDir() ? QDir().mkpath(target) : QFile::copy(file.filePath(), target));
+    }
+    QFile language(folder.filePath(QStringLiteral("Language/ENU.xml")));
+    QVERIFY(language.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    language.close();
+
+    QProcess program;
+    startProgram(program, folder.filePath(QFileInfo(QStringLiteral(KV_PROGRAM)).fileName()));
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!waitForWindow(program, QSize(120, 80)).isNull(), "the first super-user dialog did not appear");
+    // The first-run dialog carries its English title all the same.
+    const QString title = englishText(881);
+    QVERIFY(!title.isEmpty());
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        windowsNamed(title).size() == 1, "the first-run dialog has no English title", 10000);
+    saveScreenshot(
+        QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("blank-language.png"));
 }
 
 int tst_Orvik_E2E::systemLogRows() const
 {
-    int rows = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("logs"));
-        db.setDatabaseName(databasePath());
-        if (db.open()) {
-            QSqlQuery query(QStringLiteral("SELECT count(*) FROM TSystemLog"), db);
-            if (query.next())
-                rows = query.value(0).toInt();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("logs"));
-    return rows;
+    return rows(QStringLiteral("SELECT count(*) FROM TSystemLog")).value(0, QStringLiteral("-1")).toInt();
 }
 
 int main(int argc, char** argv)
