@@ -59,6 +59,7 @@ private Q_SLOTS:
     void repeatedFailuresDelayTheNextLogin();
     void loginByNameNeedsExistingUser();
     void accountWithoutPasswordMustSetOne();
+    void automaticLoginOfAccountWithoutPasswordAsksForOne();
     void hoveredRowIsPainted();
 
 private:
@@ -388,6 +389,23 @@ void tst_UsersModel::accountWithoutPasswordMustSetOne()
     QVERIFY(!KVUserTable().getUser(QStringLiteral("admin"), QString()));
     QVERIFY(
         std::unique_ptr<KVUser>(KVUserTable().getUser(QStringLiteral("admin"), QStringLiteral("newsecret"))));
+}
+
+void tst_UsersModel::automaticLoginOfAccountWithoutPasswordAsksForOne()
+{
+    reset();
+    auto* admin = new KVUser;
+    admin->Name = QStringLiteral("admin");
+    admin->Type = 0;
+    QCOMPARE(model()->addUser(admin), 0);
+    bool asked = false;
+    onNextModal([&asked](QDialog* dialog) {
+        asked = qobject_cast<Widget_Account_SetPassword*>(static_cast<Dialog_Base*>(dialog)->bodyWidget());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QVERIFY(!model()->loginByName(QStringLiteral("admin")));
+    QVERIFY(asked);
+    QCOMPARE(Model_ServiceLocator::curUser(), nullptr);
 }
 
 void tst_UsersModel::hoveredRowIsPainted()
