@@ -267,7 +267,8 @@ void tst_UsersModel::modifyThatWritesNoRowChangesNothing_data()
 {
     QTest::addColumn<QString>("change");
     QTest::newRow("row deleted meanwhile") << QStringLiteral("DELETE FROM TUser WHERE Name = 'op'");
-    QTest::newRow("row renamed meanwhile") << QStringLiteral("UPDATE TUser SET Name = 'other' WHERE Name = 'op'");
+    QTest::newRow("row renamed meanwhile")
+        << QStringLiteral("UPDATE TUser SET Name = 'other' WHERE Name = 'op'");
 }
 
 void tst_UsersModel::modifyThatWritesNoRowChangesNothing()
