@@ -391,8 +391,8 @@ int KVDevicesModel::modifyDevice(KVDevice* edited)
 
     edited->ChannelNum = device->ChannelNum;
     KVDeviceListRouter* views = KVDeviceListRouter::instance();
-    const bool confirmedBusy = views && views->isDeviceBusy(device);
-    if (confirmedBusy) {
+    const bool wasBusy = views && views->isDeviceBusy(device);
+    if (wasBusy) {
         if (!confirm(kTextModifyBusy))
             return -1;
         // The device may have gone while the question was open.
@@ -445,7 +445,7 @@ int KVDevicesModel::modifyDevice(KVDevice* edited)
         log->writeModifyDeviceLog(device);
     redrawRow(device, true);
     // Announced once the change is stored and applied: whoever reacts reads the new values.
-    if (confirmedBusy)
+    if (wasBusy)
         emit modifyDev();
     device->openConnection();
 
@@ -519,8 +519,8 @@ void KVDevicesModel::deleteDevices(QList<QModelIndex>* rows)
     QList<KVDevice*> removed;
     {
         QMutexLocker locker(scheduleMutex());
-        // The rows go in one transaction, and nothing leaves memory before it is committed: a
-        // delete that does not reach the file must not make devices vanish until the next start.
+        // The rows go in one transaction, and nothing leaves memory before it is committed:
+        // devices must not vanish from the list only to come back at the next start.
         KVDatabase db;
         QList<KVDevice*> deleted;
         if (db.beginTransaction()) {
