@@ -10,9 +10,11 @@ namespace {
 const QLatin1String scheme("pbkdf2-sha256");
 constexpr int saltBytes = 16;
 constexpr int keyBytes = 32;
-// Bounds a stored value may ask for: a tampered row must not make a login check run for hours.
+// Bounds a stored value may ask for. No value this program wrote asks for more rounds than it
+// writes, so a row asking for more was not made here: refusing it keeps a tampered row from
+// turning every login check into minutes of work on the GUI thread.
 constexpr int minIterations = 1000;
-constexpr int maxIterations = 10000000;
+constexpr int maxIterations = KVPasswordHash::iterations;
 
 QByteArray derive(const QString& password, const QByteArray& salt, int rounds)
 {

@@ -11,7 +11,8 @@ public:
     // A new hash of the password with a fresh random salt.
     static QString hash(const QString& password);
     // Whether the password matches a value made by hash(). Anything else, a malformed value
-    // included, never matches.
+    // or one asking for more rounds than hash() uses included, never matches (and is not
+    // computed).
     static bool verify(const QString& password, const QString& stored);
     // Whether the text has the form of a value made by hash().
     static bool isHash(const QString& stored);

@@ -27,14 +27,16 @@ public:
     // 2 when a user of that name exists (case-sensitive); 0 and the record's ID set on success.
     int addUser(KVUser* user);
     // Writes password (when the record carries one), login count and last login time of the
-    // row matching ID, Name, Type and (except for the super user) ParentUserID. True when the
-    // statement ran, also when no row matched.
+    // row matching ID, Name, Type and (except for the super user) ParentUserID. False when the
+    // statement failed or no row matched.
     bool updateUser(KVUser* user);
     // The schema's cascades remove the users it created and every right and log row of them.
     bool deleteUser(KVUser* user);
 
-    // The password check of the login: the user of that name when the password matches.
-    KVUser* getUser(const QString& name, const QString& password);
+    // The password check of the login: the user of that name when the password matches. Null
+    // also when the database could not be read; databaseFailed, when given, tells that apart
+    // from a wrong name or password.
+    KVUser* getUser(const QString& name, const QString& password, bool* databaseFailed = nullptr);
     KVUser* getSuperUser();
     KVUser* getUserById(qint64 id);
     KVUser* getUserByName(const QString& name);

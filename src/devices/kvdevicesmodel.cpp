@@ -1,6 +1,7 @@
 #include "devices/kvdevicesmodel.h"
 
 #include "common/kvdatabase.h"
+#include "common/kvgroupchanneltable.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvdevice.h"
@@ -11,6 +12,7 @@
 #include "devices/kvdevicerecordhooks.h"
 #include "devices/kvdevicetable.h"
 #include "devices/kvgroup.h"
+#include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
 #include "devices/kvgroupsmodel.h"
 #include "devices/kvonlinedevicesmodel.h"
@@ -33,6 +35,8 @@ constexpr int kTextModifyBusy = 442;
 constexpr int kTextDeleteBusy = 443;
 constexpr int kTextConfirmTitle = 1622;
 constexpr int kTextChangeNotStored = 9531;
+constexpr int kTextNotDeleted = 9532;
+constexpr int kTextChannelsNotTrimmed = 9533;
 
 QMutex* scheduleMutex()
 {
@@ -387,13 +391,13 @@ int KVDevicesModel::modifyDevice(KVDevice* edited)
 
     edited->ChannelNum = device->ChannelNum;
     KVDeviceListRouter* views = KVDeviceListRouter::instance();
-    if (views && views->isDeviceBusy(device)) {
+    const bool wasBusy = views && views->isDeviceBusy(device);
+    if (wasBusy) {
         if (!confirm(kTextModifyBusy))
             return -1;
         // The device may have gone while the question was open.
         if (!deviceList.contains(device))
             return -1;
-        emit modifyDev();
     }
 
     // Stored first: a refused or failed store leaves the device as it was, still connected.
@@ -440,6 +444,9 @@ int KVDevicesModel::modifyDevice(KVDevice* edited)
     if (KVDeviceListLog* log = operationLog())
         log->writeModifyDeviceLog(device);
     redrawRow(device, true);
+    // Announced once the change is stored and applied: whoever reacts reads the new values.
+    if (wasBusy)
+        emit modifyDev();
     device->openConnection();
 
     emit refresh({ device }, DevicesChanged);
@@ -512,16 +519,29 @@ void KVDevicesModel::deleteDevices(QList<QModelIndex>* rows)
     QList<KVDevice*> removed;
     {
         QMutexLocker locker(scheduleMutex());
-        KVDbTransaction transaction;
-        for (KVDevice* device : std::as_const(confirmed)) {
-            // A device deleted elsewhere while a question was open is gone already.
-            if (!deviceList.contains(device))
-                continue;
-            if (!KVDeviceTable().deleteDevice(device))
-                continue;
+        // The rows go in one transaction, and nothing leaves memory before it is committed:
+        // devices must not vanish from the list only to come back at the next start.
+        KVDatabase db;
+        QList<KVDevice*> deleted;
+        if (db.beginTransaction()) {
+            for (KVDevice* device : std::as_const(confirmed)) {
+                // A device deleted elsewhere while a question was open is gone already.
+                if (deviceList.contains(device) && KVDeviceTable().deleteDevice(device))
+                    deleted.append(device);
+            }
+            if (!db.commitTransaction()) {
+                db.rollbackTransaction();
+                deleted.clear();
+            }
+        }
+        for (KVDevice* device : std::as_const(deleted)) {
             forgetDevice(device);
             removed.append(device);
         }
+    }
+    for (KVDevice* device : std::as_const(confirmed)) {
+        if (!removed.contains(device) && deviceList.contains(device))
+            noteFailure(device, kTextNotDeleted);
     }
 
     if (!removed.isEmpty())
@@ -533,50 +553,66 @@ void KVDevicesModel::removeDevices(QList<KVDevice*>* devices, bool announce)
 {
     if (!devices)
         return;
-    QList<KVDevice*> removed;
+    // Rows first, in one transaction; memory follows only what was committed.
+    QList<KVDevice*> deleted;
     {
-        KVDbTransaction transaction;
-        for (KVDevice* device : std::as_const(*devices)) {
-            if (!deviceList.contains(device) || removed.contains(device))
-                continue;
-            if (!KVDeviceTable().deleteDevice(device))
-                continue;
-            if (device->IsVirtualDevice)
-                KVVirtualChannelTable().removeByVirtualDevice(device);
-            KVGroupsModel* tree = KVGroupsModel::activeModel();
-            if (KVDeviceAlarmActions* alarms = KVDeviceAlarmActions::instance())
-                alarms->stopDeviceAlarmActions(device);
-            if (tree)
-                tree->uncheckDeviceChannels(device);
-            if (KVDeviceListRights* rights = KVDeviceListRights::instance())
-                rights->removeDeviceRight(device->ID);
-            if (KVDeviceRecordHooks* records = KVDeviceRecordHooks::instance())
-                records->stopDeviceRecords(device);
-            {
-                QMutexLocker locker(scheduleMutex());
-                device->closeConnection(true);
+        KVDatabase db;
+        if (db.beginTransaction()) {
+            for (KVDevice* device : std::as_const(*devices)) {
+                if (!deviceList.contains(device) || deleted.contains(device))
+                    continue;
+                if (!KVDeviceTable().deleteDevice(device))
+                    continue;
+                if (device->IsVirtualDevice)
+                    KVVirtualChannelTable().removeByVirtualDevice(device);
+                deleted.append(device);
             }
-            if (KVDeviceListRouter* router = KVDeviceListRouter::instance())
-                router->dropDeviceAlarms(device);
-            if (tree) {
-                tree->removeDeviceItems(device);
-                tree->detachRealDevice(device);
+            if (!db.commitTransaction()) {
+                db.rollbackTransaction();
+                deleted.clear();
             }
-            const int row = deviceList.indexOf(device);
-            beginRemoveRows(QModelIndex(), row, row);
-            for (KVDevice* other : std::as_const(deviceList)) {
-                for (KVVirtualChannel* member : other->virtualChannels()) {
-                    if (member->realDevice == device)
-                        member->realDevice = nullptr;
-                }
-            }
-            disconnect(device, nullptr, this, nullptr);
-            device->setParent(nullptr);
-            emit device->destroyedRequest(device);
-            deviceList.removeAt(row);
-            endRemoveRows();
-            removed.append(device);
         }
+    }
+    for (KVDevice* device : std::as_const(*devices)) {
+        if (!deleted.contains(device) && deviceList.contains(device))
+            noteFailure(device, kTextNotDeleted);
+    }
+
+    QList<KVDevice*> removed;
+    for (KVDevice* device : std::as_const(deleted)) {
+        KVGroupsModel* tree = KVGroupsModel::activeModel();
+        if (KVDeviceAlarmActions* alarms = KVDeviceAlarmActions::instance())
+            alarms->stopDeviceAlarmActions(device);
+        if (tree)
+            tree->uncheckDeviceChannels(device);
+        if (KVDeviceListRights* rights = KVDeviceListRights::instance())
+            rights->removeDeviceRight(device->ID);
+        if (KVDeviceRecordHooks* records = KVDeviceRecordHooks::instance())
+            records->stopDeviceRecords(device);
+        {
+            QMutexLocker locker(scheduleMutex());
+            device->closeConnection(true);
+        }
+        if (KVDeviceListRouter* router = KVDeviceListRouter::instance())
+            router->dropDeviceAlarms(device);
+        if (tree) {
+            tree->removeDeviceItems(device);
+            tree->detachRealDevice(device);
+        }
+        const int row = deviceList.indexOf(device);
+        beginRemoveRows(QModelIndex(), row, row);
+        for (KVDevice* other : std::as_const(deviceList)) {
+            for (KVVirtualChannel* member : other->virtualChannels()) {
+                if (member->realDevice == device)
+                    member->realDevice = nullptr;
+            }
+        }
+        disconnect(device, nullptr, this, nullptr);
+        device->setParent(nullptr);
+        emit device->destroyedRequest(device);
+        deviceList.removeAt(row);
+        endRemoveRows();
+        removed.append(device);
     }
     for (KVDevice* device : std::as_const(removed))
         devices->removeAll(device);
@@ -629,10 +665,57 @@ void KVDevicesModel::updateChannelNumRes(int channelNum)
         return;
     redrawRow(device, true);
     if (channelNum > 0) {
-        if (KVGroupsModel* tree = KVGroupsModel::activeModel())
-            tree->trimDeviceChannels(device);
+        if (removeChannelRowsBeyondCount(device)) {
+            clearMembersBeyondCount(device);
+            if (KVGroupsModel* tree = KVGroupsModel::activeModel())
+                tree->trimDeviceChannels(device);
+        } else {
+            noteFailure(device, kTextChannelsNotTrimmed);
+        }
     }
     emit refresh({ device }, channelNum);
+}
+
+bool KVDevicesModel::removeChannelRowsBeyondCount(KVDevice* device)
+{
+    KVGroupsModel* tree = KVGroupsModel::activeModel();
+    if (!tree)
+        return true;
+    // The rows of the channels the recorder no longer has go first, in one transaction, and the
+    // tree lets go of its items only once that is committed; the tree's own deletes then find
+    // nothing left to do.
+    KVDatabase db;
+    if (!db.beginTransaction())
+        return false;
+    bool deleted = true;
+    for (KVGroup* group : tree->groups()) {
+        for (KVGroupDevice* groupDevice : group->groupDevices()) {
+            if (!groupDevice->device() || groupDevice->device()->ID != device->ID)
+                continue;
+            for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
+                if (channel->NO >= device->ChannelNum && !KVGroupChannelTable().deleteGroupChannel(channel))
+                    deleted = false;
+            }
+        }
+    }
+    if (deleted && db.commitTransaction())
+        return true;
+    db.rollbackTransaction();
+    return false;
+}
+
+void KVDevicesModel::clearMembersBeyondCount(KVDevice* device)
+{
+    // A virtual device's member on a channel the recorder no longer has has nothing to show.
+    for (KVDevice* other : std::as_const(deviceList)) {
+        if (!other->IsVirtualDevice)
+            continue;
+        for (KVVirtualChannel* member : other->virtualChannels()) {
+            if (member->realDevice == device && member->ChannelNo >= 0
+                && unsigned(member->ChannelNo) >= device->ChannelNum)
+                member->realDevice = nullptr;
+        }
+    }
 }
 
 void KVDevicesModel::connectAll()

@@ -65,10 +65,12 @@ public:
     // unchanged).
     int modifyDevice(KVDevice* edited);
     // Removes the devices without asking (virtual-device dialog). The removed ones are deleted
-    // and taken out of *devices; what could not be removed stays in it.
+    // and taken out of *devices; what could not be removed stays in it (all of them when the
+    // deletion was not committed) and the user is told.
     void removeDevices(QList<KVDevice*>* devices, bool announce);
     // Deletes the devices of the selected rows (device page), asking first for every device in
-    // use; a refused device is kept.
+    // use; a refused device is kept. The rows are deleted in one transaction; when that is not
+    // committed every device stays and the user is told.
     void deleteDevices(QList<QModelIndex>* rows);
     // A member channel leaves a virtual device: its row and everything that shows it go.
     bool removeVirtualChannel(KVDevice* virtualDevice, KVVirtualChannel* channel);
@@ -100,6 +102,11 @@ private:
     // caller deletes the object. Runs with its database row already deleted.
     void forgetDevice(KVDevice* device);
     void noteFailure(KVDevice* device, int textNumber) const;
+    // Deletes the group-channel rows of the device's channels at or beyond its count, all or
+    // none; false when they could not all be deleted and committed.
+    bool removeChannelRowsBeyondCount(KVDevice* device);
+    // Virtual-device members on such channels let go of the recorder.
+    void clearMembersBeyondCount(KVDevice* device);
 
     QList<KVDevice*> deviceList;
     QStringList headers;

@@ -3,15 +3,25 @@
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
+#include "users/kvusersmodel.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolTip>
 
 void KVAccountForm::refuse(QWidget* field, const QString& text)
 {
     field->setFocus();
     QToolTip::showText(field->mapToGlobal(QPoint(0, 0)), text, field);
+}
+
+void KVAccountForm::storeAutomaticLogin(bool on, const QString& name)
+{
+    // Start-up logs the stored name in only while the switch is on: the box sets both.
+    KVAppSettings* settings = Model_ServiceLocator::appSettings();
+    settings->autoLogin.setBoolValue(on);
+    settings->autoLoginUserName.setStringValue(on ? name : QString());
 }
 
 bool KVAccountForm::passwordRuleAllows(
@@ -29,6 +39,36 @@ bool KVAccountForm::passwordRuleAllows(
         return false;
     }
     return true;
+}
+
+namespace {
+
+enum : int {
+    TextDatabaseUnavailable = 9504,
+    TextWaitAfterFailedLogins = 9505,
+};
+
+} // namespace
+
+void KVAccountForm::reportLoginFailure(QPushButton* loginButton, QLineEdit* passwordEdit, int refusedText)
+{
+    KVUsersModel* users = Model_ServiceLocator::usersModel();
+    const KVUsersModel::LoginFailure failure
+        = users ? users->lastLoginFailure() : KVUsersModel::LoginFailure::Refused;
+    int text = refusedText;
+    if (failure == KVUsersModel::LoginFailure::DatabaseUnavailable)
+        text = TextDatabaseUnavailable;
+    else if (failure == KVUsersModel::LoginFailure::TooSoon)
+        text = TextWaitAfterFailedLogins;
+    passwordEdit->clear();
+    refuse(passwordEdit, KVLanguage::text(text));
+
+    const qint64 wait = users ? users->loginDelayRemaining() : 0;
+    if (wait > 0 && loginButton) {
+        loginButton->setEnabled(false);
+        QTimer::singleShot(std::chrono::milliseconds(wait), Qt::PreciseTimer, loginButton,
+            [loginButton] { loginButton->setEnabled(true); });
+    }
 }
 
 void KVAccountForm::finishForm(QWidget* form)

@@ -15,6 +15,7 @@
 #include <QColor>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcUsers, "kv.users")
@@ -141,7 +142,8 @@ int KVUsersModel::addUser(KVUser* user)
 {
     if (!user)
         return -2;
-    const int result = KVUserTable().addUser(user);
+    // A name of spaces only looks empty in every list and cannot be told apart when logging in.
+    const int result = user->Name.trimmed().isEmpty() ? 1 : KVUserTable().addUser(user);
     if (result != 0) {
         qCInfo(lcUsers) << "user not added, result" << result;
         user->setParent(nullptr);
@@ -235,17 +237,23 @@ int KVUsersModel::deleteUsers(QList<KVUser*> users)
     for (qint64 id : std::as_const(ids))
         collectDescendants(users, id);
 
-    int result = 0;
+    // The logged-in user's record is the service locator's and its row must stay; a selection
+    // that holds it is refused as a whole, before anything is deleted, so that no user loses
+    // part of its tree because one record of the selection could not go.
+    // (Records after an unlisted one are never reached: the loop below stops there.)
     KVUser* current = Model_ServiceLocator::curUser();
+    for (KVUser* user : std::as_const(users)) {
+        if (!m_users.contains(user))
+            break;
+        if (user == current)
+            return -2;
+    }
+
+    int result = 0;
     for (KVUser* user : std::as_const(users)) {
         const int row = int(m_users.indexOf(user));
         if (row < 0)
             return -1;
-        // The logged-in user's record is the service locator's and its row must stay.
-        if (user == current) {
-            result = -2;
-            continue;
-        }
         if (!KVUserTable().deleteUser(user)) {
             result = -2;
             continue;
@@ -280,10 +288,25 @@ QStringList KVUsersModel::userNames() const
 
 bool KVUsersModel::login(const QString& name, const QString& password)
 {
-    KVUser* found = KVUserTable().getUser(name, password);
-    if (!found)
+    if (loginDelayRemaining() > 0) {
+        m_lastLoginFailure = LoginFailure::TooSoon;
         return false;
-    return loginFound(found, password.isEmpty());
+    }
+    bool databaseFailed = false;
+    KVUser* found = KVUserTable().getUser(name, password, &databaseFailed);
+    if (!found) {
+        if (databaseFailed) {
+            m_lastLoginFailure = LoginFailure::DatabaseUnavailable;
+            return false;
+        }
+        noteFailedLogin();
+        m_lastLoginFailure = LoginFailure::Refused;
+        return false;
+    }
+    forgetFailedLogins();
+    const bool loggedIn = loginFound(found, password.isEmpty());
+    m_lastLoginFailure = loggedIn ? LoginFailure::None : LoginFailure::Refused;
+    return loggedIn;
 }
 
 bool KVUsersModel::loginByName(const QString& name)
@@ -293,8 +316,34 @@ bool KVUsersModel::loginByName(const QString& name)
     KVUser* found = KVUserTable().getUserByName(name);
     if (!found)
         return false;
-    const bool passwordEmpty = KVUserTable().getUser(name, QString()) != nullptr;
+    const bool passwordEmpty = std::unique_ptr<KVUser>(KVUserTable().getUser(name, QString())) != nullptr;
     return loginFound(found, passwordEmpty);
+}
+
+void KVUsersModel::noteFailedLogin()
+{
+    ++m_failedLogins;
+    if (m_failedLogins < FailedLoginsBeforeDelay)
+        return;
+    // Each further failure doubles the wait, up to half a minute: guessing gets slow, while a
+    // user who mistyped a few times waits only a moment. The dialogs refuse until it passes;
+    // nothing sleeps on the GUI thread.
+    const int doublings = std::min(m_failedLogins - FailedLoginsBeforeDelay, 5);
+    const qint64 delay = std::min<qint64>(qint64(FirstLoginDelayMs) << doublings, MaximumLoginDelayMs);
+    m_nextLoginAllowed.setRemainingTime(delay);
+    if (m_failedLogins == FailedLoginsBeforeDelay)
+        qCWarning(lcUsers) << "several failed logins in a row; further attempts are slowed down";
+}
+
+void KVUsersModel::forgetFailedLogins()
+{
+    m_failedLogins = 0;
+    m_nextLoginAllowed.setRemainingTime(0);
+}
+
+qint64 KVUsersModel::loginDelayRemaining() const
+{
+    return m_nextLoginAllowed.remainingTime();
 }
 
 bool KVUsersModel::loginFound(KVUser* found, bool passwordWasEmpty)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QStringList>
 
@@ -41,8 +42,8 @@ public:
     // A new record of the super user, owned by the caller; null when none is stored.
     KVUser* superUser() const;
 
-    // 0 added (the record becomes the model's last row); -2 refused (duplicate name or a
-    // database error): the record has been deleted and must not be used again.
+    // 0 added (the record becomes the model's last row); -2 refused (duplicate name, a name of
+    // spaces only, or a database error): the record has been deleted and must not be used again.
     int addUser(KVUser* user);
     // Writes the record's password (empty: unchanged) and counters to the listed user of the
     // same ID. 0 done; -1 not listed; -2 not written (the listed record stays as it was).
@@ -53,17 +54,32 @@ public:
     void collectDescendants(QList<KVUser*>& out, qint64 parentId) const;
     // Deletes the listed users and every listed descendant (the given ones first, then their
     // descendants depth first). 0 done; -1 a record is not listed (those before it are
-    // deleted); -2 a row could not be deleted (the others are).
+    // deleted); -2 the selection holds the logged-in user (nothing is deleted) or a row could
+    // not be deleted (the others are).
     int deleteUsers(QList<KVUser*> users);
     int userAt(const QModelIndex& index, KVUser* out) const;
     QStringList userNames() const;
     QList<KVUser*> users() const { return m_users; }
 
+    // Why the last login() returned false.
+    enum class LoginFailure {
+        None,
+        Refused, // wrong name or password, a refused switch or a password not set
+        DatabaseUnavailable, // the user table could not be read: nothing is known about the pair
+        TooSoon // repeated failures: no login is tried until the delay has passed
+    };
+
     // Verifies the pair and makes that user current. Switching away from another user asks
     // first when views are open and closes them; a refused switch is no login. An account
     // still without a password (the automatically created super user) must be given one of
-    // six or more characters first.
+    // six or more characters first. From the third wrong pair in a row every further attempt
+    // waits a growing delay (loginDelayRemaining); a right pair ends the series.
     bool login(const QString& name, const QString& password);
+    LoginFailure lastLoginFailure() const { return m_lastLoginFailure; }
+    // Milliseconds until login() tries a pair again; 0 when it may now.
+    qint64 loginDelayRemaining() const;
+    // Ends a series of failed logins (a fresh start).
+    void forgetFailedLogins();
     // The start-up's automatic login of the stored name, without password; false when no
     // such user exists or the login did not happen.
     bool loginByName(const QString& name);
@@ -76,7 +92,12 @@ Q_SIGNALS:
     void curUserChangeSingal();
 
 private:
+    static constexpr int FailedLoginsBeforeDelay = 3;
+    static constexpr int FirstLoginDelayMs = 1000;
+    static constexpr int MaximumLoginDelayMs = 30000;
+
     bool loginFound(KVUser* found, bool passwordWasEmpty);
+    void noteFailedLogin();
     bool askNewPassword(KVUser* user);
     int rowOf(qint64 id) const;
     void rebuildRows();
@@ -87,4 +108,7 @@ private:
     int m_hoveredRow = -1;
     bool m_firstRowIsCurrent = false;
     KVUserSwitchViews* m_switchViews = nullptr;
+    LoginFailure m_lastLoginFailure = LoginFailure::None;
+    int m_failedLogins = 0;
+    QDeadlineTimer m_nextLoginAllowed;
 };

@@ -114,6 +114,12 @@ bool KVUserTable::updateUser(KVUser* user)
         qCWarning(lcUserTable) << "updateUser:" << query.lastError().text();
         return false;
     }
+    // A row that is gone, or whose name, type or parent no longer match, was not written:
+    // callers must not report a change that never reached the table.
+    if (query.numRowsAffected() < 1) {
+        qCWarning(lcUserTable) << "updateUser: no row of user" << user->ID;
+        return false;
+    }
     return true;
 }
 
@@ -131,13 +137,22 @@ bool KVUserTable::deleteUser(KVUser* user)
     return true;
 }
 
-KVUser* KVUserTable::getUser(const QString& name, const QString& password)
+KVUser* KVUserTable::getUser(const QString& name, const QString& password, bool* databaseFailed)
 {
+    if (databaseFailed)
+        *databaseFailed = false;
     QSqlQuery& query = m_db.query();
-    query.prepare(QStringLiteral("select * from TUser where Name=?;"));
+    if (!query.prepare(QStringLiteral("select * from TUser where Name=?;"))) {
+        qCWarning(lcUserTable) << query.lastError().text() << "KVUserTable::getUser";
+        if (databaseFailed)
+            *databaseFailed = true;
+        return nullptr;
+    }
     query.addBindValue(name);
     if (!query.exec()) {
         qCWarning(lcUserTable) << query.lastError().text() << "KVUserTable::getUser";
+        if (databaseFailed)
+            *databaseFailed = true;
         return nullptr;
     }
     if (!query.next()) {

@@ -1,6 +1,5 @@
 #include "users/widget_account_addsupper.h"
 
-#include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "log/kvlog.h"
@@ -97,7 +96,8 @@ void Widget_Account_AddSupper::registerResponse()
 {
     const QString name = m_pEdtUserName->text();
     const QString password = m_pEdtPassword->text();
-    if (name.isEmpty()) {
+    // A name of spaces only counts as none.
+    if (name.trimmed().isEmpty()) {
         KVAccountForm::refuse(m_pEdtUserName, KVLanguage::text(TextHeading));
         return;
     }
@@ -119,8 +119,7 @@ void Widget_Account_AddSupper::registerResponse()
         Q_EMIT doneRequest(Accept, nullptr);
         return;
     }
-    Model_ServiceLocator::appSettings()->autoLoginUserName.setStringValue(
-        m_pCkbAutoLogin->isChecked() ? name : QString());
+    KVAccountForm::storeAutomaticLogin(m_pCkbAutoLogin->isChecked(), name);
 
     auto* user = new KVUser;
     user->Name = name;

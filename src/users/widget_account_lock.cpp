@@ -88,8 +88,7 @@ void Widget_Account_Lock::login()
         return;
     KVUsersModel* users = Model_ServiceLocator::usersModel();
     if (!users || !users->login(name, m_pEdtPassword->text())) {
-        m_pEdtPassword->clear();
-        KVAccountForm::refuse(m_pEdtPassword, KVLanguage::text(TextLoginRefused));
+        KVAccountForm::reportLoginFailure(m_pBtnLogin, m_pEdtPassword, TextLoginRefused);
         return;
     }
     m_pEdtPassword->clear();

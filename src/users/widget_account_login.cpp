@@ -1,6 +1,5 @@
 #include "users/widget_account_login.h"
 
-#include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/kvusertable.h"
 #include "common/model_servicelocator.h"
@@ -107,13 +106,11 @@ void Widget_Account_Login::loginResponse()
 
     KVUsersModel* users = Model_ServiceLocator::usersModel();
     if (!users || !users->login(name, m_pEdtPassword->text())) {
-        m_pEdtPassword->clear();
-        KVAccountForm::refuse(m_pEdtPassword, KVLanguage::text(TextLoginRefused));
+        KVAccountForm::reportLoginFailure(m_pBtnLogin, m_pEdtPassword, TextLoginRefused);
         return;
     }
     m_pEdtPassword->clear();
-    Model_ServiceLocator::appSettings()->autoLoginUserName.setStringValue(
-        m_pCbAuto->isChecked() ? name : QString());
+    KVAccountForm::storeAutomaticLogin(m_pCbAuto->isChecked(), name);
     KVLog::writeLoginLog();
     Q_EMIT doneRequest(Accept, nullptr);
 }

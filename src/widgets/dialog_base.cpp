@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QPointer>
 
 namespace {
 constexpr QSize kFileDialogSize(590, 365);
@@ -73,7 +74,12 @@ Dialog_Base::Dialog_Base(QWidget* parent)
     setWindowIcon(QIcon(KVAppInfo::windowIconPath()));
 }
 
-Dialog_Base::~Dialog_Base() = default;
+Dialog_Base::~Dialog_Base()
+{
+    // Deleted while its loop runs: the owners still hear that the dialog is over.
+    if (m_bInExec && !m_bEnded)
+        Q_EMIT sendCloseReq();
+}
 
 // Frameless tool window, optionally on top. The window-manager bypass hint is left out on
 // purpose: an X11 window that bypasses the window manager never receives keyboard focus, which
@@ -123,10 +129,30 @@ void Dialog_Base::doneResponse(ResultType r, QObject* out)
     done(r);
 }
 
+// QDialog::exec() answers 0 when its loop ends without done() (the application quits, the
+// dialog is hidden or deleted), and 0 is the "yes" of a question: a caller would take a stop
+// signal for consent. Such an end is a refusal instead.
+int Dialog_Base::exec()
+{
+    const QPointer<Dialog_Base> self(this);
+    m_bInExec = true;
+    m_bEnded = false;
+    const int r = QDialog::exec();
+    if (!self)
+        return Cancel;
+    m_bInExec = false;
+    if (m_bEnded)
+        return r;
+    Q_EMIT sendCloseReq();
+    QDialog::done(Cancel);
+    return Cancel;
+}
+
 // Every end of the dialog passes here, so owners that clean up on sendCloseReq() (stop a
 // download, forget a kept shell) hear about Escape and the window close as well.
 void Dialog_Base::done(int r)
 {
+    m_bEnded = true;
     Q_EMIT sendCloseReq();
     QDialog::done(r);
 }

@@ -14,7 +14,8 @@ class Dialog_Base;
 
 // The frameless, modal shell of every dialog: a title bar of its own above the body. The body
 // (a Widget_DialogBase or a QFileDialog) ends the dialog; exec() returns 1 (Accept), 0 (Yes)
-// or -1 (Cancel), or the file dialog's own result.
+// or -1 (Cancel), or the file dialog's own result. A loop ended from outside (the application
+// asked to quit, the shell hidden or deleted) is a refusal: -1, never the 0 of a "yes".
 //
 // Usage: create the body without parent, build the shell on the stack around it, exec(), and
 // after 1 take ownership of m_pResult (which may be null). The shell deletes the body.
@@ -48,6 +49,7 @@ public Q_SLOTS:
     void MoveWindow(QPoint point);
     void doneResponse(ResultType r, QObject* out);
 
+    int exec() override;
     void done(int r) override;
     void reject() override;
 
@@ -58,6 +60,9 @@ private:
     void setShellWindowFlags(bool stayOnTop);
 
     std::unique_ptr<Ui::Dialog_Base> ui;
+    // exec() is running, and whether the dialog was ended through done() since it started.
+    bool m_bInExec = false;
+    bool m_bEnded = false;
     Dialog_TitleBar* m_pTitleBar = nullptr;
     QWidget* m_pBody = nullptr;
 };

@@ -6,6 +6,8 @@
 #include "users/kvuser.h"
 #include "users/kvuserbaseright.h"
 
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
 #include <QSqlError>
 #include <QtTest>
 
@@ -20,6 +22,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void passwordHashVerifies();
+    void hashAskingForMoreRoundsThanWrittenIsRefused();
     void duplicateNameRefused();
     void superUserHasNullParentAndStillUpdates();
     void passwordStoredHashedNeverReturned();
@@ -124,6 +127,23 @@ void tst_KVUserTable::passwordHashVerifies()
     QVERIFY(!KVPasswordHash::verify(QStringLiteral("secret1"), stored.left(stored.size() - 4)));
     QVERIFY(!KVPasswordHash::verify(QString(), QString()));
     QVERIFY(KVPasswordHash::verify(QString(), KVPasswordHash::hash(QString())));
+}
+
+void tst_KVUserTable::hashAskingForMoreRoundsThanWrittenIsRefused()
+{
+    const QByteArray salt = QByteArray(16, '\x5a');
+    const auto stored = [&salt](int rounds) {
+        const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(
+            QCryptographicHash::Sha256, QByteArrayLiteral("secret1"), salt, rounds, 32);
+        return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+            .arg(rounds)
+            .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(key.toBase64()));
+    };
+    QVERIFY(KVPasswordHash::verify(QStringLiteral("secret1"), stored(KVPasswordHash::iterations)));
+    // Right password, but more work than this program ever asks for: not made here, not computed.
+    const QString heavier = stored(KVPasswordHash::iterations + 1);
+    QVERIFY(!KVPasswordHash::isHash(heavier));
+    QVERIFY(!KVPasswordHash::verify(QStringLiteral("secret1"), heavier));
 }
 
 void tst_KVUserTable::duplicateNameRefused()
@@ -280,10 +300,11 @@ void tst_KVUserTable::updateWithPasswordReplacesIt()
     QVERIFY(std::unique_ptr<KVUser>(KVUserTable().getUser(QStringLiteral("op"), QStringLiteral("new-pass"))));
     QVERIFY(!column(QStringLiteral("Password"), id).toString().contains(QLatin1String("new-pass")));
 
-    // Name, Type and parent are part of the match, never changed by the update.
+    // Name, Type and parent are part of the match, never changed by the update; a record that
+    // matches no row writes nothing and says so.
     user->Name = QStringLiteral("renamed");
     user->Password = QStringLiteral("third-pass");
-    QVERIFY(KVUserTable().updateUser(user.get()));
+    QVERIFY(!KVUserTable().updateUser(user.get()));
     QCOMPARE(column(QStringLiteral("Name"), id).toString(), QStringLiteral("op"));
     QVERIFY(std::unique_ptr<KVUser>(KVUserTable().getUser(QStringLiteral("op"), QStringLiteral("new-pass"))));
 }
@@ -295,7 +316,7 @@ void tst_KVUserTable::updateOfDeletedUserChangesNothing()
     std::unique_ptr<KVUser> user(KVUserTable().getUserById(id));
     QVERIFY(KVUserTable().deleteUser(user.get()));
     user->LoginTimes = 9;
-    QVERIFY(KVUserTable().updateUser(user.get()));
+    QVERIFY(!KVUserTable().updateUser(user.get()));
     QCOMPARE(KVUserTable().userCount(), 1);
     QVERIFY(!KVUserTable().getUserById(id));
 }

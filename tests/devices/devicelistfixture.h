@@ -27,10 +27,12 @@
 #include "widgets/dialog_base.h"
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_confirmbox.h"
+#include "widgets/widget_popup.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMutex>
 #include <QPointer>
 #include <QSqlError>
@@ -130,6 +132,73 @@ inline void answerNextQuestion(bool yes, std::function<void()> meanwhile = {}, i
     timer->start();
 }
 
+// Runs action once, while the next confirm box is open, without answering it.
+inline void whileNextQuestionIsOpen(std::function<void()> action)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
+        auto* shell = qobject_cast<Dialog_Base*>(QApplication::activeModalWidget());
+        if (!shell || !shell->findChild<Widget_ConfirmBox*>())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action();
+    });
+    timer->start();
+}
+
+// A quit asked for inside a dialog's loop stays pending for every later event loop of the
+// thread until an application loop has run; this runs an empty one.
+inline void settlePendingQuit()
+{
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
+
+// The texts of the popup notes on screen.
+inline QStringList shownNotes()
+{
+    QStringList texts;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* note = qobject_cast<Widget_Popup*>(widget);
+        if (!note || !note->isVisible())
+            continue;
+        for (const QLabel* label : note->findChildren<QLabel*>())
+            texts << label->text();
+    }
+    return texts;
+}
+
+inline void closeNotes()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<Widget_Popup*>(widget))
+            delete widget;
+    }
+}
+
+// While it lives, no commit that deletes the held device or group-channel row goes through:
+// a table of the test's own refers to the row with a foreign key checked only at commit, the
+// way a failing file or a constraint would refuse the commit.
+class CommitBlocker
+{
+public:
+    enum Row { Device, GroupChannel };
+    CommitBlocker(Row row, qint64 id)
+    {
+        exec(QStringLiteral("CREATE TABLE TTestCommitBlocker ("
+                            "DeviceID INTEGER REFERENCES TDevice(ID) DEFERRABLE INITIALLY DEFERRED, "
+                            "ChannelID INTEGER REFERENCES TGroupChannel(ID) DEFERRABLE INITIALLY DEFERRED)"));
+        exec(row == Device ? QStringLiteral("INSERT INTO TTestCommitBlocker(DeviceID) VALUES(?)")
+                           : QStringLiteral("INSERT INTO TTestCommitBlocker(ChannelID) VALUES(?)"),
+            { id });
+    }
+    ~CommitBlocker() { exec(QStringLiteral("DROP TABLE TTestCommitBlocker")); }
+    CommitBlocker(const CommitBlocker&) = delete;
+    CommitBlocker& operator=(const CommitBlocker&) = delete;
+};
+
 class Neighbours : public KVDeviceRouter,
                    public KVDeviceAlarmActions,
                    public KVDeviceRecordHooks,
@@ -164,6 +233,7 @@ public:
     }
 
     KVDevicesModel* model = nullptr; // gets the device refreshes as the distributor passes them
+    int refreshesPassedOn = 0;
     QStringList calls;
     QSet<QString> busyNames;
     QMutex schedule;
@@ -175,8 +245,10 @@ public:
     // KVDeviceRouter
     void refreshDevice(KVDevice* device, bool skipRow) override
     {
-        if (!skipRow && model)
+        if (!skipRow && model) {
+            ++refreshesPassedOn;
             model->refreshDevice(device);
+        }
     }
     void refreshChannelStates(KVDevice*) override { }
     void closeDeviceViews(KVDevice* device) override

@@ -1,5 +1,7 @@
 #include "devicelistfixture.h"
 
+#include "app/kvquitsignals.h"
+
 #include "devices/kvdevicetable.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupdevice.h"
@@ -8,6 +10,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include <csignal>
 #include <memory>
 
 using namespace DeviceListTest;
@@ -82,11 +85,17 @@ private slots:
     void confirmedChangeOfBusyDeviceReconnects();
     void cloudDevicePasswordChangeReconnects();
     void failedStoreRestoresAndEmitsNothing();
+    void confirmedChangeThatIsNotStoredAnnouncesNothing();
     void deleteCascadesAndRemovesPlacements();
     void refusedDeleteKeepsTheDevice();
+    void stopSignalWhileAskingDeletesNothing();
+    void uncommittedDeleteKeepsEverything();
+    void uncommittedRemoveKeepsEverything();
     void closedByDeviceWhileAskingDoesNotDeadlock();
     void removeDevicesTakesThemOutOfTheCallersList();
     void fewerChannelsTrimEveryGroupWithFullCleanUp();
+    void uncommittedTrimKeepsEveryChannel();
+    void fewerChannelsReleaseVirtualMembersBeyondTheCount();
     void moreChannelsAnnounceAChange();
 
 private:
@@ -126,6 +135,7 @@ void tst_KVDevicesModel::init()
 
 void tst_KVDevicesModel::cleanup()
 {
+    closeNotes();
     m_tree.reset();
     m_model.reset();
     m_neighbours.reset();
@@ -395,9 +405,13 @@ void tst_KVDevicesModel::confirmedChangeOfBusyDeviceReconnects()
     edited.Password = QStringLiteral("Dvr-pass1");
     edited.ChannelNum = 99; // the copy's count is not taken
     m_neighbours->calls.clear();
+    QString passwordWhenAnnounced;
+    connect(model, &KVDevicesModel::modifyDev, this, [&] { passwordWhenAnnounced = device->Password; });
     answerNextQuestion(true);
     QCOMPARE(model->modifyDevice(&edited), 0);
     QCOMPARE(asked.size(), 1);
+    // Whoever reacts to the change reads the stored new values.
+    QCOMPARE(passwordWhenAnnounced, QStringLiteral("Dvr-pass1"));
     QCOMPARE(m_neighbours->count("stopDeviceAlarmActions:DVR"), 1);
     QCOMPARE(m_neighbours->count("stopDeviceRecords:DVR"), 1);
     QCOMPARE(device->ChannelNum, 4u);
@@ -451,6 +465,30 @@ void tst_KVDevicesModel::failedStoreRestoresAndEmitsNothing()
     QCOMPARE(device->handle(), handle);
     QCOMPARE(refreshed.size(), 0);
     QCOMPARE(text("SELECT Address FROM TDevice WHERE ID = ?", { first }), QStringLiteral("10.2.0.4"));
+}
+
+void tst_KVDevicesModel::confirmedChangeThatIsNotStoredAnnouncesNothing()
+{
+    const qint64 first = storeDevice("DVR", "10.2.0.4", 9000, "admin", "Dvr-pass1", 4);
+    storeDevice("NVR", "10.2.0.3", 9000, "admin", "Nvr-pass1", 8);
+    KVDevicesModel* model = createModel();
+    KVDevice* device = model->deviceById(first);
+    QTRY_COMPARE(device->status(), DEV_LOGIN);
+    m_neighbours->busyNames << "DVR";
+
+    QSignalSpy refreshed(model, &KVDevicesModel::refresh);
+    QSignalSpy announced(model, &KVDevicesModel::modifyDev);
+    KVDevice edited;
+    edited.assign(*device);
+    edited.Address = QStringLiteral("10.2.0.3"); // the other device's address and port
+    int questions = 0;
+    answerNextQuestion(true, {}, &questions);
+    QCOMPARE(model->modifyDevice(&edited), -1);
+    QCOMPARE(questions, 1);
+    QCOMPARE(announced.size(), 0);
+    QCOMPARE(refreshed.size(), 0);
+    QCOMPARE(device->Address, QStringLiteral("10.2.0.4"));
+    QCOMPARE(device->status(), DEV_LOGIN);
 }
 
 void tst_KVDevicesModel::deleteCascadesAndRemovesPlacements()
@@ -525,6 +563,78 @@ void tst_KVDevicesModel::refusedDeleteKeepsTheDevice()
     const QList<QList<KVDevice*>> removals = refreshesWith(refreshed, -3);
     QCOMPARE(removals.size(), 1);
     QCOMPARE(removals.first().size(), 1);
+}
+
+void tst_KVDevicesModel::stopSignalWhileAskingDeletesNothing()
+{
+    const qint64 dvr = storeDevice("DVR", "10.2.0.4", 9000, "admin", "Dvr-pass1", 4);
+    KVDevicesModel* model = createModel();
+    m_neighbours->busyNames << "DVR";
+    QSignalSpy refreshed(model, &KVDevicesModel::refresh);
+    {
+        KvQuitSignals quitSignals;
+        // The session asks the program to stop while "delete the device?" is open: that is
+        // no answer, least of all a yes.
+        whileNextQuestionIsOpen([] { std::raise(SIGTERM); });
+        QList<QModelIndex> rows { model->index(0, 0) };
+        model->deleteDevices(&rows);
+    }
+    settlePendingQuit();
+    QVERIFY(model->deviceById(dvr));
+    QCOMPARE(count("SELECT COUNT(*) FROM TDevice WHERE ID = ?", { dvr }), 1);
+    QVERIFY(refreshesWith(refreshed, -3).isEmpty());
+}
+
+void tst_KVDevicesModel::uncommittedDeleteKeepsEverything()
+{
+    const qint64 dvr = storeDevice("DVR", "10.2.0.4", 9000, "admin", "Dvr-pass1", 4);
+    const qint64 nvr = storeDevice("NVR", "10.2.0.3", 9000, "admin", "Nvr-pass1", 8);
+    const qint64 hall = storeGroup("Hall", 0);
+    storePlacement(hall, dvr, "DVR", 4);
+    storePlacement(hall, nvr, "NVR", 8);
+    KVDevicesModel* model = createModel();
+    KVGroupsModel* tree = createTree();
+    QSignalSpy refreshed(model, &KVDevicesModel::refresh);
+    {
+        CommitBlocker blocker(CommitBlocker::Device, nvr);
+        QList<QModelIndex> rows { model->index(0, 0), model->index(1, 0) };
+        model->deleteDevices(&rows);
+    }
+    // All or nothing: the device whose row could go stays as well.
+    QVERIFY(model->deviceById(dvr));
+    QVERIFY(model->deviceById(nvr));
+    QCOMPARE(count("SELECT COUNT(*) FROM TDevice"), 2);
+    QCOMPARE(count("SELECT COUNT(*) FROM TGroupChannel"), 12);
+    QCOMPARE(tree->groups().at(0)->groupDevices().size(), 2);
+    QVERIFY(refreshesWith(refreshed, -3).isEmpty());
+    QVERIFY(m_neighbours->calls.filter("dropDeviceAlarms:").isEmpty());
+    const QStringList notes = shownNotes();
+    QVERIFY2(notes.contains("DVR" + KVLanguage::text(9532)), qPrintable(notes.join('|')));
+    QVERIFY2(notes.contains("NVR" + KVLanguage::text(9532)), qPrintable(notes.join('|')));
+}
+
+void tst_KVDevicesModel::uncommittedRemoveKeepsEverything()
+{
+    const qint64 dvr = storeDevice("DVR", "10.2.0.4", 9000, "admin", "Dvr-pass1", 4);
+    const qint64 hall = storeGroup("Hall", 0);
+    storePlacement(hall, dvr, "DVR", 4);
+    KVDevicesModel* model = createModel();
+    KVGroupsModel* tree = createTree();
+    KVDevice* device = model->deviceById(dvr);
+    QSignalSpy refreshed(model, &KVDevicesModel::refresh);
+    QList<KVDevice*> devices { device };
+    {
+        CommitBlocker blocker(CommitBlocker::Device, dvr);
+        model->removeDevices(&devices, true);
+    }
+    QCOMPARE(devices, QList<KVDevice*> { device });
+    QCOMPARE(model->deviceById(dvr), device);
+    QCOMPARE(count("SELECT COUNT(*) FROM TDevice"), 1);
+    QCOMPARE(tree->groups().at(0)->groupDevices().size(), 1);
+    QCOMPARE(tree->groups().at(0)->groupDevices().at(0)->channels().size(), 4);
+    QVERIFY(refreshesWith(refreshed, -3).isEmpty());
+    QVERIFY(m_neighbours->calls.filter("stopDeviceRecords:").isEmpty());
+    QVERIFY(shownNotes().contains("DVR" + KVLanguage::text(9532)));
 }
 
 void tst_KVDevicesModel::closedByDeviceWhileAskingDoesNotDeadlock()
@@ -618,6 +728,44 @@ void tst_KVDevicesModel::fewerChannelsTrimEveryGroupWithFullCleanUp()
     QCOMPARE(tree->checkedChannelList, QList<KVGroupChannel*> { hallPlacement->channels().at(3) });
 }
 
+void tst_KVDevicesModel::uncommittedTrimKeepsEveryChannel()
+{
+    // Stored with 16 channels; the recorder reports 8 after login.
+    const qint64 nvr = storeDevice("NVR", "10.2.0.3", 9000, "admin", "Nvr-pass1", 16);
+    const qint64 hall = storeGroup("Hall", 0);
+    storePlacement(hall, nvr, "NVR", 16);
+    KVDevicesModel* model = createModel();
+    KVGroupsModel* tree = createTree();
+    const qint64 twelfth = tree->groups().at(0)->groupDevices().at(0)->channels().at(12)->ID;
+    CommitBlocker blocker(CommitBlocker::GroupChannel, twelfth);
+
+    QSignalSpy refreshed(model, &KVDevicesModel::refresh);
+    QTRY_COMPARE(refreshesWith(refreshed, 8).size(), 1);
+    QCOMPARE(tree->groups().at(0)->groupDevices().at(0)->channels().size(), 16);
+    QCOMPARE(count("SELECT COUNT(*) FROM TGroupChannel"), 16);
+    QVERIFY(m_neighbours->calls.filter("closeChannelViews:").isEmpty());
+    QVERIFY(m_neighbours->calls.filter("dropChannel:").isEmpty());
+    QVERIFY(shownNotes().contains("NVR" + KVLanguage::text(9533)));
+}
+
+void tst_KVDevicesModel::fewerChannelsReleaseVirtualMembersBeyondTheCount()
+{
+    const qint64 nvr = storeDevice("NVR", "10.2.0.3", 9000, "admin", "Nvr-pass1", 16);
+    const qint64 combined = storeDevice("Combined", "", 0, "", "", 0, {}, 0, true);
+    QVERIFY(exec("INSERT INTO TVirtualChannel(VirtualDeviceID, RealDeviceID, ChannelNo, RowNo) "
+                 "VALUES(?, ?, 2, 0), (?, ?, 12, 1)",
+        { combined, nvr, combined, nvr }));
+    KVDevicesModel* model = createModel();
+    KVDevice* recorder = model->deviceById(nvr);
+    KVDevice* virtualDevice = model->deviceById(combined);
+    QCOMPARE(virtualDevice->virtualChannelAt(1)->realDevice, recorder);
+
+    QSignalSpy refreshed(model, &KVDevicesModel::refresh);
+    QTRY_COMPARE(refreshesWith(refreshed, 8).size(), 1);
+    QCOMPARE(virtualDevice->virtualChannelAt(0)->realDevice, recorder);
+    QCOMPARE(virtualDevice->virtualChannelAt(1)->realDevice, nullptr);
+}
+
 void tst_KVDevicesModel::moreChannelsAnnounceAChange()
 {
     const qint64 nvr = storeDevice("NVR", "10.2.0.3", 9000, "admin", "Nvr-pass1", 4);
@@ -626,12 +774,21 @@ void tst_KVDevicesModel::moreChannelsAnnounceAChange()
     KVDevicesModel* model = createModel();
     KVGroupsModel* tree = createTree();
     QSignalSpy refreshed(model, &KVDevicesModel::refresh);
+    QSignalSpy redrawn(model, &QAbstractItemModel::dataChanged);
+    m_neighbours->refreshesPassedOn = 0;
     QTRY_COMPARE(model->deviceById(nvr)->ChannelNum, 8u);
-    QVERIFY(!refreshed.isEmpty());
-    bool sawChange = false;
-    for (const auto& arguments : refreshed)
-        sawChange = sawChange || arguments.at(1).toInt() == -2;
-    QVERIFY(sawChange);
+    // The connection announces the device too; the rise of the count is announced on top of
+    // that, and its row shows the new count.
+    QTRY_COMPARE(refreshesWith(refreshed, -2).size(), m_neighbours->refreshesPassedOn + 1);
+    bool countRedrawn = false;
+    for (const auto& arguments : redrawn) {
+        const auto from = arguments.at(0).value<QModelIndex>();
+        const auto to = arguments.at(1).value<QModelIndex>();
+        countRedrawn = countRedrawn || (from.column() <= 4 && to.column() >= 4);
+    }
+    QVERIFY(countRedrawn);
+    QCOMPARE(model->data(model->index(0, 4)).toUInt(), 8u);
+    QVERIFY(refreshesWith(refreshed, 4).isEmpty());
     QCOMPARE(tree->groups().first()->groupDevices().first()->channels().size(), 4);
 }
 

@@ -56,6 +56,9 @@ private Q_SLOTS:
     void shortPasswordIsRefusedWithoutQuery_data();
     void shortPasswordIsRefusedWithoutQuery();
     void wrongPasswordClearsAndReports();
+    void unreadableDatabaseIsReportedAsSuch_data();
+    void unreadableDatabaseIsReportedAsSuch();
+    void repeatedFailuresDisableLoginUntilTheDelayPasses();
     void loginWithoutAutoLoginClearsStoredName();
     void returnInPasswordEditLogsIn();
     void adminUnderAutoCreateSkipsRule();
@@ -63,6 +66,7 @@ private Q_SLOTS:
     void lockDialogRefusesCloseAndEscape();
     void superUserDialogChecksInOrder();
     void superUserDialogRegistersAndLogsIn();
+    void superUserDialogRefusesNameOfSpaces();
     void checkPasswordAcceptsAnyLength();
     void checkCurrentPasswordHandsTextBack();
 
@@ -122,6 +126,75 @@ void tst_AccountDialogs::wrongPasswordClearsAndReports()
     QCOMPARE(Model_ServiceLocator::curUser(), nullptr);
 }
 
+void tst_AccountDialogs::unreadableDatabaseIsReportedAsSuch_data()
+{
+    QTest::addColumn<bool>("lockDialog");
+    QTest::newRow("login") << false;
+    QTest::newRow("unlock") << true;
+}
+
+void tst_AccountDialogs::unreadableDatabaseIsReportedAsSuch()
+{
+    QFETCH(bool, lockDialog);
+    std::unique_ptr<Widget_DialogBase> body;
+    if (lockDialog)
+        body = std::make_unique<Widget_Account_Lock>();
+    else
+        body = std::make_unique<Widget_Account_Login>();
+    QSignalSpy done(body.get(), &Widget_DialogBase::doneRequest);
+    body->findChild<QComboBox*>()->setCurrentText(QStringLiteral("root"));
+    edits(body.get()).at(0)->setText(QStringLiteral("rootpass"));
+    {
+        UserTableUnreadable unreadable;
+        if (lockDialog)
+            static_cast<Widget_Account_Lock*>(body.get())->login();
+        else
+            static_cast<Widget_Account_Login*>(body.get())->loginResponse();
+    }
+    // Whether the pair was right is unknown: never "wrong user name or password".
+    QCOMPARE(QToolTip::text(), KVLanguage::text(9504));
+    QVERIFY(!KVLanguage::text(9504).isEmpty());
+    QCOMPARE(done.count(), 0);
+    QCOMPARE(Model_ServiceLocator::curUser(), nullptr);
+}
+
+void tst_AccountDialogs::repeatedFailuresDisableLoginUntilTheDelayPasses()
+{
+    Widget_Account_Login body;
+    body.show();
+    QSignalSpy done(&body, &Widget_DialogBase::doneRequest);
+    body.findChild<QComboBox*>()->setCurrentText(QStringLiteral("root"));
+    QLineEdit* password = edits(&body).at(0);
+    QPushButton* loginButton = nullptr;
+    for (QPushButton* button : body.findChildren<QPushButton*>()) {
+        if (button->text() == KVLanguage::text(820))
+            loginButton = button;
+    }
+    QVERIFY(loginButton);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failed logins in a row")));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QVERIFY(loginButton->isEnabled());
+        password->setText(QStringLiteral("wrongpass"));
+        loginButton->click();
+        QCOMPARE(QToolTip::text(), KVLanguage::text(821));
+    }
+    QVERIFY(!loginButton->isEnabled());
+    // Return still reaches the dialog; it is told to wait, and the right password is not tried.
+    password->setText(QStringLiteral("rootpass"));
+    QTest::keyClick(password, Qt::Key_Return);
+    QCOMPARE(QToolTip::text(), KVLanguage::text(9505));
+    QVERIFY(!KVLanguage::text(9505).isEmpty());
+    QCOMPARE(done.count(), 0);
+    QCOMPARE(loginTimes(m_root), 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(loginButton->isEnabled(), 5000);
+    password->setText(QStringLiteral("rootpass"));
+    loginButton->click();
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(UsersTestEnv::currentUserName(), QStringLiteral("root"));
+}
+
 void tst_AccountDialogs::loginWithoutAutoLoginClearsStoredName()
 {
     Model_ServiceLocator::appSettings()->autoLoginUserName.setStringValue(QStringLiteral("root"));
@@ -150,6 +223,7 @@ void tst_AccountDialogs::returnInPasswordEditLogsIn()
     QCOMPARE(done.count(), 1);
     QCOMPARE(UsersTestEnv::currentUserName(), QStringLiteral("root"));
     QCOMPARE(Model_ServiceLocator::appSettings()->autoLoginUserName.stringValue(), QStringLiteral("root"));
+    QVERIFY(Model_ServiceLocator::appSettings()->autoLogin.boolValue());
 }
 
 void tst_AccountDialogs::adminUnderAutoCreateSkipsRule()
@@ -247,6 +321,23 @@ void tst_AccountDialogs::superUserDialogRegistersAndLogsIn()
     QCOMPARE(int(Model_ServiceLocator::curUser()->Type), 0);
     QCOMPARE(Model_ServiceLocator::curUser()->LoginTimes, 1);
     QCOMPARE(Model_ServiceLocator::appSettings()->autoLoginUserName.stringValue(), QStringLiteral("boss"));
+    // What start-up reads to log the stored name in.
+    QVERIFY(Model_ServiceLocator::appSettings()->autoLogin.boolValue());
+}
+
+void tst_AccountDialogs::superUserDialogRefusesNameOfSpaces()
+{
+    reset();
+    Widget_Account_AddSupper body;
+    QSignalSpy done(&body, &Widget_DialogBase::doneRequest);
+    const QList<QLineEdit*> fields = edits(&body);
+    fields[0]->setText(QStringLiteral("   "));
+    fields[1]->setText(QStringLiteral("bosspass"));
+    fields[2]->setText(QStringLiteral("bosspass"));
+    body.registerResponse();
+    QCOMPARE(QToolTip::text(), KVLanguage::text(801));
+    QCOMPARE(done.count(), 0);
+    QCOMPARE(count(QStringLiteral("TUser")), 0);
 }
 
 void tst_AccountDialogs::checkPasswordAcceptsAnyLength()

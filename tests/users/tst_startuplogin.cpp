@@ -3,12 +3,14 @@
 #include "common/model_servicelocator.h"
 #include "users/kvstartuplogin.h"
 #include "users/kvuser.h"
+#include "users/kvusersmodel.h"
 #include "users/widget_account_addsupper.h"
 #include "users/widget_account_login.h"
 #include "users/widget_account_setpassword.h"
 #include "userstestenv.h"
 #include "widgets/dialog_base.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -46,6 +48,7 @@ private Q_SLOTS:
     void autoCreatedAdminSetsPasswordFirst();
     void autoLoginNeedsSettingAndExistingUser_data();
     void autoLoginNeedsSettingAndExistingUser();
+    void loginDialogBoxTurnsAutomaticLoginOnAndOff();
 };
 
 void tst_StartupLogin::initTestCase()
@@ -144,6 +147,35 @@ void tst_StartupLogin::autoLoginNeedsSettingAndExistingUser()
     QCOMPARE(loggedIn, !dialogExpected);
     QCOMPARE(UsersTestEnv::currentUserName(), dialogExpected ? QString() : QStringLiteral("root"));
     QCOMPARE(systemLogs(1), dialogExpected ? 0 : 1);
+}
+
+void tst_StartupLogin::loginDialogBoxTurnsAutomaticLoginOnAndOff()
+{
+    QVERIFY(addUser(QStringLiteral("root"), QStringLiteral("rootpass"), 0) > 0);
+    // One start: nobody logged in yet; a login dialog, if one comes, is answered with the
+    // password and the box set as given. Tells whether the dialog came.
+    const auto start = [](bool tickBox) {
+        Model_ServiceLocator::setCurUser(nullptr);
+        Model_ServiceLocator::usersModel()->reload();
+        bool sawDialog = false;
+        onNextModal([&sawDialog, tickBox](QDialog* dialog) {
+            sawDialog = true;
+            QWidget* body = bodyOf(dialog);
+            body->findChild<QCheckBox*>()->setChecked(tickBox);
+            QLineEdit* password = ownEdits(body).at(0);
+            password->setText(QStringLiteral("rootpass"));
+            QTest::keyClick(password, Qt::Key_Return);
+        });
+        if (!KVStartupLogin::run())
+            return -1;
+        return sawDialog ? 1 : 0;
+    };
+
+    QCOMPARE(start(true), 1);
+    // The box was ticked: the next start logs in without asking.
+    QCOMPARE(start(false), 0);
+    QCOMPARE(UsersTestEnv::currentUserName(), QStringLiteral("root"));
+    QCOMPARE(systemLogs(1), 2);
 }
 
 QTEST_MAIN(tst_StartupLogin)

@@ -1,3 +1,4 @@
+#include "common/kvdatabase.h"
 #include "common/kvusertable.h"
 #include "common/model_servicelocator.h"
 #include "users/kvuser.h"
@@ -47,11 +48,18 @@ private Q_SLOTS:
     void switchWithBusyTile();
     void deleteTakesAdministratorThenDescendantsDepthFirst();
     void deleteStopsAtUnlistedRecord();
+    void deleteRefusesSelectionHoldingCurrentUserWhole();
     void duplicateAddReturnsMinusTwoAndWritesNothing();
     void addWritesOperationLogOnlyForNonSuperUsers();
     void modifyWithEmptyPasswordKeepsPassword();
+    void modifyThatWritesNoRowChangesNothing_data();
+    void modifyThatWritesNoRowChangesNothing();
+    void nameOfSpacesOnlyIsRefused();
+    void unreadableDatabaseIsNotAWrongPassword();
+    void repeatedFailuresDelayTheNextLogin();
     void loginByNameNeedsExistingUser();
     void accountWithoutPasswordMustSetOne();
+    void automaticLoginOfAccountWithoutPasswordAsksForOne();
     void hoveredRowIsPainted();
 
 private:
@@ -169,6 +177,17 @@ void tst_UsersModel::deleteTakesAdministratorThenDescendantsDepthFirst()
     QCOMPARE(count(QStringLiteral("TUser")), 2);
 }
 
+void tst_UsersModel::deleteRefusesSelectionHoldingCurrentUserWhole()
+{
+    const qint64 a = addUser(QStringLiteral("a"), QStringLiteral("secret1"), 1, m_super);
+    addUser(QStringLiteral("b"), QStringLiteral("secret1"), 2, a);
+    QVERIFY(model()->login(QStringLiteral("a"), QStringLiteral("secret1")));
+    // The operator first, then the logged-in administrator: nobody goes.
+    QCOMPARE(model()->deleteUsers({ model()->users().at(1), model()->users().at(0) }), -2);
+    QCOMPARE(model()->userNames(), (QStringList { "a", "b" }));
+    QCOMPARE(count(QStringLiteral("TUser")), 3);
+}
+
 void tst_UsersModel::deleteStopsAtUnlistedRecord()
 {
     addUser(QStringLiteral("a"), QStringLiteral("secret1"), 2, m_super);
@@ -230,7 +249,7 @@ void tst_UsersModel::modifyWithEmptyPasswordKeepsPassword()
     QCOMPARE(model()->userAt(model()->index(1, 0), &edited), 1);
     QVERIFY(edited.Password.isEmpty());
     QCOMPARE(model()->modifyUser(&edited), 0);
-    QVERIFY(KVUserTable().getUser(QStringLiteral("op"), QStringLiteral("secret1")));
+    QVERIFY(std::unique_ptr<KVUser>(KVUserTable().getUser(QStringLiteral("op"), QStringLiteral("secret1"))));
 
     edited.Password = QStringLiteral("changed1");
     QCOMPARE(model()->modifyUser(&edited), 0);
@@ -242,6 +261,91 @@ void tst_UsersModel::modifyWithEmptyPasswordKeepsPassword()
     KVUser unknown;
     unknown.ID = 9999;
     QCOMPARE(model()->modifyUser(&unknown), -1);
+}
+
+void tst_UsersModel::modifyThatWritesNoRowChangesNothing_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("row deleted meanwhile") << QStringLiteral("DELETE FROM TUser WHERE Name = 'op'");
+    QTest::newRow("row renamed meanwhile")
+        << QStringLiteral("UPDATE TUser SET Name = 'other' WHERE Name = 'op'");
+}
+
+void tst_UsersModel::modifyThatWritesNoRowChangesNothing()
+{
+    QFETCH(QString, change);
+    addUser(QStringLiteral("op"), QStringLiteral("secret1"), 2, m_super);
+    QVERIFY(model()->login(QStringLiteral("root"), QStringLiteral("rootpass")));
+    KVUser edited;
+    QCOMPARE(model()->userAt(model()->index(1, 0), &edited), 1);
+    QVERIFY(KVDatabase().query().exec(change));
+    systemLogs(0);
+    const int operationLogs = count(QStringLiteral("TOperationLog"));
+    QSignalSpy redrawn(model(), &QAbstractItemModel::dataChanged);
+
+    edited.LoginTimes = 42;
+    edited.Password = QStringLiteral("changed1");
+    QCOMPARE(model()->modifyUser(&edited), -2);
+    QCOMPARE(model()->users().at(1)->LoginTimes, 0);
+    QCOMPARE(redrawn.count(), 0);
+    systemLogs(0);
+    QCOMPARE(count(QStringLiteral("TOperationLog")), operationLogs);
+}
+
+void tst_UsersModel::nameOfSpacesOnlyIsRefused()
+{
+    QVERIFY(model()->login(QStringLiteral("root"), QStringLiteral("rootpass")));
+    auto* blank = new KVUser;
+    blank->Name = QStringLiteral("   ");
+    blank->Password = QStringLiteral("secret1");
+    blank->ParentUserID = m_super;
+    QCOMPARE(model()->addUser(blank), -2);
+    QCOMPARE(count(QStringLiteral("TUser")), 1);
+    QCOMPARE(model()->rowCount(), 1);
+}
+
+void tst_UsersModel::unreadableDatabaseIsNotAWrongPassword()
+{
+    {
+        UserTableUnreadable unreadable;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            QVERIFY(!model()->login(QStringLiteral("root"), QStringLiteral("rootpass")));
+            QCOMPARE(model()->lastLoginFailure(), KVUsersModel::LoginFailure::DatabaseUnavailable);
+        }
+    }
+    // Not a guess: nothing was learnt about the pair, so no delay follows.
+    QCOMPARE(model()->loginDelayRemaining(), 0);
+    QVERIFY(model()->login(QStringLiteral("root"), QStringLiteral("rootpass")));
+}
+
+void tst_UsersModel::repeatedFailuresDelayTheNextLogin()
+{
+    QVERIFY(!model()->login(QStringLiteral("root"), QStringLiteral("wrong-1")));
+    QVERIFY(!model()->login(QStringLiteral("root"), QStringLiteral("wrong-2")));
+    QCOMPARE(model()->loginDelayRemaining(), 0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failed logins in a row")));
+    QVERIFY(!model()->login(QStringLiteral("root"), QStringLiteral("wrong-3")));
+    QCOMPARE(model()->lastLoginFailure(), KVUsersModel::LoginFailure::Refused);
+    QVERIFY(model()->loginDelayRemaining() > 0);
+
+    // The right pair is not even tried while the delay runs.
+    QVERIFY(!model()->login(QStringLiteral("root"), QStringLiteral("rootpass")));
+    QCOMPARE(model()->lastLoginFailure(), KVUsersModel::LoginFailure::TooSoon);
+    QCOMPARE(loginTimes(m_super), 0);
+    QCOMPARE(Model_ServiceLocator::curUser(), nullptr);
+
+    // The next failure waits longer and is not logged again.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("failed logins in a row")));
+    QTRY_COMPARE_WITH_TIMEOUT(model()->loginDelayRemaining(), 0, 5000);
+    QVERIFY(!model()->login(QStringLiteral("root"), QStringLiteral("wrong-4")));
+    QVERIFY(model()->loginDelayRemaining() > 1000);
+
+    QTRY_COMPARE_WITH_TIMEOUT(model()->loginDelayRemaining(), 0, 5000);
+    QVERIFY(model()->login(QStringLiteral("root"), QStringLiteral("rootpass")));
+    // A right pair ends the series.
+    QCOMPARE(model()->loginDelayRemaining(), 0);
+    QVERIFY(!model()->login(QStringLiteral("root"), QStringLiteral("wrong-5")));
+    QCOMPARE(model()->loginDelayRemaining(), 0);
 }
 
 void tst_UsersModel::loginByNameNeedsExistingUser()
@@ -286,6 +390,23 @@ void tst_UsersModel::accountWithoutPasswordMustSetOne()
     QVERIFY(!KVUserTable().getUser(QStringLiteral("admin"), QString()));
     QVERIFY(
         std::unique_ptr<KVUser>(KVUserTable().getUser(QStringLiteral("admin"), QStringLiteral("newsecret"))));
+}
+
+void tst_UsersModel::automaticLoginOfAccountWithoutPasswordAsksForOne()
+{
+    reset();
+    auto* admin = new KVUser;
+    admin->Name = QStringLiteral("admin");
+    admin->Type = 0;
+    QCOMPARE(model()->addUser(admin), 0);
+    bool asked = false;
+    onNextModal([&asked](QDialog* dialog) {
+        asked = qobject_cast<Widget_Account_SetPassword*>(static_cast<Dialog_Base*>(dialog)->bodyWidget());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QVERIFY(!model()->loginByName(QStringLiteral("admin")));
+    QVERIFY(asked);
+    QCOMPARE(Model_ServiceLocator::curUser(), nullptr);
 }
 
 void tst_UsersModel::hoveredRowIsPainted()

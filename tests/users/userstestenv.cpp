@@ -56,6 +56,7 @@ void reset()
     Model_ServiceLocator::setCurUser(nullptr);
     Model_ServiceLocator::usersModel()->reload();
     Model_ServiceLocator::usersModel()->setSwitchViews(nullptr);
+    Model_ServiceLocator::usersModel()->forgetFailedLogins();
     KVLogWriter::instance()->wmQuit();
     KVDatabase db;
     for (const char* table : { "TSystemLog", "TOperationLog", "TUser", "TDevice", "TGroup" })
@@ -193,6 +194,18 @@ int systemLogs(int type)
 {
     KVLogWriter::instance()->wmQuit();
     return count(QStringLiteral("TSystemLog"), QStringLiteral("LogType = %1").arg(type));
+}
+
+UserTableUnreadable::UserTableUnreadable()
+{
+    KVDatabase db;
+    db.query().exec(QStringLiteral("ALTER TABLE TUser RENAME TO TUserAway"));
+}
+
+UserTableUnreadable::~UserTableUnreadable()
+{
+    KVDatabase db;
+    db.query().exec(QStringLiteral("ALTER TABLE TUserAway RENAME TO TUser"));
 }
 
 void onNextModal(std::function<void(QDialog*)> action)

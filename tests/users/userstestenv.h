@@ -38,6 +38,17 @@ qint64 loginTimes(qint64 userId);
 // Stores queued log records and counts the system log rows of that type.
 int systemLogs(int type);
 
+// While it lives the user table cannot be read: every statement on it fails, as it does when
+// the database file is damaged or cannot be reached.
+class UserTableUnreadable
+{
+public:
+    UserTableUnreadable();
+    ~UserTableUnreadable();
+    UserTableUnreadable(const UserTableUnreadable&) = delete;
+    UserTableUnreadable& operator=(const UserTableUnreadable&) = delete;
+};
+
 // Runs action on the next modal dialog that opens (polling the event loop), once. Actions
 // still waiting are dropped by reset().
 void onNextModal(std::function<void(QDialog*)> action);

@@ -68,6 +68,9 @@ private Q_SLOTS:
     void eachEndingGivesItsResult_data();
     void eachEndingGivesItsResult();
     void noCloseFlagRefusesEscapeAndWindowCloseOnly();
+    void loopEndedFromOutsideIsARefusal_data();
+    void loopEndedFromOutsideIsARefusal();
+    void deletedWhileOpenIsARefusal();
     void plainBodyEndsOnlyByCloseOrReject();
     void fileDialogBodyEndsWithItsOwnResult_data();
     void fileDialogBodyEndsWithItsOwnResult();
@@ -167,6 +170,50 @@ void tst_DialogBase::noCloseFlagRefusesEscapeAndWindowCloseOnly()
 
     QVERIFY(stayedOpen);
     QCOMPARE(r, -1);
+    QCOMPARE(closing.count(), 1);
+}
+
+enum class OutsideEnd { ApplicationQuits, ShellHidden };
+Q_DECLARE_METATYPE(OutsideEnd)
+
+void tst_DialogBase::loopEndedFromOutsideIsARefusal_data()
+{
+    QTest::addColumn<OutsideEnd>("end");
+    // A stop signal ends every event loop the way the application's quit does.
+    QTest::newRow("application quits") << OutsideEnd::ApplicationQuits;
+    QTest::newRow("shell hidden") << OutsideEnd::ShellHidden;
+}
+
+void tst_DialogBase::loopEndedFromOutsideIsARefusal()
+{
+    QFETCH(OutsideEnd, end);
+    auto* body = new TestBody;
+    Dialog_Base shell(body, QStringLiteral("Question"), nullptr);
+    QSignalSpy closing(&shell, &Dialog_Base::sendCloseReq);
+
+    const int r = execWith(shell, [&] {
+        if (end == OutsideEnd::ApplicationQuits)
+            QCoreApplication::exit(0);
+        else
+            shell.hide();
+    });
+    if (end == OutsideEnd::ApplicationQuits) {
+        // The quit stays pending for every later loop until an application loop has run.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+    }
+
+    QCOMPARE(r, int(Cancel));
+    QVERIFY(!shell.isVisible());
+    QCOMPARE(closing.count(), 1);
+}
+
+void tst_DialogBase::deletedWhileOpenIsARefusal()
+{
+    auto* shell = new Dialog_Base(new TestBody, QStringLiteral("Question"), nullptr);
+    QSignalSpy closing(shell, &Dialog_Base::sendCloseReq);
+    QTimer::singleShot(0, shell, [shell] { delete shell; });
+    QCOMPARE(shell->exec(), int(Cancel));
     QCOMPARE(closing.count(), 1);
 }
 
