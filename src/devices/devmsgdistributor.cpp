@@ -337,7 +337,7 @@ void DevMsgDistributor::processAlarmCache()
     // Taken out first: whatever the alarm model does with an alarm may queue new ones, which
     // belong to the next flush.
     const QVector<QPointer<KVDevice>> order = std::exchange(m_cacheOrder, {});
-    QHash<KVDevice*, QVector<KVAlarmCacheEntry>> cache = std::exchange(m_alarmCache, {});
+    QHash<const QObject*, QVector<KVAlarmCacheEntry>> cache = std::exchange(m_alarmCache, {});
 
     for (const QPointer<KVDevice>& device : order) {
         if (!device)
@@ -369,8 +369,9 @@ void DevMsgDistributor::dropDeviceAlarms(KVDevice* device)
 
 void DevMsgDistributor::deviceDestroyed(QObject* device)
 {
-    // Only the address is used: the object is gone.
-    m_alarmCache.remove(static_cast<KVDevice*>(device));
+    // The device part of the object is gone already: it is never cast back, only its address
+    // looked up.
+    m_alarmCache.remove(device);
     m_cacheOrder.erase(std::remove_if(m_cacheOrder.begin(), m_cacheOrder.end(),
                            [](const QPointer<KVDevice>& cached) { return !cached; }),
         m_cacheOrder.end());

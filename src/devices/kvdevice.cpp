@@ -424,7 +424,8 @@ void KVDevice::clearAnalysis()
 
 bool KVDevice::analysisLines(unsigned channel, QVector<PeaLineShape>* lines, QVector<PeaPerimeterShape>* perimeters)
 {
-    if (channel >= ChannelNum)
+    // Runs on the render thread: the channel count is read in one atomic step.
+    if (channel >= ChannelNum.load())
         return false;
     if (lines)
         lines->clear();
@@ -440,7 +441,7 @@ bool KVDevice::analysisLines(unsigned channel, QVector<PeaLineShape>* lines, QVe
 
 bool KVDevice::analysisObjects(unsigned channel, QVector<OscAreaShape>* areas)
 {
-    if (channel >= ChannelNum)
+    if (channel >= ChannelNum.load())
         return false;
     if (areas)
         areas->clear();
