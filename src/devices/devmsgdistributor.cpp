@@ -17,6 +17,7 @@
 #include "devices/kvplaybackpage.h"
 #include "devices/kvupgradelist.h"
 #include "devices/kvviewpages.h"
+#include "platform/adapter/qkvadapterconstants.h"
 #include "platform/adapter/qkvadapterrecords.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "widgets/model_msghelper.h"
@@ -36,11 +37,6 @@
 Q_DECLARE_LOGGING_CATEGORY(lcDevices)
 
 namespace {
-
-// Device message codes that carry an alarm record.
-constexpr int kVideoLossMessage = 189;
-constexpr int kMotionMessage = 191;
-constexpr int kAlarmInputMessage = 192;
 
 // Status letters of the live tiles.
 constexpr int kLetterM = 191;
@@ -288,13 +284,13 @@ void DevMsgDistributor::queueAlarm(KVDevice* device, int code, const QByteArray&
     int kind = KVAlarmNone;
     int channel = -1;
     switch (quint16(code)) {
-    case kMotionMessage:
+    case KVMsgMotion:
         kind = KVAlarmMotion;
         break;
-    case kAlarmInputMessage:
+    case KVMsgAlarmInput:
         kind = KVAlarmInput;
         break;
-    case kVideoLossMessage:
+    case KVMsgVideoLoss:
         kind = KVAlarmVideoLoss;
         break;
     default:

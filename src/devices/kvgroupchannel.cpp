@@ -1,5 +1,6 @@
 #include "devices/kvgroupchannel.h"
 
+#include "devices/kvdevice.h"
 #include "devices/kvgroupdevice.h"
 #include "devices/kvgroupsmodel.h"
 
@@ -63,15 +64,15 @@ int nextState(int current, int deviceState)
 {
     const bool open = current == KVGroupChannel::Open || current == KVGroupChannel::OpenWhileOffline;
     switch (deviceState) {
-    case 0:
+    case DEV_LOGIN:
         if (open)
             return KVGroupChannel::Open;
         if (current == KVGroupChannel::Unavailable || current == KVGroupChannel::Available)
             return KVGroupChannel::Available;
         return current;
-    case 1:
+    case DEV_LOGOUT:
         return current >= 0 && current <= 3 ? KVGroupChannel::Unavailable : current;
-    case 2:
+    case DEV_OFFLINE:
         if (open)
             return KVGroupChannel::OpenWhileOffline;
         if (current == KVGroupChannel::Unavailable || current == KVGroupChannel::Available)

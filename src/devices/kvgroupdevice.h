@@ -2,6 +2,7 @@
 
 #include "devices/kvdevice.h"
 #include "devices/kvmodel_base.h"
+#include "platform/adapter/qkvadapterconstants.h"
 
 #include <QList>
 #include <QString>
@@ -23,7 +24,7 @@ public:
     // Right kinds of the device account's rights block.
     enum RightType { LiveViewRight = 0, PlaybackRight = 1, PtzControlRight = 2, FourthRight = 3 };
     // Analytics alarm codes that make the live tiles read shapes again.
-    enum AnalyticsCode : short { PerimeterAnalytics = 566, ObjectAnalytics = 568 };
+    enum AnalyticsCode : short { PerimeterAnalytics = ParamPea, ObjectAnalytics = ParamOsc };
 
     explicit KVGroupDevice(QObject* parent = nullptr);
     // Places a device in a group; the group becomes the parent.
