@@ -599,6 +599,20 @@ void KVDevice::openConnection()
         return;
     m_reconnectTimer.stop();
     m_handle = connect();
+    if (!m_handle) {
+        // The library did not take the connection on, so nothing will ever report on it:
+        // the device is not "connecting", it stays logged out until the user acts.
+        const bool changed = loginState != DEV_LOGOUT;
+        loginState = DEV_LOGOUT;
+        lossNoticeArmed = false;
+        showDeviceNote(kTextConnectionNotStarted);
+        if (KVDeviceRouter* r = router()) {
+            if (changed)
+                r->refreshChannelStates(this);
+            r->refreshDevice(this, false);
+        }
+        return;
+    }
     loginState = DEV_OFFLINE;
     lossNoticeArmed = true;
     if (KVDeviceRouter* r = router())
@@ -1011,7 +1025,11 @@ void KVDevice::handleDeviceMessage(int code, const char* payload, int length)
         }
         break;
     }
-    case 611: {
+    case KVMsgChannelStatusTable: {
+        // A device without a status table does not follow its channels one by one: the
+        // report changes nothing, neither the tree's channel states nor the device row.
+        if (!m_hasStatusTable)
+            break;
         const qint64 needed = StatusTableHeaderSize + qint64(ChannelNum) * StatusTableEntryStride;
         if (length < needed)
             break;
