@@ -32,6 +32,9 @@ KVGroupChannel::~KVGroupChannel() = default;
 
 bool KVGroupChannel::setCheckState(quint8 state)
 {
+    // Nothing may select for opening what cannot be opened.
+    if (state != 0 && refusedByRights())
+        return false;
     checkState = state;
     emit checkStateChange();
     return true;
@@ -84,8 +87,16 @@ int nextState(int current, int deviceState)
 }
 } // namespace
 
+bool KVGroupChannel::refusedByRights() const
+{
+    return device && NO >= KVDevice::FlaggedChannels;
+}
+
 void KVGroupChannel::applyDeviceState(int state)
 {
+    // Whatever the device reports, a channel the rights refuse never becomes available.
+    if (state == DEV_LOGIN && refusedByRights())
+        state = DEV_LOGOUT;
     m_previewState = nextState(m_previewState, state);
     m_playbackState = nextState(m_playbackState, state);
 }

@@ -33,6 +33,8 @@ public:
     KVGroupDevice(const QString& name, int id, KVGroup* group);
     ~KVGroupDevice() override;
 
+    // Whether some channel can carry a check mark (see KVGroupChannel::refusedByRights).
+    bool hasCheckableChannels() const;
     QList<KVGroupChannel*>& channels() { return m_channels; }
     const QList<KVGroupChannel*>& channels() const { return m_channels; }
     KVDevice* device() const { return m_device; }
