@@ -51,7 +51,10 @@ public:
         return n;
     }
 
-    void refreshDevice(KVDevice*, bool skipRow) override { record(QStringLiteral("refreshDevice(%1)").arg(skipRow)); }
+    void refreshDevice(KVDevice*, bool skipRow) override
+    {
+        record(QStringLiteral("refreshDevice(%1)").arg(skipRow));
+    }
     void refreshChannelStates(KVDevice*) override { record(QStringLiteral("refreshChannelStates")); }
     void closeDeviceViews(KVDevice*) override
     {
@@ -65,14 +68,23 @@ public:
     {
         record(QStringLiteral("applyChannelState(%1,%2)").arg(channel).arg(state));
     }
-    void applyChannelMask(KVDevice*, int mask) override { record(QStringLiteral("applyChannelMask(%1)").arg(mask)); }
+    void applyChannelMask(KVDevice*, int mask) override
+    {
+        record(QStringLiteral("applyChannelMask(%1)").arg(mask));
+    }
     void queueAlarm(KVDevice*, int code, const QByteArray& payload) override
     {
         record(QStringLiteral("queueAlarm(%1)").arg(code));
         queuedPayloads << payload;
     }
-    void markAnalytics(KVDevice*, short kind) override { record(QStringLiteral("markAnalytics(%1)").arg(kind)); }
-    void showStatusLetters(const QByteArray&, KVDevice*) override { record(QStringLiteral("showStatusLetters")); }
+    void markAnalytics(KVDevice*, short kind) override
+    {
+        record(QStringLiteral("markAnalytics(%1)").arg(kind));
+    }
+    void showStatusLetters(const QByteArray&, KVDevice*) override
+    {
+        record(QStringLiteral("showStatusLetters"));
+    }
     void addUpgradeDevice(KVDevice*) override { record(QStringLiteral("addUpgradeDevice")); }
     void addAndStartUpgrade(KVDevice*) override { record(QStringLiteral("addAndStartUpgrade")); }
     void updateUpgrade(KVDevice*, int state, int percent, bool remove) override
@@ -81,8 +93,14 @@ public:
     }
     void stopMainStreamViews(KVDevice*) override { record(QStringLiteral("stopMainStreamViews")); }
     void stopRemotePlayback() override { record(QStringLiteral("stopRemotePlayback")); }
-    void virtualChannelRemoved(KVDevice*, KVVirtualChannel*) override { record(QStringLiteral("virtualChannelRemoved")); }
-    void renameDeviceItems(KVDevice*, const QString& name) override { record(QStringLiteral("renameDeviceItems(%1)").arg(name)); }
+    void virtualChannelRemoved(KVDevice*, KVVirtualChannel*) override
+    {
+        record(QStringLiteral("virtualChannelRemoved"));
+    }
+    void renameDeviceItems(KVDevice*, const QString& name) override
+    {
+        record(QStringLiteral("renameDeviceItems(%1)").arg(name));
+    }
 
     void stopDeviceAlarmActions(KVDevice*) override { record(QStringLiteral("stopDeviceAlarmActions")); }
 
