@@ -17,6 +17,7 @@
 #include "devices/kvplaybackpage.h"
 #include "devices/kvupgradelist.h"
 #include "devices/kvviewpages.h"
+#include "platform/adapter/qkvadapterconstants.h"
 #include "platform/adapter/qkvadapterrecords.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "widgets/model_msghelper.h"
@@ -36,11 +37,6 @@
 Q_DECLARE_LOGGING_CATEGORY(lcDevices)
 
 namespace {
-
-// Device message codes that carry an alarm record.
-constexpr int kVideoLossMessage = 189;
-constexpr int kMotionMessage = 191;
-constexpr int kAlarmInputMessage = 192;
 
 // Status letters of the live tiles.
 constexpr int kLetterM = 191;
@@ -288,13 +284,13 @@ void DevMsgDistributor::queueAlarm(KVDevice* device, int code, const QByteArray&
     int kind = KVAlarmNone;
     int channel = -1;
     switch (quint16(code)) {
-    case kMotionMessage:
+    case KVMsgMotion:
         kind = KVAlarmMotion;
         break;
-    case kAlarmInputMessage:
+    case KVMsgAlarmInput:
         kind = KVAlarmInput;
         break;
-    case kVideoLossMessage:
+    case KVMsgVideoLoss:
         kind = KVAlarmVideoLoss;
         break;
     default:
@@ -337,7 +333,7 @@ void DevMsgDistributor::processAlarmCache()
     // Taken out first: whatever the alarm model does with an alarm may queue new ones, which
     // belong to the next flush.
     const QVector<QPointer<KVDevice>> order = std::exchange(m_cacheOrder, {});
-    QHash<KVDevice*, QVector<KVAlarmCacheEntry>> cache = std::exchange(m_alarmCache, {});
+    QHash<const QObject*, QVector<KVAlarmCacheEntry>> cache = std::exchange(m_alarmCache, {});
 
     for (const QPointer<KVDevice>& device : order) {
         if (!device)
@@ -369,8 +365,9 @@ void DevMsgDistributor::dropDeviceAlarms(KVDevice* device)
 
 void DevMsgDistributor::deviceDestroyed(QObject* device)
 {
-    // Only the address is used: the object is gone.
-    m_alarmCache.remove(static_cast<KVDevice*>(device));
+    // The device part of the object is gone already: it is never cast back, only its address
+    // looked up.
+    m_alarmCache.remove(device);
     m_cacheOrder.erase(std::remove_if(m_cacheOrder.begin(), m_cacheOrder.end(),
                            [](const QPointer<KVDevice>& cached) { return !cached; }),
         m_cacheOrder.end());

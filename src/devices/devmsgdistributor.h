@@ -165,7 +165,9 @@ private:
 
     QTimer* m_alarmTimer = nullptr;
     QVector<QPointer<KVDevice>> m_cacheOrder;
-    QHash<KVDevice*, QVector<KVAlarmCacheEntry>> m_alarmCache;
+    // Keyed by the object's address: a device that is being destroyed must still be found, and
+    // by then it is only a QObject.
+    QHash<const QObject*, QVector<KVAlarmCacheEntry>> m_alarmCache;
     QTimer* m_tourTimer = nullptr;
     int m_tourInterval = 0;
     int m_tourCountdown = 0;

@@ -32,13 +32,9 @@ static_assert(sizeof(KVDeviceInfo) == KVDevice::DeviceInfoSize);
 
 namespace {
 
-// Event types and message codes of the device library.
-constexpr int kEventConnectionState = 1000;
-constexpr int kEventDeviceMessage = 1006;
-constexpr int kEventDeviceNotice = 1016;
-
-constexpr int kCmdValue = 890;
 constexpr int kAlarmRecordSize = 20;
+// Note after the device name when the library refuses to start a connection.
+constexpr int kTextConnectionNotStarted = 435;
 // No device report comes anywhere near this; a larger length is a broken event.
 constexpr int kMaxPayload = 16 * 1024 * 1024;
 
@@ -424,7 +420,8 @@ void KVDevice::clearAnalysis()
 
 bool KVDevice::analysisLines(unsigned channel, QVector<PeaLineShape>* lines, QVector<PeaPerimeterShape>* perimeters)
 {
-    if (channel >= ChannelNum)
+    // Runs on the render thread: the channel count is read in one atomic step.
+    if (channel >= ChannelNum.load())
         return false;
     if (lines)
         lines->clear();
@@ -440,7 +437,7 @@ bool KVDevice::analysisLines(unsigned channel, QVector<PeaLineShape>* lines, QVe
 
 bool KVDevice::analysisObjects(unsigned channel, QVector<OscAreaShape>* areas)
 {
-    if (channel >= ChannelNum)
+    if (channel >= ChannelNum.load())
         return false;
     if (areas)
         areas->clear();
@@ -602,6 +599,20 @@ void KVDevice::openConnection()
         return;
     m_reconnectTimer.stop();
     m_handle = connect();
+    if (!m_handle) {
+        // The library did not take the connection on, so nothing will ever report on it:
+        // the device is not "connecting", it stays logged out until the user acts.
+        const bool changed = loginState != DEV_LOGOUT;
+        loginState = DEV_LOGOUT;
+        lossNoticeArmed = false;
+        showDeviceNote(kTextConnectionNotStarted);
+        if (KVDeviceRouter* r = router()) {
+            if (changed)
+                r->refreshChannelStates(this);
+            r->refreshDevice(this, false);
+        }
+        return;
+    }
     loginState = DEV_OFFLINE;
     lossNoticeArmed = true;
     if (KVDeviceRouter* r = router())
@@ -716,12 +727,12 @@ void KVDevice::loadDeviceInfo()
         freeStatusTable();
 
     if (deviceType == 3)
-        QKVAdapterSimpleCmd(m_handle, 611, kCmdValue, 0, 0);
+        QKVAdapterSimpleCmd(m_handle, KVMsgChannelStatusTable, KVSimpleCmdSubscribeValue, 0, 0);
     if (hasFirmwareNotice && !isEdition(&KVAppSettings::isKestrin))
-        QKVAdapterSimpleCmd(m_handle, 610, kCmdValue, 0, 0);
+        QKVAdapterSimpleCmd(m_handle, KVMsgStatusRecord, KVSimpleCmdSubscribeValue, 0, 0);
     if (hasExtraStatus) {
-        QKVAdapterSimpleCmd(m_handle, 612, kCmdValue, 0, 0);
-        QKVAdapterSimpleCmd(m_handle, 613, kCmdValue, 0, 0);
+        QKVAdapterSimpleCmd(m_handle, KVMsgExtraStatus1, KVSimpleCmdSubscribeValue, 0, 0);
+        QKVAdapterSimpleCmd(m_handle, KVMsgExtraStatus2, KVSimpleCmdSubscribeValue, 0, 0);
     }
 }
 
@@ -758,10 +769,10 @@ void KVDevice::requestStatusRecord()
     // cannot be read the older request is sent.
     KVDeviceInfo info;
     std::memset(&info, 0, sizeof info);
-    int code = 610;
+    int code = KVMsgStatusRecord;
     if (queryDeviceInfo(m_handle, &info) == 0 && (reinterpret_cast<const quint8*>(&info)[240] & 0x02))
-        code = 614;
-    QKVAdapterSimpleCmd(m_handle, code, kCmdValue, 0, 0);
+        code = KVMsgStatusRecordNew;
+    QKVAdapterSimpleCmd(m_handle, code, KVSimpleCmdSubscribeValue, 0, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -770,14 +781,14 @@ void KVDevice::requestStatusRecord()
 void KVDevice::customEvent(QEvent* event)
 {
     const int type = int(event->type());
-    if (type != kEventConnectionState && type != kEventDeviceMessage && type != kEventDeviceNotice)
+    if (type != KVEventConnectionState && type != KVEventDeviceMessage && type != KVEventDeviceNotice)
         return;
     const auto* deviceEvent = static_cast<const KVDeviceEvent*>(event);
     switch (type) {
-    case kEventConnectionState:
+    case KVEventConnectionState:
         handleConnectionState(deviceEvent->code());
         break;
-    case kEventDeviceMessage: {
+    case KVEventDeviceMessage: {
         const int length = deviceEvent->length();
         const char* payload = static_cast<const char*>(deviceEvent->payload());
         if (length < 0 || length > kMaxPayload || (!payload && length > 0)) {
@@ -787,7 +798,7 @@ void KVDevice::customEvent(QEvent* event)
         handleDeviceMessage(quint16(deviceEvent->code()), payload, payload ? length : 0);
         break;
     }
-    case kEventDeviceNotice:
+    case KVEventDeviceNotice:
         handleDeviceNotice(deviceEvent->code());
         break;
     }
@@ -798,7 +809,7 @@ void KVDevice::handleConnectionState(int code)
     KVDeviceRouter* r = router();
     KVDeviceRecordHooks* records = KVDeviceRecordHooks::instance();
     switch (code) {
-    case 101:
+    case KVConnLoggedIn:
         QKVAdapterAlarmSubscribe(m_handle, 1);
         setStatus(DEV_LOGIN);
         lossNoticeArmed = true;
@@ -809,18 +820,18 @@ void KVDevice::handleConnectionState(int code)
         if ((records = KVDeviceRecordHooks::instance()))
             records->deviceLoggedIn(this);
         break;
-    case 2:
-    case 105:
+    case KVConnConnecting:
+    case KVConnLostRetrying:
         markOffline();
         if (records)
             records->deviceDisconnected(this);
         if ((r = router()))
             r->updateUpgrade(this, 0, 0, true);
         break;
-    case 103:
+    case KVConnLost:
         handleConnectionLost(436);
         break;
-    case 104:
+    case KVConnLostAfterPasswordChange:
         if (mustChangePassword) {
             // The drop that follows our own password change: say nothing.
             mustChangePassword = 0;
@@ -828,14 +839,14 @@ void KVDevice::handleConnectionState(int code)
         }
         handleConnectionLost(437);
         break;
-    case 106:
-    case 107:
+    case KVConnLoginRefused:
+    case KVConnClosedByDevice:
         handleClosedByDevice(code);
         break;
-    case 108:
+    case KVConnNotice108:
         showDeviceNote(439);
         break;
-    case 109:
+    case KVConnNotice109:
         showDeviceNote(440);
         break;
     default:
@@ -887,7 +898,7 @@ void KVDevice::handleClosedByDevice(int code)
     loginState = DEV_LOGOUT;
     emit loginSuccessful(false);
     showDeviceNote(438);
-    if (code == 107 && !IsVirtualDevice && s_reconnectDelay >= 0)
+    if (code == KVConnClosedByDevice && !IsVirtualDevice && s_reconnectDelay >= 0)
         m_reconnectTimer.start(s_reconnectDelay);
 }
 
@@ -896,9 +907,9 @@ void KVDevice::handleDeviceNotice(int code)
     KVDeviceRouter* r = router();
     if (!r)
         return;
-    if (code == 306)
+    if (code == KVNoticeStopMainStreams)
         r->stopMainStreamViews(this);
-    else if (code == 307)
+    else if (code == KVNoticeStopRemotePlayback)
         r->stopRemotePlayback();
 }
 
@@ -917,14 +928,14 @@ void KVDevice::handleDeviceMessage(int code, const char* payload, int length)
     };
 
     switch (code) {
-    case 189:
-    case 192:
+    case KVMsgVideoLoss:
+    case KVMsgAlarmInput:
         if (alarmChannelValid())
             queue(true);
         else
             qCDebug(lcDevices) << "alarm message with a bad payload ignored" << code << length;
         break;
-    case 191:
+    case KVMsgMotion:
         if (!alarmChannelValid()) {
             qCDebug(lcDevices) << "alarm message with a bad payload ignored" << code << length;
             break;
@@ -934,7 +945,7 @@ void KVDevice::handleDeviceMessage(int code, const char* payload, int length)
             requestStatusRecord();
         queue(true);
         break;
-    case 190: {
+    case KVMsgChannelState: {
         if (deviceType != 3)
             break;
         if (length < ChannelStateMessageSize)
@@ -955,7 +966,7 @@ void KVDevice::handleDeviceMessage(int code, const char* payload, int length)
         queue(true);
         break;
     }
-    case 203: {
+    case KVMsgUpgradeProgress: {
         if (!hasFirmwareNotice || length < UpgradeProgressSize)
             break;
         const int percent = quint8(payload[0]);
@@ -972,24 +983,24 @@ void KVDevice::handleDeviceMessage(int code, const char* payload, int length)
         }
         break;
     }
-    case 205:
+    case KVMsgAnalyticsLines:
         qCDebug(lcDevices) << "MsgIntelPeaAlarm";
         if (length < qint64(ChannelNum) * PeaBlockSize || ChannelNum == 0)
             break;
         readPeaShapes(payload, length);
         if ((r = router()))
-            r->markAnalytics(this, 566);
+            r->markAnalytics(this, ParamPea);
         break;
-    case 206:
+    case KVMsgAnalyticsAreas:
         qCDebug(lcDevices) << "MsgOscRuleAlarm";
         if (length < qint64(ChannelNum) * OscBlockSize || ChannelNum == 0)
             break;
         readOscShapes(payload, length);
         if ((r = router()))
-            r->markAnalytics(this, 568);
+            r->markAnalytics(this, ParamOsc);
         break;
-    case 610:
-    case 614: {
+    case KVMsgStatusRecord:
+    case KVMsgStatusRecordNew: {
         if (length < StatusRecordSize)
             break;
         if (hasFirmwareNotice) {
@@ -1014,7 +1025,11 @@ void KVDevice::handleDeviceMessage(int code, const char* payload, int length)
         }
         break;
     }
-    case 611: {
+    case KVMsgChannelStatusTable: {
+        // A device without a status table does not follow its channels one by one: the
+        // report changes nothing, neither the tree's channel states nor the device row.
+        if (!m_hasStatusTable)
+            break;
         const qint64 needed = StatusTableHeaderSize + qint64(ChannelNum) * StatusTableEntryStride;
         if (length < needed)
             break;

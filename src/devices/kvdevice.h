@@ -15,9 +15,53 @@
 #include <QVector>
 
 #include <array>
+#include <atomic>
 
 class KVInAnalysis;
 class KVVirtualChannel;
+
+// A channel count that the library's render thread reads (the overlay painter's
+// analysisLines/analysisObjects) while the GUI thread may change it, as after a login that
+// reports another count. Every read and write is one atomic step; otherwise it behaves like the
+// unsigned number it holds.
+class KVChannelCount
+{
+public:
+    constexpr KVChannelCount(unsigned int value = 0) noexcept
+        : m_value(value)
+    {
+    }
+    KVChannelCount(const KVChannelCount& other) noexcept
+        : m_value(other.load())
+    {
+    }
+    KVChannelCount& operator=(const KVChannelCount& other) noexcept
+    {
+        store(other.load());
+        return *this;
+    }
+    KVChannelCount& operator=(unsigned int value) noexcept
+    {
+        store(value);
+        return *this;
+    }
+    operator unsigned int() const noexcept { return load(); }
+    KVChannelCount& operator++() noexcept
+    {
+        m_value.fetch_add(1, std::memory_order_relaxed);
+        return *this;
+    }
+    KVChannelCount& operator--() noexcept
+    {
+        m_value.fetch_sub(1, std::memory_order_relaxed);
+        return *this;
+    }
+    unsigned int load() const noexcept { return m_value.load(std::memory_order_relaxed); }
+    void store(unsigned int value) noexcept { m_value.store(value, std::memory_order_relaxed); }
+
+private:
+    std::atomic<unsigned int> m_value;
+};
 
 // Connection state of a device.
 enum DEV_LOGIN_STATE_E {
@@ -56,7 +100,7 @@ public:
     quint16 Port = 0;
     QString User;
     QString Password;
-    unsigned int ChannelNum = 0;
+    KVChannelCount ChannelNum = 0; // also read on the render thread, see KVChannelCount
 
     KVAdapterHandle talkHandle = nullptr; // running two-way talk; null when none
     bool infoFlag = false;      // device information byte 185: two-way talk capability

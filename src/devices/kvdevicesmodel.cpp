@@ -194,7 +194,7 @@ QVariant KVDevicesModel::data(const QModelIndex& index, int role) const
     case PortColumn:
         return int(device->Port);
     case ChannelsColumn:
-        return device->ChannelNum;
+        return device->ChannelNum.load();
     default:
         return {};
     }

@@ -122,15 +122,15 @@ void KVGroup::checkStateChangeResponse()
     int empty = 0;
     const int all = m_groupDevices.size();
     for (const KVGroupDevice* groupDevice : std::as_const(m_groupDevices)) {
-        if (groupDevice->channels().isEmpty())
+        if (!groupDevice->hasCheckableChannels())
             ++empty;
         if (groupDevice->checkState == 2)
             ++checked;
         else if (groupDevice->checkState == 1)
             ++partly;
     }
-    // Placements without channels cannot be checked, so they never keep a group from being
-    // checked. Later rules override earlier ones.
+    // Placements without channels that can be checked never keep a group from being checked.
+    // Later rules override earlier ones.
     quint8 state = checkState;
     if (checked > 0 && checked < all - empty)
         state = 1;

@@ -1,5 +1,6 @@
 #include "devices/kvgroupchannel.h"
 
+#include "devices/kvdevice.h"
 #include "devices/kvgroupdevice.h"
 #include "devices/kvgroupsmodel.h"
 
@@ -31,6 +32,9 @@ KVGroupChannel::~KVGroupChannel() = default;
 
 bool KVGroupChannel::setCheckState(quint8 state)
 {
+    // Nothing may select for opening what cannot be opened.
+    if (state != 0 && refusedByRights())
+        return false;
     checkState = state;
     emit checkStateChange();
     return true;
@@ -63,15 +67,15 @@ int nextState(int current, int deviceState)
 {
     const bool open = current == KVGroupChannel::Open || current == KVGroupChannel::OpenWhileOffline;
     switch (deviceState) {
-    case 0:
+    case DEV_LOGIN:
         if (open)
             return KVGroupChannel::Open;
         if (current == KVGroupChannel::Unavailable || current == KVGroupChannel::Available)
             return KVGroupChannel::Available;
         return current;
-    case 1:
+    case DEV_LOGOUT:
         return current >= 0 && current <= 3 ? KVGroupChannel::Unavailable : current;
-    case 2:
+    case DEV_OFFLINE:
         if (open)
             return KVGroupChannel::OpenWhileOffline;
         if (current == KVGroupChannel::Unavailable || current == KVGroupChannel::Available)
@@ -83,8 +87,16 @@ int nextState(int current, int deviceState)
 }
 } // namespace
 
+bool KVGroupChannel::refusedByRights() const
+{
+    return device && NO >= KVDevice::FlaggedChannels;
+}
+
 void KVGroupChannel::applyDeviceState(int state)
 {
+    // Whatever the device reports, a channel the rights refuse never becomes available.
+    if (state == DEV_LOGIN && refusedByRights())
+        state = DEV_LOGOUT;
     m_previewState = nextState(m_previewState, state);
     m_playbackState = nextState(m_playbackState, state);
 }

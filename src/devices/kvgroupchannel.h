@@ -36,7 +36,15 @@ public:
     KVGroupChannel(const QString& name, int id, KVGroupDevice* groupDevice);
     ~KVGroupChannel() override;
 
+    // A channel its device's rights refuse (see refusedByRights) keeps its check mark cleared
+    // and returns false.
     bool setCheckState(quint8 state) override;
+
+    // The device's rights block holds 32-bit channel masks: a channel numbered 32 or above has
+    // no live-view or playback right on its device and can never be opened. Such a channel
+    // shows as unavailable and offers no check box, whatever its device reports. A channel
+    // without a device has no rights to consult.
+    bool refusedByRights() const;
 
     void setPreviewState(int state, bool redraw);
     int previewState() const { return m_previewState; }

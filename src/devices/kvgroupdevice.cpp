@@ -29,8 +29,8 @@ bool channelOnline(int state)
 // table where it keeps one, otherwise by its login state.
 bool channelAvailableOn(const KVDevice* device, int channelNo)
 {
-    if (!device)
-        return false;
+    if (!device || channelNo >= KVDevice::FlaggedChannels)
+        return false; // beyond the rights block nothing can be opened
     if (device->deviceType == 3 && device->hasStatusTable()) {
         const KVChannelStatusEntry* entry = device->statusEntry(channelNo);
         return entry && entry->connectionState == ChannelOnline;
@@ -128,7 +128,7 @@ void KVGroupDevice::loadChannels()
 
 bool KVGroupDevice::setCheckState(quint8 state)
 {
-    if (m_channels.isEmpty())
+    if (!hasCheckableChannels())
         return false;
     for (KVGroupChannel* channel : std::as_const(m_channels))
         channel->setCheckState(state);
@@ -137,16 +137,27 @@ bool KVGroupDevice::setCheckState(quint8 state)
     return true;
 }
 
+bool KVGroupDevice::hasCheckableChannels() const
+{
+    return std::any_of(m_channels.cbegin(), m_channels.cend(),
+        [](const KVGroupChannel* channel) { return !channel->refusedByRights(); });
+}
+
 void KVGroupDevice::channelcheckStateChangeresponse()
 {
+    // Channels that cannot be checked never keep the placement from being checked.
     int checked = 0;
+    int checkable = 0;
     for (const KVGroupChannel* channel : std::as_const(m_channels)) {
+        if (channel->refusedByRights())
+            continue;
+        ++checkable;
         if (channel->checkState == 2)
             ++checked;
     }
     if (checked == 0)
         checkState = 0;
-    else if (checked == m_channels.size())
+    else if (checked == checkable)
         checkState = 2;
     else
         checkState = 1;
@@ -319,15 +330,11 @@ void KVGroupDevice::updateChannelStates()
 void KVGroupDevice::updateChannelStatesFromMask(int mask)
 {
     for (KVGroupChannel* channel : std::as_const(m_channels)) {
+        // The mask covers the 32 channels the rights block describes; a channel beyond them
+        // can never be opened and is not aliased to a lower bit.
         const int no = channel->NO;
-        if (no < 32) {
-            channel->applyDeviceState((quint32(mask) >> no) & 1u ? 0 : 1);
-        } else if (m_device && m_device->hasStatusTable()) {
-            // The mask covers 32 channels; beyond it the status table tells.
-            channel->applyDeviceState(channelAvailableOn(m_device, no) ? 0 : 1);
-        } else {
-            channel->applyDeviceState(deviceStatus());
-        }
+        const bool online = no < KVDevice::FlaggedChannels && ((quint32(mask) >> no) & 1u);
+        channel->applyDeviceState(online ? DEV_LOGIN : DEV_LOGOUT);
     }
     redrawRows();
 }
@@ -375,7 +382,7 @@ void KVGroupDevice::updateVirtualChannelState(KVDevice* realDevice, int channelN
             continue;
         bool available;
         if (channel->device == realDevice && channel->NO == channelNo) {
-            available = channelOnline(state);
+            available = channelOnline(state) && !channel->refusedByRights();
             channel->applyDeviceState(available ? 0 : 1);
         } else {
             available = channelAvailableOn(channel->device, channel->NO);

@@ -2,6 +2,7 @@
 
 #include "devices/kvdevice.h"
 #include "devices/kvmodel_base.h"
+#include "platform/adapter/qkvadapterconstants.h"
 
 #include <QList>
 #include <QString>
@@ -23,7 +24,7 @@ public:
     // Right kinds of the device account's rights block.
     enum RightType { LiveViewRight = 0, PlaybackRight = 1, PtzControlRight = 2, FourthRight = 3 };
     // Analytics alarm codes that make the live tiles read shapes again.
-    enum AnalyticsCode : short { PerimeterAnalytics = 566, ObjectAnalytics = 568 };
+    enum AnalyticsCode : short { PerimeterAnalytics = ParamPea, ObjectAnalytics = ParamOsc };
 
     explicit KVGroupDevice(QObject* parent = nullptr);
     // Places a device in a group; the group becomes the parent.
@@ -32,6 +33,8 @@ public:
     KVGroupDevice(const QString& name, int id, KVGroup* group);
     ~KVGroupDevice() override;
 
+    // Whether some channel can carry a check mark (see KVGroupChannel::refusedByRights).
+    bool hasCheckableChannels() const;
     QList<KVGroupChannel*>& channels() { return m_channels; }
     const QList<KVGroupChannel*>& channels() const { return m_channels; }
     KVDevice* device() const { return m_device; }

@@ -4,6 +4,7 @@
 #include "common/kvgroupchanneltable.h"
 #include "common/kvgroupdevicetable.h"
 #include "common/kvgrouptable.h"
+#include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvdevice.h"
 #include "devices/kvgroup.h"
@@ -22,6 +23,8 @@ Q_LOGGING_CATEGORY(lcGroupTree, "kv.devices")
 
 namespace {
 KVGroupsModel* s_activeModel = nullptr;
+// Second tooltip line of a channel that the device's rights refuse.
+constexpr int kTextNoChannelRight = 441;
 } // namespace
 
 KVGroupsModel::KVGroupsModel(QObject* parent)
@@ -331,14 +334,21 @@ QVariant KVGroupsModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return channel->Name;
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: {
         // Multi-argument arg(): a name holding "%2" must not swallow the number.
-        return QStringLiteral("%1(%2)").arg(channel->Name, QString::number(int(channel->NO) + 1));
+        QString tip = QStringLiteral("%1(%2)").arg(channel->Name, QString::number(int(channel->NO) + 1));
+        if (channel->refusedByRights())
+            tip += QLatin1Char('\n') + KVLanguage::text(kTextNoChannelRight);
+        return tip;
+    }
     case Qt::DecorationRole:
         return channelIcon(channel->playbackState());
     case PreviewIconRole:
         return channelIcon(channel->previewState());
     case ChannelCheckRole:
+        // No box offers to select for opening what cannot be opened.
+        if (channel->refusedByRights())
+            return UnShowCheckBox;
         return int(channel->checkState);
     case MapIconRole: {
         const int state = channel->previewState();

@@ -118,7 +118,7 @@ QVariant KVOnlineDevicesModel::data(const QModelIndex& index, int role) const
     case PortColumn:
         return int(device->Port);
     case ChannelsColumn:
-        return device->ChannelNum;
+        return device->ChannelNum.load();
     default:
         return {};
     }

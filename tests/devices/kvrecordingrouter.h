@@ -5,12 +5,19 @@
 #include "devices/kvdevicerouter.h"
 
 #include <QMutex>
+#include <QObject>
 #include <QStringList>
 
 // Stands in for the distributor, the alarm model and the scheduled recorder: records every
-// call a device makes into them, in order, and registers itself for its lifetime.
-class KVRecordingRouter : public KVDeviceRouter, public KVDeviceAlarmActions, public KVDeviceRecordHooks
+// call a device makes into them, in order, announces it (called), and registers itself for its
+// lifetime.
+class KVRecordingRouter : public QObject,
+                          public KVDeviceRouter,
+                          public KVDeviceAlarmActions,
+                          public KVDeviceRecordHooks
 {
+    Q_OBJECT
+
 public:
     KVRecordingRouter()
     {
@@ -26,6 +33,11 @@ public:
     }
 
     QStringList calls;
+    void record(const QString& call)
+    {
+        calls << call;
+        emit called(call);
+    }
     QList<QByteArray> queuedPayloads;
     bool mutexHeldDuringClose = false;
     QMutex schedule;
@@ -39,11 +51,14 @@ public:
         return n;
     }
 
-    void refreshDevice(KVDevice*, bool skipRow) override { calls << QStringLiteral("refreshDevice(%1)").arg(skipRow); }
-    void refreshChannelStates(KVDevice*) override { calls << QStringLiteral("refreshChannelStates"); }
+    void refreshDevice(KVDevice*, bool skipRow) override
+    {
+        record(QStringLiteral("refreshDevice(%1)").arg(skipRow));
+    }
+    void refreshChannelStates(KVDevice*) override { record(QStringLiteral("refreshChannelStates")); }
     void closeDeviceViews(KVDevice*) override
     {
-        calls << QStringLiteral("closeDeviceViews");
+        record(QStringLiteral("closeDeviceViews"));
         if (!schedule.tryLock())
             mutexHeldDuringClose = true;
         else
@@ -51,31 +66,49 @@ public:
     }
     void applyChannelState(KVDevice*, int channel, int state) override
     {
-        calls << QStringLiteral("applyChannelState(%1,%2)").arg(channel).arg(state);
+        record(QStringLiteral("applyChannelState(%1,%2)").arg(channel).arg(state));
     }
-    void applyChannelMask(KVDevice*, int mask) override { calls << QStringLiteral("applyChannelMask(%1)").arg(mask); }
+    void applyChannelMask(KVDevice*, int mask) override
+    {
+        record(QStringLiteral("applyChannelMask(%1)").arg(mask));
+    }
     void queueAlarm(KVDevice*, int code, const QByteArray& payload) override
     {
-        calls << QStringLiteral("queueAlarm(%1)").arg(code);
+        record(QStringLiteral("queueAlarm(%1)").arg(code));
         queuedPayloads << payload;
     }
-    void markAnalytics(KVDevice*, short kind) override { calls << QStringLiteral("markAnalytics(%1)").arg(kind); }
-    void showStatusLetters(const QByteArray&, KVDevice*) override { calls << QStringLiteral("showStatusLetters"); }
-    void addUpgradeDevice(KVDevice*) override { calls << QStringLiteral("addUpgradeDevice"); }
-    void addAndStartUpgrade(KVDevice*) override { calls << QStringLiteral("addAndStartUpgrade"); }
+    void markAnalytics(KVDevice*, short kind) override
+    {
+        record(QStringLiteral("markAnalytics(%1)").arg(kind));
+    }
+    void showStatusLetters(const QByteArray&, KVDevice*) override
+    {
+        record(QStringLiteral("showStatusLetters"));
+    }
+    void addUpgradeDevice(KVDevice*) override { record(QStringLiteral("addUpgradeDevice")); }
+    void addAndStartUpgrade(KVDevice*) override { record(QStringLiteral("addAndStartUpgrade")); }
     void updateUpgrade(KVDevice*, int state, int percent, bool remove) override
     {
-        calls << QStringLiteral("updateUpgrade(%1,%2,%3)").arg(state).arg(percent).arg(remove);
+        record(QStringLiteral("updateUpgrade(%1,%2,%3)").arg(state).arg(percent).arg(remove));
     }
-    void stopMainStreamViews(KVDevice*) override { calls << QStringLiteral("stopMainStreamViews"); }
-    void stopRemotePlayback() override { calls << QStringLiteral("stopRemotePlayback"); }
-    void virtualChannelRemoved(KVDevice*, KVVirtualChannel*) override { calls << QStringLiteral("virtualChannelRemoved"); }
-    void renameDeviceItems(KVDevice*, const QString& name) override { calls << QStringLiteral("renameDeviceItems(%1)").arg(name); }
+    void stopMainStreamViews(KVDevice*) override { record(QStringLiteral("stopMainStreamViews")); }
+    void stopRemotePlayback() override { record(QStringLiteral("stopRemotePlayback")); }
+    void virtualChannelRemoved(KVDevice*, KVVirtualChannel*) override
+    {
+        record(QStringLiteral("virtualChannelRemoved"));
+    }
+    void renameDeviceItems(KVDevice*, const QString& name) override
+    {
+        record(QStringLiteral("renameDeviceItems(%1)").arg(name));
+    }
 
-    void stopDeviceAlarmActions(KVDevice*) override { calls << QStringLiteral("stopDeviceAlarmActions"); }
+    void stopDeviceAlarmActions(KVDevice*) override { record(QStringLiteral("stopDeviceAlarmActions")); }
 
-    void deviceLoggedIn(KVDevice*) override { calls << QStringLiteral("deviceLoggedIn"); }
-    void deviceDisconnected(KVDevice*) override { calls << QStringLiteral("deviceDisconnected"); }
-    void stopDeviceRecords(KVDevice*) override { calls << QStringLiteral("stopDeviceRecords"); }
+    void deviceLoggedIn(KVDevice*) override { record(QStringLiteral("deviceLoggedIn")); }
+    void deviceDisconnected(KVDevice*) override { record(QStringLiteral("deviceDisconnected")); }
+    void stopDeviceRecords(KVDevice*) override { record(QStringLiteral("stopDeviceRecords")); }
     QMutex* scheduleMutex() override { return &schedule; }
+
+signals:
+    void called(const QString& call);
 };

@@ -446,7 +446,9 @@ void tst_DevMsgDistributor::deletedDeviceIsNeverReached()
     KVDevice* device = makeDevice(QStringLiteral("dvr"), 4);
     TestTree::place(m_tree->addGroup(QStringLiteral("Site")), device, true);
     queue(device, 191, 0);
-    // Deleted without being dropped first: the cache forgets it all the same.
+    // Deleted without being dropped first: the cache forgets it all the same, without ever
+    // treating what is left of the object as a device (the undefined-behaviour sanitizer sees
+    // such a cast).
     m_devices.removeOne(device);
     delete device;
     QCOMPARE(m_distributor->cachedAlarmCount(), 0);

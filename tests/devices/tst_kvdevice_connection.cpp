@@ -27,7 +27,9 @@ const QByteArray kFleet = R"({"recorders": [
   {"id": "older", "profile": "older", "channels": 4, "address": "10.1.0.4", "port": 9000,
    "accounts": [{"user": "admin", "password": "Old-pass1", "rights": "all"}]},
   {"id": "factory", "profile": "factory", "channels": 4, "address": "10.1.0.5", "port": 9000,
-   "accounts": [{"user": "admin", "password": "482913", "rights": "all"}]}
+   "accounts": [{"user": "admin", "password": "482913", "rights": "all"}]},
+  {"id": "big", "profile": "nvr", "channels": 40, "address": "10.1.0.6", "port": 9000,
+   "accounts": [{"user": "admin", "password": "Big-pass1", "rights": "all"}]}
 ]})";
 
 struct Target
@@ -39,6 +41,7 @@ struct Target
 const Target kNvr{"nvr", "10.1.0.3", "Nvr-pass1"};
 const Target kOlder{"older", "10.1.0.4", "Old-pass1"};
 const Target kFactory{"factory", "10.1.0.5", "482913"};
+const Target kBig{"big", "10.1.0.6", "Big-pass1"};
 
 QList<qint64> commandsSentTo(KVAdapterHandle handle)
 {
@@ -79,8 +82,10 @@ private slots:
     void subscriptionsFollowFlagsAndEdition_data();
     void subscriptionsFollowFlagsAndEdition();
     void statusTableFollowsTheRecorder();
+    void statusTableMaskNeverAliases();
     void followsRecorderDownAndBack();
     void refusedLoginEndsLoggedOut();
+    void connectionTheLibraryRefusesEndsLoggedOut();
     void sessionEndedByRecorderIsReopened();
     void factoryPasswordAsksForNewOne_data();
     void factoryPasswordAsksForNewOne();
@@ -110,7 +115,6 @@ void tst_KVDeviceConnection::initTestCase()
     QKVAdapterInit();
     QString error;
     QVERIFY2(loadFleetJson(kFleet, &error), qPrintable(error));
-    setTiming(5, 20, 80);
     KVDevice::setReconnectDelay(50);
 }
 
@@ -124,6 +128,7 @@ void tst_KVDeviceConnection::init()
     m_router = std::make_unique<KVRecordingRouter>();
     forgetStoredSettings();
     QVERIFY(loadFleetJson(kFleet));
+    setTiming(5, 20, 80);
     clearCalls();
 }
 
@@ -310,6 +315,34 @@ void tst_KVDeviceConnection::statusTableFollowsTheRecorder()
     QCOMPARE(device->statusEntry(0), before);
 }
 
+void tst_KVDeviceConnection::statusTableMaskNeverAliases()
+{
+    const QString id = QString::fromLatin1(kBig.id);
+    KVDevice* device = makeDevice(kBig, 40, false);
+    device->openConnection();
+    QTRY_COMPARE(device->status(), DEV_LOGIN);
+    QCOMPARE(device->statusEntryCount(), 40);
+    QTRY_VERIFY(m_router->countPrefix(QStringLiteral("applyChannelMask")) > 0); // the recorder's own
+    m_router->calls.clear();
+
+    QByteArray table(KVDevice::StatusTableHeaderSize + 40 * KVDevice::StatusTableEntryStride, '\0');
+    auto setOnline = [&](int channel) {
+        table[KVDevice::StatusTableHeaderSize + channel * KVDevice::StatusTableEntryStride + 28] = char(2);
+    };
+    setOnline(33); // would pose as channel 1 in a 32-bit mask
+    QCOMPARE(postDeviceMessage(id, 611, table), 1);
+    QTRY_COMPARE(m_router->calls, (QStringList{"applyChannelMask(0)", "refreshDevice(0)"}));
+    QCOMPARE(int(device->statusEntry(33)->connectionState), 2); // its own entry still says so
+    QCOMPARE(int(device->statusEntry(1)->connectionState), 0);
+
+    m_router->calls.clear();
+    setOnline(1);
+    setOnline(31);
+    QCOMPARE(postDeviceMessage(id, 611, table), 1);
+    QTRY_VERIFY(!m_router->calls.isEmpty());
+    QCOMPARE(m_router->calls.first(), QStringLiteral("applyChannelMask(%1)").arg(int(0x80000002u)));
+}
+
 void tst_KVDeviceConnection::followsRecorderDownAndBack()
 {
     KVDevice* device = makeDevice(kOlder, 4, false);
@@ -338,10 +371,33 @@ void tst_KVDeviceConnection::refusedLoginEndsLoggedOut()
     QVERIFY(!device->handle());
     QCOMPARE(openConnectionCount(), 0);
     QCOMPARE(notesShown(), 1);
-    // Nothing reopens a refused login by itself.
-    QTest::qWait(150);
+    // Nothing reopens a refused login by itself: a reopening would redraw the device's row.
+    QSignalSpy reopened(m_router.get(), &KVRecordingRouter::called);
+    QVERIFY(!reopened.wait(300));
     QCOMPARE(device->status(), DEV_LOGOUT);
     QCOMPARE(openConnectionCount(), 0);
+}
+
+void tst_KVDeviceConnection::connectionTheLibraryRefusesEndsLoggedOut()
+{
+    KVDevice* device = makeDevice(kOlder, 4, false);
+    failNextCall(QStringLiteral("QKVAdapterConnectionStartEx"));
+    device->openConnection();
+    QVERIFY(!device->handle());
+    QCOMPARE(device->status(), DEV_LOGOUT);
+    QVERIFY(!device->lossNoticeArmed);
+    QCOMPARE(notesShown(), 1);
+    QVERIFY(m_router->calls.contains("refreshDevice(0)"));
+
+    // No connection exists to report anything later: the device is not left "connecting".
+    QSignalSpy reported(m_router.get(), &KVRecordingRouter::called);
+    QVERIFY(!reported.wait(200));
+    QCOMPARE(device->status(), DEV_LOGOUT);
+
+    // The user's next attempt, once the library takes it on, connects as usual.
+    device->openConnection();
+    QVERIFY(device->handle());
+    QTRY_COMPARE(device->status(), DEV_LOGIN);
 }
 
 void tst_KVDeviceConnection::sessionEndedByRecorderIsReopened()
@@ -378,9 +434,26 @@ void tst_KVDeviceConnection::factoryPasswordAsksForNewOne()
     if (!asks)
         return;
 
-    // The user sets a new password; the drop that follows is silent and the device logs in again.
+    // The user sets a new password; the recorder ends the session (104). That drop is silent
+    // and keeps the device's state. The library's own retry still holds the old password, so
+    // it is kept away here while the device, given the new password as the device list does
+    // after such a change, connects again.
+    setTiming(5, 5000, 5000);
+    QSignalSpy login(device, &KVDevice::loginSuccessful);
     QVERIFY(setPassword(QString::fromLatin1(kFactory.id), "admin", "N3w-pass!"));
     QTRY_COMPARE(device->mustChangePassword, 0);
+    QCOMPARE(device->status(), DEV_LOGIN);
+    QVERIFY(login.isEmpty());
+    QCOMPARE(notesShown(), 0);
+
+    device->closeConnection(false);
+    device->Password = QStringLiteral("N3w-pass!");
+    device->openConnection();
+    QTRY_COMPARE(device->status(), DEV_LOGIN);
+    QVERIFY(!login.isEmpty());
+    QCOMPARE(login.last().at(0).toBool(), true);
+    QVERIFY(device->handle());
+    QCOMPARE(device->mustChangePassword, 0); // the new password is not the factory one
     QCOMPARE(notesShown(), 0);
 }
 
@@ -412,8 +485,9 @@ void tst_KVDeviceConnection::closingStopsEverything()
                                            "updateUpgrade(0,0,1)"}));
     // Nothing of the closed connection arrives afterwards.
     m_router->calls.clear();
+    QSignalSpy arrived(m_router.get(), &KVRecordingRouter::called);
     QCOMPARE(raiseAlarm(QString::fromLatin1(kNvr.id), 191, 0, true), 0);
-    QTest::qWait(50);
+    QVERIFY(!arrived.wait(100));
     QVERIFY(m_router->calls.isEmpty());
     device->closeConnection(false); // a second close does nothing
     QVERIFY(m_router->calls.isEmpty());

@@ -108,7 +108,7 @@ private slots:
     void alarmsAreQueuedWithTheirPayload();
     void unknownMessagesQueuedWithoutPayload();
     void channelStateOnlyForKindThree();
-    void statusTableMaskNeverAliases();
+    void statusTableNeedsATable();
     void malformedPayloadsAreIgnored_data();
     void malformedPayloadsAreIgnored();
     void otherEventTypesAreIgnored();
@@ -270,7 +270,9 @@ void tst_KVDeviceEvents::closedByDeviceNotesAndClears()
     if (reopens) {
         QTRY_COMPARE(m_device->status(), DEV_OFFLINE);
     } else {
-        QTest::qWait(100);
+        // Reopening would redraw the device's row: nothing may come, well past the pause.
+        QSignalSpy reopened(m_router.get(), &KVRecordingRouter::called);
+        QVERIFY(!reopened.wait(200));
         QCOMPARE(m_device->status(), DEV_LOGOUT);
     }
     m_device->closeConnection(true);
@@ -394,23 +396,16 @@ void tst_KVDeviceEvents::channelStateOnlyForKindThree()
     QCOMPARE(m_router->calls, (QStringList{"applyChannelState(2,2)", "refreshDevice(0)", "queueAlarm(190)"}));
 }
 
-void tst_KVDeviceEvents::statusTableMaskNeverAliases()
+// The table itself and how its mask is read: tst_kvdevice_connection, where a recorder's login
+// gives the device its table.
+void tst_KVDeviceEvents::statusTableNeedsATable()
 {
     m_device->deviceType = 3;
-    m_device->ChannelNum = 40;
-    QByteArray table(KVDevice::StatusTableHeaderSize + 40 * KVDevice::StatusTableEntryStride, '\0');
-    auto setOnline = [&](int channel) {
-        table[KVDevice::StatusTableHeaderSize + channel * KVDevice::StatusTableEntryStride + 28] = char(2);
-    };
-    setOnline(33); // would pose as channel 1 in a 32-bit mask
+    QVERIFY(!m_device->hasStatusTable());
+    QByteArray table(KVDevice::StatusTableHeaderSize + 4 * KVDevice::StatusTableEntryStride, '\0');
+    table[KVDevice::StatusTableHeaderSize + 28] = char(2);
     sendMessage(*m_device, 611, table);
-    QCOMPARE(m_router->calls, (QStringList{"applyChannelMask(0)", "refreshDevice(0)"}));
-
-    m_router->calls.clear();
-    setOnline(1);
-    setOnline(31);
-    sendMessage(*m_device, 611, table);
-    QCOMPARE(m_router->calls.first(), QStringLiteral("applyChannelMask(%1)").arg(int(0x80000002u)));
+    QVERIFY2(m_router->calls.isEmpty(), qPrintable(m_router->calls.join(QLatin1Char(','))));
 }
 
 void tst_KVDeviceEvents::malformedPayloadsAreIgnored_data()

@@ -111,6 +111,10 @@ private Q_SLOTS:
     void maskSetsChannelsByNumber();
     void maskNeverAliasesChannelsBeyond32();
     void singleChannelStateFindsChannelByNumber();
+    void channelsBeyondRightsNeverLookOpenable_data();
+    void channelsBeyondRightsNeverLookOpenable();
+    void virtualDeviceIgnoresChannelsBeyondRights();
+    void channelsBeyondRightsTakeNoCheckMark();
 
     void virtualDeviceFollowsMemberChannels();
     void virtualDeviceIsNeverOffline();
@@ -294,7 +298,7 @@ void tst_KVGroupItems::maskNeverAliasesChannelsBeyond32()
     KVGroupChannel* one = addChannel(placement, 1, &device);
     KVGroupChannel* thirtyThree = addChannel(placement, 33, &device);
 
-    // Bit 1 is channel 1's; channel 33 takes its state from the device, not from that bit.
+    // Bit 1 is channel 1's; channel 33 does not borrow it.
     placement->updateChannelStatesFromMask(0x2);
     QCOMPARE(one->previewState(), int(KVGroupChannel::Available));
     QCOMPARE(thirtyThree->previewState(), int(KVGroupChannel::Unavailable));
@@ -302,7 +306,7 @@ void tst_KVGroupItems::maskNeverAliasesChannelsBeyond32()
     device.loginState = DEV_LOGIN;
     placement->updateChannelStatesFromMask(0x0);
     QCOMPARE(one->previewState(), int(KVGroupChannel::Unavailable));
-    QCOMPARE(thirtyThree->previewState(), int(KVGroupChannel::Available));
+    QCOMPARE(thirtyThree->previewState(), int(KVGroupChannel::Unavailable));
 }
 
 void tst_KVGroupItems::singleChannelStateFindsChannelByNumber()
@@ -327,6 +331,119 @@ void tst_KVGroupItems::singleChannelStateFindsChannelByNumber()
     placement->updateChannelState(0, 2);
     QCOMPARE(five->previewState(), int(KVGroupChannel::Unavailable));
     QCOMPARE(seven->previewState(), int(KVGroupChannel::Unavailable));
+}
+
+// The rights block describes channels 0-31 only, so a channel from 32 on can never be opened:
+// whatever its recorder reports, it must not look available.
+void tst_KVGroupItems::channelsBeyondRightsNeverLookOpenable_data()
+{
+    QTest::addColumn<QString>("update");
+    QTest::newRow("device logged in") << "login";
+    QTest::newRow("channel mask") << "mask";
+    QTest::newRow("channel state") << "state";
+    QTest::newRow("virtual placement") << "virtual";
+}
+
+void tst_KVGroupItems::channelsBeyondRightsNeverLookOpenable()
+{
+    QFETCH(QString, update);
+    KVDevice device;
+    device.ChannelNum = 40;
+    device.loginState = DEV_LOGIN;
+    setRight(&device, 4, 20, 0xFFFFFFFF, 1);
+    setRight(&device, 8, 21, 0xFFFFFFFF, 1);
+    KVGroup group(QStringLiteral("g"), 0);
+    KVGroupDevice* placement = addGroupDevice(&group, &device, 0);
+    KVGroupChannel* one = addChannel(placement, 1, &device);
+    KVGroupChannel* thirtyThree = addChannel(placement, 33, &device);
+    QVERIFY(placement->hasChannelRight(0, one));
+    QVERIFY(!placement->hasChannelRight(0, thirtyThree));
+    QVERIFY(!placement->hasChannelRight(1, thirtyThree));
+
+    if (update == QLatin1String("login")) {
+        placement->updateChannelStates();
+    } else if (update == QLatin1String("mask")) {
+        placement->updateChannelStatesFromMask(int(0xFFFFFFFFu));
+    } else if (update == QLatin1String("state")) {
+        placement->updateChannelState(1, 2);
+        placement->updateChannelState(33, 2);
+    } else {
+        // A virtual placement asks the member's recorder.
+        KVDevice virtualDevice;
+        virtualDevice.IsVirtualDevice = true;
+        KVGroupDevice* virtualPlacement = addGroupDevice(&group, &virtualDevice, 0);
+        virtualPlacement->setVirtual(true);
+        KVGroupChannel* memberOne = addChannel(virtualPlacement, 1, &device);
+        KVGroupChannel* memberThirtyThree = addChannel(virtualPlacement, 33, &device);
+        virtualPlacement->updateVirtualChannelStates(&device);
+        QCOMPARE(memberOne->previewState(), int(KVGroupChannel::Available));
+        QCOMPARE(memberThirtyThree->previewState(), int(KVGroupChannel::Unavailable));
+        QCOMPARE(memberThirtyThree->playbackState(), int(KVGroupChannel::Unavailable));
+        virtualPlacement->updateVirtualChannelState(&device, 33, 2);
+        QCOMPARE(memberThirtyThree->previewState(), int(KVGroupChannel::Unavailable));
+        placement->updateChannelStates();
+    }
+    QCOMPARE(one->previewState(), int(KVGroupChannel::Available));
+    QCOMPARE(one->playbackState(), int(KVGroupChannel::Available));
+    QCOMPARE(thirtyThree->previewState(), int(KVGroupChannel::Unavailable));
+    QCOMPARE(thirtyThree->playbackState(), int(KVGroupChannel::Unavailable));
+}
+
+void tst_KVGroupItems::virtualDeviceIgnoresChannelsBeyondRights()
+{
+    KVDevice recorder;
+    recorder.ID = 1;
+    recorder.loginState = DEV_LOGIN;
+    KVDevice virtualDevice;
+    virtualDevice.ID = 2;
+    virtualDevice.IsVirtualDevice = true;
+    KVGroup group(QStringLiteral("g"), 0);
+    KVGroupDevice* placement = addGroupDevice(&group, &virtualDevice, 0);
+    placement->setVirtual(true);
+    addChannel(placement, 40, &recorder);
+
+    // Its only channel cannot be opened: the virtual device has nothing to show.
+    placement->updateVirtualChannelStates(&recorder);
+    QCOMPARE(virtualDevice.status(), DEV_LOGOUT);
+    placement->updateVirtualChannelState(&recorder, 40, 2);
+    QCOMPARE(virtualDevice.status(), DEV_LOGOUT);
+
+    addChannel(placement, 3, &recorder);
+    placement->updateVirtualChannelStates(&recorder);
+    QCOMPARE(virtualDevice.status(), DEV_LOGIN);
+}
+
+void tst_KVGroupItems::channelsBeyondRightsTakeNoCheckMark()
+{
+    KVDevice device;
+    KVGroup group(QStringLiteral("g"), 0);
+    KVGroupDevice* placement = addGroupDevice(&group, &device, 0);
+    KVGroupChannel* one = addChannel(placement, 1, &device);
+    KVGroupChannel* thirtyThree = addChannel(placement, 33, &device);
+    KVGroupDevice* onlyBeyond = addGroupDevice(&group, &device, 0);
+    KVGroupChannel* forty = addChannel(onlyBeyond, 40, &device);
+
+    QSignalSpy changes(thirtyThree, &KVGroupChannel::checkStateChange);
+    QVERIFY(!thirtyThree->setCheckState(2));
+    QCOMPARE(thirtyThree->checkState, quint8(0));
+    QCOMPARE(changes.count(), 0);
+    QVERIFY(thirtyThree->setCheckState(0));
+
+    // The channel that can be checked decides alone, for its placement and for the group.
+    QVERIFY(one->setCheckState(2));
+    QCOMPARE(placement->checkState, quint8(2));
+    QCOMPARE(group.checkState, quint8(2));
+    QVERIFY(!onlyBeyond->setCheckState(2));
+    QCOMPARE(forty->checkState, quint8(0));
+
+    QVERIFY(group.setCheckState(2));
+    QCOMPARE(thirtyThree->checkState, quint8(0));
+    QCOMPARE(forty->checkState, quint8(0));
+    QCOMPARE(one->checkState, quint8(2));
+
+    // Without a device there are no rights to consult: such a channel is not refused.
+    KVGroupChannel unplaced(QStringLiteral("x"), 40, -1, 0);
+    QVERIFY(unplaced.setCheckState(2));
 }
 
 void tst_KVGroupItems::virtualDeviceFollowsMemberChannels()

@@ -1,5 +1,6 @@
 #include "common/kvappinfo.h"
 #include "common/kvdatabase.h"
+#include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvdevice.h"
 #include "devices/kvgroup.h"
@@ -161,6 +162,7 @@ private Q_SLOTS:
     void dragIdentifiersLeadBackToLiveItems();
     void strategyChecksFollowTheEditedStrategy();
     void iconsFollowRecorderGoingDownAndUp();
+    void channelsBeyondRightsLookClosed();
     void invalidChannelStateHasNoIcon();
     void removedChannelsLeaveCheckedList();
     void removedPlacementLetsGoOfItsChannels();
@@ -558,6 +560,45 @@ void tst_KVGroupsModel::iconsFollowRecorderGoingDownAndUp()
     placement->updateChannelStates();
     QCOMPARE(decoration(*model, channel, PreviewIconRole), themed("channel-preview"));
     QCOMPARE(decoration(*model, device), themed("device"));
+}
+
+// A recorder's rights describe channels 0-31 only: a channel from 32 on cannot be opened, so
+// nothing about its row may suggest it could.
+void tst_KVGroupsModel::channelsBeyondRightsLookClosed()
+{
+    KVLanguage::create(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Language/ENU.xml")));
+    const QString noRight = KVLanguage::text(441);
+    QVERIFY(!noRight.isEmpty());
+    populate(1, 1, 34);
+    auto model = load();
+    const QModelIndex device = model->index(0, 0, model->index(0, 0));
+    auto* placement = static_cast<KVGroupDevice*>(model->itemFromIndex(device));
+    placement->device()->loginState = DEV_LOGIN;
+    placement->updateChannelStates();
+
+    QModelIndex one;
+    QModelIndex thirtyThree;
+    for (int row = 0; row < model->rowCount(device); ++row) {
+        const QModelIndex index = model->index(row, 0, device);
+        const int no = static_cast<KVGroupChannel*>(model->itemFromIndex(index))->NO;
+        if (no == 1)
+            one = index;
+        else if (no == 33)
+            thirtyThree = index;
+    }
+    QVERIFY(one.isValid() && thirtyThree.isValid());
+
+    QCOMPARE(decoration(*model, one, PreviewIconRole), themed("channel"));
+    QCOMPARE(decoration(*model, one), themed("channel"));
+    QCOMPARE(one.data(ChannelCheckRole).toInt(), 0);
+    QVERIFY(!one.data(Qt::ToolTipRole).toString().contains(noRight));
+
+    QCOMPARE(decoration(*model, thirtyThree, PreviewIconRole), themed("channel-disconnect"));
+    QCOMPARE(decoration(*model, thirtyThree), themed("channel-disconnect"));
+    QCOMPARE(decoration(*model, thirtyThree, MapIconRole), themed("channel-disconnect"));
+    QCOMPARE(thirtyThree.data(ChannelCheckRole).toString(), QStringLiteral("UnShowCheckBox"));
+    QCOMPARE(thirtyThree.data(Qt::ToolTipRole).toString(), QStringLiteral("dvr 1-34(34)\n") + noRight);
+    KVLanguage::release();
 }
 
 void tst_KVGroupsModel::invalidChannelStateHasNoIcon()

@@ -242,7 +242,8 @@ void tst_KVInAnalysis::closingTheConnectionDropsShapes()
 }
 
 // The overlay painter copies shapes on the library's render thread while recorder messages
-// replace and drop them on this thread. Run under the thread sanitizer to see races.
+// replace and drop them on this thread, and a login may bring another channel count, which the
+// painter checks the channel against. Run under the thread sanitizer to see races.
 void tst_KVInAnalysis::renderThreadReadsBesideUpdates()
 {
     m_device->ChannelNum = 4;
@@ -276,10 +277,13 @@ void tst_KVInAnalysis::renderThreadReadsBesideUpdates()
             pea += (round + c) % 3 == 0 ? peaBlock({}) : peaBlock({{false, true, {x, 0, qint16(x + 100), 50}}, {false, false, {x, 10, qint16(x + 100), 60}}});
             osc += (round + c) % 4 == 0 ? oscBlock({}) : oscBlock({{x, x, qint16(x + 5), qint16(x + 5)}});
         }
+        m_device->ChannelNum = 4;
         m_device->readPeaShapes(pea.constData(), int(pea.size()));
         m_device->readOscShapes(osc.constData(), int(osc.size()));
         if (round % 50 == 0)
             m_device->clearAnalysis();
+        if (round % 7 == 0)
+            m_device->ChannelNum = 3; // as a login reporting fewer channels does
     }
     QTRY_VERIFY(reads.loadRelaxed() > 100);
     stop.storeRelaxed(1);
