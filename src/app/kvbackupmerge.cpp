@@ -27,6 +27,44 @@ QString quoted(const QString& identifier)
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
+// The insert triggers grant administrators rights on every new device and channel. A merge
+// copies the backed-up rights rows exactly as they were, so the triggers must not add their
+// own meanwhile: they are dropped for the merge and made again from their stored text, both
+// inside the merge's transaction (a failed merge rolls their removal back as well).
+struct Trigger
+{
+    QString name;
+    QString sql;
+};
+
+bool dropTriggers(QSqlQuery& query, QList<Trigger>* dropped)
+{
+    if (!query.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND sql IS NOT NULL"))) {
+        qCWarning(lcMerge) << "cannot read the triggers" << query.lastError().text();
+        return false;
+    }
+    while (query.next())
+        dropped->append({query.value(0).toString(), query.value(1).toString()});
+    for (const Trigger& trigger : std::as_const(*dropped)) {
+        if (!query.exec(QStringLiteral("DROP TRIGGER %1").arg(quoted(trigger.name)))) {
+            qCWarning(lcMerge) << "cannot set the trigger" << trigger.name << "aside" << query.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool restoreTriggers(QSqlQuery& query, const QList<Trigger>& dropped)
+{
+    for (const Trigger& trigger : dropped) {
+        if (!query.exec(trigger.sql)) {
+            qCWarning(lcMerge) << "cannot make the trigger" << trigger.name << "again" << query.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
 bool columnNames(QSqlQuery& query, const QString& table, QStringList* names)
 {
     if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)))) {
@@ -140,12 +178,14 @@ bool mergeDatabaseFile(const QString& newPath, const QString& oldPath, bool remo
         const auto readable = [](QSqlDatabase& db) {
             return db.open() && QSqlQuery(db).exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         };
+        // A backup that cannot be read is not merged: the caller starts from the factory
+        // database and tells the user, and the backup stays for another try.
         if (!readable(oldDb) || !readable(newDb)) {
             qCWarning(lcMerge) << "backed-up database not merged: cannot open" << oldDb.lastError().text()
                                << newDb.lastError().text();
             oldDb = newDb = QSqlDatabase();
             closeMergeConnections(oldPath, false);
-            return true;
+            return false;
         }
 
         QStringList oldTables = oldDb.tables(QSql::Tables);
@@ -160,12 +200,15 @@ bool mergeDatabaseFile(const QString& newPath, const QString& oldPath, bool remo
         } else {
             QSqlQuery oldQuery(oldDb);
             QSqlQuery newQuery(newDb);
+            QList<Trigger> triggers;
+            merged = dropTriggers(newQuery, &triggers);
             for (const QString& table : std::as_const(oldTables)) {
-                if (newTables.contains(table) && !mergeTableRows(oldQuery, newQuery, table)) {
-                    merged = false;
+                if (!merged)
                     break;
-                }
+                if (newTables.contains(table) && !mergeTableRows(oldQuery, newQuery, table))
+                    merged = false;
             }
+            merged = merged && restoreTriggers(newQuery, triggers);
             oldQuery.finish();
             newQuery.finish();
             if (merged && !newDb.commit()) {

@@ -14,10 +14,11 @@ class QSqlQuery;
 bool mergeSettingsFile(const QString& newPath, const QString& oldPath, bool removeOld);
 
 // Copies the rows of every table both databases have into the new database, in one
-// transaction with bound values (texts with quotes and NULLs survive). Tables named with
-// "old" in any case, and SQLite's own, are skipped. False when a table cannot be merged: the
-// new database is then left as it was and the old file kept. A database that cannot be
-// opened merges nothing and gives true, keeping the old file.
+// transaction with bound values (texts with quotes and NULLs survive); the new database's
+// triggers do not fire meanwhile, so the rows arrive exactly as they were backed up. Tables
+// named with "old" in any case, and SQLite's own, are skipped. False when a table cannot be
+// merged or either database cannot be read: the new database is then left as it was and the
+// old file kept.
 bool mergeDatabaseFile(const QString& newPath, const QString& oldPath, bool removeOld);
 
 // Copies one table's rows from the old connection (oldQuery) to the new one (newQuery).

@@ -153,6 +153,8 @@ void KVStartUp::shutDown(int result, const ShutdownSteps& steps)
             steps.releaseAdapter();
     }
     KVLanguage::release();
+    if (steps.finishServices)
+        steps.finishServices();
 
     const KVAppSettings* settings = Model_ServiceLocator::appSettings();
     if (settings && !settings->installerUrl.isEmpty()) {

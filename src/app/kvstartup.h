@@ -44,6 +44,9 @@ public:
         std::function<void()> writeExitLog;
         std::function<void()> releaseAdapter;
         std::function<bool(const QUrl&)> openInstaller;
+        // Runs after the text table is released and before the backup, whatever the result:
+        // the log writer stores its queue and the services make their tear-down saves.
+        std::function<void()> finishServices;
     };
     // Shutdown after the main window is gone: a clean end (result 0) writes the exit log and
     // releases the device library; the text table is released whatever the result; a

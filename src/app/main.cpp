@@ -2,6 +2,7 @@
 // edition, user files, text table, device library, the shared services around the login,
 // splash and main window, the event loop, and the way out.
 #include "app/csingleapp.h"
+#include "app/kvexitsequence.h"
 #include "app/kvproxystyle.h"
 #include "app/kvquitsignals.h"
 #include "app/kvsplashscreen.h"
@@ -39,6 +40,7 @@
 #include <QTranslator>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -74,11 +76,25 @@ bool openInstaller(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
+// The texts of a start that finds the client of this profile running but not answering.
+int tellNotAnswering(const QString& programFolder)
+{
+    QTranslator translator;
+    KVStartUp::loadLanguage(translator, programFolder);
+    const int result = CSingleApp::reportNotAnswering(KVLanguage::text(2620));
+    KVLanguage::release();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     KVQuietLogging::apply();
+    // Whatever the client creates - settings, database, logs, pictures, video, backups - is
+    // the user's alone.
+    ::umask(077);
+
     MiniDumper miniDumper(true);
 
     CSingleApp app(argc, argv);
@@ -100,6 +116,13 @@ int main(int argc, char** argv)
 
     KVAppSettings* settings = Model_ServiceLocator::appSettings();
     settings->setCompany(KVAppInfo::companyName(), version, alarmSound);
+
+    // One client per profile, also for starts that did not meet at the server (another
+    // runtime folder): the settings folder decides.
+    if (!app.otherNotAnswering() && !app.claimProfile(settings->fileName()) && app.isRunning())
+        return 0;
+    if (app.otherNotAnswering())
+        return tellNotAnswering(programFolder);
 
     if (KVStartUp::prepareSettingsFile(programFolder) != 0)
         return KVStartUp::FileFailure;
@@ -131,8 +154,9 @@ int main(int argc, char** argv)
     QKVAdapterInit();
 
     registerServices();
-    Model_ServiceLocator locator;
-    locator.createLoginServices();
+    // Owned here but torn down by the exit sequence, before the backup of the user's files.
+    auto locator = std::make_unique<Model_ServiceLocator>();
+    locator->createLoginServices();
     // A user switch asks the distributor which views are busy.
     KVDistributorSwitchViews::install();
     KVLog::deleteExpiredLogs();
@@ -145,14 +169,14 @@ int main(int argc, char** argv)
     }
 
     auto* splash = new KvSplashScreen;
-    locator.createServices();
+    locator->createServices();
     splash->setPixmap(QPixmap(QStringLiteral(":/icons/res/gray1/Start.png")));
     splash->show();
     splash->showMessage(KVLanguage::text(882), Qt::AlignCenter, Qt::red);
 
     auto mainWindow = std::make_unique<Window_Main>();
     app.setMainWindow(mainWindow.get());
-    locator.setMainWindow(mainWindow.get());
+    locator->setMainWindow(mainWindow.get());
     mainWindow->setObjectName(QStringLiteral("mainwindow"));
     mainWindow->setWindowIcon(QIcon(KVAppInfo::windowIconPath()));
     mainWindow->setWindowTitle(KVAppInfo::appName());
@@ -177,9 +201,6 @@ int main(int argc, char** argv)
     steps.writeExitLog = [] { KVLog::writeLogoutLog(); };
     steps.releaseAdapter = [] { QKVAdapterRelease(); };
     steps.openInstaller = &openInstaller;
-    KVStartUp::shutDown(result, steps);
-    // The log writer stores what is still queued (the exit entry among it) and its thread ends
-    // before the services and the database connection go.
-    KVLogWriter::stopThread();
+    KvExitSequence::run(result, locator, steps);
     return result;
 }

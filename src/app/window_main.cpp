@@ -1,9 +1,11 @@
 #include "app/window_main.h"
 
 #include "log/kvlogwriter.h"
+#include "users/widget_account_lock.h"
 
 #include <QCloseEvent>
 #include <QLoggingCategory>
+#include <QShortcut>
 
 namespace {
 
@@ -20,6 +22,8 @@ Window_Main::Window_Main(QWidget* parent)
         s_mainWindow = this;
     resize(1024, 768);
     createWorkers();
+    auto* lock = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    connect(lock, &QShortcut::activated, this, &Window_Main::lockScreen);
 }
 
 Window_Main::~Window_Main()
@@ -51,6 +55,11 @@ void Window_Main::showPendingFtpUpgrade()
 void Window_Main::startUpdateCheck()
 {
     qCInfo(lcMainWindow) << "application update not part of this build";
+}
+
+void Window_Main::lockScreen()
+{
+    Widget_Account_Lock::lockScreen(this);
 }
 
 void Window_Main::closeEvent(QCloseEvent* event)

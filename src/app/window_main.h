@@ -23,6 +23,9 @@ public:
     void showPendingFtpUpgrade();
     // Would start the application update; there is none yet.
     void startUpdateCheck();
+    // Locks the client until somebody logs in, as the window frame's lock button will; the
+    // stand-in offers it on Ctrl+L.
+    void lockScreen();
 
 Q_SIGNALS:
     void quitSig();

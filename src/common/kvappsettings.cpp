@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QGlobalStatic>
 #include <QLoggingCategory>
 #include <QMutexLocker>
@@ -39,15 +40,32 @@ struct SharedSettings
 Q_GLOBAL_STATIC(KVAppSettings, s_appSettings)
 Q_GLOBAL_STATIC(SharedSettings, s_sharedSettings)
 
+
+constexpr QFileDevice::Permissions kOwnerOnlyFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
+    | QFileDevice::WriteUser | QFileDevice::ExeUser;
+constexpr QFileDevice::Permissions kOwnerOnlyFile =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+
+// The settings file may have come from a copy of the factory file, which carries the program
+// folder's permissions; the user's copy is the user's alone.
+void keepToOwner(const QString& path)
+{
+    const QFileDevice::Permissions permissions = QFile::permissions(path);
+    if (permissions && (permissions & ~kOwnerOnlyFile))
+        QFile::setPermissions(path, permissions & kOwnerOnlyFile);
+}
+
 } // namespace
 
 KVAppSettings::KVAppSettings()
 {
-    QDir home = QDir::home();
-    const QString app = KVAppInfo::appName();
-    if (!home.exists(app))
-        home.mkdir(app);
-    QDir appFolder(homeAppFolder());
+    // The user's pictures, video and logs are nobody else's business: folders made here are
+    // the owner's only (folders that already exist keep what the user gave them).
+    const QString appPath = homeAppFolder();
+    if (!QDir(appPath).exists())
+        QDir().mkdir(appPath, kOwnerOnlyFolder);
+    QDir appFolder(appPath);
     const QString picture = appFolder.absoluteFilePath(QStringLiteral("picture"));
     const QString video = appFolder.absoluteFilePath(QStringLiteral("video"));
     const QString config = appFolder.absoluteFilePath(QStringLiteral("config"));
@@ -56,7 +74,7 @@ KVAppSettings::KVAppSettings()
     // A folder that cannot be made is left to the writers of files in it to notice.
     for (const QString& folder : {picture, video, config, log, alarmConfig}) {
         if (!QDir(folder).exists())
-            QDir().mkdir(folder);
+            QDir().mkdir(folder, kOwnerOnlyFolder);
     }
 
     clearEditionFlags();
@@ -144,8 +162,10 @@ QString KVAppSettings::fileName() const
 void KVAppSettings::sync()
 {
     QMutexLocker locker(&mutex());
-    if (QSettings* shared = settings())
+    if (QSettings* shared = settings()) {
         shared->sync();
+        keepToOwner(shared->fileName());
+    }
 }
 
 void KVAppSettings::clearEditionFlags()

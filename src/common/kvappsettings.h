@@ -34,6 +34,7 @@ public:
     static void remove(const QString& key);
 
     QString fileName() const;
+    // Writes pending changes; the file is left readable and writable by its owner only.
     void sync();
 
     // Sets the edition flags from the company name (exact, case-sensitive; an unknown name

@@ -1,7 +1,16 @@
 #include "app/kvbackupmerge.h"
+#include "app/kvexitsequence.h"
+#include "common/kvappsettings.h"
+#include "common/kvdatabase.h"
+#include "common/model_servicelocator.h"
 #include "kvtestsupport.h"
+#include "log/kvlog.h"
+#include "log/kvlogtypes.h"
+#include "log/kvlogwriter.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -14,6 +23,7 @@ class tst_KVBackupMerge : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
     void languageFollowsMask_data();
@@ -26,7 +36,10 @@ private Q_SLOTS:
     void extraOldColumnFailsWholeMerge();
     void constraintViolationFailsWholeMerge();
     void emptyOldTableMerges();
-    void unreadableOldDatabaseMergesNothing();
+    void rightsRowsArriveExactly();
+    void unreadableBackupIsNotMerged_data();
+    void unreadableBackupIsNotMerged();
+    void exitBackupHoldsExitLogAndTearDownSaves();
 
 private:
     QString freshDatabase(const QString& name);
@@ -35,6 +48,11 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
+
+void tst_KVBackupMerge::initTestCase()
+{
+    QVERIFY(KvTest::setUpClient());
+}
 
 void tst_KVBackupMerge::init()
 {
@@ -240,17 +258,124 @@ void tst_KVBackupMerge::emptyOldTableMerges()
     QVERIFY(rows(newPath, QStringLiteral("SELECT * FROM TGroup")).isEmpty());
 }
 
-void tst_KVBackupMerge::unreadableOldDatabaseMergesNothing()
+void tst_KVBackupMerge::rightsRowsArriveExactly()
 {
+    const QString oldPath = freshDatabase(QStringLiteral("old.db"));
+    const QString newPath = freshDatabase(QStringLiteral("new.db"));
+    // An administrator whose rights were narrowed: no configuration or talk on recorder 1,
+    // nothing at all on recorder 2, live view only on channel 1, nothing on channel 2.
+    exec(oldPath, {QStringLiteral("INSERT INTO TUser(ID, Name, Type) VALUES(1, 'root', 0)"),
+                   QStringLiteral("INSERT INTO TUser(ID, Name, Type, ParentUserID) VALUES(2, 'ops', 1, 1)"),
+                   QStringLiteral("INSERT INTO TDevice(ID, Name, ChannelNum) VALUES(1, 'gate', 2)"),
+                   QStringLiteral("INSERT INTO TDevice(ID, Name, ChannelNum) VALUES(2, 'yard', 1)"),
+                   QStringLiteral("INSERT INTO TGroup(ID, Name) VALUES(1, 'site')"),
+                   QStringLiteral("INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID) VALUES(1, 'gate', 1, 1)"),
+                   QStringLiteral("INSERT INTO TGroupChannel(ID, Name, GroupDeviceID, NO) VALUES(1, 'c1', 1, 0)"),
+                   QStringLiteral("INSERT INTO TGroupChannel(ID, Name, GroupDeviceID, NO) VALUES(2, 'c2', 1, 1)"),
+                   QStringLiteral("DELETE FROM TDeviceRight"), QStringLiteral("DELETE FROM TChannelRight"),
+                   QStringLiteral("INSERT INTO TDeviceRight VALUES(2, 1, 0, 0)"),
+                   QStringLiteral("INSERT INTO TChannelRight VALUES(2, 1, 1, 0, 0, 0, 0, 0, 0, 0)")});
+    QVERIFY(mergeDatabaseFile(newPath, oldPath, true));
+
+    const QString deviceRights = QStringLiteral("SELECT * FROM TDeviceRight ORDER BY UserID, DeviceID");
+    const QString channelRights = QStringLiteral("SELECT * FROM TChannelRight ORDER BY UserID, GroupChannelID");
+    QCOMPARE(rows(newPath, deviceRights), QList<QVariantList>({QVariantList({2, 1, 0, 0})}));
+    QCOMPARE(rows(newPath, channelRights), QList<QVariantList>({QVariantList({2, 1, 1, 0, 0, 0, 0, 0, 0, 0})}));
+
+    // The merged database grants administrators their rights on what is added later.
+    exec(newPath, {QStringLiteral("INSERT INTO TDevice(ID, Name, ChannelNum) VALUES(3, 'dock', 1)"),
+                   QStringLiteral("INSERT INTO TGroupChannel(ID, Name, GroupDeviceID, NO) VALUES(3, 'c3', 1, 2)")});
+    QCOMPARE(rows(newPath, QStringLiteral("SELECT * FROM TDeviceRight WHERE DeviceID = 3")),
+             QList<QVariantList>({QVariantList({2, 3, 1, 1})}));
+    QCOMPARE(rows(newPath, QStringLiteral("SELECT count(*) FROM TChannelRight WHERE GroupChannelID = 3")),
+             QList<QVariantList>({QVariantList({1})}));
+    QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+}
+
+void tst_KVBackupMerge::unreadableBackupIsNotMerged_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not a database") << QByteArray(4096, 'x');
+    QTest::newRow("cut database header") << QByteArray("SQLite format 3\0", 16) + QByteArray(100, '\0');
+}
+
+void tst_KVBackupMerge::unreadableBackupIsNotMerged()
+{
+    QFETCH(QByteArray, content);
     const QString oldPath = m_dir->filePath(QStringLiteral("old.db"));
     QFile garbage(oldPath);
     QVERIFY(garbage.open(QIODevice::WriteOnly));
-    garbage.write(QByteArray(4096, 'x'));
+    garbage.write(content);
     garbage.close();
     const QString newPath = freshDatabase(QStringLiteral("new.db"));
-    QVERIFY(mergeDatabaseFile(newPath, oldPath, true));
+    // Counted as a failed merge: start-up then begins afresh and tells the user.
+    QVERIFY(!mergeDatabaseFile(newPath, oldPath, true));
     QVERIFY(QFile::exists(oldPath));
+    QVERIFY(rows(newPath, QStringLiteral("SELECT * FROM TUser")).isEmpty());
     QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+}
+
+namespace {
+
+// A service that saves its state when it is torn down, as the group tree does.
+class TearDownSaver : public QObject
+{
+public:
+    using QObject::QObject;
+    ~TearDownSaver() override
+    {
+        KVDatabase db;
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("INSERT INTO TGroup(Name) VALUES(?)"));
+        query.addBindValue(QStringLiteral("saved at tear-down"));
+        query.exec();
+    }
+};
+
+} // namespace
+
+void tst_KVBackupMerge::exitBackupHoldsExitLogAndTearDownSaves()
+{
+    QString error;
+    QVERIFY2(KvTest::freshDatabase(&error), qPrintable(error));
+    {
+        KVDatabase db;
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO TUser(ID, Name, Type) VALUES(1, 'root', 0)")));
+    }
+    KVLog::setCurrentUserIdSource([] { return std::optional<qint64>(1); });
+    KVAppSettings* settings = Model_ServiceLocator::appSettings();
+    settings->installerUrl = QStringLiteral("file:///nonexistent/OrvikSetup.run");
+
+    KVLogWriter::startThread();
+    // The writer is busy when the client ends (at most until the installer opens): a backup
+    // taken while it still runs would miss the exit entry.
+    QSemaphore installerOpened;
+    QMetaObject::invokeMethod(
+        KVLogWriter::instance(), [&installerOpened] { installerOpened.tryAcquire(1, 2000); }, Qt::QueuedConnection);
+    auto locator = std::make_unique<Model_ServiceLocator>();
+    new TearDownSaver(locator.get());
+
+    QList<QUrl> opened;
+    KVStartUp::ShutdownSteps steps;
+    steps.writeExitLog = [] { KVLog::writeLogoutLog(); };
+    steps.openInstaller = [&](const QUrl& url) {
+        opened << url;
+        installerOpened.release();
+        return true;
+    };
+    KvExitSequence::run(0, locator, steps);
+    settings->installerUrl.clear();
+    KVLog::setCurrentUserIdSource({});
+
+    QVERIFY(!locator);
+    QVERIFY(!KVLogWriter::isThreadRunning());
+    QCOMPARE(opened.size(), 1);
+    const QString backup = QDir(KVStartUp::backupFolder()).absoluteFilePath(QFileInfo(KVDatabase::databasePath()).fileName());
+    QCOMPARE(rows(backup, QStringLiteral("SELECT UserID, LogType FROM TSystemLog")),
+             QList<QVariantList>({QVariantList({1, int(KVSystemLogType_Logout)})}));
+    QCOMPARE(rows(backup, QStringLiteral("SELECT Name FROM TGroup")),
+             QList<QVariantList>({QVariantList({QStringLiteral("saved at tear-down")})}));
 }
 
 QTEST_GUILESS_MAIN(tst_KVBackupMerge)

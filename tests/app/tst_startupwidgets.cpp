@@ -1,9 +1,12 @@
 #include "app/kvproxystyle.h"
 #include "app/kvsplashscreen.h"
+#include "app/kvstartup.h"
+#include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
 #include "common/model_servicelocator.h"
 #include "kvtestsupport.h"
 
+#include <QDir>
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
@@ -26,6 +29,7 @@ class tst_StartUpWidgets : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void userFilesAreTheUsersAlone();
     void sliderGrooveClickJumps_data();
     void sliderGrooveClickJumps();
     void otherHintsComeFromBaseStyle();
@@ -38,6 +42,28 @@ private Q_SLOTS:
 void tst_StartUpWidgets::initTestCase()
 {
     KvTest::setUpIdentity();
+}
+
+void tst_StartUpWidgets::userFilesAreTheUsersAlone()
+{
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    // The first use of the settings makes the data folders.
+    KVAppSettings* settings = Model_ServiceLocator::appSettings();
+    const QDir data(QDir::home().absoluteFilePath(KVAppInfo::appName()));
+    for (const QString& folder : {QString(), QStringLiteral("picture"), QStringLiteral("video"),
+                                  QStringLiteral("config"), QStringLiteral("log"), QStringLiteral("alarmConfig")}) {
+        const QFileInfo info(data.absoluteFilePath(folder));
+        QVERIFY2(info.isDir(), qPrintable(info.filePath()));
+        QVERIFY2((info.permissions() & others) == QFileDevice::Permissions(), qPrintable(info.filePath()));
+    }
+    // The settings file starts as a copy of the factory file, which anybody may read.
+    QVERIFY(QFileInfo(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("default.ini"))).permissions()
+            & QFileDevice::ReadOther);
+    QVERIFY(!QFile::exists(settings->fileName()));
+    QCOMPARE(KVStartUp::prepareSettingsFile(KvTest::programFolder()), 0);
+    QCOMPARE(QFile::permissions(settings->fileName()) & others, QFileDevice::Permissions());
+    QVERIFY(QFile::permissions(settings->fileName()) & QFileDevice::WriteOwner);
 }
 
 void tst_StartUpWidgets::sliderGrooveClickJumps_data()

@@ -1,5 +1,7 @@
 #include "platform/crash/minidumper.h"
 
+#include <QDateTime>
+#include <QTimeZone>
 #include <QtGlobal>
 
 #include <atomic>
@@ -28,6 +30,75 @@ char s_reportFolder[PATH_MAX]; // home/<base>/crash
 char s_baseName[NAME_MAX + 1];
 alignas(16) char s_alternateStack[128 * 1024];
 std::atomic_flag s_writing = ATOMIC_FLAG_INIT;
+
+// Local time without the time-zone database, which no signal handler may touch: the offset
+// from UTC now and at the zone's next transitions, looked up at construction.
+struct OffsetChange
+{
+    time_t from; // UTC seconds
+    int offset; // seconds east of UTC
+};
+constexpr int kMaxOffsetChanges = 16;
+OffsetChange s_offsets[kMaxOffsetChanges];
+int s_offsetCount = 0;
+
+int offsetAt(time_t utc)
+{
+    int offset = s_offsetCount > 0 ? s_offsets[0].offset : 0;
+    for (int i = 1; i < s_offsetCount && s_offsets[i].from <= utc; ++i)
+        offset = s_offsets[i].offset;
+    return offset;
+}
+
+void prepareOffsets()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    s_offsetCount = 0;
+    s_offsets[s_offsetCount++] = {time_t(now.toSecsSinceEpoch()), QDateTime::currentDateTime().offsetFromUtc()};
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (!zone.isValid() || !zone.hasTransitions())
+        return;
+    QDateTime after = now;
+    while (s_offsetCount < kMaxOffsetChanges) {
+        const QTimeZone::OffsetData next = zone.nextTransition(after);
+        if (!next.atUtc.isValid() || next.atUtc <= after)
+            return;
+        s_offsets[s_offsetCount++] = {time_t(next.atUtc.toSecsSinceEpoch()), next.offsetFromUtc};
+        after = next.atUtc;
+    }
+}
+
+struct CivilTime
+{
+    long long year;
+    unsigned month, day, hour, minute, second;
+};
+
+// Calendar date and time of a count of seconds since 1970-01-01 (proleptic Gregorian),
+// by arithmetic alone.
+CivilTime civilTime(long long seconds)
+{
+    long long days = seconds / 86400;
+    long long rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const unsigned dayOfEra = unsigned(days - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned monthIndex = (5 * dayOfYear + 2) / 153;
+    CivilTime t{};
+    t.day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+    t.month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    t.year = (long long)yearOfEra + era * 400 + (t.month <= 2 ? 1 : 0);
+    t.hour = unsigned(rest / 3600);
+    t.minute = unsigned(rest % 3600 / 60);
+    t.second = unsigned(rest % 60);
+    return t;
+}
 
 // Small async-signal-safe writers.
 struct Buffer
@@ -120,6 +191,8 @@ MiniDumper::MiniDumper(bool promptFlag)
     copyInto(s_dataFolder, sizeof(s_dataFolder), dataFolder);
     copyInto(s_reportFolder, sizeof(s_reportFolder), dataFolder + "/crash");
 
+    prepareOffsets();
+
     // The first backtrace() loads its unwinder, which allocates: do that now, not in the handler.
     void* frames[4];
     backtrace(frames, 4);
@@ -180,33 +253,83 @@ void MiniDumper::signalHandler(int signalNumber, siginfo_t* info, void* context)
     _exit(128 + signalNumber);
 }
 
-void MiniDumper::writeDump(int signalNumber, const siginfo_t* info)
+namespace {
+
+// The report folder, made when missing, opened without following a link and accepted only
+// when it is this user's and nobody else may write in it (a folder of ours that others could
+// write to is closed first). -1 when there is no such folder.
+int openReportFolder()
 {
     ::mkdir(s_dataFolder, 0700);
     ::mkdir(s_reportFolder, 0700);
+    const int folder = ::open(s_reportFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return -1;
+    struct stat status{};
+    if (::fstat(folder, &status) != 0 || status.st_uid != ::getuid()
+        || ((status.st_mode & 022) != 0 && ::fchmod(folder, 0700) != 0)) {
+        ::close(folder);
+        errno = EPERM;
+        return -1;
+    }
+    return folder;
+}
 
+// A new report file in the folder: never an existing file, never through a link. A name that
+// is taken gets a number appended.
+int createReport(int folder, Buffer& name)
+{
+    const size_t stem = name.length;
+    for (unsigned attempt = 1; attempt <= 9; ++attempt) {
+        name.length = stem;
+        name.text[stem] = '\0';
+        if (attempt > 1) {
+            name.add("_");
+            name.addNumber(attempt);
+        }
+        name.add(".crash");
+        const int fd = ::openat(folder, name.text, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+void MiniDumper::writeDump(int signalNumber, const siginfo_t* info)
+{
     const time_t now = ::time(nullptr);
-    struct tm local{};
-    ::localtime_r(&now, &local);
+    const CivilTime local = civilTime((long long)now + offsetAt(now));
+    Buffer name;
+    name.add(s_baseName);
+    name.add("_");
+    name.addNumber((unsigned long long)local.year, 4);
+    for (const unsigned part : {local.month, local.day, local.hour, local.minute, local.second}) {
+        name.add("_");
+        name.addNumber(part, 2);
+    }
+
+    const int folder = openReportFolder();
+    int fd = -1;
+    if (folder >= 0)
+        fd = createReport(folder, name);
+    else
+        name.add(".crash");
+    const int error = errno;
+    if (folder >= 0)
+        ::close(folder);
     Buffer path;
     path.add(s_reportFolder);
     path.add("/");
-    path.add(s_baseName);
-    path.add("_");
-    path.addNumber(unsigned(local.tm_year + 1900), 4);
-    for (const int part : {local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec}) {
-        path.add("_");
-        path.addNumber(unsigned(part), 2);
-    }
-    path.add(".crash");
+    path.add(name.text);
 
     Buffer message;
-    const int fd = ::open(path.text, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         message.add("Failed to create the crash report file '");
         message.add(path.text);
         message.add("' (error ");
-        message.addNumber(unsigned(errno));
+        message.addNumber(unsigned(error));
         message.add(")");
     } else {
         Buffer head;

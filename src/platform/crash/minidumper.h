@@ -10,13 +10,16 @@
 // non-zero status (128 + signal number). main makes it first, before the application object,
 // and keeps it for the whole run; only one may exist.
 //
-// The report is "<base>_YYYY_MM_DD_hh_mm_ss.crash" in the folder home/<base>/crash, <base>
-// being the executable's file name without its last suffix. The program folder is often
-// read-only for the user, so the report goes beside the user's data instead.
+// The report is "<base>_YYYY_MM_DD_hh_mm_ss.crash" (local time) in the folder
+// home/<base>/crash, <base> being the executable's file name without its last suffix. The
+// program folder is often read-only for the user, so the report goes beside the user's data
+// instead. The folder must be the user's own and writable by nobody else; the report is always
+// a new file (a name already taken, even by a link, gets a number appended), readable by the
+// user alone.
 //
 // The handler runs on an alternate stack (a stack overflow of the GUI thread still gets its
 // report; other threads crash on their own stacks) and uses only async-signal-safe calls;
-// everything it needs is prepared by the constructor.
+// everything it needs, the time zone's offsets included, is prepared by the constructor.
 class MiniDumper
 {
 public:
