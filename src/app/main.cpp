@@ -99,8 +99,10 @@ int main(int argc, char** argv)
     KVAppSettings* settings = Model_ServiceLocator::appSettings();
     settings->setCompany(KVAppInfo::companyName(), version, alarmSound);
 
-    if (KVStartUp::prepareSettingsFile(programFolder) != 0)
+    if (KVStartUp::prepareSettingsFile(programFolder) != 0) {
+        KVStartUp::reportNotices();
         return KVStartUp::FileFailure;
+    }
     bool databaseMergeFailed = false;
     if (KVStartUp::prepareDatabaseFile(programFolder, &databaseMergeFailed) != 0)
         return KVStartUp::FileFailure;
@@ -113,11 +115,8 @@ int main(int argc, char** argv)
     app.installTranslator(&translator);
 
     // Running on with a database that does not open would only fail statement by statement.
-    QString databaseError;
-    if (!KVDatabase::checkDatabase(&databaseError)) {
-        QMessageBox::critical(nullptr, KVAppInfo::appName(),
-                              KVLanguage::text(2601).arg(KVDatabase::databasePath()) + QStringLiteral("\n\n")
-                                  + databaseError);
+    if (KVStartUp::checkDatabaseFile(programFolder) != 0) {
+        KVStartUp::reportNotices();
         KVLanguage::release();
         return KVStartUp::FileFailure;
     }
@@ -135,6 +134,8 @@ int main(int argc, char** argv)
     KVDistributorSwitchViews::install();
     KVLog::deleteExpiredLogs();
     applyStyleSheet(app);
+    KVStartUp::reportNotices(
+        [](const QString& text) { Model_ServiceLocator::msgHelper()->showMessage(text); });
 
     if (!KVStartupLogin::run()) {
         KVLanguage::release();

@@ -53,6 +53,8 @@ void tst_KVStartUp::initTestCase()
 {
     m_settings = KvTest::setUpClient();
     m_settings->setCompany(KVAppInfo::companyName(), QStringLiteral("1.0.0"), false);
+    // Notices are looked at where they are collected; none may open a message box here.
+    KVStartUp::setNoticeSink([](const KVStartUp::Notice&, const QString&) {});
 }
 
 void tst_KVStartUp::init()
@@ -61,6 +63,7 @@ void tst_KVStartUp::init()
     m_settings->setCompany(QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
     m_settings->installerUrl.clear();
     KVLanguage::release();
+    KVStartUp::reportNotices();
 }
 
 void tst_KVStartUp::makeBackup(const QStringList& statements, const QString& userName)
@@ -194,10 +197,15 @@ void tst_KVStartUp::languageFromSettings()
     KVStartUp::loadLanguage(translator, KvTest::programFolder());
     QCOMPARE(KVLanguage::text(882), QStringLiteral("Loading, please wait..."));
     KVLanguage::release();
-    // Russian in the default edition has no language file: empty table, start-up goes on.
+    QVERIFY(KVStartUp::pendingNotices().isEmpty());
+    // Russian in the default edition has no language file: the built-in English texts stand
+    // in, start-up goes on and says so once.
     m_settings->languageCurrent.setUIntValue(4);
     KVStartUp::loadLanguage(translator, KvTest::programFolder());
-    QCOMPARE(KVLanguage::text(882), QString());
+    QCOMPARE(KVLanguage::text(882), QStringLiteral("Loading, please wait..."));
+    QCOMPARE(KVLanguage::problem(), KVLanguage::Problem::Missing);
+    QCOMPARE(KVStartUp::pendingNotices().size(), 1);
+    QCOMPARE(KVStartUp::pendingNotices().first().severity, KVStartUp::Notice::Information);
     KVLanguage::release();
 }
 
