@@ -366,7 +366,7 @@ void tst_DamagedInputs::language()
     // A text cut short is not shown half.
     QCOMPARE(KVLanguage::text(ownTexts.size()), englishText(ownTexts.size()));
     // Whatever the file, the dialogs have their English words.
-    for (const int id : {882, 2601, 801, 814})
+    for (const int id : {882, 2601, 801, 814, 9531})
         QCOMPARE(KVLanguage::text(id), englishText(id));
 
     const QList<Shown> shown = report();
