@@ -134,8 +134,10 @@ int main(int argc, char** argv)
     KVDistributorSwitchViews::install();
     KVLog::deleteExpiredLogs();
     applyStyleSheet(app);
-    KVStartUp::reportNotices(
-        [](const QString& text) { Model_ServiceLocator::msgHelper()->showMessage(text); });
+    KVStartUp::reportNotices([](const QString& text) {
+        if (Model_MsgHelper* helper = Model_ServiceLocator::msgHelper())
+            helper->showMessage(text);
+    });
 
     if (!KVStartupLogin::run()) {
         KVLanguage::release();
