@@ -101,12 +101,13 @@ void KVLanguage::create(const QString& path)
     // What a broken file gave before its error stays; every later number reads in English.
     s_language->texts = s_language->texts.mid(0, kept) + english.texts.mid(kept);
     s_language->count = s_language->texts.size();
-    if (kept > 0)
-        qCWarning(lcLanguage).nospace() << "language file " << path << " " << describe(s_problem)
-                                        << ": texts from number " << kept << " on are English";
-    else
-        qCWarning(lcLanguage).nospace() << "language file " << path << " " << describe(s_problem)
-                                        << ": the built-in English texts are used";
+    // One line says what was wrong and what stands in.
+    const QString reason = s_language->loadError.isEmpty()
+        ? QLatin1String(describe(s_problem))
+        : QStringLiteral("%1 (%2)").arg(QLatin1String(describe(s_problem)), s_language->loadError);
+    const QString stand = kept > 0 ? QStringLiteral("texts from number %1 on are English").arg(kept)
+                                   : QStringLiteral("the built-in English texts are used");
+    qCWarning(lcLanguage).noquote() << QStringLiteral("language file %1 %2: %3").arg(path, reason, stand);
 }
 
 KVLanguage::Problem KVLanguage::problem()
@@ -137,6 +138,7 @@ void KVLanguage::load(const QString& path)
     texts.clear();
     count = 0;
     loadProblem = Problem::Missing;
+    loadError.clear();
     QFile file(path);
     // An edition without a file for the language hands over the bare program folder.
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
@@ -163,8 +165,8 @@ void KVLanguage::load(const QString& path)
     // A file with nothing in it ends prematurely before its first element: empty, not broken.
     const bool nothingInIt = !sawElement && reader.error() == QXmlStreamReader::PrematureEndOfDocumentError;
     if (reader.hasError() && !nothingInIt) {
-        qCWarning(lcLanguage) << "language file" << path << "broken at line" << reader.lineNumber()
-                              << reader.errorString();
+        loadError = QStringLiteral("line %1: %2").arg(reader.lineNumber()).arg(reader.errorString());
+        qCDebug(lcLanguage) << "language file" << path << "broken at" << loadError;
         loadProblem = Problem::Broken;
     } else {
         // Nothing but white space, or only empty texts: every dialog would be blank.

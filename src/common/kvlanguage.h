@@ -58,4 +58,6 @@ public:
     int count = 0;
     QStringList texts;
     Problem loadProblem = Problem::None;
+    // Where and why a broken file stopped.
+    QString loadError;
 };
