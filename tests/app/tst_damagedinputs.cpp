@@ -57,8 +57,6 @@ private:
     QList<Shown> m_shown;
 };
 
-Q_DECLARE_METATYPE(KVStartUp::Notice::Severity)
-
 QByteArray tst_DamagedInputs::hashOf(const QString& path)
 {
     QFile file(path);
