@@ -124,8 +124,10 @@ int main(int argc, char** argv)
     if (app.otherNotAnswering())
         return tellNotAnswering(programFolder);
 
-    if (KVStartUp::prepareSettingsFile(programFolder) != 0)
+    if (KVStartUp::prepareSettingsFile(programFolder) != 0) {
+        KVStartUp::reportNotices();
         return KVStartUp::FileFailure;
+    }
     bool databaseMergeFailed = false;
     if (KVStartUp::prepareDatabaseFile(programFolder, &databaseMergeFailed) != 0)
         return KVStartUp::FileFailure;
@@ -138,11 +140,8 @@ int main(int argc, char** argv)
     app.installTranslator(&translator);
 
     // Running on with a database that does not open would only fail statement by statement.
-    QString databaseError;
-    if (!KVDatabase::checkDatabase(&databaseError)) {
-        QMessageBox::critical(nullptr, KVAppInfo::appName(),
-                              KVLanguage::text(2601).arg(KVDatabase::databasePath()) + QStringLiteral("\n\n")
-                                  + databaseError);
+    if (KVStartUp::checkDatabaseFile(programFolder) != 0) {
+        KVStartUp::reportNotices();
         KVLanguage::release();
         return KVStartUp::FileFailure;
     }
@@ -161,6 +160,10 @@ int main(int argc, char** argv)
     KVDistributorSwitchViews::install();
     KVLog::deleteExpiredLogs();
     applyStyleSheet(app);
+    KVStartUp::reportNotices([](const QString& text) {
+        if (Model_MsgHelper* helper = Model_ServiceLocator::msgHelper())
+            helper->showMessage(text);
+    });
 
     if (!KVStartupLogin::run()) {
         KVLanguage::release();

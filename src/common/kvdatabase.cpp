@@ -3,10 +3,13 @@
 #include "common/kvappsettings.h"
 #include "common/model_servicelocator.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QSqlError>
+#include <QThread>
 #include <QThreadStorage>
 
 Q_LOGGING_CATEGORY(lcDatabase, "kv.common")
@@ -217,20 +220,113 @@ QString KVDatabase::databasePath()
     return settings ? databasePathFor(settings->fileName()) : QString();
 }
 
+namespace {
+
+// SQLite's primary result codes that say the file is no database or a broken one; every
+// other failure (busy, locked, no permission, I/O) says nothing about the file's content.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
+
+bool isDamageError(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == kSqliteCorrupt || code == kSqliteNotADatabase);
+}
+
+// Columns of every table, by table name; false with error set when the schema cannot be read.
+bool readColumns(const QSqlDatabase& db, QHash<QString, QStringList>* columns, QSqlError* error)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT m.name, p.name FROM sqlite_master AS m "
+                                   "JOIN pragma_table_info(m.name) AS p "
+                                   "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite_%'"))) {
+        *error = query.lastError();
+        return false;
+    }
+    while (query.next())
+        (*columns)[query.value(0).toString()].append(query.value(1).toString());
+    if (query.lastError().isValid()) {
+        *error = query.lastError();
+        return false;
+    }
+    return true;
+}
+
+// The tables and columns a database must hold, read from the reference file (opened read-only
+// on a connection of its own); only TUser when the reference cannot be read.
+QHash<QString, QStringList> referenceColumns(const QString& referencePath)
+{
+    QHash<QString, QStringList> columns;
+    const QString name = QStringLiteral("kv_schema_reference_%1")
+                             .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+    {
+        QSqlDatabase reference = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        reference.setDatabaseName(referencePath);
+        reference.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QSqlError error;
+        if (!QFileInfo(referencePath).isFile() || !reference.open()
+            || !readColumns(reference, &columns, &error) || columns.isEmpty()) {
+            qCWarning(lcDatabase) << "reference database" << referencePath << "unreadable"
+                                  << error.text() << "- checking for TUser only";
+            columns.clear();
+            columns.insert(QStringLiteral("TUser"), QStringList());
+        }
+        reference.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return columns;
+}
+
+} // namespace
+
+KVDatabase::Health KVDatabase::inspect(const QString& referencePath, QString* errorText)
+{
+    const auto result = [errorText](Health health, const QString& error) {
+        if (errorText)
+            *errorText = error;
+        return health;
+    };
+    KVDatabase db;
+    if (!db.isOpen()) {
+        const QString error = db.lastError().text();
+        return result(Health::Unavailable, error.trimmed().isEmpty()
+                                               ? QStringLiteral("cannot open %1").arg(db.databaseName())
+                                               : error);
+    }
+    QHash<QString, QStringList> columns;
+    QSqlError error;
+    if (!readColumns(db, &columns, &error))
+        return result(isDamageError(error) ? Health::Damaged : Health::Unavailable, error.text());
+
+    const QHash<QString, QStringList> expected = referenceColumns(referencePath);
+    QStringList tables = expected.keys();
+    tables.sort();
+    for (const QString& table : tables) {
+        const auto found = columns.constFind(table);
+        if (found == columns.constEnd())
+            return result(Health::Damaged,
+                          QStringLiteral("%1 lacks the table %2").arg(db.databaseName(), table));
+        for (const QString& column : expected.value(table)) {
+            if (!found->contains(column))
+                return result(Health::Damaged, QStringLiteral("%1 lacks the column %2 of the table %3")
+                                                   .arg(db.databaseName(), column, table));
+        }
+    }
+    return result(Health::Usable, QString());
+}
+
 bool KVDatabase::checkDatabase(QString* errorText)
 {
-    KVDatabase db;
-    QString error;
-    if (!db.isOpen()) {
-        error = db.lastError().text();
-        if (error.trimmed().isEmpty())
-            error = QStringLiteral("cannot open %1").arg(db.databaseName());
-    } else if (!db.tables().contains(QStringLiteral("TUser"))) {
-        error = QStringLiteral("%1 holds no client tables").arg(db.databaseName());
-    }
-    if (errorText)
-        *errorText = error;
-    return error.isEmpty();
+    const QString reference = QCoreApplication::applicationDirPath() + QStringLiteral("/default.db");
+    return inspect(reference, errorText) == Health::Usable;
+}
+
+void KVDatabase::closeThreadConnection()
+{
+    // The slot deletes the connection it held, which rolls back and closes.
+    threadStorage().setLocalData(nullptr);
 }
 
 KVDbTransaction::KVDbTransaction()

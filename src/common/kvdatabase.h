@@ -52,10 +52,26 @@ public:
     // The database path of this installation, from the user settings file.
     static QString databasePath();
 
-    // Opens this thread's connection if needed and tells whether the database is usable (the
-    // file opened and holds the client's tables). Start-up uses it to stop with a message
-    // instead of running on with failing statements. errorText gets the reason on failure.
+    // What a database file is good for.
+    enum class Health {
+        Usable,
+        // Cannot be opened or read now (missing, no permission, locked by another program);
+        // the file itself may be fine and must be left as it is.
+        Unavailable,
+        // Not an SQLite database, or one that lacks a table or column of the reference.
+        Damaged,
+    };
+    // Opens this thread's connection if needed and checks it against the tables and columns of
+    // the reference database (the factory "default.db"); tables or columns beyond those are
+    // allowed. A reference that cannot be read leaves only TUser to check. errorText gets
+    // the reason when the database is not usable.
+    static Health inspect(const QString& referencePath, QString* errorText = nullptr);
+    // inspect() against "default.db" beside the executable: whether the database is usable.
+    // Start-up uses it to stop with a message instead of running on with failing statements.
     static bool checkDatabase(QString* errorText = nullptr);
+    // Lets go of this thread's connection (rolling back what is open on it), so its file can
+    // be moved; the next KVDatabase of the thread opens the database path again.
+    static void closeThreadConnection();
 
     // The tables nameById accepts.
     static bool isNamedTable(const QString& table);

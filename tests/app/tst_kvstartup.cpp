@@ -30,6 +30,7 @@ private Q_SLOTS:
     void nonZeroResultSkipsExitLogButReleasesTexts();
     void cleanEndWritesExitLogThenReleases();
     void pendingInstallerBacksUpUserFiles();
+    void keepAsideNeverOverwritesAndTakesTheJournal();
 
 private:
     static QString program(const char* name) { return QDir(KvTest::programFolder()).absoluteFilePath(QLatin1String(name)); }
@@ -53,6 +54,8 @@ void tst_KVStartUp::initTestCase()
 {
     m_settings = KvTest::setUpClient();
     m_settings->setCompany(KVAppInfo::companyName(), QStringLiteral("1.0.0"), false);
+    // Notices are looked at where they are collected; none may open a message box here.
+    KVStartUp::setNoticeSink([](const KVStartUp::Notice&, const QString&) {});
 }
 
 void tst_KVStartUp::init()
@@ -61,6 +64,7 @@ void tst_KVStartUp::init()
     m_settings->setCompany(QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
     m_settings->installerUrl.clear();
     KVLanguage::release();
+    KVStartUp::reportNotices();
 }
 
 void tst_KVStartUp::makeBackup(const QStringList& statements, const QString& userName)
@@ -194,10 +198,15 @@ void tst_KVStartUp::languageFromSettings()
     KVStartUp::loadLanguage(translator, KvTest::programFolder());
     QCOMPARE(KVLanguage::text(882), QStringLiteral("Loading, please wait..."));
     KVLanguage::release();
-    // Russian in the default edition has no language file: empty table, start-up goes on.
+    QVERIFY(KVStartUp::pendingNotices().isEmpty());
+    // Russian in the default edition has no language file: the built-in English texts stand
+    // in, start-up goes on and says so once.
     m_settings->languageCurrent.setUIntValue(4);
     KVStartUp::loadLanguage(translator, KvTest::programFolder());
-    QCOMPARE(KVLanguage::text(882), QString());
+    QCOMPARE(KVLanguage::text(882), QStringLiteral("Loading, please wait..."));
+    QCOMPARE(KVLanguage::problem(), KVLanguage::Problem::Missing);
+    QCOMPARE(KVStartUp::pendingNotices().size(), 1);
+    QCOMPARE(KVStartUp::pendingNotices().first().severity, KVStartUp::Notice::Information);
     KVLanguage::release();
 }
 
@@ -255,6 +264,40 @@ void tst_KVStartUp::pendingInstallerBacksUpUserFiles()
     QCOMPARE(QSettings(backup.absoluteFilePath(QStringLiteral("orvik.ini")), QSettings::IniFormat)
                  .value(QStringLiteral("autoLogin/username")).toString(),
              QStringLiteral("bob"));
+}
+
+void tst_KVStartUp::keepAsideNeverOverwritesAndTakesTheJournal()
+{
+    const QDir folder(KvTest::homePath());
+    const QString path = folder.absoluteFilePath(QStringLiteral("user.db"));
+    const auto write = [](const QString& file, const QByteArray& content) {
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(content) == content.size();
+    };
+    QVERIFY(write(path, "first"));
+    QVERIFY(write(path + QStringLiteral("-journal"), "its journal"));
+    const QString first = KVStartUp::keepAside(path);
+    QVERIFY2(first.startsWith(path + QStringLiteral(".damaged-")), qPrintable(first));
+    QVERIFY(!QFile::exists(path));
+    // A journal left behind would be replayed into the next database of the same name.
+    QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+    QCOMPARE(hashOf(first + QStringLiteral("-journal")),
+             QCryptographicHash::hash("its journal", QCryptographicHash::Sha256));
+
+    // Damaged again within the same second: a name of its own, the first one untouched.
+    QVERIFY(write(path, "second"));
+    QVERIFY(write(first + QStringLiteral("-2"), "in the way"));
+    const QString second = KVStartUp::keepAside(path);
+    QVERIFY(!second.isEmpty());
+    QVERIFY(second != first);
+    QCOMPARE(hashOf(first), QCryptographicHash::hash("first", QCryptographicHash::Sha256));
+    QCOMPARE(hashOf(second), QCryptographicHash::hash("second", QCryptographicHash::Sha256));
+    if (second.startsWith(first))
+        QCOMPARE(hashOf(first + QStringLiteral("-2")),
+                 QCryptographicHash::hash("in the way", QCryptographicHash::Sha256));
+
+    // Nothing there, nothing moved.
+    QVERIFY(KVStartUp::keepAside(folder.absoluteFilePath(QStringLiteral("absent.db"))).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_KVStartUp)

@@ -31,6 +31,8 @@ private Q_SLOTS:
     void nameByIdKeepsCallersIteration();
     void openDatabaseRepointsThreadConnection();
     void missingFileIsReportedNotCreated();
+    void inspectComparesWithReference_data();
+    void inspectComparesWithReference();
 
 private:
     static int count(const QString& table);
@@ -345,6 +347,61 @@ void tst_KVDatabase::missingFileIsReportedNotCreated()
     QVERIFY(!error.isEmpty());
     QVERIFY(!QFile::exists(missing));
     QVERIFY(KVDatabase::checkDatabase());
+}
+
+void tst_KVDatabase::inspectComparesWithReference_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("readableReference");
+    QTest::addColumn<int>("health");
+    QTest::addColumn<QString>("reason");
+    const int usable = int(KVDatabase::Health::Usable);
+    const int damaged = int(KVDatabase::Health::Damaged);
+    QTest::newRow("factory copy") << QString() << true << usable << QString();
+    QTest::newRow("extra table and column") << QStringLiteral("CREATE TABLE TLater(ID INTEGER); "
+                                                              "ALTER TABLE TGroup ADD COLUMN Later TEXT")
+                                            << true << usable << QString();
+    QTest::newRow("column missing") << QStringLiteral("ALTER TABLE TGroup DROP COLUMN OrderNum") << true
+                                    << damaged << QStringLiteral("OrderNum");
+    QTest::newRow("table missing") << QStringLiteral("DROP TABLE TEmapObject") << true << damaged
+                                   << QStringLiteral("TEmapObject");
+    // Without its reference the check still finds a database with no users' table.
+    QTest::newRow("no reference, table missing")
+        << QStringLiteral("DROP TABLE TEmapObject") << false << usable << QString();
+    QTest::newRow("no reference, no users") << QStringLiteral("DROP TABLE TUser") << false << damaged
+                                            << QStringLiteral("TUser");
+}
+
+void tst_KVDatabase::inspectComparesWithReference()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, readableReference);
+    QFETCH(int, health);
+    QFETCH(QString, reason);
+    const QString otherPath = QFileInfo(m_dbPath).absolutePath() + QStringLiteral("/inspected.db");
+    QFile::remove(otherPath);
+    QVERIFY(QFile::copy(KvTest::factoryDatabase(), otherPath));
+    QFile::setPermissions(otherPath, QFile::ReadOwner | QFile::WriteOwner);
+    const QString reference
+        = readableReference ? KvTest::factoryDatabase() : otherPath + QStringLiteral(".absent");
+
+    bool changed = true;
+    KVDatabase::Health found = KVDatabase::Health::Unavailable;
+    QString error;
+    QThread* thread = QThread::create([&] {
+        KVDatabase db;
+        db.openDatabase(otherPath);
+        for (const QString& statement : change.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            changed = changed && db.query().exec(statement);
+        found = KVDatabase::inspect(reference, &error);
+    });
+    thread->start();
+    QVERIFY(thread->wait(10000));
+    delete thread;
+    QVERIFY(changed);
+    QCOMPARE(int(found), health);
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QCOMPARE(error.isEmpty(), health == int(KVDatabase::Health::Usable));
 }
 
 QTEST_GUILESS_MAIN(tst_KVDatabase)

@@ -22,6 +22,11 @@ private Q_SLOTS:
     void languageChoice_data();
     void languageChoice();
     void builtEnglishFileLoads();
+    void builtInEnglishIsTheBuiltFile();
+    void fileWithoutTextsGivesBuiltInEnglish_data();
+    void fileWithoutTextsGivesBuiltInEnglish();
+    void brokenFileKeepsItsTextsAndTakesTheRestInEnglish();
+    void completeShortFileIsNotFilledUp();
 
 private:
     QString write(const QByteArray& content);
@@ -71,8 +76,8 @@ void tst_KVLanguage::malformedFileKeepsTextsBeforeError()
 {
     KVLanguage table;
     table.load(write("<Language><string>a</string><string>b</string><string>c</oops><string>d</string></Language>"));
-    // The broken third element may or may not leave its partial text; nothing after it counts.
-    QVERIFY(table.texts.size() == 2 || table.texts.size() == 3);
+    // The broken third element leaves nothing, and nothing after it counts.
+    QCOMPARE(table.texts.size(), 2);
     QCOMPARE(table.count, table.texts.size());
     QCOMPARE(table.textAt(0), QStringLiteral("a"));
     QCOMPARE(table.textAt(1), QStringLiteral("b"));
@@ -164,6 +169,66 @@ void tst_KVLanguage::builtEnglishFileLoads()
     KVLanguage table;
     table.load(path);
     QCOMPARE(table.count, elements);
+}
+
+void tst_KVLanguage::builtInEnglishIsTheBuiltFile()
+{
+    // Made from the same tables at build time: the program never lacks its English words.
+    QFile builtIn(KVLanguage::builtInPath());
+    QVERIFY(builtIn.open(QIODevice::ReadOnly));
+    QFile file(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Language/ENU.xml")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(builtIn.readAll(), file.readAll());
+}
+
+void tst_KVLanguage::fileWithoutTextsGivesBuiltInEnglish_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("problem");
+    QTest::newRow("no file") << QByteArray("absent") << int(KVLanguage::Problem::Missing);
+    QTest::newRow("empty") << QByteArray() << int(KVLanguage::Problem::Empty);
+    QTest::newRow("no string element") << QByteArray("<Language/>") << int(KVLanguage::Problem::Empty);
+    QTest::newRow("only empty texts") << QByteArray("<L><string/><string></string></L>")
+                                      << int(KVLanguage::Problem::Empty);
+    QTest::newRow("not XML") << QByteArray("\x01\xff binary \x00 stuff", 17)
+                             << int(KVLanguage::Problem::Broken);
+}
+
+void tst_KVLanguage::fileWithoutTextsGivesBuiltInEnglish()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, problem);
+    KVLanguage english;
+    english.load(KVLanguage::builtInPath());
+    QCOMPARE(english.loadProblem, KVLanguage::Problem::None);
+    QVERIFY(english.count > 882);
+
+    KVLanguage::create(content == "absent" ? m_dir.filePath(QStringLiteral("absent.xml")) : write(content));
+    QCOMPARE(int(KVLanguage::problem()), problem);
+    QCOMPARE(KVLanguage::text(882), english.textAt(882));
+    QCOMPARE(KVLanguage::text(english.count - 1), english.textAt(english.count - 1));
+    KVLanguage::release();
+    QCOMPARE(KVLanguage::problem(), KVLanguage::Problem::None);
+}
+
+void tst_KVLanguage::brokenFileKeepsItsTextsAndTakesTheRestInEnglish()
+{
+    KVLanguage english;
+    english.load(KVLanguage::builtInPath());
+    KVLanguage::create(write("<Language><string>Null</string><string>Eins</string><string>Zw"));
+    QCOMPARE(KVLanguage::problem(), KVLanguage::Problem::Broken);
+    QCOMPARE(KVLanguage::text(0), QStringLiteral("Null"));
+    QCOMPARE(KVLanguage::text(1), QStringLiteral("Eins"));
+    QCOMPARE(KVLanguage::text(882), english.textAt(882));
+}
+
+void tst_KVLanguage::completeShortFileIsNotFilledUp()
+{
+    // A whole file is taken as it stands, however few texts it has.
+    KVLanguage::create(write("<Language><string>Null</string></Language>"));
+    QCOMPARE(KVLanguage::problem(), KVLanguage::Problem::None);
+    QCOMPARE(KVLanguage::text(0), QStringLiteral("Null"));
+    QCOMPARE(KVLanguage::text(882), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_KVLanguage)
