@@ -4,9 +4,8 @@
 -- references below do all deleting of dependent rows: the code deletes only the parent row.
 -- User-data tables start empty; the first start creates the super user.
 --
--- Tables are created parents-of-rights first: the merge of a backed-up database copies tables in
--- creation order, so the rights rows are back before the device and channel rows whose triggers
--- would otherwise grant them a second time (the triggers ignore rows that already exist).
+-- The merge of a backed-up database sets the triggers below aside while it copies rows, so the
+-- rights rows arrive exactly as they were backed up and no device or channel grants them again.
 
 -- Users. Columns 0-6 are read by position, so their order is fixed. Password holds a salted
 -- hash, never the password itself.

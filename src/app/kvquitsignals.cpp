@@ -63,6 +63,7 @@ void KvQuitSignals::readSignal()
     char number = 0;
     if (::read(s_pipe[1], &number, 1) == 1) {
         qCInfo(lcQuitSignals) << "asked to quit by signal" << int(number);
+        m_requested = true;
         Q_EMIT quitRequested(int(number));
     }
 }

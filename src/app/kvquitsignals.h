@@ -15,6 +15,10 @@ public:
     explicit KvQuitSignals(QObject* parent = nullptr);
     ~KvQuitSignals() override;
 
+    // True once a stop was asked for; a request that came while no event loop ran (between
+    // the login and the main loop) is seen here.
+    bool requested() const { return m_requested; }
+
 Q_SIGNALS:
     void quitRequested(int signalNumber);
 
@@ -23,4 +27,5 @@ private:
     void readSignal();
 
     QSocketNotifier* m_notifier = nullptr;
+    bool m_requested = false;
 };

@@ -223,8 +223,7 @@ int KVStartUp::prepareSettingsFile(const QString& programFolder)
         return FileFailure;
     }
     // The factory file may be read-only in the program folder; the copy is the user's.
-    QFile::setPermissions(settingsPath, QFile::permissions(settingsPath) | QFileDevice::WriteOwner
-                                            | QFileDevice::WriteUser);
+    QFile::setPermissions(settingsPath, kOwnerReadWrite);
     const QDir backup(backupFolder());
     if (backup.exists())
         mergeSettingsFile(settingsPath, backup.absoluteFilePath(QFileInfo(settingsPath).fileName()), true);
@@ -292,7 +291,7 @@ int KVStartUp::prepareUpdateConfig(const QString& programFolder)
         qCWarning(lcStartUp) << "cannot create" << path;
         return FileFailure;
     }
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+    QFile::setPermissions(path, kOwnerReadWrite);
     return 0;
 }
 

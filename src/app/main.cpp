@@ -165,9 +165,13 @@ int main(int argc, char** argv)
             helper->showMessage(text);
     });
 
+    // From here on a stop request ends whatever loop runs - the login dialog included (it then
+    // answers a refusal) - so the client still stores its logs and releases the library.
+    const KvQuitSignals quitSignals;
     if (!KVStartupLogin::run()) {
         KVLanguage::release();
         KVLogWriter::stopThread();
+        QKVAdapterRelease();
         return 0;
     }
 
@@ -196,8 +200,7 @@ int main(int argc, char** argv)
     if (settings->isObrant || settings->isTamsel)
         mainWindow->startUpdateCheck();
 
-    const KvQuitSignals quitSignals;
-    const int result = app.exec();
+    const int result = quitSignals.requested() ? 0 : app.exec();
 
     mainWindow.reset();
     KVStartUp::ShutdownSteps steps;

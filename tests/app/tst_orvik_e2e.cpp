@@ -373,6 +373,17 @@ void tst_Orvik_E2E::firstStartCreatesUserFilesAndAsksForLogin()
     QVERIFY(second.waitForFinished(10000));
     QCOMPARE(second.exitCode(), 0);
     QVERIFY(program.state() == QProcess::Running);
+
+    // What the client made is the user's alone.
+    QCOMPARE(QFile::permissions(settingsPath()) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(QFile::permissions(m_home->filePath(QStringLiteral("Orvik"))) & 0x7077,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // A stop request while the first-run dialog waits ends the client in order, not by the signal.
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
 }
 
 void tst_Orvik_E2E::firstRunRegistersSuperUserThenAsksForLogin()
