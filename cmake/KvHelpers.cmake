@@ -33,7 +33,7 @@ function(kv_add_test)
     endif()
     if(KV_SANITIZE)
         # Instrumented code and the checked allocator run several times slower.
-        math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
+        math(EXPR T_TIMEOUT "${T_TIMEOUT} * 4")
     endif()
     set(home ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
     file(MAKE_DIRECTORY ${home} ${CMAKE_BINARY_DIR}/xdg-runtime)
