@@ -46,8 +46,10 @@ file(MAKE_DIRECTORY ${KV_SANITIZER_LOG_DIR})
 set(kv_log log_path=${KV_SANITIZER_LOG_DIR}/report:log_exe_name=1)
 
 if("address" IN_LIST kv_sanitizers)
+    # allow_user_segv_handler: the crash reporter's own handlers replace the sanitizer's, so the
+    # crash test's children still write their report and end with 128 + the signal.
     list(APPEND KV_SANITIZER_ENV
-         "ASAN_OPTIONS=${kv_log}:detect_leaks=1:check_initialization_order=1"
+         "ASAN_OPTIONS=${kv_log}:detect_leaks=1:check_initialization_order=1:allow_user_segv_handler=1"
          "LSAN_OPTIONS=suppressions=${kv_lsan_supp}:print_suppressions=0")
 endif()
 if("undefined" IN_LIST kv_sanitizers)

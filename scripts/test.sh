@@ -27,9 +27,8 @@ cmake --build "$sbuild" --parallel "$jobs"
 logs="$sbuild/sanitizer-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
-output="$sbuild/ctest-output.log"
 status=0
-ctest --test-dir "$sbuild" --output-on-failure --parallel "$jobs" 2>&1 | tee "$output" || status=$?
+ctest --test-dir "$sbuild" --output-on-failure --parallel "$jobs" || status=$?
 reports=("$logs"/*)
 if [ -e "${reports[0]}" ]; then
     for report in "${reports[@]}"; do
@@ -40,9 +39,11 @@ if [ -e "${reports[0]}" ]; then
     status=1
 fi
 # Undefined behaviour is reported on the standard error of the process where it happened, also
-# of a program a test started and whose output it passes on.
-if grep -q -e ': runtime error: ' -e 'ERROR: AddressSanitizer' -e 'ERROR: LeakSanitizer' "$output"; then
-    echo "Sanitizer pass: reports in the test output, see above." >&2
+# of a program a test started and whose output it passes on; ctest keeps the output of every
+# test, passed or not.
+output="$sbuild/Testing/Temporary/LastTest.log"
+if grep -n -e ': runtime error: ' -e 'ERROR: AddressSanitizer' -e 'ERROR: LeakSanitizer' "$output"; then
+    echo "Sanitizer pass: reports in the test output ($output), see above." >&2
     status=1
 fi
 [ "$status" -eq 0 ] && echo "Sanitizer pass: clean."
