@@ -19,7 +19,8 @@ function(kv_add_area)
 endfunction()
 
 # kv_add_test(NAME tst_x SOURCES ... [DEPENDS ...] [ENV VAR=value...] [TIMEOUT s] [LABELS ...])
-# One QtTest executable, run headless with a HOME of its own inside the build tree.
+# One QtTest executable, run headless with a HOME of its own inside the build tree. In a sanitizer
+# build (KV_SANITIZE) it also gets the sanitizers' options; ENV comes last and may override them.
 function(kv_add_test)
     cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;DEPENDS;ENV;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
@@ -30,10 +31,19 @@ function(kv_add_test)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
+    if(KV_SANITIZE)
+        # Instrumented code and the checked allocator run several times slower.
+        math(EXPR T_TIMEOUT "${T_TIMEOUT} * 4")
+    endif()
     set(home ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
     file(MAKE_DIRECTORY ${home} ${CMAKE_BINARY_DIR}/xdg-runtime)
+    # Qt wants the runtime folder to be the user's alone, as the system makes it.
+    file(CHMOD ${CMAKE_BINARY_DIR}/xdg-runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    set(env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime HOME=${home}
+        KV_TEST_HOME=${home} XDG_CONFIG_HOME=${home}/.config QT_LOGGING_RULES=*.debug=false
+        ${KV_SANITIZER_ENV} ${T_ENV})
     set_tests_properties(${T_NAME} PROPERTIES
         TIMEOUT ${T_TIMEOUT}
         LABELS "${T_LABELS}"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime;HOME=${home};KV_TEST_HOME=${home};XDG_CONFIG_HOME=${home}/.config;QT_LOGGING_RULES=*.debug=false;${T_ENV}")
+        ENVIRONMENT "${env}")
 endfunction()
