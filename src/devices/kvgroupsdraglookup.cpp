@@ -8,14 +8,11 @@
 KVGroupsDragLookup::KVGroupsDragLookup(const KVGroupsModel* model)
     : m_model(model)
 {
-    KvDragItemLookup::install(this);
+    KvDragItemLookup::install(model, this);
 }
 
-KVGroupsDragLookup::~KVGroupsDragLookup()
-{
-    if (KvDragItemLookup::instance() == this)
-        KvDragItemLookup::install(nullptr);
-}
+// The base class uninstalls the lookup.
+KVGroupsDragLookup::~KVGroupsDragLookup() = default;
 
 QObject* KVGroupsDragLookup::dragItem(int kind, qint64 id) const
 {

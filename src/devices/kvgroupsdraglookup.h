@@ -4,8 +4,9 @@
 
 class KVGroupsModel;
 
-// Resolves the identifiers a channel-tree drag carries against the group tree, so a drop only
-// ever reaches an item that still exists. The group tree installs one for its lifetime.
+// Resolves the identifiers a drag from a view of the group tree carries, so a drop only ever
+// reaches an item of that tree that still exists. The group tree installs one for itself, for
+// its lifetime.
 class KVGroupsDragLookup : public KvDragItemLookup
 {
 public:

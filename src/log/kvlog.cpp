@@ -436,12 +436,14 @@ int KVLog::keepingDays(int keepingTimeSetting)
     }
 }
 
+// Where a daylight-saving change happens at 00:00 the day has no midnight and a QDateTime built
+// from it is invalid; the start of the day is then the first moment that exists.
 QDateTime KVLog::expiryCutoff(const QDateTime& now, int keepingTimeSetting)
 {
-    return QDateTime(now.date().addDays(1 - keepingDays(keepingTimeSetting)), QTime(0, 0));
+    return now.date().addDays(1 - keepingDays(keepingTimeSetting)).startOfDay();
 }
 
 QDateTime KVLog::nextCleanupTime(const QDateTime& now)
 {
-    return QDateTime(now.date().addDays(1), QTime(0, 0));
+    return now.date().addDays(1).startOfDay();
 }

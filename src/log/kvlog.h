@@ -96,9 +96,10 @@ public:
     static void deleteLogsBefore(const QDateTime& cutoff);
     // Days kept for a "gen/logkeepingtime" value: 1 gives 15, 2 gives 30, anything else 7.
     static int keepingDays(int keepingTimeSetting);
-    // 00:00:00 of the oldest day that is deleted: today and the (days - 1) days before it stay.
+    // The start of the oldest day that is deleted: today and the (days - 1) days before it stay.
     static QDateTime expiryCutoff(const QDateTime& now, int keepingTimeSetting);
-    // The coming midnight.
+    // The start of the coming day in local time: its midnight, or the first moment after it
+    // where a daylight-saving change skips midnight itself.
     static QDateTime nextCleanupTime(const QDateTime& now);
 
 Q_SIGNALS:

@@ -19,7 +19,12 @@ public:
     // Lets the service locator create the timer in its first stage.
     static void registerService();
 
-    // Starts (or restarts) the timer to fire at that time.
+    // Used instead of an interval that would not be positive.
+    static constexpr qint64 FallbackInterval = 24 * 60 * 60 * 1000;
+
+    // Milliseconds from now to when; FallbackInterval when when is invalid or not after now.
+    static qint64 intervalTo(const QDateTime& when, const QDateTime& now);
+    // Starts (or restarts) the timer to fire at that time (see intervalTo).
     void scheduleAt(const QDateTime& when, const QDateTime& now = QDateTime::currentDateTime());
     QTimer* timer() const { return m_timer; }
 

@@ -5,7 +5,6 @@
 
 #include <QDataStream>
 #include <QDropEvent>
-#include <QMimeData>
 
 namespace {
 constexpr int PayloadSize = 12;
@@ -41,16 +40,27 @@ bool KvDragPayload::fromEvent(const QDropEvent* event, KvDragPayload* payload)
 
 bool KvDragPayload::fromMimeData(const QMimeData* data, const QObject* source, KvDragPayload* payload)
 {
-    if (!qobject_cast<const KvTreeView*>(source))
+    const auto* view = qobject_cast<const KvTreeView*>(source);
+    if (!view)
         return false;
     if (!data || !data->hasFormat(mimeType()))
         return false;
-    return decode(data->data(mimeType()), payload);
+    if (!decode(data->data(mimeType()), payload))
+        return false;
+    // The identifiers are the numbering of the model the drag began in. Should the view have
+    // been given another model since (or that model be gone), they name nothing it shows.
+    const QAbstractItemModel* model = view->model();
+    if (const auto* own = qobject_cast<const KvDragMimeData*>(data); own && own->sourceModel() != model)
+        model = nullptr;
+    payload->model = model;
+    return true;
 }
 
 QObject* KvDragPayload::item() const
 {
-    const KvDragItemLookup* lookup = KvDragItemLookup::instance();
+    if (id < 0)
+        return nullptr;
+    const KvDragItemLookup* lookup = KvDragItemLookup::forModel(model);
     return lookup ? lookup->dragItem(kind, id) : nullptr;
 }
 
@@ -60,4 +70,10 @@ QObject* KvDragPayload::itemFromEvent(const QDropEvent* event, int kind)
     if (!fromEvent(event, &payload) || (kind != 0 && payload.kind != kind))
         return nullptr;
     return payload.item();
+}
+
+KvDragMimeData::KvDragMimeData(const KvDragPayload& payload, const QAbstractItemModel* model)
+    : m_model(model)
+{
+    setData(KvDragPayload::mimeType(), payload.encode());
 }

@@ -87,9 +87,7 @@ QMimeData* KvTreeView::dragDataFor(const QModelIndex& index) const
     KvDragPayload payload;
     payload.kind = level;
     payload.id = value;
-    auto* data = new QMimeData;
-    data->setData(KvDragPayload::mimeType(), payload.encode());
-    return data;
+    return new KvDragMimeData(payload, model());
 }
 
 void KvTreeView::mousePressEvent(QMouseEvent* event)

@@ -11,7 +11,8 @@ class QMimeData;
 
 // The tree of groups (level 1), devices (level 2) and channels (level 3) from which the user
 // drags items onto video windows. Which levels may be dragged is switched per level; a drag
-// carries a KvDragPayload built from the model's KvItemRole::ItemId of the item under the press.
+// carries a KvDragPayload built from the model's KvItemRole::ItemId of the item under the press,
+// which the drop resolves in this view's model.
 // A group's context menu expands or collapses it together with all its devices.
 class KvTreeView : public QTreeView
 {

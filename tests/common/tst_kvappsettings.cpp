@@ -4,8 +4,11 @@
 #include "kvtestsupport.h"
 
 #include <QDir>
+#include <QMutexLocker>
 #include <QSettings>
 #include <QtTest>
+
+#include <atomic>
 
 class tst_KVAppSettings : public QObject
 {
@@ -25,6 +28,7 @@ private Q_SLOTS:
     void unconvertibleValueGivesZero();
     void itemWritesReachTheFile();
     void concurrentItemUseIsSerialised();
+    void directUseUnderTheLockExcludesItems();
 
 private:
     KVAppSettings* m_settings = nullptr;
@@ -215,6 +219,65 @@ void tst_KVAppSettings::concurrentItemUseIsSerialised()
     const int last = item.intValue();
     QVERIFY(last % 1000 == 499);
     KVAppSettings::remove(item.key());
+}
+
+void tst_KVAppSettings::directUseUnderTheLockExcludesItems()
+{
+    // Whoever works on the shared QSettings itself holds the settings lock, here across a group.
+    // Items used meanwhile on other threads must wait for it: otherwise their keys land in that
+    // group, and the group state they read changes under them.
+    KVSettingItem& item = m_settings->screenAutoSwitchInterval;
+    const QString group = QStringLiteral("lockProbe");
+    std::atomic<bool> stop = false;
+    std::atomic<int> running = 0;
+    std::atomic<int> itemCalls = 0;
+    QList<QThread*> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.append(QThread::create([&item, &stop, &running, &itemCalls, t] {
+            ++running;
+            while (!stop) {
+                item.setIntValue(t);
+                item.intValue();
+                itemCalls += 2;
+            }
+        }));
+        threads.last()->start();
+    }
+    QTRY_COMPARE(running.load(), 3);
+
+    // Until the group has been entered, and the items used, often enough to have met many
+    // times over.
+    int misread = 0;
+    const int callsBefore = itemCalls;
+    int i = 0;
+    for (; (i < 2000 || itemCalls - callsBefore < 20000) && i < 1000000; ++i) {
+        {
+            QMutexLocker locker(&KVAppSettings::mutex());
+            QSettings* shared = KVAppSettings::settings();
+            shared->beginGroup(group);
+            shared->setValue(QStringLiteral("probe"), i);
+            misread += shared->value(QStringLiteral("probe")).toInt() != i;
+            shared->endGroup();
+        }
+        // Lets a waiting item in.
+        QThread::yieldCurrentThread();
+    }
+    stop = true;
+    for (QThread* thread : threads) {
+        QVERIFY(thread->wait(30000));
+        delete thread;
+    }
+
+    QMutexLocker locker(&KVAppSettings::mutex());
+    QSettings* shared = KVAppSettings::settings();
+    QCOMPARE(shared->group(), QString());
+    shared->beginGroup(group);
+    const QStringList inGroup = shared->allKeys();
+    shared->endGroup();
+    shared->remove(group);
+    KVAppSettings::remove(item.key());
+    QCOMPARE(inGroup, QStringList { QStringLiteral("probe") });
+    QCOMPARE(misread, 0);
 }
 
 QTEST_GUILESS_MAIN(tst_KVAppSettings)

@@ -462,7 +462,7 @@ void tst_KVGroupsModel::dragIdentifiersLeadBackToLiveItems()
 {
     populate(2, 2, 3);
     auto model = load();
-    KvDragItemLookup* lookup = KvDragItemLookup::instance();
+    KvDragItemLookup* lookup = KvDragItemLookup::forModel(model.get());
     QVERIFY(lookup);
 
     const QModelIndex group = model->index(1, 0);
@@ -481,8 +481,9 @@ void tst_KVGroupsModel::dragIdentifiersLeadBackToLiveItems()
     QCOMPARE(lookup->dragItem(OBJECT_CHANNEL, channelId + 100000), nullptr);
 
     // The lookup lives and dies with the tree; a drop after that finds nothing.
+    const QAbstractItemModel* gone = model.get();
     model.reset();
-    QCOMPARE(KvDragItemLookup::instance(), nullptr);
+    QCOMPARE(KvDragItemLookup::forModel(gone), nullptr);
 }
 
 void tst_KVGroupsModel::strategyChecksFollowTheEditedStrategy()

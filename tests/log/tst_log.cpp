@@ -11,12 +11,40 @@
 #include "kvtestsupport.h"
 
 #include <QDir>
+#include <QTimeZone>
 #include <QTimer>
 #include <QtTest>
 
 #include <functional>
 
+#include <time.h>
+
 namespace {
+
+// Runs a test in another local time zone and puts the previous one back.
+class LocalZone
+{
+public:
+    explicit LocalZone(const QByteArray& zone)
+        : m_had(qEnvironmentVariableIsSet("TZ"))
+        , m_saved(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_saved);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_saved;
+};
 
 // A wrapper of KVLog, called with the group, the group device and the channel of a tree.
 struct WrapperCase
@@ -94,6 +122,11 @@ private Q_SLOTS:
     void expiryCutoff();
     void timerIsArmedForComingMidnight_data();
     void timerIsArmedForComingMidnight();
+    void timerIsArmedAcrossDaylightSavingChanges_data();
+    void timerIsArmedAcrossDaylightSavingChanges();
+    void timerNeverFiresAtOnce_data();
+    void timerNeverFiresAtOnce();
+    void cutoffOnDayWithoutMidnight();
     void cleanupPurgesExpiredRowsAndRearmsTimer();
     void typeTableListsSearchRows();
     void vocabularyTextNumbers();
@@ -301,6 +334,82 @@ void tst_KVLog::timerIsArmedForComingMidnight()
     // Starting it again restarts it: one pending run, never two.
     timer.scheduleAt(KVLog::nextCleanupTime(now), now);
     QCOMPARE(timer.timer()->interval(), interval);
+}
+
+void tst_KVLog::timerIsArmedAcrossDaylightSavingChanges_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<qint64>("interval");
+
+    // Santiago moves its clocks from 00:00 to 01:00 on 2024-09-08: that day has no midnight.
+    QTest::newRow("day before a skipped midnight")
+        << QByteArray("America/Santiago") << QDate(2024, 9, 7) << QTime(12, 0) << qint64(12) * 3600000;
+    QTest::newRow("last second before a skipped midnight")
+        << QByteArray("America/Santiago") << QDate(2024, 9, 7) << QTime(23, 59, 59) << qint64(1000);
+    QTest::newRow("day of a skipped midnight")
+        << QByteArray("America/Santiago") << QDate(2024, 9, 8) << QTime(1, 0) << qint64(23) * 3600000;
+    // And back from 00:00 to 23:00 on 2024-04-07: the evening before has an extra hour.
+    QTest::newRow("day before falling back")
+        << QByteArray("America/Santiago") << QDate(2024, 4, 6) << QTime(12, 0) << qint64(13) * 3600000;
+    QTest::newRow("ordinary day there")
+        << QByteArray("America/Santiago") << QDate(2024, 5, 16) << QTime(12, 0) << qint64(12) * 3600000;
+    QTest::newRow("ordinary day, no daylight saving")
+        << QByteArray("UTC") << QDate(2024, 9, 7) << QTime(12, 0) << qint64(12) * 3600000;
+}
+
+void tst_KVLog::timerIsArmedAcrossDaylightSavingChanges()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, date);
+    QFETCH(QTime, time);
+    QFETCH(qint64, interval);
+    if (!QTimeZone(zone).isValid())
+        QSKIP("no time zone data for this zone");
+    LocalZone local(zone);
+    const QDateTime now(date, time);
+    QVERIFY(now.isValid());
+
+    const QDateTime next = KVLog::nextCleanupTime(now);
+    QVERIFY(next.isValid());
+    QCOMPARE(next.date(), date.addDays(1));
+    QCOMPARE(now.msecsTo(next), interval);
+    KVLogTimer timer;
+    timer.scheduleAt(next, now);
+    QVERIFY(timer.timer()->isActive());
+    QCOMPARE(qint64(timer.timer()->interval()), interval);
+}
+
+void tst_KVLog::timerNeverFiresAtOnce_data()
+{
+    QTest::addColumn<QDateTime>("when");
+    const QDateTime now(QDate(2024, 5, 16), QTime(12, 0), Qt::UTC);
+    QTest::newRow("invalid time") << QDateTime();
+    QTest::newRow("now") << now;
+    QTest::newRow("past") << now.addSecs(-1);
+}
+
+void tst_KVLog::timerNeverFiresAtOnce()
+{
+    QFETCH(QDateTime, when);
+    const QDateTime now(QDate(2024, 5, 16), QTime(12, 0), Qt::UTC);
+    KVLogTimer timer;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is not after")));
+    timer.scheduleAt(when, now);
+    QVERIFY(timer.timer()->isActive());
+    QCOMPARE(qint64(timer.timer()->interval()), KVLogTimer::FallbackInterval);
+}
+
+void tst_KVLog::cutoffOnDayWithoutMidnight()
+{
+    if (!QTimeZone("America/Santiago").isValid())
+        QSKIP("no time zone data for America/Santiago");
+    LocalZone local("America/Santiago");
+    // Seven days kept on 2024-09-14: 2024-09-08 goes, whose first moment is 01:00.
+    const QDateTime cutoff = KVLog::expiryCutoff(QDateTime(QDate(2024, 9, 14), QTime(12, 0)), 0);
+    QVERIFY(cutoff.isValid());
+    QCOMPARE(cutoff.toString(KVLogStruct::timeFormat()), QStringLiteral("2024-09-08 01:00:00"));
 }
 
 void tst_KVLog::cleanupPurgesExpiredRowsAndRearmsTimer()

@@ -12,6 +12,45 @@
 #include <QThread>
 #include <QtTest>
 
+namespace {
+
+// Brings a signal of an object on another thread over to this thread: a spy on the relay is
+// filled and read here only, while a spy on the writer itself would be filled by the writer's
+// thread as this one reads it.
+class MainThreadRelay : public QObject
+{
+    Q_OBJECT
+
+public:
+    void follow(KVLogWriter* writer)
+    {
+        connect(writer, &KVLogWriter::wrLogComplete, this, &MainThreadRelay::completed, Qt::QueuedConnection);
+    }
+
+Q_SIGNALS:
+    void completed();
+};
+
+// Counts its ticks, so a test can wait for ticks that must have run instead of sleeping.
+class TickCountingWriter : public KVLogWriter
+{
+    Q_OBJECT
+
+public:
+    using KVLogWriter::KVLogWriter;
+
+    int ticks = 0;
+
+protected:
+    void timerEvent(QTimerEvent* event) override
+    {
+        KVLogWriter::timerEvent(event);
+        ++ticks;
+    }
+};
+
+} // namespace
+
 // The writer on the test thread (created state and direct calls) and, through the singleton,
 // on a thread of its own as the client runs it.
 class tst_LogWriter : public QObject
@@ -113,11 +152,10 @@ void tst_LogWriter::urgentRecordStoresWholeQueueAndSignalsOnce()
 
 void tst_LogWriter::emptyQueueTickDoesNothing()
 {
-    KVLogWriter writer;
+    TickCountingWriter writer;
     QSignalSpy completed(&writer, &KVLogWriter::wrLogComplete);
     writer.doWork();
-    // Two ticks at least.
-    QTest::qWait(2200);
+    QTRY_VERIFY_WITH_TIMEOUT(writer.ticks >= 2, 10000);
     QCOMPARE(completed.count(), 0);
     QCOMPARE(LogTestDb::count("TSystemLog"), 0);
     writer.wmQuit();
@@ -228,8 +266,9 @@ void tst_LogWriter::exitLogAfterQuitIsStoredWhenThreadStops()
 void tst_LogWriter::logSearchEntryAnsweredFromWriterThread()
 {
     KVLogWriter::startThread();
-    KVLogWriter* writer = KVLogWriter::instance();
-    QSignalSpy completed(writer, &KVLogWriter::wrLogComplete);
+    MainThreadRelay relay;
+    relay.follow(KVLogWriter::instance());
+    QSignalSpy completed(&relay, &MainThreadRelay::completed);
     KVLog::writeLockLog();
     KVLog::writeUnlockLog();
     KVLog::writeLogSearchLog();

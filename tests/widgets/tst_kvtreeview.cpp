@@ -44,6 +44,27 @@ public:
     QObject* dragItem(int kind, qint64 id) const override { return items.value({ kind, id }); }
 };
 
+// A group with one device and one channel, numbered as given.
+QStandardItemModel* makeChannelTree(qint64 channelId, QObject* parent)
+{
+    auto* model = new QStandardItemModel(parent);
+    auto* group = new QStandardItem(QStringLiteral("Group"));
+    group->setData(qint64(1), KvItemRole::ItemId);
+    auto* device = new QStandardItem(QStringLiteral("Device"));
+    device->setData(qint64(1), KvItemRole::ItemId);
+    auto* channel = new QStandardItem(QStringLiteral("Channel"));
+    channel->setData(channelId, KvItemRole::ItemId);
+    device->appendRow(channel);
+    group->appendRow(device);
+    model->appendRow(group);
+    return model;
+}
+
+QModelIndex firstChannel(const QAbstractItemModel* model)
+{
+    return model->index(0, 0, model->index(0, 0, model->index(0, 0)));
+}
+
 QStandardItem* makeItem(const QString& name, qint64 id)
 {
     auto* item = new QStandardItem(name);
@@ -78,6 +99,9 @@ private Q_SLOTS:
     void shortMoveStartsNothing();
     void itemWithoutIdentifierIsNotDragged();
     void dropResolvesLiveItemOnly();
+    void dropResolvesInTheModelOfTheSourceTree();
+    void dropAfterTheTreeChangedModelResolvesNothing();
+    void unsavedItemNeverResolves();
     void dropRefusesForeignOrMalformedPayloads_data();
     void dropRefusesForeignOrMalformedPayloads();
     void groupMenuExpandsAndCollapsesWithDevices();
@@ -98,12 +122,10 @@ void tst_KvTreeView::initTestCase()
 {
     KVAppInfo::fillFromExecutable(QCoreApplication::applicationFilePath());
     KVLanguage::create(KvTest::programFolder() + QStringLiteral("/Language/ENU.xml"));
-    KvDragItemLookup::install(&m_lookup);
 }
 
 void tst_KvTreeView::cleanupTestCase()
 {
-    KvDragItemLookup::install(nullptr);
     KVLanguage::release();
 }
 
@@ -125,6 +147,7 @@ void tst_KvTreeView::init()
     m_model->appendRow(first);
     m_model->appendRow(second);
     m_view->setModel(m_model);
+    KvDragItemLookup::install(m_model, &m_lookup);
     m_view->expandAll();
     m_view->resize(300, 400);
     m_view->show();
@@ -133,6 +156,7 @@ void tst_KvTreeView::init()
 
 void tst_KvTreeView::cleanup()
 {
+    KvDragItemLookup::install(m_model, nullptr);
     m_view.reset();
     m_lookup.items.clear();
 }
@@ -254,6 +278,104 @@ void tst_KvTreeView::dropResolvesLiveItemOnly()
     // The channel went away while the drag ran (device removed meanwhile).
     delete camera;
     QVERIFY(KvDragPayload::fromMimeData(&data, m_view.get(), &payload));
+    QCOMPARE(payload.item(), nullptr);
+}
+
+void tst_KvTreeView::dropResolvesInTheModelOfTheSourceTree()
+{
+    // Two trees that number their items each on their own (the group tree and the local
+    // playback tree): channel 7 is a different camera in each.
+    QWidget page;
+    KvTreeView remote(&page);
+    KvTreeView local(&page);
+    remote.setChannelDragEnabled(true);
+    local.setChannelDragEnabled(true);
+    remote.setModel(makeChannelTree(7, &remote));
+    local.setModel(makeChannelTree(7, &local));
+    QObject remoteCamera;
+    QObject localCamera;
+    ItemLookup remoteItems;
+    ItemLookup localItems;
+    remoteItems.items.insert({ KvDragPayload::Channel, 7 }, &remoteCamera);
+    localItems.items.insert({ KvDragPayload::Channel, 7 }, &localCamera);
+    KvDragItemLookup::install(remote.model(), &remoteItems);
+    KvDragItemLookup::install(local.model(), &localItems);
+
+    const struct
+    {
+        KvTreeView* view;
+        QObject* camera;
+    } trees[] = { { &remote, &remoteCamera }, { &local, &localCamera } };
+    for (const auto& tree : trees) {
+        std::unique_ptr<QMimeData> data(tree.view->dragDataFor(firstChannel(tree.view->model())));
+        QVERIFY(data);
+        KvDragPayload payload;
+        QVERIFY(KvDragPayload::fromMimeData(data.get(), tree.view, &payload));
+        QCOMPARE(payload.id, qint64(7));
+        QCOMPARE(payload.item(), tree.camera);
+
+        // The same bytes without the in-process extra still resolve in the source tree.
+        QMimeData plain;
+        plain.setData(KvDragPayload::mimeType(), data->data(KvDragPayload::mimeType()));
+        QVERIFY(KvDragPayload::fromMimeData(&plain, tree.view, &payload));
+        QCOMPARE(payload.item(), tree.camera);
+    }
+
+    // A tree whose model has no lookup resolves nothing, whatever the others have.
+    KvDragItemLookup::install(local.model(), nullptr);
+    std::unique_ptr<QMimeData> data(local.dragDataFor(firstChannel(local.model())));
+    KvDragPayload payload;
+    QVERIFY(KvDragPayload::fromMimeData(data.get(), &local, &payload));
+    QCOMPARE(payload.item(), nullptr);
+}
+
+void tst_KvTreeView::dropAfterTheTreeChangedModelResolvesNothing()
+{
+    m_view->setChannelDragEnabled(true);
+    QObject camera;
+    m_lookup.items.insert({ KvDragPayload::Channel, 101 }, &camera);
+    std::unique_ptr<QMimeData> data(m_view->dragDataFor(channel(0, 0, 1)));
+    QVERIFY(data);
+    KvDragPayload payload;
+    QVERIFY(KvDragPayload::fromMimeData(data.get(), m_view.get(), &payload));
+    QCOMPARE(payload.item(), &camera);
+
+    // The tree was given other items while the drag ran: 101 now numbers something else, if
+    // anything, and the drag's item is not among what the tree shows.
+    QStandardItemModel* reloaded = makeChannelTree(101, m_view.get());
+    ItemLookup reloadedItems;
+    QObject otherCamera;
+    reloadedItems.items.insert({ KvDragPayload::Channel, 101 }, &otherCamera);
+    KvDragItemLookup::install(reloaded, &reloadedItems);
+    m_view->setModel(reloaded);
+    QVERIFY(KvDragPayload::fromMimeData(data.get(), m_view.get(), &payload));
+    QCOMPARE(payload.item(), nullptr);
+
+    // Nor does anything resolve once the drag's model is gone.
+    m_view->setModel(m_model);
+    delete reloaded;
+    QVERIFY(KvDragPayload::fromMimeData(data.get(), m_view.get(), &payload));
+    QCOMPARE(payload.item(), &camera);
+    QStandardItemModel* gone = m_model;
+    delete m_model;
+    m_model = nullptr;
+    QVERIFY(KvDragPayload::fromMimeData(data.get(), m_view.get(), &payload));
+    QCOMPARE(payload.item(), nullptr);
+    KvDragItemLookup::install(gone, nullptr);
+}
+
+void tst_KvTreeView::unsavedItemNeverResolves()
+{
+    // Items not saved yet all carry -1; none of them is the one that was dragged.
+    m_view->setChannelDragEnabled(true);
+    QObject unsaved;
+    m_lookup.items.insert({ KvDragPayload::Channel, -1 }, &unsaved);
+    m_model->itemFromIndex(channel(0, 0, 2))->setData(qint64(-1), KvItemRole::ItemId);
+    std::unique_ptr<QMimeData> data(m_view->dragDataFor(channel(0, 0, 2)));
+    QVERIFY(data);
+    KvDragPayload payload;
+    QVERIFY(KvDragPayload::fromMimeData(data.get(), m_view.get(), &payload));
+    QCOMPARE(payload.id, qint64(-1));
     QCOMPARE(payload.item(), nullptr);
 }
 
