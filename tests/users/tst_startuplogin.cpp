@@ -158,7 +158,7 @@ void tst_StartupLogin::loginDialogBoxTurnsAutomaticLoginOnAndOff()
         Model_ServiceLocator::setCurUser(nullptr);
         Model_ServiceLocator::usersModel()->reload();
         bool sawDialog = false;
-        onNextModal([&sawDialog, tickBox](QDialog* dialog) {
+        const QPointer<QTimer> answer = onNextModal([&sawDialog, tickBox](QDialog* dialog) {
             sawDialog = true;
             QWidget* body = bodyOf(dialog);
             body->findChild<QCheckBox*>()->setChecked(tickBox);
@@ -166,7 +166,10 @@ void tst_StartupLogin::loginDialogBoxTurnsAutomaticLoginOnAndOff()
             password->setText(QStringLiteral("rootpass"));
             QTest::keyClick(password, Qt::Key_Return);
         });
-        if (!KVStartupLogin::run())
+        const bool loggedIn = KVStartupLogin::run();
+        // No dialog came: the answer must not outlive this start (it holds sawDialog).
+        delete answer.data();
+        if (!loggedIn)
             return -1;
         return sawDialog ? 1 : 0;
     };

@@ -208,7 +208,7 @@ UserTableUnreadable::~UserTableUnreadable()
     db.query().exec(QStringLiteral("ALTER TABLE TUserAway RENAME TO TUser"));
 }
 
-void onNextModal(std::function<void(QDialog*)> action)
+QPointer<QTimer> onNextModal(std::function<void(QDialog*)> action)
 {
     auto* timer = new QTimer;
     timer->setInterval(10);
@@ -222,6 +222,7 @@ void onNextModal(std::function<void(QDialog*)> action)
     });
     timer->start();
     g_pendingModalActions.append(timer);
+    return timer;
 }
 
 } // namespace UsersTestEnv

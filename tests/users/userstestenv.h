@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPointer>
+#include <QTimer>
+
 #include <QList>
 #include <QString>
 
@@ -50,7 +53,8 @@ public:
 };
 
 // Runs action on the next modal dialog that opens (polling the event loop), once. Actions
-// still waiting are dropped by reset().
-void onNextModal(std::function<void(QDialog*)> action);
+// still waiting are dropped by reset(); a caller that may see no dialog drops its own through
+// the returned timer.
+QPointer<QTimer> onNextModal(std::function<void(QDialog*)> action);
 
 } // namespace UsersTestEnv
