@@ -9,6 +9,7 @@
 # KV_SANITIZER_PASS=0 skips it on CI too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/sanitizer-reports.sh
 bash scripts/deps.sh
 bash scripts/build.sh
 build="${KV_BUILD_DIR:-build}"
@@ -29,15 +30,7 @@ rm -rf "$logs"
 mkdir -p "$logs"
 status=0
 ctest --test-dir "$sbuild" --output-on-failure --parallel "$jobs" || status=$?
-reports=("$logs"/*)
-if [ -e "${reports[0]}" ]; then
-    for report in "${reports[@]}"; do
-        echo "== $report"
-        cat "$report"
-    done
-    echo "Sanitizer pass: ${#reports[@]} report file(s), see above." >&2
-    status=1
-fi
+print_sanitizer_reports "$logs" "Sanitizer pass" || status=1
 # Undefined behaviour is reported on the standard error of the process where it happened, also
 # of a program a test started and whose output it passes on; ctest keeps the output of every
 # test, passed or not.

@@ -6,6 +6,7 @@
 # runs without it). Extra arguments go to ctest (e.g. -R tst_logwriter).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/sanitizer-reports.sh
 bash scripts/deps.sh
 build="${KV_TSAN_BUILD_DIR:-build-tsan}"
 suppress=ON
@@ -26,14 +27,6 @@ runner=()
 command -v setarch >/dev/null && runner=(setarch "$(uname -m)" -R)
 "${runner[@]}" ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 900 -R "$tests" "$@" ||
     status=$?
-reports=("$logs"/*)
-if [ -e "${reports[0]}" ]; then
-    for report in "${reports[@]}"; do
-        echo "== $report"
-        cat "$report"
-    done
-    echo "ThreadSanitizer: ${#reports[@]} report file(s), see above." >&2
-    status=1
-fi
+print_sanitizer_reports "$logs" "ThreadSanitizer" || status=1
 [ "$status" -eq 0 ] && echo "ThreadSanitizer: clean."
 exit "$status"

@@ -480,6 +480,15 @@ void KVDevicesModel::forgetDevice(KVDevice* device)
         // Channels of virtual devices served by this recorder have nothing to show any more.
         tree->detachRealDevice(device);
     }
+    letGoOf(device);
+    deviceList.removeAt(row);
+    endRemoveRows();
+}
+
+// The last steps of taking a device out of the list: virtual members it served point nowhere,
+// the list hears nothing more from it, and its owner is told to destroy it.
+void KVDevicesModel::letGoOf(KVDevice* device)
+{
     for (KVDevice* other : std::as_const(deviceList)) {
         if (!other->IsVirtualDevice)
             continue;
@@ -491,8 +500,6 @@ void KVDevicesModel::forgetDevice(KVDevice* device)
     disconnect(device, nullptr, this, nullptr);
     device->setParent(nullptr);
     emit device->destroyedRequest(device);
-    deviceList.removeAt(row);
-    endRemoveRows();
 }
 
 void KVDevicesModel::deleteDevices(QList<QModelIndex>* rows)
@@ -601,15 +608,7 @@ void KVDevicesModel::removeDevices(QList<KVDevice*>* devices, bool announce)
         }
         const int row = deviceList.indexOf(device);
         beginRemoveRows(QModelIndex(), row, row);
-        for (KVDevice* other : std::as_const(deviceList)) {
-            for (KVVirtualChannel* member : other->virtualChannels()) {
-                if (member->realDevice == device)
-                    member->realDevice = nullptr;
-            }
-        }
-        disconnect(device, nullptr, this, nullptr);
-        device->setParent(nullptr);
-        emit device->destroyedRequest(device);
+        letGoOf(device);
         deviceList.removeAt(row);
         endRemoveRows();
         removed.append(device);

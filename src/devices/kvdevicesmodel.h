@@ -107,6 +107,7 @@ private:
     bool removeChannelRowsBeyondCount(KVDevice* device);
     // Virtual-device members on such channels let go of the recorder.
     void clearMembersBeyondCount(KVDevice* device);
+    void letGoOf(KVDevice* device);
 
     QList<KVDevice*> deviceList;
     QStringList headers;
