@@ -38,6 +38,8 @@
 #include <QTextStream>
 #include <QTranslator>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Texts of the group tree: the name of a channel ("%1" is its number from 1) and of the group a
@@ -189,6 +191,9 @@ bool registerFleet(const QList<Recorder>& recorders, KVGroup* group, QObject* ow
 int main(int argc, char** argv)
 {
     KVQuietLogging::apply();
+    // What it makes for the user (settings, database, their folders) is the user's alone, as
+    // when the client makes them.
+    ::umask(077);
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() != 2) {
@@ -208,7 +213,8 @@ int main(int argc, char** argv)
         return 1;
     }
     QString error;
-    if (!KVDatabase::checkDatabase(&error)) {
+    if (KVDatabase::inspect(QDir(programFolder).absoluteFilePath(QStringLiteral("default.db")), &error)
+        != KVDatabase::Health::Usable) {
         err() << "kv_demofleet: " << error << "\n";
         return 1;
     }
