@@ -145,6 +145,7 @@ private Q_SLOTS:
 
     void playbackSelectionHoldsFourChannels();
     void uncheckingUnlistedChannelFails();
+    void channelRefusedByRightsStaysUnchecked();
     void takenChannelsComeInCheckingOrder();
     void otherRangeOfSameDeviceIsUnchecked();
     void strategyChecksNeedTheRight_data();
@@ -317,6 +318,20 @@ void tst_KVGroupChecks::uncheckingUnlistedChannelFails()
     QCOMPARE(changes.size(), 1);
     QVERIFY(m_model->checkedChannels().isEmpty());
     QCOMPARE(channel(0, 0, 0)->checkState, quint8(0));
+}
+
+void tst_KVGroupChecks::channelRefusedByRightsStaysUnchecked()
+{
+    populate(1, 1, 33);
+    KVGroupChannel* beyond = channel(0, 0, 32);
+    QVERIFY(beyond->refusedByRights());
+    QSignalSpy changes(m_model.get(), &KVGroupsModel::modelCheckBoxChange);
+    QVERIFY(m_model->setData(m_model->indexOfChannel(beyond), 2, ChannelCheckRole));
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(beyond->checkState, quint8(0));
+    QVERIFY(m_model->checkedChannels().isEmpty());
+    QVERIFY(m_model->setData(m_model->indexOfChannel(channel(0, 0, 31)), 2, ChannelCheckRole));
+    QCOMPARE(m_model->checkedChannels(), { channel(0, 0, 31) });
 }
 
 void tst_KVGroupChecks::takenChannelsComeInCheckingOrder()
