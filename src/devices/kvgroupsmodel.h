@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QMap>
 #include <QModelIndex>
 
 #include <memory>
@@ -14,6 +15,9 @@ class KVGroupChannel;
 class KVGroupDevice;
 class KVLocalRecordStrategy;
 class KVModel_Base;
+struct KVDeviceInfo;
+struct KVGroupTreeChannelAlarmStrategy;
+struct KVGroupTreeRecordSchedule;
 
 // Item type of a tree index.
 class KVGroupsDragLookup;
@@ -57,6 +61,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     Qt::DropActions supportedDropActions() const override;
+    // The check boxes of the pages that share the tree (kvgroupsmodel_check.cpp).
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     KVModel_Base* itemFromIndex(const QModelIndex& index) const;
     int itemType(const QModelIndex& index) const;
@@ -94,6 +100,29 @@ public:
     void removeVirtualChannelItems(qint64 virtualDeviceId, qint64 virtualChannelId);
     // The device is going away: channels of virtual placements that it served forget it.
     void detachRealDevice(KVDevice* device);
+
+    // Check states, strategies and map marks (kvgroupsmodel_check.cpp).
+    QList<KVGroupChannel*> checkedChannels() const { return checkedChannelList; }
+    // Clears the check marks of the listed channels and hands the list over.
+    QList<KVGroupChannel*> takeCheckedChannels();
+    void setCurrentRecordStrategy(KVLocalRecordStrategy* strategy);
+    // The strategy is being deleted: its channels lose it.
+    void clearRecordStrategy(KVLocalRecordStrategy* strategy);
+    void applyRecordSchedules(const QList<KVGroupTreeRecordSchedule>& rows);
+    void saveRecordSchedules();
+    void setCurrentAlarmStrategy(qint64 strategyId);
+    void clearAlarmStrategy(qint64 strategyId);
+    void applyChannelAlarmStrategies(const QList<KVGroupTreeChannelAlarmStrategy>& rows);
+    void saveChannelAlarmStrategies();
+    // Marks the channels with these IDs as placed on a map; returns them by ID.
+    QMap<int, KVGroupChannel*> markMapChannels(const QList<int>& ids);
+    // Recompute the record (recordMode) or alarm check state of a placement and its group, or
+    // of a group, from their children.
+    void updateGroupDeviceCheck(KVGroupDevice* groupDevice, bool recordMode);
+    void updateGroupCheck(KVGroup* group, bool recordMode);
+    // Devices that split their channels into local and IP channels allow playing back only
+    // one of the two ranges at a time.
+    static bool isLowRangeChannel(const KVGroupChannel* channel, const KVDeviceInfo& info);
 
     // Written directly by the group editing view while it drags.
     QModelIndex dropTargetIndex;
@@ -135,6 +164,19 @@ private:
     // Takes the channel out of its placement (row, recorder, strategy, checked list, alarm
     // actions, the current user's right) and deletes the object; its row is the caller's.
     void takeChannelAt(KVGroupDevice* groupDevice, int row);
+
+    bool setPlaybackCheck(KVGroupChannel* channel, int value, int role);
+    bool setRecordCheck(KVModel_Base* item, int value);
+    bool setAlarmCheck(KVModel_Base* item, int value);
+    void uncheckOtherRange(KVGroupChannel* channel);
+    // restart: a channel that already uses the current strategy is stopped and given it again.
+    void assignRecordStrategy(KVGroupChannel* channel, bool restart);
+    void releaseRecordStrategy(KVGroupChannel* channel);
+    void setAlarmStrategy(KVGroupChannel* channel);
+    void clearChannelAlarmStrategy(KVGroupChannel* channel);
+    void redrawChannelsOf(KVGroupDevice* groupDevice);
+    void redrawGroupDevice(KVGroupDevice* groupDevice, KVGroup* group, int row);
+    void redrawGroup(KVGroup* group);
 
     QIcon m_groupIcon;
     QIcon m_deviceIcon;

@@ -1,0 +1,537 @@
+#include "devices/kvgroupsmodel.h"
+
+#include "common/kvdatabase.h"
+#include "common/kvlanguage.h"
+#include "devices/kvdevice.h"
+#include "devices/kvgroup.h"
+#include "devices/kvgroupchannel.h"
+#include "devices/kvgroupdevice.h"
+#include "devices/kvgrouptreealarmservice.h"
+#include "devices/kvgrouptreerecordservice.h"
+#include "platform/adapter/qkvadapterrecords.h"
+#include "widgets/model_msghelper.h"
+
+#include <QSet>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kTextNoRightToEdit = 1474;
+constexpr int kMaxPlaybackChannels = 4;
+
+void showNote(int textNumber)
+{
+    if (Model_MsgHelper* helper = Model_MsgHelper::instance())
+        helper->showMessage(KVLanguage::text(textNumber));
+}
+
+KVGroup* groupOf(const KVGroupDevice* groupDevice)
+{
+    return qobject_cast<KVGroup*>(groupDevice->parent());
+}
+
+} // namespace
+
+bool KVGroupsModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    const int v = value.toInt();
+    KVModel_Base* item = itemFromIndex(index);
+    if (!item)
+        return false;
+    switch (role) {
+    case ChannelCheckRole:
+    case RecordFileCheckRole:
+        if (index.column() != 0)
+            return true;
+        // Groups and placements carry no playback mark of their own.
+        if (auto* channel = qobject_cast<KVGroupChannel*>(item))
+            return setPlaybackCheck(channel, v, role);
+        return true;
+    case RecordStrategyCheckRole:
+        return index.column() != 0 || setRecordCheck(item, v);
+    case AlarmStrategyCheckRole:
+        return index.column() != 0 || setAlarmCheck(item, v);
+    default:
+        return true;
+    }
+}
+
+// --- Playback selection -----------------------------------------------------------------------
+
+bool KVGroupsModel::setPlaybackCheck(KVGroupChannel* channel, int value, int role)
+{
+    if (role == ChannelCheckRole && value == 2) {
+        // A full selection stays as it is; the page still hears of the attempt to say so.
+        if (checkedChannelList.size() < kMaxPlaybackChannels && !checkedChannelList.contains(channel)) {
+            uncheckOtherRange(channel);
+            // A channel the rights refuse keeps its mark cleared and stays out of the list.
+            if (channel->setCheckState(2))
+                checkedChannelList.append(channel);
+        }
+        emit modelCheckBoxChange();
+        return true;
+    }
+    if (role == ChannelCheckRole && value == 0) {
+        if (!checkedChannelList.removeOne(channel))
+            return false;
+        channel->setCheckState(0);
+        emit modelCheckBoxChange();
+        return true;
+    }
+    emit modelCheckBoxChange();
+    return true;
+}
+
+bool KVGroupsModel::isLowRangeChannel(const KVGroupChannel* channel, const KVDeviceInfo& info)
+{
+    return int(channel->NO) < int(info.channelCount) - int(info.ipChannelCount);
+}
+
+void KVGroupsModel::uncheckOtherRange(KVGroupChannel* channel)
+{
+    KVDevice* device = channel->device;
+    // A device that cannot be asked (not connected) is taken to have one range.
+    if (!device || !device->handle())
+        return;
+    KVDeviceInfo info;
+    std::memset(&info, 0, sizeof info);
+    if (device->queryDeviceInfo(device->handle(), &info) != 0 || (info.ipChannelMode & 0x0F) != 1)
+        return;
+    const bool low = isLowRangeChannel(channel, info);
+    for (int i = checkedChannelList.size() - 1; i >= 0; --i) {
+        KVGroupChannel* other = checkedChannelList.at(i);
+        if (other->device != device || isLowRangeChannel(other, info) == low)
+            continue;
+        other->setCheckState(0);
+        checkedChannelList.removeAt(i);
+    }
+}
+
+QList<KVGroupChannel*> KVGroupsModel::takeCheckedChannels()
+{
+    // The marks go without their change signals: the taker redraws the tree once.
+    for (KVGroupChannel* channel : std::as_const(checkedChannelList))
+        channel->checkState = 0;
+    updateAllGroups();
+    QList<KVGroupChannel*> taken;
+    taken.swap(checkedChannelList);
+    return taken;
+}
+
+// --- Redraws ------------------------------------------------------------------------------------
+
+void KVGroupsModel::redrawChannelsOf(KVGroupDevice* groupDevice)
+{
+    const QList<KVGroupChannel*>& channels = groupDevice->channels();
+    if (!channels.isEmpty())
+        emit dataChanged(
+            createIndex(0, 0, channels.first()), createIndex(channels.size() - 1, 0, channels.last()));
+}
+
+void KVGroupsModel::redrawGroupDevice(KVGroupDevice* groupDevice, KVGroup* group, int row)
+{
+    if (row < 0)
+        row = group ? group->groupDevices().indexOf(groupDevice) : -1;
+    if (row < 0)
+        return;
+    const QModelIndex index = createIndex(row, 0, groupDevice);
+    emit dataChanged(index, index);
+}
+
+void KVGroupsModel::redrawGroup(KVGroup* group)
+{
+    const QModelIndex index = indexOfGroup(group);
+    if (index.isValid())
+        emit dataChanged(index, index);
+}
+
+// --- Aggregated strategy checks -----------------------------------------------------------------
+
+void KVGroupsModel::updateGroupDeviceCheck(KVGroupDevice* groupDevice, bool recordMode)
+{
+    KVGroup* group = groupDevice ? groupOf(groupDevice) : nullptr;
+    const int row = group ? group->groupDevices().indexOf(groupDevice) : -1;
+    if (row < 0)
+        return;
+    const QList<KVGroupChannel*>& channels = groupDevice->channels();
+    int inUse = 0;
+    for (const KVGroupChannel* channel : channels) {
+        if (recordMode ? channel->localRecordStrategy == currentRecordStrategy
+                       : channel->alarmStrategyId == currentAlarmStrategyId)
+            ++inUse;
+    }
+    const int state = inUse == 0 ? 0 : inUse < channels.size() ? 1 : 2;
+    if (recordMode)
+        groupDevice->recordStrategyCheck = state;
+    else
+        groupDevice->strategyCheck = quint8(state);
+    redrawGroupDevice(groupDevice, group, row);
+    updateGroupCheck(group, recordMode);
+}
+
+void KVGroupsModel::updateGroupCheck(KVGroup* group, bool recordMode)
+{
+    if (!group || !groupList.contains(group))
+        return;
+    const QList<KVGroupDevice*>& groupDevices = group->groupDevices();
+    int all = 0;
+    int some = 0;
+    for (const KVGroupDevice* groupDevice : groupDevices) {
+        const int state = recordMode ? groupDevice->recordStrategyCheck : int(groupDevice->strategyCheck);
+        if (state == 2)
+            ++all;
+        else if (state == 1)
+            ++some;
+    }
+    const int state = all == groupDevices.size() && all > 0 ? 2 : all > 0 || some > 0 ? 1 : 0;
+    if (recordMode)
+        group->recordStrategyCheck = state;
+    else
+        group->strategyCheck = quint8(state);
+    redrawGroup(group);
+}
+
+// --- Local-record strategies --------------------------------------------------------------------
+
+void KVGroupsModel::assignRecordStrategy(KVGroupChannel* channel, bool restart)
+{
+    KVGroupTreeRecordService* recorder = KVGroupTreeRecordService::instance();
+    if (KVLocalRecordStrategy* old = channel->localRecordStrategy) {
+        if (!restart && old == currentRecordStrategy)
+            return;
+        if (recorder) {
+            recorder->stopChannelRecord(channel);
+            recorder->removeFromStrategy(old, channel);
+        }
+    }
+    if (recorder)
+        recorder->reportStatus(channel, 2);
+    channel->localRecordStrategy = currentRecordStrategy;
+    if (recorder)
+        recorder->addToStrategy(currentRecordStrategy, channel);
+}
+
+void KVGroupsModel::releaseRecordStrategy(KVGroupChannel* channel)
+{
+    KVLocalRecordStrategy* old = channel->localRecordStrategy;
+    if (!old)
+        return;
+    if (KVGroupTreeRecordService* recorder = KVGroupTreeRecordService::instance()) {
+        recorder->dropChannel(channel);
+        recorder->removeFromStrategy(old, channel);
+    }
+    channel->localRecordStrategy = nullptr;
+}
+
+bool KVGroupsModel::setRecordCheck(KVModel_Base* item, int value)
+{
+    if (!currentRecordStrategy)
+        return false;
+    KVGroupTreeRecordService* recorder = KVGroupTreeRecordService::instance();
+    if (!recorder || !recorder->mayEditSchedules()) {
+        showNote(kTextNoRightToEdit);
+        return false;
+    }
+    if (auto* group = qobject_cast<KVGroup*>(item)) {
+        group->recordStrategyCheck = value;
+        const QList<KVGroupDevice*>& groupDevices = group->groupDevices();
+        for (int row = 0; row < groupDevices.size(); ++row) {
+            KVGroupDevice* groupDevice = groupDevices.at(row);
+            redrawGroupDevice(groupDevice, group, row);
+            groupDevice->recordStrategyCheck = value;
+            for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
+                if (value == 2)
+                    assignRecordStrategy(channel, false);
+                else
+                    releaseRecordStrategy(channel);
+            }
+            redrawChannelsOf(groupDevice);
+        }
+        redrawGroup(group);
+        return true;
+    }
+    if (auto* groupDevice = qobject_cast<KVGroupDevice*>(item)) {
+        groupDevice->recordStrategyCheck = value == 2 ? 2 : 0;
+        KVGroup* group = groupOf(groupDevice);
+        redrawGroupDevice(groupDevice, group, -1);
+        // Checking a placement again restarts its channels that already used the strategy.
+        for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
+            if (value == 2)
+                assignRecordStrategy(channel, true);
+            else
+                releaseRecordStrategy(channel);
+        }
+        redrawChannelsOf(groupDevice);
+        updateGroupCheck(group, true);
+        return true;
+    }
+    auto* channel = qobject_cast<KVGroupChannel*>(item);
+    if (!channel)
+        return false;
+    if (value == 2)
+        assignRecordStrategy(channel, true);
+    else if (value == 0)
+        releaseRecordStrategy(channel);
+    updateGroupDeviceCheck(channel->groupDevice(), true);
+    return true;
+}
+
+void KVGroupsModel::setCurrentRecordStrategy(KVLocalRecordStrategy* strategy)
+{
+    currentRecordStrategy = strategy;
+    for (KVGroup* group : std::as_const(groupList)) {
+        const QList<KVGroupDevice*>& groupDevices = group->groupDevices();
+        for (int row = 0; row < groupDevices.size(); ++row) {
+            KVGroupDevice* groupDevice = groupDevices.at(row);
+            const QList<KVGroupChannel*>& channels = groupDevice->channels();
+            int inUse = 0;
+            for (int i = 0; i < channels.size(); ++i) {
+                KVGroupChannel* channel = channels.at(i);
+                if (!channel->localRecordStrategy)
+                    continue;
+                if (channel->localRecordStrategy == strategy)
+                    ++inUse;
+                const QModelIndex index = createIndex(i, 0, channel);
+                emit dataChanged(index, index);
+            }
+            groupDevice->recordStrategyCheck = inUse == channels.size() ? 2 : inUse > 0 ? 1 : 0;
+            redrawGroupDevice(groupDevice, group, row);
+        }
+        updateGroupCheck(group, true);
+    }
+}
+
+void KVGroupsModel::clearRecordStrategy(KVLocalRecordStrategy* strategy)
+{
+    if (!strategy)
+        return;
+    for (KVGroup* group : std::as_const(groupList)) {
+        for (KVGroupDevice* groupDevice : std::as_const(group->groupDevices())) {
+            for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
+                if (channel->localRecordStrategy == strategy)
+                    channel->localRecordStrategy = nullptr;
+            }
+        }
+    }
+}
+
+void KVGroupsModel::applyRecordSchedules(const QList<KVGroupTreeRecordSchedule>& rows)
+{
+    // The first row of a channel counts.
+    QHash<qint64, const KVGroupTreeRecordSchedule*> byChannel;
+    byChannel.reserve(rows.size());
+    for (const KVGroupTreeRecordSchedule& row : rows) {
+        if (!byChannel.contains(row.channelId))
+            byChannel.insert(row.channelId, &row);
+    }
+    KVGroupTreeRecordService* recorder = KVGroupTreeRecordService::instance();
+    for (KVGroup* group : std::as_const(groupList)) {
+        for (KVGroupDevice* groupDevice : std::as_const(group->groupDevices())) {
+            for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
+                const KVGroupTreeRecordSchedule* row = byChannel.value(channel->ID, nullptr);
+                if (!row)
+                    continue;
+                channel->localRecordStrategy = row->strategy;
+                channel->IsChecked = row->isChecked;
+                channel->IsStart = row->isStart;
+                if (row->strategy && recorder)
+                    recorder->addToStrategy(row->strategy, channel);
+            }
+        }
+    }
+}
+
+void KVGroupsModel::saveRecordSchedules()
+{
+    KVGroupTreeRecordService* recorder = KVGroupTreeRecordService::instance();
+    if (!recorder)
+        return;
+    // A failed row leaves the others written.
+    KVDbTransaction transaction;
+    recorder->deleteAllSchedules();
+    for (KVGroup* group : std::as_const(groupList)) {
+        for (KVGroupDevice* groupDevice : std::as_const(group->groupDevices())) {
+            for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
+                if (channel->localRecordStrategy)
+                    recorder->insertSchedule(channel->ID, recorder->strategyId(channel->localRecordStrategy),
+                        channel->IsChecked, channel->IsStart);
+            }
+        }
+    }
+}
+
+// --- Alarm strategies ---------------------------------------------------------------------------
+
+void KVGroupsModel::setAlarmStrategy(KVGroupChannel* channel)
+{
+    channel->alarmStrategyId = currentAlarmStrategyId;
+    channel->alarmStrategyFlag = 1;
+}
+
+void KVGroupsModel::clearChannelAlarmStrategy(KVGroupChannel* channel)
+{
+    channel->alarmStrategyId = -1;
+    channel->alarmStrategyFlag = -1;
+    // Channels beyond the device's flag table have no sound flag to clear.
+    if (channel->device && channel->NO < KVDevice::FlaggedChannels)
+        channel->device->alarmSoundFlags[channel->NO] = 0;
+}
+
+bool KVGroupsModel::setAlarmCheck(KVModel_Base* item, int value)
+{
+    KVGroupTreeAlarmService* alarms = KVGroupTreeAlarmService::instance();
+    if (!alarms || !alarms->mayConfigureAlarms()) {
+        showNote(kTextNoRightToEdit);
+        return false;
+    }
+    if (auto* group = qobject_cast<KVGroup*>(item)) {
+        group->strategyCheck = quint8(value);
+        const QList<KVGroupDevice*>& groupDevices = group->groupDevices();
+        for (int row = 0; row < groupDevices.size(); ++row) {
+            KVGroupDevice* groupDevice = groupDevices.at(row);
+            redrawGroupDevice(groupDevice, group, row);
+            groupDevice->strategyCheck = quint8(value);
+            for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
+                if (value == 2)
+                    setAlarmStrategy(channel);
+                else if (value == 0)
+                    clearChannelAlarmStrategy(channel);
+            }
+            redrawChannelsOf(groupDevice);
+        }
+        redrawGroup(group);
+        return true;
+    }
+    if (auto* groupDevice = qobject_cast<KVGroupDevice*>(item)) {
+        groupDevice->strategyCheck = value == 2 ? 2 : 0;
+        KVGroup* group = groupOf(groupDevice);
+        redrawGroupDevice(groupDevice, group, -1);
+        for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
+            if (value == 2)
+                setAlarmStrategy(channel);
+            else
+                clearChannelAlarmStrategy(channel);
+        }
+        redrawChannelsOf(groupDevice);
+        updateGroupCheck(group, false);
+        return true;
+    }
+    auto* channel = qobject_cast<KVGroupChannel*>(item);
+    if (!channel)
+        return false;
+    if (value == 2)
+        setAlarmStrategy(channel);
+    else if (value == 0)
+        clearChannelAlarmStrategy(channel);
+    updateGroupDeviceCheck(channel->groupDevice(), false);
+    return true;
+}
+
+void KVGroupsModel::setCurrentAlarmStrategy(qint64 strategyId)
+{
+    currentAlarmStrategyId = strategyId;
+    for (KVGroup* group : std::as_const(groupList)) {
+        const QList<KVGroupDevice*>& groupDevices = group->groupDevices();
+        for (int row = 0; row < groupDevices.size(); ++row) {
+            KVGroupDevice* groupDevice = groupDevices.at(row);
+            const QList<KVGroupChannel*>& channels = groupDevice->channels();
+            int inUse = 0;
+            for (int i = 0; i < channels.size(); ++i) {
+                KVGroupChannel* channel = channels.at(i);
+                if (channel->alarmStrategyId == -1)
+                    continue;
+                if (channel->alarmStrategyId == strategyId)
+                    ++inUse;
+                const QModelIndex index = createIndex(i, 0, channel);
+                emit dataChanged(index, index);
+            }
+            groupDevice->strategyCheck = quint8(inUse == channels.size() ? 2 : inUse > 0 ? 1 : 0);
+            redrawGroupDevice(groupDevice, group, row);
+        }
+        updateGroupCheck(group, false);
+    }
+}
+
+void KVGroupsModel::clearAlarmStrategy(qint64 strategyId)
+{
+    if (strategyId == -1)
+        return;
+    for (KVGroup* group : std::as_const(groupList)) {
+        for (KVGroupDevice* groupDevice : std::as_const(group->groupDevices())) {
+            for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
+                if (channel->alarmStrategyId == strategyId) {
+                    channel->alarmStrategyId = -1;
+                    channel->alarmStrategyFlag = -1;
+                }
+            }
+        }
+    }
+}
+
+void KVGroupsModel::applyChannelAlarmStrategies(const QList<KVGroupTreeChannelAlarmStrategy>& rows)
+{
+    QHash<qint64, qint64> byChannel;
+    byChannel.reserve(rows.size());
+    for (const KVGroupTreeChannelAlarmStrategy& row : rows) {
+        if (!byChannel.contains(row.channelId))
+            byChannel.insert(row.channelId, row.strategyId);
+    }
+    for (KVGroup* group : std::as_const(groupList)) {
+        for (KVGroupDevice* groupDevice : std::as_const(group->groupDevices())) {
+            for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
+                const auto found = byChannel.constFind(channel->ID);
+                if (found != byChannel.constEnd())
+                    channel->alarmStrategyId = found.value();
+            }
+        }
+    }
+}
+
+void KVGroupsModel::saveChannelAlarmStrategies()
+{
+    KVGroupTreeAlarmService* alarms = KVGroupTreeAlarmService::instance();
+    if (!alarms)
+        return;
+    KVDbTransaction transaction;
+    alarms->deleteAllChannelStrategies();
+    for (KVGroup* group : std::as_const(groupList)) {
+        for (KVGroupDevice* groupDevice : std::as_const(group->groupDevices())) {
+            for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
+                if (channel->alarmStrategyId != -1)
+                    alarms->insertChannelStrategy(channel->ID, channel->alarmStrategyId);
+            }
+        }
+    }
+}
+
+// --- Map marks ----------------------------------------------------------------------------------
+
+QMap<int, KVGroupChannel*> KVGroupsModel::markMapChannels(const QList<int>& ids)
+{
+    QMap<int, KVGroupChannel*> found;
+    if (ids.isEmpty())
+        return found;
+    QSet<qint64> wanted;
+    wanted.reserve(ids.size());
+    for (int id : ids)
+        wanted.insert(qint64(id));
+    int matched = 0;
+    for (KVGroup* group : std::as_const(groupList)) {
+        for (KVGroupDevice* groupDevice : std::as_const(group->groupDevices())) {
+            const QList<KVGroupChannel*>& channels = groupDevice->channels();
+            for (int i = 0; i < channels.size(); ++i) {
+                KVGroupChannel* channel = channels.at(i);
+                if (!wanted.contains(channel->ID))
+                    continue;
+                found.insert(int(channel->ID), channel);
+                channel->onMap = true;
+                const QModelIndex index = createIndex(i, 0, channel);
+                emit dataChanged(index, index);
+                if (++matched >= ids.size())
+                    return found;
+            }
+        }
+    }
+    return found;
+}
