@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <list>
 #include <memory>
 
 // The local-recording area's strategy, as far as these tests need one.
@@ -169,6 +170,9 @@ private:
     FakeDevices* m_devices = nullptr;
     FakeAreas* m_areas = nullptr;
     std::unique_ptr<KVGroupsModel> m_model;
+    // Strategies outlive the model: its tear-down saves the channels' strategies.
+    std::list<KVLocalRecordStrategy> m_strategies;
+    KVLocalRecordStrategy& newStrategy() { return m_strategies.emplace_back(); }
     std::unique_ptr<QAbstractItemModelTester> m_tester;
 };
 
@@ -203,6 +207,7 @@ void tst_KVGroupChecks::cleanup()
 {
     m_tester.reset();
     m_model.reset();
+    m_strategies.clear();
     for (KVDevice* device : std::as_const(m_devices->devices)) {
         if (device->handle())
             device->stopConnection(device->handle());
@@ -388,7 +393,7 @@ void tst_KVGroupChecks::strategyChecksNeedTheRight()
 {
     QFETCH(int, role);
     populate(1, 1, 2);
-    KVLocalRecordStrategy strategy;
+    KVLocalRecordStrategy& strategy = newStrategy();
     m_model->setCurrentRecordStrategy(&strategy);
     m_model->setCurrentAlarmStrategy(7);
     m_areas->mayEdit = false;
@@ -420,7 +425,7 @@ void tst_KVGroupChecks::recordCheckWithoutStrategyFails()
 void tst_KVGroupChecks::recheckedPlacementRestartsItsChannels()
 {
     populate(1, 1, 2);
-    KVLocalRecordStrategy strategy;
+    KVLocalRecordStrategy& strategy = newStrategy();
     m_model->setCurrentRecordStrategy(&strategy);
     KVGroupChannel* first = channel(0, 0, 0);
     KVGroupChannel* second = channel(0, 0, 1);
@@ -466,7 +471,7 @@ void tst_KVGroupChecks::aggregatesFollowChannels()
 {
     QFETCH(int, role);
     populate(2, 2, 2);
-    KVLocalRecordStrategy strategy;
+    KVLocalRecordStrategy& strategy = newStrategy();
     m_model->setCurrentRecordStrategy(&strategy);
     m_model->setCurrentAlarmStrategy(3);
     const QModelIndex group = m_model->index(0, 0);
@@ -506,8 +511,8 @@ void tst_KVGroupChecks::aggregatesFollowChannels()
 void tst_KVGroupChecks::selectingStrategyCountsPlacements()
 {
     populate(1, 3, 2);
-    KVLocalRecordStrategy edited;
-    KVLocalRecordStrategy other;
+    KVLocalRecordStrategy& edited = newStrategy();
+    KVLocalRecordStrategy& other = newStrategy();
     channel(0, 0, 0)->localRecordStrategy = &edited;
     channel(0, 0, 1)->localRecordStrategy = &other;
     channel(0, 1, 0)->localRecordStrategy = &edited;
@@ -552,7 +557,7 @@ void tst_KVGroupChecks::clearedAlarmStrategySilencesChannel()
 void tst_KVGroupChecks::strategiesAreAppliedAndSaved()
 {
     populate(1, 1, 3);
-    KVLocalRecordStrategy strategy;
+    KVLocalRecordStrategy& strategy = newStrategy();
     strategy.ID = 12;
     const qint64 a = channel(0, 0, 0)->ID;
     const qint64 c = channel(0, 0, 2)->ID;
