@@ -121,6 +121,11 @@ void KVLog::setCurrentUserIdSource(CurrentUserIdSource source)
     s_userSource = std::move(source);
 }
 
+std::optional<qint64> KVLog::loggedInUserId()
+{
+    return currentUserId();
+}
+
 void KVLog::submit(KVLogStruct* record)
 {
     if (KVLog* log = instance())
