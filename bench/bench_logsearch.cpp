@@ -3,7 +3,9 @@
 // and as an administrator who sees only his own users' rows), through the table accessor and
 // through the log model.
 //
-// Goal: every filtered search returns in under 100 ms (median of 7 runs).
+// Goal: every filtered search returns in under 100 ms (median of 7 runs). The search of a whole
+// day without a filter is printed for reference only: it returns a thirtieth of the table, and
+// its time grows with the records it makes, not with the table.
 //
 // Usage: bench_logsearch [rows = 1000000]
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
@@ -208,6 +210,7 @@ int main(int argc, char** argv)
         const char* name;
         qint64 viewer;
         std::function<int()> search;
+        bool counts = true;
     };
     KVLogsModel model;
     const std::vector<Case> cases {
@@ -231,6 +234,11 @@ int main(int argc, char** argv)
                 return select(fleet.admin, &group, &groupDevice, &groupChannel, KVOperationLogType_All, dayStart,
                     dayEnd);
             } },
+        { "super user, one day, every type and object", fleet.superUser,
+            [&] {
+                return select(std::nullopt, nullptr, nullptr, nullptr, KVOperationLogType_All, dayStart, dayEnd);
+            },
+            false },
         { "log model search, one channel, one day", fleet.superUser,
             [&] {
                 // typeIndex 0: the all-types row.
@@ -246,8 +254,10 @@ int main(int argc, char** argv)
         int rows = 0;
         const double ms = medianMs(c.search, &rows);
         const bool ok = ms < GoalMs;
-        met = met && ok;
-        std::printf("%-58s %6d rows %8.2f ms %s\n", c.name, rows, ms, ok ? "ok" : "MISSED");
+        if (c.counts)
+            met = met && ok;
+        std::printf("%-58s %6d rows %8.2f ms %s\n", c.name, rows, ms,
+            !c.counts ? "(reference)" : ok ? "ok" : "MISSED");
     }
     std::printf("goal: every search under %.0f ms: %s\n", GoalMs, met ? "met" : "missed");
     KVLog::setCurrentUserIdSource({});

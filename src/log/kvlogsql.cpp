@@ -210,3 +210,28 @@ QString KVLogSql::NameCache::name(const QString& table, qint64 id)
     names.insert(id, name);
     return name;
 }
+
+void KVLogSql::ensureSearchIndexes(KVDatabase& db)
+{
+    // The same definitions as the factory schema; each parent column paired with HappenTime.
+    static const char* const indexes[][2] = {
+        { "TSystemLog", "UserID" },
+        { "TOperationLog", "UserID" },
+        { "TOperationLog", "GroupID" },
+        { "TOperationLog", "GroupDeviceID" },
+        { "TOperationLog", "GroupChannelID" },
+        { "TAlarmLog", "UserID" },
+        { "TAlarmLog", "GroupID" },
+        { "TAlarmLog", "GroupDeviceID" },
+        { "TAlarmLog", "GroupChannelID" },
+    };
+    QSqlQuery query(db);
+    for (const auto& index : indexes) {
+        const QString table = QLatin1String(index[0]);
+        const QString column = QLatin1String(index[1]);
+        const QString statement
+            = QStringLiteral("CREATE INDEX IF NOT EXISTS IX_%1_%2_HappenTime ON %1(%2, HappenTime)").arg(table, column);
+        if (!query.exec(statement))
+            qCWarning(lcLog) << "log index:" << query.lastError().text();
+    }
+}

@@ -41,6 +41,10 @@ bool deleteBefore(QSqlQuery& query, const QString& statement, const QDateTime& c
 // The text the INSERTs store in HappenTime and Comment: never NULL, at worst empty.
 QString notNull(const QString& text);
 
+// Creates the indexes the searches rely on where a database made before them lacks them; a
+// no-op where they exist. Failures go to the debug output only: searches still work, slower.
+void ensureSearchIndexes(KVDatabase& db);
+
 // What a log search asks for. Missing IDs mean no filter on that column.
 struct SearchFilter
 {

@@ -128,6 +128,7 @@ private Q_SLOTS:
     void setLogsDeletesTheOldRecords();
     void hoveredRowIsTinted();
     void typeNamesAndFilterFlags();
+    void cleanUpGivesOlderDatabasesTheSearchIndexes();
 
 private:
     void logIn(const QString& who) { m_viewer = who.isEmpty() ? std::nullopt : std::optional(m_users.value(who)); }
@@ -528,6 +529,34 @@ void tst_LogSearch::typeNamesAndFilterFlags()
     QCOMPARE(logTypeFilterFlags(KVLogKind_Alarm, 2), quint8(7));
     QCOMPARE(logTypeFilterFlags(KVLogKind_Operation, 1),
         quint8(KVLogTypeItem::GroupFilter | KVLogTypeItem::GroupDeviceFilter));
+}
+
+void tst_LogSearch::cleanUpGivesOlderDatabasesTheSearchIndexes()
+{
+    const auto indexExists = [](const QString& name) {
+        KVDatabase db;
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"));
+        query.addBindValue(name);
+        return query.exec() && query.next() && query.value(0).toInt() == 1;
+    };
+    const QStringList names { QStringLiteral("IX_TOperationLog_GroupID_HappenTime"),
+        QStringLiteral("IX_TAlarmLog_GroupChannelID_HappenTime"), QStringLiteral("IX_TSystemLog_UserID_HappenTime") };
+    {
+        KVDatabase db;
+        for (const QString& name : names) {
+            QVERIFY(indexExists(name));
+            QVERIFY(db.query().exec(QStringLiteral("DROP INDEX %1").arg(name)));
+            QVERIFY(!indexExists(name));
+        }
+    }
+    KVLog::deleteExpiredLogs();
+    for (const QString& name : names)
+        QVERIFY2(indexExists(name), qPrintable(name));
+    // A second run finds them in place.
+    KVLog::deleteExpiredLogs();
+    for (const QString& name : names)
+        QVERIFY(indexExists(name));
 }
 
 QTEST_MAIN(tst_LogSearch)
