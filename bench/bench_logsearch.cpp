@@ -77,23 +77,27 @@ bool buildTree(Fleet* fleet)
 {
     KVDatabase db;
     QSqlQuery query(db);
-    fleet->superUser = insert(query, QStringLiteral("INSERT INTO TUser(Name, Password, Type) VALUES('root', '', 0)"), {});
+    fleet->superUser
+        = insert(query, QStringLiteral("INSERT INTO TUser(Name, Password, Type) VALUES('root', '', 0)"), {});
     fleet->admin = insert(query,
         QStringLiteral("INSERT INTO TUser(Name, Password, Type, ParentUserID) VALUES('admin', '', 1, ?)"),
         { fleet->superUser });
     for (int g = 0; g < Groups; ++g) {
-        const qint64 group = insert(
-            query, QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES(?, ?)"), { QStringLiteral("g%1").arg(g), g });
+        const qint64 group = insert(query, QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES(?, ?)"),
+            { QStringLiteral("g%1").arg(g), g });
         for (int d = 0; d < DevicesPerGroup; ++d) {
             const QString name = QStringLiteral("g%1-d%2").arg(g).arg(d);
-            const qint64 device = insert(query, QStringLiteral("INSERT INTO TDevice(Name, ChannelNum) VALUES(?, ?)"),
-                { name, ChannelsPerDevice });
+            const qint64 device
+                = insert(query, QStringLiteral("INSERT INTO TDevice(Name, ChannelNum) VALUES(?, ?)"),
+                    { name, ChannelsPerDevice });
             const qint64 groupDevice = insert(query,
-                QStringLiteral("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES(?, ?, ?, ?)"),
+                QStringLiteral(
+                    "INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES(?, ?, ?, ?)"),
                 { name, device, group, d });
             for (int c = 0; c < ChannelsPerDevice; ++c) {
                 const qint64 channel = insert(query,
-                    QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, OrderNum) VALUES(?, ?, ?, ?)"),
+                    QStringLiteral(
+                        "INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, OrderNum) VALUES(?, ?, ?, ?)"),
                     { QStringLiteral("%1-c%2").arg(name).arg(c), groupDevice, c, c });
                 if (group < 0 || groupDevice < 0 || channel < 0)
                     return false;
@@ -112,8 +116,8 @@ bool fillLog(const Fleet& fleet, int rows, const QDateTime& first)
     QSqlQuery query(db);
     query.prepare(QStringLiteral("INSERT INTO TOperationLog(UserID, GroupID, GroupDeviceID, GroupChannelID, "
                                  "HappenTime, LogType, Content, Comment) VALUES(?, ?, ?, ?, ?, ?, ?, '')"));
-    const int types[] = { KVOperationLogType_LiveView, KVOperationLogType_RemotePlayback,
-        KVOperationLogType_GroupChannel };
+    const int types[]
+        = { KVOperationLogType_LiveView, KVOperationLogType_RemotePlayback, KVOperationLogType_GroupChannel };
     const qint64 span = qint64(Days) * 86400;
     quint32 seed = 12345;
     for (int i = 0; i < rows; ++i) {
@@ -165,10 +169,12 @@ int main(int argc, char** argv)
     KVAppInfo::companyName() = QStringLiteral("kelvomar");
     KVAppInfo::fillFromExecutable(
         QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("Orvik")));
-    Model_ServiceLocator::appSettings()->setCompany(QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
+    Model_ServiceLocator::appSettings()->setCompany(
+        QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
     const QString path = KVDatabase::databasePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!QFile::copy(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("default.db")), path)
+    if (!QFile::copy(
+            QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("default.db")), path)
         || !KVDatabase::checkDatabase()) {
         std::fprintf(stderr, "no factory database beside the benchmark\n");
         return 2;
@@ -177,7 +183,8 @@ int main(int argc, char** argv)
     Fleet fleet;
     if (!buildTree(&fleet))
         return 2;
-    const QDateTime first = QDateTime::fromString(QStringLiteral("2024-05-01 00:00:00"), KVLogStruct::timeFormat());
+    const QDateTime first
+        = QDateTime::fromString(QStringLiteral("2024-05-01 00:00:00"), KVLogStruct::timeFormat());
     QElapsedTimer fillClock;
     fillClock.start();
     if (!fillLog(fleet, rowCount, first))
@@ -197,8 +204,8 @@ int main(int argc, char** argv)
     const QDateTime dayStart = first.addDays(14);
     const QDateTime dayEnd = dayStart.addSecs(86399);
 
-    const auto select = [](std::optional<qint64> user, KVGroup* g, KVGroupDevice* d, KVGroupChannel* c, int type,
-                            const QDateTime& from, const QDateTime& to) {
+    const auto select = [](std::optional<qint64> user, KVGroup* g, KVGroupDevice* d, KVGroupChannel* c,
+                            int type, const QDateTime& from, const QDateTime& to) {
         const QList<KVLogStruct*> found = KVOperationLogTable().select(user, g, d, c, type, from, to);
         const int count = int(found.size());
         qDeleteAll(found);
@@ -216,27 +223,33 @@ int main(int argc, char** argv)
     const std::vector<Case> cases {
         { "super user, one channel, one day", fleet.superUser,
             [&] {
-                return select(std::nullopt, &group, &groupDevice, &groupChannel, KVOperationLogType_All, dayStart,
-                    dayEnd);
+                return select(std::nullopt, &group, &groupDevice, &groupChannel, KVOperationLogType_All,
+                    dayStart, dayEnd);
             } },
         { "super user, one device, one day, one type", fleet.superUser,
             [&] {
-                return select(std::nullopt, &group, &groupDevice, nullptr, KVOperationLogType_LiveView, dayStart, dayEnd);
+                return select(std::nullopt, &group, &groupDevice, nullptr, KVOperationLogType_LiveView,
+                    dayStart, dayEnd);
             } },
         { "super user, one group, one day, one type", fleet.superUser,
-            [&] { return select(std::nullopt, &group, nullptr, nullptr, KVOperationLogType_LiveView, dayStart, dayEnd); } },
+            [&] {
+                return select(
+                    std::nullopt, &group, nullptr, nullptr, KVOperationLogType_LiveView, dayStart, dayEnd);
+            } },
         { "administrator, own users, one device, one day", fleet.admin,
             [&] {
-                return select(std::nullopt, &group, &groupDevice, nullptr, KVOperationLogType_All, dayStart, dayEnd);
+                return select(
+                    std::nullopt, &group, &groupDevice, nullptr, KVOperationLogType_All, dayStart, dayEnd);
             } },
         { "super user names the administrator, one channel, one day", fleet.superUser,
             [&] {
-                return select(fleet.admin, &group, &groupDevice, &groupChannel, KVOperationLogType_All, dayStart,
-                    dayEnd);
+                return select(fleet.admin, &group, &groupDevice, &groupChannel, KVOperationLogType_All,
+                    dayStart, dayEnd);
             } },
         { "super user, one day, every type and object", fleet.superUser,
             [&] {
-                return select(std::nullopt, nullptr, nullptr, nullptr, KVOperationLogType_All, dayStart, dayEnd);
+                return select(
+                    std::nullopt, nullptr, nullptr, nullptr, KVOperationLogType_All, dayStart, dayEnd);
             },
             false },
         { "log model search, one channel, one day", fleet.superUser,
@@ -257,7 +270,9 @@ int main(int argc, char** argv)
         if (c.counts)
             met = met && ok;
         std::printf("%-58s %6d rows %8.2f ms %s\n", c.name, rows, ms,
-            !c.counts ? "(reference)" : ok ? "ok" : "MISSED");
+            !c.counts ? "(reference)"
+                : ok  ? "ok"
+                      : "MISSED");
     }
     std::printf("goal: every search under %.0f ms: %s\n", GoalMs, met ? "met" : "missed");
     KVLog::setCurrentUserIdSource({});

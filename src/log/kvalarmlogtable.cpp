@@ -1,9 +1,9 @@
 #include "log/kvalarmlogtable.h"
 
-#include "log/kvalarmlog.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
+#include "log/kvalarmlog.h"
 #include "log/kvlogcategory.h"
 #include "log/kvlogsql.h"
 #include "log/kvlogtypes.h"

@@ -98,7 +98,8 @@ QVariant KVLogsModel::data(const QModelIndex& index, int role) const
 
 QVariant KVLogsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section >= 0 && section < m_headers.size())
+    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section >= 0
+        && section < m_headers.size())
         return m_headers.at(section);
     return QVariant();
 }

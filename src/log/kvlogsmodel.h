@@ -40,8 +40,8 @@ public:
     // Replaces the rows by these records and takes them over.
     void setLogs(const QList<KVLogStruct*>& logs);
     // Replaces the rows by what queryLogs finds for the same arguments.
-    void search(std::optional<qint64> user, KVGroup* group, KVGroupDevice* groupDevice, KVGroupChannel* channel,
-        int typeIndex, const QDateTime& start, const QDateTime& end, int kind);
+    void search(std::optional<qint64> user, KVGroup* group, KVGroupDevice* groupDevice,
+        KVGroupChannel* channel, int typeIndex, const QDateTime& start, const QDateTime& end, int kind);
     // The record of a row below rowCount().
     KVLogStruct* logAt(int row) const;
 

@@ -87,8 +87,8 @@ KVLogWriteResult KVLogSql::insertAtLevel(QSqlQuery& query, const QString& table,
     default:
         return KVLogWriteResult::Dropped;
     }
-    static const QString parentColumns[] = { QStringLiteral("GroupID"), QStringLiteral("GroupDeviceID"),
-        QStringLiteral("GroupChannelID") };
+    static const QString parentColumns[]
+        = { QStringLiteral("GroupID"), QStringLiteral("GroupDeviceID"), QStringLiteral("GroupChannelID") };
     const qint64 parentIds[] = { ids.group, ids.groupDevice, ids.groupChannel };
 
     QStringList columns { QStringLiteral("UserID") };
@@ -104,8 +104,9 @@ KVLogWriteResult KVLogSql::insertAtLevel(QSqlQuery& query, const QString& table,
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
-    const QString statement = QStringLiteral("INSERT INTO %1(%2)VALUES(%3)")
-                                  .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    const QString statement
+        = QStringLiteral("INSERT INTO %1(%2)VALUES(%3)")
+              .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     return runInsert(query, statement, values);
 }
 
@@ -127,7 +128,8 @@ bool isSuperUser(const KVDatabase& db, qint64 id)
 
 } // namespace
 
-bool KVLogSql::runSearch(KVDatabase& db, const QString& table, const QString& columns, const SearchFilter& filter)
+bool KVLogSql::runSearch(
+    KVDatabase& db, const QString& table, const QString& columns, const SearchFilter& filter)
 {
     const std::optional<qint64> viewer = KVLog::loggedInUserId();
     if (!viewer) {
@@ -164,7 +166,8 @@ bool KVLogSql::runSearch(KVDatabase& db, const QString& table, const QString& co
         values << filter.logType;
     }
     conditions << QStringLiteral("HappenTime >= ?") << QStringLiteral("HappenTime <= ?");
-    values << filter.from.toString(KVLogStruct::timeFormat()) << filter.to.toString(KVLogStruct::timeFormat());
+    values << filter.from.toString(KVLogStruct::timeFormat())
+           << filter.to.toString(KVLogStruct::timeFormat());
 
     // Rows of the same second keep the order in which they were written, newest first.
     const QString statement = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY HappenTime DESC, ID DESC")
@@ -230,7 +233,8 @@ void KVLogSql::ensureSearchIndexes(KVDatabase& db)
         const QString table = QLatin1String(index[0]);
         const QString column = QLatin1String(index[1]);
         const QString statement
-            = QStringLiteral("CREATE INDEX IF NOT EXISTS IX_%1_%2_HappenTime ON %1(%2, HappenTime)").arg(table, column);
+            = QStringLiteral("CREATE INDEX IF NOT EXISTS IX_%1_%2_HappenTime ON %1(%2, HappenTime)")
+                  .arg(table, column);
         if (!query.exec(statement))
             qCWarning(lcLog) << "log index:" << query.lastError().text();
     }

@@ -93,12 +93,12 @@ private:
 // The select list of the operation and alarm searches, in the order readSubjectRow reads it.
 inline QString subjectColumns()
 {
-    return QStringLiteral("ID, UserID, GroupID, GroupDeviceID, GroupChannelID, HappenTime, LogType, Content, Comment");
+    return QStringLiteral(
+        "ID, UserID, GroupID, GroupDeviceID, GroupChannelID, HappenTime, LogType, Content, Comment");
 }
 
 // Fills an operation or alarm record from the current row of a search over subjectColumns().
-template <class Record>
-void readSubjectRow(const QSqlQuery& query, Record* record, NameCache& names)
+template <class Record> void readSubjectRow(const QSqlQuery& query, Record* record, NameCache& names)
 {
     // A NULL ID (a column the row's level leaves out) reads as 0.
     record->UserID = query.value(1).toLongLong();

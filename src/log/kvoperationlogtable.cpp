@@ -21,8 +21,8 @@ bool KVOperationLogTable::deleteBefore(const QDateTime& cutoff)
     return KVLogSql::deleteBefore(m_db.query(), statement, cutoff);
 }
 
-QList<KVLogStruct*> KVOperationLogTable::select(std::optional<qint64> user, KVGroup* group, KVGroupDevice* device,
-    KVGroupChannel* channel, int logType, const QDateTime& from, const QDateTime& to)
+QList<KVLogStruct*> KVOperationLogTable::select(std::optional<qint64> user, KVGroup* group,
+    KVGroupDevice* device, KVGroupChannel* channel, int logType, const QDateTime& from, const QDateTime& to)
 {
     QList<KVLogStruct*> result;
     if (objectLevel(group, device, channel) == KVLogSql::NoObjectLevel) {

@@ -28,8 +28,10 @@
 
 namespace {
 
-const QDateTime dayStart = QDateTime::fromString(QStringLiteral("2024-05-10 00:00:00"), KVLogStruct::timeFormat());
-const QDateTime dayEnd = QDateTime::fromString(QStringLiteral("2024-05-10 23:59:59"), KVLogStruct::timeFormat());
+const QDateTime dayStart
+    = QDateTime::fromString(QStringLiteral("2024-05-10 00:00:00"), KVLogStruct::timeFormat());
+const QDateTime dayEnd
+    = QDateTime::fromString(QStringLiteral("2024-05-10 23:59:59"), KVLogStruct::timeFormat());
 
 QDateTime at(const char* time)
 {
@@ -57,15 +59,15 @@ QVariant idOrNull(qint64 id)
 }
 
 // A row of the operation or alarm log; object IDs of 0 stay NULL as a lower level leaves them.
-bool insertSubjectRow(const QString& table, qint64 user, qint64 group, qint64 groupDevice, qint64 groupChannel,
-    const QString& time, int logType, int content)
+bool insertSubjectRow(const QString& table, qint64 user, qint64 group, qint64 groupDevice,
+    qint64 groupChannel, const QString& time, int logType, int content)
 {
     return exec(QStringLiteral("INSERT INTO %1(UserID, GroupID, GroupDeviceID, GroupChannelID, HappenTime, "
                                "LogType, Content, Comment) VALUES(?, ?, ?, ?, ?, ?, ?, '')")
                     .arg(table),
                { user, idOrNull(group), idOrNull(groupDevice), idOrNull(groupChannel), time, logType,
                    table == QLatin1String("TOperationLog") ? QVariant(QString::number(content))
-                                                            : QVariant(content) })
+                                                           : QVariant(content) })
         > 0;
 }
 
@@ -131,7 +133,10 @@ private Q_SLOTS:
     void cleanUpGivesOlderDatabasesTheSearchIndexes();
 
 private:
-    void logIn(const QString& who) { m_viewer = who.isEmpty() ? std::nullopt : std::optional(m_users.value(who)); }
+    void logIn(const QString& who)
+    {
+        m_viewer = who.isEmpty() ? std::nullopt : std::optional(m_users.value(who));
+    }
 
     QHash<QString, qint64> m_users;
     std::optional<qint64> m_viewer;
@@ -150,11 +155,12 @@ void tst_LogSearch::initTestCase()
         = exec(QStringLiteral("INSERT INTO TUser(Name, Password, Type) VALUES('super', '', 0)"), {});
     m_tree = LogTestDb::insertTree(QStringLiteral("admin"));
     m_users[QStringLiteral("admin")] = m_tree.user;
-    m_users[QStringLiteral("operator")]
-        = exec(QStringLiteral("INSERT INTO TUser(Name, Password, Type, ParentUserID) VALUES('operator', '', 2, ?)"),
-            { m_tree.user });
+    m_users[QStringLiteral("operator")] = exec(
+        QStringLiteral("INSERT INTO TUser(Name, Password, Type, ParentUserID) VALUES('operator', '', 2, ?)"),
+        { m_tree.user });
     m_users[QStringLiteral("grandchild")]
-        = exec(QStringLiteral("INSERT INTO TUser(Name, Password, Type, ParentUserID) VALUES('grandchild', '', 2, ?)"),
+        = exec(QStringLiteral(
+                   "INSERT INTO TUser(Name, Password, Type, ParentUserID) VALUES('grandchild', '', 2, ?)"),
             { m_users.value(QStringLiteral("operator")) });
     m_otherTree = LogTestDb::insertTree(QStringLiteral("other"));
     m_users[QStringLiteral("other")] = m_otherTree.user;
@@ -185,18 +191,27 @@ void tst_LogSearch::userClauseFollowsTheLoggedInUser_data()
 
     const QStringList everybody { "admin", "grandchild", "operator", "other", "super" };
     for (int kind : { KVLogKind_Alarm, KVLogKind_Operation, KVLogKind_System }) {
-        QTest::addRow("kind %d: super user, no filter: every row", kind) << kind << "super" << "" << everybody;
-        QTest::addRow("kind %d: super user names a user", kind) << kind << "super" << "other" << QStringList { "other" };
+        QTest::addRow("kind %d: super user, no filter: every row", kind) << kind << "super"
+                                                                         << "" << everybody;
+        QTest::addRow("kind %d: super user names a user", kind) << kind << "super"
+                                                                << "other" << QStringList { "other" };
         QTest::addRow("kind %d: admin, no filter: own rows and his users'", kind)
-            << kind << "admin" << "" << QStringList { "admin", "operator" };
-        QTest::addRow("kind %d: admin names his user", kind) << kind << "admin" << "operator" << QStringList { "operator" };
-        QTest::addRow("kind %d: admin names himself", kind) << kind << "admin" << "admin" << QStringList { "admin" };
-        QTest::addRow("kind %d: admin names the super user", kind) << kind << "admin" << "super" << QStringList {};
-        QTest::addRow("kind %d: admin names a stranger", kind) << kind << "admin" << "other" << QStringList {};
-        QTest::addRow("kind %d: admin names his user's user", kind) << kind << "admin" << "grandchild" << QStringList {};
-        QTest::addRow("kind %d: operator, no filter", kind)
-            << kind << "operator" << "" << QStringList { "grandchild", "operator" };
-        QTest::addRow("kind %d: operator names his creator", kind) << kind << "operator" << "admin" << QStringList {};
+            << kind << "admin"
+            << "" << QStringList { "admin", "operator" };
+        QTest::addRow("kind %d: admin names his user", kind) << kind << "admin"
+                                                             << "operator" << QStringList { "operator" };
+        QTest::addRow("kind %d: admin names himself", kind) << kind << "admin"
+                                                            << "admin" << QStringList { "admin" };
+        QTest::addRow("kind %d: admin names the super user", kind) << kind << "admin"
+                                                                   << "super" << QStringList {};
+        QTest::addRow("kind %d: admin names a stranger", kind) << kind << "admin"
+                                                               << "other" << QStringList {};
+        QTest::addRow("kind %d: admin names his user's user", kind) << kind << "admin"
+                                                                    << "grandchild" << QStringList {};
+        QTest::addRow("kind %d: operator, no filter", kind) << kind << "operator"
+                                                            << "" << QStringList { "grandchild", "operator" };
+        QTest::addRow("kind %d: operator names his creator", kind) << kind << "operator"
+                                                                   << "admin" << QStringList {};
     }
 }
 
@@ -209,10 +224,10 @@ void tst_LogSearch::userClauseFollowsTheLoggedInUser()
 
     for (auto it = m_users.cbegin(); it != m_users.cend(); ++it) {
         QVERIFY(insertSystemRow(*it, QStringLiteral("2024-05-10 12:00:00"), KVSystemLogType_Login));
-        QVERIFY(insertSubjectRow(QStringLiteral("TOperationLog"), *it, 0, 0, 0, QStringLiteral("2024-05-10 12:00:00"),
-            KVOperationLogType_Device, KVOperationLogSubType_Modify));
-        QVERIFY(insertSubjectRow(QStringLiteral("TAlarmLog"), *it, 0, 0, 0, QStringLiteral("2024-05-10 12:00:00"),
-            KVAlarmLogKind_Motion, KVAlarmLogKind_Motion));
+        QVERIFY(insertSubjectRow(QStringLiteral("TOperationLog"), *it, 0, 0, 0,
+            QStringLiteral("2024-05-10 12:00:00"), KVOperationLogType_Device, KVOperationLogSubType_Modify));
+        QVERIFY(insertSubjectRow(QStringLiteral("TAlarmLog"), *it, 0, 0, 0,
+            QStringLiteral("2024-05-10 12:00:00"), KVAlarmLogKind_Motion, KVAlarmLogKind_Motion));
     }
     logIn(viewer);
     const std::optional<qint64> user = filter.isEmpty() ? std::nullopt : std::optional(m_users.value(filter));
@@ -242,10 +257,12 @@ void tst_LogSearch::objectFiltersNeedTheLevelAbove_data()
         QTest::addRow("%s: group", table) << table << true << false << false << 2 << 3;
         QTest::addRow("%s: group and device", table) << table << true << true << false << 4 << 2;
         QTest::addRow("%s: group, device and channel", table) << table << true << true << true << 5 << 1;
-        QTest::addRow("%s: group and channel without device", table) << table << true << false << true << 6 << 0;
+        QTest::addRow("%s: group and channel without device", table)
+            << table << true << false << true << 6 << 0;
         QTest::addRow("%s: device without group", table) << table << false << true << false << 6 << 0;
         QTest::addRow("%s: channel alone", table) << table << false << false << true << 6 << 0;
-        QTest::addRow("%s: device and channel without group", table) << table << false << true << true << 6 << 0;
+        QTest::addRow("%s: device and channel without group", table)
+            << table << false << true << true << 6 << 0;
     }
 }
 
@@ -279,11 +296,13 @@ void tst_LogSearch::objectFiltersNeedTheLevelAbove()
     KVGroupChannel* c = channel ? &channelItem : nullptr;
 
     const bool alarm = table == QLatin1String("TAlarmLog");
-    QCOMPARE(alarm ? KVAlarmLogTable::objectLevel(g, d, c) : KVOperationLogTable::objectLevel(g, d, c), level);
+    QCOMPARE(
+        alarm ? KVAlarmLogTable::objectLevel(g, d, c) : KVOperationLogTable::objectLevel(g, d, c), level);
     // Only the admin's rows: the other tree's row counts only in the search without objects.
     const std::optional<qint64> user = t.user;
-    Result result(alarm ? KVAlarmLogTable().select(user, g, d, c, KVAlarmLogKind_All, dayStart, dayEnd)
-                        : KVOperationLogTable().select(user, g, d, c, KVOperationLogType_All, dayStart, dayEnd));
+    Result result(alarm
+            ? KVAlarmLogTable().select(user, g, d, c, KVAlarmLogKind_All, dayStart, dayEnd)
+            : KVOperationLogTable().select(user, g, d, c, KVOperationLogType_All, dayStart, dayEnd));
     QCOMPARE(result.logs.size(), rows);
 }
 
@@ -335,12 +354,14 @@ void tst_LogSearch::timeBoundsAreInclusive_data()
     const QString t10 = QStringLiteral("2024-05-10 10:00:00");
     const QString t11 = QStringLiteral("2024-05-10 11:00:00");
     const QString t12 = QStringLiteral("2024-05-10 12:00:00");
-    QTest::newRow("bounds on the first and last row") << at("2024-05-10 10:00:00") << at("2024-05-10 12:00:00")
-                                                      << QStringList { t12, t11, t10 };
-    QTest::newRow("one second inside each") << at("2024-05-10 10:00:01") << at("2024-05-10 11:59:59")
-                                            << QStringList { t11 };
-    QTest::newRow("from equals to") << at("2024-05-10 11:00:00") << at("2024-05-10 11:00:00") << QStringList { t11 };
-    QTest::newRow("from after to") << at("2024-05-10 12:00:00") << at("2024-05-10 10:00:00") << QStringList {};
+    QTest::newRow("bounds on the first and last row")
+        << at("2024-05-10 10:00:00") << at("2024-05-10 12:00:00") << QStringList { t12, t11, t10 };
+    QTest::newRow("one second inside each")
+        << at("2024-05-10 10:00:01") << at("2024-05-10 11:59:59") << QStringList { t11 };
+    QTest::newRow("from equals to") << at("2024-05-10 11:00:00") << at("2024-05-10 11:00:00")
+                                    << QStringList { t11 };
+    QTest::newRow("from after to") << at("2024-05-10 12:00:00") << at("2024-05-10 10:00:00")
+                                   << QStringList {};
 }
 
 void tst_LogSearch::timeBoundsAreInclusive()
@@ -351,8 +372,10 @@ void tst_LogSearch::timeBoundsAreInclusive()
 
     for (const char* time : { "2024-05-10 11:00:00", "2024-05-10 10:00:00", "2024-05-10 12:00:00" }) {
         QVERIFY(insertSystemRow(m_tree.user, QLatin1String(time), KVSystemLogType_Login));
-        QVERIFY(insertSubjectRow(QStringLiteral("TOperationLog"), m_tree.user, 0, 0, 0, QLatin1String(time), 1, 0));
-        QVERIFY(insertSubjectRow(QStringLiteral("TAlarmLog"), m_tree.user, 0, 0, 0, QLatin1String(time), 3, 3));
+        QVERIFY(insertSubjectRow(
+            QStringLiteral("TOperationLog"), m_tree.user, 0, 0, 0, QLatin1String(time), 1, 0));
+        QVERIFY(
+            insertSubjectRow(QStringLiteral("TAlarmLog"), m_tree.user, 0, 0, 0, QLatin1String(time), 3, 3));
     }
     for (int kind : { KVLogKind_Alarm, KVLogKind_Operation, KVLogKind_System }) {
         Result result(queryLogs(std::nullopt, nullptr, nullptr, nullptr, 0, from, to, kind));
@@ -368,8 +391,8 @@ void tst_LogSearch::rowsCarryNamesAndTextNewestFirst()
     const LogTestDb::Tree& t = m_tree;
     QVERIFY(insertSubjectRow(QStringLiteral("TOperationLog"), t.user, t.group, t.groupDevice, t.groupChannel,
         QStringLiteral("2024-05-10 12:00:00"), KVOperationLogType_LiveView, KVOperationLogSubType_Stop));
-    QVERIFY(insertSubjectRow(QStringLiteral("TOperationLog"), t.user, 0, 0, 0, QStringLiteral("2024-05-10 13:00:00"),
-        KVOperationLogType_Device, KVOperationLogSubType_Modify));
+    QVERIFY(insertSubjectRow(QStringLiteral("TOperationLog"), t.user, 0, 0, 0,
+        QStringLiteral("2024-05-10 13:00:00"), KVOperationLogType_Device, KVOperationLogSubType_Modify));
     QVERIFY(insertSubjectRow(QStringLiteral("TAlarmLog"), t.user, t.group, t.groupDevice, t.groupChannel,
         QStringLiteral("2024-05-10 12:00:00"), KVAlarmLogKind_Motion, KVAlarmLogKind_Motion));
     QVERIFY(insertSystemRow(t.user, QStringLiteral("2024-05-10 12:00:00"), KVSystemLogType_Logout));
@@ -423,7 +446,8 @@ void tst_LogSearch::modelSearchFillsRows()
 {
     for (int i = 0; i < 12; ++i)
         QVERIFY(insertSubjectRow(QStringLiteral("TAlarmLog"), m_tree.user, m_tree.group, m_tree.groupDevice,
-            m_tree.groupChannel, QStringLiteral("2024-05-10 12:00:%1").arg(i, 2, 10, QLatin1Char('0')), 3, 3));
+            m_tree.groupChannel, QStringLiteral("2024-05-10 12:00:%1").arg(i, 2, 10, QLatin1Char('0')), 3,
+            3));
     KVLogsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
@@ -440,7 +464,8 @@ void tst_LogSearch::modelSearchFillsRows()
     QCOMPARE(model.logAt(11)->HappenTime, QStringLiteral("2024-05-10 12:00:00"));
 
     // A narrower search replaces every row.
-    model.search(std::nullopt, nullptr, nullptr, nullptr, 0, at("2024-05-10 12:00:10"), dayEnd, KVLogKind_Alarm);
+    model.search(
+        std::nullopt, nullptr, nullptr, nullptr, 0, at("2024-05-10 12:00:10"), dayEnd, KVLogKind_Alarm);
     QCOMPARE(model.rowCount(), 2);
 }
 
@@ -508,7 +533,8 @@ void tst_LogSearch::hoveredRowIsTinted()
     model.setLogs({ new KVLogStruct, new KVLogStruct, new KVLogStruct });
     model.m_hoveredRow = 1;
     for (int column = 0; column < 7; ++column) {
-        QCOMPARE(model.data(model.index(1, column), Qt::BackgroundRole), QVariant(KvTableModel::hoverBrush()));
+        QCOMPARE(
+            model.data(model.index(1, column), Qt::BackgroundRole), QVariant(KvTableModel::hoverBrush()));
         QVERIFY(!model.data(model.index(0, column), Qt::BackgroundRole).isValid());
     }
     QCOMPARE(KvTableModel::hoverBrush().color(), QColor(251, 251, 194));
@@ -541,7 +567,8 @@ void tst_LogSearch::cleanUpGivesOlderDatabasesTheSearchIndexes()
         return query.exec() && query.next() && query.value(0).toInt() == 1;
     };
     const QStringList names { QStringLiteral("IX_TOperationLog_GroupID_HappenTime"),
-        QStringLiteral("IX_TAlarmLog_GroupChannelID_HappenTime"), QStringLiteral("IX_TSystemLog_UserID_HappenTime") };
+        QStringLiteral("IX_TAlarmLog_GroupChannelID_HappenTime"),
+        QStringLiteral("IX_TSystemLog_UserID_HappenTime") };
     {
         KVDatabase db;
         for (const QString& name : names) {
