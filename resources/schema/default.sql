@@ -120,6 +120,9 @@ END;
 
 -- Logs. Searches filter on HappenTime and the object columns and sort newest first; the
 -- retention clean-up deletes by HappenTime; the cascades look rows up by each parent column.
+-- Each parent column's index also holds HappenTime, so that a search for one user or object
+-- reads only the rows of its time range, already in order. The log clean-up creates the same
+-- indexes in databases made before they existed (KVLogSql::ensureSearchIndexes).
 CREATE TABLE TSystemLog (
     ID INTEGER PRIMARY KEY ASC,
     UserID INTEGER,
@@ -130,7 +133,7 @@ CREATE TABLE TSystemLog (
     CONSTRAINT "UserID" FOREIGN KEY (UserID) REFERENCES TUser(ID) ON DELETE CASCADE
 );
 CREATE INDEX IX_TSystemLog_HappenTime ON TSystemLog(HappenTime);
-CREATE INDEX IX_TSystemLog_UserID ON TSystemLog(UserID);
+CREATE INDEX IX_TSystemLog_UserID_HappenTime ON TSystemLog(UserID, HappenTime);
 
 CREATE TABLE TOperationLog (
     ID INTEGER PRIMARY KEY ASC,
@@ -148,10 +151,10 @@ CREATE TABLE TOperationLog (
     CONSTRAINT "GroupChannelID" FOREIGN KEY (GroupChannelID) REFERENCES TGroupChannel(ID) ON DELETE CASCADE
 );
 CREATE INDEX IX_TOperationLog_HappenTime ON TOperationLog(HappenTime);
-CREATE INDEX IX_TOperationLog_UserID ON TOperationLog(UserID);
-CREATE INDEX IX_TOperationLog_GroupID ON TOperationLog(GroupID);
-CREATE INDEX IX_TOperationLog_GroupDeviceID ON TOperationLog(GroupDeviceID);
-CREATE INDEX IX_TOperationLog_GroupChannelID ON TOperationLog(GroupChannelID);
+CREATE INDEX IX_TOperationLog_UserID_HappenTime ON TOperationLog(UserID, HappenTime);
+CREATE INDEX IX_TOperationLog_GroupID_HappenTime ON TOperationLog(GroupID, HappenTime);
+CREATE INDEX IX_TOperationLog_GroupDeviceID_HappenTime ON TOperationLog(GroupDeviceID, HappenTime);
+CREATE INDEX IX_TOperationLog_GroupChannelID_HappenTime ON TOperationLog(GroupChannelID, HappenTime);
 
 CREATE TABLE TAlarmLog (
     ID INTEGER PRIMARY KEY ASC,
@@ -169,10 +172,10 @@ CREATE TABLE TAlarmLog (
     CONSTRAINT "GroupChannelID" FOREIGN KEY (GroupChannelID) REFERENCES TGroupChannel(ID) ON DELETE CASCADE
 );
 CREATE INDEX IX_TAlarmLog_HappenTime ON TAlarmLog(HappenTime);
-CREATE INDEX IX_TAlarmLog_UserID ON TAlarmLog(UserID);
-CREATE INDEX IX_TAlarmLog_GroupID ON TAlarmLog(GroupID);
-CREATE INDEX IX_TAlarmLog_GroupDeviceID ON TAlarmLog(GroupDeviceID);
-CREATE INDEX IX_TAlarmLog_GroupChannelID ON TAlarmLog(GroupChannelID);
+CREATE INDEX IX_TAlarmLog_UserID_HappenTime ON TAlarmLog(UserID, HappenTime);
+CREATE INDEX IX_TAlarmLog_GroupID_HappenTime ON TAlarmLog(GroupID, HappenTime);
+CREATE INDEX IX_TAlarmLog_GroupDeviceID_HappenTime ON TAlarmLog(GroupDeviceID, HappenTime);
+CREATE INDEX IX_TAlarmLog_GroupChannelID_HappenTime ON TAlarmLog(GroupChannelID, HappenTime);
 
 -- Member channels of virtual devices. The rows go with their virtual device; a real device's
 -- channels are taken out of virtual devices by the program, which also updates the in-memory

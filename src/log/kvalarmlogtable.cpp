@@ -1,7 +1,12 @@
 #include "log/kvalarmlogtable.h"
 
+#include "devices/kvgroup.h"
+#include "devices/kvgroupchannel.h"
+#include "devices/kvgroupdevice.h"
 #include "log/kvalarmlog.h"
+#include "log/kvlogcategory.h"
 #include "log/kvlogsql.h"
+#include "log/kvlogtypes.h"
 
 KVLogWriteResult KVAlarmLogTable::insert(KVAlarmLog* log, int level)
 {
@@ -15,4 +20,48 @@ bool KVAlarmLogTable::deleteBefore(const QDateTime& cutoff)
 {
     static const QString statement = QStringLiteral("DELETE FROM TAlarmLog WHERE HappenTime <= ?");
     return KVLogSql::deleteBefore(m_db.query(), statement, cutoff);
+}
+
+QList<KVLogStruct*> KVAlarmLogTable::select(std::optional<qint64> user, KVGroup* group, KVGroupDevice* device,
+    KVGroupChannel* channel, int logType, const QDateTime& from, const QDateTime& to)
+{
+    QList<KVLogStruct*> result;
+    if (objectLevel(group, device, channel) == KVLogSql::NoObjectLevel) {
+        qCWarning(lcLog) << "log search: objects that form no level";
+        return result;
+    }
+    KVLogSql::SearchFilter filter;
+    filter.user = user;
+    if (group)
+        filter.group = group->ID;
+    if (device)
+        filter.groupDevice = device->ID;
+    if (channel)
+        filter.groupChannel = channel->ID;
+    filter.logType = logType;
+    filter.allTypes = KVAlarmLogKind_All;
+    filter.from = from;
+    filter.to = to;
+    if (!KVLogSql::runSearch(m_db, QStringLiteral("TAlarmLog"), KVLogSql::subjectColumns(), filter))
+        return result;
+
+    KVLogSql::NameCache names(m_db);
+    QSqlQuery& query = m_db.query();
+    while (query.next()) {
+        auto* record = new KVAlarmLog(static_cast<QObject*>(nullptr));
+        KVLogSql::readSubjectRow(query, record, names);
+        record->ContentText = kindText(record->LogType);
+        result.append(record);
+    }
+    return result;
+}
+
+int KVAlarmLogTable::objectLevel(KVGroup* group, KVGroupDevice* device, KVGroupChannel* channel)
+{
+    return KVLogSql::objectLevel(group, device, channel);
+}
+
+QString KVAlarmLogTable::kindText(int kind)
+{
+    return KVLogVocabulary::alarmText(kind);
 }

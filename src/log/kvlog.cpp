@@ -1,10 +1,12 @@
 #include "log/kvlog.h"
 
 #include "common/kvappsettings.h"
+#include "common/kvdatabase.h"
 #include "common/model_servicelocator.h"
 #include "log/kvalarmlog.h"
 #include "log/kvalarmlogtable.h"
 #include "log/kvlogcategory.h"
+#include "log/kvlogsql.h"
 #include "log/kvloglevel.h"
 #include "log/kvlogtimer.h"
 #include "log/kvlogtypes.h"
@@ -119,6 +121,11 @@ void KVLog::setCurrentUserIdSource(CurrentUserIdSource source)
 {
     QMutexLocker locker(&s_userSourceMutex);
     s_userSource = std::move(source);
+}
+
+std::optional<qint64> KVLog::loggedInUserId()
+{
+    return currentUserId();
 }
 
 void KVLog::submit(KVLogStruct* record)
@@ -410,6 +417,12 @@ void KVLog::deleteExpiredLogs()
     const QDateTime current = QDateTime::currentDateTime();
     KVAppSettings* settings = Model_ServiceLocator::appSettings();
     const int keepingTime = settings ? settings->logKeepingTime.intValue() : 0;
+    {
+        // Start-up runs this first; databases made before the search indexes get them here.
+        // Where they exist this costs a lookup per index.
+        KVDatabase db;
+        KVLogSql::ensureSearchIndexes(db);
+    }
     deleteLogsBefore(expiryCutoff(current, keepingTime));
     // Whatever triggered this run (start-up, the timer, saved settings), the next one is at
     // the coming midnight.

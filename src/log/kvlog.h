@@ -31,6 +31,8 @@ public:
     // area sets it; without it, or without a user, builders store nothing.
     using CurrentUserIdSource = std::function<std::optional<qint64>()>;
     static void setCurrentUserIdSource(CurrentUserIdSource source);
+    // The ID of the logged-in user through that source; nothing while nobody is logged in.
+    static std::optional<qint64> loggedInUserId();
 
     // --- Builders ---------------------------------------------------------------------
     static void writeSystemLog(int type);

@@ -1,5 +1,7 @@
 #include "log/kvlogsql.h"
 
+#include "common/kvdatabase.h"
+#include "log/kvlog.h"
 #include "log/kvlogcategory.h"
 #include "log/kvloglevel.h"
 
@@ -85,8 +87,8 @@ KVLogWriteResult KVLogSql::insertAtLevel(QSqlQuery& query, const QString& table,
     default:
         return KVLogWriteResult::Dropped;
     }
-    static const QString parentColumns[] = { QStringLiteral("GroupID"), QStringLiteral("GroupDeviceID"),
-        QStringLiteral("GroupChannelID") };
+    static const QString parentColumns[]
+        = { QStringLiteral("GroupID"), QStringLiteral("GroupDeviceID"), QStringLiteral("GroupChannelID") };
     const qint64 parentIds[] = { ids.group, ids.groupDevice, ids.groupChannel };
 
     QStringList columns { QStringLiteral("UserID") };
@@ -102,7 +104,138 @@ KVLogWriteResult KVLogSql::insertAtLevel(QSqlQuery& query, const QString& table,
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
-    const QString statement = QStringLiteral("INSERT INTO %1(%2)VALUES(%3)")
-                                  .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    const QString statement
+        = QStringLiteral("INSERT INTO %1(%2)VALUES(%3)")
+              .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     return runInsert(query, statement, values);
+}
+
+namespace {
+
+// Whether the user of that ID is the super user, read from the user table.
+bool isSuperUser(const KVDatabase& db, qint64 id)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT Type FROM TUser WHERE ID = ?"));
+    query.addBindValue(id);
+    if (!query.exec()) {
+        qCWarning(lcLog) << "log search: user type:" << query.lastError().text();
+        return false;
+    }
+    constexpr int superUserType = 0;
+    return query.next() && !query.value(0).isNull() && query.value(0).toInt() == superUserType;
+}
+
+} // namespace
+
+bool KVLogSql::runSearch(
+    KVDatabase& db, const QString& table, const QString& columns, const SearchFilter& filter)
+{
+    const std::optional<qint64> viewer = KVLog::loggedInUserId();
+    if (!viewer) {
+        qCWarning(lcLog) << "log search without a logged-in user";
+        return false;
+    }
+
+    QStringList conditions;
+    QVariantList values;
+    if (filter.user) {
+        conditions << QStringLiteral("UserID = ?");
+        values << *filter.user;
+    }
+    if (!isSuperUser(db, *viewer)) {
+        // A user below the super user sees his own rows and those of the users he created,
+        // whether or not he names a user: naming another one finds nothing.
+        conditions << QStringLiteral("UserID IN (SELECT ID FROM TUser WHERE ID = ? OR ParentUserID = ?)");
+        values << *viewer << *viewer;
+    }
+    if (filter.group) {
+        conditions << QStringLiteral("GroupID = ?");
+        values << *filter.group;
+    }
+    if (filter.groupDevice) {
+        conditions << QStringLiteral("GroupDeviceID = ?");
+        values << *filter.groupDevice;
+    }
+    if (filter.groupChannel) {
+        conditions << QStringLiteral("GroupChannelID = ?");
+        values << *filter.groupChannel;
+    }
+    if (filter.logType != filter.allTypes) {
+        conditions << QStringLiteral("LogType = ?");
+        values << filter.logType;
+    }
+    conditions << QStringLiteral("HappenTime >= ?") << QStringLiteral("HappenTime <= ?");
+    values << filter.from.toString(KVLogStruct::timeFormat())
+           << filter.to.toString(KVLogStruct::timeFormat());
+
+    // Rows of the same second keep the order in which they were written, newest first.
+    const QString statement = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY HappenTime DESC, ID DESC")
+                                  .arg(columns, table, conditions.join(QStringLiteral(" AND ")));
+    QSqlQuery& query = db.query();
+    // The result is read once, front to back.
+    query.setForwardOnly(true);
+    if (!query.prepare(statement)) {
+        qCWarning(lcLog) << "log search failed:" << query.lastError().text();
+        return false;
+    }
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        qCWarning(lcLog) << "log search failed:" << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+int KVLogSql::objectLevel(bool group, bool groupDevice, bool groupChannel)
+{
+    if (!group && !groupDevice && !groupChannel)
+        return KVLogLevel_User;
+    if (group && !groupDevice && !groupChannel)
+        return KVLogLevel_Group;
+    if (group && groupDevice && !groupChannel)
+        return KVLogLevel_GroupDevice;
+    if (group && groupDevice && groupChannel)
+        return KVLogLevel_GroupChannel;
+    return NoObjectLevel;
+}
+
+QString KVLogSql::NameCache::name(const QString& table, qint64 id)
+{
+    if (id == 0)
+        return QString();
+    QHash<qint64, QString>& names = m_names[table];
+    const auto found = names.constFind(id);
+    if (found != names.constEnd())
+        return *found;
+    const QString name = m_db.nameById(table, id);
+    names.insert(id, name);
+    return name;
+}
+
+void KVLogSql::ensureSearchIndexes(KVDatabase& db)
+{
+    // The same definitions as the factory schema; each parent column paired with HappenTime.
+    static const char* const indexes[][2] = {
+        { "TSystemLog", "UserID" },
+        { "TOperationLog", "UserID" },
+        { "TOperationLog", "GroupID" },
+        { "TOperationLog", "GroupDeviceID" },
+        { "TOperationLog", "GroupChannelID" },
+        { "TAlarmLog", "UserID" },
+        { "TAlarmLog", "GroupID" },
+        { "TAlarmLog", "GroupDeviceID" },
+        { "TAlarmLog", "GroupChannelID" },
+    };
+    QSqlQuery query(db);
+    for (const auto& index : indexes) {
+        const QString table = QLatin1String(index[0]);
+        const QString column = QLatin1String(index[1]);
+        const QString statement
+            = QStringLiteral("CREATE INDEX IF NOT EXISTS IX_%1_%2_HappenTime ON %1(%2, HappenTime)")
+                  .arg(table, column);
+        if (!query.exec(statement))
+            qCWarning(lcLog) << "log index:" << query.lastError().text();
+    }
 }

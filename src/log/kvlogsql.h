@@ -3,9 +3,13 @@
 #include "log/kvlogstruct.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QSqlQuery>
 #include <QVariantList>
 
-class QSqlQuery;
+#include <optional>
+
+class KVDatabase;
 
 // Statement running shared by the three log table accessors.
 namespace KVLogSql {
@@ -36,5 +40,80 @@ bool deleteBefore(QSqlQuery& query, const QString& statement, const QDateTime& c
 
 // The text the INSERTs store in HappenTime and Comment: never NULL, at worst empty.
 QString notNull(const QString& text);
+
+// Creates the indexes the searches rely on where a database made before them lacks them; a
+// no-op where they exist. Failures go to the debug output only: searches still work, slower.
+void ensureSearchIndexes(KVDatabase& db);
+
+// What a log search asks for. Missing IDs mean no filter on that column.
+struct SearchFilter
+{
+    // Only rows of this user, provided the logged-in user may see them.
+    std::optional<qint64> user;
+    std::optional<qint64> group;
+    std::optional<qint64> groupDevice;
+    std::optional<qint64> groupChannel;
+    int logType = 0;
+    // The table's "any type" value: no LogType condition.
+    int allTypes = 0;
+    // Inclusive bounds on HappenTime.
+    QDateTime from;
+    QDateTime to;
+};
+
+// Runs the search on one log table, newest rows first, leaving the query on its result. The
+// logged-in user who is not the super user sees only his own rows and those of the users he
+// created, also when he names a user. False, with nothing to read, when the statement fails or
+// nobody is logged in. The table name and column list come from the accessors.
+bool runSearch(KVDatabase& db, const QString& table, const QString& columns, const SearchFilter& filter);
+
+// The object level of a search, as KVLogLevel: each object filter needs the one above it.
+// 6 for a combination that is no level (a channel without its device, a device without its
+// group), which finds nothing.
+int objectLevel(bool group, bool groupDevice, bool groupChannel);
+constexpr int NoObjectLevel = 6;
+
+// Names of the rows a search returns, each looked up once per search: most rows of a result
+// share their user and their objects.
+class NameCache
+{
+public:
+    explicit NameCache(const KVDatabase& db)
+        : m_db(db)
+    {
+    }
+    // The Name of that row of the table; empty for ID 0 (the column was NULL) or a missing row.
+    QString name(const QString& table, qint64 id);
+
+private:
+    const KVDatabase& m_db;
+    QHash<QString, QHash<qint64, QString>> m_names;
+};
+
+// The select list of the operation and alarm searches, in the order readSubjectRow reads it.
+inline QString subjectColumns()
+{
+    return QStringLiteral(
+        "ID, UserID, GroupID, GroupDeviceID, GroupChannelID, HappenTime, LogType, Content, Comment");
+}
+
+// Fills an operation or alarm record from the current row of a search over subjectColumns().
+template <class Record> void readSubjectRow(const QSqlQuery& query, Record* record, NameCache& names)
+{
+    // A NULL ID (a column the row's level leaves out) reads as 0.
+    record->UserID = query.value(1).toLongLong();
+    record->GroupID = query.value(2).toLongLong();
+    record->GroupDeviceID = query.value(3).toLongLong();
+    record->GroupChannelID = query.value(4).toLongLong();
+    record->UserName = names.name(QStringLiteral("TUser"), record->UserID);
+    record->GroupName = names.name(QStringLiteral("TGroup"), record->GroupID);
+    record->GroupDeviceName = names.name(QStringLiteral("TGroupDevice"), record->GroupDeviceID);
+    record->GroupChannelName = names.name(QStringLiteral("TGroupChannel"), record->GroupChannelID);
+    record->HappenTime = query.value(5).toString();
+    record->LogType = static_cast<quint8>(query.value(6).toUInt());
+    // An operation row keeps its sub-type as text, an alarm row as an integer.
+    record->Content = query.value(7).toUInt();
+    record->Comment = query.value(8).toString();
+}
 
 } // namespace KVLogSql

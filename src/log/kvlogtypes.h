@@ -11,6 +11,8 @@ enum KVSystemLogType : int {
     KVSystemLogType_Logout = 2, // the user switches, or the client exits
     KVSystemLogType_Lock = 3,
     KVSystemLogType_Unlock = 4,
+    // What the log search passes for "any type": one above the largest type.
+    KVSystemLogType_All = 5,
 };
 
 // TOperationLog LogType.
@@ -32,6 +34,8 @@ enum KVOperationLogType : int {
     KVOperationLogType_LogBackup = 15,
     KVOperationLogType_User = 16,
     KVOperationLogType_ClientSettings = 17,
+    // What the log search passes for "any type": one above the largest type.
+    KVOperationLogType_All = 18,
 };
 
 // TOperationLog Content.
@@ -57,6 +61,8 @@ enum KVAlarmLogKind : int {
     KVAlarmLogKind_IpConflict = 9,
     KVAlarmLogKind_PerimeterIntrusion = 10,
     KVAlarmLogKind_ObjectLeftRemoved = 11,
+    // What the log search passes for "any kind": one above the largest kind.
+    KVAlarmLogKind_All = 12,
 };
 
 // Text numbers of the vocabulary, 0 where a value has no text; the texts themselves come from

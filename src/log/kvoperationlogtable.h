@@ -4,6 +4,13 @@
 #include "log/kvlogstruct.h"
 
 #include <QDateTime>
+#include <QList>
+
+#include <optional>
+
+class KVGroup;
+class KVGroupChannel;
+class KVGroupDevice;
 
 class KVOperationLog;
 
@@ -19,6 +26,18 @@ public:
     KVLogWriteResult insert(KVOperationLog* log, int level);
     // Deletes the rows whose HappenTime is at or before the cut-off second.
     bool deleteBefore(const QDateTime& cutoff);
+
+    // The rows between from and to (both included), newest first, as new KVOperationLog records with
+    // their names and display text filled; the caller owns them. user: only that user's rows;
+    // group, device, channel: only rows of that object, each needing the one above it (see
+    // objectLevel). logType KVOperationLogType_All: any type. Empty on failure.
+    QList<KVLogStruct*> select(std::optional<qint64> user, KVGroup* group, KVGroupDevice* device,
+        KVGroupChannel* channel, int logType, const QDateTime& from, const QDateTime& to);
+    // The KVLogLevel of the objects a search names; 6 when they form no level.
+    static int objectLevel(KVGroup* group, KVGroupDevice* device, KVGroupChannel* channel);
+
+    // Display text of an operation type and sub-type; empty for a pair without one.
+    static QString typeText(int type, int subType);
 
 private:
     KVDatabase m_db;

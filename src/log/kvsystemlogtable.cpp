@@ -1,6 +1,7 @@
 #include "log/kvsystemlogtable.h"
 
 #include "log/kvlogsql.h"
+#include "log/kvlogtypes.h"
 #include "log/kvsystemlog.h"
 
 KVLogWriteResult KVSystemLogTable::insert(KVSystemLog* log)
@@ -16,4 +17,39 @@ bool KVSystemLogTable::deleteBefore(const QDateTime& cutoff)
 {
     static const QString statement = QStringLiteral("DELETE FROM TSystemLog WHERE HappenTime <= ?");
     return KVLogSql::deleteBefore(m_db.query(), statement, cutoff);
+}
+
+QList<KVLogStruct*> KVSystemLogTable::select(
+    std::optional<qint64> user, int logType, const QDateTime& from, const QDateTime& to)
+{
+    KVLogSql::SearchFilter filter;
+    filter.user = user;
+    filter.logType = logType;
+    filter.allTypes = KVSystemLogType_All;
+    filter.from = from;
+    filter.to = to;
+    QList<KVLogStruct*> result;
+    if (!KVLogSql::runSearch(m_db, QStringLiteral("TSystemLog"),
+            QStringLiteral("ID, UserID, HappenTime, LogType, Content, Comment"), filter))
+        return result;
+
+    KVLogSql::NameCache names(m_db);
+    QSqlQuery& query = m_db.query();
+    while (query.next()) {
+        auto* record = new KVSystemLog(static_cast<QObject*>(nullptr));
+        record->UserID = query.value(1).toLongLong();
+        record->UserName = names.name(QStringLiteral("TUser"), record->UserID);
+        record->HappenTime = query.value(2).toString();
+        record->LogType = static_cast<quint8>(query.value(3).toUInt());
+        record->Content = query.value(4).toUInt();
+        record->ContentText = typeText(record->LogType);
+        record->Comment = query.value(5).toString();
+        result.append(record);
+    }
+    return result;
+}
+
+QString KVSystemLogTable::typeText(int type)
+{
+    return KVLogVocabulary::systemText(type);
 }

@@ -4,6 +4,9 @@
 #include "log/kvlogstruct.h"
 
 #include <QDateTime>
+#include <QList>
+
+#include <optional>
 
 class KVSystemLog;
 
@@ -16,6 +19,15 @@ public:
     KVLogWriteResult insert(KVSystemLog* log);
     // Deletes the rows whose HappenTime is at or before the cut-off second.
     bool deleteBefore(const QDateTime& cutoff);
+
+    // The rows between from and to (both included), newest first, as new KVSystemLog records
+    // with their user name and display text filled; the caller owns them. user: only that
+    // user's rows. logType KVSystemLogType_All: any type. Empty on failure.
+    QList<KVLogStruct*> select(
+        std::optional<qint64> user, int logType, const QDateTime& from, const QDateTime& to);
+
+    // Display text of a system log type; empty for a value without one.
+    static QString typeText(int type);
 
 private:
     KVDatabase m_db;
