@@ -25,35 +25,14 @@ bool KVAlarmLogTable::deleteBefore(const QDateTime& cutoff)
 QList<KVLogStruct*> KVAlarmLogTable::select(std::optional<qint64> user, KVGroup* group, KVGroupDevice* device,
     KVGroupChannel* channel, int logType, const QDateTime& from, const QDateTime& to)
 {
-    QList<KVLogStruct*> result;
     if (objectLevel(group, device, channel) == KVLogSql::NoObjectLevel) {
         qCWarning(lcLog) << "log search: objects that form no level";
-        return result;
+        return {};
     }
-    KVLogSql::SearchFilter filter;
-    filter.user = user;
-    if (group)
-        filter.group = group->ID;
-    if (device)
-        filter.groupDevice = device->ID;
-    if (channel)
-        filter.groupChannel = channel->ID;
-    filter.logType = logType;
-    filter.allTypes = KVAlarmLogKind_All;
-    filter.from = from;
-    filter.to = to;
-    if (!KVLogSql::runSearch(m_db, QStringLiteral("TAlarmLog"), KVLogSql::subjectColumns(), filter))
-        return result;
-
-    KVLogSql::NameCache names(m_db);
-    QSqlQuery& query = m_db.query();
-    while (query.next()) {
-        auto* record = new KVAlarmLog(static_cast<QObject*>(nullptr));
-        KVLogSql::readSubjectRow(query, record, names);
-        record->ContentText = kindText(record->LogType);
-        result.append(record);
-    }
-    return result;
+    const KVLogSql::SearchFilter filter = KVLogSql::subjectFilter(
+        user, group, device, channel, logType, KVAlarmLogKind_All, from, to);
+    return KVLogSql::selectSubjectRows<KVAlarmLog>(m_db, QStringLiteral("TAlarmLog"), filter,
+        [](const KVAlarmLog& record) { return kindText(record.LogType); });
 }
 
 int KVAlarmLogTable::objectLevel(KVGroup* group, KVGroupDevice* device, KVGroupChannel* channel)

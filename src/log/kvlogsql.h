@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/kvdatabase.h"
 #include "log/kvlogstruct.h"
 
 #include <QDateTime>
@@ -9,7 +10,6 @@
 
 #include <optional>
 
-class KVDatabase;
 
 // Statement running shared by the three log table accessors.
 namespace KVLogSql {
@@ -114,6 +114,46 @@ template <class Record> void readSubjectRow(const QSqlQuery& query, Record* reco
     // An operation row keeps its sub-type as text, an alarm row as an integer.
     record->Content = query.value(7).toUInt();
     record->Comment = query.value(8).toString();
+}
+
+// The filter of an operation or alarm search over the given objects (each may be null).
+template <class Group, class Device, class Channel>
+SearchFilter subjectFilter(std::optional<qint64> user, const Group* group, const Device* device,
+    const Channel* channel, int logType, int allTypes, const QDateTime& from, const QDateTime& to)
+{
+    SearchFilter filter;
+    filter.user = user;
+    if (group)
+        filter.group = group->ID;
+    if (device)
+        filter.groupDevice = device->ID;
+    if (channel)
+        filter.groupChannel = channel->ID;
+    filter.logType = logType;
+    filter.allTypes = allTypes;
+    filter.from = from;
+    filter.to = to;
+    return filter;
+}
+
+// Runs an operation or alarm search and reads its rows as Record, each with the content text
+// textOf gives it. Empty on failure.
+template <class Record, class TextOf>
+QList<KVLogStruct*> selectSubjectRows(KVDatabase& db, const QString& table, const SearchFilter& filter,
+    TextOf textOf)
+{
+    QList<KVLogStruct*> result;
+    if (!runSearch(db, table, subjectColumns(), filter))
+        return result;
+    NameCache names(db);
+    QSqlQuery& query = db.query();
+    while (query.next()) {
+        auto* record = new Record(static_cast<QObject*>(nullptr));
+        readSubjectRow(query, record, names);
+        record->ContentText = textOf(*record);
+        result.append(record);
+    }
+    return result;
 }
 
 } // namespace KVLogSql

@@ -24,35 +24,14 @@ bool KVOperationLogTable::deleteBefore(const QDateTime& cutoff)
 QList<KVLogStruct*> KVOperationLogTable::select(std::optional<qint64> user, KVGroup* group,
     KVGroupDevice* device, KVGroupChannel* channel, int logType, const QDateTime& from, const QDateTime& to)
 {
-    QList<KVLogStruct*> result;
     if (objectLevel(group, device, channel) == KVLogSql::NoObjectLevel) {
         qCWarning(lcLog) << "log search: objects that form no level";
-        return result;
+        return {};
     }
-    KVLogSql::SearchFilter filter;
-    filter.user = user;
-    if (group)
-        filter.group = group->ID;
-    if (device)
-        filter.groupDevice = device->ID;
-    if (channel)
-        filter.groupChannel = channel->ID;
-    filter.logType = logType;
-    filter.allTypes = KVOperationLogType_All;
-    filter.from = from;
-    filter.to = to;
-    if (!KVLogSql::runSearch(m_db, QStringLiteral("TOperationLog"), KVLogSql::subjectColumns(), filter))
-        return result;
-
-    KVLogSql::NameCache names(m_db);
-    QSqlQuery& query = m_db.query();
-    while (query.next()) {
-        auto* record = new KVOperationLog(static_cast<QObject*>(nullptr));
-        KVLogSql::readSubjectRow(query, record, names);
-        record->ContentText = typeText(record->LogType, int(record->Content));
-        result.append(record);
-    }
-    return result;
+    const KVLogSql::SearchFilter filter = KVLogSql::subjectFilter(
+        user, group, device, channel, logType, KVOperationLogType_All, from, to);
+    return KVLogSql::selectSubjectRows<KVOperationLog>(m_db, QStringLiteral("TOperationLog"), filter,
+        [](const KVOperationLog& record) { return typeText(record.LogType, int(record.Content)); });
 }
 
 int KVOperationLogTable::objectLevel(KVGroup* group, KVGroupDevice* device, KVGroupChannel* channel)
