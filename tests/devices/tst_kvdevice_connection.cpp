@@ -55,10 +55,7 @@ QList<qint64> commandsSentTo(KVAdapterHandle handle)
 
 int notesShown()
 {
-    int n = 0;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        n += widget->objectName() == QLatin1String("tooltip") && widget->isVisible();
-    return n;
+    return int(KvTest::visibleNotes().size());
 }
 
 } // namespace

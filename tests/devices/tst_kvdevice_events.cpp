@@ -55,12 +55,7 @@ QByteArray bytes(char first, char second)
 
 QList<QWidget*> notes()
 {
-    QList<QWidget*> result;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("tooltip") && widget->isVisible())
-            result << widget;
-    }
-    return result;
+    return KvTest::visibleNotes();
 }
 
 QString noteText(QWidget* note)

@@ -127,10 +127,7 @@ bool exec(const QString& statement)
 
 int notesShown()
 {
-    int n = 0;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        n += widget->objectName() == QLatin1String("tooltip") && widget->isVisible();
-    return n;
+    return int(KvTest::visibleNotes().size());
 }
 
 } // namespace

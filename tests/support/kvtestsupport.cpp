@@ -4,6 +4,8 @@
 #include "common/kvdatabase.h"
 #include "common/model_servicelocator.h"
 
+#include <QApplication>
+#include <QWidget>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -75,6 +77,16 @@ bool freshDatabase(QString* error)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     KVDatabase().openDatabase(path);
     return KVDatabase::checkDatabase(error);
+}
+
+QList<QWidget*> visibleNotes()
+{
+    QList<QWidget*> result;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("tooltip") && widget->isVisible())
+            result << widget;
+    }
+    return result;
 }
 
 } // namespace KvTest

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class KVAppSettings;
+class QWidget;
 
 namespace KvTest {
 
@@ -34,5 +36,8 @@ KVAppSettings* setUpClient();
 // function. Needs setUpClient(). Returns whether the new database is usable; error gets the
 // reason when it is not.
 bool freshDatabase(QString* error = nullptr);
+
+// The message helper's popup notes now on screen.
+QList<QWidget*> visibleNotes();
 
 } // namespace KvTest
