@@ -4,8 +4,10 @@
 #include "liveview/widget_mainview_layoutmenu.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QImage>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -203,6 +205,12 @@ void tst_LayoutMenu::captionsFollowTheTextTable()
 void tst_LayoutMenu::everyButtonShowsItsIcon()
 {
     KVLanguage::create(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Language/ENU.xml")));
+    // Dressed as in the client, whose style sheet draws the buttons without border.
+    QFile styleSheet(QStringLiteral(":/qss/res/gray1/Kelvomar_gray1.qss"));
+    QVERIFY(styleSheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+    const auto plainAgain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+
     Widget_MainView_LayoutMenu menu;
     menu.move(100, 100);
     menu.show();
