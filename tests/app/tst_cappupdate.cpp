@@ -597,9 +597,11 @@ void tst_CAppUpdate::cancelDuringDownloadRemovesPartialFile()
     QVERIFY(prompt->start(updater));
 
     QTRY_VERIFY_WITH_TIMEOUT(prompt->progressDialog(), 20000);
-    auto* body = qobject_cast<CAppUpdateProgress*>(prompt->progressDialog()->bodyWidget());
+    const QPointer<CAppUpdateProgress> body
+        = qobject_cast<CAppUpdateProgress*>(prompt->progressDialog()->bodyWidget());
     QVERIFY(body);
-    QTRY_VERIFY_WITH_TIMEOUT(body->progress() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(body && body->progress() > 0, 20000);
+    QVERIFY(body);
     // A part of the installer is on disk now.
     QVERIFY(!leftInTemp().isEmpty());
     body->findChild<QPushButton*>(QStringLiteral("pushButton"))->click();
@@ -626,8 +628,10 @@ void tst_CAppUpdate::closingWindowStopsRunningDownload()
     auto* prompt = new CAppUpdatePrompt(m_window.get());
     QVERIFY(prompt->start(updater));
     QTRY_VERIFY_WITH_TIMEOUT(prompt->progressDialog(), 20000);
-    auto* body = qobject_cast<CAppUpdateProgress*>(prompt->progressDialog()->bodyWidget());
-    QTRY_VERIFY_WITH_TIMEOUT(body->progress() > 0, 20000);
+    const QPointer<CAppUpdateProgress> body
+        = qobject_cast<CAppUpdateProgress*>(prompt->progressDialog()->bodyWidget());
+    QVERIFY(body);
+    QTRY_VERIFY_WITH_TIMEOUT(body && body->progress() > 0, 20000);
 
     // The window goes with its prompt; the updater's thread ends and takes the updater along.
     m_window.reset();
