@@ -135,6 +135,13 @@ QByteArray installerBytes(int size)
     return bytes;
 }
 
+// The prompt hears the updater through queued calls posted in the same emission as the relay's;
+// this delivers them, so that what the prompt did (or did not do) can be checked.
+void letPromptCatchUp(CAppUpdatePrompt* prompt)
+{
+    QCoreApplication::sendPostedEvents(prompt, QEvent::MetaCall);
+}
+
 bool noteShows(const QString& text)
 {
     for (QWidget* note : KvTest::visibleNotes()) {
@@ -173,6 +180,8 @@ private Q_SLOTS:
     void failuresAreToldAndLeaveNothing_data();
     void failuresAreToldAndLeaveNothing();
     void declinedOfferDownloadsNothing();
+    void unconfiguredCheckStaysSilent_data();
+    void unconfiguredCheckStaysSilent();
     void cancelDuringDownloadRemovesPartialFile();
     void closingWindowStopsRunningDownload();
     void progressBodyCancelEndsDialog();
@@ -413,6 +422,7 @@ void tst_CAppUpdate::newerVersionIsDownloadedVerifiedAndShown()
     QVERIFY(prompt->progressDialog());
 
     QVERIFY(finished.wait(30000));
+    letPromptCatchUp(prompt);
     QCOMPARE(yes.answers, 1);
     QCOMPARE(answers.size(), 1);
     QCOMPARE(answers.at(0).at(0).toBool(), true);
@@ -474,6 +484,7 @@ void tst_CAppUpdate::noNewerVersionOffersNothing()
     QVERIFY(prompt->start(updater));
 
     QVERIFY(ended.wait(20000));
+    letPromptCatchUp(prompt);
     QCOMPARE(ended.at(0).at(0).toInt(), int(CAppUpdate::UpToDate));
     QVERIFY(commands.isEmpty());
     QCOMPARE(yes.answers, 0);
@@ -545,6 +556,7 @@ void tst_CAppUpdate::failuresAreToldAndLeaveNothing()
     QVERIFY(prompt->start(updater));
 
     QVERIFY(ended.wait(30000));
+    letPromptCatchUp(prompt);
     QCOMPARE(ended.at(0).at(0).toInt(), outcome);
     QCOMPARE(yes.answers, offered ? 1 : 0);
     QCOMPARE(!commands.isEmpty() && commands.at(0).at(0).toInt() == -1, offered);
@@ -571,12 +583,47 @@ void tst_CAppUpdate::declinedOfferDownloadsNothing()
     QVERIFY(prompt->start(updater));
 
     QVERIFY(ended.wait(20000));
+    letPromptCatchUp(prompt);
     QCOMPARE(ended.at(0).at(0).toInt(), int(CAppUpdate::Declined));
     QCOMPARE(no.answers, 1);
     QCOMPARE(answers.size(), 1);
     QCOMPARE(answers.at(0).at(0).toBool(), false);
     QCOMPARE(commands.size(), 1);
     QVERIFY(!prompt->progressDialog());
+    QVERIFY(KvTest::visibleNotes().isEmpty());
+    QCOMPARE(leftInTemp(), QStringList());
+}
+
+void tst_CAppUpdate::unconfiguredCheckStaysSilent_data()
+{
+    QTest::addColumn<bool>("withServer");
+    QTest::addColumn<bool>("withLocalConfig");
+
+    QTest::newRow("no server") << false << true;
+    QTest::newRow("no local configuration") << true << false;
+}
+
+void tst_CAppUpdate::unconfiguredCheckStaysSilent()
+{
+    QFETCH(bool, withServer);
+    QFETCH(bool, withLocalConfig);
+    writeRelease(QStringLiteral("2.0.0"), QStringLiteral("Orvik.run"), Hash::Right);
+    if (!withServer)
+        KVAppSettings::setValue(QStringLiteral("update/server"), QString());
+    if (!withLocalConfig)
+        QVERIFY(QFile::remove(KVStartUp::updateConfigPath(m_settings->fileName())));
+
+    auto* updater = new CAppUpdate;
+    Relay relay(updater);
+    QSignalSpy commands(&relay, &Relay::command);
+    QSignalSpy ended(&relay, &Relay::ended);
+    auto* prompt = new CAppUpdatePrompt(m_window.get());
+    QVERIFY(prompt->start(updater));
+
+    QVERIFY(ended.wait(20000));
+    letPromptCatchUp(prompt);
+    QCOMPARE(ended.at(0).at(0).toInt(), int(CAppUpdate::NotConfigured));
+    QVERIFY(commands.isEmpty());
     QVERIFY(KvTest::visibleNotes().isEmpty());
     QCOMPARE(leftInTemp(), QStringList());
 }
@@ -608,6 +655,7 @@ void tst_CAppUpdate::cancelDuringDownloadRemovesPartialFile()
     QVERIFY(!prompt->progressDialog());
 
     QVERIFY(ended.wait(20000));
+    letPromptCatchUp(prompt);
     QCOMPARE(ended.at(0).at(0).toInt(), int(CAppUpdate::Cancelled));
     QVERIFY(finished.isEmpty());
     QCOMPARE(leftInTemp(), QStringList());
