@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-multimedia-dev qt6-svg-dev libgl-dev
     libcurl4-openssl-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
-    xvfb xauth xdotool x11-utils
+    xvfb xauth xdotool x11-utils python3 python3-pyftpdlib
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,7 @@
 #include "app/window_main.h"
 
+#include "app/cappupdate.h"
+#include "app/cappupdateprompt.h"
 #include "log/kvlogwriter.h"
 #include "users/widget_account_lock.h"
 
@@ -52,9 +54,13 @@ void Window_Main::showPendingFtpUpgrade()
     qCDebug(lcMainWindow) << "firmware-upgrade list not part of this build";
 }
 
+// Application update: the prompt asks, shows the progress and goes with the window, stopping
+// the updater's thread; an installer that runs at exit closes the window.
 void Window_Main::startUpdateCheck()
 {
-    qCInfo(lcMainWindow) << "application update not part of this build";
+    auto* prompt = new CAppUpdatePrompt(this);
+    connect(prompt, &CAppUpdatePrompt::closeWindowRequest, this, &QWidget::close);
+    prompt->start(CAppUpdate::instance());
 }
 
 void Window_Main::lockScreen()

@@ -5,7 +5,7 @@
 // Stand-in for the main window until the main-window area lands (then this file goes and
 // main includes that area's header). It is a plain empty window: it carries the names start-up
 // calls, starts and stops the log writer's thread as the real window does, and does nothing
-// else. The wizard, the firmware-upgrade list and the application update are not part of it.
+// else but the application update. The wizard and the firmware-upgrade list are not part of it.
 class Window_Main : public QMainWindow
 {
     Q_OBJECT
@@ -21,7 +21,7 @@ public:
     void triggerWizard();
     // Would show the recorders' firmware-upgrade list; there is none yet.
     void showPendingFtpUpgrade();
-    // Would start the application update; there is none yet.
+    // Starts the application update on its own thread (editions that have one).
     void startUpdateCheck();
     // Locks the client until somebody logs in, as the window frame's lock button will; the
     // stand-in offers it on Ctrl+L.
