@@ -49,11 +49,13 @@ void Widget_Cpu::buildForm()
     setObjectName(QStringLiteral("Widget_Cpu"));
     setFixedSize(180, 38);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(row->contentsMargins().left(), 0, row->contentsMargins().right(), 0);
+    // Time, caption and bar fill the 180 px with no room to spare for the style's margins.
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
     column->setContentsMargins(column->contentsMargins().left(), 0, column->contentsMargins().right(), 0);
-    column->addItem(new QSpacerItem(70, 13));
+    column->addItem(new QSpacerItem(70, 13, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
     QFont timeFont(QStringLiteral("Arial"), 11);
     m_pLbTime = new QLabel(this);
@@ -70,7 +72,7 @@ void Widget_Cpu::buildForm()
     m_pLbDate->setAlignment(Qt::AlignCenter);
     m_pLbDate->setStyleSheet(QStringLiteral("QLabel{font:11px;}"));
     column->addWidget(m_pLbDate);
-    column->addItem(new QSpacerItem(70, 13));
+    column->addItem(new QSpacerItem(70, 13, QSizePolicy::Minimum, QSizePolicy::Expanding));
     row->addLayout(column);
 
     m_pCaption = new QLabel(this);

@@ -16,6 +16,8 @@ Widget_TabBar::Widget_TabBar(Widget_TabWidget* tabWidget)
 {
     setObjectName(QStringLiteral("widget_tabbar"));
     setAutoFillBackground(true);
+    // As high as its tabs and meter; the pages below take the rest.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_pOverflowMenu = new QMenu(this);
     m_pOverflowButton = new QToolButton(this);
     m_pOverflowButton->setPopupMode(QToolButton::MenuButtonPopup);
