@@ -351,6 +351,8 @@ void Window_Base::redockAlarm(QWidget* dock)
         access.leaveTab(dock);
     QWidget* content = access.contentWidget ? access.contentWidget(dock) : nullptr;
     const bool barHidden = access.isBarHidden && access.isBarHidden(dock);
+    // Shown first: showing a child lays out the window, which would undo the geometry.
+    dock->show();
     if (barHidden) {
         dock->setGeometry(0, height() - 1 - 30, width(), 30);
         if (content)
@@ -360,7 +362,6 @@ void Window_Base::redockAlarm(QWidget* dock)
         if (content)
             content->show();
     }
-    dock->show();
     m_pContentLayout->setContentsMargins(0, 0, 0, MainWindowBottomMargin);
 }
 

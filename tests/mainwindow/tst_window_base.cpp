@@ -55,6 +55,8 @@ private Q_SLOTS:
     void fixedSizeChoices();
     void closedTabDeletesListedPagesOnly();
     void closingLastTabOfDetachedWindowDeletesIt();
+    void closedAlarmTabDocksAtTheBottom_data();
+    void closedAlarmTabDocksAtTheBottom();
 
 private:
     FramePage* addTo(Window_Base* window, const QString& kind, const QString& text);
@@ -577,6 +579,46 @@ void tst_WindowBase::closingLastTabOfDetachedWindowDeletesIt()
     window->tabWidget()->removeTab(0);
     QVERIFY(!page);
     QTRY_VERIFY(!window);
+}
+
+void tst_WindowBase::closedAlarmTabDocksAtTheBottom_data()
+{
+    QTest::addColumn<bool>("barHidden");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("bottomGap");
+    QTest::newRow("lists shown") << false << 230 << 0;
+    QTest::newRow("lists hidden") << true << 30 << 1;
+}
+
+void tst_WindowBase::closedAlarmTabDocksAtTheBottom()
+{
+    QFETCH(bool, barHidden);
+    QFETCH(int, height);
+    QFETCH(int, bottomGap);
+
+    int leftTab = 0;
+    auto* dock = new QWidget;
+    dock->setObjectName(QStringLiteral("alarm"));
+    auto* lists = new QWidget(dock);
+    Window_Base::AlarmDockAccess access;
+    access.isBarHidden = [barHidden](QWidget*) { return barHidden; };
+    access.leaveTab = [&leftTab](QWidget*) { ++leftTab; };
+    access.contentWidget = [lists](QWidget*) { return lists; };
+    Window_Base::setAlarmDockAccess(access);
+
+    addTo(m_main, QStringLiteral("controlpanel"), QStringLiteral("Control"));
+    m_main->addPage(dock, QIcon(), QStringLiteral("Alarms"));
+    m_main->contentFrame()->layout()->setContentsMargins(0, 0, 0, 0);
+    m_main->tabWidget()->removeTab(m_main->tabBar()->indexOfPage(dock));
+    Window_Base::setAlarmDockAccess({});
+
+    QCOMPARE(dock->parentWidget(), m_main);
+    QCOMPARE(leftTab, 1);
+    QCOMPARE(dock->geometry(), QRect(0, m_main->height() - bottomGap - height, m_main->width(), height));
+    QVERIFY(dock->isVisibleTo(m_main));
+    QCOMPARE(lists->isVisibleTo(dock), !barHidden);
+    QCOMPARE(m_main->contentFrame()->layout()->contentsMargins(), QMargins(0, 0, 0, 29));
+    QVERIFY(m_main->isVisible());
 }
 
 QTEST_MAIN(tst_WindowBase)
