@@ -1,9 +1,11 @@
 #include "common/kvappinfo.h"
 #include "common/kvlanguage.h"
+#include "common/model_servicelocator.h"
 #include "mainwindow/kvcputimes.h"
 #include "mainwindow/kvcputooltip.h"
 #include "mainwindow/myprogressbar1.h"
 #include "mainwindow/widget_cpu.h"
+#include "users/kvuser.h"
 
 #include "kvtestsupport.h"
 
@@ -11,6 +13,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -50,6 +53,7 @@ void tst_WidgetCpu::initTestCase()
     KVAppInfo::fillFromExecutable(QCoreApplication::applicationFilePath());
     KVLanguage::create(KvTest::programFolder() + QStringLiteral("/Language/ENU.xml"));
     QVERIFY(!KVLanguage::text(932).isEmpty());
+    QVERIFY(KvTest::setUpClient());
 }
 
 void tst_WidgetCpu::cleanupTestCase()
@@ -165,6 +169,13 @@ void tst_WidgetCpu::toolTipShowsBelowTheMeterWhileHovered()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
+    KVUser user;
+    user.Name = QStringLiteral("nightshift");
+    user.Type = KVUserType_Operator;
+    user.LastLoginTime = QStringLiteral("2026-12-01 08:15:00");
+    Model_ServiceLocator::setCurUser(&user);
+    const auto forgetUser = qScopeGuard([] { Model_ServiceLocator::setCurUser(nullptr); });
+
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), meter.mapToGlobal(QPointF(5, 5)));
     QCoreApplication::sendEvent(&meter, &enter);
     KvCpuToolTip* tip = meter.toolTipFrame();
@@ -172,6 +183,9 @@ void tst_WidgetCpu::toolTipShowsBelowTheMeterWhileHovered()
     const QPoint meterTopLeft = meter.mapToGlobal(QPoint(0, 0));
     QCOMPARE(tip->geometry().topLeft(), QPoint(meterTopLeft.x() - 5, meterTopLeft.y() + meter.height()));
     QCOMPARE(tip->width(), meter.width() + 5);
+    QCOMPARE(tip->userName(), QStringLiteral("nightshift"));
+    QCOMPARE(tip->userType(), KVUser::typeName(KVUserType_Operator, false));
+    QCOMPARE(tip->loginTime(), QStringLiteral("2026-12-01 08:15:00"));
 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&meter, &leave);
