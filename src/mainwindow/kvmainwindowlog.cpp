@@ -1,0 +1,3 @@
+#include "mainwindow/kvmainwindowlog.h"
+
+Q_LOGGING_CATEGORY(lcMainWindow, "kv.mainwindow")
