@@ -322,10 +322,20 @@ void tst_AccountAdd::creatorGrantsOnlyWhatItHolds()
         if (i < 2 || othersHaveRows)
             putChannelRight(admin, m_channels.at(i), flags);
     }
+    putDeviceRight(admin, m_devices.at(0), true, true);
     logIn(admin);
 
     Widget_Account_Add dialog(nullptr);
     KvRightListWidget* list = rows(dialog);
+    // Devices alike: only the one the administrator has a row for can be granted.
+    list->setCurrentRow(Widget_Account_Add::RowDualtalk);
+    QListWidget* devices = deviceList(dialog);
+    for (int i = 0; i < devices->count(); ++i) {
+        const bool held = i == 0;
+        QCOMPARE(bool(devices->item(i)->flags() & Qt::ItemIsEnabled), held);
+        QCOMPARE(devices->item(i)->checkState(), held ? Qt::Checked : Qt::Unchecked);
+    }
+    list->setCurrentRow(Widget_Account_Add::RowLiveView);
     QCOMPARE(list->item(Widget_Account_Add::RowLiveView)->checkState(), Qt::Checked);
     for (int i = 0; i < m_channels.size(); ++i) {
         QTreeWidgetItem* item = channelItem(dialog, m_channels.at(i));
