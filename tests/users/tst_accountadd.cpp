@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QToolTip>
 #include <QtTest>
 
@@ -109,6 +111,8 @@ private Q_SLOTS:
     void emptyTypeListWritesNothing();
     void channelCheckSurvivesRowSwitch();
     void defaultRightsCheckEverythingGrantable();
+    void rowClickMakesCurrentAndTogglesOnlyWhenAllowed_data();
+    void rowClickMakesCurrentAndTogglesOnlyWhenAllowed();
 
 private:
     qint64 logIn(qint64 id);
@@ -696,6 +700,45 @@ void tst_AccountAdd::defaultRightsCheckEverythingGrantable()
     dialog.save();
     QCOMPARE(channelRightRow(op, m_channels.at(0)), (QList<int> { 1, 0, 1, 1, 1, 1, 1, 1 }));
     QCOMPARE(channelRightRow(op, m_channels.at(4)), AllChannelRights);
+}
+
+void tst_AccountAdd::rowClickMakesCurrentAndTogglesOnlyWhenAllowed_data()
+{
+    QTest::addColumn<bool>("checkEnabled");
+    QTest::newRow("editable") << true;
+    QTest::newRow("own rights, read-only") << false;
+}
+
+void tst_AccountAdd::rowClickMakesCurrentAndTogglesOnlyWhenAllowed()
+{
+    QFETCH(bool, checkEnabled);
+    KvRightListWidget list;
+    list.resize(200, 120);
+    for (int i = 0; i < 3; ++i) {
+        auto* item = new QListWidgetItem(QStringLiteral("row %1").arg(i), &list);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        item->setCheckState(Qt::Unchecked);
+    }
+    list.setCurrentRow(0);
+    list.setCheckEnabled(checkEnabled);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QSignalSpy changed(&list, &KvRightListWidget::itemStateChanged);
+
+    // On the check box of the third row.
+    QListWidgetItem* target = list.item(2);
+    QStyleOptionViewItem option;
+    option.initFrom(&list);
+    option.rect = list.visualItemRect(target);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = list.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &list);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, box.center());
+
+    QCOMPARE(list.currentItem(), target);
+    QCOMPARE(target->checkState(), checkEnabled ? Qt::Checked : Qt::Unchecked);
+    QCOMPARE(changed.size(), checkEnabled ? 1 : 0);
+    if (checkEnabled)
+        QCOMPARE(changed.at(0).at(0).value<QListWidgetItem*>(), target);
 }
 
 QTEST_MAIN(tst_AccountAdd)
