@@ -4,6 +4,7 @@
 #include "app/cappupdateprompt.h"
 #include "log/kvlogwriter.h"
 #include "users/widget_account_lock.h"
+#include "users/widget_accountmanagement.h"
 
 #include <QCloseEvent>
 #include <QLoggingCategory>
@@ -26,6 +27,17 @@ Window_Main::Window_Main(QWidget* parent)
     createWorkers();
     auto* lock = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     connect(lock, &QShortcut::activated, this, &Window_Main::lockScreen);
+    addUserListShortcut();
+}
+
+// Until the main window's menus exist, Ctrl+U shows the user list page as the window's page.
+void Window_Main::addUserListShortcut()
+{
+    auto* users = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_U), this);
+    connect(users, &QShortcut::activated, this, [this] {
+        if (!qobject_cast<Widget_AccountManagement*>(centralWidget()))
+            setCentralWidget(new Widget_AccountManagement(this));
+    });
 }
 
 Window_Main::~Window_Main()

@@ -35,4 +35,5 @@ protected:
 
 private:
     void createWorkers();
+    void addUserListShortcut();
 };

@@ -11,8 +11,6 @@
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_confirmbox.h"
 
-#include <QBrush>
-#include <QColor>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -34,7 +32,7 @@ enum : int {
 } // namespace
 
 KVUsersModel::KVUsersModel(QObject* parent)
-    : QAbstractTableModel(parent)
+    : KvTableModel(parent)
 {
     reload();
 }
@@ -97,6 +95,8 @@ QVariant KVUsersModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_users.size() || index.column() >= m_header.size())
         return QVariant();
+    if (role == Qt::BackgroundRole)
+        return hoverBackground(index, role);
     const KVUser* user = m_users.at(index.row());
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
@@ -107,8 +107,6 @@ QVariant KVUsersModel::data(const QModelIndex& index, int role) const
         case TypeColumn:
             return user->typeName();
         }
-    } else if (role == Qt::BackgroundRole && index.row() == m_hoveredRow) {
-        return QBrush(QColor(251, 251, 194));
     }
     return QVariant();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "widgets/kvtablemodel.h"
+
 #include <QDeadlineTimer>
 #include <QList>
 #include <QStringList>
@@ -14,10 +15,7 @@ class KVUserSwitchViews;
 //
 // Row 0 points to the service locator's current user, which the locator owns; the other rows
 // are the model's.
-//
-// Stand-in: derives from QAbstractTableModel with a hovered row of its own until the widget
-// kit's table model base exists.
-class KVUsersModel : public QAbstractTableModel
+class KVUsersModel : public KvTableModel
 {
     Q_OBJECT
 
@@ -33,7 +31,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // The row under the mouse (-1 none), painted as hovered.
+    // The row under the mouse (-1 none), painted as hovered. The table view writes it
+    // directly; this setter also repaints the two rows for views that do not.
     int hoveredRow() const { return m_hoveredRow; }
     void setHoveredRow(int row);
 
@@ -105,7 +104,6 @@ private:
 
     QList<KVUser*> m_users;
     QStringList m_header;
-    int m_hoveredRow = -1;
     bool m_firstRowIsCurrent = false;
     KVUserSwitchViews* m_switchViews = nullptr;
     LoginFailure m_lastLoginFailure = LoginFailure::None;

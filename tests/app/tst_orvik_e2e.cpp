@@ -185,6 +185,7 @@ private Q_SLOTS:
     void demoFleetLogsInAtFirstStart();
     void lockPromptStaysOnTopWhenStartedAgain();
     void blankLanguageFileStillShowsEnglish();
+    void operatorSeesOnlyWhatWasGranted();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -195,6 +196,13 @@ private:
     void registerSuperUser(QProcess& program);
     void prepareUserFiles();
     void seedAutoLoginSuperUser();
+    // Two groups, each with one recorder that nobody answers for, and its channels.
+    void seedTwoSites();
+    bool typeText(const QString& text) const
+    {
+        return send({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text });
+    }
+    bool key(const QString& keys) const { return send({ QStringLiteral("key"), keys }); }
     QProcessEnvironment userEnvironment() const;
     QString settingsPath() const
     {
@@ -613,6 +621,142 @@ void tst_Orvik_E2E::blankLanguageFileStillShowsEnglish()
         windowsNamed(title).size() == 1, "the first-run dialog has no English title", 10000);
     saveScreenshot(
         QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("blank-language.png"));
+}
+
+void tst_Orvik_E2E::seedTwoSites()
+{
+    prepareUserFiles();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sites"));
+        db.setDatabaseName(databasePath());
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        for (int site = 1; site <= 2; ++site) {
+            QVERIFY(query.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, Port, ChannelNum, "
+                                                 "IsVirtualDevice) VALUES(?, ?, ?, 9000, 2, 0)")));
+            query.addBindValue(site);
+            query.addBindValue(QStringLiteral("recorder %1").arg(site));
+            query.addBindValue(QStringLiteral("10.254.9.%1").arg(site));
+            QVERIFY(query.exec());
+            QVERIFY(query.prepare(QStringLiteral("INSERT INTO TGroup(ID, Name, OrderNum) VALUES(?, ?, ?)")));
+            query.addBindValue(site);
+            query.addBindValue(QStringLiteral("site %1").arg(site));
+            query.addBindValue(site);
+            QVERIFY(query.exec());
+            QVERIFY(query.prepare(QStringLiteral(
+                "INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID, OrderNum) VALUES(?, ?, ?, ?, 0)")));
+            query.addBindValue(site);
+            query.addBindValue(QStringLiteral("recorder %1").arg(site));
+            query.addBindValue(site);
+            query.addBindValue(site);
+            QVERIFY(query.exec());
+            for (int number = 0; number < 2; ++number) {
+                QVERIFY(query.prepare(QStringLiteral(
+                    "INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, StreamType, StreamContent, "
+                    "StreamProtocol, OrderNum, VirtualChID) VALUES(?, ?, ?, 1, 1, 1, ?, 0)")));
+                query.addBindValue(QStringLiteral("site %1 camera %2").arg(site).arg(number + 1));
+                query.addBindValue(site);
+                query.addBindValue(number);
+                query.addBindValue(number);
+                QVERIFY(query.exec());
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sites"));
+}
+
+void tst_Orvik_E2E::operatorSeesOnlyWhatWasGranted()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's dialogs");
+    seedTwoSites();
+
+    // The new user registers the super user and opens the user list page.
+    QProcess program;
+    startProgram(program);
+    auto stop = qScopeGuard([&] { stopProgram(program); });
+    registerSuperUser(program);
+    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
+    QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Orvik")).size(), 1, 10000);
+    const QString mainWindow = windowsNamed(QStringLiteral("Orvik")).first();
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    QVERIFY(key(QStringLiteral("ctrl+u")));
+    QTest::qWait(500);
+    saveScreenshot(
+        QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("user-list.png"));
+
+    // Add: the first button of the page, at its top left.
+    QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow, QStringLiteral("20"),
+        QStringLiteral("18") }));
+    QVERIFY(send({ QStringLiteral("click"), QStringLiteral("1") }));
+    const QString addTitle = englishText(766);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        windowsNamed(addTitle).size() == 1, "the add user dialog did not appear", 10000);
+    QVERIFY(
+        send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowsNamed(addTitle).first() }));
+
+    // An operator (the second type), name and password; then, on the live-view row, the
+    // first site is unchecked in the channel tree: live view on the second site only.
+    QVERIFY(key(QStringLiteral("Down")));
+    QVERIFY(key(QStringLiteral("Tab")));
+    QVERIFY(typeText(QStringLiteral("watcher")));
+    QVERIFY(key(QStringLiteral("Tab")));
+    QVERIFY(typeText(QStringLiteral("watch1")));
+    QVERIFY(key(QStringLiteral("Tab")));
+    QVERIFY(typeText(QStringLiteral("watch1")));
+    for (int field = 0; field < 3; ++field) // Save, the privilege rows, the channel tree
+        QVERIFY(key(QStringLiteral("Tab")));
+    QVERIFY(key(QStringLiteral("Home")));
+    QVERIFY(key(QStringLiteral("space")));
+    QTest::qWait(300);
+    saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("user-add.png"));
+    QVERIFY(key(QStringLiteral("Return")));
+
+    const QString liveView = QStringLiteral(
+        "SELECT c.Name, r.LiveView FROM TChannelRight r JOIN TUser u ON u.ID = r.UserID "
+        "JOIN TGroupChannel c ON c.ID = r.GroupChannelID WHERE u.Name = 'watcher' ORDER BY c.ID");
+    const QStringList granted { QStringLiteral("site 1 camera 1|0"), QStringLiteral("site 1 camera 2|0"),
+        QStringLiteral("site 2 camera 1|1"), QStringLiteral("site 2 camera 2|1") };
+    QTRY_COMPARE_WITH_TIMEOUT(rows(liveView), granted, 10000);
+    QCOMPARE(rows(QStringLiteral("SELECT Type FROM TUser WHERE Name = 'watcher'")),
+        QStringList { QStringLiteral("2") });
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(addTitle).isEmpty(), 5000);
+    saveScreenshot(
+        QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("user-added.png"));
+    stopProgram(program);
+
+    // The operator logs in and looks at its own rights: the list holds only itself, and its
+    // rights show live view on the second site alone.
+    QProcess next;
+    startProgram(next);
+    auto stopNext = qScopeGuard([&] { stopProgram(next); });
+    QVERIFY2(!waitForWindow(next, QSize(120, 80)).isNull(), "no login dialog appeared");
+    QVERIFY(key(QStringLiteral("ctrl+a")));
+    QVERIFY(typeText(QStringLiteral("watcher")));
+    QVERIFY(key(QStringLiteral("Tab")));
+    QVERIFY(typeText(QStringLiteral("watch1")));
+    QVERIFY(key(QStringLiteral("Return")));
+    QVERIFY2(!waitForWindow(next, QSize(900, 650)).isNull(), "the operator's main window did not appear");
+    QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Orvik")).size(), 1, 10000);
+    const QString operatorWindow = windowsNamed(QStringLiteral("Orvik")).first();
+    QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("SELECT u.Name FROM TSystemLog l JOIN TUser u ON u.ID = "
+                                                  "l.UserID WHERE l.LogType = 1 ORDER BY l.ID DESC LIMIT 1")),
+        QStringList { QStringLiteral("watcher") }, 15000);
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), operatorWindow }));
+    QVERIFY(key(QStringLiteral("ctrl+u")));
+    QTest::qWait(500);
+    // The operator's own row, the first of the table, opens its rights read-only.
+    QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), operatorWindow,
+        QStringLiteral("120"), QStringLiteral("76") }));
+    QVERIFY(send({ QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+        QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1") }));
+    const QString modifyTitle = englishText(762);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        windowsNamed(modifyTitle).size() == 1, "the operator's own rights did not open", 10000);
+    QTest::qWait(300);
+    saveScreenshot(
+        QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("operator-rights.png"));
+    QCOMPARE(rows(liveView), granted);
 }
 
 int tst_Orvik_E2E::systemLogRows() const
