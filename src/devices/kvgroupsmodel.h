@@ -207,7 +207,7 @@ private:
     int importRealDevice(KVDevice* device, KVGroup* group, KVGroupDevice* before);
     int importVirtualDevice(KVDevice* device, KVGroup* group, KVGroupDevice* before);
     int renameGroupDevice(KVGroupDevice* renamed, const QString& name);
-    void removeGroupDeviceItems(KVGroup* group, KVGroupDevice* groupDevice);
+    void removeGroupDeviceItems(KVGroup* group, int row);
     int moveGroup(KVGroup* group, const QModelIndex& target, bool above);
     int moveGroupDevice(KVGroupDevice* groupDevice, const QModelIndex& target, bool above);
     int moveChannel(KVGroupChannel* channel, const QModelIndex& target, bool above);

@@ -642,10 +642,11 @@ int KVGroupsModel::renameGroupDevice(KVGroupDevice* renamed, const QString& name
 
 // --- Delete ---------------------------------------------------------------------------------
 
-// Takes a placement whose row is already gone out of the group: its channels let go of the
-// recorder, the alarm actions, the checked list and the current user's rights first.
-void KVGroupsModel::removeGroupDeviceItems(KVGroup* group, KVGroupDevice* groupDevice)
+// Takes the placement at row out of the group once its row is gone: its channels let go of
+// the recorder, the alarm actions, the checked list and the current user's rights first.
+void KVGroupsModel::removeGroupDeviceItems(KVGroup* group, int row)
 {
+    KVGroupDevice* groupDevice = group->groupDevices().at(row);
     groupDevicesById.remove(int(groupDevice->ID));
     groupDevice->setAlarmSubscribed(false);
     if (KVDeviceListRights* rights = KVDeviceListRights::instance()) {
@@ -656,7 +657,7 @@ void KVGroupsModel::removeGroupDeviceItems(KVGroup* group, KVGroupDevice* groupD
     }
     if (!groupDevice->channels().isEmpty())
         groupDevice->removeAllChannels();
-    group->groupDevices().removeAll(groupDevice);
+    group->groupDevices().removeAt(row);
     groupDevice->setParent(nullptr);
     delete groupDevice;
 }
@@ -678,8 +679,9 @@ int KVGroupsModel::deleteItem(const QModelIndex& index)
         const int row = int(groupList.indexOf(group));
         beginRemoveRows(QModelIndex(), row, row);
         emit deleteItemForhotSpotDeleted(channelIdsOfGroup(group));
-        while (!group->groupDevices().isEmpty())
-            removeGroupDeviceItems(group, group->groupDevices().last());
+        // Last first: each placement leaves from the end of the list.
+        for (int last = int(group->groupDevices().size()) - 1; last >= 0; --last)
+            removeGroupDeviceItems(group, last);
         groupList.removeAt(row);
         endRemoveRows();
         group->setParent(nullptr);
@@ -695,7 +697,7 @@ int KVGroupsModel::deleteItem(const QModelIndex& index)
         const int row = int(group->groupDevices().indexOf(groupDevice));
         beginRemoveRows(indexOfGroup(group), row, row);
         emit deleteItemForhotSpotDeleted(channelIdsOfGroupDevice(groupDevice));
-        removeGroupDeviceItems(group, groupDevice);
+        removeGroupDeviceItems(group, row);
         endRemoveRows();
         group->checkStateChangeResponse();
         return 0;
