@@ -22,6 +22,9 @@ public:
     bool deleteGroupChannel(KVGroupChannel* channel);
     QList<KVGroupChannel*> getGroupChannels(KVGroupDevice* groupDevice);
 
+    // Editing: the positions of moved or inserted items, one statement for the whole list.
+    bool updateOrderNums(const QList<KVGroupChannel*>& channels);
+
 private:
     KVDatabase m_db;
 };

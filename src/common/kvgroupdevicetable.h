@@ -21,6 +21,10 @@ public:
     bool deleteGroupDevice(KVGroupDevice* groupDevice);
     QList<KVGroupDevice*> getGroupDevices(KVGroup* group);
 
+    // Editing: the positions of moved or inserted items, one statement for the whole list.
+    // GroupID is written too, so a placement that changed groups is stored with its new one.
+    bool updateOrderNums(const QList<KVGroupDevice*>& groupDevices);
+
 private:
     KVDatabase m_db;
 };

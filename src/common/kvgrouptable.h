@@ -22,6 +22,9 @@ public:
     // Ordered by OrderNum; equal positions come in the order SQLite returns them.
     QList<KVGroup*> getAllGroups();
 
+    // Editing: the positions of moved or inserted items, one statement for the whole list.
+    bool updateOrderNums(const QList<KVGroup*>& groups);
+
 private:
     KVDatabase m_db;
 };

@@ -18,6 +18,13 @@ public:
     virtual void writeModifyGroupDeviceLog(QObject* groupDevice) = 0;
     virtual void writeModifyChannelLog(QObject* channel) = 0;
 
+    // Entries of the group editing page; an implementation that does not log them may leave
+    // them out.
+    virtual void writeAddGroupLog(QObject* /*group*/) { }
+    virtual void writeModifyGroupLog(QObject* /*group*/) { }
+    virtual void writeAddGroupDeviceLog(QObject* /*groupDevice*/) { }
+    virtual void writeAddChannelLog(QObject* /*channel*/) { }
+
 private:
     static inline KVDeviceListLog* s_instance = nullptr;
 };

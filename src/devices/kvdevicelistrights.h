@@ -20,6 +20,9 @@ public:
     // The device or channel is gone: the current user's right on it is dropped.
     virtual void removeDeviceRight(qint64 deviceId) = 0;
     virtual void removeChannelRight(qint64 groupChannelId) = 0;
+    // A channel was added to the group tree by the current user: an administrator gets every
+    // right on it at once.
+    virtual void grantAddedChannel(qint64 /*groupChannelId*/) { }
 
 private:
     static inline KVDeviceListRights* s_instance = nullptr;

@@ -98,3 +98,24 @@ QList<KVGroupChannel*> KVGroupChannelTable::getGroupChannels(KVGroupDevice* grou
     }
     return channels;
 }
+
+bool KVGroupChannelTable::updateOrderNums(const QList<KVGroupChannel*>& channels)
+{
+    if (channels.isEmpty())
+        return true;
+    QVariantList orderNums;
+    QVariantList ids;
+    for (const KVGroupChannel* item : channels) {
+        orderNums.append(uint(item->OrderNum));
+        ids.append(item->ID);
+    }
+    QSqlQuery& query = m_db.query();
+    query.prepare(QStringLiteral("UPDATE TGroupChannel SET OrderNum = ? WHERE ID = ?"));
+    query.addBindValue(orderNums);
+    query.addBindValue(ids);
+    if (!query.execBatch()) {
+        qCWarning(lcGroupChannelTable) << "updateOrderNums:" << query.lastError().text();
+        return false;
+    }
+    return true;
+}

@@ -84,3 +84,27 @@ QList<KVGroupDevice*> KVGroupDeviceTable::getGroupDevices(KVGroup* group)
     }
     return groupDevices;
 }
+
+bool KVGroupDeviceTable::updateOrderNums(const QList<KVGroupDevice*>& groupDevices)
+{
+    if (groupDevices.isEmpty())
+        return true;
+    QVariantList groupIds;
+    QVariantList orderNums;
+    QVariantList ids;
+    for (const KVGroupDevice* item : groupDevices) {
+        groupIds.append(item->GroupID);
+        orderNums.append(uint(item->OrderNum));
+        ids.append(item->ID);
+    }
+    QSqlQuery& query = m_db.query();
+    query.prepare(QStringLiteral("UPDATE TGroupDevice SET GroupID = ?, OrderNum = ? WHERE ID = ?"));
+    query.addBindValue(groupIds);
+    query.addBindValue(orderNums);
+    query.addBindValue(ids);
+    if (!query.execBatch()) {
+        qCWarning(lcGroupDeviceTable) << "updateOrderNums:" << query.lastError().text();
+        return false;
+    }
+    return true;
+}

@@ -124,6 +124,29 @@ public:
     // one of the two ranges at a time.
     static bool isLowRangeChannel(const KVGroupChannel* channel, const KVDeviceInfo& info);
 
+    // --- Editing and import (kvgroupsmodel_edit.cpp) -----------------------------------
+    // Every change is stored at once, in one transaction per call; refusals are shown as notes.
+    KVGroup* addGroup(const QString& name);
+    // Takes ownership of the channel: it is deleted on every refusal and failure.
+    // 0 added; -2 .. -5 refused; 1 failed or invalid target.
+    int addChannel(KVGroupChannel* channel, const QModelIndex& target);
+    // 1 something added; 0 nothing added or invalid target; 2 a channel was the target; -3 a
+    // recorder without channels; -100 the target placement left its group.
+    int importDevice(KVDevice* device, const QModelIndex& target);
+    // 0 done; -1 refused or failed; -2 invalid index; -3 unknown kind.
+    int modifyItem(const QModelIndex& index, const QString& name);
+    // 0 deleted; -1 or -2 not deleted; -2 invalid index.
+    int deleteItem(const QModelIndex& index);
+    void grantChannelRight(KVGroupChannel* channel);
+    QList<int> channelIdsOfGroup(KVGroup* group) const;
+    QList<int> channelIdsOfGroupDevice(KVGroupDevice* groupDevice) const;
+    bool groupNameExists(const QString& name) const;
+
+    // --- Moves (kvgroupsmodel_move.cpp) ----------------------------------------------------
+    // above: the drop point lies in the upper half of the target row. 1 moved; -1 refused or
+    // failed; -2 invalid target. The new positions are stored at once.
+    int moveItem(const QModelIndex& source, const QModelIndex& target, bool above);
+
     // Written directly by the group editing view while it drags.
     QModelIndex dropTargetIndex;
     bool dropAbove = false;
@@ -177,6 +200,21 @@ private:
     void redrawChannelsOf(KVGroupDevice* groupDevice);
     void redrawGroupDevice(KVGroupDevice* groupDevice, KVGroup* group, int row);
     void redrawGroup(KVGroup* group);
+
+    // Editing and moves (kvgroupsmodel_edit.cpp, kvgroupsmodel_move.cpp).
+    bool insertChannel(KVGroupDevice* groupDevice, KVGroupChannel* channel, int row, int deviceState);
+    KVGroupDevice* storeNewGroupDevice(KVGroup* group, KVDevice* device, int row);
+    int importRealDevice(KVDevice* device, KVGroup* group, KVGroupDevice* before);
+    int importVirtualDevice(KVDevice* device, KVGroup* group, KVGroupDevice* before);
+    int renameGroupDevice(KVGroupDevice* renamed, const QString& name);
+    void removeGroupDeviceItems(KVGroup* group, int row);
+    int moveGroup(KVGroup* group, const QModelIndex& target, bool above);
+    int moveGroupDevice(KVGroupDevice* groupDevice, const QModelIndex& target, bool above);
+    int moveChannel(KVGroupChannel* channel, const QModelIndex& target, bool above);
+    void placeGroupDevice(KVGroupDevice* groupDevice, KVGroup* from, int fromRow, KVGroup* to, int toRow);
+    bool storeGroupOrder();
+    bool storeGroupDeviceOrder(KVGroup* group, KVGroupDevice* alsoStore = nullptr);
+    bool storeChannelOrder(KVGroupDevice* groupDevice);
 
     QIcon m_groupIcon;
     QIcon m_deviceIcon;

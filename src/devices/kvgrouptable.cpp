@@ -72,3 +72,24 @@ QList<KVGroup*> KVGroupTable::getAllGroups()
     }
     return groups;
 }
+
+bool KVGroupTable::updateOrderNums(const QList<KVGroup*>& groups)
+{
+    if (groups.isEmpty())
+        return true;
+    QVariantList orderNums;
+    QVariantList ids;
+    for (const KVGroup* item : groups) {
+        orderNums.append(uint(item->OrderNum));
+        ids.append(item->ID);
+    }
+    QSqlQuery& query = m_db.query();
+    query.prepare(QStringLiteral("UPDATE TGroup SET OrderNum = ? WHERE ID = ?"));
+    query.addBindValue(orderNums);
+    query.addBindValue(ids);
+    if (!query.execBatch()) {
+        qCWarning(lcGroupTable) << "updateOrderNums:" << query.lastError().text();
+        return false;
+    }
+    return true;
+}

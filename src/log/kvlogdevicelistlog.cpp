@@ -28,6 +28,26 @@ void KVLogDeviceListLog::writeModifyChannelLog(QObject* channel)
     KVLog::writeModifyChannelLog(channel);
 }
 
+void KVLogDeviceListLog::writeAddGroupLog(QObject* group)
+{
+    KVLog::writeAddGroupLog(group);
+}
+
+void KVLogDeviceListLog::writeModifyGroupLog(QObject* group)
+{
+    KVLog::writeModifyGroupLog(group);
+}
+
+void KVLogDeviceListLog::writeAddGroupDeviceLog(QObject* groupDevice)
+{
+    KVLog::writeAddGroupDeviceLog(groupDevice);
+}
+
+void KVLogDeviceListLog::writeAddChannelLog(QObject* channel)
+{
+    KVLog::writeAddChannelLog(channel);
+}
+
 void KVLogDeviceListLog::install()
 {
     static KVLogDeviceListLog log;

@@ -14,6 +14,10 @@ public:
     void writeModifyDeviceLog(QObject* device) override;
     void writeModifyGroupDeviceLog(QObject* groupDevice) override;
     void writeModifyChannelLog(QObject* channel) override;
+    void writeAddGroupLog(QObject* group) override;
+    void writeModifyGroupLog(QObject* group) override;
+    void writeAddGroupDeviceLog(QObject* groupDevice) override;
+    void writeAddChannelLog(QObject* channel) override;
 
     // Hands the one instance to the device list and the group tree.
     static void install();

@@ -1,6 +1,7 @@
 #include "users/kvusersdevicelistrights.h"
 
 #include "common/model_servicelocator.h"
+#include "users/kvchannelright.h"
 #include "users/kvcuruserright.h"
 #include "users/kvdeviceright.h"
 #include "users/kvuser.h"
@@ -39,6 +40,22 @@ void KVUsersDeviceListRights::removeChannelRight(qint64 groupChannelId)
 {
     if (KVCurUserRight* rights = Model_ServiceLocator::curUserRight())
         rights->removeChannelRightById(groupChannelId);
+}
+
+void KVUsersDeviceListRights::grantAddedChannel(qint64 groupChannelId)
+{
+    const KVUser* user = Model_ServiceLocator::curUser();
+    KVCurUserRight* rights = Model_ServiceLocator::curUserRight();
+    if (!user || !rights || user->Type != KVUserType_Administrator)
+        return;
+    // Channel IDs are reused like device IDs: a record left for an old channel takes the grant.
+    if (KVChannelRight* existing = rights->findChannelRightById(groupChannelId)) {
+        existing->grantAll(user->ID, groupChannelId);
+        return;
+    }
+    auto* right = new KVChannelRight;
+    right->grantAll(user->ID, groupChannelId);
+    rights->channelRights().append(right);
 }
 
 void KVUsersDeviceListRights::install()

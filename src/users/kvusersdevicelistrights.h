@@ -14,6 +14,7 @@ public:
     void grantAddedDevice(qint64 deviceId) override;
     void removeDeviceRight(qint64 deviceId) override;
     void removeChannelRight(qint64 groupChannelId) override;
+    void grantAddedChannel(qint64 groupChannelId) override;
 
     // Hands the one instance to the device list and the group tree.
     static void install();
