@@ -98,9 +98,13 @@ PreviewVideo::~PreviewVideo()
 {
     // A tile that goes away while previewing ends everything it started, so the library never
     // renders into or calls back a dead widget.
-    endPreview();
-    if (m_channel && PreviewRegistry::findPreview(m_channel) == this)
-        PreviewRegistry::unregisterPreview(m_channel);
+    const bool ran = endPreview();
+    if (m_channel && PreviewRegistry::findPreview(m_channel) == this) {
+        if (ran)
+            markStopped();
+        else
+            PreviewRegistry::unregisterPreview(m_channel);
+    }
     m_surface->removeEventFilter(this);
 }
 

@@ -87,6 +87,10 @@ void KVLivePreview::start()
         QMutexLocker locker(&m_stateLock);
         m_surfaceSize = m_window->size();
     }
+    // A recorder that delivers has a picture at once, so a preview started a moment ago can
+    // already be captured and recorded.
+    if (m_source.feed->channelDelivers(m_channel))
+        takeFrame();
     // The thread holds the preview: a preview released from inside its own callback still
     // outlives the thread's last access.
     m_thread = std::thread([self = shared_from_this()]() { self->run(); });
