@@ -23,7 +23,9 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 // The live tile against the simulated recorders: starting and stopping with the stream rules,
 // the registry and the preview mark, pictures, records, sound, zoom and the messages the user
@@ -99,6 +101,7 @@ private Q_SLOTS:
     void destroyingAPreviewingTileStopsEverything();
     void statusLettersReachTheStream();
     void colourRoundTrip();
+    void analysisOverlayLiesOnThePicture();
 
 private:
     KVGroupDevice* placeDevice(const char* id, const char* address, const char* password);
@@ -687,6 +690,57 @@ void tst_PreviewVideo::colourRoundTrip()
     tile->videoColor(&c, &b, &k, &s);
     QCOMPARE(QList<int>({ c, b, k, s }), QList<int>({ 0, 0, 0, 0 }));
     QVERIFY(notesContain(takeNotes(), KVLanguage::text(421)));
+}
+
+void tst_PreviewVideo::analysisOverlayLiesOnThePicture()
+{
+    KVGroupDevice* dvr = placeDevice("dvr", "10.3.0.1", "Dvr-pass1");
+    QTRY_COMPARE(dvr->deviceStatus(), int(DEV_LOGIN));
+    KVDevice* device = dvr->device();
+    device->hasExtraStatus = true;
+    // One object area over the whole reference frame of channel 0.
+    std::vector<KVOscChannelBlock> blocks(device->ChannelNum);
+    std::memset(blocks.data(), 0, blocks.size() * sizeof(KVOscChannelBlock));
+    blocks[0].hasRules = 1;
+    blocks[0].ruleMask = 1;
+    blocks[0].areaMask[0] = 1;
+    const qint16 whole[4] = { 0, 0, 703, 575 };
+    std::memcpy(blocks[0].areas[0][0], whole, sizeof(whole));
+    device->readOscShapes(blocks.data(), int(blocks.size() * sizeof(KVOscChannelBlock)));
+    KVGroupChannel* channel = dvr->channels().at(0);
+    channel->oscShapesChanged = true;
+    PreviewVideo* tile = playingTile(dvr, 0);
+    QVERIFY(tile->isAnalysisOn());
+    tile->setOsdStatus(191, true, 3, 0);
+    tile->setOsdStatus(213, true, 0, 1);
+    // Proportional display: the 352 x 288 picture lies 367 x 300 in the middle of 400 x 300.
+    tile->toggleDisplayScale();
+    QTRY_VERIFY(!channel->oscShapesChanged.load());
+    const quint64 from = previewFrameCount(tile->port());
+    QTRY_VERIFY(previewFrameCount(tile->port()) >= from + 3);
+    QImage picture;
+    const QRgb blue = qRgb(0, 0, 255);
+    // The overlay follows the picture, not the surface's black bars.
+    int leftmost = -1;
+    int rightmost = -1;
+    const auto blueEdges = [&]() {
+        picture = tile->surface()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        leftmost = rightmost = -1;
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixel(x, 150) == blue) {
+                rightmost = x;
+                if (leftmost < 0)
+                    leftmost = x;
+            }
+        }
+        return leftmost >= 0 && rightmost > leftmost;
+    };
+    QTRY_VERIFY(blueEdges());
+    QCOMPARE(leftmost, 16);
+    QVERIFY2(rightmost >= 383 && rightmost <= 384, qPrintable(QString::number(rightmost)));
+    const QString shot = qEnvironmentVariable("KV_TILE_SHOT");
+    if (!shot.isEmpty())
+        m_window->grab().save(shot);
 }
 
 QTEST_MAIN(tst_PreviewVideo)
