@@ -352,23 +352,22 @@ void tst_PreviewVideo::captureWritesThePicture()
 
 void tst_PreviewVideo::captureWithoutPlayedTimeIsSilent()
 {
-    KVGroupDevice* dvr = placeDevice("dvr", "10.3.0.1", "Dvr-pass1");
-    QTRY_COMPARE(dvr->deviceStatus(), int(DEV_LOGIN));
-    // The recorder is down: the preview runs, but no picture has come.
+    KVGroupDevice* nvr = placeDevice("nvr", "10.3.0.2", "Nvr-pass1");
+    QTRY_COMPARE(nvr->deviceStatus(), int(DEV_LOGIN));
+    // The camera is offline: the preview runs, but no picture has come.
+    QVERIFY(setChannelState(QStringLiteral("nvr"), 1, 0, 1, 0x3));
     PreviewVideo* tile = newTile();
-    tile->setChannel(dvr->channels().at(0));
-    QVERIFY(setRecorderOnline(QStringLiteral("dvr"), false, KVConnLostRetrying));
+    tile->setChannel(nvr->channels().at(1));
     tile->play();
-    if (!tile->previewHandle())
-        QSKIP("the recorder went away before the preview started");
-    QCOMPARE(QKVAdapterGetCurPlayedTime(dvr->deviceHandle(), tile->port(), 0, 0), qint64(0));
+    QVERIFY(tile->previewHandle());
+    QCOMPARE(QKVAdapterGetCurPlayedTime(nvr->deviceHandle(), tile->port(), 0, 0), qint64(0));
     clearCalls();
     tile->capture();
     QVERIFY(callsOf(QStringLiteral("QKVAdapterCapture")).isEmpty());
     QVERIFY(takeNotes().isEmpty());
     tile->record();
     QVERIFY(notesContain(takeNotes(), KVLanguage::text(415)));
-    QVERIFY(setRecorderOnline(QStringLiteral("dvr"), true));
+    QVERIFY(!tile->isRecording());
 }
 
 void tst_PreviewVideo::adapterFailuresGiveTheirTexts_data()
