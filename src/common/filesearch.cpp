@@ -95,7 +95,8 @@ QString FileSearch::makeTimeStamp(const QDateTime& time)
             counter = ++g_stampCounter;
         }
         const QDateTime stamp(time.date(), t.addMSecs(counter));
-        return stamp.toString(counter != 0 ? QStringLiteral("yyyyMMddhhmmss_zzz") : QStringLiteral("yyyyMMddhhmmss"));
+        return stamp.toString(
+            counter != 0 ? QStringLiteral("yyyyMMddhhmmss_zzz") : QStringLiteral("yyyyMMddhhmmss"));
     }
     {
         QMutexLocker locker(&g_stampCounterLock);

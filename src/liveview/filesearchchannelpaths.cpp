@@ -25,8 +25,8 @@ QString baseName(const QDateTime& time, KVGroupChannel* channel, int code)
         // A folder that cannot be made is not told; a missing root is.
         const KVAppSettings* settings = KVAppSettings::instance();
         const QString root = !settings ? QString()
-            : (code & 1)              ? settings->videoPath.stringValue()
-                                      : settings->picturePath.stringValue();
+            : (code & 1)               ? settings->videoPath.stringValue()
+                                       : settings->picturePath.stringValue();
         if (root.isEmpty() && Model_MsgHelper::instance())
             Model_MsgHelper::instance()->showMessage(KVLanguage::text(TextNoFolder));
         return QString();

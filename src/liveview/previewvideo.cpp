@@ -276,7 +276,8 @@ bool PreviewVideo::endPreview()
 void PreviewVideo::markStopped()
 {
     PreviewRegistry::unregisterPreview(m_channel);
-    m_channel->setPreviewState(deviceStatus() == DEV_LOGIN ? KVGroupChannel::Available : KVGroupChannel::Unavailable, true);
+    m_channel->setPreviewState(
+        deviceStatus() == DEV_LOGIN ? KVGroupChannel::Available : KVGroupChannel::Unavailable, true);
     m_channel = nullptr;
 }
 
@@ -348,7 +349,8 @@ void PreviewVideo::capture()
     const qint64 time = QKVAdapterGetCurPlayedTime(m_connection, port(), 0, 0);
     if (time == 0)
         return;
-    const QString path = FileSearch::pictureFilePath(FileSearch::microsecondsToDateTime(time), m_channel, PictureKind);
+    const QString path
+        = FileSearch::pictureFilePath(FileSearch::microsecondsToDateTime(time), m_channel, PictureKind);
     if (!canSendPaths(path, PathField))
         return;
     CaptureRecord request {};
@@ -383,7 +385,8 @@ void PreviewVideo::record()
         showText(TextNoPictureYet);
         return;
     }
-    const QString path = FileSearch::recordFilePath(FileSearch::microsecondsToDateTime(time), m_channel, RecordKind);
+    const QString path
+        = FileSearch::recordFilePath(FileSearch::microsecondsToDateTime(time), m_channel, RecordKind);
     const QString snapshot = FileSearch::snapshotPathForRecord(path);
     if (!canSendPaths(path, PathField) || !canSendPaths(snapshot, PathField))
         return;
@@ -440,10 +443,11 @@ void PreviewVideo::connectSoundRequest(bool on)
     if (!distributor)
         return;
     if (on)
-        connect(distributor, &DevMsgDistributor::closeSoundRequest, this, &PreviewVideo::closeSoundSwitchVideo,
-            Qt::UniqueConnection);
+        connect(distributor, &DevMsgDistributor::closeSoundRequest, this,
+            &PreviewVideo::closeSoundSwitchVideo, Qt::UniqueConnection);
     else
-        disconnect(distributor, &DevMsgDistributor::closeSoundRequest, this, &PreviewVideo::closeSoundSwitchVideo);
+        disconnect(
+            distributor, &DevMsgDistributor::closeSoundRequest, this, &PreviewVideo::closeSoundSwitchVideo);
 }
 
 void PreviewVideo::openDistributorSound()
@@ -568,7 +572,9 @@ void PreviewVideo::zoom()
 {
     if (!m_zoomOn) {
         if (!m_previewHandle
-            || QKVAdapterPlayRegisterDrawFun(m_connection, port(), &PreviewVideo::zoomCallback, this, m_surface) != 0)
+            || QKVAdapterPlayRegisterDrawFun(
+                   m_connection, port(), &PreviewVideo::zoomCallback, this, m_surface)
+                != 0)
             return;
         const QPixmap icon(Model_ServiceLocator::iconPath(QStringLiteral("playback-zoomout")));
         if (!icon.isNull())
@@ -637,7 +643,8 @@ bool PreviewVideo::eventFilter(QObject* watched, QEvent* event)
         }
         // A plain click chooses no rectangle: the view stays as it is.
         if (moved) {
-            band = { qMin(band.x1, band.x2), qMin(band.y1, band.y2), qMax(band.x1, band.x2), qMax(band.y1, band.y2) };
+            band = { qMin(band.x1, band.x2), qMin(band.y1, band.y2), qMax(band.x1, band.x2),
+                qMax(band.y1, band.y2) };
             const int w = m_surface->width();
             const int h = m_surface->height();
             Rect view = band;
@@ -783,13 +790,32 @@ OsdTextRecord PreviewVideo::osdLetterRecord(int letterCode, int state, int width
     int x1 = 0;
     QColor colour = Qt::red;
     switch (letterCode) {
-    case 212: x1 = centre - half - 3 * e; break;
-    case 191: x1 = centre - half - 2 * e; colour = state == 0 ? Qt::green : Qt::red; break;
-    case 192: x1 = centre - half - e; colour = state == 1 ? Qt::red : Qt::green; break;
-    case 213: x1 = centre - half; break;
-    case 194: x1 = centre + half; colour = state == 0 ? Qt::yellow : Qt::red; break;
-    case 195: x1 = centre + half + e; colour = state == 0 ? Qt::blue : Qt::red; break;
-    case 204: x1 = centre + half + 2 * e; colour = state == 0 ? Qt::green : Qt::red; break;
+    case 212:
+        x1 = centre - half - 3 * e;
+        break;
+    case 191:
+        x1 = centre - half - 2 * e;
+        colour = state == 0 ? Qt::green : Qt::red;
+        break;
+    case 192:
+        x1 = centre - half - e;
+        colour = state == 1 ? Qt::red : Qt::green;
+        break;
+    case 213:
+        x1 = centre - half;
+        break;
+    case 194:
+        x1 = centre + half;
+        colour = state == 0 ? Qt::yellow : Qt::red;
+        break;
+    case 195:
+        x1 = centre + half + e;
+        colour = state == 0 ? Qt::blue : Qt::red;
+        break;
+    case 204:
+        x1 = centre + half + 2 * e;
+        colour = state == 0 ? Qt::green : Qt::red;
+        break;
     }
     colourInto(&record, colour);
     record.x1 = x1;

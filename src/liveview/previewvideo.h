@@ -41,8 +41,8 @@ public:
     void toggleDisplayScale();
     int displayScale() const { return m_displayScaleMode; }
     // Parameter 508 of the channel; zeros when nothing arrived.
-    void videoColor(unsigned char* colour, unsigned char* brightness, unsigned char* contrast,
-        unsigned char* saturation);
+    void videoColor(
+        unsigned char* colour, unsigned char* brightness, unsigned char* contrast, unsigned char* saturation);
     void setVideoColor(unsigned char colour, unsigned char brightness, unsigned char contrast,
         unsigned char saturation, bool restoreDefaults);
 

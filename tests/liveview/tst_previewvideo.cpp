@@ -81,6 +81,7 @@ private Q_SLOTS:
     void boundStreamType_data();
     void boundStreamType();
     void subStreamFallsBackToMainOnKind3();
+    void statusEntryBeyondTheTableIsNotRead();
     void failedStartIsNotMarkedPlaying();
     void captureWritesThePicture();
     void captureWithoutPlayedTimeIsSilent();
@@ -119,7 +120,8 @@ private:
 void tst_PreviewVideo::initTestCase()
 {
     QVERIFY(KvTest::setUpClient());
-    Model_ServiceLocator::appSettings()->setCompany(QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
+    Model_ServiceLocator::appSettings()->setCompany(
+        QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
     QString databaseError;
     QVERIFY2(KvTest::freshDatabase(&databaseError), qPrintable(databaseError));
     KVLanguage::create(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Language/ENU.xml")));
@@ -193,7 +195,8 @@ KVGroupDevice* tst_PreviewVideo::placeDevice(const char* id, const char* address
     groupDevice->Name = device->Name;
     group->groupDevices() << groupDevice;
     for (unsigned n = 0; n < device->ChannelNum; ++n) {
-        auto* channel = new KVGroupChannel(QStringLiteral("CH%1").arg(n + 1), ushort(n), -1, ushort(n), groupDevice);
+        auto* channel
+            = new KVGroupChannel(QStringLiteral("CH%1").arg(n + 1), ushort(n), -1, ushort(n), groupDevice);
         channel->ID = 1000 + n;
         channel->device = device;
         channel->StreamType = 0;
@@ -218,7 +221,8 @@ PreviewVideo* tst_PreviewVideo::playingTile(KVGroupDevice* groupDevice, int chan
     tile->play();
     if (!tile->previewHandle())
         return tile;
-    for (int i = 0; i < 500 && QKVAdapterGetCurPlayedTime(groupDevice->deviceHandle(), tile->port(), 0, 0) == 0; ++i)
+    for (int i = 0;
+         i < 500 && QKVAdapterGetCurPlayedTime(groupDevice->deviceHandle(), tile->port(), 0, 0) == 0; ++i)
         QTest::qWait(10);
     return tile;
 }
@@ -227,7 +231,8 @@ void tst_PreviewVideo::drag(PreviewVideo* tile, QPoint from, QPoint to)
 {
     QWidget* surface = tile->surface();
     QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, from);
-    QMouseEvent move(QEvent::MouseMove, to, surface->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(
+        QEvent::MouseMove, to, surface->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(surface, &move);
     QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, to);
 }
@@ -308,6 +313,30 @@ void tst_PreviewVideo::subStreamFallsBackToMainOnKind3()
     QCOMPARE(channel->StreamType, ushort(0));
     // The tile's own choice stays.
     QCOMPARE(tile->stream(), 1);
+}
+
+void tst_PreviewVideo::statusEntryBeyondTheTableIsNotRead()
+{
+    KVGroupDevice* nvr = placeDevice("nvr", "10.3.0.2", "Nvr-pass1");
+    QTRY_COMPARE(nvr->deviceStatus(), int(DEV_LOGIN));
+    KVDevice* device = nvr->device();
+    QTRY_VERIFY(device->hasStatusTable() && device->statusEntry(0));
+    QCOMPARE(device->statusEntryCount(), 4);
+    // A channel numbered past the table keeps the stream asked for.
+    KVGroupChannel* channel = nvr->channels().at(3);
+    channel->NO = 6;
+    channel->StreamType = 1;
+    clearCalls();
+    PreviewVideo* tile = newTile();
+    tile->setChannel(channel);
+    tile->play();
+    const QList<Call> starts = callsOf(QStringLiteral("QKVAdapterStartPreview"));
+    QCOMPARE(starts.size(), 1);
+    QCOMPARE(starts[0].arguments.mid(0, 2), QList<qint64>({ 6, 1 }));
+    QCOMPARE(starts[0].arguments.at(3), qint64(8));
+    QCOMPARE(channel->StreamType, ushort(1));
+    tile->stop();
+    takeNotes();
 }
 
 void tst_PreviewVideo::failedStartIsNotMarkedPlaying()
@@ -437,8 +466,9 @@ void tst_PreviewVideo::tooLongPathIsRefused()
     KVGroupDevice* dvr = placeDevice("dvr", "10.3.0.1", "Dvr-pass1");
     QTRY_COMPARE(dvr->deviceStatus(), int(DEV_LOGIN));
     // A root of multi-byte characters, so that a cut would land inside one.
-    const QString root = QDir(KvTest::homePath()).filePath(QString(60, QChar(0x00e9)) + QLatin1Char('/')
-        + QString(60, QChar(0x00e9)));
+    const QString root
+        = QDir(KvTest::homePath())
+              .filePath(QString(60, QChar(0x00e9)) + QLatin1Char('/') + QString(60, QChar(0x00e9)));
     Model_ServiceLocator::appSettings()->picturePath.setStringValue(root);
     Model_ServiceLocator::appSettings()->videoPath.setStringValue(root);
     PreviewVideo* tile = playingTile(dvr, 0);
@@ -525,7 +555,8 @@ void tst_PreviewVideo::zoomDragThreshold()
     QVERIFY(tile->isZoomOn());
     QWidget* surface = tile->surface();
     QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
-    QMouseEvent move(QEvent::MouseMove, to, surface->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(
+        QEvent::MouseMove, to, surface->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(surface, &move);
     const ViewAreaRect rect = tile->rubberBand();
     if (band) {
@@ -658,7 +689,8 @@ void tst_PreviewVideo::statusLettersReachTheStream()
     PreviewVideo* tile = playingTile(dvr, 0);
     tile->setOsdStatus(191, true, 3, 0);
     tile->setOsdStatus(212, true, 1, 1);
-    QCOMPARE(osdTexts(tile->port()), (QMap<int, QString> { { 1, QStringLiteral("R") }, { 3, QStringLiteral("M") } }));
+    QCOMPARE(osdTexts(tile->port()),
+        (QMap<int, QString> { { 1, QStringLiteral("R") }, { 3, QStringLiteral("M") } }));
     tile->setOsdStatus(191, false, 3, 0);
     tile->setOsdStatus(212, true, 7, 1); // beyond the last slot
     QCOMPARE(osdTexts(tile->port()), (QMap<int, QString> { { 1, QStringLiteral("R") } }));
@@ -739,7 +771,7 @@ void tst_PreviewVideo::analysisOverlayLiesOnThePicture()
     QVERIFY2(rightmost >= 383 && rightmost <= 384, qPrintable(QString::number(rightmost)));
     const QString shot = qEnvironmentVariable("KV_TILE_SHOT");
     if (!shot.isEmpty())
-        m_window->grab().save(shot);
+        tile->grab().save(shot);
 }
 
 QTEST_MAIN(tst_PreviewVideo)

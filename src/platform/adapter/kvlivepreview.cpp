@@ -392,7 +392,8 @@ int KVLivePreview::startRecording(const QString& recordPath, const QString& pict
     if (m_recording || recordPath.isEmpty())
         return KVAdapterFailure;
     auto writer = std::make_unique<KVVideoFileWriter>();
-    if (!writer->open(recordPath, m_source.format.width, m_source.format.height, m_source.format.framesPerSecond))
+    if (!writer->open(
+            recordPath, m_source.format.width, m_source.format.height, m_source.format.framesPerSecond))
         return KVAdapterFailure;
     if (!picturePath.isEmpty()) {
         const QImage picture = streamPicture();
@@ -414,7 +415,8 @@ int KVLivePreview::switchRecording(const QString& recordPath)
     if (!m_recording || recordPath.isEmpty())
         return KVAdapterFailure;
     auto writer = std::make_unique<KVVideoFileWriter>();
-    if (!writer->open(recordPath, m_source.format.width, m_source.format.height, m_source.format.framesPerSecond))
+    if (!writer->open(
+            recordPath, m_source.format.width, m_source.format.height, m_source.format.framesPerSecond))
         return KVAdapterFailure;
     if (m_writer) {
         if (m_firstRecordTime == 0)

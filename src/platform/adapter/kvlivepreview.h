@@ -5,8 +5,8 @@
 
 #include <QColor>
 #include <QFont>
-#include <QMap>
 #include <QImage>
+#include <QMap>
 #include <QMutex>
 #include <QPointer>
 #include <QRect>

@@ -97,7 +97,8 @@ int QKVAdapterQueryParamEx(KVAdapterHandle connection, const ParamRequest* reque
     if (!core.isReady() || !request)
         return KVAdapterFailure;
     int forced = 0;
-    if (core.enterCall("QKVAdapterQueryParamEx", connection, { request->paramId, request->headerSize }, &forced))
+    if (core.enterCall(
+            "QKVAdapterQueryParamEx", connection, { request->paramId, request->headerSize }, &forced))
         return forced;
     const QString recorder = core.recorderOf(connection);
     if (recorder.isEmpty())
@@ -125,7 +126,8 @@ int QKVAdapterQueryParam(KVAdapterHandle connection, const ParamAsyncRequest* re
         return KVAdapterFailure;
     if (request->paramId == ServedVideoColour) {
         const auto* selector = static_cast<const ParamSelector*>(request->input);
-        if (!selector || selector->size != sizeof(ParamSelector) || request->itemSize != sizeof(VideoColorRecord))
+        if (!selector || selector->size != sizeof(ParamSelector)
+            || request->itemSize != sizeof(VideoColorRecord))
             return KVAdapterFailure;
         const int channels = qMin(core.channelCountOf(recorder), 32);
         QList<VideoColorRecord> answers;

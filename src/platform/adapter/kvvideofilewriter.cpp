@@ -16,8 +16,8 @@ extern "C" {
 #include <cstdio>
 #include <vector>
 
-const unsigned char KVVideoFileWriter::FrameTimeUuid[16] = { 0x4b, 0x56, 0x46, 0x54, 0x9c, 0x31, 0x4e, 0x0a,
-    0xb2, 0x6f, 0x17, 0x53, 0xd0, 0x2e, 0x88, 0x41 };
+const unsigned char KVVideoFileWriter::FrameTimeUuid[16]
+    = { 0x4b, 0x56, 0x46, 0x54, 0x9c, 0x31, 0x4e, 0x0a, 0xb2, 0x6f, 0x17, 0x53, 0xd0, 0x2e, 0x88, 0x41 };
 
 namespace {
 
@@ -168,8 +168,8 @@ bool KVVideoFileWriter::open(const QString& path, int width, int height, int fra
     codec->container = QFileInfo(path).suffix().compare(QLatin1String("avi"), Qt::CaseInsensitive) == 0;
     const QByteArray nativePath = QFile::encodeName(path);
 
-    const AVCodec* encoder = codec->container ? avcodec_find_encoder(AV_CODEC_ID_MJPEG)
-                                              : avcodec_find_encoder(AV_CODEC_ID_H264);
+    const AVCodec* encoder
+        = codec->container ? avcodec_find_encoder(AV_CODEC_ID_MJPEG) : avcodec_find_encoder(AV_CODEC_ID_H264);
     if (!encoder)
         return false;
     codec->encoder = avcodec_alloc_context3(encoder);
@@ -203,6 +203,11 @@ bool KVVideoFileWriter::open(const QString& path, int width, int height, int fra
     if (avcodec_open2(c, encoder, nullptr) < 0)
         return false;
 
+    // A file that could not be set up is not left behind.
+    const auto discard = [&path]() {
+        QFile::remove(path);
+        return false;
+    };
     // The file is the user's alone, whatever the umask.
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -213,15 +218,15 @@ bool KVVideoFileWriter::open(const QString& path, int width, int height, int fra
     if (codec->container) {
         codec->stream = avformat_new_stream(codec->format, nullptr);
         if (!codec->stream || avcodec_parameters_from_context(codec->stream->codecpar, c) < 0)
-            return QFile::remove(path), false;
+            return discard();
         codec->stream->time_base = c->time_base;
         if (avio_open(&codec->format->pb, nativePath.constData(), AVIO_FLAG_WRITE) < 0
             || avformat_write_header(codec->format, nullptr) < 0)
-            return QFile::remove(path), false;
+            return discard();
     } else {
         codec->raw = std::fopen(nativePath.constData(), "wb");
         if (!codec->raw)
-            return QFile::remove(path), false;
+            return discard();
     }
 
     codec->frame = av_frame_alloc();
@@ -230,11 +235,11 @@ bool KVVideoFileWriter::open(const QString& path, int width, int height, int fra
     codec->frame->width = width;
     codec->frame->height = height;
     if (av_frame_get_buffer(codec->frame, 0) < 0)
-        return QFile::remove(path), false;
+        return discard();
     codec->scaler = sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AVPixelFormat(c->pix_fmt),
         SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!codec->scaler)
-        return QFile::remove(path), false;
+        return discard();
     m_codec = std::move(codec);
     m_path = path;
     return true;
@@ -247,8 +252,8 @@ bool KVVideoFileWriter::writeFrame(const QImage& picture, qint64 deviceTimeUs)
     Codec& codec = *m_codec;
     QImage source = picture.convertToFormat(QImage::Format_RGB32);
     if (source.width() != codec.encoder->width || source.height() != codec.encoder->height)
-        source = source.scaled(codec.encoder->width, codec.encoder->height, Qt::IgnoreAspectRatio,
-            Qt::SmoothTransformation);
+        source = source.scaled(
+            codec.encoder->width, codec.encoder->height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (av_frame_make_writable(codec.frame) < 0)
         return false;
     const uint8_t* planes[1] = { source.constBits() };

@@ -267,8 +267,10 @@ void tst_StreamTools::recordFilesArePlayableVideo_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("codec");
-    QTest::newRow("avi") << "clip.avi" << "mjpeg";
-    QTest::newRow("264") << "clip.264" << "h264";
+    QTest::newRow("avi") << "clip.avi"
+                         << "mjpeg";
+    QTest::newRow("264") << "clip.264"
+                         << "h264";
 }
 
 void tst_StreamTools::recordFilesArePlayableVideo()
@@ -284,7 +286,8 @@ void tst_StreamTools::recordFilesArePlayableVideo()
     const QString picture = pathIn(name + QStringLiteral(".png"));
     LocalRecordRequest request {};
     std::strncpy(request.recordPath, QFile::encodeName(path).constData(), sizeof(request.recordPath) - 1);
-    std::strncpy(request.picturePath, QFile::encodeName(picture).constData(), sizeof(request.picturePath) - 1);
+    std::strncpy(
+        request.picturePath, QFile::encodeName(picture).constData(), sizeof(request.picturePath) - 1);
     QCOMPARE(QKVAdapterStartlocalrecordEx(connection, port, &request), 0);
     QVERIFY(KVAdapterControl::isRecording(port));
     QVERIFY(QImageReader(picture).canRead());
@@ -344,7 +347,8 @@ void tst_StreamTools::switchingContinuesInTheNewFile()
     const QString firstPath = pathIn(QStringLiteral("one.264"));
     const QString secondPath = pathIn(QStringLiteral("two.264"));
     LocalRecordRequest request {};
-    std::strncpy(request.recordPath, QFile::encodeName(firstPath).constData(), sizeof(request.recordPath) - 1);
+    std::strncpy(
+        request.recordPath, QFile::encodeName(firstPath).constData(), sizeof(request.recordPath) - 1);
     QCOMPARE(QKVAdapterStartlocalrecordEx(connection, port, &request), 0);
     QVERIFY(waitFrames(port, KVAdapterControl::previewFrameCount(port) + 5));
     RecordSwitchRequest next {};
@@ -490,8 +494,8 @@ void tst_StreamTools::clockIsSetAndReadBack()
     record.second = 26;
     ParamSetRequest set { 524, &record, nullptr, 0, 0 };
     QCOMPARE(QKVAdapterSetParam(connection, &set), 0);
-    const QDateTime clock
-        = QDateTime::fromMSecsSinceEpoch(KVAdapterControl::recorderClock(QStringLiteral("dvr")) / 1000, Qt::UTC);
+    const QDateTime clock = QDateTime::fromMSecsSinceEpoch(
+        KVAdapterControl::recorderClock(QStringLiteral("dvr")) / 1000, Qt::UTC);
     QCOMPARE(clock.date(), QDate(2031, 3, 14));
     QVERIFY(qAbs(clock.time().secsTo(QTime(15, 9, 26))) < 60);
 
