@@ -103,6 +103,7 @@ private Q_SLOTS:
     void statusLettersReachTheStream();
     void colourRoundTrip();
     void analysisOverlayLiesOnThePicture();
+    void mapVariantLeavesRegistryAndMark();
 
 private:
     KVGroupDevice* placeDevice(const char* id, const char* address, const char* password);
@@ -772,6 +773,31 @@ void tst_PreviewVideo::analysisOverlayLiesOnThePicture()
     const QString shot = qEnvironmentVariable("KV_TILE_SHOT");
     if (!shot.isEmpty())
         tile->grab().save(shot);
+}
+
+void tst_PreviewVideo::mapVariantLeavesRegistryAndMark()
+{
+    KVGroupDevice* nvr = placeDevice("nvr", "10.3.0.2", "Nvr-pass1");
+    QTRY_COMPARE(nvr->deviceStatus(), int(DEV_LOGIN));
+    KVGroupChannel* channel = nvr->channels().at(2);
+    const int stateBefore = channel->previewState();
+    channel->StreamType = 1;
+    clearCalls();
+    PreviewVideo* tile = newTile();
+    tile->setChannelForEmap(channel);
+    tile->playForEmap();
+    QVERIFY(tile->isPreviewing());
+    QCOMPARE(PreviewRegistry::findPreview(channel), nullptr);
+    QCOMPARE(channel->previewState(), stateBefore);
+    const QList<Call> starts = callsOf(QStringLiteral("QKVAdapterStartPreview"));
+    QCOMPARE(starts.size(), 1);
+    QCOMPARE(starts[0].arguments.at(3), qint64(3)); // no device: kind 3 always
+    QCOMPARE(drawCallbacksOf(tile), 0);
+    tile->stopForEmap();
+    QVERIFY(!tile->isPreviewing());
+    QVERIFY(!tile->channel());
+    QCOMPARE(livePreviewCount(), 0);
+    QCOMPARE(channel->previewState(), stateBefore);
 }
 
 QTEST_MAIN(tst_PreviewVideo)
