@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+class KVGroupChannel;
 
 // Names of the files the client writes to local disks (record files and pictures) and the
 // helpers that read them back. A class of static functions; it has no instances.
@@ -19,4 +22,33 @@ public:
     // The companion snapshot of a record file: the path up to and including its last '.',
     // followed by the first picture suffix. Pure string work; the file need not exist.
     static QString snapshotPathForRecord(const QString& recordPath);
+
+    // Device time (microseconds whose UTC breakdown is the recorder's wall clock) and back; the
+    // date-time carries the UTC spec and is rounded to the nearest second.
+    static QDateTime microsecondsToDateTime(qint64 microseconds);
+    static qint64 dateTimeToMicroseconds(QDateTime time);
+
+    // Fills a fixed text field of a library request: UTF-8, zero-filled, at most size - 1 bytes.
+    // A null buffer or an empty text leaves the buffer as it was.
+    static void fillCharBuffer(char* buffer, const QString& text, int size);
+    // Whether the text fits a field of size bytes whole (UTF-8 and its terminating zero).
+    static bool fitsCharBuffer(const QString& text, int size);
+
+    // The stamp of a file name: "yyyyMMddhhmmss", with "_001" ... "_999" for further stamps in
+    // the same second. Thread-safe; the state is process-wide.
+    static QString makeTimeStamp(const QDateTime& time);
+    // The date folder of the time under "file/picture" (kind 0) or "file/video" (kind 1),
+    // created when missing; empty when the root is empty or the folder cannot be made.
+    static QString makeSettingsDateFolder(const QDateTime& time, int kind);
+    // The file name without folder and suffix, the characters a file name may not hold replaced.
+    static QString makeFileName(const QString& deviceName, const QString& channelName, int code,
+        qint64 deviceId, qint64 channelId, const QDateTime& time);
+
+    // Paths of the channel's pictures (".png", picture root) and record files (".264", record
+    // root) taken at the time; empty on failure, after telling the user when no root is set.
+    // Defined with the live view, which has the channels.
+    static QString pictureFilePath(const QDateTime& time, KVGroupChannel* channel, int code);
+    static QString pictureFilePathNow(KVGroupChannel* channel, int code);
+    static QString recordFilePath(const QDateTime& time, KVGroupChannel* channel, int code);
+    static QString recordFilePathNow(KVGroupChannel* channel, int code);
 };

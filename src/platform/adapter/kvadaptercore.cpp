@@ -1263,6 +1263,13 @@ QString KVAdapterCore::recorderOf(KVAdapterHandle connection) const
     return c ? c->recorderId : QString();
 }
 
+int KVAdapterCore::channelCountOf(const QString& id) const
+{
+    QMutexLocker locker(&m_lock);
+    const KVSimRecorder* r = recorder(id);
+    return r ? r->channelCount() : 0;
+}
+
 int KVAdapterCore::openConnectionCount() const
 {
     QMutexLocker locker(&m_lock);

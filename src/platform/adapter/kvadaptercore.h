@@ -87,6 +87,8 @@ public:
     QList<KVAdapterControl::Call> calls() const;
     void clearCalls();
     QString recorderOf(KVAdapterHandle connection) const;
+    // Channels of the recorder; 0 for an unknown one.
+    int channelCountOf(const QString& id) const;
     int openConnectionCount() const;
     bool simulationRunning() const;
 

@@ -12,45 +12,9 @@ void notServed(const char* function)
 }
 } // namespace
 
-int QKVAdapterSetOsdString(KVAdapterHandle, int, int, const OsdTextRecord*)
-{
-    notServed("QKVAdapterSetOsdString");
-    return KVAdapterFailure;
-}
-
-int QKVAdapterRemoveOsdstring(KVAdapterHandle, int, int)
-{
-    notServed("QKVAdapterRemoveOsdstring");
-    return KVAdapterFailure;
-}
-
 int QKVAdapterSetPlayVolume(KVAdapterHandle, int, int, int, int)
 {
     notServed("QKVAdapterSetPlayVolume");
-    return KVAdapterFailure;
-}
-
-int QKVAdapterCapture(KVAdapterHandle, const CaptureRecord*, int, int)
-{
-    notServed("QKVAdapterCapture");
-    return KVAdapterFailure;
-}
-
-int QKVAdapterStartlocalrecordEx(KVAdapterHandle, int, const LocalRecordRequest*)
-{
-    notServed("QKVAdapterStartlocalrecordEx");
-    return KVAdapterFailure;
-}
-
-int QKVAdapterSwitchRecordFile(KVAdapterHandle, int, const RecordSwitchRequest*)
-{
-    notServed("QKVAdapterSwitchRecordFile");
-    return KVAdapterFailure;
-}
-
-int QKVAdapterStoplocalrecord(KVAdapterHandle, int, qint64*, qint64*, int, int)
-{
-    notServed("QKVAdapterStoplocalrecord");
     return KVAdapterFailure;
 }
 
@@ -181,27 +145,9 @@ int QKVAdapterCreatePicbylocalFile(const RecordThumbnailRequest*)
     return KVAdapterFailure;
 }
 
-int QKVAdapterQueryParamEx(KVAdapterHandle, const ParamRequest*)
-{
-    notServed("QKVAdapterQueryParamEx");
-    return KVAdapterFailure;
-}
-
-int QKVAdapterQueryParam(KVAdapterHandle, const ParamAsyncRequest*)
-{
-    notServed("QKVAdapterQueryParam");
-    return KVAdapterFailure;
-}
-
 int QKVAdapterQueryTemporaryParam(KVAdapterHandle, const TemporaryParamRequest*)
 {
     notServed("QKVAdapterQueryTemporaryParam");
-    return KVAdapterFailure;
-}
-
-int QKVAdapterSetParam(KVAdapterHandle, const ParamSetRequest*)
-{
-    notServed("QKVAdapterSetParam");
     return KVAdapterFailure;
 }
 

@@ -1,6 +1,9 @@
 #include "kvlivepreview.h"
 
 #include "kvframenotifier.h"
+#include "kvvideofilewriter.h"
+
+#include <QFile>
 
 #include <QDateTime>
 #include <QFontMetrics>
@@ -57,15 +60,25 @@ KVLivePreview::KVLivePreview(const Setup& setup)
     , m_window(setup.window)
     , m_windowThread(setup.window ? setup.window->thread() : nullptr)
     , m_notifier(setup.notifier)
+    , m_receiver(setup.receiver)
 {
-    m_font.setFamily(QStringLiteral("DejaVu Sans"));
-    m_font.setStyleHint(QFont::SansSerif);
-    m_font.setBold(true);
+    initCanvas(m_windowCanvas);
+    initCanvas(m_streamCanvas);
 }
 
 KVLivePreview::~KVLivePreview()
 {
     stop();
+    qint64 first = 0;
+    qint64 last = 0;
+    stopRecording(&first, &last);
+}
+
+void KVLivePreview::initCanvas(Canvas& canvas) const
+{
+    canvas.font.setFamily(QStringLiteral("DejaVu Sans"));
+    canvas.font.setStyleHint(QFont::SansSerif);
+    canvas.font.setBold(true);
 }
 
 void KVLivePreview::start()
@@ -74,6 +87,10 @@ void KVLivePreview::start()
         QMutexLocker locker(&m_stateLock);
         m_surfaceSize = m_window->size();
     }
+    // A recorder that delivers has a picture at once, so a preview started a moment ago can
+    // already be captured and recorded.
+    if (m_source.feed->channelDelivers(m_channel))
+        takeFrame();
     // The thread holds the preview: a preview released from inside its own callback still
     // outlives the thread's last access.
     m_thread = std::thread([self = shared_from_this()]() { self->run(); });
@@ -248,6 +265,7 @@ void KVLivePreview::run()
         bool fresh = false;
         if (ticked && m_source.feed->channelDelivers(m_channel)) {
             takeFrame();
+            recordFrame();
             fresh = true;
         }
         // Without a window, pictures are only made for a callback; nor for a hidden window.
@@ -275,23 +293,45 @@ void KVLivePreview::compose()
         g = geometryFor(m_surfaceSize, m_displayScale, m_view);
         generation = m_settingsGeneration;
     }
-    if (!m_sceneValid || !m_sceneGeometry.sameAs(g)) {
-        rebuildScene(g);
-        m_sceneGeometry = g;
-        m_sceneValid = true;
-    }
-    if (m_back.size() != g.surface)
-        m_back = QImage(g.surface, QImage::Format_RGB32);
+    Canvas& canvas = m_windowCanvas;
+    QPainter painter;
+    paintScene(canvas, painter, g, m_playedTime.load());
+    drawOsd(painter);
+    runCallback(painter, g);
+    painter.end();
 
-    QPainter painter(&m_back);
+    if (!hasWindow())
+        return;
+    {
+        QMutexLocker locker(&m_stateLock);
+        m_front.swap(canvas.back);
+        m_frontGeneration = generation;
+        m_hasPicture = true;
+    }
+    m_dirty = true;
+    if (m_notifier)
+        m_notifier->frameReady();
+}
+
+void KVLivePreview::paintScene(Canvas& canvas, QPainter& painter, const Geometry& g, qint64 playedTime) const
+{
+    if (!canvas.sceneValid || !canvas.sceneGeometry.sameAs(g)) {
+        rebuildScene(canvas, g);
+        canvas.sceneGeometry = g;
+        canvas.sceneValid = true;
+    }
+    if (canvas.back.size() != g.surface)
+        canvas.back = QImage(g.surface, QImage::Format_RGB32);
+
+    painter.begin(&canvas.back);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, m_scene);
+    painter.drawImage(0, 0, canvas.scene);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
     // Moving content, driven by the recorder's clock: a bar sweeping across and a bouncing block,
     // each channel at its own phase.
     const qint64 time
-        = m_playedTime.load() + qint64(qHash(m_source.recorderId) % 1000u + uint(m_channel) * 613u) * 10'000;
+        = playedTime + qint64(qHash(m_source.recorderId) % 1000u + uint(m_channel) * 613u) * 10'000;
     const double width = m_source.format.width;
     const double height = m_source.format.height;
     const QRectF bar((time % 4'000'000) / 4'000'000.0 * width, 0, width / 24, height);
@@ -301,41 +341,158 @@ void KVLivePreview::compose()
     painter.fillRect(g.transform.mapRect(bar).toAlignedRect() & g.target, QColor(255, 255, 255, 70));
     painter.fillRect(g.transform.mapRect(square).toAlignedRect() & g.target, QColor(255, 190, 40));
 
-    drawClock(painter, g);
-    const bool namesInside = g.target.contains(QRect(m_namesAt, m_names.size()));
+    drawClock(canvas, painter, g, playedTime);
+    const bool namesInside = g.target.contains(QRect(canvas.namesAt, canvas.names.size()));
     if (!namesInside)
         painter.setClipRect(g.target);
-    painter.drawImage(m_namesAt, m_names);
+    painter.drawImage(canvas.namesAt, canvas.names);
     if (!namesInside)
         painter.setClipping(false);
-    runCallback(painter, g);
-    painter.end();
-
-    if (!hasWindow())
-        return;
-    {
-        QMutexLocker locker(&m_stateLock);
-        m_front.swap(m_back);
-        m_frontGeneration = generation;
-        m_hasPicture = true;
-    }
-    m_dirty = true;
-    if (m_notifier)
-        m_notifier->frameReady();
 }
 
-void KVLivePreview::rebuildScene(const Geometry& g)
+void KVLivePreview::drawOsd(QPainter& painter)
 {
-    if (m_scene.size() != g.surface)
-        m_scene = QImage(g.surface, QImage::Format_RGB32);
-    m_scene.fill(Qt::black);
+    QMap<int, OsdText> texts;
+    {
+        QMutexLocker locker(&m_stateLock);
+        if (m_osd.isEmpty())
+            return;
+        texts = m_osd;
+    }
+    painter.save();
+    for (const OsdText& osd : std::as_const(texts)) {
+        QFont font(osd.fontFace.isEmpty() ? QStringLiteral("DejaVu Sans") : osd.fontFace);
+        font.setPixelSize(qBound(6, osd.fontSize, 200));
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(osd.colour);
+        const QRect rect = osd.rect.isValid() ? osd.rect : QRect(osd.rect.topLeft(), QSize(1, 1));
+        painter.drawText(rect, Qt::AlignCenter | Qt::TextDontClip, osd.text);
+    }
+    painter.restore();
+}
+
+QImage KVLivePreview::streamPicture() const
+{
+    const qint64 time = m_playedTime.load();
+    if (time == 0)
+        return QImage();
+    // Drawn on the caller's thread with buffers of its own: the render thread is not disturbed.
+    Canvas canvas;
+    initCanvas(canvas);
+    QPainter painter;
+    paintScene(canvas, painter, geometryFor(QSize(), 0, QRectF()), time);
+    painter.end();
+    return canvas.back;
+}
+
+int KVLivePreview::startRecording(const QString& recordPath, const QString& picturePath)
+{
+    QMutexLocker locker(&m_recordLock);
+    if (m_recording || recordPath.isEmpty())
+        return KVAdapterFailure;
+    auto writer = std::make_unique<KVVideoFileWriter>();
+    if (!writer->open(
+            recordPath, m_source.format.width, m_source.format.height, m_source.format.framesPerSecond))
+        return KVAdapterFailure;
+    if (!picturePath.isEmpty()) {
+        const QImage picture = streamPicture();
+        if (picture.isNull() || !kvWritePicture(picture, picturePath)) {
+            writer->close();
+            QFile::remove(recordPath);
+            return KVAdapterFailure;
+        }
+    }
+    m_writer = std::move(writer);
+    m_firstRecordTime = 0;
+    m_recording = true;
+    return KVAdapterSuccess;
+}
+
+int KVLivePreview::switchRecording(const QString& recordPath)
+{
+    QMutexLocker locker(&m_recordLock);
+    if (!m_recording || recordPath.isEmpty())
+        return KVAdapterFailure;
+    auto writer = std::make_unique<KVVideoFileWriter>();
+    if (!writer->open(
+            recordPath, m_source.format.width, m_source.format.height, m_source.format.framesPerSecond))
+        return KVAdapterFailure;
+    if (m_writer) {
+        if (m_firstRecordTime == 0)
+            m_firstRecordTime = m_writer->firstFrameTime();
+        m_writer->close();
+    }
+    m_writer = std::move(writer);
+    return KVAdapterSuccess;
+}
+
+int KVLivePreview::stopRecording(qint64* firstFrameTime, qint64* lastFrameTime)
+{
+    QMutexLocker locker(&m_recordLock);
+    if (!m_recording)
+        return KVAdapterFailure;
+    m_writer->close();
+    // Times of the file just closed: a file without frames gets the time of this moment.
+    const qint64 now = qMax<qint64>(m_playedTime.load(), 1);
+    if (firstFrameTime)
+        *firstFrameTime = m_writer->framesWritten() > 0 ? m_writer->firstFrameTime() : now;
+    if (lastFrameTime)
+        *lastFrameTime = m_writer->framesWritten() > 0 ? m_writer->lastFrameTime() : now;
+    m_writer.reset();
+    m_recording = false;
+    return KVAdapterSuccess;
+}
+
+bool KVLivePreview::isRecording() const
+{
+    QMutexLocker locker(&m_recordLock);
+    return m_recording;
+}
+
+void KVLivePreview::recordFrame()
+{
+    QMutexLocker locker(&m_recordLock);
+    if (!m_recording || !m_writer)
+        return;
+    const qint64 time = m_playedTime.load();
+    QPainter painter;
+    paintScene(m_streamCanvas, painter, geometryFor(QSize(), 0, QRectF()), time);
+    painter.end();
+    m_writer->writeFrame(m_streamCanvas.back, time);
+}
+
+void KVLivePreview::setOsdText(int slot, const OsdText* text)
+{
+    {
+        QMutexLocker locker(&m_stateLock);
+        if (text)
+            m_osd.insert(slot, *text);
+        else
+            m_osd.remove(slot);
+        ++m_settingsGeneration;
+    }
+    requestCompose();
+}
+
+QMap<int, KVLivePreview::OsdText> KVLivePreview::osdTexts() const
+{
+    QMutexLocker locker(&m_stateLock);
+    return m_osd;
+}
+
+void KVLivePreview::rebuildScene(Canvas& canvas, const Geometry& g) const
+{
+    if (canvas.scene.size() != g.surface)
+        canvas.scene = QImage(g.surface, QImage::Format_RGB32);
+    canvas.scene.fill(Qt::black);
 
     const double width = m_source.format.width;
     const double height = m_source.format.height;
     // Each channel has its own colours.
     const int hue = int((qHash(m_source.recorderId) + uint(m_channel) * 47u) % 360u);
 
-    QPainter painter(&m_scene);
+    QPainter painter(&canvas.scene);
     painter.setClipRect(g.target);
     painter.setTransform(g.transform);
     QLinearGradient gradient(0, 0, width, height);
@@ -351,9 +508,8 @@ void KVLivePreview::rebuildScene(const Geometry& g)
 
     // Names in the picture's top-left corner, at a size a small tile can still read, kept apart
     // so that they stay above the moving content.
-    m_clockPixelSize = qBound(9, int(std::lround(22 * g.transform.m22())), 160);
-    m_font.setPixelSize(m_clockPixelSize);
-    const QFontMetrics metrics(m_font);
+    canvas.font.setPixelSize(qBound(9, int(std::lround(22 * g.transform.m22())), 160));
+    const QFontMetrics metrics(canvas.font);
     const QStringList lines
         = { m_source.recorderName, QStringLiteral("CH%1").arg(m_channel + 1, 2, 10, QLatin1Char('0')),
               QStringLiteral("%1x%2 %3fps %4")
@@ -365,45 +521,44 @@ void KVLivePreview::rebuildScene(const Geometry& g)
     for (const QString& text : lines)
         namesWidth = qMax(namesWidth, metrics.horizontalAdvance(text));
     const QSize namesSize(namesWidth + 4, metrics.lineSpacing() * int(lines.size()) + 2);
-    if (m_names.size() != namesSize)
-        m_names = QImage(namesSize, QImage::Format_ARGB32_Premultiplied);
-    m_names.fill(Qt::transparent);
-    QPainter names(&m_names);
-    names.setFont(m_font);
+    if (canvas.names.size() != namesSize)
+        canvas.names = QImage(namesSize, QImage::Format_ARGB32_Premultiplied);
+    canvas.names.fill(Qt::transparent);
+    QPainter names(&canvas.names);
+    names.setFont(canvas.font);
     QPointF line(1, metrics.ascent() + 1);
     for (const QString& text : lines) {
         drawShadowedText(names, line, text);
         line.ry() += metrics.lineSpacing();
     }
-    m_namesAt = g.transform.map(QPointF(16, 16)).toPoint();
+    canvas.namesAt = g.transform.map(QPointF(16, 16)).toPoint();
 
     // The clock line is drawn anew at this size.
     const QSize clockSize(
         metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 4, metrics.height() + 2);
-    if (m_clock.size() != clockSize)
-        m_clock = QImage(clockSize, QImage::Format_ARGB32_Premultiplied);
-    m_clockSecond = -1;
+    if (canvas.clock.size() != clockSize)
+        canvas.clock = QImage(clockSize, QImage::Format_ARGB32_Premultiplied);
+    canvas.clockSecond = -1;
 }
 
-void KVLivePreview::drawClock(QPainter& painter, const Geometry& g)
+void KVLivePreview::drawClock(Canvas& canvas, QPainter& painter, const Geometry& g, qint64 time) const
 {
-    const qint64 time = m_playedTime.load();
     const qint64 second = time / 1'000'000;
-    if (second != m_clockSecond) {
-        m_clockSecond = second;
-        m_clock.fill(Qt::transparent);
-        QPainter clock(&m_clock);
-        clock.setFont(m_font);
+    if (second != canvas.clockSecond) {
+        canvas.clockSecond = second;
+        canvas.clock.fill(Qt::transparent);
+        QPainter clock(&canvas.clock);
+        clock.setFont(canvas.font);
         const QString text = QDateTime::fromMSecsSinceEpoch(time / 1000, Qt::UTC)
                                  .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        drawShadowedText(clock, QPointF(1, QFontMetrics(m_font).ascent() + 1), text);
+        drawShadowedText(clock, QPointF(1, QFontMetrics(canvas.font).ascent() + 1), text);
     }
     const QPointF bottomLeft = g.transform.map(QPointF(16, m_source.format.height - 16));
-    const QPoint topLeft = QPointF(bottomLeft.x(), bottomLeft.y() - m_clock.height()).toPoint();
-    const bool inside = g.target.contains(QRect(topLeft, m_clock.size()));
+    const QPoint topLeft = QPointF(bottomLeft.x(), bottomLeft.y() - canvas.clock.height()).toPoint();
+    const bool inside = g.target.contains(QRect(topLeft, canvas.clock.size()));
     if (!inside)
         painter.setClipRect(g.target);
-    painter.drawImage(topLeft, m_clock);
+    painter.drawImage(topLeft, canvas.clock);
     if (!inside)
         painter.setClipping(false);
 }

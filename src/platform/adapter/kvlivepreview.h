@@ -3,14 +3,17 @@
 #include "kvstreamfeed.h"
 #include "qkvosadapter.h"
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QMap>
 #include <QMutex>
 #include <QPointer>
 #include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <QTransform>
+#include <QWidget>
 
 #include <atomic>
 #include <chrono>
@@ -53,6 +56,17 @@ public:
         int channel = 0;
         QWidget* window = nullptr;
         KVFrameNotifier* notifier = nullptr; // outlives the render thread
+        QObject* receiver = nullptr; // of the preview's events (1009)
+    };
+
+    // One text on the picture (QKVAdapterSetOsdString), in window pixels.
+    struct OsdText
+    {
+        QString text;
+        QString fontFace;
+        int fontSize = 0;
+        QColor colour;
+        QRect rect;
     };
 
     explicit KVLivePreview(const Setup& setup);
@@ -64,6 +78,7 @@ public:
     KVAdapterHandle handle() const { return m_source.handle; }
     KVAdapterHandle connection() const { return m_connection; }
     int port() const { return m_port; }
+    int channel() const { return m_channel; }
     bool feedEnded() const { return m_source.feed->ended.load(); }
 
     // Only on a preview held by a shared pointer.
@@ -85,6 +100,20 @@ public:
     void setViewArea(const ViewAreaRect* rect, int surfaceWidth, int surfaceHeight);
     // 0: the picture fills the window; 1: it keeps its proportions, centred.
     void setDisplayScale(int mode);
+
+    // The stream's current picture at the stream's own size, without overlays; null before the
+    // first frame. Any thread.
+    QImage streamPicture() const;
+    // Local recording: frames go to the file from the next one on. The companion picture, when
+    // its path is not empty, is written at once. Any thread.
+    int startRecording(const QString& recordPath, const QString& picturePath);
+    int switchRecording(const QString& recordPath);
+    int stopRecording(qint64* firstFrameTime, qint64* lastFrameTime);
+    bool isRecording() const;
+    // Slots 0 to 6; a null text removes the slot.
+    void setOsdText(int slot, const OsdText* text);
+    QMap<int, OsdText> osdTexts() const;
+    QObject* receiver() const { return m_receiver.data(); }
 
     // Device time of the newest frame; 0 before the first.
     qint64 playedTime() const { return m_playedTime.load(); }
@@ -112,13 +141,32 @@ private:
         }
     };
 
+    // The buffers one kind of picture (window or stream) reuses from picture to picture.
+    struct Canvas
+    {
+        QImage back;
+        QImage scene; // background for sceneGeometry
+        QImage names; // recorder, channel and stream, drawn over the moving content
+        QPoint namesAt;
+        Geometry sceneGeometry;
+        bool sceneValid = false;
+        QImage clock; // the clock line, redrawn when its second changes
+        qint64 clockSecond = -1;
+        QFont font;
+    };
+
     Geometry geometryFor(QSize surface, int displayScale, const QRectF& view) const;
+    void initCanvas(Canvas& canvas) const;
+    // Draws the synthetic scene at time into canvas.back; the painter stays open for overlays.
+    void paintScene(Canvas& canvas, QPainter& painter, const Geometry& geometry, qint64 time) const;
+    void drawOsd(QPainter& painter);
+    void recordFrame();
     void requestCompose();
     void run();
     void takeFrame();
     void compose();
-    void rebuildScene(const Geometry& geometry);
-    void drawClock(QPainter& painter, const Geometry& geometry);
+    void rebuildScene(Canvas& canvas, const Geometry& geometry) const;
+    void drawClock(Canvas& canvas, QPainter& painter, const Geometry& geometry, qint64 time) const;
     void runCallback(QPainter& painter, const Geometry& geometry);
 
     const KVAdapterHandle m_connection;
@@ -158,15 +206,19 @@ private:
     std::atomic<bool> m_dirty { false };
     std::atomic<bool> m_windowShown { true };
 
-    // Render thread only: buffers reused from picture to picture.
-    QImage m_back;
-    QImage m_scene; // background for m_sceneGeometry
-    QImage m_names; // recorder, channel and stream, drawn over the moving content
-    QPoint m_namesAt;
-    Geometry m_sceneGeometry;
-    bool m_sceneValid = false;
-    QImage m_clock; // the clock line, redrawn when its second changes
-    qint64 m_clockSecond = -1;
-    int m_clockPixelSize = 0;
-    QFont m_font;
+    const QPointer<QObject> m_receiver;
+
+    // Render thread only.
+    Canvas m_windowCanvas;
+
+    // Local recording and the stream's own picture (m_recordLock; the render thread writes
+    // frames under it, so a stop returns with the file complete).
+    mutable QMutex m_recordLock;
+    std::unique_ptr<class KVVideoFileWriter> m_writer;
+    Canvas m_streamCanvas;
+    qint64 m_firstRecordTime = 0; // of the whole recording, across file switches
+    bool m_recording = false;
+
+    // Texts on the picture (m_stateLock).
+    QMap<int, OsdText> m_osd;
 };

@@ -4,6 +4,7 @@
 #include "kvadapterlogging.h"
 #include "kvframenotifier.h"
 #include "kvlivepreview.h"
+#include "kvstreamsound.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -40,6 +41,7 @@ KVAdapterHandle KVLiveStreams::startPreview(
     setup.connection = connection;
     setup.channel = request->channel;
     setup.window = window ? window->window : nullptr;
+    setup.receiver = request->receiver;
 
     auto preview = [&]() {
         QMutexLocker locker(&m_lock);
@@ -197,6 +199,12 @@ int KVLiveStreams::previewCount() const
     return int(m_previews.size());
 }
 
+std::shared_ptr<KVLivePreview> KVLiveStreams::previewAt(int port) const
+{
+    QMutexLocker locker(&m_lock);
+    return m_previews.value(port);
+}
+
 bool KVLiveStreams::isOpen(KVAdapterHandle handle, int port) const
 {
     return port != 0 && find(handle, port) != nullptr;
@@ -218,6 +226,7 @@ int KVLiveStreams::drawCallbacksOf(const void* user) const
 void KVLiveStreams::end(const PreviewPtr& preview)
 {
     preview->stop();
+    kvCloseStreamSound(preview->port());
     KVAdapterCore::instance().closeStream(preview->handle());
 }
 

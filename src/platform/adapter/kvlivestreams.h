@@ -32,6 +32,13 @@ public:
         KVAdapterHandle handle, int port, const ViewAreaRect* rect, int surfaceWidth, int surfaceHeight);
     int setDisplayScale(KVAdapterHandle connection, int port, int mode);
     qint64 playedTime(KVAdapterHandle handle, int id, int form);
+    // The running stream named by (handle, port), null when none.
+    std::shared_ptr<KVLivePreview> preview(KVAdapterHandle handle, int port) const
+    {
+        return find(handle, port);
+    }
+    // Test control: the stream of a port whatever its connection.
+    std::shared_ptr<KVLivePreview> previewAt(int port) const;
     // Whether (handle, port) names a running stream.
     bool isOpen(KVAdapterHandle handle, int port) const;
 

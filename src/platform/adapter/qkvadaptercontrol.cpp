@@ -1,5 +1,12 @@
 #include "qkvadaptercontrol.h"
 
+#include "kvlivepreview.h"
+#include "kvparamstore.h"
+#include "kvstreamsound.h"
+#include "qrgbimageevent.h"
+
+#include <QCoreApplication>
+
 #include "kvadaptercore.h"
 #include "kvlivestreams.h"
 
@@ -35,6 +42,7 @@ QStringList recorderIds()
 void forgetStoredSettings()
 {
     core().forgetStoredSettings();
+    kvParamForget();
 }
 
 void setTiming(int connectDelayMs, int retryBaseMs, int retryMaxMs, int searchStepMs, int upgradeStepMs)
@@ -125,6 +133,51 @@ quint64 previewFrameCount(int port)
 int drawCallbacksOf(const void* user)
 {
     return KVLiveStreams::instance().drawCallbacksOf(user);
+}
+
+bool isSoundOpen(int port)
+{
+    return kvStreamSoundOpen(port);
+}
+
+void setToneVolume(double volume)
+{
+    kvSetStreamToneVolume(volume);
+}
+
+QMap<int, QString> osdTexts(int port)
+{
+    QMap<int, QString> texts;
+    if (const auto preview = KVLiveStreams::instance().previewAt(port)) {
+        const auto osd = preview->osdTexts();
+        for (auto it = osd.cbegin(); it != osd.cend(); ++it)
+            texts.insert(it.key(), it->text);
+    }
+    return texts;
+}
+
+bool isRecording(int port)
+{
+    const auto preview = KVLiveStreams::instance().previewAt(port);
+    return preview && preview->isRecording();
+}
+
+bool postCapturedPicture(int port, quint32 flags)
+{
+    const auto preview = KVLiveStreams::instance().previewAt(port);
+    QObject* receiver = preview ? preview->receiver() : nullptr;
+    const QImage picture = preview ? preview->streamPicture() : QImage();
+    if (!receiver || picture.isNull())
+        return false;
+    QCoreApplication::postEvent(receiver, new QRGBImageEvent(receiver, picture, flags));
+    return true;
+}
+
+VideoColorRecord videoColour(const QString& id, int channel)
+{
+    VideoColorRecord record {};
+    kvParamStoredColour(id, channel, &record);
+    return record;
 }
 
 int handleObjectCount()

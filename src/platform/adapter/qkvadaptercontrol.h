@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -83,6 +84,18 @@ QKVOSADAPTER_EXPORT int livePreviewCount();
 QKVOSADAPTER_EXPORT quint64 previewFrameCount(int port);
 // Live previews whose draw callback is registered with this user pointer.
 QKVOSADAPTER_EXPORT int drawCallbacksOf(const void* user);
+// Whether the sound of the stream (named by its port) is open; the tones' loudness, 0 to 1.
+QKVOSADAPTER_EXPORT bool isSoundOpen(int port);
+QKVOSADAPTER_EXPORT void setToneVolume(double volume);
+// Texts on the stream's picture by slot (QKVAdapterSetOsdString), empty when none.
+QKVOSADAPTER_EXPORT QMap<int, QString> osdTexts(int port);
+// Whether the stream is being recorded to a local file now.
+QKVOSADAPTER_EXPORT bool isRecording(int port);
+// The stream posts its current picture to its receiver (event 1009) with these flags; false
+// when the stream does not run or has no picture yet.
+QKVOSADAPTER_EXPORT bool postCapturedPicture(int port, quint32 flags);
+// The colour record (508) the recorder holds for a channel.
+QKVOSADAPTER_EXPORT VideoColorRecord videoColour(const QString& id, int channel);
 // Handle objects (connections, previews, talks, searches) given out and not yet stopped.
 QKVOSADAPTER_EXPORT int handleObjectCount();
 

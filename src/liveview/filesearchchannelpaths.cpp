@@ -1,0 +1,63 @@
+// The file names of a channel's pictures and record files. They need the channel and its group
+// device, which the common area cannot see, so they are built here, beside their first user.
+
+#include "common/filesearch.h"
+
+#include "common/kvappsettings.h"
+#include "common/kvlanguage.h"
+#include "devices/kvgroupchannel.h"
+#include "devices/kvgroupdevice.h"
+#include "widgets/model_msghelper.h"
+
+#include <QDir>
+
+namespace {
+
+constexpr int TextNoFolder = 74;
+
+QString baseName(const QDateTime& time, KVGroupChannel* channel, int code)
+{
+    KVGroupDevice* groupDevice = channel ? channel->groupDevice() : nullptr;
+    if (!groupDevice)
+        return QString();
+    QString folder = FileSearch::makeSettingsDateFolder(time, code & 1);
+    if (folder.isEmpty()) {
+        // A folder that cannot be made is not told; a missing root is.
+        const KVAppSettings* settings = KVAppSettings::instance();
+        const QString root = !settings ? QString()
+            : (code & 1)               ? settings->videoPath.stringValue()
+                                       : settings->picturePath.stringValue();
+        if (root.isEmpty() && Model_MsgHelper::instance())
+            Model_MsgHelper::instance()->showMessage(KVLanguage::text(TextNoFolder));
+        return QString();
+    }
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder
+        + FileSearch::makeFileName(
+            groupDevice->Name, channel->Name, code, groupDevice->ID, channel->ID, time);
+}
+
+} // namespace
+
+QString FileSearch::pictureFilePath(const QDateTime& time, KVGroupChannel* channel, int code)
+{
+    const QString base = baseName(time, channel, code);
+    return base.isEmpty() ? QString() : base + QStringLiteral(".png");
+}
+
+QString FileSearch::pictureFilePathNow(KVGroupChannel* channel, int code)
+{
+    return pictureFilePath(QDateTime::currentDateTime(), channel, code);
+}
+
+QString FileSearch::recordFilePath(const QDateTime& time, KVGroupChannel* channel, int code)
+{
+    const QString base = baseName(time, channel, code);
+    return base.isEmpty() ? QString() : QDir::toNativeSeparators(base) + QStringLiteral(".264");
+}
+
+QString FileSearch::recordFilePathNow(KVGroupChannel* channel, int code)
+{
+    return recordFilePath(QDateTime::currentDateTime(), channel, code);
+}

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "devices/kvanalysisshapes.h"
+#include "devices/kvlivetile.h"
+#include "platform/adapter/qkvadapterrecords.h"
+
+#include <QMutex>
+#include <QPoint>
+#include <QPointer>
+#include <QVector>
+#include <QWidget>
+
+class KVDevice;
+class KVGroupChannel;
+class KVGroupDevice;
+class PreviewVideoFrame;
+class QPainter;
+class VideoScreen;
+
+// One live picture of one channel: starts and stops the library's preview into its surface,
+// takes pictures, records to local files, plays the channel's sound, zooms into a dragged
+// rectangle, reads and writes the camera's colour, and draws the channel's analytics shapes.
+//
+// Everything runs on the GUI thread except the two draw callbacks, which the library calls on
+// its render thread; they read the rubber band and the shapes under m_overlayLock, which the GUI
+// thread holds only for short copies and never while it calls the library.
+class PreviewVideo : public QWidget, public KVLiveTile
+{
+    Q_OBJECT
+
+public:
+    PreviewVideo(PreviewVideoFrame* owner, QWidget* parent = nullptr);
+    ~PreviewVideo() override;
+
+    // Binds a channel for the live view and registers it.
+    void setChannel(KVGroupChannel* channel);
+    KVGroupChannel* channel() const override { return m_channel; }
+    PreviewVideoFrame* videoFrame() const { return m_owner; }
+    VideoScreen* surface() const { return m_surface; }
+
+    void toggleDisplayScale();
+    int displayScale() const { return m_displayScaleMode; }
+    // Parameter 508 of the channel; zeros when nothing arrived.
+    void videoColor(
+        unsigned char* colour, unsigned char* brightness, unsigned char* contrast, unsigned char* saturation);
+    void setVideoColor(unsigned char colour, unsigned char brightness, unsigned char contrast,
+        unsigned char saturation, bool restoreDefaults);
+
+    // The map's live window: no registry, no preview mark, no analytics.
+    void setChannelForEmap(KVGroupChannel* channel);
+    void playForEmap();
+    void stopForEmap();
+
+    bool isPreviewing() const { return m_previewing; }
+    bool isRecording() const { return m_recording; }
+    bool isSoundOn() const { return m_soundOn; }
+    bool isSoundPlaying() const { return m_soundPlaying; }
+    bool isZoomOn() const { return m_zoomOn; }
+    bool isAnalysisOn() const { return m_analysisOn; }
+    int stream() const { return m_stream; }
+    KVAdapterHandle previewHandle() const { return m_previewHandle; }
+    int port() const;
+    QString recordPath() const { return m_recordPath; }
+    // The part of the picture zoomed into, in surface pixels; (0, 0, -1, -1) for the whole.
+    ViewAreaRect viewRect() const;
+    ViewAreaRect rubberBand() const;
+
+    // KVLiveTile
+    void stopPreview() override { stop(); }
+    void setOsdStatus(int letterCode, bool shown, int line, int colour) override;
+    // The record the letter is sent with for a surface of the given size (slot -1: none).
+    static OsdTextRecord osdLetterRecord(int letterCode, int state, int width, int height, int* slot);
+
+public slots:
+    void play();
+    void stop();
+    void zoom();
+    void capture();
+    void record();
+    void switchRecord();
+    void openOrCloseSound();
+    void openSound();
+    void closeSound();
+    void openSoundSwitchVideo();
+    void closeSoundSwitchVideo();
+    void setMainStream(int stream);
+
+signals:
+    void videoStatusChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void customEvent(QEvent* event) override;
+
+private:
+    struct Rect
+    {
+        int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+        bool isEmpty() const { return x2 < x1 || y2 < y1; }
+    };
+
+    static void zoomCallback(QPainter* dc, int width, int height, void* user, int left, int top);
+    static void analysisCallback(QPainter* dc, int width, int height, void* user, int left, int top);
+    void drawAnalysis(QPainter* dc, int width, int height, int left, int top);
+
+    void bind(KVGroupChannel* channel);
+    bool startPreview(bool forMap);
+    // Ends recording, zoom, sound and the preview; false when no preview ran.
+    bool endPreview();
+    void markStopped();
+    bool canSendPaths(const QString& path, int field);
+    void connectSoundRequest(bool connect);
+    void openDistributorSound();
+    int deviceStatus() const;
+    void showText(int number);
+
+    Rect m_rubberBand;
+    Rect m_view;
+    VideoScreen* m_surface = nullptr;
+    KVGroupDevice* m_groupDevice = nullptr;
+    KVGroupChannel* m_channel = nullptr;
+    PreviewVideoFrame* m_owner = nullptr;
+    KVDevice* m_device = nullptr;
+    bool m_previewing = false;
+    bool m_recording = false;
+    bool m_restarting = false;
+    bool m_soundOn = false;
+    bool m_soundPlaying = false;
+    bool m_zoomOn = false;
+    bool m_dragging = false; // under m_overlayLock while zoom is on
+    bool m_analysisOn = false;
+    int m_channelNumber = 0;
+    qint16 m_stream = 0;
+    KVAdapterHandle m_connection = nullptr;
+    KVAdapterHandle m_previewHandle = nullptr;
+    VideoColorRecord m_colour {};
+    QPoint m_pressPoint;
+    QPoint m_currentPoint;
+    bool m_bandMoved = false; // a move was accepted since the press
+    QString m_recordPath;
+    int m_displayScaleMode = 0;
+
+    // Render thread (the analysis callback) only, apart from being emptied before the callback
+    // is registered.
+    QVector<PeaLineShape> m_lines;
+    QVector<PeaPerimeterShape> m_perimeters;
+    QVector<OscAreaShape> m_objects;
+    int m_cachedGeometry[4] = { -1, -1, -1, -1 };
+
+    // Guards m_rubberBand and m_dragging against the zoom callback.
+    mutable QMutex m_overlayLock;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+// Writes a picture at exactly path, in the format its suffix names ("png", "jpg", "bmp" ...), the
+// file the user's alone; false, with no file left, when it cannot.
+bool kvWritePicture(const QImage& picture, const QString& path);
+
+// Writes the pictures of a stream to a video file that common players open, in the format its
+// suffix names: ".avi" is Motion-JPEG in an AVI container, anything else (".264") an H.264
+// elementary stream. Every ".264" frame carries its device time in a user-data SEI message (the
+// identifier below, then the time as 8 big-endian bytes), and a key frame comes at least once a
+// second, so a reader can tell times and seek from the file alone. Every writer of record files
+// in the library goes through this class.
+//
+// Not thread-safe: one thread at a time (callers hold their own lock).
+class KVVideoFileWriter
+{
+public:
+    // The 16-byte identifier of the frame-time SEI message.
+    static const unsigned char FrameTimeUuid[16];
+
+    KVVideoFileWriter();
+    ~KVVideoFileWriter();
+
+    KVVideoFileWriter(const KVVideoFileWriter&) = delete;
+    KVVideoFileWriter& operator=(const KVVideoFileWriter&) = delete;
+
+    // Creates the file (owner read and write only); false, with nothing left behind, when it
+    // cannot be made or the encoder cannot start. Width and height are rounded down to even.
+    bool open(const QString& path, int width, int height, int framesPerSecond);
+    bool isOpen() const;
+    // Encodes one picture (scaled to the file's size when it differs) taken at deviceTimeUs.
+    bool writeFrame(const QImage& picture, qint64 deviceTimeUs);
+    // Flushes the encoder and closes the file; the times stay readable.
+    void close();
+
+    QString path() const { return m_path; }
+    qint64 firstFrameTime() const { return m_firstTime; }
+    qint64 lastFrameTime() const { return m_lastTime; }
+    int framesWritten() const { return m_frames; }
+
+private:
+    struct Codec;
+
+    QString m_path;
+    std::unique_ptr<Codec> m_codec;
+    qint64 m_firstTime = 0;
+    qint64 m_lastTime = 0;
+    int m_frames = 0;
+};
