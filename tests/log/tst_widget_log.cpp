@@ -674,6 +674,11 @@ void tst_Widget_Log::saveScreenshot()
     const QString target = qEnvironmentVariable("KV_LOGPAGE_SHOT");
     if (target.isEmpty())
         QSKIP("KV_LOGPAGE_SHOT names no file");
+    // Dressed as the program dresses it.
+    QFile styleSheet(QStringLiteral(":/qss/res/gray1/Kelvomar_gray1.qss"));
+    if (styleSheet.open(QIODevice::ReadOnly))
+        qApp->setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+    m_page = std::make_unique<Widget_Log>();
     choose("m_pCbLogType", KVLogKind_Operation);
     search();
     QVERIFY(m_page->logsModel()->rowCount() > 0);
