@@ -592,7 +592,7 @@ void tst_Widget_Log::backupThroughChooserWritesChosenName()
     const QDir dir(m_dir.path());
     onNextChooser([&](QFileDialog* dialog) {
         dialog->setDirectory(dir);
-        dialog->selectFile(dir.filePath(chosen));
+        dialog->selectFile(chosen);
         static_cast<QDialog*>(dialog)->accept();
     });
     button(1012)->click();
@@ -623,13 +623,15 @@ void tst_Widget_Log::viewBackupShowsRowsAndKeepsFilters()
     choose("m_pCbMinorType", 3);
     choose("m_pCbGroup", QStringLiteral("alice-g"));
     QVERIFY(!button(1012)->isEnabled());
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
     onNextChooser([&](QFileDialog* dialog) {
-        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+        mode = dialog->fileMode();
         dialog->setDirectory(m_dir.path());
-        dialog->selectFile(path);
+        dialog->selectFile(QFileInfo(path).fileName());
         static_cast<QDialog*>(dialog)->accept();
     });
     button(1013)->click();
+    QCOMPARE(mode, QFileDialog::ExistingFile);
     KVLogsModel* model = m_page->logsModel();
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(model->data(model->index(0, 0)).toInt(), 1);

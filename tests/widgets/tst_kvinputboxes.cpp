@@ -41,10 +41,16 @@ void onNextChooser(std::function<void(QFileDialog*)> action)
     timer->start();
 }
 
+// A folder is chosen by opening it (the dialog answers with its current folder); a file by
+// typing its name, which needs no listing of the folder to be loaded first.
 void choose(QFileDialog* dialog, const QString& path)
 {
-    dialog->setDirectory(QFileInfo(path).absolutePath());
-    dialog->selectFile(path);
+    if (QFileInfo(path).isDir()) {
+        dialog->setDirectory(path);
+    } else {
+        dialog->setDirectory(QFileInfo(path).absolutePath());
+        dialog->selectFile(QFileInfo(path).fileName());
+    }
     static_cast<QDialog*>(dialog)->accept();
 }
 
@@ -206,15 +212,18 @@ void tst_KvInputBoxes::chooserTakesModeFilterAndDirectory()
     QStringList filters;
     QString directory;
     QString title;
+    bool kitDelegate = false;
     onNextChooser([&](QFileDialog* dialog) {
         mode = dialog->fileMode();
         filters = dialog->nameFilters();
         directory = dialog->directory().absolutePath();
         title = dialog->window()->windowTitle();
-        QVERIFY(qobject_cast<KvItemDelegate*>(dialog->findChild<QListView*>()->itemDelegate()));
+        const auto* list = dialog->findChild<QListView*>();
+        kitDelegate = list && qobject_cast<KvItemDelegate*>(list->itemDelegate());
         choose(dialog, file);
     });
     QTest::mouseClick(&combo, Qt::LeftButton);
+    QVERIFY(kitDelegate);
     QCOMPARE(mode, QFileDialog::ExistingFile);
     QCOMPARE(filters, QStringList { QStringLiteral("*.mp4") });
     QCOMPARE(directory, QDir(m_dir.filePath(QStringLiteral("records/a"))).absolutePath());
