@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -42,22 +41,18 @@ void onNextChooser(std::function<void(QFileDialog*)> action)
     timer->start();
 }
 
-// A folder is chosen by opening it (the dialog answers with its current folder). A file is
-// selected once the dialog has listed its folder (a selection made earlier is dropped when the
-// listing arrives); the dialog then ends as its Open button ends it.
+// A folder is chosen by opening it (the dialog answers with its current folder), a file by
+// typing its name as the user does; the dialog then ends as its Open button ends it.
 void choose(QFileDialog* dialog, const QString& path)
 {
     if (QFileInfo(path).isDir()) {
         dialog->setDirectory(path);
     } else {
-        const QString folder = QFileInfo(path).absolutePath();
-        dialog->setDirectory(folder);
-        auto* model = dialog->findChild<QFileSystemModel*>();
-        const auto listed = [&] { return model && model->rowCount(model->index(folder)) > 0; };
-        // Bounded, and the dialog is ended either way: a check that fails must not hang the test.
-        for (int step = 0; step < 500 && !listed(); ++step)
-            QTest::qWait(10);
-        dialog->selectFile(path);
+        dialog->setDirectory(QFileInfo(path).absolutePath());
+        if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView")))
+            list->clearSelection();
+        if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->setText(QFileInfo(path).fileName());
     }
     static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
 }
