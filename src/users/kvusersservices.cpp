@@ -5,6 +5,7 @@
 #include "users/kvcuruserright.h"
 #include "users/kvuser.h"
 #include "users/kvusersdevicelistrights.h"
+#include "users/kvuserslogpageusers.h"
 #include "users/kvusersmodel.h"
 
 void KVUsersServices::registerServices()
@@ -19,4 +20,5 @@ void KVUsersServices::registerServices()
         return std::nullopt;
     });
     KVUsersDeviceListRights::install();
+    KVUsersLogPageUsers::install();
 }

@@ -7,13 +7,12 @@
 #include "users/kvaccountform.h"
 #include "users/kvusersmodel.h"
 #include "widgets/dialog_base.h"
+#include "widgets/kvcombobox.h"
 
-#include <QComboBox>
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 
 namespace {
@@ -49,11 +48,8 @@ Widget_Account_Lock::Widget_Account_Lock(QWidget* parent)
 
     auto* nameLabel = new QLabel(KVLanguage::text(TextUserName), formContainer);
     nameLabel->setObjectName(QStringLiteral("label"));
-    // Stand-in for the widget kit's combo box: the same list popup and ten visible rows.
-    m_pComboUserName = new QComboBox(formContainer);
+    m_pComboUserName = new KvComboBox(formContainer);
     m_pComboUserName->setObjectName(QStringLiteral("m_pComboUserName"));
-    m_pComboUserName->setView(new QListView(m_pComboUserName));
-    m_pComboUserName->setMaxVisibleItems(10);
     m_pComboUserName->setMinimumWidth(120);
     m_pComboUserName->setFixedHeight(25);
     form->addRow(nameLabel, m_pComboUserName);

@@ -2,7 +2,7 @@
 
 #include "widgets/widget_dialogbase.h"
 
-class QComboBox;
+class KvComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -28,7 +28,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QComboBox* m_pComboUserName = nullptr;
+    KvComboBox* m_pComboUserName = nullptr;
     QLineEdit* m_pEdtPassword = nullptr;
     QPushButton* m_pBtnLogin = nullptr;
 };

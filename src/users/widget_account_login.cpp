@@ -8,15 +8,14 @@
 #include "users/kvuser.h"
 #include "users/kvusersmodel.h"
 #include "widgets/dialog_base.h"
+#include "widgets/kvcombobox.h"
 #include "widgets/model_msghelper.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 
 namespace {
@@ -52,11 +51,8 @@ Widget_Account_Login::Widget_Account_Login(QWidget* parent)
 
     auto* nameLabel = new QLabel(KVLanguage::text(TextUserName), formContainer);
     nameLabel->setObjectName(QStringLiteral("label"));
-    // Stand-in for the widget kit's combo box: the same list popup and ten visible rows.
-    m_CbUserName = new QComboBox(formContainer);
+    m_CbUserName = new KvComboBox(formContainer);
     m_CbUserName->setObjectName(QStringLiteral("m_CbUserName"));
-    m_CbUserName->setView(new QListView(m_CbUserName));
-    m_CbUserName->setMaxVisibleItems(10);
     m_CbUserName->setEditable(true);
     m_CbUserName->setInsertPolicy(QComboBox::NoInsert);
     m_CbUserName->setFixedHeight(25);

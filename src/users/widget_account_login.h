@@ -3,7 +3,7 @@
 #include "widgets/widget_dialogbase.h"
 
 class QCheckBox;
-class QComboBox;
+class KvComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -30,7 +30,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QComboBox* m_CbUserName = nullptr;
+    KvComboBox* m_CbUserName = nullptr;
     QLineEdit* m_pEdtPassword = nullptr;
     QCheckBox* m_pCbAuto = nullptr;
     QPushButton* m_pBtnLogin = nullptr;
