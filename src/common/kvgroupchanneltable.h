@@ -21,6 +21,9 @@ public:
     bool updateGroupChannel(KVGroupChannel* channel);
     bool deleteGroupChannel(KVGroupChannel* channel);
     QList<KVGroupChannel*> getGroupChannels(KVGroupDevice* groupDevice);
+    // Every channel of every placement, by GroupDeviceID and then in display order (one query
+    // for the whole tree).
+    QList<KVGroupChannel*> getAllGroupChannels();
 
 private:
     KVDatabase m_db;

@@ -20,6 +20,9 @@ public:
     bool updateGroupDevice(KVGroupDevice* groupDevice);
     bool deleteGroupDevice(KVGroupDevice* groupDevice);
     QList<KVGroupDevice*> getGroupDevices(KVGroup* group);
+    // Every placement of every group, by GroupID and then in display order (one query for
+    // the whole tree).
+    QList<KVGroupDevice*> getAllGroupDevices();
 
 private:
     KVDatabase m_db;

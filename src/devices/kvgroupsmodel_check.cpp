@@ -139,6 +139,16 @@ void KVGroupsModel::redrawGroupDevice(KVGroupDevice* groupDevice, KVGroup* group
     emit dataChanged(index, index);
 }
 
+void KVGroupsModel::redrawGroupDevices(KVGroup* group)
+{
+    // One range for all placements of the group: a view handles it at once, where one
+    // notification per row costs it a pass each.
+    const QList<KVGroupDevice*>& groupDevices = group->groupDevices();
+    if (!groupDevices.isEmpty())
+        emit dataChanged(createIndex(0, 0, groupDevices.first()),
+            createIndex(groupDevices.size() - 1, 0, groupDevices.last()));
+}
+
 void KVGroupsModel::redrawGroup(KVGroup* group)
 {
     const QModelIndex index = indexOfGroup(group);
@@ -238,7 +248,6 @@ bool KVGroupsModel::setRecordCheck(KVModel_Base* item, int value)
         const QList<KVGroupDevice*>& groupDevices = group->groupDevices();
         for (int row = 0; row < groupDevices.size(); ++row) {
             KVGroupDevice* groupDevice = groupDevices.at(row);
-            redrawGroupDevice(groupDevice, group, row);
             groupDevice->recordStrategyCheck = value;
             for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
                 if (value == 2)
@@ -248,6 +257,7 @@ bool KVGroupsModel::setRecordCheck(KVModel_Base* item, int value)
             }
             redrawChannelsOf(groupDevice);
         }
+        redrawGroupDevices(group);
         redrawGroup(group);
         return true;
     }
@@ -390,7 +400,6 @@ bool KVGroupsModel::setAlarmCheck(KVModel_Base* item, int value)
         const QList<KVGroupDevice*>& groupDevices = group->groupDevices();
         for (int row = 0; row < groupDevices.size(); ++row) {
             KVGroupDevice* groupDevice = groupDevices.at(row);
-            redrawGroupDevice(groupDevice, group, row);
             groupDevice->strategyCheck = quint8(value);
             for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
                 if (value == 2)
@@ -400,6 +409,7 @@ bool KVGroupsModel::setAlarmCheck(KVModel_Base* item, int value)
             }
             redrawChannelsOf(groupDevice);
         }
+        redrawGroupDevices(group);
         redrawGroup(group);
         return true;
     }
