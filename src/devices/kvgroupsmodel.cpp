@@ -633,24 +633,29 @@ void KVGroupsModel::updateChannels(const QList<KVGroupChannel*>& channels)
 
 bool KVGroupsModel::updateGroupRows(KVGroup* group)
 {
+    redrawGroupRows(group, {});
+    return true;
+}
+
+void KVGroupsModel::redrawGroupRows(KVGroup* group, const QList<int>& roles)
+{
     const QModelIndex groupIndex = indexOfGroup(group);
     if (!groupIndex.isValid())
-        return true;
+        return;
     // One range per parent: views and proxies expect both corners of a change under the
     // same parent.
-    emit dataChanged(groupIndex, groupIndex);
+    emit dataChanged(groupIndex, groupIndex, roles);
     const QList<KVGroupDevice*>& groupDevices = group->groupDevices();
     if (groupDevices.isEmpty())
-        return true;
+        return;
     emit dataChanged(createIndex(0, 0, groupDevices.first()),
-        createIndex(groupDevices.size() - 1, 0, groupDevices.last()));
+        createIndex(groupDevices.size() - 1, 0, groupDevices.last()), roles);
     for (KVGroupDevice* groupDevice : groupDevices) {
         const QList<KVGroupChannel*>& channels = groupDevice->channels();
         if (!channels.isEmpty())
-            emit dataChanged(
-                createIndex(0, 0, channels.first()), createIndex(channels.size() - 1, 0, channels.last()));
+            emit dataChanged(createIndex(0, 0, channels.first()),
+                createIndex(channels.size() - 1, 0, channels.last()), roles);
     }
-    return true;
 }
 
 bool KVGroupsModel::updateAllGroups()
@@ -675,16 +680,29 @@ void KVGroupsModel::redrawCheckChange(KVGroup* group)
     const int row = groupDevice ? group->groupDevices().indexOf(groupDevice) : -1;
     const QModelIndex groupIndex = indexOfGroup(group);
     if (row < 0 || !groupIndex.isValid()) {
-        updateGroupRows(group);
+        redrawGroupRows(group, checkRoles());
         return;
     }
-    if (KVGroupChannel* channel = groupDevice->checkChangeSource())
-        refreshChannel(groupDevice, channel);
-    else
+    if (KVGroupChannel* channel = groupDevice->checkChangeSource()) {
+        const int channelRow = groupDevice->channels().indexOf(channel);
+        if (channelRow >= 0) {
+            const QModelIndex channelIndex = createIndex(channelRow, 0, channel);
+            emit dataChanged(channelIndex, channelIndex, checkRoles());
+        }
+    } else {
         redrawChannelsOf(groupDevice);
+    }
     const QModelIndex deviceIndex = createIndex(row, 0, groupDevice);
-    emit dataChanged(deviceIndex, deviceIndex);
-    emit dataChanged(groupIndex, groupIndex);
+    emit dataChanged(deviceIndex, deviceIndex, checkRoles());
+    emit dataChanged(groupIndex, groupIndex, checkRoles());
+}
+
+const QList<int>& KVGroupsModel::checkRoles()
+{
+    // Named with a check redraw, so that views know that no text and no size changed.
+    static const QList<int> roles { Qt::CheckStateRole, ChannelCheckRole, RecordStrategyCheckRole,
+        RecordFileCheckRole, AlarmStrategyCheckRole };
+    return roles;
 }
 
 void KVGroupsModel::localRecordScheduleStateChangeRes(QModelIndex index)

@@ -191,6 +191,9 @@ private:
     // Redraws what one check action changed: the toggled item's rows and its ancestors' rows.
     void redrawCheckChange(KVGroup* group);
     void redrawGroupDevices(KVGroup* group);
+    void redrawGroupRows(KVGroup* group, const QList<int>& roles);
+    // The roles a check-box redraw names.
+    static const QList<int>& checkRoles();
 
     mutable QHash<const KVDevice*, QList<KVGroupDevice*>> m_placementsByDevice;
     mutable QHash<const KVDevice*, QList<KVGroupDevice*>> m_placementsServedBy;

@@ -125,8 +125,8 @@ void KVGroupsModel::redrawChannelsOf(KVGroupDevice* groupDevice)
 {
     const QList<KVGroupChannel*>& channels = groupDevice->channels();
     if (!channels.isEmpty())
-        emit dataChanged(
-            createIndex(0, 0, channels.first()), createIndex(channels.size() - 1, 0, channels.last()));
+        emit dataChanged(createIndex(0, 0, channels.first()),
+            createIndex(channels.size() - 1, 0, channels.last()), checkRoles());
 }
 
 void KVGroupsModel::redrawGroupDevice(KVGroupDevice* groupDevice, KVGroup* group, int row)
@@ -136,7 +136,7 @@ void KVGroupsModel::redrawGroupDevice(KVGroupDevice* groupDevice, KVGroup* group
     if (row < 0)
         return;
     const QModelIndex index = createIndex(row, 0, groupDevice);
-    emit dataChanged(index, index);
+    emit dataChanged(index, index, checkRoles());
 }
 
 void KVGroupsModel::redrawGroupDevices(KVGroup* group)
@@ -146,14 +146,14 @@ void KVGroupsModel::redrawGroupDevices(KVGroup* group)
     const QList<KVGroupDevice*>& groupDevices = group->groupDevices();
     if (!groupDevices.isEmpty())
         emit dataChanged(createIndex(0, 0, groupDevices.first()),
-            createIndex(groupDevices.size() - 1, 0, groupDevices.last()));
+            createIndex(groupDevices.size() - 1, 0, groupDevices.last()), checkRoles());
 }
 
 void KVGroupsModel::redrawGroup(KVGroup* group)
 {
     const QModelIndex index = indexOfGroup(group);
     if (index.isValid())
-        emit dataChanged(index, index);
+        emit dataChanged(index, index, checkRoles());
 }
 
 // --- Aggregated strategy checks -----------------------------------------------------------------
