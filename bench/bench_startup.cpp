@@ -246,9 +246,15 @@ bool measure(const QString& executable, const QString& home, const Size& size)
     qint64 cold = -1;
     qint64 peakMb = 0;
     for (int run = 0; run < Runs; ++run) {
-        MapWatcher watcher;
+        // The server may still be letting go of the previous client.
+        std::unique_ptr<MapWatcher> watching = std::make_unique<MapWatcher>();
+        for (int attempt = 0; attempt < 50 && !watching->ok(); ++attempt) {
+            QThread::msleep(100);
+            watching = std::make_unique<MapWatcher>();
+        }
+        MapWatcher& watcher = *watching;
         if (!watcher.ok()) {
-            std::fprintf(stderr, "no X server: run under xvfb-run\n");
+            std::fprintf(stderr, "no X server (run %d): run under xvfb-run\n", run + 1);
             return false;
         }
         QProcess client;
@@ -280,6 +286,9 @@ bool measure(const QString& executable, const QString& home, const Size& size)
             return false;
         }
         peakMb = std::max({ peakMb, peakAtMap, peakSettled });
+        std::fprintf(stderr, "  start %d: main window after %lld ms, peak RSS %lld MB (%lld MB when mapped)\n", run + 1,
+            static_cast<long long>(elapsed), static_cast<long long>(std::max(peakAtMap, peakSettled)),
+            static_cast<long long>(peakAtMap));
         if (run == 0)
             cold = elapsed;
         else
