@@ -1,7 +1,8 @@
 // Start-up of the real client to its main window, on an X server (run it under xvfb-run):
 // the time from starting the executable until its main window is mapped, and the process's
 // peak resident memory by then and after the logins have run for a few seconds.
-// - 4 096 recorders of 16 channels in 16 groups, half answered by a simulated fleet, half at
+// - 4 096 recorders of 16 channels in 16 groups, half on the demo fleet (the fleet file beside
+//   the client; its recorders of 16 channels or more, each registered many times), half at
 //   addresses nobody answers: goal under 1 s and under 250 MB peak;
 // - 256 recorders of 16 channels, the same way: goal under 300 ms.
 // The user logs in automatically (a super user who has logged in before). Prints the cold
@@ -58,28 +59,43 @@ QString addressOf(int id)
     return QStringLiteral("10.40.%1.%2").arg(id / 250).arg(id % 250 + 1);
 }
 
-// Recorders with an odd ID answer; the others are at addresses the fleet does not have.
-QByteArray fleetOf(int devices)
+struct Recorder
 {
-    QJsonArray recorders;
-    for (int id = 1; id <= devices; id += 2) {
-        QJsonObject account { { "user", "admin" }, { "password", "Bench-pass1" }, { "rights", "all" } };
-        recorders.append(QJsonObject { { "id", QStringLiteral("r%1").arg(id) }, { "profile", "nvr" },
-            { "channels", ChannelsPerDevice }, { "address", addressOf(id) }, { "port", 9000 },
-            { "accounts", QJsonArray { account } } });
+    QString address;
+    int port = 0;
+    QString user;
+    QString password;
+};
+
+// The demo fleet's recorders that have at least as many channels as the registered devices, so
+// that no device trims its placements.
+QList<Recorder> demoRecorders(const QString& programFolder)
+{
+    QFile file(QDir(programFolder).filePath(QStringLiteral("kvfleet.json")));
+    QList<Recorder> found;
+    if (!file.open(QIODevice::ReadOnly))
+        return found;
+    const QJsonArray recorders = QJsonDocument::fromJson(file.readAll()).object().value("recorders").toArray();
+    for (const QJsonValue& value : recorders) {
+        const QJsonObject recorder = value.toObject();
+        const QJsonObject account = recorder.value("accounts").toArray().first().toObject();
+        if (!recorder.value("online").toBool(true) || recorder.value("channels").toInt() < ChannelsPerDevice)
+            continue;
+        found.append({ recorder.value("address").toString(), recorder.value("port").toInt(9000),
+            account.value("user").toString(), account.value("password").toString() });
     }
-    return QJsonDocument(QJsonObject { { "recorders", recorders } }).toJson(QJsonDocument::Compact);
+    return found;
 }
 
-bool fill(int devices)
+// Devices with an odd ID are on the demo fleet; the others are at addresses nobody answers.
+bool fill(int devices, const QList<Recorder>& fleet)
 {
     KVDatabase db;
     if (!db.beginTransaction())
         return false;
     QSqlQuery device(db), group(db), placement(db), channel(db);
     device.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, DeviceID, IDType, Port, User, "
-                                  "Password, ChannelNum, IsVirtualDevice) VALUES(?, ?, ?, '', 0, 9000, "
-                                  "'admin', 'Bench-pass1', ?, 0)"));
+                                  "Password, ChannelNum, IsVirtualDevice) VALUES(?, ?, ?, '', 0, ?, ?, ?, ?, 0)"));
     group.prepare(QStringLiteral("INSERT INTO TGroup(ID, Name, OrderNum) VALUES(?, ?, ?)"));
     placement.prepare(QStringLiteral(
         "INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID, OrderNum) VALUES(?, ?, ?, ?, ?)"));
@@ -95,9 +111,14 @@ bool fill(int devices)
     }
     for (int id = 1; id <= devices; ++id) {
         const QString name = QStringLiteral("NVR %1").arg(id);
+        const bool answers = id % 2 == 1;
+        const Recorder& recorder = fleet.at((id / 2) % fleet.size());
         device.addBindValue(id);
         device.addBindValue(name);
-        device.addBindValue(addressOf(id));
+        device.addBindValue(answers ? recorder.address : addressOf(id));
+        device.addBindValue(answers ? recorder.port : 9000);
+        device.addBindValue(answers ? recorder.user : QStringLiteral("admin"));
+        device.addBindValue(answers ? recorder.password : QStringLiteral("Bench-pass1"));
         device.addBindValue(ChannelsPerDevice);
         placement.addBindValue(id);
         placement.addBindValue(name);
@@ -215,12 +236,8 @@ private:
     bool m_ok = false;
 };
 
-bool measure(const QString& executable, const QString& home, const Size& size)
+bool measure(const QString& executable, const QString& home, const QList<Recorder>& fleet, const Size& size)
 {
-    QFile fleet(QDir(home).filePath(QStringLiteral("fleet.json")));
-    if (!fleet.open(QIODevice::WriteOnly | QIODevice::Truncate) || fleet.write(fleetOf(size.devices)) < 0)
-        return false;
-    fleet.close();
     {
         KVDatabase db;
         for (const char* table : { "TGroupChannel", "TGroupDevice", "TGroup", "TDevice" }) {
@@ -228,7 +245,7 @@ bool measure(const QString& executable, const QString& home, const Size& size)
                 return false;
         }
     }
-    if (!fill(size.devices)) {
+    if (!fill(size.devices, fleet)) {
         std::fprintf(stderr, "could not fill the database\n");
         return false;
     }
@@ -238,7 +255,6 @@ bool measure(const QString& executable, const QString& home, const Size& size)
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral(".config")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-    environment.insert(QStringLiteral("QKV_ADAPTER_FLEET"), fleet.fileName());
     environment.insert(QStringLiteral("QKV_ADAPTER_DATA"), QDir(home).filePath(QStringLiteral("recorders")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
 
@@ -335,8 +351,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not prepare the client's files\n");
         return 2;
     }
+    const QList<Recorder> fleet = demoRecorders(QFileInfo(executable).absolutePath());
+    if (fleet.isEmpty()) {
+        std::fprintf(stderr, "no demo fleet beside the client\n");
+        return 2;
+    }
     bool met = true;
     for (const Size& size : { Size { 4096, 1000, 250 }, Size { 256, 300, 0 } })
-        met = measure(executable, home.path(), size) && met;
+        met = measure(executable, home.path(), fleet, size) && met;
     return met ? 0 : 1;
 }
