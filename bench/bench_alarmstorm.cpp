@@ -290,8 +290,9 @@ int main(int argc, char** argv)
         latencyMet ? "met" : "MISSED");
     const qint64 growth = rssAfter - rssBefore;
     const bool memoryMet = growth < GoalGrowthKiB;
-    std::printf("  resident memory: before %lld KiB, peak %lld KiB, after %lld KiB, growth %lld KiB (goal < %lld "
-                "KiB): %s\n",
+    std::printf(
+        "  resident memory: before %lld KiB, peak %lld KiB, after %lld KiB, growth %lld KiB (goal < %lld "
+        "KiB): %s\n",
         static_cast<long long>(rssBefore), static_cast<long long>(rssPeak), static_cast<long long>(rssAfter),
         static_cast<long long>(growth), static_cast<long long>(GoalGrowthKiB), memoryMet ? "met" : "MISSED");
 

@@ -179,19 +179,22 @@ int main(int argc, char** argv)
     const auto state = [](int n) { return n % 2 == 0 ? 2 : 0; };
 
     const QList<Case> cases = {
-        { "playback check, channel", 1.0, [&](int n) { model->setData(channelIndex, state(n), ChannelCheckRole); } },
+        { "playback check, channel", 1.0,
+            [&](int n) { model->setData(channelIndex, state(n), ChannelCheckRole); } },
         { "alarm strategy, channel", 1.0,
             [&](int n) { model->setData(channelIndex, state(n), AlarmStrategyCheckRole); } },
         { "alarm strategy, device", 1.0,
             [&](int n) { model->setData(placementIndex, state(n), AlarmStrategyCheckRole); } },
-        { "alarm strategy, group", 5.0, [&](int n) { model->setData(groupIndex, state(n), AlarmStrategyCheckRole); } },
+        { "alarm strategy, group", 5.0,
+            [&](int n) { model->setData(groupIndex, state(n), AlarmStrategyCheckRole); } },
         { "item check, channel", 1.0, [&](int n) { channel->setCheckState(quint8(state(n))); } },
         { "item check, device", 1.0, [&](int n) { placement->setCheckState(quint8(state(n))); } },
         { "item check, group", 5.0, [&](int n) { group->setCheckState(quint8(state(n))); } },
     };
 
     bool met = true;
-    std::printf("check toggles, %d channels, every row expanded:\n", Groups * DevicesPerGroup * ChannelsPerDevice);
+    std::printf(
+        "check toggles, %d channels, every row expanded:\n", Groups * DevicesPerGroup * ChannelsPerDevice);
     for (const Case& each : cases) {
         QList<double> times;
         double cold = 0;
@@ -211,8 +214,8 @@ int main(int argc, char** argv)
         const double median = times.at(times.size() / 2);
         const bool ok = median < each.goalMs;
         met = met && ok;
-        std::printf("  %-26s cold %7.3f ms, median %7.3f ms over %d clicks (goal < %.0f ms): %s\n", each.name, cold,
-            median, int(times.size()), each.goalMs, ok ? "met" : "MISSED");
+        std::printf("  %-26s cold %7.3f ms, median %7.3f ms over %d clicks (goal < %.0f ms): %s\n", each.name,
+            cold, median, int(times.size()), each.goalMs, ok ? "met" : "MISSED");
     }
 
     delete view;

@@ -198,7 +198,10 @@ int main(int argc, char** argv)
     std::printf("device list and group tree ready: %d devices, %d channels, cold %lld ms, median %lld ms "
                 "over %d runs (goal < %lld ms): %s\n",
         rows, channels, static_cast<long long>(coldReady), static_cast<long long>(median), int(ready.size()),
-        static_cast<long long>(GoalMs), !complete ? "INCOMPLETE" : median < GoalMs ? "met" : "MISSED");
+        static_cast<long long>(GoalMs),
+        !complete             ? "INCOMPLETE"
+            : median < GoalMs ? "met"
+                              : "MISSED");
     std::printf("every answered device (%d) logged in after: cold %lld ms, median %lld ms\n", Answered,
         static_cast<long long>(coldLoggedIn), static_cast<long long>(allLoggedIn.at(allLoggedIn.size() / 2)));
     return complete && median < GoalMs ? 0 : 1;

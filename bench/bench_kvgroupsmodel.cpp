@@ -143,9 +143,13 @@ bool measure(const Size& size)
     std::sort(times.begin(), times.end());
     const qint64 median = times.at(times.size() / 2);
     const bool met = median < size.goalMs && complete;
-    std::printf("group tree load, %d channels: cold %lld ms, median %lld ms over %d runs (goal < %lld ms): %s\n",
+    std::printf(
+        "group tree load, %d channels: cold %lld ms, median %lld ms over %d runs (goal < %lld ms): %s\n",
         expected, static_cast<long long>(cold), static_cast<long long>(median), int(times.size()),
-        static_cast<long long>(size.goalMs), met ? "met" : complete ? "MISSED" : "INCOMPLETE TREE");
+        static_cast<long long>(size.goalMs),
+        met            ? "met"
+            : complete ? "MISSED"
+                       : "INCOMPLETE TREE");
     return met;
 }
 

@@ -118,12 +118,14 @@ QList<Recorder> generatedFleet(int channels)
         recorders.append(QJsonObject { { "id", QStringLiteral("g%1").arg(i) }, { "profile", "nvr" },
             { "channels", 16 }, { "address", address }, { "port", 9000 },
             { "accounts",
-                QJsonArray { QJsonObject { { "user", "admin" }, { "password", "Grid-pass1" }, { "rights", "all" } } } } });
+                QJsonArray { QJsonObject {
+                    { "user", "admin" }, { "password", "Grid-pass1" }, { "rights", "all" } } } } });
         fleet.append({ address.toUtf8(), 9000, "admin", "Grid-pass1", 16 });
     }
     QString error;
     if (!KVAdapterControl::loadFleetJson(
-            QJsonDocument(QJsonObject { { "recorders", recorders } }).toJson(QJsonDocument::Compact), &error)) {
+            QJsonDocument(QJsonObject { { "recorders", recorders } }).toJson(QJsonDocument::Compact),
+            &error)) {
         std::fprintf(stderr, "fleet refused: %s\n", qPrintable(error));
         return {};
     }
@@ -280,7 +282,8 @@ int main(int argc, char** argv)
         for (size_t r = 0; r < fleet.size() && int(running.size()) < surfaces; ++r) {
             if (sinks[r]->lastCode != KVConnLoggedIn)
                 continue;
-            for (int channel = 0; channel < fleet[int(r)].channels && int(running.size()) < surfaces; ++channel) {
+            for (int channel = 0; channel < fleet[int(r)].channels && int(running.size()) < surfaces;
+                 ++channel) {
                 CountingVideo* video = videos[running.size()];
                 PreviewRequest request {};
                 request.channel = channel;
@@ -304,8 +307,8 @@ int main(int argc, char** argv)
             }
         }
         std::printf("surfaces %d%s, previews %d (%s stream), overlay %s, platform %s\n", surfaces,
-            opaque ? " (opaque)" : "", int(running.size()), subStream ? "sub" : "main", overlayOn ? "on" : "off",
-            qPrintable(QGuiApplication::platformName()));
+            opaque ? " (opaque)" : "", int(running.size()), subStream ? "sub" : "main",
+            overlayOn ? "on" : "off", qPrintable(QGuiApplication::platformName()));
 
         // Warm up, then measure.
         QElapsedTimer clock;
@@ -323,12 +326,12 @@ int main(int argc, char** argv)
                 // On a display, what the screen shows; offscreen, what the window paints.
                 QPixmap shot;
                 if (QGuiApplication::platformName() == QLatin1String("xcb"))
-                    shot
-                        = window.screen()->grabWindow(0, window.x(), window.y(), window.width(), window.height());
+                    shot = window.screen()->grabWindow(
+                        0, window.x(), window.y(), window.width(), window.height());
                 if (shot.isNull())
                     shot = window.grab();
-                std::printf(
-                    "screenshot %s: %s\n", qPrintable(screenshot), shot.save(screenshot) ? "saved" : "FAILED");
+                std::printf("screenshot %s: %s\n", qPrintable(screenshot),
+                    shot.save(screenshot) ? "saved" : "FAILED");
             }
             QCoreApplication::quit();
         });
@@ -346,22 +349,24 @@ int main(int argc, char** argv)
             static_cast<unsigned long long>(painted), perSurface);
         const double guiCores = guiCpu / wall;
         const double processCores = cpu / wall;
-        std::printf("CPU: GUI thread %.2f s = %.0f%% of one core; whole process %.2f s = %.0f%% (render threads "
-                    "%.0f%%), %.0f us per painted picture\n",
+        std::printf(
+            "CPU: GUI thread %.2f s = %.0f%% of one core; whole process %.2f s = %.0f%% (render threads "
+            "%.0f%%), %.0f us per painted picture\n",
             guiCpu, 100.0 * guiCores, cpu, 100.0 * processCores, 100.0 * (cpu - guiCpu) / wall,
             painted ? cpu * 1e6 / double(painted) : 0.0);
         const bool previewsMet = int(running.size()) == surfaces;
         const bool rateMet = perSurface >= LeastPicturesPerSecond;
         // The whole grid of the usual layout, and the GUI thread for the largest one.
         const bool cpuMet = surfaces <= 64 ? processCores < 1.0 : guiCores < 1.0;
-        std::printf("goals: %d previews (%d): %s; %.0f pictures per surface per second (at least %.0f): %s; %s "
-                    "under one core: %s\n",
-            surfaces, int(running.size()), previewsMet ? "met" : "MISSED", PicturesPerSecond, LeastPicturesPerSecond,
-            rateMet ? "met" : "MISSED", surfaces <= 64 ? "whole process" : "GUI thread", cpuMet ? "met" : "MISSED");
+        std::printf(
+            "goals: %d previews (%d): %s; %.0f pictures per surface per second (at least %.0f): %s; %s "
+            "under one core: %s\n",
+            surfaces, int(running.size()), previewsMet ? "met" : "MISSED", PicturesPerSecond,
+            LeastPicturesPerSecond, rateMet ? "met" : "MISSED",
+            surfaces <= 64 ? "whole process" : "GUI thread", cpuMet ? "met" : "MISSED");
         for (const Running& r : running)
             QKVAdapterStopPreview(r.connection, r.preview);
         return previewsMet && rateMet && cpuMet;
-
     };
     bool met = true;
     for (int surfaces : grids)

@@ -75,7 +75,8 @@ QList<Recorder> demoRecorders(const QString& programFolder)
     QList<Recorder> found;
     if (!file.open(QIODevice::ReadOnly))
         return found;
-    const QJsonArray recorders = QJsonDocument::fromJson(file.readAll()).object().value("recorders").toArray();
+    const QJsonArray recorders
+        = QJsonDocument::fromJson(file.readAll()).object().value("recorders").toArray();
     for (const QJsonValue& value : recorders) {
         const QJsonObject recorder = value.toObject();
         const QJsonObject account = recorder.value("accounts").toArray().first().toObject();
@@ -94,8 +95,9 @@ bool fill(int devices, const QList<Recorder>& fleet)
     if (!db.beginTransaction())
         return false;
     QSqlQuery device(db), group(db), placement(db), channel(db);
-    device.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, DeviceID, IDType, Port, User, "
-                                  "Password, ChannelNum, IsVirtualDevice) VALUES(?, ?, ?, '', 0, ?, ?, ?, ?, 0)"));
+    device.prepare(
+        QStringLiteral("INSERT INTO TDevice(ID, Name, Address, DeviceID, IDType, Port, User, "
+                       "Password, ChannelNum, IsVirtualDevice) VALUES(?, ?, ?, '', 0, ?, ?, ?, ?, 0)"));
     group.prepare(QStringLiteral("INSERT INTO TGroup(ID, Name, OrderNum) VALUES(?, ?, ?)"));
     placement.prepare(QStringLiteral(
         "INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID, OrderNum) VALUES(?, ?, ?, ?, ?)"));
@@ -201,7 +203,8 @@ public:
         while (timer.elapsed() < timeoutMs) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
                 const bool mapped = (event->response_type & ~0x80) == XCB_MAP_NOTIFY;
-                const xcb_window_t window = mapped ? reinterpret_cast<xcb_map_notify_event_t*>(event)->window : 0;
+                const xcb_window_t window
+                    = mapped ? reinterpret_cast<xcb_map_notify_event_t*>(event)->window : 0;
                 std::free(event);
                 if (!mapped)
                     continue;
@@ -302,7 +305,8 @@ bool measure(const QString& executable, const QString& home, const QList<Recorde
             return false;
         }
         peakMb = std::max({ peakMb, peakAtMap, peakSettled });
-        std::fprintf(stderr, "  start %d: main window after %lld ms, peak RSS %lld MB (%lld MB when mapped)\n", run + 1,
+        std::fprintf(stderr,
+            "  start %d: main window after %lld ms, peak RSS %lld MB (%lld MB when mapped)\n", run + 1,
             static_cast<long long>(elapsed), static_cast<long long>(std::max(peakAtMap, peakSettled)),
             static_cast<long long>(peakAtMap));
         if (run == 0)
@@ -314,13 +318,15 @@ bool measure(const QString& executable, const QString& home, const QList<Recorde
     const qint64 median = times.at(times.size() / 2);
     const bool timeMet = median < size.goalMs;
     const bool memoryMet = size.goalPeakMb <= 0 || peakMb < size.goalPeakMb;
-    std::printf("start-up to the main window, %d recorders (%d answering), %d channels: cold %lld ms, median %lld "
-                "ms over %d starts (goal < %lld ms): %s; peak RSS %lld MB",
+    std::printf(
+        "start-up to the main window, %d recorders (%d answering), %d channels: cold %lld ms, median %lld "
+        "ms over %d starts (goal < %lld ms): %s; peak RSS %lld MB",
         size.devices, size.devices / 2, size.devices * ChannelsPerDevice, static_cast<long long>(cold),
         static_cast<long long>(median), int(times.size()), static_cast<long long>(size.goalMs),
         timeMet ? "met" : "MISSED", static_cast<long long>(peakMb));
     if (size.goalPeakMb > 0)
-        std::printf(" (goal < %lld MB): %s", static_cast<long long>(size.goalPeakMb), memoryMet ? "met" : "MISSED");
+        std::printf(
+            " (goal < %lld MB): %s", static_cast<long long>(size.goalPeakMb), memoryMet ? "met" : "MISSED");
     std::printf("\n");
     return timeMet && memoryMet;
 }

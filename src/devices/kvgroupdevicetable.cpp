@@ -99,8 +99,8 @@ QList<KVGroupDevice*> KVGroupDeviceTable::getAllGroupDevices()
 {
     QSqlQuery& query = m_db.query();
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral(
-            "SELECT ID, Name, DeviceID, GroupID, OrderNum FROM TGroupDevice ORDER BY GroupID, OrderNum, ID"))) {
+    if (!query.exec(QStringLiteral("SELECT ID, Name, DeviceID, GroupID, OrderNum FROM TGroupDevice ORDER BY "
+                                   "GroupID, OrderNum, ID"))) {
         qCWarning(lcGroupDeviceTable) << "getAllGroupDevices:" << query.lastError().text();
         return {};
     }

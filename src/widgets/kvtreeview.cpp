@@ -81,11 +81,13 @@ void KvTreeView::setModel(QAbstractItemModel* model)
     scheduleColumnSizing();
 }
 
-void KvTreeView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+void KvTreeView::dataChanged(
+    const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
     QTreeView::dataChanged(topLeft, bottomRight, roles);
     // A change that names only other roles (a check box) leaves texts and sizes as they were.
-    static const QList<int> sizingRoles { Qt::DisplayRole, Qt::DecorationRole, Qt::FontRole, Qt::SizeHintRole };
+    static const QList<int> sizingRoles { Qt::DisplayRole, Qt::DecorationRole, Qt::FontRole,
+        Qt::SizeHintRole };
     if (!roles.isEmpty()
         && std::none_of(roles.cbegin(), roles.cend(), [](int role) { return sizingRoles.contains(role); }))
         return;

@@ -66,7 +66,9 @@ bool exec(const QString& statement)
 
 bool addGroup(int id, int order)
 {
-    return exec(QStringLiteral("INSERT INTO TGroup(ID, Name, OrderNum) VALUES(%1, 'group %1', %2)").arg(id).arg(order));
+    return exec(QStringLiteral("INSERT INTO TGroup(ID, Name, OrderNum) VALUES(%1, 'group %1', %2)")
+                    .arg(id)
+                    .arg(order));
 }
 
 bool addPlacement(int id, int deviceId, int groupId, int order)
@@ -81,13 +83,14 @@ bool addPlacement(int id, int deviceId, int groupId, int order)
 
 bool addChannel(int id, int placementId, int no, int order, int virtualMember = 0)
 {
-    return exec(QStringLiteral("INSERT INTO TGroupChannel(ID, Name, GroupDeviceID, NO, StreamType, StreamContent, "
-                               "StreamProtocol, OrderNum, VirtualChID) VALUES(%1, 'ch %1', %2, %3, 1, 1, 1, %4, %5)")
-                    .arg(id)
-                    .arg(placementId)
-                    .arg(no)
-                    .arg(order)
-                    .arg(virtualMember));
+    return exec(
+        QStringLiteral("INSERT INTO TGroupChannel(ID, Name, GroupDeviceID, NO, StreamType, StreamContent, "
+                       "StreamProtocol, OrderNum, VirtualChID) VALUES(%1, 'ch %1', %2, %3, 1, 1, 1, %4, %5)")
+            .arg(id)
+            .arg(placementId)
+            .arg(no)
+            .arg(order)
+            .arg(virtualMember));
 }
 
 bool addDeviceRow(int id, bool isVirtual = false)
@@ -128,10 +131,8 @@ struct Range
 
 char* toString(const Range& range)
 {
-    return QTest::toString(QStringLiteral("(%1: %2..%3)")
-                               .arg(quintptr(range.parent), 0, 16)
-                               .arg(range.top)
-                               .arg(range.bottom));
+    return QTest::toString(
+        QStringLiteral("(%1: %2..%3)").arg(quintptr(range.parent), 0, 16).arg(range.top).arg(range.bottom));
 }
 
 QList<Range> rangesOf(const QSignalSpy& spy)

@@ -69,7 +69,8 @@ void tst_AutoLoginRecord::newPasswordIsAskedByTheRecord()
 
     bool dialogShown = false;
     QPointer<QTimer> waiting = onNextModal([&dialogShown](QDialog* dialog) {
-        dialogShown = qobject_cast<Widget_Account_SetPassword*>(static_cast<Dialog_Base*>(dialog)->bodyWidget());
+        dialogShown
+            = qobject_cast<Widget_Account_SetPassword*>(static_cast<Dialog_Base*>(dialog)->bodyWidget());
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     const bool loggedIn = Model_ServiceLocator::usersModel()->loginByName(QStringLiteral("admin"));

@@ -112,8 +112,9 @@ void tst_KvTreeViewRows::longerTextWidensTheColumn()
     QVERIFY(m_view->columnWidth(0) > width);
     const int wider = m_view->columnWidth(0);
     // A new row that needs more room widens it as well, once the rows have arrived.
-    m_device->appendRow(new QStandardItem(QStringLiteral("channel %1 with by far the longest name of them all, twice as long as any other name")
-                                              .arg(Channels + 1)));
+    m_device->appendRow(new QStandardItem(
+        QStringLiteral("channel %1 with by far the longest name of them all, twice as long as any other name")
+            .arg(Channels + 1)));
     QTRY_VERIFY(m_view->columnWidth(0) > wider);
 }
 
