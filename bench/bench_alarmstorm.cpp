@@ -4,8 +4,8 @@
 // model's entry point (a counter here). Meanwhile a 10 ms timer on the GUI thread measures how
 // late the event loop serves it, and the resident memory is sampled.
 //
-// Goal: the GUI event loop is never more than 50 ms late, every alarm arrives, and memory does
-// not grow with the number of alarms.
+// Goal: the GUI event loop is never more than 50 ms late, every alarm arrives, and the resident
+// memory grows by less than 5 MB over the storm (60 s by default).
 //
 // Usage: bench_alarmstorm [seconds = 60] [recorders = 100] [alarms per second = 1000]
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
@@ -50,6 +50,8 @@ constexpr int ChannelsPerRecorder = 16;
 constexpr int RecordersPerGroup = 10;
 constexpr qint64 GoalLatencyMs = 50;
 constexpr int ProbeIntervalMs = 10;
+// Growth of the resident memory from before the storm to after it.
+constexpr qint64 GoalGrowthKiB = 5 * 1024;
 
 class AlarmCounter : public KVGroupTreeAlarmService
 {
@@ -235,12 +237,15 @@ int main(int argc, char** argv)
     std::atomic<bool> stop { false };
     std::atomic<qint64> raised { 0 };
     std::unique_ptr<QThread> storm(QThread::create([&] {
-        const int perSlice = std::max(1, rate / 100);
         static constexpr int codes[3] = { 191, 192, 189 };
         auto next = std::chrono::steady_clock::now();
         qint64 n = 0;
+        qint64 slices = 0;
         while (!stop.load()) {
-            for (int i = 0; i < perSlice; ++i, ++n) {
+            // As many as are due by the end of this slice: a rate below 100/s raises one
+            // alarm every few slices rather than one in each.
+            const qint64 due = ++slices * rate / 100;
+            for (; n < due; ++n) {
                 const QString id = QStringLiteral("r%1").arg(n % recorderCount);
                 raised += KVAdapterControl::raiseAlarm(
                     id, codes[n % 3], int(n % ChannelsPerRecorder), (n / 3) % 2 == 0);
@@ -283,8 +288,13 @@ int main(int argc, char** argv)
     std::printf("  event loop lateness: p99 %lld ms, worst %lld ms (goal < %lld ms): %s\n",
         static_cast<long long>(p99), static_cast<long long>(worst), static_cast<long long>(GoalLatencyMs),
         latencyMet ? "met" : "MISSED");
-    std::printf("  resident memory: before %lld KiB, peak %lld KiB, after %lld KiB\n",
-        static_cast<long long>(rssBefore), static_cast<long long>(rssPeak), static_cast<long long>(rssAfter));
+    const qint64 growth = rssAfter - rssBefore;
+    const bool memoryMet = growth < GoalGrowthKiB;
+    std::printf(
+        "  resident memory: before %lld KiB, peak %lld KiB, after %lld KiB, growth %lld KiB (goal < %lld "
+        "KiB): %s\n",
+        static_cast<long long>(rssBefore), static_cast<long long>(rssPeak), static_cast<long long>(rssAfter),
+        static_cast<long long>(growth), static_cast<long long>(GoalGrowthKiB), memoryMet ? "met" : "MISSED");
 
     for (KVDevice* device : std::as_const(devices))
         device->closeConnection(true);
@@ -293,5 +303,5 @@ int main(int argc, char** argv)
     distributor.reset();
     KVGroupTreeAlarmService::install(nullptr);
     QKVAdapterRelease();
-    return latencyMet && allArrived ? 0 : 1;
+    return latencyMet && allArrived && memoryMet ? 0 : 1;
 }

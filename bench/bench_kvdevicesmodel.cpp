@@ -1,14 +1,19 @@
-// Start-up of the device list and the group tree for a large installation: 256 recorders of 16
-// channels, placed in 16 groups, answered by the simulated fleet. Measured: constructing the
-// device list (load and start of every connection) and the group tree after it, the way the
-// service locator's second stage does; reported besides: the time until every recorder is
-// logged in. Goal: both models ready in well under a second (200 ms).
+// Start-up of the device list and the group tree for a large installation: 4 096 recorders of
+// 16 channels, placed in 16 groups; half of them answered by the simulated fleet with the
+// stand-in's default timings, half at addresses nobody answers. The device message
+// distributor routes their states into the device list and the tree, as in the client.
+// Measured: constructing the device list (load and start of every connection) and the group
+// tree after it, the way the service locator's second stage does; reported besides: the time
+// until every answered recorder is logged in, its state routed. Goal: both models ready in
+// under a second. Prints the cold first run beside the median; exits non-zero when the goal
+// is missed.
 //
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
 
 #include "common/kvappinfo.h"
 #include "common/kvdatabase.h"
 #include "common/model_servicelocator.h"
+#include "devices/devmsgdistributor.h"
 #include "devices/kvdevice.h"
 #include "devices/kvdevicesmodel.h"
 #include "devices/kvgroupsmodel.h"
@@ -32,11 +37,13 @@
 
 namespace {
 
-constexpr int Devices = 256;
+constexpr int Devices = 4096;
+// Recorders with an odd ID are in the fleet; the others do not answer.
+constexpr int Answered = Devices / 2;
 constexpr int Groups = 16;
 constexpr int ChannelsPerDevice = 16;
-constexpr int Runs = 5;
-constexpr qint64 GoalMs = 200;
+constexpr int Runs = 4;
+constexpr qint64 GoalMs = 1000;
 
 QString addressOf(int id)
 {
@@ -46,7 +53,7 @@ QString addressOf(int id)
 QByteArray fleet()
 {
     QJsonArray recorders;
-    for (int id = 1; id <= Devices; ++id) {
+    for (int id = 1; id <= Devices; id += 2) {
         QJsonObject account { { "user", "admin" }, { "password", "Bench-pass1" }, { "rights", "all" } };
         recorders.append(QJsonObject { { "id", QStringLiteral("r%1").arg(id) }, { "profile", "nvr" },
             { "channels", ChannelsPerDevice }, { "address", addressOf(id) }, { "port", 9000 },
@@ -146,33 +153,40 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "fleet refused: %s\n", qPrintable(error));
         return 2;
     }
-    KVAdapterControl::setTiming(1, 20, 80);
 
     QList<qint64> ready;
     QList<qint64> allLoggedIn;
+    qint64 coldReady = 0;
+    qint64 coldLoggedIn = 0;
     int channels = 0;
     int rows = 0;
     for (int run = 0; run < Runs; ++run) {
+        auto* distributor = new DevMsgDistributor;
         QElapsedTimer timer;
         timer.start();
         auto* devices = new KVDevicesModel;
         auto* tree = new KVGroupsModel;
-        ready.append(timer.elapsed());
+        const qint64 readyMs = timer.elapsed();
 
-        while (loggedIn(*devices) < Devices && timer.elapsed() < 30000)
+        while (loggedIn(*devices) < Answered && timer.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        allLoggedIn.append(timer.elapsed());
-
+        const qint64 loggedInMs = timer.elapsed();
         if (run == 0) {
+            coldReady = readyMs;
+            coldLoggedIn = loggedInMs;
             rows = devices->rowCount();
             for (int g = 0; g < tree->rowCount(); ++g) {
                 const QModelIndex group = tree->index(g, 0);
                 for (int d = 0; d < tree->rowCount(group); ++d)
                     channels += tree->rowCount(tree->index(d, 0, group));
             }
+        } else {
+            ready.append(readyMs);
+            allLoggedIn.append(loggedInMs);
         }
         delete tree;
         delete devices;
+        delete distributor;
         QCoreApplication::processEvents();
     }
     QKVAdapterRelease();
@@ -180,11 +194,15 @@ int main(int argc, char** argv)
     std::sort(ready.begin(), ready.end());
     std::sort(allLoggedIn.begin(), allLoggedIn.end());
     const qint64 median = ready.at(ready.size() / 2);
-    std::printf("device list and group tree ready: %d devices, %d channels, best %lld ms, median %lld ms "
+    const bool complete = rows == Devices && channels == Devices * ChannelsPerDevice;
+    std::printf("device list and group tree ready: %d devices, %d channels, cold %lld ms, median %lld ms "
                 "over %d runs (goal < %lld ms): %s\n",
-        rows, channels, static_cast<long long>(ready.first()), static_cast<long long>(median), Runs,
-        static_cast<long long>(GoalMs), median < GoalMs ? "met" : "MISSED");
-    std::printf("every device logged in after: median %lld ms\n",
-        static_cast<long long>(allLoggedIn.at(allLoggedIn.size() / 2)));
-    return rows == Devices && channels == Devices * ChannelsPerDevice ? 0 : 1;
+        rows, channels, static_cast<long long>(coldReady), static_cast<long long>(median), int(ready.size()),
+        static_cast<long long>(GoalMs),
+        !complete             ? "INCOMPLETE"
+            : median < GoalMs ? "met"
+                              : "MISSED");
+    std::printf("every answered device (%d) logged in after: cold %lld ms, median %lld ms\n", Answered,
+        static_cast<long long>(coldLoggedIn), static_cast<long long>(allLoggedIn.at(allLoggedIn.size() / 2)));
+    return complete && median < GoalMs ? 0 : 1;
 }

@@ -21,6 +21,9 @@ public:
     bool updateGroupChannel(KVGroupChannel* channel);
     bool deleteGroupChannel(KVGroupChannel* channel);
     QList<KVGroupChannel*> getGroupChannels(KVGroupDevice* groupDevice);
+    // Every channel of every placement, by GroupDeviceID and then in display order (one query
+    // for the whole tree).
+    QList<KVGroupChannel*> getAllGroupChannels();
 
     // Editing: the positions of moved or inserted items, one statement for the whole list.
     bool updateOrderNums(const QList<KVGroupChannel*>& channels);

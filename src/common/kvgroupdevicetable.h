@@ -20,6 +20,9 @@ public:
     bool updateGroupDevice(KVGroupDevice* groupDevice);
     bool deleteGroupDevice(KVGroupDevice* groupDevice);
     QList<KVGroupDevice*> getGroupDevices(KVGroup* group);
+    // Every placement of every group, by GroupID and then in display order (one query for
+    // the whole tree).
+    QList<KVGroupDevice*> getAllGroupDevices();
 
     // Editing: the positions of moved or inserted items, one statement for the whole list.
     // GroupID is written too, so a placement that changed groups is stored with its new one.

@@ -137,18 +137,8 @@ void DevMsgDistributor::groupDevicesOf(KVDevice* device, QList<KVGroupDevice*>* 
     KVGroupsModel* model = groupsModel();
     if (!out || !device || !model)
         return;
-    for (KVGroup* group : model->groups()) {
-        for (KVGroupDevice* groupDevice : group->groupDevices()) {
-            if (withVirtual && groupDevice->isVirtual()) {
-                const auto& channels = groupDevice->channels();
-                if (std::any_of(channels.begin(), channels.end(),
-                        [device](const KVGroupChannel* channel) { return channel->device == device; }))
-                    out->append(groupDevice);
-            } else if (groupDevice->device() == device) {
-                out->append(groupDevice);
-            }
-        }
-    }
+    // The tree keeps its placements indexed by device: a device event touches only its own.
+    out->append(model->placementsOfDevice(device, withVirtual));
 }
 
 void DevMsgDistributor::groupDevicesById(qint64 deviceId, QList<KVGroupDevice*>* out) const
@@ -156,12 +146,7 @@ void DevMsgDistributor::groupDevicesById(qint64 deviceId, QList<KVGroupDevice*>*
     KVGroupsModel* model = groupsModel();
     if (!out || !model)
         return;
-    for (KVGroup* group : model->groups()) {
-        for (KVGroupDevice* groupDevice : group->groupDevices()) {
-            if (groupDevice->device() && groupDevice->device()->ID == deviceId)
-                out->append(groupDevice);
-        }
-    }
+    out->append(model->placementsOfDeviceId(deviceId));
 }
 
 bool DevMsgDistributor::hasSubscribedGroupDevice(KVDevice* device) const

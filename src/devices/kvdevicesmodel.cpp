@@ -55,13 +55,7 @@ QList<KVGroupDevice*> placementsOf(const KVDevice* device)
     KVGroupsModel* tree = KVGroupsModel::activeModel();
     if (!tree || !device)
         return found;
-    for (KVGroup* group : tree->groups()) {
-        for (KVGroupDevice* groupDevice : group->groupDevices()) {
-            if (groupDevice->device() == device)
-                found.append(groupDevice);
-        }
-    }
-    return found;
+    return tree->placementsOfDevice(device, false);
 }
 
 bool connectionDiffers(const KVDevice& stored, const KVDevice& edited)
@@ -92,6 +86,8 @@ KVDevicesModel::~KVDevicesModel()
     KVDeviceListRouter* router = KVDeviceListRouter::instance();
     while (!deviceList.isEmpty()) {
         KVDevice* device = deviceList.takeLast();
+        if (m_devicesById.value(device->ID) == device)
+            m_devicesById.remove(device->ID);
         device->closeConnection(true);
         if (router)
             router->dropDeviceAlarms(device);
@@ -113,6 +109,7 @@ void KVDevicesModel::registerService()
 void KVDevicesModel::load()
 {
     beginResetModel();
+    m_devicesById.clear();
     while (!deviceList.isEmpty()) {
         KVDevice* device = deviceList.takeLast();
         device->closeConnection(true);
@@ -120,6 +117,9 @@ void KVDevicesModel::load()
         delete device;
     }
     deviceList = KVDeviceTable().getAllDevices();
+    m_devicesById.clear();
+    for (KVDevice* device : std::as_const(deviceList))
+        indexDevice(device);
     for (KVDevice* device : std::as_const(deviceList))
         device->loadVirtualChannels();
     for (KVDevice* device : std::as_const(deviceList)) {
@@ -216,11 +216,30 @@ KVDevice* KVDevicesModel::deviceAt(int row) const
 
 KVDevice* KVDevicesModel::deviceById(qint64 id) const
 {
-    for (KVDevice* device : deviceList) {
-        if (device->ID == id)
-            return device;
+    // Every placement of the group tree asks at start-up: a search of the list made that
+    // quadratic in the size of the site.
+    KVDevice* device = m_devicesById.value(id, nullptr);
+    return device && device->ID == id ? device : nullptr;
+}
+
+void KVDevicesModel::indexDevice(KVDevice* device)
+{
+    // The first device of the list wins, as a search from the top would find it.
+    if (!m_devicesById.contains(device->ID))
+        m_devicesById.insert(device->ID, device);
+}
+
+void KVDevicesModel::unindexDevice(KVDevice* device)
+{
+    if (m_devicesById.value(device->ID) != device)
+        return;
+    m_devicesById.remove(device->ID);
+    for (KVDevice* other : std::as_const(deviceList)) {
+        if (other->ID == device->ID) {
+            m_devicesById.insert(other->ID, other);
+            break;
+        }
     }
-    return nullptr;
 }
 
 void KVDevicesModel::searchDevice(const QString&) { }
@@ -304,6 +323,7 @@ int KVDevicesModel::addDeviceRecord(KVDevice* device)
     const int row = deviceList.size();
     beginInsertRows(QModelIndex(), row, row);
     deviceList.append(device);
+    indexDevice(device);
     endInsertRows();
 
     if (!device->IsVirtualDevice) {
@@ -482,6 +502,7 @@ void KVDevicesModel::forgetDevice(KVDevice* device)
     }
     letGoOf(device);
     deviceList.removeAt(row);
+    unindexDevice(device);
     endRemoveRows();
 }
 
@@ -610,6 +631,7 @@ void KVDevicesModel::removeDevices(QList<KVDevice*>* devices, bool announce)
         beginRemoveRows(QModelIndex(), row, row);
         letGoOf(device);
         deviceList.removeAt(row);
+        unindexDevice(device);
         endRemoveRows();
         removed.append(device);
     }

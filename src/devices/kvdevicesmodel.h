@@ -3,6 +3,7 @@
 #include "devices/kvgrouptreedevicelookup.h"
 #include "widgets/kvtablemodel.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QModelIndex>
@@ -109,7 +110,12 @@ private:
     void clearMembersBeyondCount(KVDevice* device);
     void letGoOf(KVDevice* device);
 
+    // deviceById's index; a device is entered once it has its stored ID.
+    void indexDevice(KVDevice* device);
+    void unindexDevice(KVDevice* device);
+
     QList<KVDevice*> deviceList;
+    QHash<qint64, KVDevice*> m_devicesById;
     QStringList headers;
     QIcon m_loggedInIcon;
     QIcon m_offlineIcon;

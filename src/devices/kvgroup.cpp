@@ -4,6 +4,8 @@
 #include "devices/kvdevice.h"
 #include "devices/kvgroupdevice.h"
 
+#include <QSignalBlocker>
+
 KVGroup::KVGroup(QObject* parent)
     : KVModel_Base(GroupKind, parent)
 {
@@ -41,15 +43,22 @@ KVGroupDevice* KVGroup::groupDeviceAt(int row) const
 
 void KVGroup::loadGroupDevices()
 {
+    const QList<KVGroupDevice*> groupDevices = KVGroupDeviceTable().getGroupDevices(this);
+    for (KVGroupDevice* groupDevice : groupDevices)
+        groupDevice->loadChannels();
+    adoptGroupDevices(groupDevices);
+}
+
+void KVGroup::adoptGroupDevices(const QList<KVGroupDevice*>& groupDevices)
+{
     while (!m_groupDevices.isEmpty()) {
         KVGroupDevice* groupDevice = m_groupDevices.takeLast();
         groupDevice->setParent(nullptr);
         delete groupDevice;
     }
-    m_groupDevices = KVGroupDeviceTable().getGroupDevices(this);
+    m_groupDevices = groupDevices;
     for (KVGroupDevice* groupDevice : std::as_const(m_groupDevices)) {
         groupDevice->setParent(this);
-        groupDevice->loadChannels();
         connect(groupDevice, &KVModel_Base::destroyedRequest, this, &KVGroup::destroyedResponse);
         connect(groupDevice, &KVGroupDevice::checkStateChange, this, &KVGroup::checkStateChangeResponse);
     }
@@ -103,8 +112,11 @@ int KVGroup::findGroupDeviceConflict(KVGroupDevice* groupDevice, int kind) const
 
 bool KVGroup::setCheckState(quint8 state)
 {
-    for (KVGroupDevice* groupDevice : std::as_const(m_groupDevices))
+    // All placements first, then one report for the group (see KVGroupDevice::setCheckState).
+    for (KVGroupDevice* groupDevice : std::as_const(m_groupDevices)) {
+        const QSignalBlocker quiet(groupDevice);
         groupDevice->setCheckState(state);
+    }
     checkState = state;
     emit checkStateChange();
     return true;
@@ -141,5 +153,8 @@ void KVGroup::checkStateChangeResponse()
     if (partly > 0)
         state = 1;
     checkState = state;
+    // Tells the listeners which placement changed, for as long as they are being told.
+    m_checkChangeSource = qobject_cast<KVGroupDevice*>(sender());
     emit checkStateChange();
+    m_checkChangeSource = nullptr;
 }

@@ -27,12 +27,18 @@ public:
 
     // Replaces the placements with the stored ones, each with its channels.
     void loadGroupDevices();
+    // Takes over placements read for this group (in display order, channels already
+    // adopted), replacing the current ones.
+    void adoptGroupDevices(const QList<KVGroupDevice*>& groupDevices);
     // Deletes the placement's row; only when that succeeds the object goes too.
     void removeGroupDeviceAt(int index);
     void removeGroupDevice(KVGroupDevice* groupDevice);
     // 1 same address and port (kind 0), 2 same name (kind 1); 0 no conflict.
     int findGroupDeviceConflict(KVGroupDevice* groupDevice, int kind) const;
     bool setCheckState(quint8 state) override;
+    // While checkStateChange() is being emitted: the placement whose check state changed;
+    // null when the group changed all of its placements.
+    KVGroupDevice* checkChangeSource() const { return m_checkChangeSource; }
 
     qint64 ID = -1;
     QString Name;
@@ -49,4 +55,5 @@ public slots:
 
 private:
     QList<KVGroupDevice*> m_groupDevices;
+    KVGroupDevice* m_checkChangeSource = nullptr;
 };

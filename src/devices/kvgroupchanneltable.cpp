@@ -69,20 +69,14 @@ bool KVGroupChannelTable::deleteGroupChannel(KVGroupChannel* channel)
     return true;
 }
 
-QList<KVGroupChannel*> KVGroupChannelTable::getGroupChannels(KVGroupDevice* groupDevice)
+namespace {
+
+const QString channelColumns = QStringLiteral(
+    "ID, Name, GroupDeviceID, NO, StreamType,StreamContent, StreamProtocol, OrderNum, VirtualChID");
+
+QList<KVGroupChannel*> readChannels(QSqlQuery& query)
 {
     QList<KVGroupChannel*> channels;
-    if (!groupDevice)
-        return channels;
-    QSqlQuery& query = m_db.query();
-    query.prepare(
-        QStringLiteral("SELECT ID, Name, GroupDeviceID, NO, StreamType,StreamContent, StreamProtocol, "
-                       "OrderNum, VirtualChID FROM TGroupChannel WHERE GroupDeviceID = ? ORDER BY OrderNum"));
-    query.addBindValue(groupDevice->ID);
-    if (!query.exec()) {
-        qCWarning(lcGroupChannelTable) << "getGroupChannels:" << query.lastError().text();
-        return channels;
-    }
     while (query.next()) {
         auto* channel = new KVGroupChannel(static_cast<QObject*>(nullptr));
         channel->ID = query.value(0).toLongLong();
@@ -97,6 +91,37 @@ QList<KVGroupChannel*> KVGroupChannelTable::getGroupChannels(KVGroupDevice* grou
         channels.append(channel);
     }
     return channels;
+}
+
+} // namespace
+
+QList<KVGroupChannel*> KVGroupChannelTable::getGroupChannels(KVGroupDevice* groupDevice)
+{
+    if (!groupDevice)
+        return {};
+    QSqlQuery& query = m_db.query();
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT %1 FROM TGroupChannel WHERE GroupDeviceID = ? ORDER BY OrderNum, ID")
+                      .arg(channelColumns));
+    query.addBindValue(groupDevice->ID);
+    if (!query.exec()) {
+        qCWarning(lcGroupChannelTable) << "getGroupChannels:" << query.lastError().text();
+        return {};
+    }
+    return readChannels(query);
+}
+
+QList<KVGroupChannel*> KVGroupChannelTable::getAllGroupChannels()
+{
+    QSqlQuery& query = m_db.query();
+    // Forward only: the driver then keeps no copy of rows already read.
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT %1 FROM TGroupChannel ORDER BY GroupDeviceID, OrderNum, ID")
+                        .arg(channelColumns))) {
+        qCWarning(lcGroupChannelTable) << "getAllGroupChannels:" << query.lastError().text();
+        return {};
+    }
+    return readChannels(query);
 }
 
 bool KVGroupChannelTable::updateOrderNums(const QList<KVGroupChannel*>& channels)

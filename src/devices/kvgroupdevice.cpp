@@ -12,6 +12,7 @@
 
 #include <QLoggingCategory>
 #include <QMutexLocker>
+#include <QSignalBlocker>
 
 Q_DECLARE_LOGGING_CATEGORY(lcGroupTree)
 
@@ -88,6 +89,11 @@ KVGroupDevice* KVGroupDevice::previousSibling() const
 
 void KVGroupDevice::loadChannels()
 {
+    adoptChannels(KVGroupChannelTable().getGroupChannels(this));
+}
+
+void KVGroupDevice::adoptChannels(const QList<KVGroupChannel*>& channels)
+{
     while (!m_channels.isEmpty()) {
         KVGroupChannel* channel = m_channels.takeLast();
         channel->setParent(nullptr);
@@ -99,7 +105,7 @@ void KVGroupDevice::loadChannels()
     if (m_device && m_device->IsVirtualDevice)
         m_virtual = true;
 
-    m_channels = KVGroupChannelTable().getGroupChannels(this);
+    m_channels = channels;
     for (KVGroupChannel* channel : std::as_const(m_channels)) {
         channel->setParent(this);
         channel->inVirtualDevice = m_virtual;
@@ -130,8 +136,12 @@ bool KVGroupDevice::setCheckState(quint8 state)
 {
     if (!hasCheckableChannels())
         return false;
-    for (KVGroupChannel* channel : std::as_const(m_channels))
+    // The channels change quietly and the placement reports them all at once: one report per
+    // channel made every listener recount the whole placement for each of them.
+    for (KVGroupChannel* channel : std::as_const(m_channels)) {
+        const QSignalBlocker quiet(channel);
         channel->setCheckState(state);
+    }
     checkState = state;
     emit checkStateChange();
     return true;
@@ -161,7 +171,10 @@ void KVGroupDevice::channelcheckStateChangeresponse()
         checkState = 2;
     else
         checkState = 1;
+    // Tells the listeners which channel changed, for as long as they are being told.
+    m_checkChangeSource = qobject_cast<KVGroupChannel*>(sender());
     emit checkStateChange();
+    m_checkChangeSource = nullptr;
 }
 
 void KVGroupDevice::destoryResponse()

@@ -49,7 +49,13 @@ public:
 
     // Replaces the channels with the stored ones and links them to their devices.
     void loadChannels();
+    // Takes over channels read for this placement (in display order) and links them to
+    // their devices, as loadChannels does with the ones it reads.
+    void adoptChannels(const QList<KVGroupChannel*>& channels);
     bool setCheckState(quint8 state) override;
+    // While checkStateChange() is being emitted: the channel whose check state changed; null
+    // when the placement changed all of its channels.
+    KVGroupChannel* checkChangeSource() const { return m_checkChangeSource; }
     // 1 same NO (kind 2), 2 same Name (kind 3), 3 same VirtualChID (kind 4); 0 no conflict.
     int findChannelConflict(KVGroupChannel* channel, int kind) const;
     // Removes and deletes every channel (the rows go by cascade); returns their IDs.
@@ -99,4 +105,5 @@ private:
     QList<KVGroupChannel*> m_channels;
     bool m_alarmSubscribed = false;
     bool m_virtual = false;
+    KVGroupChannel* m_checkChangeSource = nullptr;
 };

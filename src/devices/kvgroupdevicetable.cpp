@@ -60,19 +60,11 @@ bool KVGroupDeviceTable::deleteGroupDevice(KVGroupDevice* groupDevice)
     return true;
 }
 
-QList<KVGroupDevice*> KVGroupDeviceTable::getGroupDevices(KVGroup* group)
+namespace {
+
+QList<KVGroupDevice*> readGroupDevices(QSqlQuery& query)
 {
     QList<KVGroupDevice*> groupDevices;
-    if (!group)
-        return groupDevices;
-    QSqlQuery& query = m_db.query();
-    query.prepare(QStringLiteral("SELECT ID, Name, DeviceID, GroupID, OrderNum FROM TGroupDevice WHERE "
-                                 "GroupID = ? ORDER BY OrderNum"));
-    query.addBindValue(group->ID);
-    if (!query.exec()) {
-        qCWarning(lcGroupDeviceTable) << "getGroupDevices:" << query.lastError().text();
-        return groupDevices;
-    }
     while (query.next()) {
         auto* groupDevice = new KVGroupDevice(static_cast<QObject*>(nullptr));
         groupDevice->ID = query.value(0).toLongLong();
@@ -83,6 +75,36 @@ QList<KVGroupDevice*> KVGroupDeviceTable::getGroupDevices(KVGroup* group)
         groupDevices.append(groupDevice);
     }
     return groupDevices;
+}
+
+} // namespace
+
+QList<KVGroupDevice*> KVGroupDeviceTable::getGroupDevices(KVGroup* group)
+{
+    if (!group)
+        return {};
+    QSqlQuery& query = m_db.query();
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT ID, Name, DeviceID, GroupID, OrderNum FROM TGroupDevice WHERE "
+                                 "GroupID = ? ORDER BY OrderNum, ID"));
+    query.addBindValue(group->ID);
+    if (!query.exec()) {
+        qCWarning(lcGroupDeviceTable) << "getGroupDevices:" << query.lastError().text();
+        return {};
+    }
+    return readGroupDevices(query);
+}
+
+QList<KVGroupDevice*> KVGroupDeviceTable::getAllGroupDevices()
+{
+    QSqlQuery& query = m_db.query();
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT ID, Name, DeviceID, GroupID, OrderNum FROM TGroupDevice ORDER BY "
+                                   "GroupID, OrderNum, ID"))) {
+        qCWarning(lcGroupDeviceTable) << "getAllGroupDevices:" << query.lastError().text();
+        return {};
+    }
+    return readGroupDevices(query);
 }
 
 bool KVGroupDeviceTable::updateOrderNums(const QList<KVGroupDevice*>& groupDevices)

@@ -19,6 +19,8 @@
 #include <QLoggingCategory>
 #include <QSet>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcGroupTree, "kv.devices")
 
 namespace {
@@ -31,6 +33,13 @@ KVGroupsModel::KVGroupsModel(QObject* parent)
     : QAbstractItemModel(parent)
 {
     s_activeModel = this;
+    // Any change of the tree's shape may move a placement to another device's list.
+    connect(this, &QAbstractItemModel::rowsInserted, this, &KVGroupsModel::invalidatePlacementIndex);
+    connect(this, &QAbstractItemModel::rowsAboutToBeRemoved, this, &KVGroupsModel::invalidatePlacementIndex);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &KVGroupsModel::invalidatePlacementIndex);
+    connect(this, &QAbstractItemModel::rowsMoved, this, &KVGroupsModel::invalidatePlacementIndex);
+    connect(this, &QAbstractItemModel::modelReset, this, &KVGroupsModel::invalidatePlacementIndex);
+    connect(this, &QAbstractItemModel::layoutChanged, this, &KVGroupsModel::invalidatePlacementIndex);
     loadGroups();
     for (KVGroup* group : std::as_const(groupList)) {
         for (KVGroupDevice* groupDevice : group->groupDevices())
@@ -70,12 +79,30 @@ void KVGroupsModel::loadGroups()
         group->setParent(nullptr);
         delete group;
     }
+    // One query per level, handed out by parent ID: a query per placement made the load of a
+    // large site grow faster than the site.
     groupList = KVGroupTable().getAllGroups();
+    QHash<qint64, QList<KVGroupChannel*>> channelsByPlacement;
+    for (KVGroupChannel* channel : KVGroupChannelTable().getAllGroupChannels())
+        channelsByPlacement[channel->GroupDeviceID].append(channel);
+    QHash<qint64, QList<KVGroupDevice*>> placementsByGroup;
+    for (KVGroupDevice* groupDevice : KVGroupDeviceTable().getAllGroupDevices())
+        placementsByGroup[groupDevice->GroupID].append(groupDevice);
+
     for (KVGroup* group : std::as_const(groupList)) {
         group->setParent(this);
         connect(group, &KVGroup::checkStateChange, this, &KVGroupsModel::checkStateChangeResponce);
-        group->loadGroupDevices();
+        const QList<KVGroupDevice*> groupDevices = placementsByGroup.take(group->ID);
+        for (KVGroupDevice* groupDevice : groupDevices)
+            groupDevice->adoptChannels(channelsByPlacement.take(groupDevice->ID));
+        group->adoptGroupDevices(groupDevices);
     }
+    // Rows whose parent row is gone are not shown; nothing else holds their objects.
+    for (const QList<KVGroupDevice*>& orphans : std::as_const(placementsByGroup))
+        qDeleteAll(orphans);
+    for (const QList<KVGroupChannel*>& orphans : std::as_const(channelsByPlacement))
+        qDeleteAll(orphans);
+    invalidatePlacementIndex();
     loadIcons();
 }
 
@@ -606,24 +633,29 @@ void KVGroupsModel::updateChannels(const QList<KVGroupChannel*>& channels)
 
 bool KVGroupsModel::updateGroupRows(KVGroup* group)
 {
+    redrawGroupRows(group, {});
+    return true;
+}
+
+void KVGroupsModel::redrawGroupRows(KVGroup* group, const QList<int>& roles)
+{
     const QModelIndex groupIndex = indexOfGroup(group);
     if (!groupIndex.isValid())
-        return true;
+        return;
     // One range per parent: views and proxies expect both corners of a change under the
     // same parent.
-    emit dataChanged(groupIndex, groupIndex);
+    emit dataChanged(groupIndex, groupIndex, roles);
     const QList<KVGroupDevice*>& groupDevices = group->groupDevices();
     if (groupDevices.isEmpty())
-        return true;
+        return;
     emit dataChanged(createIndex(0, 0, groupDevices.first()),
-        createIndex(groupDevices.size() - 1, 0, groupDevices.last()));
+        createIndex(groupDevices.size() - 1, 0, groupDevices.last()), roles);
     for (KVGroupDevice* groupDevice : groupDevices) {
         const QList<KVGroupChannel*>& channels = groupDevice->channels();
         if (!channels.isEmpty())
-            emit dataChanged(
-                createIndex(0, 0, channels.first()), createIndex(channels.size() - 1, 0, channels.last()));
+            emit dataChanged(createIndex(0, 0, channels.first()),
+                createIndex(channels.size() - 1, 0, channels.last()), roles);
     }
-    return true;
 }
 
 bool KVGroupsModel::updateAllGroups()
@@ -636,10 +668,137 @@ bool KVGroupsModel::updateAllGroups()
 void KVGroupsModel::checkStateChangeResponce()
 {
     if (auto* group = qobject_cast<KVGroup*>(sender()))
-        updateGroupRows(group);
+        redrawCheckChange(group);
+}
+
+void KVGroupsModel::redrawCheckChange(KVGroup* group)
+{
+    // A check box changes its item and the aggregate states of the item's ancestors; the
+    // rest of the group stays as it was. Redrawing all of it for every click made a view's
+    // cost grow with the size of the group.
+    KVGroupDevice* groupDevice = group->checkChangeSource();
+    const int row = groupDevice ? group->groupDevices().indexOf(groupDevice) : -1;
+    const QModelIndex groupIndex = indexOfGroup(group);
+    if (row < 0 || !groupIndex.isValid()) {
+        redrawGroupRows(group, checkRoles());
+        return;
+    }
+    if (KVGroupChannel* channel = groupDevice->checkChangeSource()) {
+        const int channelRow = groupDevice->channels().indexOf(channel);
+        if (channelRow >= 0) {
+            const QModelIndex channelIndex = createIndex(channelRow, 0, channel);
+            emit dataChanged(channelIndex, channelIndex, checkRoles());
+        }
+    } else {
+        redrawChannelsOf(groupDevice);
+    }
+    const QModelIndex deviceIndex = createIndex(row, 0, groupDevice);
+    emit dataChanged(deviceIndex, deviceIndex, checkRoles());
+    emit dataChanged(groupIndex, groupIndex, checkRoles());
+}
+
+const QList<int>& KVGroupsModel::checkRoles()
+{
+    // Named with a check redraw, so that views know that no text and no size changed.
+    static const QList<int> roles { Qt::CheckStateRole, ChannelCheckRole, RecordStrategyCheckRole,
+        RecordFileCheckRole, AlarmStrategyCheckRole };
+    return roles;
 }
 
 void KVGroupsModel::localRecordScheduleStateChangeRes(QModelIndex index)
 {
     emit dataChanged(index, index);
+}
+
+// --- Placements by device -------------------------------------------------------------------
+
+void KVGroupsModel::invalidatePlacementIndex()
+{
+    m_placementIndexValid = false;
+    m_placementsByDevice.clear();
+    m_placementsServedBy.clear();
+    m_placementsByDeviceId.clear();
+    m_placementPosition.clear();
+}
+
+void KVGroupsModel::buildPlacementIndex() const
+{
+    auto* self = const_cast<KVGroupsModel*>(this);
+    for (const KVGroup* group : groupList) {
+        for (KVGroupDevice* groupDevice : group->groupDevices()) {
+            // A placement deleted without a row signal must not stay behind in the index.
+            connect(groupDevice, &QObject::destroyed, self, &KVGroupsModel::invalidatePlacementIndex,
+                Qt::UniqueConnection);
+            m_placementPosition.insert(groupDevice, int(m_placementPosition.size()));
+            if (KVDevice* device = groupDevice->device()) {
+                m_placementsByDevice[device].append(groupDevice);
+                m_placementsByDeviceId[device->ID].append(groupDevice);
+            }
+            if (!groupDevice->isVirtual())
+                continue;
+            const KVDevice* last = nullptr;
+            for (const KVGroupChannel* channel : groupDevice->channels()) {
+                const KVDevice* serving = channel->device;
+                if (!serving || serving == last)
+                    continue;
+                last = serving;
+                QList<KVGroupDevice*>& served = m_placementsServedBy[serving];
+                if (served.isEmpty() || served.last() != groupDevice)
+                    served.append(groupDevice);
+            }
+        }
+    }
+    m_placementIndexValid = true;
+}
+
+QList<KVGroupDevice*> KVGroupsModel::placementsOfDevice(const KVDevice* device, bool withVirtual) const
+{
+    QList<KVGroupDevice*> found;
+    if (!device)
+        return found;
+    if (!m_placementIndexValid)
+        buildPlacementIndex();
+    // The index may hold entries that a change without a row signal made stale (a virtual
+    // member let go of its recorder): each is checked against the tree as it is now.
+    const auto servedNow = [device](const KVGroupDevice* groupDevice) {
+        const auto& channels = groupDevice->channels();
+        return std::any_of(channels.begin(), channels.end(),
+            [device](const KVGroupChannel* channel) { return channel->device == device; });
+    };
+    const QList<KVGroupDevice*> own = m_placementsByDevice.value(device);
+    if (!withVirtual) {
+        for (KVGroupDevice* groupDevice : own) {
+            if (groupDevice->device() == device)
+                found.append(groupDevice);
+        }
+        return found;
+    }
+    const QList<KVGroupDevice*> served = m_placementsServedBy.value(device);
+    for (KVGroupDevice* groupDevice : own) {
+        if (!groupDevice->isVirtual() && groupDevice->device() == device)
+            found.append(groupDevice);
+    }
+    const qsizetype ownCount = found.size();
+    for (KVGroupDevice* groupDevice : served) {
+        if (groupDevice->isVirtual() && servedNow(groupDevice))
+            found.append(groupDevice);
+    }
+    // Both lists are in tree order; merged, they keep it.
+    if (ownCount > 0 && found.size() > ownCount)
+        std::stable_sort(found.begin(), found.end(), [this](const KVGroupDevice* a, const KVGroupDevice* b) {
+            return m_placementPosition.value(a) < m_placementPosition.value(b);
+        });
+    return found;
+}
+
+QList<KVGroupDevice*> KVGroupsModel::placementsOfDeviceId(qint64 deviceId) const
+{
+    if (!m_placementIndexValid)
+        buildPlacementIndex();
+    QList<KVGroupDevice*> found;
+    for (KVGroupDevice* groupDevice : m_placementsByDeviceId.value(deviceId)) {
+        if (groupDevice->device() && groupDevice->device()->ID == deviceId)
+            found.append(groupDevice);
+    }
+    return found;
 }

@@ -155,6 +155,14 @@ public:
     KVLocalRecordStrategy* currentRecordStrategy = nullptr;
     qint64 currentAlarmStrategyId = -1;
 
+    // --- Placements by device and coalesced check redraws -----------------------------------
+    // The placements that show channels of the device, in tree order: with virtual, its own
+    // real placements and the virtual placements with a channel it serves; without, every
+    // placement linked to it. Answered from an index that structural changes drop.
+    QList<KVGroupDevice*> placementsOfDevice(const KVDevice* device, bool withVirtual) const;
+    // The placements linked to a device with that ID, in tree order.
+    QList<KVGroupDevice*> placementsOfDeviceId(qint64 deviceId) const;
+
 signals:
     void modelCheckBoxChange();
     void deleteItemForhotSpotDeleted(QList<int> channelIds);
@@ -215,6 +223,20 @@ private:
     bool storeGroupOrder();
     bool storeGroupDeviceOrder(KVGroup* group, KVGroupDevice* alsoStore = nullptr);
     bool storeChannelOrder(KVGroupDevice* groupDevice);
+    void invalidatePlacementIndex();
+    void buildPlacementIndex() const;
+    // Redraws what one check action changed: the toggled item's rows and its ancestors' rows.
+    void redrawCheckChange(KVGroup* group);
+    void redrawGroupDevices(KVGroup* group);
+    void redrawGroupRows(KVGroup* group, const QList<int>& roles);
+    // The roles a check-box redraw names.
+    static const QList<int>& checkRoles();
+
+    mutable QHash<const KVDevice*, QList<KVGroupDevice*>> m_placementsByDevice;
+    mutable QHash<const KVDevice*, QList<KVGroupDevice*>> m_placementsServedBy;
+    mutable QHash<qint64, QList<KVGroupDevice*>> m_placementsByDeviceId;
+    mutable QHash<const KVGroupDevice*, int> m_placementPosition;
+    mutable bool m_placementIndexValid = false;
 
     QIcon m_groupIcon;
     QIcon m_deviceIcon;

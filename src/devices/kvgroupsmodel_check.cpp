@@ -125,8 +125,8 @@ void KVGroupsModel::redrawChannelsOf(KVGroupDevice* groupDevice)
 {
     const QList<KVGroupChannel*>& channels = groupDevice->channels();
     if (!channels.isEmpty())
-        emit dataChanged(
-            createIndex(0, 0, channels.first()), createIndex(channels.size() - 1, 0, channels.last()));
+        emit dataChanged(createIndex(0, 0, channels.first()),
+            createIndex(channels.size() - 1, 0, channels.last()), checkRoles());
 }
 
 void KVGroupsModel::redrawGroupDevice(KVGroupDevice* groupDevice, KVGroup* group, int row)
@@ -136,14 +136,24 @@ void KVGroupsModel::redrawGroupDevice(KVGroupDevice* groupDevice, KVGroup* group
     if (row < 0)
         return;
     const QModelIndex index = createIndex(row, 0, groupDevice);
-    emit dataChanged(index, index);
+    emit dataChanged(index, index, checkRoles());
+}
+
+void KVGroupsModel::redrawGroupDevices(KVGroup* group)
+{
+    // One range for all placements of the group: a view handles it at once, where one
+    // notification per row costs it a pass each.
+    const QList<KVGroupDevice*>& groupDevices = group->groupDevices();
+    if (!groupDevices.isEmpty())
+        emit dataChanged(createIndex(0, 0, groupDevices.first()),
+            createIndex(groupDevices.size() - 1, 0, groupDevices.last()), checkRoles());
 }
 
 void KVGroupsModel::redrawGroup(KVGroup* group)
 {
     const QModelIndex index = indexOfGroup(group);
     if (index.isValid())
-        emit dataChanged(index, index);
+        emit dataChanged(index, index, checkRoles());
 }
 
 // --- Aggregated strategy checks -----------------------------------------------------------------
@@ -238,7 +248,6 @@ bool KVGroupsModel::setRecordCheck(KVModel_Base* item, int value)
         const QList<KVGroupDevice*>& groupDevices = group->groupDevices();
         for (int row = 0; row < groupDevices.size(); ++row) {
             KVGroupDevice* groupDevice = groupDevices.at(row);
-            redrawGroupDevice(groupDevice, group, row);
             groupDevice->recordStrategyCheck = value;
             for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
                 if (value == 2)
@@ -248,6 +257,7 @@ bool KVGroupsModel::setRecordCheck(KVModel_Base* item, int value)
             }
             redrawChannelsOf(groupDevice);
         }
+        redrawGroupDevices(group);
         redrawGroup(group);
         return true;
     }
@@ -390,7 +400,6 @@ bool KVGroupsModel::setAlarmCheck(KVModel_Base* item, int value)
         const QList<KVGroupDevice*>& groupDevices = group->groupDevices();
         for (int row = 0; row < groupDevices.size(); ++row) {
             KVGroupDevice* groupDevice = groupDevices.at(row);
-            redrawGroupDevice(groupDevice, group, row);
             groupDevice->strategyCheck = quint8(value);
             for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
                 if (value == 2)
@@ -400,6 +409,7 @@ bool KVGroupsModel::setAlarmCheck(KVModel_Base* item, int value)
             }
             redrawChannelsOf(groupDevice);
         }
+        redrawGroupDevices(group);
         redrawGroup(group);
         return true;
     }

@@ -314,7 +314,12 @@ bool KVUsersModel::loginByName(const QString& name)
     KVUser* found = KVUserTable().getUserByName(name);
     if (!found)
         return false;
-    const bool passwordEmpty = std::unique_ptr<KVUser>(KVUserTable().getUser(name, QString())) != nullptr;
+    // Decided from the stored record, because a password check costs a slow hash on the GUI
+    // thread: every login this client completes first gives an account without a password a
+    // real one, and a stored password is never emptied again. So only an account that has
+    // never logged in can still have the empty password, and only for that one it is checked.
+    const bool passwordEmpty = found->LoginTimes == 0
+        && std::unique_ptr<KVUser>(KVUserTable().getUser(name, QString())) != nullptr;
     return loginFound(found, passwordEmpty);
 }
 

@@ -15,6 +15,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 QString dragPictureName(int level)
@@ -33,8 +36,16 @@ QString dragPictureName(int level)
 KvTreeView::KvTreeView(QWidget* parent)
     : QTreeView(parent)
 {
-    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The column is as wide as its contents, but the view sizes it itself: the header's
+    // automatic sizing measures every row for every change of any row, which with every row
+    // expanded was most of the cost of a check-box click.
+    header()->setSectionResizeMode(QHeaderView::Interactive);
     header()->setStretchLastSection(false);
+    // Groups, devices and channels are all one line with a small icon; with rows of one
+    // height a changed row costs no size hint of its own either.
+    setUniformRowHeights(true);
+    connect(this, &QTreeView::expanded, this, &KvTreeView::scheduleColumnSizing);
+    connect(this, &QTreeView::collapsed, this, &KvTreeView::scheduleColumnSizing);
     setAnimated(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 
@@ -53,6 +64,74 @@ KvTreeView::KvTreeView(QWidget* parent)
     m_pGroupMenu->addAction(m_pCollapseAction);
 
     setHeaderHidden(true);
+}
+
+void KvTreeView::setModel(QAbstractItemModel* model)
+{
+    if (QAbstractItemModel* old = this->model())
+        disconnect(old, nullptr, this, nullptr);
+    QTreeView::setModel(model);
+    if (model) {
+        connect(model, &QAbstractItemModel::rowsInserted, this, &KvTreeView::scheduleColumnSizing);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &KvTreeView::scheduleColumnSizing);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &KvTreeView::scheduleColumnSizing);
+        connect(model, &QAbstractItemModel::modelReset, this, &KvTreeView::scheduleColumnSizing);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &KvTreeView::scheduleColumnSizing);
+    }
+    scheduleColumnSizing();
+}
+
+void KvTreeView::dataChanged(
+    const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
+    // A change that names only other roles (a check box) leaves texts and sizes as they were.
+    static const QList<int> sizingRoles { Qt::DisplayRole, Qt::DecorationRole, Qt::FontRole,
+        Qt::SizeHintRole };
+    if (!roles.isEmpty()
+        && std::none_of(roles.cbegin(), roles.cend(), [](int role) { return sizingRoles.contains(role); }))
+        return;
+    if (!topLeft.isValid() || topLeft.parent() != bottomRight.parent())
+        return;
+    // A few rows are measured at once and widen the column when they need it; for more the
+    // whole column is measured once the changes are over.
+    constexpr int MeasuredAtOnce = 32;
+    if (bottomRight.row() - topLeft.row() >= MeasuredAtOnce) {
+        scheduleColumnSizing();
+        return;
+    }
+    const QModelIndex parent = topLeft.parent();
+    if (parent.isValid() && !isExpanded(parent))
+        return;
+    int depth = 0;
+    for (QModelIndex up = parent; up.isValid(); up = up.parent())
+        ++depth;
+    const int indent = indentation() * (depth + (rootIsDecorated() ? 1 : 0));
+    for (int column = topLeft.column(); column <= bottomRight.column(); ++column) {
+        int needed = columnWidth(column);
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+            const QModelIndex index = model()->index(row, column, parent);
+            if (!isRowHidden(row, parent))
+                needed = std::max(needed, sizeHintForIndex(index).width() + (column == 0 ? indent : 0));
+        }
+        if (needed > columnWidth(column))
+            setColumnWidth(column, needed);
+    }
+}
+
+void KvTreeView::scheduleColumnSizing()
+{
+    if (m_columnSizingPending)
+        return;
+    m_columnSizingPending = true;
+    // Once per pass of the event loop, however many rows came and went meanwhile.
+    QTimer::singleShot(0, this, [this] {
+        m_columnSizingPending = false;
+        if (!model())
+            return;
+        for (int column = 0; column < model()->columnCount(); ++column)
+            resizeColumnToContents(column);
+    });
 }
 
 int KvTreeView::levelOf(const QModelIndex& index)

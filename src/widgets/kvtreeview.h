@@ -21,6 +21,8 @@ class KvTreeView : public QTreeView
 public:
     explicit KvTreeView(QWidget* parent = nullptr);
 
+    void setModel(QAbstractItemModel* model) override;
+
     void setGroupDragEnabled(bool on) { m_groupDragEnabled = on; }
     void setDeviceDragEnabled(bool on) { m_deviceDragEnabled = on; }
     void setChannelDragEnabled(bool on) { m_channelDragEnabled = on; }
@@ -36,6 +38,8 @@ public Q_SLOTS:
     void collapseGroup();
 
 protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+        const QList<int>& roles = QList<int>()) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -43,6 +47,8 @@ protected:
     virtual void execDrag(QDrag* drag);
 
 private:
+    // Sizes the columns to their contents once the current changes are over.
+    void scheduleColumnSizing();
     void setGroupExpanded(bool expanded);
     void runMenu(QMenu* menu, const QPoint& globalPos);
 
@@ -56,4 +62,5 @@ private:
     bool m_deviceDragEnabled = false;
     bool m_channelDragEnabled = false;
     QPoint m_pressPos;
+    bool m_columnSizingPending = false;
 };
