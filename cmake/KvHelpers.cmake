@@ -16,6 +16,24 @@ function(kv_add_area)
     target_include_directories(kv_${A_NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(kv_${A_NAME} PUBLIC ${KV_QT_LIBS} ${A_DEPENDS})
     set_target_properties(kv_${A_NAME} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR})
+    kv_autogen_follows_sources(kv_${A_NAME} ${A_SOURCES})
+endfunction()
+
+# Ninja reruns moc only when a header it already knows changes, so a class added to an existing
+# build tree (a new file, a merge) would never be moc'ed: an undefined vtable at link time. The
+# list of sources is kept in the build tree; when it changes, the target's moc step is marked out
+# of date.
+function(kv_autogen_follows_sources target)
+    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+    string(JOIN "\n" content ${ARGN})
+    set(previous "")
+    if(EXISTS ${list_file})
+        file(READ ${list_file} previous)
+    endif()
+    if(NOT previous STREQUAL content)
+        file(WRITE ${list_file} "${content}")
+        file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    endif()
 endfunction()
 
 # kv_add_test(NAME tst_x SOURCES ... [DEPENDS ...] [ENV VAR=value...] [TIMEOUT s] [LABELS ...])
@@ -24,6 +42,7 @@ endfunction()
 function(kv_add_test)
     cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;DEPENDS;ENV;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
+    kv_autogen_follows_sources(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test kv_testsupport ${T_DEPENDS})
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_TEST_DIR})
     add_dependencies(${T_NAME} kv_program_folder_tests)
