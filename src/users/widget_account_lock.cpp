@@ -108,6 +108,8 @@ void Widget_Account_Lock::lockScreen(QWidget* parent)
     Dialog_Base dialog(body, KVLanguage::text(TextLockTitle), parent);
     dialog.m_bNoClose = true;
     dialog.setCloseButtonVisible(false);
+    dialog.raise();
+    dialog.activateWindow();
     body->setPasswordFocus();
     dialog.setStayOnTop(true);
     dialog.exec();
