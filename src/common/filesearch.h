@@ -46,7 +46,7 @@ public:
 
     // Paths of the channel's pictures (".png", picture root) and record files (".264", record
     // root) taken at the time; empty on failure, after telling the user when no root is set.
-    // Defined with the live view, which has the channels.
+    // Defined with the devices, which have the channels; every area from the devices on links them.
     static QString pictureFilePath(const QDateTime& time, KVGroupChannel* channel, int code);
     static QString pictureFilePathNow(KVGroupChannel* channel, int code);
     static QString recordFilePath(const QDateTime& time, KVGroupChannel* channel, int code);

@@ -20,11 +20,10 @@
 #include "users/kvuserbaseright.h"
 #include "users/kvusersmodel.h"
 #include "widgets/kvcheckeditemdelegate.h"
-#include "widgets/kvitemdelegate.h"
+#include "widgets/kvcombobox.h"
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_playback_grouptree.h"
 
-#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -170,7 +169,7 @@ void Widget_Account_Add::buildForm()
         return e;
     };
     m_pLabelType = label("label_2");
-    m_pCbUserType = new QComboBox(this);
+    m_pCbUserType = new KvComboBox(this);
     m_pCbUserType->setObjectName(QStringLiteral("m_pCbUserType"));
     m_pCbUserType->setMinimumSize(150, 25);
     m_pCbUserType->setFrame(false);
@@ -283,7 +282,6 @@ void Widget_Account_Add::initRightViews()
         list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         m_pRightsLayout->addWidget(list, 0);
     }
-    m_pCbUserType->setItemDelegate(new KvItemDelegate(m_pCbUserType));
     fillGroupTree(3, true);
 }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 class KVUser;
+class KvComboBox;
 class KvRightListWidget;
-class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -125,7 +125,7 @@ private:
     QLabel* m_pLabelPassword = nullptr;
     QLabel* m_pLabelConfirm = nullptr;
     QLabel* m_pLabelRights = nullptr;
-    QComboBox* m_pCbUserType = nullptr;
+    KvComboBox* m_pCbUserType = nullptr;
     QLineEdit* m_pEdtUserName = nullptr;
     QLineEdit* m_pEdtPassword = nullptr;
     QLineEdit* m_pEdtConfirm = nullptr;

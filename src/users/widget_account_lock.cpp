@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -110,6 +111,12 @@ void Widget_Account_Lock::lockScreen(QWidget* parent)
     dialog.setCloseButtonVisible(false);
     body->setPasswordFocus();
     dialog.setStayOnTop(true);
+    // A window is only raised and activated once it is shown, and exec() shows it: do it from
+    // the dialog's own loop, so the lock is in front and takes the keys whatever was active.
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        dialog.raise();
+        dialog.activateWindow();
+    });
     dialog.exec();
     dialog.m_bNoClose = false;
 }

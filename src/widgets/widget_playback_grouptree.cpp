@@ -36,7 +36,7 @@ Widget_Playback_GroupTree::Widget_Playback_GroupTree(QWidget* parent)
         "QCheckBox::indicator{border-left: 2px groove  #808080;border-top: 2px groove  #808080;"
         "border-right: 1px solid  rgb(235,235,235);border-bottom: 1px solid   rgb(235,235,235);"
         "border-radius: 2px;background-color:rgb(255,255,255);}"
-        "QCheckBox::indicator:checked{image: url(:/icons/res/gray/checkbox-checked.png);}"));
+        "QCheckBox::indicator:checked{image: url(:/icons/res/gray1/checkbox-checked.png);}"));
 }
 
 void Widget_Playback_GroupTree::buildMenu()
@@ -56,6 +56,12 @@ void Widget_Playback_GroupTree::buildMenu()
 QString Widget_Playback_GroupTree::dragFormat()
 {
     return QStringLiteral("Item");
+}
+
+QPixmap Widget_Playback_GroupTree::dragPixmap()
+{
+    return QPixmap(QStringLiteral(":/icons/res/gray1/channel.png"))
+        .scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 void Widget_Playback_GroupTree::setItemDragEnabled(bool on)
@@ -198,8 +204,7 @@ void Widget_Playback_GroupTree::mouseMoveEvent(QMouseEvent* event)
             mime->setData(dragFormat(), payload);
             auto* drag = new QDrag(this);
             drag->setMimeData(mime);
-            drag->setPixmap(QPixmap(QStringLiteral(":/icons/res/gray/channel.png"))
-                                .scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+            drag->setPixmap(dragPixmap());
             drag->exec(Qt::MoveAction);
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPoint>
 #include <QTreeWidget>
 
@@ -27,6 +28,8 @@ public:
 
     // The drag payload's format: one signed 64-bit value, the channel item's user-role pointer.
     static QString dragFormat();
+    // The small picture that follows the pointer while a channel is dragged.
+    static QPixmap dragPixmap();
 
 public Q_SLOTS:
     void treeItemChanged(QTreeWidgetItem* item, int column);

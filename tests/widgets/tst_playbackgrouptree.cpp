@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void menuOpensOnGroupsOnly();
     void expandOpensGroupAndDevices();
     void dragFlagFollowsSetting();
+    void picturesItShowsExist();
 
 private:
     // A group of devices, each with the given number of channels, all enabled and unchecked.
@@ -212,6 +214,23 @@ void tst_PlaybackGroupTree::dragFlagFollowsSetting()
     QVERIFY(!tree.dragEnabled());
     tree.setItemDragEnabled(true);
     QVERIFY(tree.dragEnabled());
+}
+
+// The check mark and the drag picture come from the compiled-in drawings; a name that is not
+// there leaves the checked box and the dragged channel blank.
+void tst_PlaybackGroupTree::picturesItShowsExist()
+{
+    Widget_Playback_GroupTree tree;
+    const QRegularExpression url(QStringLiteral("url\\(([^)]*)\\)"));
+    QStringList named;
+    for (auto it = url.globalMatch(tree.styleSheet()); it.hasNext();)
+        named << it.next().captured(1).trimmed();
+    QVERIFY(!named.isEmpty());
+    for (const QString& path : std::as_const(named))
+        QVERIFY2(!QPixmap(path).isNull(), qPrintable(path));
+    const QPixmap drag = Widget_Playback_GroupTree::dragPixmap();
+    QVERIFY(!drag.isNull());
+    QCOMPARE(drag.size(), QSize(16, 16));
 }
 
 QTEST_MAIN(tst_PlaybackGroupTree)

@@ -1,5 +1,6 @@
 // The file names of a channel's pictures and record files. They need the channel and its group
-// device, which the common area cannot see, so they are built here, beside their first user.
+// device, which the common area cannot see, so they are built with the channels: every area that
+// takes pictures or records (live view, playback, alarms) links the devices anyway.
 
 #include "common/filesearch.h"
 
