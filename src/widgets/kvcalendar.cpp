@@ -105,8 +105,8 @@ void KvCalendar::buildForm()
     title->setMaximumHeight(28);
     outer->addWidget(title);
 
-    const char* backIcon = ":/icons/res/gray/mainview_ptz_13.png";
-    const char* forwardIcon = ":/icons/res/gray/mainview_ptz_16.png";
+    const char* backIcon = ":/icons/res/gray1/mainview_ptz_13.png";
+    const char* forwardIcon = ":/icons/res/gray1/mainview_ptz_16.png";
     QToolButton* monthBack = navigationButton(title, "toolButton_monB_2", QRect(5, 5, 20, 20), backIcon);
     m_monthLabel = navigationLabel(title, "label_mon_2", QRect(20, 5, 35, 20));
     QToolButton* monthForward

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void persianDate_data();
     void persianDate();
     void persianDateShownOnlyInItsEdition();
+    void navigationButtonsShowTheirArrows();
 };
 
 void tst_KvCalendar::initTestCase()
@@ -341,6 +343,18 @@ void tst_KvCalendar::persianDateShownOnlyInItsEdition()
     calendar.backTOLastMonth();
     // The shown month's first day: 1 February 2024.
     QCOMPARE(label(calendar, "bosiTime"), QStringLiteral("1402-11-12"));
+}
+
+// The arrows are compiled-in drawings of the client's theme; a wrong resource name leaves the
+// buttons blank without any other sign.
+void tst_KvCalendar::navigationButtonsShowTheirArrows()
+{
+    KvCalendar calendar(day("2024-03-13"), true, false);
+    // Month back and forward, year back and forward; the form names them all "toolbutton".
+    const QList<QToolButton*> buttons = calendar.findChildren<QToolButton*>(QStringLiteral("toolbutton"));
+    QCOMPARE(buttons.size(), 4);
+    for (QToolButton* button : buttons)
+        QVERIFY(!button->icon().pixmap(20, 20).isNull());
 }
 
 QTEST_MAIN(tst_KvCalendar)
