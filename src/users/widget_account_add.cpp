@@ -628,7 +628,7 @@ void Widget_Account_Add::initTypesAndRows()
     m_bReadOnly = false;
     const bool two = twoLevels();
     KVUser* current = Model_ServiceLocator::curUser();
-    const int currentType = current ? current->Type : KVUserType_Operator;
+    const int currentType = current ? int(current->Type) : int(KVUserType_Operator);
 
     if (m_pUser) {
         int text = TextOperator;
