@@ -24,8 +24,7 @@ KVCurUserRight::~KVCurUserRight()
     qDeleteAll(m_deviceRights);
 }
 
-template <typename Right>
-void KVCurUserRight::RightIndex<Right>::rebuild(const QList<Right*>& list) const
+template <typename Right> void KVCurUserRight::RightIndex<Right>::rebuild(const QList<Right*>& list) const
 {
     m_first.clear();
     m_repeated.clear();
@@ -34,8 +33,7 @@ void KVCurUserRight::RightIndex<Right>::rebuild(const QList<Right*>& list) const
     takeIn(list);
 }
 
-template <typename Right>
-void KVCurUserRight::RightIndex<Right>::takeIn(const QList<Right*>& list) const
+template <typename Right> void KVCurUserRight::RightIndex<Right>::takeIn(const QList<Right*>& list) const
 {
     // Anything but appends since the last look (a record taken out or replaced from outside)
     // leaves the positions unreliable.
@@ -72,7 +70,8 @@ qsizetype KVCurUserRight::RightIndex<Right>::positionOf(const QList<Right*>& lis
     return position;
 }
 
-template <typename Right> Right* KVCurUserRight::RightIndex<Right>::find(const QList<Right*>& list, qint64 id) const
+template <typename Right>
+Right* KVCurUserRight::RightIndex<Right>::find(const QList<Right*>& list, qint64 id) const
 {
     const qsizetype position = positionOf(list, id);
     return position >= 0 ? list.at(position) : nullptr;
