@@ -176,6 +176,9 @@ int main(int argc, char** argv)
     }
 
     auto* splash = new KvSplashScreen;
+    // The connections start once the main window is up (below): started here, a large site's
+    // thousands of them held the window back.
+    KVDevicesModel::setConnectionsStartLater(true);
     locator->createServices();
     splash->setPixmap(QPixmap(QStringLiteral(":/icons/res/gray1/Start.png")));
     splash->show();
@@ -193,8 +196,12 @@ int main(int argc, char** argv)
     if (user && user->LoginTimes == 1 && user->Type == KVUserType_Super)
         mainWindow->triggerWizard();
 
-    splash->finish(mainWindow.get());
+    // Closed without waiting for the window to be exposed: that wait runs the event loop,
+    // which would handle whatever the devices had queued before the window is even mapped.
+    splash->close();
     delete splash;
+    if (KVDevicesModel* devices = Model_ServiceLocator::devicesModel())
+        devices->startConnections();
 
     mainWindow->showPendingFtpUpgrade();
     if (settings->isObrant || settings->isTamsel)

@@ -181,8 +181,7 @@ void DevMsgDistributor::refreshAlarmSoundFlags(KVDevice* device)
     if (groupDevices.isEmpty())
         return;
 
-    KVAlarmSoundRules rules;
-    rules.load();
+    const KVAlarmSoundRules& rules = alarmSoundRules();
     for (KVGroupDevice* groupDevice : std::as_const(groupDevices)) {
         for (KVGroupChannel* channel : groupDevice->channels()) {
             const qint64 strategy = rules.strategyOf(channel->ID);
@@ -195,6 +194,23 @@ void DevMsgDistributor::refreshAlarmSoundFlags(KVDevice* device)
                 device->addAlarmSoundFlag(channel->NO, bits);
         }
     }
+}
+
+const KVAlarmSoundRules& DevMsgDistributor::alarmSoundRules()
+{
+    // Every device refresh needs them, and a large site refreshes thousands of devices as it
+    // starts: the tables are read again only after a writer said they changed.
+    if (m_soundRulesGeneration != s_soundRulesGeneration) {
+        m_soundRules.load();
+        m_soundRulesGeneration = s_soundRulesGeneration;
+        ++m_soundRulesLoads;
+    }
+    return m_soundRules;
+}
+
+void DevMsgDistributor::alarmSoundRulesChanged()
+{
+    ++s_soundRulesGeneration;
 }
 
 void DevMsgDistributor::refreshChannelStates(KVDevice* device)

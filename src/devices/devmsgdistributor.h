@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/kvalarmsoundrules.h"
 #include "devices/kvdevicelistrouter.h"
 #include "devices/kvdevicerouter.h"
 #include "platform/adapter/qkvadapterglobal.h"
@@ -140,6 +141,15 @@ public:
     // Messages cached for the next flush (all devices).
     int cachedAlarmCount() const;
 
+    // --- Alarm-sound rules ----------------------------------------------------------
+    // The channel strategies and the strategies' sound switches are read once and kept: a
+    // device refresh reads them from memory. Whoever writes TChannelAlarmStrategy or
+    // TAlarmConfig calls this afterwards (no distributor needs to exist), so the next refresh
+    // reads them again.
+    static void alarmSoundRulesChanged();
+    // Times the rules were read from the database since the distributor was made.
+    int alarmSoundRulesLoads() const { return m_soundRulesLoads; }
+
 signals:
     void multiScreenSwitchRequest();
     void screenSwitchRemainTick(int remain);
@@ -161,6 +171,7 @@ private:
     KVGroupsModel* groupsModel() const;
     template <typename Page> QList<Page*> pagesNamed(const char* objectName) const;
     void refreshAlarmSoundFlags(KVDevice* device);
+    const KVAlarmSoundRules& alarmSoundRules();
     void clearStatusLetters(class KVLiveTile* tile);
 
     QTimer* m_alarmTimer = nullptr;
@@ -175,4 +186,9 @@ private:
     bool m_alarmSoundOn = false;
     mutable QMediaDevices* m_mediaDevices = nullptr; // made at the first arrival sound
     mutable bool m_hasSoundOutput = false;
+    KVAlarmSoundRules m_soundRules;
+    // The rules' generation they were read at; alarmSoundRulesChanged() starts a new one.
+    quint64 m_soundRulesGeneration = 0;
+    int m_soundRulesLoads = 0;
+    static inline quint64 s_soundRulesGeneration = 1;
 };

@@ -26,6 +26,7 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QSet>
+#include <QTimer>
 
 Q_DECLARE_LOGGING_CATEGORY(lcDevices)
 
@@ -86,6 +87,7 @@ KVDevicesModel::~KVDevicesModel()
     KVDeviceListRouter* router = KVDeviceListRouter::instance();
     while (!deviceList.isEmpty()) {
         KVDevice* device = deviceList.takeLast();
+        m_rowIndexValid = false;
         if (m_devicesById.value(device->ID) == device)
             m_devicesById.remove(device->ID);
         device->closeConnection(true);
@@ -110,6 +112,7 @@ void KVDevicesModel::load()
 {
     beginResetModel();
     m_devicesById.clear();
+    m_rowIndexValid = false;
     while (!deviceList.isEmpty()) {
         KVDevice* device = deviceList.takeLast();
         device->closeConnection(true);
@@ -135,7 +138,15 @@ void KVDevicesModel::load()
         headers << KVLanguage::text(text);
     endResetModel();
 
-    connectAll();
+    m_waitingConnections.clear();
+    m_nextWaiting = 0;
+    if (s_connectionsStartLater) {
+        m_waitingConnections.reserve(deviceList.size());
+        for (KVDevice* device : std::as_const(deviceList))
+            m_waitingConnections.append(device);
+    } else {
+        connectAll();
+    }
 
     m_loggedInIcon = QIcon(Model_ServiceLocator::iconPath(QStringLiteral("device")));
     m_offlineIcon = QIcon(Model_ServiceLocator::iconPath(QStringLiteral("device-offline")));
@@ -224,13 +235,32 @@ KVDevice* KVDevicesModel::deviceById(qint64 id) const
 
 void KVDevicesModel::indexDevice(KVDevice* device)
 {
+    // Devices are only ever appended: the new one takes the last row.
+    if (m_rowIndexValid)
+        m_rowOfDevice.insert(device, int(deviceList.lastIndexOf(device)));
     // The first device of the list wins, as a search from the top would find it.
     if (!m_devicesById.contains(device->ID))
         m_devicesById.insert(device->ID, device);
 }
 
+int KVDevicesModel::rowOf(const KVDevice* device) const
+{
+    if (!device)
+        return -1;
+    if (!m_rowIndexValid) {
+        m_rowOfDevice.clear();
+        m_rowOfDevice.reserve(deviceList.size());
+        for (int row = 0; row < deviceList.size(); ++row)
+            m_rowOfDevice.insert(deviceList.at(row), row);
+        m_rowIndexValid = true;
+    }
+    return m_rowOfDevice.value(device, -1);
+}
+
 void KVDevicesModel::unindexDevice(KVDevice* device)
 {
+    // Rows after the one that left have moved up.
+    m_rowIndexValid = false;
     if (m_devicesById.value(device->ID) != device)
         return;
     m_devicesById.remove(device->ID);
@@ -374,7 +404,7 @@ void KVDevicesModel::noteFailure(KVDevice* device, int textNumber) const
 
 void KVDevicesModel::redrawRow(KVDevice* device, bool wholeRow)
 {
-    const int row = deviceList.indexOf(device);
+    const int row = rowOf(device);
     if (row < 0)
         return;
     const int last = wholeRow ? std::max<int>(int(headers.size()) - 1, 0) : 0;
@@ -673,7 +703,7 @@ void KVDevicesModel::dropVirtualChannelItems(KVDevice* virtualDevice, KVVirtualC
 
 void KVDevicesModel::refreshDevice(KVDevice* device)
 {
-    if (!deviceList.contains(device))
+    if (rowOf(device) < 0)
         return;
     redrawRow(device, false);
     emit refresh({ device }, DevicesChanged);
@@ -682,7 +712,7 @@ void KVDevicesModel::refreshDevice(KVDevice* device)
 void KVDevicesModel::updateChannelNumRes(int channelNum)
 {
     auto* device = qobject_cast<KVDevice*>(sender());
-    if (!device || !deviceList.contains(device))
+    if (!device || rowOf(device) < 0)
         return;
     redrawRow(device, true);
     if (channelNum > 0) {
@@ -741,6 +771,41 @@ void KVDevicesModel::clearMembersBeyondCount(KVDevice* device)
 
 void KVDevicesModel::connectAll()
 {
+    // Whatever was still waiting starts now, with the rest.
+    m_waitingConnections.clear();
+    m_nextWaiting = 0;
     for (KVDevice* device : std::as_const(deviceList))
         device->openConnection();
+}
+
+void KVDevicesModel::setConnectionsStartLater(bool later)
+{
+    s_connectionsStartLater = later;
+}
+
+void KVDevicesModel::startConnections(int perPass)
+{
+    if (m_connectionsStarting || m_nextWaiting >= m_waitingConnections.size())
+        return;
+    m_connectionsStarting = true;
+    perPass = std::max(perPass, 1);
+    const auto batch = [this, perPass](const auto& self) -> void {
+        const qsizetype end = std::min(m_waitingConnections.size(), m_nextWaiting + perPass);
+        for (; m_nextWaiting < end; ++m_nextWaiting) {
+            KVDevice* device = m_waitingConnections.at(m_nextWaiting);
+            // Gone, or opened by an edit meanwhile: not ours to start (a second connection
+            // would leak the first).
+            if (!device || rowOf(device) < 0 || device->handle() || device->loginState != DEV_LOGOUT)
+                continue;
+            device->openConnection();
+        }
+        if (m_nextWaiting < m_waitingConnections.size()) {
+            QTimer::singleShot(0, this, [self] { self(self); });
+            return;
+        }
+        m_waitingConnections.clear();
+        m_nextWaiting = 0;
+        m_connectionsStarting = false;
+    };
+    QTimer::singleShot(0, this, [batch] { batch(batch); });
 }

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QList>
 #include <QModelIndex>
+#include <QPointer>
 #include <QStringList>
 
 class KVDevice;
@@ -82,6 +83,18 @@ public:
     void refreshDevice(KVDevice* device);
     void connectAll();
 
+    // The client's start: device lists made from now on load their devices without starting
+    // any connection, and wait for startConnections(). Starting thousands of connections
+    // before the main window is up kept the window from showing (and the first events of those
+    // connections were handled before it showed).
+    static void setConnectionsStartLater(bool later);
+    // Starts the connections that load() left waiting, perDevicesPass at a time, one batch
+    // per pass of the event loop so that the window keeps painting and answering meanwhile.
+    // A device that was connected, changed or removed in the meantime is left as it is.
+    void startConnections(int perPass = 256);
+    // Connections still waiting to be started.
+    int waitingConnections() const { return int(m_waitingConnections.size()); }
+
 signals:
     // flag: -2 added or changed, -3 removed (the objects are still readable while the signal
     // runs and deleted right after it), n > 0: the device now has n channels, fewer than before.
@@ -113,9 +126,19 @@ private:
     // deviceById's index; a device is entered once it has its stored ID.
     void indexDevice(KVDevice* device);
     void unindexDevice(KVDevice* device);
+    // The row of a device of the list, -1 for any other object. Every device event redraws its
+    // row: a search of the list made a start with thousands of devices quadratic.
+    int rowOf(const KVDevice* device) const;
 
     QList<KVDevice*> deviceList;
     QHash<qint64, KVDevice*> m_devicesById;
+    // rowOf's index, dropped whenever a row leaves and made again at the next question.
+    mutable QHash<const KVDevice*, int> m_rowOfDevice;
+    mutable bool m_rowIndexValid = false;
+    QList<QPointer<KVDevice>> m_waitingConnections;
+    qsizetype m_nextWaiting = 0;
+    bool m_connectionsStarting = false;
+    static inline bool s_connectionsStartLater = false;
     QStringList headers;
     QIcon m_loggedInIcon;
     QIcon m_offlineIcon;

@@ -6,6 +6,7 @@
 #include "common/kvgrouptable.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
+#include "devices/devmsgdistributor.h"
 #include "devices/kvdevice.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
@@ -134,6 +135,7 @@ void KVGroupsModel::saveOnTearDown()
             qCWarning(lcGroupTree) << "group tree not saved; the stored rows stay as they were";
             db.rollbackTransaction();
         }
+        DevMsgDistributor::alarmSoundRulesChanged();
     } else {
         qCWarning(lcGroupTree) << "no transaction for saving the group tree";
     }

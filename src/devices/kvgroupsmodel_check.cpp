@@ -2,6 +2,7 @@
 
 #include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
+#include "devices/devmsgdistributor.h"
 #include "devices/kvdevice.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
@@ -503,16 +504,20 @@ void KVGroupsModel::saveChannelAlarmStrategies()
     KVGroupTreeAlarmService* alarms = KVGroupTreeAlarmService::instance();
     if (!alarms)
         return;
-    KVDbTransaction transaction;
-    alarms->deleteAllChannelStrategies();
-    for (KVGroup* group : std::as_const(groupList)) {
-        for (KVGroupDevice* groupDevice : std::as_const(group->groupDevices())) {
-            for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
-                if (channel->alarmStrategyId != -1)
-                    alarms->insertChannelStrategy(channel->ID, channel->alarmStrategyId);
+    {
+        KVDbTransaction transaction;
+        alarms->deleteAllChannelStrategies();
+        for (KVGroup* group : std::as_const(groupList)) {
+            for (KVGroupDevice* groupDevice : std::as_const(group->groupDevices())) {
+                for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
+                    if (channel->alarmStrategyId != -1)
+                        alarms->insertChannelStrategy(channel->ID, channel->alarmStrategyId);
+                }
             }
         }
     }
+    // The distributor keeps the rules it read; the next device refresh must see these rows.
+    DevMsgDistributor::alarmSoundRulesChanged();
 }
 
 // --- Map marks ----------------------------------------------------------------------------------

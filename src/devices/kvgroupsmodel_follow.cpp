@@ -134,14 +134,8 @@ void KVGroupsModel::removeDeviceItems(KVDevice* device)
     if (!device)
         return;
     QMutexLocker locker(scheduleMutex());
-    QList<KVGroupDevice*> placements;
-    for (KVGroup* group : std::as_const(groupList)) {
-        for (KVGroupDevice* groupDevice : group->groupDevices()) {
-            if (groupDevice->device() == device)
-                placements.append(groupDevice);
-        }
-    }
-    for (KVGroupDevice* groupDevice : std::as_const(placements))
+    const QList<KVGroupDevice*> placements = placementsOfDevice(device, false);
+    for (KVGroupDevice* groupDevice : placements)
         destroyDevResponse(groupDevice);
 }
 
@@ -282,20 +276,21 @@ void KVGroupsModel::detachRealDevice(KVDevice* device)
 {
     if (!device)
         return;
-    for (KVGroup* group : std::as_const(groupList)) {
-        for (KVGroupDevice* groupDevice : group->groupDevices()) {
-            if (!groupDevice->isVirtual())
+    // Only the virtual placements that show a channel of this recorder have anything to let go.
+    const QList<KVGroupDevice*> placements = placementsOfDevice(device, true);
+    for (KVGroupDevice* groupDevice : placements) {
+        if (!groupDevice->isVirtual())
+            continue;
+        auto* group = qobject_cast<KVGroup*>(groupDevice->parent());
+        bool changed = false;
+        for (KVGroupChannel* channel : groupDevice->channels()) {
+            if (channel->device != device)
                 continue;
-            bool changed = false;
-            for (KVGroupChannel* channel : groupDevice->channels()) {
-                if (channel->device != device)
-                    continue;
-                channel->device = nullptr;
-                channel->applyDeviceState(DEV_LOGOUT);
-                changed = true;
-            }
-            if (changed)
-                refreshGroupDevice(group, groupDevice);
+            channel->device = nullptr;
+            channel->applyDeviceState(DEV_LOGOUT);
+            changed = true;
         }
+        if (changed && group)
+            refreshGroupDevice(group, groupDevice);
     }
 }

@@ -3,8 +3,10 @@
 #include "users/kvchannelright.h"
 #include "users/kvdeviceright.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 #include <type_traits>
 
@@ -128,6 +130,35 @@ public:
     bool isSuperUser() const;
 
 private:
+    // Where the first record of each id sits in its list, so that finding or dropping the
+    // record of one channel does not walk every record (deleting a large group drops one per
+    // channel). The lists are open to appends from outside: a lookup takes in what was added
+    // since, and a position that no longer holds its record rebuilds the index.
+    template <typename Right> class RightIndex
+    {
+    public:
+        explicit RightIndex(qint64 Right::*id)
+            : m_id(id)
+        {
+        }
+        Right* find(const QList<Right*>& list, qint64 id) const;
+        // Takes the first record of the id out of the list (the last record fills its place)
+        // and returns it; null when there is none.
+        Right* take(QList<Right*>& list, qint64 id);
+
+    private:
+        qsizetype positionOf(const QList<Right*>& list, qint64 id) const;
+        void takeIn(const QList<Right*>& list) const;
+        void rebuild(const QList<Right*>& list) const;
+
+        qint64 Right::*m_id;
+        mutable QHash<qint64, qsizetype> m_first;
+        // Ids with more than one record: dropping the first looks for the next one.
+        mutable QSet<qint64> m_repeated;
+        mutable qsizetype m_indexed = 0;
+        mutable const Right* m_lastIndexed = nullptr;
+    };
+
     static int currentType();
     bool operationCheck(bool KVUserBaseRight::*flag) const;
     bool deviceCheck(const KVDeviceRight* right, bool KVDeviceRight::*flag) const;
@@ -136,4 +167,6 @@ private:
     QList<KVChannelRight*> m_channelRights;
     QList<KVDeviceRight*> m_deviceRights;
     KVUserBaseRight* m_baseRight = nullptr;
+    RightIndex<KVChannelRight> m_channelIndex { &KVChannelRight::GroupChannelID };
+    RightIndex<KVDeviceRight> m_deviceIndex { &KVDeviceRight::DeviceID };
 };

@@ -252,6 +252,8 @@ private Q_SLOTS:
     void soundRulesPerEdition_data();
     void soundRulesPerEdition();
     void soundFlagsFollowChannelNumberNotPosition();
+    void soundRulesAreReadAgainOnlyAfterAChange_data();
+    void soundRulesAreReadAgainOnlyAfterAChange();
     void restartingASoundIsPerKind();
     void switchingOffStopsEverySound();
     void busyChecks();
@@ -539,6 +541,56 @@ void tst_DevMsgDistributor::soundFlagsFollowChannelNumberNotPosition()
     QVERIFY(!m_distributor->alarmSound(KVAlarmMotion));
     queue(device, 191, 5);
     QVERIFY(m_distributor->alarmSound(KVAlarmMotion));
+}
+
+void tst_DevMsgDistributor::soundRulesAreReadAgainOnlyAfterAChange_data()
+{
+    QTest::addColumn<bool>("throughTheTree"); // the tree's save announces it, else the writer does
+
+    QTest::newRow("writer announces") << false;
+    QTest::newRow("tree saves the channel strategies") << true;
+}
+
+void tst_DevMsgDistributor::soundRulesAreReadAgainOnlyAfterAChange()
+{
+    QFETCH(bool, throughTheTree);
+
+    KVDevice* device = makeDevice(QStringLiteral("dvr"), 8);
+    KVGroupDevice* placement = TestTree::place(m_tree->addGroup(QStringLiteral("Site")), device, true);
+    KVGroupChannel* channel = TestTree::addChannel(placement, device, 2, 6102);
+    // A site starts with one refresh per device and more per login: the tables are read once.
+    for (int i = 0; i < 50; ++i)
+        m_distributor->refreshDevice(device, true);
+    QCOMPARE(m_distributor->alarmSoundRulesLoads(), 1);
+    QCOMPARE(channel->alarmStrategyId, qint64(-1));
+
+    {
+        KVDatabase db;
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("PRAGMA foreign_keys = OFF")));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO TAlarmConfigStrategy(ID, Name) VALUES(9, 'input')")));
+        QVERIFY(query.exec(
+            QStringLiteral("INSERT INTO TAlarmConfig(StrategyID, TriggerSound, AlarmType) VALUES(9, 1, 1)")));
+        QVERIFY(query.exec(
+            QStringLiteral("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) VALUES(6102, 9)")));
+        QVERIFY(query.exec(QStringLiteral("PRAGMA foreign_keys = ON")));
+    }
+    // Rows nobody announced are not read: the refresh keeps what it read before.
+    m_distributor->refreshDevice(device, true);
+    QCOMPARE(m_distributor->alarmSoundRulesLoads(), 1);
+    QCOMPARE(device->alarmSoundFlag(2), 0);
+
+    if (throughTheTree) {
+        // The sink stores nothing; the rows above stand for what it would have written.
+        m_tree->saveChannelAlarmStrategies();
+    } else {
+        DevMsgDistributor::alarmSoundRulesChanged();
+    }
+    m_distributor->refreshDevice(device, true);
+    m_distributor->refreshDevice(device, true);
+    QCOMPARE(m_distributor->alarmSoundRulesLoads(), 2);
+    QCOMPARE(channel->alarmStrategyId, qint64(9));
+    QCOMPARE(device->alarmSoundFlag(2), int(KVAlarmSoundRules::AlarmInputBit));
 }
 
 void tst_DevMsgDistributor::restartingASoundIsPerKind()

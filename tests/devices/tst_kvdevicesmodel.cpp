@@ -8,6 +8,7 @@
 #include "devices/kvvirtualchannel.h"
 
 #include <QAbstractItemModelTester>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <csignal>
@@ -74,6 +75,8 @@ private slots:
     void cleanup();
 
     void loadsEveryDeviceAndConnectsTheRealOnes();
+    void connectionsLeftForLaterStartFromTheEventLoop();
+    void rowsFollowRemovals();
     void tableShowsStateNameAddressPortChannels();
     void addRefusesDuplicates_data();
     void addRefusesDuplicates();
@@ -184,6 +187,68 @@ void tst_KVDevicesModel::loadsEveryDeviceAndConnectsTheRealOnes()
     QTRY_COMPARE(model->deviceById(dvr)->status(), DEV_LOGIN);
     QCOMPARE(virtualDevice->status(), DEV_LOGOUT);
     QCOMPARE(loginAttempts(), 2);
+}
+
+void tst_KVDevicesModel::connectionsLeftForLaterStartFromTheEventLoop()
+{
+    const qint64 nvr = storeDevice("NVR", "10.2.0.3", 9000, "admin", "Nvr-pass1", 8);
+    const qint64 dvr = storeDevice("DVR", "10.2.0.4", 9000, "admin", "Dvr-pass1", 4);
+    const qint64 combined = storeDevice("Combined", "", 0, "", "", 0, {}, 0, true);
+    KVDevicesModel::setConnectionsStartLater(true);
+    const auto startAtOnceAgain = qScopeGuard([] { KVDevicesModel::setConnectionsStartLater(false); });
+
+    KVDevicesModel* model = createModel();
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->waitingConnections(), 3);
+    KVDevice* first = model->deviceById(nvr);
+    QCOMPARE(first->status(), DEV_LOGOUT);
+    QVERIFY(!first->handle());
+    QVERIFY(!model->deviceById(dvr)->handle());
+
+    // Removed before its turn: never started.
+    QList<KVDevice*> gone { model->deviceById(dvr) };
+    model->removeDevices(&gone, false);
+    QVERIFY(gone.isEmpty());
+
+    model->startConnections(1);
+    // One batch per pass of the event loop, none before it.
+    QVERIFY(!first->handle());
+    QTRY_COMPARE(first->status(), DEV_LOGIN);
+    QTRY_COMPARE(model->waitingConnections(), 0);
+    QCOMPARE(model->deviceById(combined)->status(), DEV_LOGOUT);
+    QCOMPARE(loginAttempts(), 1);
+    // Started once: asking again starts nothing more.
+    model->startConnections(1);
+    QTest::qWait(0);
+    QCOMPARE(loginAttempts(), 1);
+}
+
+void tst_KVDevicesModel::rowsFollowRemovals()
+{
+    const qint64 nvr = storeDevice("NVR", "10.2.0.3", 9000, "admin", "Nvr-pass1", 8);
+    storeDevice("DVR", "10.2.0.4", 9000, "admin", "Dvr-pass1", 4);
+    const qint64 combined = storeDevice("Combined", "", 0, "", "", 0, {}, 0, true);
+    KVDevicesModel* model = createModel();
+    KVDevice* last = model->deviceById(combined);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    model->refreshDevice(last);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 2);
+
+    QList<KVDevice*> gone { model->deviceById(nvr) };
+    model->removeDevices(&gone, false);
+    QVERIFY(gone.isEmpty());
+    changed.clear();
+    model->refreshDevice(last);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
+    QCOMPARE(model->deviceAt(1), last);
+
+    // A device of no list redraws nothing.
+    KVDevice stranger;
+    changed.clear();
+    model->refreshDevice(&stranger);
+    QCOMPARE(changed.size(), 0);
 }
 
 void tst_KVDevicesModel::tableShowsStateNameAddressPortChannels()

@@ -8,7 +8,10 @@
 #include "users/kvuserbaseright.h"
 #include "userstestenv.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <memory>
 
 #include <functional>
 
@@ -58,6 +61,8 @@ private Q_SLOTS:
     void firstOfTwoRecordsDecides();
     void removedChannelRightFailsForOperatorOnly();
     void nullObjectsFailForAllButSuperUser();
+    void recordsAreFoundWhateverTheListWentThrough_data();
+    void recordsAreFoundWhateverTheListWentThrough();
 
 private:
     // Logs in a user of the type; "full" stores every right for it (base, device, channel),
@@ -191,6 +196,77 @@ void tst_CurUserRight::nullObjectsFailForAllButSuperUser()
     become(0, false);
     QVERIFY(Model_ServiceLocator::curUserRight()->canDeviceConfig(noDevice));
     QVERIFY(Model_ServiceLocator::curUserRight()->canLocalPlayBack(noChannel));
+}
+
+void tst_CurUserRight::recordsAreFoundWhateverTheListWentThrough_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("ids"); // how many different ids the records use: few means repeats
+
+    QTest::newRow("one record per id") << 1u << 400;
+    QTest::newRow("some ids repeated") << 2u << 40;
+    QTest::newRow("many repeats") << 3u << 6;
+    QTest::newRow("another mix") << 4u << 25;
+}
+
+// Grants appended from outside (as the device list and the group tree do), records dropped by
+// id, records taken out of the list by hand, and lookups in between: every check answers as
+// the first record of the id in the list as it stands.
+void tst_CurUserRight::recordsAreFoundWhateverTheListWentThrough()
+{
+    QFETCH(quint32, seed);
+    QFETCH(int, ids);
+
+    become(2, false);
+    KVCurUserRight* rights = Model_ServiceLocator::curUserRight();
+    const qint64 user = Model_ServiceLocator::curUser()->ID;
+    QRandomGenerator random(seed);
+    const auto channelOf = [](int id) {
+        auto channel = std::make_unique<KVGroupChannel>();
+        channel->ID = 100000 + id;
+        return channel;
+    };
+    const auto expected = [&](int id) {
+        for (const KVChannelRight* right : std::as_const(rights->channelRights())) {
+            if (right->GroupChannelID == 100000 + id)
+                return right->LiveView;
+        }
+        return false;
+    };
+    for (int step = 0; step < 1500; ++step) {
+        const int id = int(random.bounded(ids));
+        const auto channel = channelOf(id);
+        switch (random.bounded(5)) {
+        case 0:
+        case 1: {
+            auto* right = new KVChannelRight;
+            if (random.bounded(2))
+                right->grantAll(user, channel->ID);
+            else
+                right->clearAll(user, channel->ID);
+            rights->channelRights().append(right);
+            break;
+        }
+        case 2:
+            rights->removeChannelRight(channel.get());
+            break;
+        case 3:
+            if (!rights->channelRights().isEmpty() && random.bounded(4) == 0)
+                delete rights->channelRights().takeAt(random.bounded(rights->channelRights().size()));
+            break;
+        default:
+            break;
+        }
+        const int asked = int(random.bounded(ids));
+        QVERIFY2(rights->canLiveView(channelOf(asked).get()) == expected(asked),
+            qPrintable(QStringLiteral("step %1, id %2").arg(step).arg(asked)));
+    }
+    // Dropping every id leaves nothing behind, and nothing else is dropped on the way.
+    for (int id = 0; id < ids; ++id) {
+        while (rights->findChannelRightById(100000 + id))
+            rights->removeChannelRight(channelOf(id).get());
+    }
+    QVERIFY(rights->channelRights().isEmpty());
 }
 
 QTEST_MAIN(tst_CurUserRight)
