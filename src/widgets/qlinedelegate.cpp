@@ -7,7 +7,8 @@
 #include <QTableView>
 
 QLineDelegate::QLineDelegate(QTableView* view)
-    : m_pView(view)
+    : QStyledItemDelegate(view)
+    , m_pView(view)
 {
     const QStyleOptionViewItem option;
     const QRgb grid = static_cast<QRgb>(view->style()->styleHint(QStyle::SH_Table_GridLineColor, &option));
