@@ -136,7 +136,9 @@ QByteArray installerBytes(int size)
 }
 
 // The prompt hears the updater through queued calls posted in the same emission as the relay's;
-// this delivers them, so that what the prompt did (or did not do) can be checked.
+// this delivers those already posted, so that what the prompt did not do can be checked. The
+// updater's thread may post the prompt's call a moment after the relay's, so what the prompt does
+// is waited for (QTRY_*), never checked straight after this.
 void letPromptCatchUp(CAppUpdatePrompt* prompt)
 {
     QCoreApplication::sendPostedEvents(prompt, QEvent::MetaCall);
@@ -427,7 +429,7 @@ void tst_CAppUpdate::newerVersionIsDownloadedVerifiedAndShown()
     QCOMPARE(answers.size(), 1);
     QCOMPARE(answers.at(0).at(0).toBool(), true);
     QVERIFY(ended.isEmpty());
-    QVERIFY(!prompt->progressDialog());
+    QTRY_VERIFY(!prompt->progressDialog());
 
     // The offer first, then percentages that only grow and end complete.
     QVERIFY(commands.size() >= 2);
@@ -562,7 +564,7 @@ void tst_CAppUpdate::failuresAreToldAndLeaveNothing()
     QCOMPARE(!commands.isEmpty() && commands.at(0).at(0).toInt() == -1, offered);
     QVERIFY(finished.isEmpty());
     QTRY_VERIFY(noteShows(KVLanguage::text(text)));
-    QVERIFY(!prompt->progressDialog());
+    QTRY_VERIFY(!prompt->progressDialog());
     // No partial or refused file stays, here or one folder up.
     QCOMPARE(leftInTemp(), QStringList());
     QVERIFY(!QFile::exists(QDir(m_temp.path()).absoluteFilePath(QStringLiteral("../escaped.run"))));
@@ -589,7 +591,7 @@ void tst_CAppUpdate::declinedOfferDownloadsNothing()
     QCOMPARE(answers.size(), 1);
     QCOMPARE(answers.at(0).at(0).toBool(), false);
     QCOMPARE(commands.size(), 1);
-    QVERIFY(!prompt->progressDialog());
+    QTRY_VERIFY(!prompt->progressDialog());
     QVERIFY(KvTest::visibleNotes().isEmpty());
     QCOMPARE(leftInTemp(), QStringList());
 }
