@@ -10,6 +10,7 @@
 // Usage: bench_alarmstorm [seconds = 60] [recorders = 100] [alarms per second = 1000]
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
 
+#include "benchhome.h"
 #include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
@@ -145,9 +146,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    qputenv("QKV_ADAPTER_DATA", (home.path() + QStringLiteral("/recorders")).toLocal8Bit());
+    KvBench::useHome(home);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -158,19 +157,9 @@ int main(int argc, char** argv)
     const int recorderCount = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 100;
     const int rate = args.size() > 3 ? std::max(1, args.at(3).toInt()) : 1000;
 
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(
-        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("Orvik")));
-    Model_ServiceLocator::appSettings()->setCompany(
-        QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
-    const QString path = KVDatabase::databasePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!QFile::copy(
-            QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("default.db")), path)
-        || !KVDatabase::checkDatabase()) {
-        std::fprintf(stderr, "no factory database beside the benchmark\n");
+    if (!KvBench::installFactoryDatabase())
         return 2;
-    }
+    Model_ServiceLocator::appSettings()->setCompany(QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
     Model_MsgHelper::registerService();
     Model_ServiceLocator locator;
     locator.createLoginServices();

@@ -7,6 +7,7 @@
 //
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
 
+#include "benchhome.h"
 #include "common/kvappinfo.h"
 #include "common/kvdatabase.h"
 #include "common/model_servicelocator.h"
@@ -130,25 +131,14 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    KvBench::useHome(home);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
 
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(
-        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("Orvik")));
-    Model_ServiceLocator::appSettings();
-    const QString path = KVDatabase::databasePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!QFile::copy(
-            QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("default.db")), path)
-        || !KVDatabase::checkDatabase()) {
-        std::fprintf(stderr, "no factory database beside the benchmark\n");
+    if (!KvBench::installFactoryDatabase())
         return 2;
-    }
 
     Devices devices;
     KVGroupTreeDeviceLookup::install(&devices);

@@ -10,6 +10,7 @@
 //
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
 
+#include "benchhome.h"
 #include "common/kvappinfo.h"
 #include "common/kvdatabase.h"
 #include "common/model_servicelocator.h"
@@ -123,25 +124,13 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    qputenv("QKV_ADAPTER_DATA", (home.path() + QStringLiteral("/recorders")).toLocal8Bit());
+    KvBench::useHome(home);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
 
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(
-        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("Orvik")));
-    Model_ServiceLocator::appSettings();
-    const QString path = KVDatabase::databasePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!QFile::copy(
-            QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("default.db")), path)
-        || !KVDatabase::checkDatabase()) {
-        std::fprintf(stderr, "no factory database beside the benchmark\n");
+    if (!KvBench::installFactoryDatabase())
         return 2;
-    }
     if (!fill()) {
         std::fprintf(stderr, "could not fill the database\n");
         return 2;

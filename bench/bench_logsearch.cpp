@@ -10,6 +10,7 @@
 // Usage: bench_logsearch [rows = 1000000]
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
 
+#include "benchhome.h"
 #include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
@@ -159,26 +160,15 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    KvBench::useHome(home);
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     const QStringList args = app.arguments();
     const int rowCount = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 1000000;
 
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(
-        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("Orvik")));
-    Model_ServiceLocator::appSettings()->setCompany(
-        QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
-    const QString path = KVDatabase::databasePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!QFile::copy(
-            QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("default.db")), path)
-        || !KVDatabase::checkDatabase()) {
-        std::fprintf(stderr, "no factory database beside the benchmark\n");
+    if (!KvBench::installFactoryDatabase())
         return 2;
-    }
+    Model_ServiceLocator::appSettings()->setCompany(QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
 
     Fleet fleet;
     if (!buildTree(&fleet))
