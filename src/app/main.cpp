@@ -31,18 +31,35 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTextStream>
+#include <QTimer>
 #include <QTranslator>
 
 #include <memory>
 #include <sys/stat.h>
 
 namespace {
+
+// Where a start spends its time, step by step (off unless "kv.app.timing.debug=true").
+Q_LOGGING_CATEGORY(lcStartTiming, "kv.app.timing", QtWarningMsg)
+
+QElapsedTimer& startClock()
+{
+    static QElapsedTimer clock;
+    return clock;
+}
+
+void stepDone(const char* step)
+{
+    qCDebug(lcStartTiming, "%6lld ms  %s", static_cast<long long>(startClock().elapsed()), step);
+}
 
 // Every area that owns a shared service tells the locator how to make it, before the
 // locator's first stage. A service whose area is not built yet stays null (the second
@@ -90,6 +107,7 @@ int tellNotAnswering(const QString& programFolder)
 
 int main(int argc, char** argv)
 {
+    startClock().start();
     KVQuietLogging::apply();
     // Whatever the client creates - settings, database, logs, pictures, video, backups - is
     // the user's alone.
@@ -100,6 +118,7 @@ int main(int argc, char** argv)
     CSingleApp app(argc, argv);
     if (app.isRunning())
         return 0;
+    stepDone("application and single instance");
 
     const QString programFolder = QCoreApplication::applicationDirPath();
     QCoreApplication::addLibraryPath(programFolder + QStringLiteral("/plugins"));
@@ -116,6 +135,7 @@ int main(int argc, char** argv)
 
     KVAppSettings* settings = Model_ServiceLocator::appSettings();
     settings->setCompany(KVAppInfo::companyName(), version, alarmSound);
+    stepDone("factory defaults and settings");
 
     // One client per profile, also for starts that did not meet at the server (another
     // runtime folder): the settings folder decides.
@@ -123,6 +143,7 @@ int main(int argc, char** argv)
         return 0;
     if (app.otherNotAnswering())
         return tellNotAnswering(programFolder);
+    stepDone("profile claimed");
 
     if (KVStartUp::prepareSettingsFile(programFolder) != 0) {
         KVStartUp::reportNotices();
@@ -138,6 +159,7 @@ int main(int argc, char** argv)
     QTranslator translator;
     KVStartUp::loadLanguage(translator, programFolder);
     app.installTranslator(&translator);
+    stepDone("user files and language");
 
     // Running on with a database that does not open would only fail statement by statement.
     if (KVStartUp::checkDatabaseFile(programFolder) != 0) {
@@ -150,7 +172,9 @@ int main(int argc, char** argv)
                              KVLanguage::text(2602).arg(QDir::toNativeSeparators(KVStartUp::backupFolder())));
     }
 
+    stepDone("database checked");
     QKVAdapterInit();
+    stepDone("device library");
 
     registerServices();
     // Owned here but torn down by the exit sequence, before the backup of the user's files.
@@ -158,8 +182,11 @@ int main(int argc, char** argv)
     locator->createLoginServices();
     // A user switch asks the distributor which views are busy.
     KVDistributorSwitchViews::install();
+    stepDone("login services");
     KVLog::deleteExpiredLogs();
+    stepDone("expired logs");
     applyStyleSheet(app);
+    stepDone("style sheet");
     KVStartUp::reportNotices([](const QString& text) {
         if (Model_MsgHelper* helper = Model_ServiceLocator::msgHelper())
             helper->showMessage(text);
@@ -175,22 +202,27 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    stepDone("login");
     auto* splash = new KvSplashScreen;
     // The connections start once the main window is up (below): started here, a large site's
     // thousands of them held the window back.
     KVDevicesModel::setConnectionsStartLater(true);
     locator->createServices();
+    stepDone("services");
     splash->setPixmap(QPixmap(QStringLiteral(":/icons/res/gray1/Start.png")));
     splash->show();
     splash->showMessage(KVLanguage::text(882), Qt::AlignCenter, Qt::red);
+    stepDone("splash");
 
     auto mainWindow = std::make_unique<Window_Main>();
+    stepDone("main window made");
     app.setMainWindow(mainWindow.get());
     locator->setMainWindow(mainWindow.get());
     mainWindow->setObjectName(QStringLiteral("mainwindow"));
     mainWindow->setWindowIcon(QIcon(KVAppInfo::windowIconPath()));
     mainWindow->setWindowTitle(KVAppInfo::appName());
     mainWindow->show();
+    stepDone("main window shown");
 
     const KVUser* user = Model_ServiceLocator::curUser();
     if (user && user->LoginTimes == 1 && user->Type == KVUserType_Super)
@@ -202,11 +234,14 @@ int main(int argc, char** argv)
     delete splash;
     if (KVDevicesModel* devices = Model_ServiceLocator::devicesModel())
         devices->startConnections();
+    stepDone("connections started");
 
     mainWindow->showPendingFtpUpgrade();
     if (settings->isObrant || settings->isTamsel)
         mainWindow->startUpdateCheck();
 
+    if (lcStartTiming().isDebugEnabled())
+        QTimer::singleShot(0, [] { stepDone("event loop running"); });
     const int result = quitSignals.requested() ? 0 : app.exec();
 
     mainWindow.reset();
