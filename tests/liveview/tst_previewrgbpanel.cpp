@@ -149,7 +149,7 @@ void tst_PreviewRgbPanel::setValuesNeverEmits()
     unsigned char c = 0, b = 0, k = 0, s = 0;
     panel.values(&c, &b, &k, &s);
     QCOMPARE(QList<int>({ c, b, k, s }), QList<int>({ 1, 22, 33, 63 }));
-    QVERIFY(!refresh.wait(100));
+    QCOMPARE(refresh.count(), 0);
     QCOMPARE(reset.count(), 0);
 }
 
