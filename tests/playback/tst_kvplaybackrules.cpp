@@ -467,10 +467,10 @@ void TestPlaybackRules::segmentEvents()
     sent.end = adapterTime(2024, 3, 7, 9, 30, 0);
     sent.recordType = 4;
     sent.size = 999;
+    const QByteArray whole = bytesOf(&sent, sizeof sent).leftJustified(int(sizeof sent) + 4, '\0');
     QByteArray payload;
-    if (payloadSize >= 0) {
-        payload = bytesOf(&sent, sizeof sent).leftJustified(payloadSize, '\0', true);
-    }
+    if (payloadSize >= 0)
+        payload = QByteArray::fromRawData(whole.constData(), payloadSize);
     const KVDeviceEvent event(type, 0, nullptr, payload);
 
     KVRecordSegment received = {};
@@ -505,9 +505,10 @@ void TestPlaybackRules::dayEvents()
     sent.year = 2024;
     sent.month = 2;
     sent.day = quint8(day);
+    // Raw data, so that the bytes past a short payload are the record's own, not a terminator.
     QByteArray payload;
     if (payloadSize >= 0)
-        payload = bytesOf(&sent, sizeof sent).left(payloadSize);
+        payload = QByteArray::fromRawData(reinterpret_cast<const char*>(&sent), payloadSize);
     const KVDeviceEvent event(KVEventRecordDay, 0, nullptr, payload);
     QCOMPARE(KVPlaybackRules::recordDayFromEvent(&event), date);
 }
