@@ -507,16 +507,19 @@ void Widget_Playback_TimeCtrl::paintScale(QPainter& painter) const
     labelFont.setPixelSize(10);
     painter.setFont(labelFont);
     const int ticks = m_scrollOffset == 0 ? VisibleSteps : VisibleSteps - 1;
-    const int start = minutesOfDay(m_viewStart);
     for (int o = 0; o <= ticks; ++o) {
         const int x = NameWidth + m_scrollOffset + o * m_stepWidth;
         painter.setPen(QPen(ScaleColour, 2));
         painter.drawLine(x, 24, x, HeaderHeight);
-        const int minutes = start + o * m_minutesPerStep;
         painter.setPen(ScaleColour);
-        painter.drawText(QRect(x - 15, 12, 30, 10), Qt::AlignCenter,
-            QString::asprintf("%02d:%02d", (minutes / 60) % 24, minutes % 60));
+        painter.drawText(QRect(x - 15, 12, 30, 10), Qt::AlignCenter, tickLabel(o));
     }
+}
+
+QString Widget_Playback_TimeCtrl::tickLabel(int tick) const
+{
+    const int minutes = minutesOfDay(m_viewStart) + tick * m_minutesPerStep;
+    return QString::asprintf("%02d:%02d", (minutes / 60) % 24, minutes % 60);
 }
 
 void Widget_Playback_TimeCtrl::paintRowBars(QPainter& painter, int row) const
