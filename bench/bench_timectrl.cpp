@@ -10,10 +10,10 @@
 
 #include "benchhome.h"
 
-#include "playback/kvplaybackrules.h"
-#include "playback/widget_playback_timectrl.h"
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
+#include "playback/kvplaybackrules.h"
+#include "playback/widget_playback_timectrl.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -63,13 +63,14 @@ protected:
 // recordings between them, so that bars of every priority overlap.
 QList<KVRecordSegment> busyDay()
 {
-    const int types[] = {1, 2, 1, 4, 1, 8, 1, 16};
+    const int types[] = { 1, 2, 1, 4, 1, 8, 1, 16 };
     QList<KVRecordSegment> segments;
     const int length = 86400 / SegmentCount;
     for (int i = 0; i < SegmentCount; ++i) {
         const QTime from = QTime(0, 0).addSecs(i * length);
         const QTime to = QTime(0, 0).addSecs(qMin(86399, i * length + length + 5));
-        segments.append(KVAdapterControl::recordSegment(Day, from, to, types[i % 8], quint32(length) * 256000));
+        segments.append(
+            KVAdapterControl::recordSegment(Day, from, to, types[i % 8], quint32(length) * 256000));
     }
     return segments;
 }
@@ -83,7 +84,7 @@ struct Timing
 Timing summarise(std::vector<double> samples)
 {
     std::sort(samples.begin(), samples.end());
-    return {samples[samples.size() / 2], samples.back()};
+    return { samples[samples.size() / 2], samples.back() };
 }
 
 bool report(const char* what, const Timing& timing)

@@ -89,30 +89,30 @@ void TestPlaybackRules::recordQueries_data()
     QTest::addColumn<KVAdapterTime>("end");
     QTest::addColumn<int>("typeMask");
 
-    QTest::newRow("day sends number and chosen type") << false << 5 << QDate(2024, 3, 7) << 2 << 101 << 5
-                                                       << adapterTime(2024, 3, 7, 0, 0, 0)
-                                                       << adapterTime(2024, 3, 7, 23, 59, 59) << 2;
-    QTest::newRow("day of every type") << false << 0 << QDate(2023, 12, 31) << -1 << 101 << 0
-                                       << adapterTime(2023, 12, 31, 0, 0, 0)
-                                       << adapterTime(2023, 12, 31, 23, 59, 59) << -1;
-    QTest::newRow("month sends the mask and every type") << true << 5 << QDate(2024, 3, 7) << 2 << 102 << 32
-                                                          << adapterTime(2024, 3, 1, 0, 0, 0)
-                                                          << adapterTime(2024, 3, 31, 23, 59, 59) << -1;
-    QTest::newRow("February of a leap year") << true << 0 << QDate(2024, 2, 10) << 1 << 102 << 1
-                                             << adapterTime(2024, 2, 1, 0, 0, 0)
-                                             << adapterTime(2024, 2, 29, 23, 59, 59) << -1;
-    QTest::newRow("February of a common year") << true << 1 << QDate(2023, 2, 10) << 1 << 102 << 2
-                                               << adapterTime(2023, 2, 1, 0, 0, 0)
-                                               << adapterTime(2023, 2, 28, 23, 59, 59) << -1;
-    QTest::newRow("April has 30 days") << true << 3 << QDate(2025, 4, 30) << 1 << 102 << 8
-                                       << adapterTime(2025, 4, 1, 0, 0, 0)
-                                       << adapterTime(2025, 4, 30, 23, 59, 59) << -1;
-    QTest::newRow("channel 31 sets the top bit") << true << 31 << QDate(2024, 1, 1) << 1 << 102 << int(0x80000000)
-                                                 << adapterTime(2024, 1, 1, 0, 0, 0)
-                                                 << adapterTime(2024, 1, 31, 23, 59, 59) << -1;
-    QTest::newRow("channel 33 wraps to bit 1") << true << 33 << QDate(2024, 1, 1) << 1 << 102 << 2
-                                               << adapterTime(2024, 1, 1, 0, 0, 0)
-                                               << adapterTime(2024, 1, 31, 23, 59, 59) << -1;
+    QTest::newRow("day sends number and chosen type")
+        << false << 5 << QDate(2024, 3, 7) << 2 << 101 << 5 << adapterTime(2024, 3, 7, 0, 0, 0)
+        << adapterTime(2024, 3, 7, 23, 59, 59) << 2;
+    QTest::newRow("day of every type")
+        << false << 0 << QDate(2023, 12, 31) << -1 << 101 << 0 << adapterTime(2023, 12, 31, 0, 0, 0)
+        << adapterTime(2023, 12, 31, 23, 59, 59) << -1;
+    QTest::newRow("month sends the mask and every type")
+        << true << 5 << QDate(2024, 3, 7) << 2 << 102 << 32 << adapterTime(2024, 3, 1, 0, 0, 0)
+        << adapterTime(2024, 3, 31, 23, 59, 59) << -1;
+    QTest::newRow("February of a leap year")
+        << true << 0 << QDate(2024, 2, 10) << 1 << 102 << 1 << adapterTime(2024, 2, 1, 0, 0, 0)
+        << adapterTime(2024, 2, 29, 23, 59, 59) << -1;
+    QTest::newRow("February of a common year")
+        << true << 1 << QDate(2023, 2, 10) << 1 << 102 << 2 << adapterTime(2023, 2, 1, 0, 0, 0)
+        << adapterTime(2023, 2, 28, 23, 59, 59) << -1;
+    QTest::newRow("April has 30 days")
+        << true << 3 << QDate(2025, 4, 30) << 1 << 102 << 8 << adapterTime(2025, 4, 1, 0, 0, 0)
+        << adapterTime(2025, 4, 30, 23, 59, 59) << -1;
+    QTest::newRow("channel 31 sets the top bit")
+        << true << 31 << QDate(2024, 1, 1) << 1 << 102 << int(0x80000000) << adapterTime(2024, 1, 1, 0, 0, 0)
+        << adapterTime(2024, 1, 31, 23, 59, 59) << -1;
+    QTest::newRow("channel 33 wraps to bit 1")
+        << true << 33 << QDate(2024, 1, 1) << 1 << 102 << 2 << adapterTime(2024, 1, 1, 0, 0, 0)
+        << adapterTime(2024, 1, 31, 23, 59, 59) << -1;
 }
 
 void TestPlaybackRules::recordQueries()
@@ -128,8 +128,9 @@ void TestPlaybackRules::recordQueries()
     QFETCH(int, typeMask);
 
     QObject page;
-    const KVRecordQuery query = month ? KVPlaybackRules::monthQuery(channelNumber, day.year(), day.month(), &page)
-                                      : KVPlaybackRules::dayQuery(channelNumber, day, chosenType, &page);
+    const KVRecordQuery query = month
+        ? KVPlaybackRules::monthQuery(channelNumber, day.year(), day.month(), &page)
+        : KVPlaybackRules::dayQuery(channelNumber, day, chosenType, &page);
     QCOMPARE(query.kind, kind);
     QCOMPARE(query.channel, channelField);
     QVERIFY2(sameTime(query.start, start), qPrintable(KVPlaybackRules::adapterTimeText(query.start)));
@@ -200,7 +201,7 @@ void TestPlaybackRules::stepValue_data()
     QTest::addColumn<int>("capability");
     QTest::addColumn<int>("value");
 
-    for (int mode : {16, 17, 18}) {
+    for (int mode : { 16, 17, 18 }) {
         QTest::addRow("mode %d, capability 1", mode) << mode << 1 << 1000;
         QTest::addRow("mode %d, capability 2", mode) << mode << 2 << 2000;
         QTest::addRow("mode %d, capability 0", mode) << mode << 0 << 0;
@@ -252,7 +253,8 @@ void TestPlaybackRules::thinning()
     QFETCH(bool, reseek);
     QFETCH(bool, thinnedAfter);
 
-    const KVPlaybackRules::ThinningChange change = KVPlaybackRules::thinningChange(thinned, newMode, capability);
+    const KVPlaybackRules::ThinningChange change
+        = KVPlaybackRules::thinningChange(thinned, newMode, capability);
     QCOMPARE(change.send, send);
     if (send)
         QCOMPARE(change.control, control);
@@ -273,8 +275,8 @@ void TestPlaybackRules::playedTimeRoundsToSeconds_data()
 
     QTest::newRow("1.5 s rounds up") << quint64(1500000) << QStringLiteral("1970-01-01 00:00:02");
     QTest::newRow("1.499999 s rounds down") << quint64(1499999) << QStringLiteral("1970-01-01 00:00:01");
-    QTest::newRow("a recorder afternoon") << quint64(1709820000) * 1000000 + 400000
-                                          << QStringLiteral("2024-03-07 14:00:00");
+    QTest::newRow("a recorder afternoon")
+        << quint64(1709820000) * 1000000 + 400000 << QStringLiteral("2024-03-07 14:00:00");
 }
 
 void TestPlaybackRules::playedTimeRoundsToSeconds()
@@ -295,7 +297,7 @@ void TestPlaybackRules::playedTimeIgnoresTheMachineTimeZone()
         tzset();
     });
     const quint64 played = quint64(1709820000) * 1000000; // 14:00:00 on the recorder
-    for (const char* zone : {"UTC", "Pacific/Auckland", "America/Los_Angeles"}) {
+    for (const char* zone : { "UTC", "Pacific/Auckland", "America/Los_Angeles" }) {
         qputenv("TZ", zone);
         tzset();
         const QDateTime time = KVPlaybackRules::playedDateTime(played);
@@ -398,8 +400,8 @@ void TestPlaybackRules::captureAndLocalRecordRequests()
     QCOMPARE(longPath.path[sizeof longPath.path - 1], '\0');
     QCOMPARE(qstrlen(longPath.path), sizeof longPath.path - 1);
 
-    const KVLocalRecordRequest record = KVPlaybackRules::localRecordRequest(
-        QStringLiteral("/r/a.264"), QStringLiteral("/r/a.png"));
+    const KVLocalRecordRequest record
+        = KVPlaybackRules::localRecordRequest(QStringLiteral("/r/a.264"), QStringLiteral("/r/a.png"));
     QCOMPARE(record.options[0], 1);
     QCOMPARE(record.options[1], 0);
     QCOMPARE(record.options[2], 1);
@@ -478,7 +480,7 @@ void TestPlaybackRules::segmentEvents()
     if (read)
         QCOMPARE(bytesOf(&received, sizeof received), bytesOf(&sent, sizeof sent));
 
-    const QEvent plain{QEvent::Type(KVEventRecordSegment)};
+    const QEvent plain { QEvent::Type(KVEventRecordSegment) };
     QVERIFY(!KVPlaybackRules::segmentFromEvent(&plain, &received));
     QVERIFY(!KVPlaybackRules::segmentFromEvent(nullptr, &received));
 }

@@ -1,10 +1,10 @@
 #include "kvtestsupport.h"
 
 #include "common/kvlanguage.h"
-#include "playback/kvplaybackrules.h"
-#include "playback/widget_playback_timectrl.h"
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
+#include "playback/kvplaybackrules.h"
+#include "playback/widget_playback_timectrl.h"
 
 #include <QDir>
 #include <QSet>
@@ -70,8 +70,8 @@ private:
 
 bool sameSegment(const KVRecordSegment& a, const KVRecordSegment& b)
 {
-    return std::memcmp(&a.start, &b.start, sizeof a.start) == 0 && std::memcmp(&a.end, &b.end, sizeof a.end) == 0
-           && a.recordType == b.recordType && a.size == b.size;
+    return std::memcmp(&a.start, &b.start, sizeof a.start) == 0
+        && std::memcmp(&a.end, &b.end, sizeof a.end) == 0 && a.recordType == b.recordType && a.size == b.size;
 }
 
 } // namespace
@@ -145,8 +145,8 @@ KVAdapterHandle TestPlaybackDaySearch::connect(const QByteArray& user, const QBy
         return nullptr;
     ConnectionSink* watched = sink.get();
     m_sinks.push_back(std::move(sink));
-    QTest::qWaitFor([watched] { return watched->lastCode == KVConnLoggedIn; }, 5000);
-    return watched->lastCode == KVConnLoggedIn ? connection : nullptr;
+    const bool loggedIn = QTest::qWaitFor([watched] { return watched->lastCode == KVConnLoggedIn; }, 5000);
+    return loggedIn ? connection : nullptr;
 }
 
 void TestPlaybackDaySearch::searchDay(KVAdapterHandle connection, int channel, int row, int typeMask)
@@ -174,6 +174,15 @@ void TestPlaybackDaySearch::daySearchFillsTheRulerRowsDuringTheCall()
             QCOMPARE(row.at(i).status, 0);
         }
     }
+
+    // The same search again answers the same segments.
+    const KVRecordEntryList first = m_ruler->rowEntries(2);
+    m_ruler->clearRow(2);
+    searchDay(connection, 2, 2, KVRecordTypeAll);
+    const KVRecordEntryList again = m_ruler->rowEntries(2);
+    QCOMPARE(again.size(), first.size());
+    for (qsizetype i = 0; i < first.size(); ++i)
+        QVERIFY(sameSegment(again.at(i).segment, first.at(i).segment));
 }
 
 void TestPlaybackDaySearch::typeMaskChoosesTheEntries_data()

@@ -145,7 +145,7 @@ QImage TestTimeCtrl::picture()
 
 void TestTimeCtrl::zoomTable()
 {
-    const int minutes[] = {120, 60, 30, 15, 10, 5};
+    const int minutes[] = { 120, 60, 30, 15, 10, 5 };
     for (int level = 0; level <= 5; ++level) {
         QCOMPARE(m_ruler->zoomLevel(), level);
         QCOMPARE(m_ruler->minutesPerStep(), minutes[level]);
@@ -206,7 +206,7 @@ void TestTimeCtrl::levelZeroHasNothingToMove()
 
     QTest::mouseMove(m_ruler.get(), QPoint(400, 15));
     QTest::mousePress(m_ruler.get(), Qt::LeftButton, {}, QPoint(400, 15));
-    for (int x : {300, 200, 500, 790})
+    for (int x : { 300, 200, 500, 790 })
         QTest::mouseMove(m_ruler.get(), QPoint(x, 15));
     QTest::mouseRelease(m_ruler.get(), Qt::LeftButton, {}, QPoint(790, 15));
     QCOMPARE(m_ruler->firstStep(), 0);
@@ -235,7 +235,7 @@ void TestTimeCtrl::pullingRightAtTheFirstStepKeepsOffsetZero()
     reach(1, 0);
     QTest::mouseMove(m_ruler.get(), QPoint(100, 15));
     QTest::mousePress(m_ruler.get(), Qt::LeftButton, {}, QPoint(100, 15));
-    for (int x : {130, 200, 400, 790}) {
+    for (int x : { 130, 200, 400, 790 }) {
         QTest::mouseMove(m_ruler.get(), QPoint(x, 15));
         QCOMPARE(m_ruler->scrollOffset(), 0);
         QCOMPARE(m_ruler->firstStep(), 0);
@@ -333,7 +333,8 @@ void TestTimeCtrl::barsOfOneRow_data()
     // 00:00 - 02:00 type 1, 01:00 - 03:00 second type, 02:00 - 05:00 third type.
     QTest::newRow("type 2 over type 1, type 1 not over type 2")
         << 2 << 1 << Shade::Red << Shade::Red << Shade::Green;
-    QTest::newRow("equal priorities draw in list order") << 1 << 2 << Shade::Green << Shade::Red << Shade::Red;
+    QTest::newRow("equal priorities draw in list order")
+        << 1 << 2 << Shade::Green << Shade::Red << Shade::Red;
     QTest::newRow("type 2 twice") << 2 << 2 << Shade::Red << Shade::Red << Shade::Red;
 }
 
@@ -384,32 +385,37 @@ void TestTimeCtrl::clicks_data()
     QTest::addColumn<int>("wndIndex");
     QTest::addColumn<QTime>("time");
 
-    const QList<QPoint> row1Noon = {QPoint(1, 12)};
+    const QList<QPoint> row1Noon = { QPoint(1, 12) };
     // x 380 stands for 10:00:00.
-    QTest::newRow("before the end of the row") << false << row1Noon << QList<QPoint>{{380, rowMiddle(1)}} << 1
-                                               << QTime(10, 0);
-    QTest::newRow("a row without entries") << false << row1Noon << QList<QPoint>{{380, rowMiddle(2)}}
-                                           << NoEmission << QTime();
-    QTest::newRow("after the end of the row") << false << QList<QPoint>{{1, 8}}
-                                              << QList<QPoint>{{380, rowMiddle(1)}} << NoEmission << QTime();
-    QTest::newRow("released in another row") << false << row1Noon
-                                             << QList<QPoint>{{380, rowMiddle(1)}, {380, rowMiddle(2)}}
-                                             << NoEmission << QTime();
+    QTest::newRow("before the end of the row")
+        << false << row1Noon << QList<QPoint> { { 380, rowMiddle(1) } } << 1 << QTime(10, 0);
+    QTest::newRow("a row without entries")
+        << false << row1Noon << QList<QPoint> { { 380, rowMiddle(2) } } << NoEmission << QTime();
+    QTest::newRow("after the end of the row")
+        << false << QList<QPoint> { { 1, 8 } } << QList<QPoint> { { 380, rowMiddle(1) } } << NoEmission
+        << QTime();
+    QTest::newRow("released in another row")
+        << false << row1Noon << QList<QPoint> { { 380, rowMiddle(1) }, { 380, rowMiddle(2) } } << NoEmission
+        << QTime();
     QTest::newRow("back into the pressed row")
-        << false << row1Noon << QList<QPoint>{{380, rowMiddle(1)}, {380, rowMiddle(2)}, {200, rowMiddle(1)}} << 1
+        << false << row1Noon
+        << QList<QPoint> { { 380, rowMiddle(1) }, { 380, rowMiddle(2) }, { 200, rowMiddle(1) } } << 1
         << QTime(4, 0);
-    QTest::newRow("the name column") << false << row1Noon << QList<QPoint>{{40, rowMiddle(1)}} << NoEmission
-                                     << QTime();
-    QTest::newRow("the header") << false << row1Noon << QList<QPoint>{{380, 15}} << NoEmission << QTime();
+    QTest::newRow("the name column") << false << row1Noon << QList<QPoint> { { 40, rowMiddle(1) } }
+                                     << NoEmission << QTime();
+    QTest::newRow("the header") << false << row1Noon << QList<QPoint> { { 380, 15 } } << NoEmission
+                                << QTime();
     QTest::newRow("synchronous, any row before the latest end")
-        << true << QList<QPoint>{{0, 8}, {2, 12}} << QList<QPoint>{{380, rowMiddle(3)}} << -1 << QTime(10, 0);
+        << true << QList<QPoint> { { 0, 8 }, { 2, 12 } } << QList<QPoint> { { 380, rowMiddle(3) } } << -1
+        << QTime(10, 0);
     QTest::newRow("synchronous, released in another row")
-        << true << QList<QPoint>{{0, 8}, {2, 12}} << QList<QPoint>{{380, rowMiddle(3)}, {260, rowMiddle(0)}} << -1
-        << QTime(6, 0);
+        << true << QList<QPoint> { { 0, 8 }, { 2, 12 } }
+        << QList<QPoint> { { 380, rowMiddle(3) }, { 260, rowMiddle(0) } } << -1 << QTime(6, 0);
     QTest::newRow("synchronous, after the latest end")
-        << true << QList<QPoint>{{0, 8}, {2, 9}} << QList<QPoint>{{380, rowMiddle(2)}} << NoEmission << QTime();
+        << true << QList<QPoint> { { 0, 8 }, { 2, 9 } } << QList<QPoint> { { 380, rowMiddle(2) } }
+        << NoEmission << QTime();
     QTest::newRow("synchronous, every row empty")
-        << true << QList<QPoint>{} << QList<QPoint>{{380, rowMiddle(0)}} << NoEmission << QTime();
+        << true << QList<QPoint> {} << QList<QPoint> { { 380, rowMiddle(0) } } << NoEmission << QTime();
 }
 
 void TestTimeCtrl::clicks()
@@ -475,7 +481,7 @@ void TestTimeCtrl::hoverShowsTheTimeUnderTheMouse()
 
 void TestTimeCtrl::rowsOutsideTheRulerAreIgnored()
 {
-    for (int row : {-1, 4}) {
+    for (int row : { -1, 4 }) {
         m_ruler->addEntry(row, entry(1, QTime(1, 0), QTime(2, 0)));
         QCOMPARE(m_ruler->entryCount(row), 0);
         QVERIFY(m_ruler->rowEntries(row).isEmpty());
@@ -518,7 +524,7 @@ void TestTimeCtrl::narrowRulerPaintsOnlyBackgroundAndNames()
     }
 
     QSignalSpy spy(m_ruler.get(), &Widget_Playback_TimeCtrl::SendChangePos);
-    for (int x : {80, 82, width - 1})
+    for (int x : { 80, 82, width - 1 })
         click(QPoint(x, rowMiddle(1)), QPoint(x, rowMiddle(1)));
     QVERIFY(!spy.wait(NegativeWaitMs));
     QVERIFY(m_ruler->hoverText().isEmpty());
