@@ -220,4 +220,27 @@ public:
     // Whether the recorder has the channel and the channel a PTZ head: a kind-3 recorder tells
     // per channel in its status table, the others have one on every channel.
     bool channelHasPtz(const QString& id, int channel) const;
+
+    // Recordings and record queries (kvsimrecordings.cpp).
+    int queryRecord(KVAdapterHandle connection, const KVRecordQuery* query);
+    // A null list restores the recorder's own segments of that channel and day.
+    bool setRecordedSegments(
+        const QString& id, int channel, const QDate& day, const QList<KVRecordSegment>* segments);
+    QList<KVRecordSegment> recordedSegments(const QString& id, int channel, const QDate& day) const;
+
+    // Remote playback streams (kvsimnetplay.cpp).
+    struct PlaybackOpen
+    {
+        KVStreamSource source;
+        QList<KVRecordSegment> segments; // of the day and type mask, in time order
+    };
+    // Checks connection, channel and playback right, finds the day's recordings and gives out
+    // the play handle; false (nothing given out) when the play cannot start.
+    bool openPlayback(KVAdapterHandle connection, const KVRecordPlayRequest* request, PlaybackOpen* open);
+    // Events of a play go to its receiver until closePlayback, which closes their gate.
+    void postToPlayback(int playId, QEvent* event);
+    void closePlayback(int playId);
+
+private:
+    QHash<int, Target> m_playTargets;
 };

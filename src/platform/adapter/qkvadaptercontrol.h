@@ -11,6 +11,8 @@
 #include "qkvadapterrecords.h"
 
 #include <QByteArray>
+#include <QDate>
+#include <QTime>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -121,6 +123,26 @@ QKVOSADAPTER_EXPORT QString recorderOf(KVAdapterHandle connection);
 QKVOSADAPTER_EXPORT int openConnectionCount();
 // True while the library's simulation thread runs.
 QKVOSADAPTER_EXPORT bool simulationRunning();
+
+// Recordings: what a channel of a recorder holds on a day (time order), as day queries and
+// playback find it. setRecordings puts these segments there instead, clearRecordings leaves the
+// day empty, restoreRecordings brings back what the fleet description generates.
+QKVOSADAPTER_EXPORT bool setRecordings(
+    const QString& id, int channel, const QDate& day, const QList<KVRecordSegment>& segments);
+QKVOSADAPTER_EXPORT bool clearRecordings(const QString& id, int channel, const QDate& day);
+QKVOSADAPTER_EXPORT bool restoreRecordings(const QString& id, int channel, const QDate& day);
+QKVOSADAPTER_EXPORT QList<KVRecordSegment> recordings(const QString& id, int channel, const QDate& day);
+// A segment of the day from one time to another (the end inclusive, at most 23:59:59).
+QKVOSADAPTER_EXPORT KVRecordSegment recordSegment(
+    const QDate& day, const QTime& from, const QTime& to, int type, quint32 size = 0);
+
+// Remote playback streams: how many run now; the mode (QKVAdapterSetPlayMode, 1 at the start,
+// 0 for no such play) and the thinning (0, 1 or 2; -1 for no such play) of one, by play id.
+// A play's picture calls (capture, local recording, sound, flagged pictures through
+// postCapturedPicture) take its play id as the port.
+QKVOSADAPTER_EXPORT int netPlayCount();
+QKVOSADAPTER_EXPORT int playMode(int playId);
+QKVOSADAPTER_EXPORT int playThinning(int playId);
 
 } // namespace KVAdapterControl
 
