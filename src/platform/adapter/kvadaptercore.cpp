@@ -1281,3 +1281,11 @@ bool KVAdapterCore::simulationRunning() const
     QMutexLocker locker(&m_lock);
     return m_thread && m_thread->isRunning();
 }
+
+// Recorder accounts (505)
+QList<KVSimAccount> KVAdapterCore::recorderAccounts(const QString& id) const
+{
+    QMutexLocker locker(&m_lock);
+    const KVSimRecorder* r = recorder(id);
+    return r ? r->accounts : QList<KVSimAccount>();
+}

@@ -214,4 +214,9 @@ private:
 
     QList<KVAdapterControl::Call> m_calls;
     QHash<QString, QList<int>> m_forcedResults;
+
+    // Recorder accounts (505)
+public:
+    // Copies of the recorder's accounts in the fleet's order; empty for an unknown recorder.
+    QList<KVSimAccount> recorderAccounts(const QString& id) const;
 };
