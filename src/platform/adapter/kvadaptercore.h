@@ -243,4 +243,9 @@ public:
 
 private:
     QHash<int, Target> m_playTargets;
+
+    // Recorder accounts (505)
+public:
+    // Copies of the recorder's accounts in the fleet's order; empty for an unknown recorder.
+    QList<KVSimAccount> recorderAccounts(const QString& id) const;
 };
