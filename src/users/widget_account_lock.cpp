@@ -8,13 +8,13 @@
 #include "users/kvusersmodel.h"
 #include "widgets/dialog_base.h"
 #include "widgets/kvcombobox.h"
+#include "widgets/kvdialogactivation.h"
 
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
@@ -111,12 +111,8 @@ void Widget_Account_Lock::lockScreen(QWidget* parent)
     dialog.setCloseButtonVisible(false);
     body->setPasswordFocus();
     dialog.setStayOnTop(true);
-    // A window is only raised and activated once it is shown, and exec() shows it: do it from
-    // the dialog's own loop, so the lock is in front and takes the keys whatever was active.
-    QTimer::singleShot(0, &dialog, [&dialog] {
-        dialog.raise();
-        dialog.activateWindow();
-    });
+    // In front and taking the keys whatever was active.
+    KvDialogActivation::activateWhenShown(&dialog);
     dialog.exec();
     dialog.m_bNoClose = false;
 }

@@ -9,6 +9,7 @@
 #include "users/kvusersmodel.h"
 #include "widgets/dialog_base.h"
 #include "widgets/kvcombobox.h"
+#include "widgets/kvdialogactivation.h"
 #include "widgets/model_msghelper.h"
 
 #include <QCheckBox>
@@ -135,8 +136,7 @@ void Widget_Account_Login::switchUser(QWidget* parent)
     }
     auto* body = new Widget_Account_Login;
     Dialog_Base dialog(body, KVLanguage::text(TextSwitchTitle), parent);
-    dialog.raise();
-    dialog.activateWindow();
+    KvDialogActivation::activateWhenShown(&dialog);
     body->setUserNameFocus();
     dialog.setStayOnTop(true);
     dialog.exec();
