@@ -15,6 +15,7 @@
 #include "widgets/kvtableview.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QItemSelectionModel>
 #include <QtTest>
 
@@ -58,6 +59,8 @@ private Q_SLOTS:
 
     void dialogComesUpActive_data();
     void dialogComesUpActive();
+    // Not a check: writes pictures of the login and lock forms into the folder KV_LOGIN_SHOTS names.
+    void screenshots();
 
 private:
     void logIn(qint64 id);
@@ -176,6 +179,18 @@ void tst_DialogsInFront::dialogComesUpActive()
     QVERIFY(shown);
     QVERIFY(raised);
     QVERIFY(active);
+}
+
+void tst_DialogsInFront::screenshots()
+{
+    const QString folder = QString::fromLocal8Bit(qgetenv("KV_LOGIN_SHOTS"));
+    if (folder.isEmpty())
+        QSKIP("KV_LOGIN_SHOTS names the folder to write into");
+    addUser(QStringLiteral("root"), QStringLiteral("rootpass"), KVUserType_Super);
+    Dialog_Base login(new Widget_Account_Login, QStringLiteral("Login"), nullptr);
+    QVERIFY(login.grab().save(QDir(folder).filePath(QStringLiteral("login.png"))));
+    Dialog_Base lock(new Widget_Account_Lock, QStringLiteral("Lock"), nullptr);
+    QVERIFY(lock.grab().save(QDir(folder).filePath(QStringLiteral("lock.png"))));
 }
 
 QTEST_MAIN(tst_DialogsInFront)
