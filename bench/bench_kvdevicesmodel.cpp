@@ -68,21 +68,13 @@ bool fill()
     KVDatabase db;
     if (!db.beginTransaction())
         return false;
-    QSqlQuery device(db), group(db), placement(db), channel(db);
+    QSqlQuery device(db);
+    KvBench::TreeRows tree(db);
     device.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, DeviceID, IDType, Port, User, "
                                   "Password, ChannelNum, IsVirtualDevice) VALUES(?, ?, ?, '', 0, 9000, "
                                   "'admin', 'Bench-pass1', ?, 0)"));
-    group.prepare(QStringLiteral("INSERT INTO TGroup(ID, Name, OrderNum) VALUES(?, ?, ?)"));
-    placement.prepare(QStringLiteral(
-        "INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID, OrderNum) VALUES(?, ?, ?, ?, ?)"));
-    channel.prepare(
-        QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, StreamType, StreamContent, "
-                       "StreamProtocol, OrderNum, VirtualChID) VALUES(?, ?, ?, 1, 1, 1, ?, 0)"));
     for (int g = 1; g <= Groups; ++g) {
-        group.addBindValue(g);
-        group.addBindValue(QStringLiteral("Site %1").arg(g));
-        group.addBindValue(g - 1);
-        if (!group.exec())
+        if (!tree.addGroup(g, g - 1))
             return false;
     }
     for (int id = 1; id <= Devices; ++id) {
@@ -91,21 +83,9 @@ bool fill()
         device.addBindValue(name);
         device.addBindValue(addressOf(id));
         device.addBindValue(ChannelsPerDevice);
-        placement.addBindValue(id);
-        placement.addBindValue(name);
-        placement.addBindValue(id);
-        placement.addBindValue((id - 1) % Groups + 1);
-        placement.addBindValue((id - 1) / Groups);
-        if (!device.exec() || !placement.exec())
+        if (!device.exec()
+            || !tree.addPlacement(id, name, (id - 1) % Groups + 1, (id - 1) / Groups, ChannelsPerDevice))
             return false;
-        for (int n = 0; n < ChannelsPerDevice; ++n) {
-            channel.addBindValue(QStringLiteral("CH%1").arg(n + 1));
-            channel.addBindValue(id);
-            channel.addBindValue(n);
-            channel.addBindValue(n);
-            if (!channel.exec())
-                return false;
-        }
     }
     return db.commitTransaction();
 }

@@ -11,6 +11,7 @@
 // usage: xvfb-run -a bench_startup
 // Each size runs in a temporary HOME of its own; nothing of the user's files is touched.
 
+#include "benchhome.h"
 #include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
@@ -94,21 +95,13 @@ bool fill(int devices, const QList<Recorder>& fleet)
     KVDatabase db;
     if (!db.beginTransaction())
         return false;
-    QSqlQuery device(db), group(db), placement(db), channel(db);
+    QSqlQuery device(db);
+    KvBench::TreeRows tree(db);
     device.prepare(
         QStringLiteral("INSERT INTO TDevice(ID, Name, Address, DeviceID, IDType, Port, User, "
                        "Password, ChannelNum, IsVirtualDevice) VALUES(?, ?, ?, '', 0, ?, ?, ?, ?, 0)"));
-    group.prepare(QStringLiteral("INSERT INTO TGroup(ID, Name, OrderNum) VALUES(?, ?, ?)"));
-    placement.prepare(QStringLiteral(
-        "INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID, OrderNum) VALUES(?, ?, ?, ?, ?)"));
-    channel.prepare(
-        QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, StreamType, StreamContent, "
-                       "StreamProtocol, OrderNum, VirtualChID) VALUES(?, ?, ?, 1, 1, 1, ?, 0)"));
     for (int g = 1; g <= Groups; ++g) {
-        group.addBindValue(g);
-        group.addBindValue(QStringLiteral("Site %1").arg(g));
-        group.addBindValue(g - 1);
-        if (!group.exec())
+        if (!tree.addGroup(g, g - 1))
             return false;
     }
     for (int id = 1; id <= devices; ++id) {
@@ -122,21 +115,9 @@ bool fill(int devices, const QList<Recorder>& fleet)
         device.addBindValue(answers ? recorder.user : QStringLiteral("admin"));
         device.addBindValue(answers ? recorder.password : QStringLiteral("Bench-pass1"));
         device.addBindValue(ChannelsPerDevice);
-        placement.addBindValue(id);
-        placement.addBindValue(name);
-        placement.addBindValue(id);
-        placement.addBindValue((id - 1) % Groups + 1);
-        placement.addBindValue((id - 1) / Groups);
-        if (!device.exec() || !placement.exec())
+        if (!device.exec()
+            || !tree.addPlacement(id, name, (id - 1) % Groups + 1, (id - 1) / Groups, ChannelsPerDevice))
             return false;
-        for (int n = 0; n < ChannelsPerDevice; ++n) {
-            channel.addBindValue(QStringLiteral("CH%1").arg(n + 1));
-            channel.addBindValue(id);
-            channel.addBindValue(n);
-            channel.addBindValue(n);
-            if (!channel.exec())
-                return false;
-        }
     }
     return db.commitTransaction();
 }
@@ -335,25 +316,18 @@ bool measure(const QString& executable, const QString& home, const QList<Recorde
 
 int main(int argc, char** argv)
 {
+    // One HOME for both sizes: the settings file is found once per process.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    KvBench::useHome(home);
     QCoreApplication app(argc, argv);
     const QString executable = QStringLiteral(KV_CLIENT_EXECUTABLE);
     if (!QFileInfo(executable).isExecutable()) {
         std::fprintf(stderr, "no client at %s\n", qPrintable(executable));
         return 2;
     }
-    // One HOME for both sizes: the settings file is found once per process.
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 2;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toLocal8Bit());
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(executable);
-    Model_ServiceLocator::appSettings();
-    const QString path = KVDatabase::databasePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!QFile::copy(QDir(QFileInfo(executable).absolutePath()).filePath(QStringLiteral("default.db")), path)
-        || !KVDatabase::checkDatabase() || !addAutoLoginUser()) {
+    if (!KvBench::installFactoryDatabase(executable) || !addAutoLoginUser()) {
         std::fprintf(stderr, "could not prepare the client's files\n");
         return 2;
     }

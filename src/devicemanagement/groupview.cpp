@@ -15,6 +15,7 @@
 #include "log/kvlog.h"
 #include "users/kvcuruserright.h"
 #include "widgets/dialog_base.h"
+#include "widgets/kvdialogactivation.h"
 #include "widgets/model_msghelper.h"
 #include "widgets/qindicatorlinedelegate.h"
 #include "widgets/widget_confirmbox.h"
@@ -62,8 +63,7 @@ std::unique_ptr<QString> askName(const QString& initial, int titleText)
 {
     auto* body = new Widget_Device_Group_Input(initial);
     Dialog_Base shell(body, KVLanguage::text(titleText), nullptr);
-    shell.raise();
-    shell.activateWindow();
+    KvDialogActivation::activateWhenShown(&shell);
     body->focusNameEdit();
     if (shell.exec() != Accept)
         return nullptr;
@@ -269,7 +269,7 @@ void GroupView::deleteItem()
     const QPersistentModelIndex target(index);
     auto* box = new Widget_ConfirmBox(KVLanguage::text(question));
     Dialog_Base shell(box, KVLanguage::text(kTextDeleteTitle), nullptr);
-    shell.activateWindow();
+    KvDialogActivation::activateWhenShown(&shell);
     if (shell.exec() != Yes || !target.isValid())
         return;
 

@@ -592,6 +592,17 @@ void KVDevicesModel::deleteDevices(QList<QModelIndex>* rows)
                 deleted.clear();
             }
         }
+        // The recorder takes the schedule lock itself to close the devices' record files and
+        // previews (as on a lost connection): it is let go for that, and the devices stay in
+        // the list until the recordings are stopped.
+        if (!deleted.isEmpty()) {
+            if (KVDeviceRecordHooks* records = KVDeviceRecordHooks::instance()) {
+                locker.unlock();
+                for (KVDevice* device : std::as_const(deleted))
+                    records->stopDeviceRecords(device);
+                locker.relock();
+            }
+        }
         for (KVDevice* device : std::as_const(deleted)) {
             forgetDevice(device);
             removed.append(device);

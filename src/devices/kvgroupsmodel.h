@@ -199,6 +199,11 @@ private:
     bool setPlaybackCheck(KVGroupChannel* channel, int value, int role);
     bool setRecordCheck(KVModel_Base* item, int value);
     bool setAlarmCheck(KVModel_Base* item, int value);
+    // Where a strategy mark was changed: the item the walk hands it down from.
+    enum class StrategyCheckFrom { Group, GroupDevice, Channel };
+    bool setStrategyCheck(KVModel_Base* item, int value, bool recordMode);
+    void applyStrategyCheck(KVGroupChannel* channel, int value, bool recordMode, StrategyCheckFrom from);
+    void markStrategyUse(bool recordMode);
     void uncheckOtherRange(KVGroupChannel* channel);
     // restart: a channel that already uses the current strategy is stopped and given it again.
     void assignRecordStrategy(KVGroupChannel* channel, bool restart);

@@ -32,6 +32,31 @@ KVGroup* groupOf(const KVGroupDevice* groupDevice)
     return qobject_cast<KVGroup*>(groupDevice->parent());
 }
 
+// Every channel of every placement of the groups, in tree order.
+template <typename Visit> void forEachChannel(const QList<KVGroup*>& groups, Visit visit)
+{
+    for (KVGroup* group : groups) {
+        for (KVGroupDevice* groupDevice : std::as_const(group->groupDevices())) {
+            for (KVGroupChannel* channel : std::as_const(groupDevice->channels()))
+                visit(channel);
+        }
+    }
+}
+
+// The record or alarm strategy mark of a group or placement.
+template <typename Item> void setStrategyMark(Item* item, int state, bool recordMode)
+{
+    if (recordMode)
+        item->recordStrategyCheck = state;
+    else
+        item->strategyCheck = quint8(state);
+}
+
+int strategyMark(const KVGroupDevice* groupDevice, bool recordMode)
+{
+    return recordMode ? groupDevice->recordStrategyCheck : int(groupDevice->strategyCheck);
+}
+
 } // namespace
 
 bool KVGroupsModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -172,11 +197,7 @@ void KVGroupsModel::updateGroupDeviceCheck(KVGroupDevice* groupDevice, bool reco
                        : channel->alarmStrategyId == currentAlarmStrategyId)
             ++inUse;
     }
-    const int state = inUse == 0 ? 0 : inUse < channels.size() ? 1 : 2;
-    if (recordMode)
-        groupDevice->recordStrategyCheck = state;
-    else
-        groupDevice->strategyCheck = quint8(state);
+    setStrategyMark(groupDevice, inUse == 0 ? 0 : inUse < channels.size() ? 1 : 2, recordMode);
     redrawGroupDevice(groupDevice, group, row);
     updateGroupCheck(group, recordMode);
 }
@@ -189,17 +210,17 @@ void KVGroupsModel::updateGroupCheck(KVGroup* group, bool recordMode)
     int all = 0;
     int some = 0;
     for (const KVGroupDevice* groupDevice : groupDevices) {
-        const int state = recordMode ? groupDevice->recordStrategyCheck : int(groupDevice->strategyCheck);
+        const int state = strategyMark(groupDevice, recordMode);
         if (state == 2)
             ++all;
         else if (state == 1)
             ++some;
     }
-    const int state = all == groupDevices.size() && all > 0 ? 2 : all > 0 || some > 0 ? 1 : 0;
-    if (recordMode)
-        group->recordStrategyCheck = state;
-    else
-        group->strategyCheck = quint8(state);
+    setStrategyMark(group,
+        all == groupDevices.size() && all > 0 ? 2
+            : all > 0 || some > 0             ? 1
+                                              : 0,
+        recordMode);
     redrawGroup(group);
 }
 
@@ -244,18 +265,21 @@ bool KVGroupsModel::setRecordCheck(KVModel_Base* item, int value)
         showNote(kTextNoRightToEdit);
         return false;
     }
+    return setStrategyCheck(item, value, true);
+}
+
+// One walk for both kinds of strategy mark: a group hands its mark to its placements and their
+// channels, a placement to its channels, and the marks above a changed item are summed again.
+bool KVGroupsModel::setStrategyCheck(KVModel_Base* item, int value, bool recordMode)
+{
     if (auto* group = qobject_cast<KVGroup*>(item)) {
-        group->recordStrategyCheck = value;
+        setStrategyMark(group, value, recordMode);
         const QList<KVGroupDevice*>& groupDevices = group->groupDevices();
         for (int row = 0; row < groupDevices.size(); ++row) {
             KVGroupDevice* groupDevice = groupDevices.at(row);
-            groupDevice->recordStrategyCheck = value;
-            for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
-                if (value == 2)
-                    assignRecordStrategy(channel, false);
-                else
-                    releaseRecordStrategy(channel);
-            }
+            setStrategyMark(groupDevice, value, recordMode);
+            for (KVGroupChannel* channel : std::as_const(groupDevice->channels()))
+                applyStrategyCheck(channel, value, recordMode, StrategyCheckFrom::Group);
             redrawChannelsOf(groupDevice);
         }
         redrawGroupDevices(group);
@@ -263,34 +287,50 @@ bool KVGroupsModel::setRecordCheck(KVModel_Base* item, int value)
         return true;
     }
     if (auto* groupDevice = qobject_cast<KVGroupDevice*>(item)) {
-        groupDevice->recordStrategyCheck = value == 2 ? 2 : 0;
+        setStrategyMark(groupDevice, value == 2 ? 2 : 0, recordMode);
         KVGroup* group = groupOf(groupDevice);
         redrawGroupDevice(groupDevice, group, -1);
-        // Checking a placement again restarts its channels that already used the strategy.
-        for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
-            if (value == 2)
-                assignRecordStrategy(channel, true);
-            else
-                releaseRecordStrategy(channel);
-        }
+        for (KVGroupChannel* channel : std::as_const(groupDevice->channels()))
+            applyStrategyCheck(channel, value, recordMode, StrategyCheckFrom::GroupDevice);
         redrawChannelsOf(groupDevice);
-        updateGroupCheck(group, true);
+        updateGroupCheck(group, recordMode);
         return true;
     }
     auto* channel = qobject_cast<KVGroupChannel*>(item);
     if (!channel)
         return false;
-    if (value == 2)
-        assignRecordStrategy(channel, true);
-    else if (value == 0)
-        releaseRecordStrategy(channel);
-    updateGroupDeviceCheck(channel->groupDevice(), true);
+    applyStrategyCheck(channel, value, recordMode, StrategyCheckFrom::Channel);
+    updateGroupDeviceCheck(channel->groupDevice(), recordMode);
     return true;
 }
 
-void KVGroupsModel::setCurrentRecordStrategy(KVLocalRecordStrategy* strategy)
+// A full mark gives the channel the current strategy, an empty one takes it away. A partial mark
+// (1) handed down takes the local-record strategy away from a whole group or placement but only
+// the alarm strategy of a placement; on a channel itself it changes nothing. Checking a
+// placement or channel again restarts its channels that already had the local-record strategy.
+void KVGroupsModel::applyStrategyCheck(
+    KVGroupChannel* channel, int value, bool recordMode, StrategyCheckFrom from)
 {
-    currentRecordStrategy = strategy;
+    const bool clears = value == 0
+        || (value != 2 && from != StrategyCheckFrom::Channel
+            && (recordMode || from == StrategyCheckFrom::GroupDevice));
+    if (value == 2) {
+        if (recordMode)
+            assignRecordStrategy(channel, from != StrategyCheckFrom::Group);
+        else
+            setAlarmStrategy(channel);
+    } else if (clears) {
+        if (recordMode)
+            releaseRecordStrategy(channel);
+        else
+            clearChannelAlarmStrategy(channel);
+    }
+}
+
+// Channels of the current strategy are counted into their placement's mark; every channel that
+// has a strategy of the kind is redrawn.
+void KVGroupsModel::markStrategyUse(bool recordMode)
+{
     for (KVGroup* group : std::as_const(groupList)) {
         const QList<KVGroupDevice*>& groupDevices = group->groupDevices();
         for (int row = 0; row < groupDevices.size(); ++row) {
@@ -299,32 +339,35 @@ void KVGroupsModel::setCurrentRecordStrategy(KVLocalRecordStrategy* strategy)
             int inUse = 0;
             for (int i = 0; i < channels.size(); ++i) {
                 KVGroupChannel* channel = channels.at(i);
-                if (!channel->localRecordStrategy)
+                if (recordMode ? !channel->localRecordStrategy : channel->alarmStrategyId == -1)
                     continue;
-                if (channel->localRecordStrategy == strategy)
+                if (recordMode ? channel->localRecordStrategy == currentRecordStrategy
+                               : channel->alarmStrategyId == currentAlarmStrategyId)
                     ++inUse;
                 const QModelIndex index = createIndex(i, 0, channel);
                 emit dataChanged(index, index);
             }
-            groupDevice->recordStrategyCheck = inUse == channels.size() ? 2 : inUse > 0 ? 1 : 0;
+            setStrategyMark(groupDevice, inUse == channels.size() ? 2 : inUse > 0 ? 1 : 0, recordMode);
             redrawGroupDevice(groupDevice, group, row);
         }
-        updateGroupCheck(group, true);
+        updateGroupCheck(group, recordMode);
     }
+}
+
+void KVGroupsModel::setCurrentRecordStrategy(KVLocalRecordStrategy* strategy)
+{
+    currentRecordStrategy = strategy;
+    markStrategyUse(true);
 }
 
 void KVGroupsModel::clearRecordStrategy(KVLocalRecordStrategy* strategy)
 {
     if (!strategy)
         return;
-    for (KVGroup* group : std::as_const(groupList)) {
-        for (KVGroupDevice* groupDevice : std::as_const(group->groupDevices())) {
-            for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
-                if (channel->localRecordStrategy == strategy)
-                    channel->localRecordStrategy = nullptr;
-            }
-        }
-    }
+    forEachChannel(groupList, [&](KVGroupChannel* channel) {
+        if (channel->localRecordStrategy == strategy)
+            channel->localRecordStrategy = nullptr;
+    });
 }
 
 void KVGroupsModel::applyRecordSchedules(const QList<KVGroupTreeRecordSchedule>& rows)
@@ -337,20 +380,16 @@ void KVGroupsModel::applyRecordSchedules(const QList<KVGroupTreeRecordSchedule>&
             byChannel.insert(row.channelId, &row);
     }
     KVGroupTreeRecordService* recorder = KVGroupTreeRecordService::instance();
-    for (KVGroup* group : std::as_const(groupList)) {
-        for (KVGroupDevice* groupDevice : std::as_const(group->groupDevices())) {
-            for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
-                const KVGroupTreeRecordSchedule* row = byChannel.value(channel->ID, nullptr);
-                if (!row)
-                    continue;
-                channel->localRecordStrategy = row->strategy;
-                channel->IsChecked = row->isChecked;
-                channel->IsStart = row->isStart;
-                if (row->strategy && recorder)
-                    recorder->addToStrategy(row->strategy, channel);
-            }
-        }
-    }
+    forEachChannel(groupList, [&](KVGroupChannel* channel) {
+        const KVGroupTreeRecordSchedule* row = byChannel.value(channel->ID, nullptr);
+        if (!row)
+            return;
+        channel->localRecordStrategy = row->strategy;
+        channel->IsChecked = row->isChecked;
+        channel->IsStart = row->isStart;
+        if (row->strategy && recorder)
+            recorder->addToStrategy(row->strategy, channel);
+    });
 }
 
 void KVGroupsModel::saveRecordSchedules()
@@ -361,15 +400,11 @@ void KVGroupsModel::saveRecordSchedules()
     // A failed row leaves the others written.
     KVDbTransaction transaction;
     recorder->deleteAllSchedules();
-    for (KVGroup* group : std::as_const(groupList)) {
-        for (KVGroupDevice* groupDevice : std::as_const(group->groupDevices())) {
-            for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
-                if (channel->localRecordStrategy)
-                    recorder->insertSchedule(channel->ID, recorder->strategyId(channel->localRecordStrategy),
-                        channel->IsChecked, channel->IsStart);
-            }
-        }
-    }
+    forEachChannel(groupList, [&](KVGroupChannel* channel) {
+        if (channel->localRecordStrategy)
+            recorder->insertSchedule(channel->ID, recorder->strategyId(channel->localRecordStrategy),
+                channel->IsChecked, channel->IsStart);
+    });
 }
 
 // --- Alarm strategies ---------------------------------------------------------------------------
@@ -396,88 +431,25 @@ bool KVGroupsModel::setAlarmCheck(KVModel_Base* item, int value)
         showNote(kTextNoRightToEdit);
         return false;
     }
-    if (auto* group = qobject_cast<KVGroup*>(item)) {
-        group->strategyCheck = quint8(value);
-        const QList<KVGroupDevice*>& groupDevices = group->groupDevices();
-        for (int row = 0; row < groupDevices.size(); ++row) {
-            KVGroupDevice* groupDevice = groupDevices.at(row);
-            groupDevice->strategyCheck = quint8(value);
-            for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
-                if (value == 2)
-                    setAlarmStrategy(channel);
-                else if (value == 0)
-                    clearChannelAlarmStrategy(channel);
-            }
-            redrawChannelsOf(groupDevice);
-        }
-        redrawGroupDevices(group);
-        redrawGroup(group);
-        return true;
-    }
-    if (auto* groupDevice = qobject_cast<KVGroupDevice*>(item)) {
-        groupDevice->strategyCheck = value == 2 ? 2 : 0;
-        KVGroup* group = groupOf(groupDevice);
-        redrawGroupDevice(groupDevice, group, -1);
-        for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
-            if (value == 2)
-                setAlarmStrategy(channel);
-            else
-                clearChannelAlarmStrategy(channel);
-        }
-        redrawChannelsOf(groupDevice);
-        updateGroupCheck(group, false);
-        return true;
-    }
-    auto* channel = qobject_cast<KVGroupChannel*>(item);
-    if (!channel)
-        return false;
-    if (value == 2)
-        setAlarmStrategy(channel);
-    else if (value == 0)
-        clearChannelAlarmStrategy(channel);
-    updateGroupDeviceCheck(channel->groupDevice(), false);
-    return true;
+    return setStrategyCheck(item, value, false);
 }
 
 void KVGroupsModel::setCurrentAlarmStrategy(qint64 strategyId)
 {
     currentAlarmStrategyId = strategyId;
-    for (KVGroup* group : std::as_const(groupList)) {
-        const QList<KVGroupDevice*>& groupDevices = group->groupDevices();
-        for (int row = 0; row < groupDevices.size(); ++row) {
-            KVGroupDevice* groupDevice = groupDevices.at(row);
-            const QList<KVGroupChannel*>& channels = groupDevice->channels();
-            int inUse = 0;
-            for (int i = 0; i < channels.size(); ++i) {
-                KVGroupChannel* channel = channels.at(i);
-                if (channel->alarmStrategyId == -1)
-                    continue;
-                if (channel->alarmStrategyId == strategyId)
-                    ++inUse;
-                const QModelIndex index = createIndex(i, 0, channel);
-                emit dataChanged(index, index);
-            }
-            groupDevice->strategyCheck = quint8(inUse == channels.size() ? 2 : inUse > 0 ? 1 : 0);
-            redrawGroupDevice(groupDevice, group, row);
-        }
-        updateGroupCheck(group, false);
-    }
+    markStrategyUse(false);
 }
 
 void KVGroupsModel::clearAlarmStrategy(qint64 strategyId)
 {
     if (strategyId == -1)
         return;
-    for (KVGroup* group : std::as_const(groupList)) {
-        for (KVGroupDevice* groupDevice : std::as_const(group->groupDevices())) {
-            for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
-                if (channel->alarmStrategyId == strategyId) {
-                    channel->alarmStrategyId = -1;
-                    channel->alarmStrategyFlag = -1;
-                }
-            }
+    forEachChannel(groupList, [&](KVGroupChannel* channel) {
+        if (channel->alarmStrategyId == strategyId) {
+            channel->alarmStrategyId = -1;
+            channel->alarmStrategyFlag = -1;
         }
-    }
+    });
 }
 
 void KVGroupsModel::applyChannelAlarmStrategies(const QList<KVGroupTreeChannelAlarmStrategy>& rows)
@@ -488,15 +460,11 @@ void KVGroupsModel::applyChannelAlarmStrategies(const QList<KVGroupTreeChannelAl
         if (!byChannel.contains(row.channelId))
             byChannel.insert(row.channelId, row.strategyId);
     }
-    for (KVGroup* group : std::as_const(groupList)) {
-        for (KVGroupDevice* groupDevice : std::as_const(group->groupDevices())) {
-            for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
-                const auto found = byChannel.constFind(channel->ID);
-                if (found != byChannel.constEnd())
-                    channel->alarmStrategyId = found.value();
-            }
-        }
-    }
+    forEachChannel(groupList, [&](KVGroupChannel* channel) {
+        const auto found = byChannel.constFind(channel->ID);
+        if (found != byChannel.constEnd())
+            channel->alarmStrategyId = found.value();
+    });
 }
 
 void KVGroupsModel::saveChannelAlarmStrategies()
@@ -507,14 +475,10 @@ void KVGroupsModel::saveChannelAlarmStrategies()
     {
         KVDbTransaction transaction;
         alarms->deleteAllChannelStrategies();
-        for (KVGroup* group : std::as_const(groupList)) {
-            for (KVGroupDevice* groupDevice : std::as_const(group->groupDevices())) {
-                for (KVGroupChannel* channel : std::as_const(groupDevice->channels())) {
-                    if (channel->alarmStrategyId != -1)
-                        alarms->insertChannelStrategy(channel->ID, channel->alarmStrategyId);
-                }
-            }
-        }
+        forEachChannel(groupList, [&](KVGroupChannel* channel) {
+            if (channel->alarmStrategyId != -1)
+                alarms->insertChannelStrategy(channel->ID, channel->alarmStrategyId);
+        });
     }
     // The distributor keeps the rules it read; the next device refresh must see these rows.
     DevMsgDistributor::alarmSoundRulesChanged();

@@ -4,7 +4,11 @@
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "users/kvusersmodel.h"
+#include "widgets/kvcombobox.h"
 
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -69,6 +73,52 @@ void KVAccountForm::reportLoginFailure(QPushButton* loginButton, QLineEdit* pass
         QTimer::singleShot(std::chrono::milliseconds(wait), Qt::PreciseTimer, loginButton,
             [loginButton] { loginButton->setEnabled(true); });
     }
+}
+
+KVAccountForm::LoginRows KVAccountForm::addLoginRows(QWidget* form, const QString& containerName,
+    const QRect& geometry, const QString& userNameBoxName, int userNameText, int passwordText)
+{
+    auto* container = new QWidget(form);
+    container->setObjectName(containerName);
+    container->setGeometry(geometry);
+    auto* layout = new QFormLayout(container);
+    layout->setObjectName(QStringLiteral("formLayout"));
+    layout->setHorizontalSpacing(20);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* nameLabel = new QLabel(KVLanguage::text(userNameText), container);
+    nameLabel->setObjectName(QStringLiteral("label"));
+    auto* userName = new KvComboBox(container);
+    userName->setObjectName(userNameBoxName);
+    userName->setFixedHeight(25);
+    layout->addRow(nameLabel, userName);
+
+    auto* passwordLabel = new QLabel(KVLanguage::text(passwordText), container);
+    passwordLabel->setObjectName(QStringLiteral("label_2"));
+    auto* password = new QLineEdit(container);
+    password->setEchoMode(QLineEdit::Password);
+    password->setFixedHeight(25);
+    layout->addRow(passwordLabel, password);
+    return { layout, userName, password };
+}
+
+bool KVAccountForm::logIn(
+    const QString& name, QLineEdit* passwordEdit, QPushButton* loginButton, const LoginTexts& texts)
+{
+    if (!passwordRuleAllows(name, passwordEdit, texts.passwordEmpty, texts.passwordShort))
+        return false;
+    KVUsersModel* users = Model_ServiceLocator::usersModel();
+    if (!users || !users->login(name, passwordEdit->text())) {
+        reportLoginFailure(loginButton, passwordEdit, texts.refused);
+        return false;
+    }
+    passwordEdit->clear();
+    return true;
+}
+
+bool KVAccountForm::isSubmitKey(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
 void KVAccountForm::finishForm(QWidget* form)

@@ -2,8 +2,12 @@
 
 #include <QString>
 
+class KvComboBox;
+class QFormLayout;
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
+class QRect;
 class QWidget;
 
 // What the account dialogs share: how a wrong entry is reported and the password rule.
@@ -27,6 +31,34 @@ public:
     // not be read or when repeated failures must wait first. While such a wait runs the login
     // button is disabled.
     static void reportLoginFailure(QPushButton* loginButton, QLineEdit* passwordEdit, int refusedText);
+
+    // The user name and password rows the login and lock dialogs open with, in a form laid out
+    // on a container of the form at the given place (its object name for the style sheet). The
+    // name box and the password edit are the caller's to finish.
+    struct LoginRows
+    {
+        QFormLayout* form;
+        KvComboBox* userName;
+        QLineEdit* password;
+    };
+    static LoginRows addLoginRows(QWidget* form, const QString& containerName, const QRect& geometry,
+        const QString& userNameBoxName, int userNameText, int passwordText);
+
+    // The texts, by number, a login form reports a refused entry with.
+    struct LoginTexts
+    {
+        int passwordEmpty;
+        int passwordShort;
+        int refused;
+    };
+
+    // The login and lock dialogs' step: the password rule, then the users model's login; a
+    // breach or refusal is reported at the form, an accepted login clears the password edit.
+    static bool logIn(
+        const QString& name, QLineEdit* passwordEdit, QPushButton* loginButton, const LoginTexts& texts);
+
+    // Return and Enter submit the login forms.
+    static bool isSubmitKey(const QKeyEvent* event);
 
     // What the "log in automatically" box stores: the switch start-up reads, and the name it
     // logs in (empty when off).

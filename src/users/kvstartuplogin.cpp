@@ -9,6 +9,7 @@
 #include "users/widget_account_addsupper.h"
 #include "users/widget_account_login.h"
 #include "widgets/dialog_base.h"
+#include "widgets/kvdialogactivation.h"
 
 #include <memory>
 
@@ -23,8 +24,7 @@ bool runLoginDialog()
 {
     auto* body = new Widget_Account_Login;
     Dialog_Base dialog(body, KVLanguage::text(TextLoginTitle), nullptr);
-    dialog.raise();
-    dialog.activateWindow();
+    KvDialogActivation::activateWhenShown(&dialog);
     body->setUserNameFocus();
     dialog.setStayOnTop(true);
     return dialog.exec() == Accept;
@@ -34,8 +34,7 @@ bool runFirstSuperUserDialog()
 {
     auto* body = new Widget_Account_AddSupper;
     Dialog_Base dialog(body, KVLanguage::text(TextFirstSuperUserTitle), nullptr);
-    dialog.raise();
-    dialog.activateWindow();
+    KvDialogActivation::activateWhenShown(&dialog);
     body->setUserNameFocus();
     dialog.setStayOnTop(true);
     const bool accepted = dialog.exec() == Accept;

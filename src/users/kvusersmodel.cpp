@@ -8,6 +8,7 @@
 #include "users/kvuserswitchviews.h"
 #include "users/widget_account_setpassword.h"
 #include "widgets/dialog_base.h"
+#include "widgets/kvdialogactivation.h"
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_confirmbox.h"
 
@@ -371,7 +372,7 @@ bool KVUsersModel::loginFound(KVUser* found, bool passwordWasEmpty)
     if (busy) {
         auto* question = new Widget_ConfirmBox(KVLanguage::text(TextSwitchWithOpenViews));
         Dialog_Base dialog(question, KVLanguage::text(TextSwitchTitle), nullptr);
-        dialog.activateWindow();
+        KvDialogActivation::activateWhenShown(&dialog);
         if (dialog.exec() != Yes)
             return false;
     }
@@ -400,8 +401,7 @@ bool KVUsersModel::askNewPassword(KVUser* user)
     auto* body = new Widget_Account_SetPassword(user->Name);
     Dialog_Base dialog(body, KVLanguage::text(Widget_Account_SetPassword::TitleText), nullptr);
     dialog.setStayOnTop(true);
-    dialog.raise();
-    dialog.activateWindow();
+    KvDialogActivation::activateWhenShown(&dialog);
     body->setPasswordFocus();
     if (dialog.exec() != Accept)
         return false;

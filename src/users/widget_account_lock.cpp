@@ -2,19 +2,15 @@
 
 #include "common/kvlanguage.h"
 #include "common/kvusertable.h"
-#include "common/model_servicelocator.h"
 #include "log/kvlog.h"
 #include "users/kvaccountform.h"
-#include "users/kvusersmodel.h"
 #include "widgets/dialog_base.h"
 #include "widgets/kvcombobox.h"
+#include "widgets/kvdialogactivation.h"
 
-#include <QFormLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
@@ -39,29 +35,12 @@ Widget_Account_Lock::Widget_Account_Lock(QWidget* parent)
     setObjectName(QStringLiteral("Widget_Account_Lock"));
     setFixedSize(340, 140);
 
-    auto* formContainer = new QWidget(this);
-    formContainer->setObjectName(QStringLiteral("layoutWidget"));
-    formContainer->setGeometry(40, 23, 261, 82);
-    auto* form = new QFormLayout(formContainer);
-    form->setObjectName(QStringLiteral("formLayout"));
-    form->setHorizontalSpacing(20);
-    form->setContentsMargins(0, 0, 0, 0);
-
-    auto* nameLabel = new QLabel(KVLanguage::text(TextUserName), formContainer);
-    nameLabel->setObjectName(QStringLiteral("label"));
-    m_pComboUserName = new KvComboBox(formContainer);
-    m_pComboUserName->setObjectName(QStringLiteral("m_pComboUserName"));
+    const KVAccountForm::LoginRows rows = KVAccountForm::addLoginRows(this, QStringLiteral("layoutWidget"),
+        QRect(40, 23, 261, 82), QStringLiteral("m_pComboUserName"), TextUserName, TextPassword);
+    m_pComboUserName = rows.userName;
     m_pComboUserName->setMinimumWidth(120);
-    m_pComboUserName->setFixedHeight(25);
-    form->addRow(nameLabel, m_pComboUserName);
-
-    auto* passwordLabel = new QLabel(KVLanguage::text(TextPassword), formContainer);
-    passwordLabel->setObjectName(QStringLiteral("label_2"));
-    m_pEdtPassword = new QLineEdit(formContainer);
-    m_pEdtPassword->setEchoMode(QLineEdit::Password);
+    m_pEdtPassword = rows.password;
     m_pEdtPassword->setMinimumWidth(120);
-    m_pEdtPassword->setFixedHeight(25);
-    form->addRow(passwordLabel, m_pEdtPassword);
 
     m_pBtnLogin = new QPushButton(KVLanguage::text(TextLogin), this);
     m_pBtnLogin->setGeometry(210, 100, 70, 23);
@@ -80,27 +59,21 @@ void Widget_Account_Lock::setPasswordFocus()
 
 void Widget_Account_Lock::login()
 {
-    const QString name = m_pComboUserName->currentText();
-    if (!KVAccountForm::passwordRuleAllows(name, m_pEdtPassword, TextPasswordEmpty, TextPasswordShort))
+    if (!KVAccountForm::logIn(m_pComboUserName->currentText(), m_pEdtPassword, m_pBtnLogin,
+            { TextPasswordEmpty, TextPasswordShort, TextLoginRefused }))
         return;
-    KVUsersModel* users = Model_ServiceLocator::usersModel();
-    if (!users || !users->login(name, m_pEdtPassword->text())) {
-        KVAccountForm::reportLoginFailure(m_pBtnLogin, m_pEdtPassword, TextLoginRefused);
-        return;
-    }
-    m_pEdtPassword->clear();
     KVLog::writeUnlockLog();
     Q_EMIT doneRequest(Accept, nullptr);
 }
 
 void Widget_Account_Lock::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        login();
-        event->ignore();
+    if (!KVAccountForm::isSubmitKey(event)) {
+        Widget_DialogBase::keyPressEvent(event);
         return;
     }
-    Widget_DialogBase::keyPressEvent(event);
+    login();
+    event->ignore();
 }
 
 void Widget_Account_Lock::lockScreen(QWidget* parent)
@@ -111,12 +84,8 @@ void Widget_Account_Lock::lockScreen(QWidget* parent)
     dialog.setCloseButtonVisible(false);
     body->setPasswordFocus();
     dialog.setStayOnTop(true);
-    // A window is only raised and activated once it is shown, and exec() shows it: do it from
-    // the dialog's own loop, so the lock is in front and takes the keys whatever was active.
-    QTimer::singleShot(0, &dialog, [&dialog] {
-        dialog.raise();
-        dialog.activateWindow();
-    });
+    // In front and taking the keys whatever was active.
+    KvDialogActivation::activateWhenShown(&dialog);
     dialog.exec();
     dialog.m_bNoClose = false;
 }

@@ -6,15 +6,14 @@
 #include "log/kvlog.h"
 #include "users/kvaccountform.h"
 #include "users/kvuser.h"
-#include "users/kvusersmodel.h"
 #include "widgets/dialog_base.h"
 #include "widgets/kvcombobox.h"
+#include "widgets/kvdialogactivation.h"
 #include "widgets/model_msghelper.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -41,34 +40,18 @@ Widget_Account_Login::Widget_Account_Login(QWidget* parent)
     setObjectName(QStringLiteral("Widget_Account_Login"));
     setFixedSize(340, 195);
 
-    auto* formContainer = new QWidget(this);
-    formContainer->setObjectName(QStringLiteral("formLayoutWidget"));
-    formContainer->setGeometry(30, 40, 281, 99);
-    auto* form = new QFormLayout(formContainer);
-    form->setObjectName(QStringLiteral("formLayout"));
-    form->setHorizontalSpacing(20);
-    form->setContentsMargins(0, 0, 0, 0);
-
-    auto* nameLabel = new QLabel(KVLanguage::text(TextUserName), formContainer);
-    nameLabel->setObjectName(QStringLiteral("label"));
-    m_CbUserName = new KvComboBox(formContainer);
-    m_CbUserName->setObjectName(QStringLiteral("m_CbUserName"));
+    const KVAccountForm::LoginRows rows
+        = KVAccountForm::addLoginRows(this, QStringLiteral("formLayoutWidget"), QRect(30, 40, 281, 99),
+            QStringLiteral("m_CbUserName"), TextUserName, TextPassword);
+    m_CbUserName = rows.userName;
     m_CbUserName->setEditable(true);
     m_CbUserName->setInsertPolicy(QComboBox::NoInsert);
-    m_CbUserName->setFixedHeight(25);
-    form->addRow(nameLabel, m_CbUserName);
+    m_pEdtPassword = rows.password;
 
-    auto* passwordLabel = new QLabel(KVLanguage::text(TextPassword), formContainer);
-    passwordLabel->setObjectName(QStringLiteral("label_2"));
-    m_pEdtPassword = new QLineEdit(formContainer);
-    m_pEdtPassword->setEchoMode(QLineEdit::Password);
-    m_pEdtPassword->setFixedHeight(25);
-    form->addRow(passwordLabel, m_pEdtPassword);
-
-    m_pCbAuto = new QCheckBox(KVLanguage::text(TextAutoLogin), formContainer);
+    m_pCbAuto = new QCheckBox(KVLanguage::text(TextAutoLogin), rows.form->parentWidget());
     m_pCbAuto->setObjectName(QStringLiteral("m_pCbAuto"));
     m_pCbAuto->setChecked(false);
-    form->addRow(QString(), m_pCbAuto);
+    rows.form->addRow(QString(), m_pCbAuto);
 
     m_pBtnLogin = new QPushButton(KVLanguage::text(TextLogin), this);
     m_pBtnLogin->setGeometry(130, 150, 75, 25);
@@ -97,15 +80,9 @@ void Widget_Account_Login::setUserNameFocus()
 void Widget_Account_Login::loginResponse()
 {
     const QString name = m_CbUserName->currentText();
-    if (!KVAccountForm::passwordRuleAllows(name, m_pEdtPassword, TextPasswordEmpty, TextPasswordShort))
+    if (!KVAccountForm::logIn(
+            name, m_pEdtPassword, m_pBtnLogin, { TextPasswordEmpty, TextPasswordShort, TextLoginRefused }))
         return;
-
-    KVUsersModel* users = Model_ServiceLocator::usersModel();
-    if (!users || !users->login(name, m_pEdtPassword->text())) {
-        KVAccountForm::reportLoginFailure(m_pBtnLogin, m_pEdtPassword, TextLoginRefused);
-        return;
-    }
-    m_pEdtPassword->clear();
     KVAccountForm::storeAutomaticLogin(m_pCbAuto->isChecked(), name);
     KVLog::writeLoginLog();
     Q_EMIT doneRequest(Accept, nullptr);
@@ -118,12 +95,12 @@ void Widget_Account_Login::cancelResponse()
 
 void Widget_Account_Login::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        loginResponse();
-        event->ignore();
+    if (!KVAccountForm::isSubmitKey(event)) {
+        Widget_DialogBase::keyPressEvent(event);
         return;
     }
-    Widget_DialogBase::keyPressEvent(event);
+    loginResponse();
+    event->ignore();
 }
 
 void Widget_Account_Login::switchUser(QWidget* parent)
@@ -135,8 +112,7 @@ void Widget_Account_Login::switchUser(QWidget* parent)
     }
     auto* body = new Widget_Account_Login;
     Dialog_Base dialog(body, KVLanguage::text(TextSwitchTitle), parent);
-    dialog.raise();
-    dialog.activateWindow();
+    KvDialogActivation::activateWhenShown(&dialog);
     body->setUserNameFocus();
     dialog.setStayOnTop(true);
     dialog.exec();

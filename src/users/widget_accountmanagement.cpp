@@ -8,6 +8,7 @@
 #include "users/kvusersmodel.h"
 #include "users/widget_account_add.h"
 #include "widgets/dialog_base.h"
+#include "widgets/kvdialogactivation.h"
 #include "widgets/kvtableview.h"
 #include "widgets/qlinedelegate.h"
 #include "widgets/widget_confirmbox.h"
@@ -34,8 +35,7 @@ void runAccountDialog(KVUser* user, int title)
 {
     auto* body = new Widget_Account_Add(user, nullptr);
     Dialog_Base dialog(body, KVLanguage::text(title), nullptr);
-    dialog.raise();
-    dialog.activateWindow();
+    KvDialogActivation::activateWhenShown(&dialog);
     body->setInitialFocus();
     dialog.exec();
 }
@@ -204,7 +204,7 @@ void Widget_AccountManagement::deleteAccountResponse()
         return;
     auto* question = new Widget_ConfirmBox(KVLanguage::text(TextDeleteQuestion));
     Dialog_Base dialog(question, KVLanguage::text(TextDeleteTitle), nullptr);
-    dialog.activateWindow();
+    KvDialogActivation::activateWhenShown(&dialog);
     if (dialog.exec() != Yes)
         return;
     // The rows are read again: the question ran an event loop.

@@ -124,6 +124,30 @@ Q_SIGNALS:
     void ended(int outcome);
 };
 
+// One update check as the main window runs it: the updater with its prompt on the given window,
+// and spies on what the updater says. start() hands the updater to the prompt.
+struct UpdateRun
+{
+    explicit UpdateRun(QWidget* window)
+        : updater(new CAppUpdate)
+        , relay(updater)
+        , commands(&relay, &Relay::command)
+        , finished(&relay, &Relay::finished)
+        , ended(&relay, &Relay::ended)
+        , prompt(new CAppUpdatePrompt(window))
+    {
+    }
+
+    bool start() { return prompt->start(updater); }
+
+    CAppUpdate* updater;
+    Relay relay;
+    QSignalSpy commands;
+    QSignalSpy finished;
+    QSignalSpy ended;
+    CAppUpdatePrompt* prompt;
+};
+
 enum class Hash { Right, Wrong, Missing };
 
 QByteArray installerBytes(int size)
@@ -193,6 +217,8 @@ private:
         bool withConfig = true);
     void writeLocalConfig();
     void useServer(quint16 port, const QString& password = QLatin1String(kPassword));
+    // Starts the server at a limited rate and points the updater at it.
+    bool useSlowServer(FtpServer* slow, int bytesPerSecond);
     QStringList leftInTemp() const;
 
     std::unique_ptr<Model_ServiceLocator> m_locator;
@@ -291,6 +317,14 @@ void tst_CAppUpdate::useServer(quint16 port, const QString& password)
     KVAppSettings::setValue(QStringLiteral("update/port"), port);
     KVAppSettings::setValue(QStringLiteral("update/user"), QLatin1String(kUser));
     KVAppSettings::setValue(QStringLiteral("update/password"), password);
+}
+
+bool tst_CAppUpdate::useSlowServer(FtpServer* slow, int bytesPerSecond)
+{
+    if (!slow->start(m_root.path(), bytesPerSecond))
+        return false;
+    useServer(slow->port());
+    return true;
 }
 
 QStringList tst_CAppUpdate::leftInTemp() const
@@ -402,48 +436,42 @@ void tst_CAppUpdate::percentStaysWithinRange()
 void tst_CAppUpdate::newerVersionIsDownloadedVerifiedAndShown()
 {
     FtpServer slow;
-    QVERIFY(slow.start(m_root.path(), 64 * 1024));
-    useServer(slow.port());
+    QVERIFY(useSlowServer(&slow, 64 * 1024));
     writeRelease(QStringLiteral("1.10.0"), QStringLiteral("Orvik.run"), Hash::Right);
 
-    auto* updater = new CAppUpdate;
-    Relay relay(updater);
-    QSignalSpy commands(&relay, &Relay::command);
-    QSignalSpy finished(&relay, &Relay::finished);
-    QSignalSpy ended(&relay, &Relay::ended);
     QuestionAnswerer yes(true);
-    auto* prompt = new CAppUpdatePrompt(m_window.get());
-    QSignalSpy answers(prompt, &CAppUpdatePrompt::updateOrNotRequest);
-    QVERIFY(prompt->start(updater));
+    UpdateRun run(m_window.get());
+    QSignalSpy answers(run.prompt, &CAppUpdatePrompt::updateOrNotRequest);
+    QVERIFY(run.start());
 
     // The progress shows in the dialog while the download runs.
-    QTRY_VERIFY_WITH_TIMEOUT(prompt->progressDialog(), 20000);
-    auto* body = qobject_cast<CAppUpdateProgress*>(prompt->progressDialog()->bodyWidget());
+    QTRY_VERIFY_WITH_TIMEOUT(run.prompt->progressDialog(), 20000);
+    auto* body = qobject_cast<CAppUpdateProgress*>(run.prompt->progressDialog()->bodyWidget());
     QVERIFY(body);
-    QTRY_VERIFY_WITH_TIMEOUT(!prompt->progressDialog() || body->progress() > 0, 20000);
-    QVERIFY(prompt->progressDialog());
+    QTRY_VERIFY_WITH_TIMEOUT(!run.prompt->progressDialog() || body->progress() > 0, 20000);
+    QVERIFY(run.prompt->progressDialog());
 
-    QVERIFY(finished.wait(30000));
-    letPromptCatchUp(prompt);
+    QVERIFY(run.finished.wait(30000));
+    letPromptCatchUp(run.prompt);
     QCOMPARE(yes.answers, 1);
     QCOMPARE(answers.size(), 1);
     QCOMPARE(answers.at(0).at(0).toBool(), true);
-    QVERIFY(ended.isEmpty());
-    QTRY_VERIFY(!prompt->progressDialog());
+    QVERIFY(run.ended.isEmpty());
+    QTRY_VERIFY(!run.prompt->progressDialog());
 
     // The offer first, then percentages that only grow and end complete.
-    QVERIFY(commands.size() >= 2);
-    QCOMPARE(commands.at(0).at(0).toInt(), -1);
+    QVERIFY(run.commands.size() >= 2);
+    QCOMPARE(run.commands.at(0).at(0).toInt(), -1);
     int last = 0;
-    for (int i = 1; i < commands.size(); ++i) {
-        const int percent = commands.at(i).at(0).toInt();
+    for (int i = 1; i < run.commands.size(); ++i) {
+        const int percent = run.commands.at(i).at(0).toInt();
         QVERIFY2(percent > last && percent <= 100, qPrintable(QString::number(percent)));
         last = percent;
     }
     QCOMPARE(last, 100);
 
     // The verified installer lies in a private folder below the temporary folder.
-    const QString path = finished.at(0).at(0).toString();
+    const QString path = run.finished.at(0).at(0).toString();
     const QFileInfo file(path);
     QCOMPARE(file.fileName(), QStringLiteral("Orvik.run"));
     QCOMPARE(QFileInfo(file.absolutePath()).absolutePath(), QDir(m_temp.path()).absolutePath());
@@ -477,18 +505,14 @@ void tst_CAppUpdate::noNewerVersionOffersNothing()
     QFETCH(QString, serverVersion);
     writeRelease(serverVersion, QStringLiteral("Orvik.run"), Hash::Right);
 
-    auto* updater = new CAppUpdate;
-    Relay relay(updater);
-    QSignalSpy commands(&relay, &Relay::command);
-    QSignalSpy ended(&relay, &Relay::ended);
     QuestionAnswerer yes(true);
-    auto* prompt = new CAppUpdatePrompt(m_window.get());
-    QVERIFY(prompt->start(updater));
+    UpdateRun run(m_window.get());
+    QVERIFY(run.start());
 
-    QVERIFY(ended.wait(20000));
-    letPromptCatchUp(prompt);
-    QCOMPARE(ended.at(0).at(0).toInt(), int(CAppUpdate::UpToDate));
-    QVERIFY(commands.isEmpty());
+    QVERIFY(run.ended.wait(20000));
+    letPromptCatchUp(run.prompt);
+    QCOMPARE(run.ended.at(0).at(0).toInt(), int(CAppUpdate::UpToDate));
+    QVERIFY(run.commands.isEmpty());
     QCOMPARE(yes.answers, 0);
     QVERIFY(KvTest::visibleNotes().isEmpty());
     QCOMPARE(leftInTemp(), QStringList());
@@ -548,23 +572,18 @@ void tst_CAppUpdate::failuresAreToldAndLeaveNothing()
     }
     useServer(port, password);
 
-    auto* updater = new CAppUpdate;
-    Relay relay(updater);
-    QSignalSpy commands(&relay, &Relay::command);
-    QSignalSpy finished(&relay, &Relay::finished);
-    QSignalSpy ended(&relay, &Relay::ended);
     QuestionAnswerer yes(true);
-    auto* prompt = new CAppUpdatePrompt(m_window.get());
-    QVERIFY(prompt->start(updater));
+    UpdateRun run(m_window.get());
+    QVERIFY(run.start());
 
-    QVERIFY(ended.wait(30000));
-    letPromptCatchUp(prompt);
-    QCOMPARE(ended.at(0).at(0).toInt(), outcome);
+    QVERIFY(run.ended.wait(30000));
+    letPromptCatchUp(run.prompt);
+    QCOMPARE(run.ended.at(0).at(0).toInt(), outcome);
     QCOMPARE(yes.answers, offered ? 1 : 0);
-    QCOMPARE(!commands.isEmpty() && commands.at(0).at(0).toInt() == -1, offered);
-    QVERIFY(finished.isEmpty());
+    QCOMPARE(!run.commands.isEmpty() && run.commands.at(0).at(0).toInt() == -1, offered);
+    QVERIFY(run.finished.isEmpty());
     QTRY_VERIFY(noteShows(KVLanguage::text(text)));
-    QTRY_VERIFY(!prompt->progressDialog());
+    QTRY_VERIFY(!run.prompt->progressDialog());
     // No partial or refused file stays, here or one folder up.
     QCOMPARE(leftInTemp(), QStringList());
     QVERIFY(!QFile::exists(QDir(m_temp.path()).absoluteFilePath(QStringLiteral("../escaped.run"))));
@@ -575,23 +594,19 @@ void tst_CAppUpdate::declinedOfferDownloadsNothing()
 {
     writeRelease(QStringLiteral("1.10.0"), QStringLiteral("Orvik.run"), Hash::Right);
 
-    auto* updater = new CAppUpdate;
-    Relay relay(updater);
-    QSignalSpy commands(&relay, &Relay::command);
-    QSignalSpy ended(&relay, &Relay::ended);
     QuestionAnswerer no(false);
-    auto* prompt = new CAppUpdatePrompt(m_window.get());
-    QSignalSpy answers(prompt, &CAppUpdatePrompt::updateOrNotRequest);
-    QVERIFY(prompt->start(updater));
+    UpdateRun run(m_window.get());
+    QSignalSpy answers(run.prompt, &CAppUpdatePrompt::updateOrNotRequest);
+    QVERIFY(run.start());
 
-    QVERIFY(ended.wait(20000));
-    letPromptCatchUp(prompt);
-    QCOMPARE(ended.at(0).at(0).toInt(), int(CAppUpdate::Declined));
+    QVERIFY(run.ended.wait(20000));
+    letPromptCatchUp(run.prompt);
+    QCOMPARE(run.ended.at(0).at(0).toInt(), int(CAppUpdate::Declined));
     QCOMPARE(no.answers, 1);
     QCOMPARE(answers.size(), 1);
     QCOMPARE(answers.at(0).at(0).toBool(), false);
-    QCOMPARE(commands.size(), 1);
-    QTRY_VERIFY(!prompt->progressDialog());
+    QCOMPARE(run.commands.size(), 1);
+    QTRY_VERIFY(!run.prompt->progressDialog());
     QVERIFY(KvTest::visibleNotes().isEmpty());
     QCOMPARE(leftInTemp(), QStringList());
 }
@@ -615,17 +630,13 @@ void tst_CAppUpdate::unconfiguredCheckStaysSilent()
     if (!withLocalConfig)
         QVERIFY(QFile::remove(KVStartUp::updateConfigPath(m_settings->fileName())));
 
-    auto* updater = new CAppUpdate;
-    Relay relay(updater);
-    QSignalSpy commands(&relay, &Relay::command);
-    QSignalSpy ended(&relay, &Relay::ended);
-    auto* prompt = new CAppUpdatePrompt(m_window.get());
-    QVERIFY(prompt->start(updater));
+    UpdateRun run(m_window.get());
+    QVERIFY(run.start());
 
-    QVERIFY(ended.wait(20000));
-    letPromptCatchUp(prompt);
-    QCOMPARE(ended.at(0).at(0).toInt(), int(CAppUpdate::NotConfigured));
-    QVERIFY(commands.isEmpty());
+    QVERIFY(run.ended.wait(20000));
+    letPromptCatchUp(run.prompt);
+    QCOMPARE(run.ended.at(0).at(0).toInt(), int(CAppUpdate::NotConfigured));
+    QVERIFY(run.commands.isEmpty());
     QVERIFY(KvTest::visibleNotes().isEmpty());
     QCOMPARE(leftInTemp(), QStringList());
 }
@@ -633,33 +644,28 @@ void tst_CAppUpdate::unconfiguredCheckStaysSilent()
 void tst_CAppUpdate::cancelDuringDownloadRemovesPartialFile()
 {
     FtpServer slow;
-    QVERIFY(slow.start(m_root.path(), 16 * 1024));
-    useServer(slow.port());
+    QVERIFY(useSlowServer(&slow, 16 * 1024));
     writeRelease(QStringLiteral("1.10.0"), QStringLiteral("Orvik.run"), Hash::Right);
 
-    auto* updater = new CAppUpdate;
-    Relay relay(updater);
-    QSignalSpy finished(&relay, &Relay::finished);
-    QSignalSpy ended(&relay, &Relay::ended);
     QuestionAnswerer yes(true);
-    auto* prompt = new CAppUpdatePrompt(m_window.get());
-    QVERIFY(prompt->start(updater));
+    UpdateRun run(m_window.get());
+    QVERIFY(run.start());
 
-    QTRY_VERIFY_WITH_TIMEOUT(prompt->progressDialog(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(run.prompt->progressDialog(), 20000);
     const QPointer<CAppUpdateProgress> body
-        = qobject_cast<CAppUpdateProgress*>(prompt->progressDialog()->bodyWidget());
+        = qobject_cast<CAppUpdateProgress*>(run.prompt->progressDialog()->bodyWidget());
     QVERIFY(body);
     QTRY_VERIFY_WITH_TIMEOUT(body && body->progress() > 0, 20000);
     QVERIFY(body);
     // A part of the installer is on disk now.
     QVERIFY(!leftInTemp().isEmpty());
     body->findChild<QPushButton*>(QStringLiteral("pushButton"))->click();
-    QVERIFY(!prompt->progressDialog());
+    QVERIFY(!run.prompt->progressDialog());
 
-    QVERIFY(ended.wait(20000));
-    letPromptCatchUp(prompt);
-    QCOMPARE(ended.at(0).at(0).toInt(), int(CAppUpdate::Cancelled));
-    QVERIFY(finished.isEmpty());
+    QVERIFY(run.ended.wait(20000));
+    letPromptCatchUp(run.prompt);
+    QCOMPARE(run.ended.at(0).at(0).toInt(), int(CAppUpdate::Cancelled));
+    QVERIFY(run.finished.isEmpty());
     QCOMPARE(leftInTemp(), QStringList());
     QVERIFY(KvTest::visibleNotes().isEmpty());
     QVERIFY(m_settings->installerUrl.isEmpty());
@@ -668,8 +674,7 @@ void tst_CAppUpdate::cancelDuringDownloadRemovesPartialFile()
 void tst_CAppUpdate::closingWindowStopsRunningDownload()
 {
     FtpServer slow;
-    QVERIFY(slow.start(m_root.path(), 16 * 1024));
-    useServer(slow.port());
+    QVERIFY(useSlowServer(&slow, 16 * 1024));
     writeRelease(QStringLiteral("1.10.0"), QStringLiteral("Orvik.run"), Hash::Right);
 
     auto* updater = new CAppUpdate;

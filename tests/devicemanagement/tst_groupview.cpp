@@ -1,4 +1,5 @@
 #include "../devices/devicelistfixture.h"
+#include "../widgets/raiseaftershowwatch.h"
 
 #include "devicemanagement/groupview.h"
 #include "devicemanagement/widget_device_group_input.h"
@@ -216,6 +217,8 @@ private slots:
     void refusedRenameLeavesTheDeviceName();
     void deleteAsksByBusinessAndHoldsTheScheduleLock_data();
     void deleteAsksByBusinessAndHoldsTheScheduleLock();
+    void dialogsComeUpActive_data();
+    void dialogsComeUpActive();
     // Not a check: writes a picture of the tree when KV_GROUPVIEW_SHOT names a file.
     void screenshot();
 
@@ -662,6 +665,39 @@ void tst_GroupView::deleteAsksByBusinessAndHoldsTheScheduleLock()
     QCOMPARE(count("SELECT COUNT(*) FROM TGroupChannel"), channelsLeft);
     QCOMPARE(m_recorder->dropped > 0, yes);
     QVERIFY(!m_recorder->locksMissing);
+}
+
+void tst_GroupView::dialogsComeUpActive_data()
+{
+    QTest::addColumn<bool>("deleting");
+    QTest::newRow("name of a new group") << false;
+    QTest::newRow("delete question") << true;
+}
+
+void tst_GroupView::dialogsComeUpActive()
+{
+    QFETCH(bool, deleting);
+    m_view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    RaiseAfterShowWatch watch;
+    bool raised = false;
+    bool active = false;
+    const auto answer = onNextDialog([&](Dialog_Base* shell) {
+        raised = QTest::qWaitFor([&] { return watch.raisedSinceShown(shell); }, 5000);
+        active = QTest::qWaitFor([shell] { return QApplication::activeWindow() == shell; }, 5000);
+        shell->closeDialog();
+        return true;
+    });
+    if (deleting) {
+        m_view->setCurrentIndex(at("g2"));
+        m_view->deleteItem();
+    } else {
+        m_view->addGroup();
+    }
+    QVERIFY(!answer->isActive());
+    QVERIFY(raised);
+    QVERIFY(active);
+    QCOMPARE(m_tree->groups().size(), 3);
 }
 
 void tst_GroupView::screenshot()

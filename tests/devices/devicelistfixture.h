@@ -239,6 +239,10 @@ public:
     QMutex schedule;
     QMutex recorder;
     bool scheduleHeldAtDrop = false;
+    // Per stopDeviceRecords call: whether the schedule lock was held, and whether the device was
+    // still in the list then.
+    QStringList stopsWithScheduleHeld;
+    QStringList stopsOfUnlistedDevices;
 
     int count(const QString& call) const { return int(calls.count(call)); }
 
@@ -288,6 +292,12 @@ public:
     void stopDeviceRecords(KVDevice* device) override
     {
         calls << QStringLiteral("stopDeviceRecords:%1").arg(device->Name);
+        if (schedule.tryLock())
+            schedule.unlock();
+        else
+            stopsWithScheduleHeld << device->Name;
+        if (model && !model->devices().contains(device))
+            stopsOfUnlistedDevices << device->Name;
     }
     QMutex* scheduleMutex() override { return &schedule; }
 

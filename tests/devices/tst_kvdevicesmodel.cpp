@@ -95,6 +95,11 @@ private slots:
     void uncommittedDeleteKeepsEverything();
     void uncommittedRemoveKeepsEverything();
     void closedByDeviceWhileAskingDoesNotDeadlock();
+    void deletedDevicesStopTheirRecordingsFirst_data();
+    void deletedDevicesStopTheirRecordingsFirst();
+    void devicesNotDeletedKeepRecording_data();
+    void devicesNotDeletedKeepRecording();
+    void deletingWithoutARecorderStillDeletes();
     void removeDevicesTakesThemOutOfTheCallersList();
     void fewerChannelsTrimEveryGroupWithFullCleanUp();
     void uncommittedTrimKeepsEveryChannel();
@@ -723,6 +728,92 @@ void tst_KVDevicesModel::closedByDeviceWhileAskingDoesNotDeadlock()
     QCOMPARE(loggedIn.at(0).at(0).toBool(), false);
     QCOMPARE(model->rowCount(), 0);
     QCOMPARE(count("SELECT COUNT(*) FROM TDevice"), 0);
+}
+
+void tst_KVDevicesModel::deletedDevicesStopTheirRecordingsFirst_data()
+{
+    QTest::addColumn<QStringList>("selected");
+    QTest::newRow("one") << QStringList { "DVR" };
+    QTest::newRow("several at once") << QStringList { "DVR", "NVR", "Spare" };
+}
+
+void tst_KVDevicesModel::deletedDevicesStopTheirRecordingsFirst()
+{
+    QFETCH(QStringList, selected);
+    storeDevice("NVR", "10.2.0.3", 9000, "admin", "Nvr-pass1", 8);
+    const qint64 dvr = storeDevice("DVR", "10.2.0.4", 9000, "admin", "Dvr-pass1", 4);
+    storeDevice("Spare", "10.2.0.7", 9000, "admin", "Spare-pass1", 4);
+    storeDevice("Kept", "10.2.0.8", 9000, "admin", "Kept-pass1", 4);
+    KVDevicesModel* model = createModel();
+    QTRY_COMPARE(model->deviceById(dvr)->status(), DEV_LOGIN);
+    QList<QModelIndex> rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (selected.contains(static_cast<KVDevice*>(index.internalPointer())->Name))
+            rows << index;
+    }
+
+    model->deleteDevices(&rows);
+
+    QCOMPARE(model->rowCount(), 4 - selected.size());
+    const QStringList& calls = m_neighbours->calls;
+    QStringList stopped;
+    for (const QString& call : calls.filter("stopDeviceRecords:"))
+        stopped << call.section(':', 1);
+    stopped.sort();
+    selected.sort();
+    QCOMPARE(stopped, selected);
+    // The recorder takes the schedule lock itself, and finds each device still listed and
+    // connected.
+    QCOMPARE(m_neighbours->stopsWithScheduleHeld, QStringList());
+    QCOMPARE(m_neighbours->stopsOfUnlistedDevices, QStringList());
+    for (const QString& name : std::as_const(selected)) {
+        QVERIFY2(calls.indexOf("stopDeviceRecords:" + name) < calls.indexOf("dropDeviceAlarms:" + name),
+            qPrintable(calls.join('|')));
+    }
+    QVERIFY(m_neighbours->scheduleHeldAtDrop);
+    QVERIFY(m_neighbours->schedule.tryLock());
+    m_neighbours->schedule.unlock();
+}
+
+void tst_KVDevicesModel::devicesNotDeletedKeepRecording_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("question refused") << true;
+    QTest::newRow("rows not committed") << false;
+}
+
+void tst_KVDevicesModel::devicesNotDeletedKeepRecording()
+{
+    QFETCH(bool, refused);
+    const qint64 dvr = storeDevice("DVR", "10.2.0.4", 9000, "admin", "Dvr-pass1", 4);
+    const qint64 nvr = storeDevice("NVR", "10.2.0.3", 9000, "admin", "Nvr-pass1", 8);
+    KVDevicesModel* model = createModel();
+    QList<QModelIndex> rows { model->index(0, 0), model->index(1, 0) };
+    if (refused) {
+        m_neighbours->busyNames << "DVR"
+                                << "NVR";
+        answerNextQuestion(false, [] { answerNextQuestion(false); });
+        model->deleteDevices(&rows);
+    } else {
+        CommitBlocker blocker(CommitBlocker::Device, nvr);
+        model->deleteDevices(&rows);
+    }
+    QVERIFY(model->deviceById(dvr));
+    QVERIFY(model->deviceById(nvr));
+    QVERIFY(m_neighbours->calls.filter("stopDeviceRecords:").isEmpty());
+}
+
+void tst_KVDevicesModel::deletingWithoutARecorderStillDeletes()
+{
+    const qint64 dvr = storeDevice("DVR", "10.2.0.4", 9000, "admin", "Dvr-pass1", 4);
+    KVDevicesModel* model = createModel();
+    KVDeviceRecordHooks::setInstance(nullptr);
+    QList<QModelIndex> rows { model->index(0, 0) };
+    model->deleteDevices(&rows);
+    QCOMPARE(model->deviceById(dvr), nullptr);
+    QCOMPARE(count("SELECT COUNT(*) FROM TDevice"), 0);
+    QVERIFY(m_neighbours->calls.filter("stopDeviceRecords:").isEmpty());
 }
 
 void tst_KVDevicesModel::removeDevicesTakesThemOutOfTheCallersList()

@@ -82,6 +82,34 @@ KVGroupDevice* addGroupDevice(KVGroup* group, KVDevice* device, int channels)
     return groupDevice;
 }
 
+// Makes the device virtual and places it in the group, without channels: its members are
+// added one by one.
+KVGroupDevice* addVirtualPlacement(KVGroup* group, KVDevice* virtualDevice)
+{
+    virtualDevice->IsVirtualDevice = true;
+    KVGroupDevice* placement = addGroupDevice(group, virtualDevice, 0);
+    placement->setVirtual(true);
+    return placement;
+}
+
+// A recorder (ID 1) serving the members of a virtual device (ID 2) placed alone in a group.
+struct VirtualSite
+{
+    VirtualSite(DEV_LOGIN_STATE_E recorderState, DEV_LOGIN_STATE_E virtualState)
+    {
+        recorder.ID = 1;
+        recorder.loginState = recorderState;
+        virtualDevice.ID = 2;
+        virtualDevice.loginState = virtualState;
+        placement = addVirtualPlacement(&group, &virtualDevice);
+    }
+
+    KVDevice recorder;
+    KVDevice virtualDevice;
+    KVGroup group { QStringLiteral("g"), 0 };
+    KVGroupDevice* placement = nullptr;
+};
+
 // Right masks of the account block: live view at 4, playback at 8, fourth kind at 12, PTZ at
 // 16; their valid bytes at 20, 21, 22 and 23.
 void setRight(KVDevice* device, int maskOffset, int validOffset, quint32 mask, quint8 valid)
@@ -370,9 +398,7 @@ void tst_KVGroupItems::channelsBeyondRightsNeverLookOpenable()
     } else {
         // A virtual placement asks the member's recorder.
         KVDevice virtualDevice;
-        virtualDevice.IsVirtualDevice = true;
-        KVGroupDevice* virtualPlacement = addGroupDevice(&group, &virtualDevice, 0);
-        virtualPlacement->setVirtual(true);
+        KVGroupDevice* virtualPlacement = addVirtualPlacement(&group, &virtualDevice);
         KVGroupChannel* memberOne = addChannel(virtualPlacement, 1, &device);
         KVGroupChannel* memberThirtyThree = addChannel(virtualPlacement, 33, &device);
         virtualPlacement->updateVirtualChannelStates(&device);
@@ -391,15 +417,10 @@ void tst_KVGroupItems::channelsBeyondRightsNeverLookOpenable()
 
 void tst_KVGroupItems::virtualDeviceIgnoresChannelsBeyondRights()
 {
-    KVDevice recorder;
-    recorder.ID = 1;
-    recorder.loginState = DEV_LOGIN;
-    KVDevice virtualDevice;
-    virtualDevice.ID = 2;
-    virtualDevice.IsVirtualDevice = true;
-    KVGroup group(QStringLiteral("g"), 0);
-    KVGroupDevice* placement = addGroupDevice(&group, &virtualDevice, 0);
-    placement->setVirtual(true);
+    VirtualSite site(DEV_LOGIN, DEV_LOGOUT);
+    KVDevice& recorder = site.recorder;
+    KVDevice& virtualDevice = site.virtualDevice;
+    KVGroupDevice* placement = site.placement;
     addChannel(placement, 40, &recorder);
 
     // Its only channel cannot be opened: the virtual device has nothing to show.
@@ -454,11 +475,8 @@ void tst_KVGroupItems::virtualDeviceFollowsMemberChannels()
     recorderB.ID = 2;
     KVDevice virtualDevice;
     virtualDevice.ID = 3;
-    virtualDevice.IsVirtualDevice = true;
-
     KVGroup group(QStringLiteral("g"), 0);
-    KVGroupDevice* placement = addGroupDevice(&group, &virtualDevice, 0);
-    placement->setVirtual(true);
+    KVGroupDevice* placement = addVirtualPlacement(&group, &virtualDevice);
     KVGroupChannel* fromA = addChannel(placement, 0, &recorderA);
     KVGroupChannel* fromB = addChannel(placement, 4, &recorderB);
 
@@ -486,16 +504,10 @@ void tst_KVGroupItems::virtualDeviceFollowsMemberChannels()
 
 void tst_KVGroupItems::virtualDeviceIsNeverOffline()
 {
-    KVDevice recorder;
-    recorder.ID = 1;
-    KVDevice virtualDevice;
-    virtualDevice.ID = 2;
-    virtualDevice.IsVirtualDevice = true;
-    virtualDevice.loginState = DEV_LOGIN;
-
-    KVGroup group(QStringLiteral("g"), 0);
-    KVGroupDevice* placement = addGroupDevice(&group, &virtualDevice, 0);
-    placement->setVirtual(true);
+    VirtualSite site(DEV_LOGOUT, DEV_LOGIN);
+    KVDevice& recorder = site.recorder;
+    KVDevice& virtualDevice = site.virtualDevice;
+    KVGroupDevice* placement = site.placement;
     KVGroupChannel* channel = addChannel(placement, 0, &recorder);
     channel->setPreviewState(KVGroupChannel::Open, false);
 
@@ -507,16 +519,9 @@ void tst_KVGroupItems::virtualDeviceIsNeverOffline()
 
 void tst_KVGroupItems::virtualChannelStateChangesOnlyThatChannel()
 {
-    KVDevice recorder;
-    recorder.ID = 1;
-    recorder.loginState = DEV_LOGIN;
-    KVDevice virtualDevice;
-    virtualDevice.ID = 2;
-    virtualDevice.IsVirtualDevice = true;
-
-    KVGroup group(QStringLiteral("g"), 0);
-    KVGroupDevice* placement = addGroupDevice(&group, &virtualDevice, 0);
-    placement->setVirtual(true);
+    VirtualSite site(DEV_LOGIN, DEV_LOGOUT);
+    KVDevice& recorder = site.recorder;
+    KVGroupDevice* placement = site.placement;
     KVGroupChannel* zero = addChannel(placement, 0, &recorder);
     KVGroupChannel* three = addChannel(placement, 3, &recorder);
     placement->updateVirtualChannelStates(&recorder);
@@ -586,10 +591,8 @@ void tst_KVGroupItems::hasChannelRightWithoutDeviceIsFalse()
     // A virtual placement asks the member's own recorder.
     KVDevice recorder;
     KVDevice virtualDevice;
-    virtualDevice.IsVirtualDevice = true;
     setRight(&virtualDevice, 4, 20, 0x1, 1);
-    KVGroupDevice* virtualPlacement = addGroupDevice(&group, &virtualDevice, 0);
-    virtualPlacement->setVirtual(true);
+    KVGroupDevice* virtualPlacement = addVirtualPlacement(&group, &virtualDevice);
     KVGroupChannel* member = addChannel(virtualPlacement, 0, &recorder);
     QVERIFY(!virtualPlacement->hasChannelRight(0, member));
     setRight(&recorder, 4, 20, 0x1, 1);
@@ -628,10 +631,8 @@ void tst_KVGroupItems::analyticsMarkOnlyReportingRecorderOfVirtualPlacement()
     KVDevice recorderA;
     KVDevice recorderB;
     KVDevice virtualDevice;
-    virtualDevice.IsVirtualDevice = true;
     KVGroup group(QStringLiteral("g"), 0);
-    KVGroupDevice* placement = addGroupDevice(&group, &virtualDevice, 0);
-    placement->setVirtual(true);
+    KVGroupDevice* placement = addVirtualPlacement(&group, &virtualDevice);
     KVGroupChannel* fromA = addChannel(placement, 0, &recorderA);
     KVGroupChannel* fromB = addChannel(placement, 0, &recorderB);
 

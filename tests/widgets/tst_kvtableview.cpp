@@ -65,6 +65,16 @@ void wheelAt(QWidget* viewport, QPoint pos, int angle)
     QCoreApplication::sendEvent(viewport, &wheel);
 }
 
+// Shows the view on the model, at the size when one is given; false when it was not exposed.
+bool showView(KvTableView* view, QAbstractItemModel* model, QSize size = {})
+{
+    if (size.isValid())
+        view->resize(size);
+    view->setModel(model);
+    view->show();
+    return QTest::qWaitForWindowExposed(view);
+}
+
 QPoint centreOfRow(const QTableView& view, int row)
 {
     return view.visualRect(view.model()->index(row, 1)).center();
@@ -95,10 +105,7 @@ void tst_KvTableView::movingTintsOnlyTheRowUnderThePointer()
 {
     NumbersModel model(8);
     KvTableView view;
-    view.resize(300, 400);
-    view.setModel(&model);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showView(&view, &model, QSize(300, 400)));
 
     QCOMPARE(model.m_hoveredRow, -1);
     QVERIFY(tintedRows(model).isEmpty());
@@ -113,10 +120,7 @@ void tst_KvTableView::emptyAreaBelowRowsKeepsTheTint()
 {
     NumbersModel model(3);
     KvTableView view;
-    view.resize(300, 400);
-    view.setModel(&model);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showView(&view, &model, QSize(300, 400)));
 
     moveTo(view.viewport(), centreOfRow(view, 2));
     const QPoint below(20, view.viewport()->height() - 5);
@@ -137,10 +141,7 @@ void tst_KvTableView::leavingOrEnteringTheHeaderClearsTheTint()
     QFETCH(bool, viaHeader);
     NumbersModel model(4);
     KvTableView view;
-    view.resize(300, 300);
-    view.setModel(&model);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showView(&view, &model, QSize(300, 300)));
 
     moveTo(view.viewport(), centreOfRow(view, 1));
     QCOMPARE(tintedRows(model), QList<int> { 1 });
@@ -164,9 +165,7 @@ void tst_KvTableView::headerStillSeesItsEvents()
 {
     NumbersModel model(2);
     KvTableView view;
-    view.setModel(&model);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showView(&view, &model));
     QEvent enter(QEvent::Enter);
     QVERIFY(!view.eventFilter(view.horizontalHeader(), &enter));
 }
@@ -175,10 +174,7 @@ void tst_KvTableView::wheelOverEmptyAreaClearsTheTint()
 {
     NumbersModel model(3);
     KvTableView view;
-    view.resize(300, 400);
-    view.setModel(&model);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showView(&view, &model, QSize(300, 400)));
 
     moveTo(view.viewport(), centreOfRow(view, 2));
     wheelAt(view.viewport(), QPoint(20, view.viewport()->height() - 5), -120);
@@ -190,10 +186,7 @@ void tst_KvTableView::wheelOverRowsTintsTheRowUnderThePointer()
 {
     NumbersModel model(200);
     KvTableView view;
-    view.resize(300, 200);
-    view.setModel(&model);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showView(&view, &model, QSize(300, 200)));
 
     const QPoint pos = centreOfRow(view, 1);
     moveTo(view.viewport(), pos);
@@ -221,9 +214,7 @@ void tst_KvTableView::viewOfAnotherModelIsLeftAlone()
 {
     QStandardItemModel model(4, 2);
     KvTableView view;
-    view.setModel(&model);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showView(&view, &model));
     moveTo(view.viewport(), centreOfRow(view, 1));
     QCOMPARE(view.hoveredRow(), -1);
 }

@@ -206,6 +206,17 @@ private:
         const QString& recorder, const QByteArray& user = "admin", const QByteArray& password = "pw");
     KVAdapterHandle preview(
         KVAdapterHandle connection, int channel, bool subStream = false, QWidget* window = nullptr);
+    struct ProbedPreview
+    {
+        KVAdapterHandle handle = nullptr;
+        int port = 0;
+    };
+    // A preview of the channel, stopped by the guard, whose pictures go through the probe's draw
+    // callback (into the window when one is given). A video surface passed as well is made to
+    // have the library paint it, as the live-view tiles do. A null handle when it did not start
+    // or the callback was refused.
+    ProbedPreview startProbed(PreviewGuard& previews, KVAdapterHandle connection, int channel, Probe* probe,
+        bool subStream = false, QWidget* window = nullptr, ProbedVideo* painted = nullptr);
 
     std::vector<std::unique_ptr<ConnectionSink>> m_sinks;
 };
@@ -272,6 +283,24 @@ KVAdapterHandle tst_LiveStreams::preview(
     return QKVAdapterStartPreview(connection, &request, &target);
 }
 
+tst_LiveStreams::ProbedPreview tst_LiveStreams::startProbed(PreviewGuard& previews,
+    KVAdapterHandle connection, int channel, Probe* probe, bool subStream, QWidget* window,
+    ProbedVideo* painted)
+{
+    const KVAdapterHandle handle = previews.add(connection, preview(connection, channel, subStream, window));
+    if (!handle)
+        return {};
+    const int port = kvAdapterHandleId(handle);
+    if (painted) {
+        painted->m_deviceHandle = connection;
+        painted->m_streamId = port;
+        painted->m_adapterRepaint = true;
+    }
+    if (QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, probe, window) != 0)
+        return {};
+    return { handle, port };
+}
+
 void tst_LiveStreams::framesArriveAtTheStreamsRate_data()
 {
     QTest::addColumn<int>("rate");
@@ -288,10 +317,8 @@ void tst_LiveStreams::framesArriveAtTheStreamsRate()
     QVERIFY(connection);
     Probe probe;
     PreviewGuard previews;
-    KVAdapterHandle handle = previews.add(connection, preview(connection, 1));
+    const auto [handle, port] = startProbed(previews, connection, 1, &probe);
     QVERIFY(handle);
-    const int port = kvAdapterHandleId(handle);
-    QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, nullptr), 0);
 
     QTRY_VERIFY(KVAdapterControl::previewFrameCount(port) > 0);
     const quint64 first = KVAdapterControl::previewFrameCount(port);
@@ -318,10 +345,8 @@ void tst_LiveStreams::drawCallbackSeesEveryFrame()
     QVERIFY(KVAdapterControl::setChannelState("nvr", 2, 0, 1, 0x3));
     Probe probe;
     PreviewGuard previews;
-    KVAdapterHandle handle = previews.add(connection, preview(connection, 2));
+    const auto [handle, port] = startProbed(previews, connection, 2, &probe);
     QVERIFY(handle);
-    const int port = kvAdapterHandleId(handle);
-    QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, nullptr), 0);
     QVERIFY(probe.staysQuiet(150));
     QCOMPARE(KVAdapterControl::previewFrameCount(port), quint64(0));
     QCOMPARE(probe.calls.load(), 0);
@@ -428,10 +453,8 @@ void tst_LiveStreams::playedTimeIsZeroUntilTheFirstFrameThenTheRecordersClock()
     QVERIFY(KVAdapterControl::setChannelState("nvr", 5, 0, 1, 0x3));
     Probe probe; // told of every frame
     PreviewGuard previews;
-    KVAdapterHandle handle = previews.add(connection, preview(connection, 5));
+    const auto [handle, port] = startProbed(previews, connection, 5, &probe);
     QVERIFY(handle);
-    const int port = kvAdapterHandleId(handle);
-    QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, nullptr), 0);
     QVERIFY(probe.staysQuiet(150));
     QCOMPARE(QKVAdapterGetCurPlayedTime(connection, port, 0, 0), qint64(0));
 
@@ -604,10 +627,8 @@ void tst_LiveStreams::recorderGoingDownFreezesThePicture()
     QVERIFY(connection);
     Probe probe; // told of every frame
     PreviewGuard previews;
-    KVAdapterHandle handle = previews.add(connection, preview(connection, 3));
+    const auto [handle, port] = startProbed(previews, connection, 3, &probe);
     QVERIFY(handle);
-    const int port = kvAdapterHandleId(handle);
-    QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, nullptr), 0);
     QTRY_VERIFY(KVAdapterControl::previewFrameCount(port) > 0);
 
     QVERIFY(KVAdapterControl::setRecorderOnline("dvr", false));
@@ -691,10 +712,8 @@ void tst_LiveStreams::callbackGeometryFollowsWindowAndDisplayScale()
     surface.show();
     QVERIFY(QTest::qWaitForWindowExposed(&surface));
     PreviewGuard previews;
-    KVAdapterHandle handle = previews.add(connection, preview(connection, 0, false, &surface));
+    const auto [handle, port] = startProbed(previews, connection, 0, &probe, false, &surface);
     QVERIFY(handle);
-    const int port = kvAdapterHandleId(handle);
-    QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, &surface), 0);
     QTRY_COMPARE(probe.width.load(), 400);
     QCOMPARE(probe.height.load(), 200);
     QCOMPARE(probe.left.load(), 0);
@@ -719,13 +738,8 @@ void tst_LiveStreams::hiddenWindowIsNotDrawnUntilShown()
     ProbedVideo video;
     video.resize(320, 240);
     PreviewGuard previews;
-    KVAdapterHandle handle = previews.add(connection, preview(connection, 1, true, &video));
+    const auto [handle, port] = startProbed(previews, connection, 1, &probe, true, &video, &video);
     QVERIFY(handle);
-    const int port = kvAdapterHandleId(handle);
-    video.m_deviceHandle = connection;
-    video.m_streamId = port;
-    video.m_adapterRepaint = true;
-    QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, &video), 0);
 
     // Frames go on (the played time with them), pictures stop after the first has found the
     // window hidden.
@@ -751,13 +765,8 @@ void tst_LiveStreams::zoomRegionIsClampedAndFailsForUnknownStreams()
     video.show();
     QVERIFY(QTest::qWaitForWindowExposed(&video));
     PreviewGuard previews;
-    KVAdapterHandle handle = previews.add(connection, preview(connection, 2, false, &video));
+    const auto [handle, port] = startProbed(previews, connection, 2, &probe, false, &video, &video);
     QVERIFY(handle);
-    const int port = kvAdapterHandleId(handle);
-    video.m_deviceHandle = connection;
-    video.m_streamId = port;
-    video.m_adapterRepaint = true;
-    QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, &video), 0);
     QTRY_VERIFY(QKVAdapterPlayNSynchroRePaint(connection, port) != 0);
     // The recorder stops sending: from now on only the zoom changes the picture.
     QVERIFY(KVAdapterControl::setRecorderOnline("dvr", false));
@@ -806,13 +815,8 @@ void tst_LiveStreams::zoomShowsThePartOfThePictureAsked()
     video.show();
     QVERIFY(QTest::qWaitForWindowExposed(&video));
     PreviewGuard previews;
-    KVAdapterHandle handle = previews.add(connection, preview(connection, 1, false, &video));
+    const auto [handle, port] = startProbed(previews, connection, 1, &probe, false, &video, &video);
     QVERIFY(handle);
-    const int port = kvAdapterHandleId(handle);
-    video.m_deviceHandle = connection;
-    video.m_streamId = port;
-    video.m_adapterRepaint = true;
-    QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, port, &drawProbe, &probe, &video), 0);
     QTRY_VERIFY(QKVAdapterPlayNSynchroRePaint(connection, port) != 0);
     QVERIFY(KVAdapterControl::setRecorderOnline("dvr", false));
     QTRY_VERIFY(probe.staysQuiet(150));
