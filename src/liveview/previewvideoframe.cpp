@@ -1,0 +1,377 @@
+#include "liveview/previewvideoframe.h"
+
+#include "common/kvappsettings.h"
+#include "common/kvlanguage.h"
+#include "common/model_servicelocator.h"
+#include "devices/kvgroupchannel.h"
+#include "devices/kvdevice.h"
+#include "liveview/mimedata.h"
+#include "liveview/previewregistry.h"
+#include "liveview/previewvideo.h"
+#include "log/kvlog.h"
+#include "platform/adapter/qkvosadapter.h"
+#include "users/kvcuruserright.h"
+#include "widgets/model_msghelper.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QResizeEvent>
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+constexpr int TextNoRight = 1474;
+
+constexpr int LetterM = 191;
+constexpr int LetterI = 192;
+constexpr int LetterP = 194;
+constexpr int LetterA = 195;
+constexpr int LetterO = 204;
+constexpr int LetterR = 212;
+constexpr int LetterH = 213;
+
+constexpr int NarrowFrameWidth = 210;
+constexpr int WideFontSize = 22;
+constexpr int NarrowFontSize = 14;
+constexpr int WideCell = 30;
+constexpr int DragPictureHeight = 30;
+const QPoint DragHotSpot(20, 13);
+
+// A frame's drag names it by a number of its own, never by its address.
+qint64 nextFrameSerial()
+{
+    static std::atomic<qint64> serial { 0 };
+    return ++serial;
+}
+
+void setColour(OsdTextRecord* record, quint8 red, quint8 green, quint8 blue)
+{
+    record->red = red;
+    record->green = green;
+    record->blue = blue;
+}
+
+} // namespace
+
+QString PreviewVideoFrame::dragFormat()
+{
+    return QStringLiteral("preview-video-drag");
+}
+
+PreviewVideoFrame::PreviewVideoFrame(QWidget* parent)
+    : QFrame(parent)
+    , m_serial(nextFrameSerial())
+{
+    setAcceptDrops(true);
+    m_video = new PreviewVideo(this, this);
+    connect(m_video, &PreviewVideo::videoStatusChanged, this, &PreviewVideoFrame::videoStatusChanged);
+    placeTile();
+}
+
+PreviewVideoFrame::~PreviewVideoFrame() = default;
+
+void PreviewVideoFrame::placeTile()
+{
+    m_video->setGeometry(rect().adjusted(1, 1, -1, -1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Binding
+
+void PreviewVideoFrame::setChannel(KVGroupChannel* channel)
+{
+    if (!channel) {
+        stopPreview();
+        return;
+    }
+    if (channel == m_channel)
+        return;
+    stopPreview();
+    if (PreviewVideo* other = PreviewRegistry::findPreview(channel)) {
+        // A channel plays in one tile only: it leaves the other one first.
+        if (PreviewVideoFrame* owner = other->videoFrame())
+            owner->stopPreview();
+    }
+    m_video->setChannel(channel);
+    placeTile();
+    m_channel = channel;
+    m_video->play();
+    // Logged as asked for, whether or not the device let the preview start.
+    KVLog::writeStartPreviewLog(channel);
+    m_video->show();
+}
+
+void PreviewVideoFrame::stopPreview()
+{
+    KVGroupChannel* shown = m_video->channel();
+    if (!shown)
+        return;
+    m_video->stop();
+    KVLog::writeStopPreviewLog(m_channel ? m_channel : shown);
+    m_channel = nullptr;
+    emit previewStoped(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void PreviewVideoFrame::capture()
+{
+    KVGroupChannel* channel = m_video->channel();
+    if (!channel)
+        return;
+    const KVCurUserRight* rights = Model_ServiceLocator::curUserRight();
+    if (rights && rights->canCapture(channel))
+        m_video->capture();
+    else if (Model_MsgHelper* helper = Model_MsgHelper::instance())
+        helper->showMessage(KVLanguage::text(TextNoRight));
+}
+
+void PreviewVideoFrame::record()
+{
+    KVGroupChannel* channel = m_video->channel();
+    if (!channel)
+        return;
+    const KVCurUserRight* rights = Model_ServiceLocator::curUserRight();
+    if (rights && rights->canRecord(channel))
+        m_video->record();
+    else if (Model_MsgHelper* helper = Model_MsgHelper::instance())
+        helper->showMessage(KVLanguage::text(TextNoRight));
+}
+
+void PreviewVideoFrame::switchRecord()
+{
+    if (m_video->channel())
+        m_video->switchRecord();
+}
+
+void PreviewVideoFrame::toggleSound()
+{
+    if (m_video->channel())
+        m_video->openOrCloseSound();
+}
+
+void PreviewVideoFrame::toggleDisplayScale()
+{
+    if (m_video->channel())
+        m_video->toggleDisplayScale();
+}
+
+void PreviewVideoFrame::setSound(bool on)
+{
+    if (!m_video->channel())
+        return;
+    if (on)
+        m_video->openSound();
+    else
+        m_video->closeSound();
+}
+
+void PreviewVideoFrame::setSoundSelected(bool selected)
+{
+    if (!m_video->channel())
+        return;
+    if (selected)
+        m_video->openSoundSwitchVideo();
+    else
+        m_video->closeSoundSwitchVideo();
+}
+
+void PreviewVideoFrame::setControlBarCover(bool covered, int barHeight)
+{
+    m_barCovered = covered;
+    m_barHeight = barHeight;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status letters
+
+OsdTextRecord PreviewVideoFrame::osdRecord(unsigned slot) const
+{
+    return slot < OsdSlotCount ? m_osd[slot] : OsdTextRecord {};
+}
+
+void PreviewVideoFrame::setOsdStatus(int code, bool show, unsigned slot, int state)
+{
+    if (slot >= OsdSlotCount)
+        return;
+    OsdTextRecord& record = m_osd[slot];
+    std::memset(&record, 0, sizeof record);
+    std::strncpy(record.fontFace, "Arial", sizeof record.fontFace - 1);
+    record.fontSize = WideFontSize;
+    setColour(&record, 255, 0, 0);
+    const int width = this->width();
+    const int bottom = height() - 1;
+    int cell = WideCell;
+    if (width <= NarrowFrameWidth) {
+        record.fontSize = NarrowFontSize;
+        cell = width / 7 - 2;
+    }
+    if (!m_channel || !m_video->previewHandle())
+        return;
+
+    const int centre = width / 2;
+    const int half = cell / 2;
+    char16_t letter = 0;
+    int x1 = 0;
+    switch (code) {
+    case LetterR:
+        m_rShown = show;
+        letter = u'R';
+        x1 = centre - half - 3 * cell;
+        break;
+    case LetterM:
+        m_mShown = show;
+        m_mState = state != 0;
+        letter = u'M';
+        x1 = centre - half - 2 * cell;
+        if (state == 0)
+            setColour(&record, 0, 255, 0);
+        break;
+    case LetterI:
+        m_iShown = show;
+        m_iState = state != 0;
+        letter = u'I';
+        x1 = centre - half - cell;
+        if (state != 1)
+            setColour(&record, 0, 255, 0);
+        break;
+    case LetterH:
+        m_hShown = show;
+        letter = u'H';
+        x1 = centre - half;
+        break;
+    case LetterP:
+        m_pShown = show;
+        letter = u'P';
+        x1 = centre + half;
+        if (state == 0)
+            setColour(&record, 255, 255, 0);
+        break;
+    case LetterA:
+        m_aShown = show;
+        letter = u'A';
+        x1 = centre + half + cell;
+        if (state == 0)
+            setColour(&record, 0, 0, 255);
+        break;
+    case LetterO:
+        m_oShown = show;
+        letter = u'O';
+        x1 = centre + half + 2 * cell;
+        if (state == 0)
+            setColour(&record, 0, 255, 0);
+        break;
+    default:
+        break;
+    }
+    if (letter) {
+        record.text[0] = letter;
+        record.x1 = x1;
+        record.y1 = bottom - 72;
+        record.x2 = code == LetterR ? 2 * x1 + cell - 1 : x1 + cell;
+        record.y2 = bottom - 50;
+    } else {
+        record.x2 = record.y2 = -1;
+    }
+
+    const KVAdapterHandle connection = m_channel->device ? m_channel->device->handle() : nullptr;
+    if (show)
+        QKVAdapterSetOsdString(connection, m_video->port(), int(slot), &record);
+    else
+        QKVAdapterRemoveOsdstring(connection, m_video->port(), int(slot));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry and dragging
+
+void PreviewVideoFrame::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    placeTile();
+    const KVAppSettings* settings = KVAppSettings::instance();
+    if (!settings || !settings->isFostrel)
+        return;
+    // The letters' size and place follow the width: send them again from what they show.
+    setOsdStatus(LetterM, m_mShown, 3, m_mState);
+    setOsdStatus(LetterI, m_iShown, 2, m_iState);
+    setOsdStatus(LetterR, m_rShown, 1, 0);
+    setOsdStatus(LetterH, m_hShown, 0, 0);
+    setOsdStatus(LetterP, m_pShown, 4, 0);
+    setOsdStatus(LetterA, m_aShown, 5, 0);
+    setOsdStatus(LetterO, m_oShown, 6, 0);
+}
+
+void PreviewVideoFrame::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        // Left to the grid, whose context menu opens on it.
+        event->ignore();
+        return;
+    }
+    m_pressPoint = event->position().toPoint();
+    event->accept();
+}
+
+void PreviewVideoFrame::mouseMoveEvent(QMouseEvent* event)
+{
+    const bool dragging = m_channel && !m_video->isZoomOn() && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - m_pressPoint).manhattanLength()
+            >= QApplication::startDragDistance();
+    if (dragging) {
+        auto* data = new MimeData<qint64>;
+        data->setValue(dragFormat(), m_serial);
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        const QPixmap picture(Model_ServiceLocator::iconPath(QStringLiteral("channel-preview")));
+        if (!picture.isNull())
+            drag->setPixmap(picture.scaledToHeight(DragPictureHeight, Qt::FastTransformation));
+        drag->setHotSpot(DragHotSpot);
+        execDrag(drag);
+    }
+    event->ignore();
+}
+
+void PreviewVideoFrame::execDrag(QDrag* drag)
+{
+    drag->exec(Qt::MoveAction);
+}
+
+PreviewVideoFrame* PreviewVideoFrame::dragSource(const QDropEvent* event)
+{
+    if (!event || !event->mimeData() || !event->mimeData()->hasFormat(dragFormat()))
+        return nullptr;
+    // Drags from other processes have no source widget; a frame's drag names its frame.
+    auto* source = qobject_cast<PreviewVideoFrame*>(event->source());
+    bool ok = false;
+    const qint64 serial = MimeData<qint64>::valueOf(event->mimeData(), dragFormat(), &ok);
+    return source && ok && serial == source->m_serial ? source : nullptr;
+}
+
+void PreviewVideoFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!dragSource(event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void PreviewVideoFrame::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData() || !event->mimeData()->hasFormat(dragFormat())) {
+        event->ignore();
+        return;
+    }
+    PreviewVideoFrame* source = dragSource(event);
+    if (source && source != this)
+        emit switchVideoFrame(source, this);
+    event->accept();
+}
