@@ -11,8 +11,7 @@
 // Drag data that carries one plain value as its raw bytes under one format. The values put in
 // are identifiers that the drop target resolves again (never object addresses), and the bytes
 // are only read back for drags whose source widget belongs to this process.
-template <typename T>
-class MimeData : public QMimeData
+template <typename T> class MimeData : public QMimeData
 {
     static_assert(std::is_trivially_copyable_v<T>, "the value travels as its raw bytes");
 

@@ -9,6 +9,7 @@
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
 #include "liveview/previewregistry.h"
+#include "liveview/previewvideoframe.h"
 #include "liveview/videoscreen.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "widgets/model_msghelper.h"
@@ -828,6 +829,11 @@ OsdTextRecord PreviewVideo::osdLetterRecord(int letterCode, int state, int width
 
 void PreviewVideo::setOsdStatus(int letterCode, bool shown, int line, int colour)
 {
+    if (m_owner) {
+        const unsigned slot = line < 0 ? PreviewVideoFrame::OsdSlotCount : unsigned(line);
+        m_owner->setOsdStatus(letterCode, shown, slot, colour);
+        return;
+    }
     if (line < 0 || line >= OsdSlots || !m_channel || !m_previewHandle)
         return;
     int slot = -1;
@@ -837,4 +843,24 @@ void PreviewVideo::setOsdStatus(int letterCode, bool shown, int line, int colour
         QKVAdapterSetOsdString(m_connection, port(), line, &record);
     else
         QKVAdapterRemoveOsdstring(m_connection, port(), line);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tile frame hooks
+
+void PreviewVideo::stopPreview()
+{
+    if (m_owner)
+        m_owner->stopPreview();
+    else
+        stop();
+}
+
+void PreviewVideo::releaseUnstartedChannel()
+{
+    if (!m_channel || m_previewHandle)
+        return;
+    if (PreviewRegistry::findPreview(m_channel) == this)
+        PreviewRegistry::unregisterPreview(m_channel);
+    m_channel = nullptr;
 }

@@ -66,10 +66,15 @@ public:
     ViewAreaRect rubberBand() const;
 
     // KVLiveTile
-    void stopPreview() override { stop(); }
+    // A tile in a frame is stopped and lettered through the frame, which keeps the binding and
+    // the letters.
+    void stopPreview() override;
     void setOsdStatus(int letterCode, bool shown, int line, int colour) override;
     // The record the letter is sent with for a surface of the given size (slot -1: none).
     static OsdTextRecord osdLetterRecord(int letterCode, int state, int width, int height, int* slot);
+
+    // Frame hook: lets go of a channel whose preview never started (stop() keeps it).
+    void releaseUnstartedChannel();
 
 public slots:
     void play();

@@ -3,8 +3,8 @@
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
-#include "devices/kvgroupchannel.h"
 #include "devices/kvdevice.h"
+#include "devices/kvgroupchannel.h"
 #include "liveview/mimedata.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
@@ -113,6 +113,9 @@ void PreviewVideoFrame::stopPreview()
     if (!shown)
         return;
     m_video->stop();
+    // A preview that never started leaves the channel with the tile: the frame is empty now,
+    // so the channel must not stay registered here.
+    m_video->releaseUnstartedChannel();
     KVLog::writeStopPreviewLog(m_channel ? m_channel : shown);
     m_channel = nullptr;
     emit previewStoped(this);
@@ -343,20 +346,19 @@ void PreviewVideoFrame::execDrag(QDrag* drag)
     drag->exec(Qt::MoveAction);
 }
 
-PreviewVideoFrame* PreviewVideoFrame::dragSource(const QDropEvent* event)
+PreviewVideoFrame* PreviewVideoFrame::dragSource(const QMimeData* data, const QObject* source)
 {
-    if (!event || !event->mimeData() || !event->mimeData()->hasFormat(dragFormat()))
+    auto* frame = qobject_cast<PreviewVideoFrame*>(const_cast<QObject*>(source));
+    if (!frame || !data || !data->hasFormat(dragFormat()))
         return nullptr;
-    // Drags from other processes have no source widget; a frame's drag names its frame.
-    auto* source = qobject_cast<PreviewVideoFrame*>(event->source());
     bool ok = false;
-    const qint64 serial = MimeData<qint64>::valueOf(event->mimeData(), dragFormat(), &ok);
-    return source && ok && serial == source->m_serial ? source : nullptr;
+    const qint64 serial = MimeData<qint64>::valueOf(data, dragFormat(), &ok);
+    return ok && serial == frame->m_serial ? frame : nullptr;
 }
 
 void PreviewVideoFrame::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!dragSource(event)) {
+    if (!dragSource(event->mimeData(), event->source())) {
         event->ignore();
         return;
     }
@@ -366,12 +368,18 @@ void PreviewVideoFrame::dragEnterEvent(QDragEnterEvent* event)
 
 void PreviewVideoFrame::dropEvent(QDropEvent* event)
 {
-    if (!event->mimeData() || !event->mimeData()->hasFormat(dragFormat())) {
+    if (takePictureDrop(event->mimeData(), event->source()))
+        event->accept();
+    else
         event->ignore();
-        return;
-    }
-    PreviewVideoFrame* source = dragSource(event);
-    if (source && source != this)
-        emit switchVideoFrame(source, this);
-    event->accept();
+}
+
+bool PreviewVideoFrame::takePictureDrop(const QMimeData* data, const QObject* source)
+{
+    if (!data || !data->hasFormat(dragFormat()))
+        return false;
+    PreviewVideoFrame* frame = dragSource(data, source);
+    if (frame && frame != this)
+        emit switchVideoFrame(frame, this);
+    return true;
 }

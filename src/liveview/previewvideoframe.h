@@ -8,6 +8,7 @@
 class KVGroupChannel;
 class PreviewVideo;
 class QDrag;
+class QMimeData;
 
 // One cell of the live-view grid: a frame with a one-pixel border around its tile. It binds and
 // unbinds channels (a channel shows in one tile only, and every start and stop is logged), checks
@@ -22,8 +23,9 @@ public:
     static constexpr unsigned OsdSlotCount = 7;
     // The format under which a drag of a picture names its frame.
     static QString dragFormat();
-    // The frame a picture drag of this process came from; null for anything else.
-    static PreviewVideoFrame* dragSource(const QDropEvent* event);
+    // The frame a picture drag came from, given the widget that started it (null for drags
+    // from other processes); null for anything but a picture drag of a frame of this process.
+    static PreviewVideoFrame* dragSource(const QMimeData* data, const QObject* source);
 
     explicit PreviewVideoFrame(QWidget* parent = nullptr);
     ~PreviewVideoFrame() override;
@@ -71,6 +73,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
     // Runs a picture drag modally.
     virtual void execDrag(QDrag* drag);
+    // A drop of that data, dragged from source; false when it is no picture drag at all.
+    bool takePictureDrop(const QMimeData* data, const QObject* source);
 
 private:
     void placeTile();
