@@ -30,8 +30,8 @@ public:
     void values(unsigned char* colour, unsigned char* brightness, unsigned char* contrast,
         unsigned char* saturation) const;
     // Emits nothing.
-    void setValues(unsigned char colour, unsigned char brightness, unsigned char contrast,
-        unsigned char saturation);
+    void setValues(
+        unsigned char colour, unsigned char brightness, unsigned char contrast, unsigned char saturation);
     void setInfoText(const QString& text);
     // Ranges for the served tile's device: 0 to 255 or 0 to 63 as its device information says;
     // left as they are when it says neither or cannot be read.

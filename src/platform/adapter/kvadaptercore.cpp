@@ -1281,3 +1281,15 @@ bool KVAdapterCore::simulationRunning() const
     QMutexLocker locker(&m_lock);
     return m_thread && m_thread->isRunning();
 }
+
+// PTZ control
+bool KVAdapterCore::channelHasPtz(const QString& id, int channel) const
+{
+    QMutexLocker locker(&m_lock);
+    const KVSimRecorder* r = recorder(id);
+    if (!r || channel < 0 || channel >= r->channelCount())
+        return false;
+    if (r->deviceKind() != 3)
+        return true;
+    return channel < r->channelStatus.size() && (r->channelStatus.at(channel).capabilities & 0x400);
+}

@@ -214,4 +214,10 @@ private:
 
     QList<KVAdapterControl::Call> m_calls;
     QHash<QString, QList<int>> m_forcedResults;
+
+    // PTZ control
+public:
+    // Whether the recorder has the channel and the channel a PTZ head: a kind-3 recorder tells
+    // per channel in its status table, the others have one on every channel.
+    bool channelHasPtz(const QString& id, int channel) const;
 };

@@ -180,9 +180,3 @@ int QKVAdapterStopRemoteUpgrade(KVAdapterHandle, KVAdapterHandle*)
     notServed("QKVAdapterStopRemoteUpgrade");
     return KVAdapterFailure;
 }
-
-int QKVAdapterPTZControl(KVAdapterHandle, int, const PtzControlRecord*)
-{
-    notServed("QKVAdapterPTZControl");
-    return KVAdapterFailure;
-}

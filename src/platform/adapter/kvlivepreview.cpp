@@ -1,4 +1,5 @@
 #include "kvlivepreview.h"
+#include "kvsimptz.h" // PTZ control
 
 #include "kvframenotifier.h"
 #include "kvvideofilewriter.h"
@@ -233,6 +234,7 @@ KVLivePreview::Geometry KVLivePreview::geometryFor(QSize surface, int displaySca
     const double sx = g.target.width() / g.view.width();
     const double sy = g.target.height() / g.view.height();
     g.transform = QTransform(sx, 0, 0, sy, g.target.x() - g.view.x() * sx, g.target.y() - g.view.y() * sy);
+    g.camera = kvSimPtzSceneTransform(m_source.recorderId, m_channel, QSizeF(pictureWidth, pictureHeight));
     return g;
 }
 
@@ -338,8 +340,9 @@ void KVLivePreview::paintScene(Canvas& canvas, QPainter& painter, const Geometry
     const double block = height / 6;
     const QRectF square(triangle(time, 3'100'000) * (width - block),
         triangle(time, 2'300'000) * (height - block), block, block);
-    painter.fillRect(g.transform.mapRect(bar).toAlignedRect() & g.target, QColor(255, 255, 255, 70));
-    painter.fillRect(g.transform.mapRect(square).toAlignedRect() & g.target, QColor(255, 190, 40));
+    const QTransform scene = g.camera * g.transform;
+    painter.fillRect(scene.mapRect(bar).toAlignedRect() & g.target, QColor(255, 255, 255, 70));
+    painter.fillRect(scene.mapRect(square).toAlignedRect() & g.target, QColor(255, 190, 40));
 
     drawClock(canvas, painter, g, playedTime);
     const bool namesInside = g.target.contains(QRect(canvas.namesAt, canvas.names.size()));
@@ -494,15 +497,19 @@ void KVLivePreview::rebuildScene(Canvas& canvas, const Geometry& g) const
 
     QPainter painter(&canvas.scene);
     painter.setClipRect(g.target);
-    painter.setTransform(g.transform);
+    painter.setTransform(g.camera * g.transform);
     QLinearGradient gradient(0, 0, width, height);
     gradient.setColorAt(0, QColor::fromHsv(hue, 170, 150));
     gradient.setColorAt(1, QColor::fromHsv((hue + 60) % 360, 200, 60));
-    painter.fillRect(QRectF(0, 0, width, height), gradient);
+    // PTZ: the scene reaches a picture beyond each edge, where a turned camera looks.
+    gradient.setSpread(QGradient::ReflectSpread);
+    painter.fillRect(QRectF(-width, -height, 3 * width, 3 * height), gradient);
     painter.setPen(QPen(QColor(255, 255, 255, 45), 0));
-    for (int i = 1; i < 8; ++i) {
-        painter.drawLine(QPointF(width * i / 8, 0), QPointF(width * i / 8, height));
-        painter.drawLine(QPointF(0, height * i / 8), QPointF(width, height * i / 8));
+    for (int i = -7; i < 16; ++i) {
+        const QColor line = i % 8 == 0 ? QColor(255, 255, 255, 110) : QColor(255, 255, 255, 45);
+        painter.setPen(QPen(line, 0));
+        painter.drawLine(QPointF(width * i / 8, -height), QPointF(width * i / 8, 2 * height));
+        painter.drawLine(QPointF(-width, height * i / 8), QPointF(2 * width, height * i / 8));
     }
     painter.resetTransform();
 

@@ -134,10 +134,12 @@ private:
         QTransform transform; // picture pixels to surface pixels
         QRectF view; // the part of the picture shown
         int displayScale = 0;
+        QTransform camera; // PTZ: where the camera's head shows the scene, in picture pixels
 
         bool sameAs(const Geometry& other) const
         {
-            return surface == other.surface && target == other.target && view == other.view;
+            return surface == other.surface && target == other.target && view == other.view
+                && camera == other.camera;
         }
     };
 

@@ -9,6 +9,7 @@
 
 #include "kvadaptercore.h"
 #include "kvlivestreams.h"
+#include "kvsimptz.h" // PTZ control
 
 namespace KVAdapterControl {
 
@@ -249,6 +250,30 @@ int openConnectionCount()
 bool simulationRunning()
 {
     return core().simulationRunning();
+}
+
+} // namespace KVAdapterControl
+
+// PTZ control
+namespace KVAdapterControl {
+
+PtzState ptzState(const QString& id, int channel)
+{
+    const KVSimPtzPosition position = kvSimPtzPosition(id, channel);
+    PtzState state;
+    state.pan = position.pan;
+    state.tilt = position.tilt;
+    state.zoom = position.zoom;
+    state.moving = position.moving;
+    state.scanning = position.scanning;
+    state.cruising = position.cruising;
+    state.presets = kvSimPtzPresets(id, channel);
+    return state;
+}
+
+void resetPtz()
+{
+    kvSimPtzForget();
 }
 
 } // namespace KVAdapterControl

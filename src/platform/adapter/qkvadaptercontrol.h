@@ -123,3 +123,25 @@ QKVOSADAPTER_EXPORT int openConnectionCount();
 QKVOSADAPTER_EXPORT bool simulationRunning();
 
 } // namespace KVAdapterControl
+
+// PTZ control
+namespace KVAdapterControl {
+
+// Where the PTZ head of a recorder's channel looks now: pan and tilt from -1 to 1 (a picture
+// width or height either way from the start; tilt positive upwards), zoom 1 to 4; whether a move
+// or lens command runs, it scans or cruises; its presets by number.
+struct PtzState
+{
+    double pan = 0;
+    double tilt = 0;
+    double zoom = 1;
+    bool moving = false;
+    bool scanning = false;
+    bool cruising = false;
+    QList<int> presets;
+};
+QKVOSADAPTER_EXPORT PtzState ptzState(const QString& id, int channel);
+// Every head back at its start, without presets.
+QKVOSADAPTER_EXPORT void resetPtz();
+
+} // namespace KVAdapterControl
