@@ -10,12 +10,12 @@
 #include "devices/kvgroupsmodel.h"
 #include "liveview/kvvideoscreenlayout.h"
 #include "liveview/kvvideoscreenlayoutmanager.h"
+#include "liveview/mainviewtree.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/videocontrolbarmanager.h"
 #include "users/kvcuruserright.h"
-#include "widgets/kvdragpayload.h"
 #include "widgets/model_msghelper.h"
 
 #include <QAction>
@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QStackedWidget>
 
@@ -276,9 +277,7 @@ void KVVideoScreen::updatePageInfo()
         if (last < m_videos.size())
             setSelectedVideo(m_videos.at(last));
     }
-    emit updatePageInfoRequest(KVLanguage::text(577)
-                                   .arg(m_firstIndex / perPage + 1)
-                                   .arg(last / perPage + 1));
+    emit updatePageInfoRequest(KVLanguage::text(577).arg(m_firstIndex / perPage + 1).arg(last / perPage + 1));
 }
 
 // --- Selection -----------------------------------------------------------------------------
@@ -806,7 +805,7 @@ void KVVideoScreen::dofullOrRestoreScreen()
 
 void KVVideoScreen::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasFormat(KvDragPayload::mimeType())) {
+    if (event->mimeData()->hasFormat(MainViewTree::dragFormat())) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
     } else {
@@ -816,7 +815,7 @@ void KVVideoScreen::dragEnterEvent(QDragEnterEvent* event)
 
 void KVVideoScreen::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->mimeData()->hasFormat(KvDragPayload::mimeType())) {
+    if (event->mimeData()->hasFormat(MainViewTree::dragFormat())) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
     } else {
@@ -835,28 +834,32 @@ PreviewVideoFrame* KVVideoScreen::visibleTileAt(const QPoint& position) const
 
 void KVVideoScreen::dropEvent(QDropEvent* event)
 {
-    KvDragPayload payload;
-    if (!KvDragPayload::fromEvent(event, &payload)) {
+    if (!event->mimeData()->hasFormat(MainViewTree::dragFormat())) {
         event->ignore();
         return;
     }
     event->setDropAction(Qt::MoveAction);
     event->accept();
-    QObject* item = payload.item();
-    if (!item)
+    // The drag names its item; one that is gone meanwhile, or a drag from elsewhere, names none.
+    const QModelIndex index = MainViewTree::droppedIndex(event->mimeData(), event->source());
+    const auto* model = qobject_cast<const KVGroupsModel*>(index.model());
+    if (!model)
         return;
-    KVGroupsModel* model = Model_ServiceLocator::groupsModel();
-    const QModelIndex index = model ? model->indexOfItem(static_cast<KVModel_Base*>(item)) : QModelIndex();
+    QObject* item = model->itemFromIndex(index);
     const QPoint position = event->position().toPoint();
+    dropItem(model->itemType(index), item, index, position);
+}
 
-    switch (payload.kind) {
-    case KvDragPayload::Group:
+void KVVideoScreen::dropItem(int kind, QObject* item, const QModelIndex& index, const QPoint& position)
+{
+    switch (kind) {
+    case OBJECT_GROUP:
         if (auto* group = qobject_cast<KVGroup*>(item)) {
             openGroupRequest(group, index);
             setSelectedVideo(nullptr);
         }
         break;
-    case KvDragPayload::Device:
+    case OBJECT_GROUP_DEVICE:
         if (auto* groupDevice = qobject_cast<KVGroupDevice*>(item)) {
             KVDevice* device = groupDevice->device();
             if (!device)
@@ -871,7 +874,7 @@ void KVVideoScreen::dropEvent(QDropEvent* event)
             setSelectedVideo(nullptr);
         }
         break;
-    case KvDragPayload::Channel:
+    case OBJECT_CHANNEL:
         if (auto* channel = qobject_cast<KVGroupChannel*>(item)) {
             auto* groupDevice = qobject_cast<KVGroupDevice*>(channel->parent());
             KVDevice* device = groupDevice ? groupDevice->device() : nullptr;

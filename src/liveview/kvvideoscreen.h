@@ -105,6 +105,8 @@ private:
     // Asks for a new password of a device still on its factory password; opens nothing.
     void askForNewPassword(KVDevice* device);
     void prepareContextMenu(bool* showMenu);
+    // What a drop of a tree item of that kind (group, group device, channel) does.
+    void dropItem(int kind, QObject* item, const QModelIndex& index, const QPoint& position);
 
     PreviewVideoFrame* m_pSelectedVideo = nullptr;
     QStackedWidget* m_pStackedWidget = nullptr;

@@ -79,15 +79,19 @@ VideoControlBarManager::VideoControlBarManager(QWidget* grid)
 
     connect(m_buttons[Capture], &QToolButton::clicked, this, &VideoControlBarManager::doStartCapture);
     connect(m_buttons[Record], &QToolButton::clicked, this, &VideoControlBarManager::doStartOrStopRecord);
-    connect(m_buttons[Magnifier], &QToolButton::clicked, this, &VideoControlBarManager::doSwitchMagnifierMode);
+    connect(
+        m_buttons[Magnifier], &QToolButton::clicked, this, &VideoControlBarManager::doSwitchMagnifierMode);
     connect(m_buttons[Ptz], &QToolButton::clicked, this, &VideoControlBarManager::openPtzPanel);
     connect(m_buttons[Stop], &QToolButton::clicked, this, &VideoControlBarManager::doStopPreview);
     connect(m_buttons[Colour], &QToolButton::clicked, this, &VideoControlBarManager::showRgbPanel);
     connect(m_buttons[Sound], &QToolButton::clicked, this, &VideoControlBarManager::doOpenOrCloseSound);
 
-    connect(m_pPtzPanel, &Widget_MainView_PTZ::ptzNormalCtrlReq, this, &VideoControlBarManager::ptzNormalCtrl);
-    connect(m_pPtzPanel, &Widget_MainView_PTZ::ptzPresetCtrlReq, this, &VideoControlBarManager::ptzPresetCtrl);
-    connect(m_pPtzPanel, &Widget_MainView_PTZ::ptzCruiseCtrlReq, this, &VideoControlBarManager::ptzCruiseCtrl);
+    connect(
+        m_pPtzPanel, &Widget_MainView_PTZ::ptzNormalCtrlReq, this, &VideoControlBarManager::ptzNormalCtrl);
+    connect(
+        m_pPtzPanel, &Widget_MainView_PTZ::ptzPresetCtrlReq, this, &VideoControlBarManager::ptzPresetCtrl);
+    connect(
+        m_pPtzPanel, &Widget_MainView_PTZ::ptzCruiseCtrlReq, this, &VideoControlBarManager::ptzCruiseCtrl);
     connect(m_pRgbPanel, &PreviewRgbPanel::refreshRgbRequest, this, &VideoControlBarManager::doRgbRefresh);
     connect(m_pRgbPanel, &PreviewRgbPanel::resetRgbRequest, this, &VideoControlBarManager::doRgbResetDefault);
     connect(m_pControlBar, &Widget_Video_Controlbar::controlBarWasHiden, this,

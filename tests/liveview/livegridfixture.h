@@ -85,7 +85,8 @@ class Client
 public:
     // Stores the devices and their groups (one group per device, or one group holding them
     // all), then starts the services as a login does.
-    bool start(const QByteArray& fleet, const QList<Recorder>& recorders, QString* error, bool oneGroup = false)
+    bool start(
+        const QByteArray& fleet, const QList<Recorder>& recorders, QString* error, bool oneGroup = false)
     {
         m_oneGroup = oneGroup;
         KVAdapterControl::forgetStoredSettings();

@@ -9,6 +9,7 @@
 #include "mainwindow/mainviewstatus.h"
 #include "widgets/widget_video_controlbar.h"
 
+#include <QFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void damagedSavedStateIsClampedOrSkipped();
     void savedStateOpensNothingWhenSwitchedOff();
     void deletingAGridWithSoundOnStopsItsTiles();
+    void demoFleetGrid();
 
 private:
     bool start(const QList<Recorder>& recorders, bool oneGroup = false);
@@ -280,8 +282,7 @@ void tst_KVVideoScreen::openMessages_data()
     const QString offline = QStringLiteral("Channel offline!");
     QTest::newRow("device not logged in") << QList<int> { 3 } << false << 0 << -1 << text(576) << 0;
     QTest::newRow("device, one channel refused")
-        << QList<int> { 1 } << false << -1 << -1
-        << text(573) + QStringLiteral(" CH4 ") + text(1474) << 3;
+        << QList<int> { 1 } << false << -1 << -1 << text(573) + QStringLiteral(" CH4 ") + text(1474) << 3;
     QTest::newRow("device, channels refused")
         << QList<int> { 2 } << false << -1 << -1 << text(574) + QLatin1Char(' ') + text(1474) << 2;
     QTest::newRow("device, one channel already open")
@@ -294,7 +295,8 @@ void tst_KVVideoScreen::openMessages_data()
         << QList<int> { 1, 3 } << true << 1 << -1
         << text(573) + QStringLiteral(" CH4 ") + text(1474) + QLatin1Char(' ') + text(575) << 3;
     // Channels already open are skipped without a word.
-    QTest::newRow("group with a channel already open") << QList<int> { 0, 3 } << true << -1 << 2 << QString() << 8;
+    QTest::newRow("group with a channel already open")
+        << QList<int> { 0, 3 } << true << -1 << 2 << QString() << 8;
 }
 
 void tst_KVVideoScreen::openMessages()
@@ -541,6 +543,54 @@ void tst_KVVideoScreen::deletingAGridWithSoundOnStopsItsTiles()
     m_grid = nullptr;
     QCOMPARE(PreviewRegistry::count(), 0);
     QTRY_COMPARE(livePreviewCount(), 0);
+}
+
+// The demo fleet's recorders in a 4 x 4 grid, one tile enlarged afterwards. With KV_SHOT_DIR set,
+// both pictures are saved there for a look.
+void tst_KVVideoScreen::demoFleetGrid()
+{
+    QFile demo(QDir(KvTest::programFolder()).filePath(QStringLiteral("kvfleet.json")));
+    QVERIFY(demo.open(QIODevice::ReadOnly));
+    QString error;
+    QVERIFY2(m_client.start(demo.readAll(),
+                 { { "dvr-older-4", "192.168.1.21", "admin", "shop1234", 4 },
+                     { "dvr-analytics-8", "192.168.1.24", "admin", "park2468", 8 } },
+                 &error),
+        qPrintable(error));
+    QVERIFY(m_client.waitReady(0));
+    QVERIFY(m_client.waitReady(1));
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(800, 600);
+    m_grid = newGrid(ScreenLayout16);
+    m_grid->resize(800, 600);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+
+    m_grid->openGroupRequest(m_client.group(0), QModelIndex());
+    m_grid->openDeviceRequest(m_client.groupDevice(1), QModelIndex());
+    QCOMPARE(m_grid->getOpenedVideoCount(), 12);
+    for (int i = 0; i < 12; ++i) {
+        PreviewVideo* tile = m_grid->videos().at(i)->previewVideo();
+        QVERIFY(tile->previewHandle());
+        QTRY_VERIFY(previewFrameCount(tile->port()) > 1);
+    }
+    PreviewVideoFrame* chosen = m_grid->videos().at(5);
+    m_grid->setSelectedVideo(chosen);
+    QCursor::setPos(m_grid->mapToGlobal(chosen->geometry().center()));
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), chosen->mapToGlobal(QPointF(10, 10)));
+    QApplication::sendEvent(chosen, &enter);
+    QVERIFY(m_grid->controlBarManager()->controlBar()->isVisible());
+    const QString shots = qEnvironmentVariable("KV_SHOT_DIR");
+    if (!shots.isEmpty())
+        QVERIFY(m_window->grab().save(QDir(shots).filePath(QStringLiteral("h7-grid.png"))));
+
+    m_grid->maxmizeOrRestoreVideo();
+    QCOMPARE(m_grid->currentLayout(), KVVideoScreenLayoutManager::instance()->layoutAt(0));
+    QTRY_COMPARE(chosen->previewVideo()->width(), m_grid->width() - 4);
+    const quint64 frames = previewFrameCount(chosen->previewVideo()->port());
+    QTRY_VERIFY(previewFrameCount(chosen->previewVideo()->port()) > frames + 1);
+    if (!shots.isEmpty())
+        QVERIFY(m_window->grab().save(QDir(shots).filePath(QStringLiteral("h7-enlarged.png"))));
 }
 
 QTEST_MAIN(tst_KVVideoScreen)

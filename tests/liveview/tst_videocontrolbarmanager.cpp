@@ -149,7 +149,8 @@ void tst_VideoControlBarManager::ptzRequestsBecomeCommands_data()
     QTest::newRow("zoom plus") << "normal" << QList<uint> { 11, 0, 5 } << 11 << QList<qint64> { 0, 5 };
     QTest::newRow("automatic scan") << "normal" << QList<uint> { 21, 0, 40 } << 21 << QList<qint64> { 0, 40 };
     QTest::newRow("call preset row 0") << "preset" << QList<uint> { 0, 93 } << 93 << QList<qint64> { 1, 0 };
-    QTest::newRow("clear preset row 254") << "preset" << QList<uint> { 254, 92 } << 92 << QList<qint64> { 255, 0 };
+    QTest::newRow("clear preset row 254")
+        << "preset" << QList<uint> { 254, 92 } << 92 << QList<qint64> { 255, 0 };
     QTest::newRow("set preset row 9") << "preset" << QList<uint> { 9, 91 } << 91 << QList<qint64> { 10, 0 };
     QTest::newRow("cruise start") << "cruise" << QList<uint> { 0, 0 } << 51 << QList<qint64> { 0, 0 };
     QTest::newRow("cruise stop") << "cruise" << QList<uint> { 1, 0 } << 51 << QList<qint64> { 1, 0 };
@@ -303,7 +304,8 @@ void tst_VideoControlBarManager::barFollowsTheMouse()
     QCOMPARE(bar()->currentVideo(), first);
     QVERIFY(strip->isVisible());
     QCOMPARE(strip->geometry(),
-        QRect(first->x() + 1, first->geometry().bottom() - strip->height(), first->width() - 2, strip->height()));
+        QRect(first->x() + 1, first->geometry().bottom() - strip->height(), first->width() - 2,
+            strip->height()));
     QVERIFY(first->isCoveredByControlBar());
 
     // Onto the bar: the cursor is still inside the tile, the bar stays.
@@ -349,8 +351,8 @@ void tst_VideoControlBarManager::plainClickResetsTheMagnifier()
 
     clearCalls();
     const QPointF at(20, 20);
-    QMouseEvent press(QEvent::MouseButtonPress, at, tile->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-        Qt::NoModifier);
+    QMouseEvent press(
+        QEvent::MouseButtonPress, at, tile->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(tile, &press);
     if (moves) {
         const QPointF to(60, 50);
@@ -358,8 +360,8 @@ void tst_VideoControlBarManager::plainClickResetsTheMagnifier()
             QEvent::MouseMove, to, tile->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(tile, &move);
     }
-    QMouseEvent release(QEvent::MouseButtonRelease, at, tile->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-        Qt::NoModifier);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, at, tile->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(tile, &release);
 
     QVERIFY(tile->previewVideo()->isZoomOn());
