@@ -10,9 +10,11 @@
 #include "widgets/widget_video_controlbar.h"
 
 #include <QFile>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTimer>
 
 // The live-view tile grid against simulated recorders: which tile a channel opens in, pages,
 // the tile limit, the messages of opening devices and groups, enlarging, swapping, full screen
@@ -79,6 +81,8 @@ private Q_SLOTS:
     void doubleClickEnlargesOnlyATileWithAChannel();
     void swapKeepsOrRestartsPreviews();
     void escapeTogglesFullScreen();
+    void contextMenuServesTheTileUnderTheMouse_data();
+    void contextMenuServesTheTileUnderTheMouse();
     void savedStateRoundTrip();
     void damagedSavedStateIsClampedOrSkipped_data();
     void damagedSavedStateIsClampedOrSkipped();
@@ -442,6 +446,59 @@ void tst_KVVideoScreen::escapeTogglesFullScreen()
     QCOMPARE(m_grid->parentWidget(), stack);
     QCOMPARE(stack->currentWidget(), m_grid);
     QVERIFY(m_window->isVisible());
+}
+
+void tst_KVVideoScreen::contextMenuServesTheTileUnderTheMouse_data()
+{
+    QTest::addColumn<int>("tile"); // -1: the grid's border, outside every tile
+    QTest::addColumn<bool>("tileCommands"); // stop, capture, record, PTZ
+
+    QTest::newRow("tile with a channel") << 0 << true;
+    QTest::newRow("empty tile") << 2 << false;
+    QTest::newRow("outside the tiles") << -1 << false;
+}
+
+void tst_KVVideoScreen::contextMenuServesTheTileUnderTheMouse()
+{
+    QFETCH(int, tile);
+    QFETCH(bool, tileCommands);
+    QVERIFY(start({ kHall }));
+    QVERIFY(m_client.waitReady(0));
+    m_grid = newGrid(ScreenLayout4);
+    m_grid->openChannel(m_client.channel(0, 0));
+    if (tile < 0)
+        m_grid->setSelectedVideo(nullptr);
+
+    QMenu* menu = m_grid->contextMenu();
+    QList<bool> enabled;
+    QStringList texts;
+    bool shown = false;
+    // The menu runs its own loop: it is read and closed from inside it.
+    QMetaObject::Connection reader = connect(menu, &QMenu::aboutToShow, this, [&] {
+        QTimer::singleShot(0, menu, [&] {
+            shown = true;
+            for (QAction* action : menu->actions()) {
+                if (!action->isSeparator()) {
+                    enabled << action->isEnabled();
+                    texts << action->text();
+                }
+            }
+            menu->close();
+        });
+    });
+    const auto disconnectReader = qScopeGuard([&] { disconnect(reader); });
+    QWidget* target = tile < 0 ? static_cast<QWidget*>(m_grid) : m_grid->videos().at(tile);
+    const QPointF at = tile < 0 ? QPointF(0, 0) : QPointF(20, 20);
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+
+    QVERIFY(shown);
+    QCOMPARE(m_grid->selectedVideo(), tile < 0 ? nullptr : m_grid->videos().at(tile));
+    QCOMPARE(enabled.mid(0, 4), QList<bool>(4, tileCommands));
+    QCOMPARE(enabled.mid(4), QList<bool>(3, true));
+    QCOMPARE(texts.at(2), text(562));
+    QCOMPARE(texts.at(6), text(580));
 }
 
 void tst_KVVideoScreen::savedStateRoundTrip()
