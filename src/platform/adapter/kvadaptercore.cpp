@@ -1293,3 +1293,11 @@ bool KVAdapterCore::channelHasPtz(const QString& id, int channel) const
         return true;
     return channel < r->channelStatus.size() && (r->channelStatus.at(channel).capabilities & 0x400);
 }
+
+// Recorder accounts (505)
+QList<KVSimAccount> KVAdapterCore::recorderAccounts(const QString& id) const
+{
+    QMutexLocker locker(&m_lock);
+    const KVSimRecorder* r = recorder(id);
+    return r ? r->accounts : QList<KVSimAccount>();
+}

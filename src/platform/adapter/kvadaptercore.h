@@ -220,4 +220,8 @@ public:
     // Whether the recorder has the channel and the channel a PTZ head: a kind-3 recorder tells
     // per channel in its status table, the others have one on every channel.
     bool channelHasPtz(const QString& id, int channel) const;
+    // Recorder accounts (505)
+public:
+    // Copies of the recorder's accounts in the fleet's order; empty for an unknown recorder.
+    QList<KVSimAccount> recorderAccounts(const QString& id) const;
 };

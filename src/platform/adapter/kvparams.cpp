@@ -7,6 +7,7 @@
 #include "kvadaptercore.h"
 #include "kvadapterlogging.h"
 #include "kvparamstore.h"
+#include "kvsimaccounts.h" // recorder accounts (505)
 
 #include <QDateTime>
 #include <QHash>
@@ -146,6 +147,9 @@ int QKVAdapterQueryParam(KVAdapterHandle connection, const ParamAsyncRequest* re
         }
         return KVAdapterSuccess;
     }
+    // Recorder accounts (505)
+    if (request->paramId == KVSimAccounts::ParamId)
+        return KVSimAccounts::query(recorder, request);
     qCDebug(lcAdapter) << "parameter" << request->paramId << "is not served by the simulated recorders yet";
     return KVAdapterFailure;
 }
@@ -190,6 +194,9 @@ int QKVAdapterSetParam(KVAdapterHandle connection, const ParamSetRequest* reques
             return KVAdapterFailure;
         return core.setRecorderClock(recorder, time) ? KVAdapterSuccess : KVAdapterFailure;
     }
+    // Recorder accounts (505)
+    if (request->paramId == KVSimAccounts::ParamId)
+        return KVSimAccounts::set(recorder, request);
     qCDebug(lcAdapter) << "parameter" << request->paramId << "is not served by the simulated recorders yet";
     return KVAdapterFailure;
 }

@@ -460,6 +460,10 @@ bool readRecorder(const QJsonObject& object, KVSimRecorder& recorder, QString* p
     if (reader.has("firmwareAnswer"))
         recorder.firmwareAnswer = quint8(reader.whole("firmwareAnswer", 0, 0, 255));
 
+    // Still on the factory password: the recorder asks for a new one at login (byte 173).
+    if (reader.flag("onFactoryPassword", false))
+        recorder.setDeviceInfoByte(int(offsetof(KVDeviceInfo, accountNotice)), 1);
+
     const QJsonObject bytes = reader.object("deviceInfo");
     for (auto it = bytes.begin(); it != bytes.end() && reader.ok(); ++it) {
         bool isNumber = false;

@@ -28,6 +28,8 @@
 // and end after lastsSeconds), 190 (the camera goes offline and comes back after lastsSeconds)
 // and 611 on recorders with a channel status table, 205 and 206 on analytics recorders, 610 and
 // 614 on any; each reaches only the sessions that subscribed to it.
+// "onFactoryPassword": true marks a recorder still on its factory password: at login it asks
+// for a new one (device information byte 173), whatever its profile.
 class KVSimFleet
 {
 public:

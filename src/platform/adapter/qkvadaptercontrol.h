@@ -145,3 +145,14 @@ QKVOSADAPTER_EXPORT PtzState ptzState(const QString& id, int channel);
 QKVOSADAPTER_EXPORT void resetPtz();
 
 } // namespace KVAdapterControl
+
+// Recorder accounts (505)
+namespace KVAdapterControl {
+// The account records (SoleUserInfo, one after the other) the recorder answers now.
+QKVOSADAPTER_EXPORT QByteArray accountRecords(const QString& id);
+// Whether the recorder would let the account log in with this password now.
+QKVOSADAPTER_EXPORT bool acceptsPassword(
+    const QString& id, const QByteArray& user, const QByteArray& password);
+// Forgets the account records set by the client (rights and switches come from the fleet again).
+QKVOSADAPTER_EXPORT void forgetAccountRecords();
+} // namespace KVAdapterControl
