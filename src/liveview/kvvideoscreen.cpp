@@ -3,6 +3,7 @@
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
+#include "devices/kvchangepwdopener.h"
 #include "devices/kvdevice.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
@@ -451,6 +452,20 @@ void KVVideoScreen::openGroupRequest(KVGroup* group, QModelIndex)
 {
     if (!group)
         return;
+    // Devices on their factory password are asked for a new one and opened nothing of. The
+    // dialogs run first: while one runs, the group may change, so the group is walked afresh
+    // afterwards.
+    QList<KVDevice*> waiting;
+    for (KVGroupDevice* groupDevice : group->groupDevices()) {
+        KVDevice* device = groupDevice->device();
+        if (groupDevice->deviceStatus() != DEV_OFFLINE && KVChangePwdOpener::needsNewPassword(device))
+            waiting << device;
+    }
+    const QPointer<KVGroup> guard(group);
+    KVChangePwdOpener::clearToOpen(waiting, KVChangePwdOpener::VideoScreenTexts);
+    if (!guard)
+        return;
+
     QList<KVGroupChannel*> accepted;
     QList<KVGroupChannel*> refused;
     int offlineDevices = 0;
@@ -460,12 +475,8 @@ void KVVideoScreen::openGroupRequest(KVGroup* group, QModelIndex)
             continue;
         }
         KVDevice* device = groupDevice->device();
-        if (!device)
+        if (!device || waiting.contains(device) || KVChangePwdOpener::needsNewPassword(device))
             continue;
-        if (device->mustChangePassword) {
-            askForNewPassword(device);
-            continue;
-        }
         for (KVGroupChannel* channel : groupDevice->channels()) {
             if (userMayView(channel) && groupDevice->hasChannelRight(KVGroupDevice::LiveViewRight, channel))
                 accepted << channel;
@@ -485,12 +496,9 @@ void KVVideoScreen::openGroupRequest(KVGroup* group, QModelIndex)
     openChannels(accepted);
 }
 
-void KVVideoScreen::askForNewPassword(KVDevice* device)
+bool KVVideoScreen::askForNewPassword(KVDevice* device)
 {
-    // TODO(password dialog): the insecure-password dialog and its opener land separately; until
-    // then a device on its factory password is only refused here.
-    Q_UNUSED(device);
-    showMessage(KVLanguage::text(572));
+    return !KVChangePwdOpener::clearToOpen(device, KVChangePwdOpener::VideoScreenTexts);
 }
 
 // --- Stopping and tile commands ------------------------------------------------------------
@@ -686,7 +694,7 @@ void KVVideoScreen::openChannelInTile(const StreamStatus& saved)
     }
     auto* groupDevice = qobject_cast<KVGroupDevice*>(channel->parent());
     KVDevice* device = groupDevice ? groupDevice->device() : nullptr;
-    if (!device || device->mustChangePassword)
+    if (!device || KVChangePwdOpener::needsNewPassword(device))
         return;
     // The index comes from a file: a tile beyond the grid's limit is not made.
     if (saved.videoIndex < 0 || saved.videoIndex >= tileLimit()) {
@@ -864,10 +872,8 @@ void KVVideoScreen::dropItem(int kind, QObject* item, const QModelIndex& index, 
             KVDevice* device = groupDevice->device();
             if (!device)
                 break;
-            if (device->mustChangePassword) {
-                askForNewPassword(device);
+            if (askForNewPassword(device))
                 break;
-            }
             if (PreviewVideoFrame* tile = visibleTileAt(position))
                 setSelectedVideo(tile);
             openDeviceRequest(groupDevice, index);
@@ -880,10 +886,8 @@ void KVVideoScreen::dropItem(int kind, QObject* item, const QModelIndex& index, 
             KVDevice* device = groupDevice ? groupDevice->device() : nullptr;
             if (!device)
                 break;
-            if (device->mustChangePassword) {
-                askForNewPassword(device);
+            if (askForNewPassword(device))
                 break;
-            }
             if (PreviewVideoFrame* tile = visibleTileAt(position))
                 setSelectedVideo(tile);
             openChannel(channel);

@@ -102,8 +102,9 @@ private:
     int lastOpenIndex() const;
     bool isShown(const PreviewVideoFrame* tile) const;
     PreviewVideoFrame* visibleTileAt(const QPoint& position) const;
-    // Asks for a new password of a device still on its factory password; opens nothing.
-    void askForNewPassword(KVDevice* device);
+    // True when the device is still on its factory password: the operator was asked for a new
+    // one instead, and nothing of the device may be opened now.
+    bool askForNewPassword(KVDevice* device);
     void prepareContextMenu(bool* showMenu);
     // What a drop of a tree item of that kind (group, group device, channel) does.
     void dropItem(int kind, QObject* item, const QModelIndex& index, const QPoint& position);

@@ -1,5 +1,7 @@
 #include "livegridfixture.h"
 
+#include "devices/kvchangepwdopener.h"
+#include "devices/widget_changepwd.h"
 #include "liveview/kvvideoscreen.h"
 #include "liveview/kvvideoscreenlayout.h"
 #include "liveview/kvvideoscreenlayoutmanager.h"
@@ -7,10 +9,13 @@
 #include "liveview/previewvideoframe.h"
 #include "liveview/videocontrolbarmanager.h"
 #include "mainwindow/mainviewstatus.h"
+#include "widgets/dialog_base.h"
 #include "widgets/widget_video_controlbar.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -34,6 +39,8 @@ const QByteArray kFleet = R"({"recorders": [
   {"id": "yard", "profile": "older", "channels": 4, "address": "10.4.0.2", "port": 9000,
    "streams": {"main": {"width": 64, "height": 48, "fps": 2}},
    "accounts": [{"user": "admin", "password": "Yard-pass1", "rights": "all"}]},
+  {"id": "kiosk", "profile": "older", "onFactoryPassword": true, "channels": 4, "address": "10.4.0.5",
+   "port": 9000, "accounts": [{"user": "admin", "password": "482913", "rights": "all"}]},
   {"id": "big1", "profile": "older", "channels": 32, "address": "10.4.0.3", "port": 9000,
    "streams": {"main": {"width": 32, "height": 24, "fps": 1}},
    "accounts": [{"user": "admin", "password": "Big-pass1", "rights": "all"}]},
@@ -46,6 +53,7 @@ const Recorder kHall { "hall", "10.4.0.1", "admin", "Hall-pass1", 4 };
 const Recorder kHallGuard { "hall", "10.4.0.1", "guard", "Guard-pass1", 4 };
 const Recorder kHallNight { "hall", "10.4.0.1", "night", "Night-pass1", 4 };
 const Recorder kYard { "yard", "10.4.0.2", "admin", "Yard-pass1", 4 };
+const Recorder kKiosk { "kiosk", "10.4.0.5", "admin", "482913", 4 };
 const Recorder kBig1 { "big1", "10.4.0.3", "admin", "Big-pass1", 32 };
 const Recorder kBig2 { "big2", "10.4.0.4", "admin", "Big-pass2", 32 };
 
@@ -78,6 +86,8 @@ private Q_SLOTS:
     void openingStopsAtTheTileLimit();
     void openMessages_data();
     void openMessages();
+    void factoryPasswordDeviceAsksFirst_data();
+    void factoryPasswordDeviceAsksFirst();
     void doubleClickEnlargesOnlyATileWithAChannel();
     void swapKeepsOrRestartsPreviews();
     void escapeTogglesFullScreen();
@@ -341,6 +351,66 @@ void tst_KVVideoScreen::openMessages()
         QTRY_VERIFY((notes += LiveGrid::takeNotes(), notes.contains(message)));
         QCOMPARE(notes.size(), 1);
     }
+}
+
+void tst_KVVideoScreen::factoryPasswordDeviceAsksFirst_data()
+{
+    QTest::addColumn<QString>("newPassword"); // empty: the operator cancels
+    QTest::addColumn<int>("note");
+    QTest::newRow("cancelled") << QString() << 572;
+    QTest::newRow("changed") << QStringLiteral("Nw4567") << 571;
+}
+
+void tst_KVVideoScreen::factoryPasswordDeviceAsksFirst()
+{
+    QFETCH(QString, newPassword);
+    QFETCH(int, note);
+    // The editions whose recorders ask for a new password.
+    KVAppSettings* settings = Model_ServiceLocator::appSettings();
+    settings->setCompany(QStringLiteral("Tamsel"), QStringLiteral("1.0.0"), false);
+    const auto edition = qScopeGuard(
+        [settings] { settings->setCompany(QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false); });
+    QVERIFY(start({ kKiosk, kHall }, true));
+    QVERIFY(m_client.waitReady(0));
+    QVERIFY(m_client.waitReady(1));
+    KVDevice* kiosk = m_client.groupDevice(0)->device();
+    QVERIFY(KVChangePwdOpener::needsNewPassword(kiosk));
+    m_grid = newGrid(ScreenLayout16);
+
+    // Answers the dialog from inside its loop.
+    QStringList titles;
+    QTimer answerer;
+    answerer.setInterval(5);
+    connect(&answerer, &QTimer::timeout, &answerer, [&] {
+        auto* shell = qobject_cast<Dialog_Base*>(QApplication::activeModalWidget());
+        auto* body = shell ? shell->findChild<Widget_ChangePwd*>() : nullptr;
+        if (!body)
+            return;
+        titles << shell->windowTitle();
+        const QList<QPushButton*> buttons = body->findChildren<QPushButton*>(QStringLiteral("pushbutton"));
+        if (newPassword.isEmpty()) {
+            QTest::mouseClick(buttons.value(1), Qt::LeftButton);
+            return;
+        }
+        for (QLineEdit* edit : body->findChildren<QLineEdit*>(QStringLiteral("lineedit")))
+            edit->setText(newPassword);
+        QTest::mouseClick(buttons.value(0), Qt::LeftButton);
+    });
+    answerer.start();
+    LiveGrid::takeNotes();
+
+    m_grid->openGroupRequest(m_client.group(0), QModelIndex());
+    answerer.stop();
+
+    QCOMPARE(titles, QStringList { text(570) });
+    QStringList notes;
+    QTRY_VERIFY((notes += LiveGrid::takeNotes(), notes.contains(text(note))));
+    // Nothing of the recorder that was asked is opened now; the other one opens.
+    QCOMPARE(m_grid->getOpenedVideoCount(), 4);
+    for (KVGroupChannel* channel : m_client.channels(1))
+        QVERIFY(tileOf(channel) >= 0);
+    if (note == 571)
+        QTRY_VERIFY(acceptsPassword(QStringLiteral("kiosk"), "admin", newPassword.toLatin1()));
 }
 
 void tst_KVVideoScreen::doubleClickEnlargesOnlyATileWithAChannel()
