@@ -1,0 +1,116 @@
+#pragma once
+
+#include "kvrecordentry.h"
+
+#include "platform/adapter/qkvadapterconstants.h"
+#include "platform/adapter/qkvadapterrecords.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRect>
+#include <QString>
+#include <QTime>
+
+class QEvent;
+class QObject;
+class QWidget;
+
+// What the remote playback page, its tiles, the time ruler and the download dialog agree on:
+// colours and priorities of record types, the speed steps and what goes with them, the played
+// time, the reading of the search events, and the request records handed to the device library.
+// A class of static functions; it has no instances.
+class KVPlaybackRules
+{
+public:
+    KVPlaybackRules() = delete;
+
+    // --- Record types ----------------------------------------------------------------------
+
+    // Bar colour (0xAARRGGBB) of a record type; a type the client does not know is drawn as
+    // the continuous recordings are.
+    static quint32 recordTypeColour(int recordType);
+    // Which bar wins where bars of one ruler row overlap: the higher value is drawn over the
+    // lower one; unknown types (and type 1) have the lowest, 1.
+    static int recordTypePriority(int recordType);
+
+    // --- Speed -----------------------------------------------------------------------------
+
+    // The mode after one step faster or slower from the current mode (a KVPlayMode); a mode
+    // that has no step (stopped, x16 going faster, 1/16 going slower, unknown) is returned as
+    // it is.
+    static int fasterMode(int mode);
+    static int slowerMode(int mode);
+    // The label of the speed shown beside the control buttons ("1/2", "x 4", ...); empty for
+    // normal speed, pause, single frame, stopped and unknown modes.
+    static QString speedLabel(int mode);
+    // The step value sent with a new mode: 1000 or 2000 for x2 to x8 on a recorder that can
+    // thin by way 1 or 2, else 0.
+    static int stepValue(int mode, int frameSkipCapability);
+
+    // Thinning of one stream played alone: a fast stream (x2 to x8) on a recorder that can
+    // thin is thinned. When the state changes, the library is told (1 or 2 to start, 0 to stop),
+    // and after it stopped the stream has to be re-seeked to its played time.
+    struct ThinningChange
+    {
+        bool send = false; // a thinning request is due
+        int control = 0; // its value: 1 or 2 start, 0 stop
+        bool reseek = false; // re-seek to the played time after the request
+        bool thinned = false; // the state of the stream afterwards
+    };
+    static bool isThinnedMode(int mode, int frameSkipCapability);
+    static ThinningChange thinningChange(bool thinned, int newMode, int frameSkipCapability);
+
+    // --- Time ------------------------------------------------------------------------------
+
+    // The played time of the library (microseconds whose UTC breakdown is the recorder's wall
+    // clock) rounded to the second; null for 0, which means nothing has been shown yet. The
+    // result carries the UTC spec, and its date and time are used as they stand: no time-zone
+    // conversion.
+    static QDateTime playedDateTime(quint64 microseconds);
+    // "yyyy-MM-dd hh:mm:ss" of a played time; empty for 0.
+    static QString playedTimeText(quint64 microseconds);
+
+    static KVAdapterTime adapterTime(const QDate& day, const QTime& time);
+    static KVAdapterTime adapterTime(const QDate& day, int hour, int minute, int second);
+    static QDate adapterDate(const KVAdapterTime& time);
+    // Time of day only; invalid when the fields are out of range.
+    static QTime adapterTimeOfDay(const KVAdapterTime& time);
+    // "%04d-%02d-%02d %02d:%02d:%02d".
+    static QString adapterTimeText(const KVAdapterTime& time);
+
+    // --- Requests --------------------------------------------------------------------------
+
+    // The recordings of one channel (its number, from 0) and day, of the record type mask; the
+    // segments arrive as events 1003 at the receiver during the search call.
+    static KVRecordQuery dayQuery(int channelNumber, const QDate& day, int recordTypeMask, QObject* receiver);
+    // The days of a month that hold recordings of the channel; they arrive later as events 1004.
+    static KVRecordQuery monthQuery(int channelNumber, int year, int month, QObject* receiver);
+    // What a tile plays: the channel's recordings of the searched day and type mask.
+    static KVRecordPlayRequest playRequest(int channelNumber, int recordTypeMask, const QDate& day, QObject* receiver);
+    // Where it plays: the tile's surface, alone (synchronous id 0) or in a synchronous playback.
+    static KVRecordPlayTarget playTarget(QWidget* surface, QPlayHandle synchronousId, int windowIndex);
+    // A picture of the played stream, written to the path.
+    static KVCaptureRequest captureRequest(const QString& picturePath, int windowIndex);
+    // A local copy of the played stream, with its snapshot.
+    static KVLocalRecordRequest localRecordRequest(const QString& recordPath, const QString& snapshotPath);
+    // Play on from the time of the searched day to its end.
+    static KVRepositionPair repositionPair(const QDate& day, const QTime& time);
+    static KVRepositionPair repositionPair(const QDate& day, int hour, int minute, int second);
+    // Synchronous playback led by the reference tile's device; the idle record has no device
+    // and reference window -1.
+    static KVSyncPlayRequest syncPlayRequest(KVAdapterHandle device, int referenceWindow, int frameSkipCapability);
+    static KVSyncPlayRequest idleSyncPlayRequest();
+    static KVReceiverPair receiverPair(QObject* receiver);
+    // The view-area rectangle of a zoom: inclusive, left <= right and top <= bottom.
+    static ViewAreaRect viewArea(const QRect& rectangle);
+
+    // --- Events ----------------------------------------------------------------------------
+
+    // The segment of a 1003 event; false for another event or one without a whole segment.
+    static bool segmentFromEvent(const QEvent* event, KVRecordSegment* segment);
+    // The day of a 1004 event; invalid for another event, a null or short payload or a date
+    // that does not exist.
+    static QDate recordDayFromEvent(const QEvent* event);
+    // The code of a 1005 event (KVPlayInfoCode); 0 for another event.
+    static int playInfoCode(const QEvent* event);
+};
