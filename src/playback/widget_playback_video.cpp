@@ -113,12 +113,15 @@ Widget_Playback_Video::Widget_Playback_Video(
 
 Widget_Playback_Video::~Widget_Playback_Video()
 {
+    // The page may be half gone (its index part is destroyed before its widget part frees the
+    // tiles), so a dying tile neither asks it anything nor signals it; the page's pointer to the
+    // current tile clears itself.
+    blockSignals(true);
+    m_indexObject = nullptr;
     // A tile playing alone ends its stream before the surface the library draws into goes;
     // synchronous streams are the page's to stop.
     if (m_playHandle && !m_synchronous)
         stop();
-    if (m_indexObject && m_indexObject->currentVideo() == this)
-        m_indexObject->setCurrentVideo(nullptr);
     m_video->removeEventFilter(this);
 }
 
@@ -296,6 +299,11 @@ void Widget_Playback_Video::clearRecords()
     if (m_timeCtrl)
         m_timeCtrl->clearRow(m_index);
     m_channel = nullptr;
+}
+
+Widget_Playback_TimeCtrl* Widget_Playback_Video::timeCtrl() const
+{
+    return m_timeCtrl.data();
 }
 
 bool Widget_Playback_Video::isTitleTimerActive() const
@@ -732,6 +740,8 @@ void Widget_Playback_Video::openSound()
 {
     if (!m_channel || !device() || !m_playHandle)
         return;
+    // An open sound would hear its own request to silence the others.
+    connectSoundRequest(false);
     openDistributorSound();
     m_soundWanted = true;
     m_soundOpen = true;
@@ -885,7 +895,8 @@ void Widget_Playback_Video::zoom()
             != 0)
             return;
         const QPixmap icon(Model_ServiceLocator::iconPath(QStringLiteral("playback-zoomout")));
-        m_video->setCursor(QCursor(icon, icon.width() / 2, icon.height() / 2));
+        if (!icon.isNull())
+            m_video->setCursor(QCursor(icon, icon.width() / 2, icon.height() / 2));
         m_zoomOn = true;
         return;
     }

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QMutex>
 #include <QPoint>
+#include <QPointer>
 
 class KVDevice;
 class KVGroupChannel;
@@ -54,7 +55,7 @@ public:
     // Whether the user wants this tile's sound (it plays only while the tile is current).
     bool isSoundOn() const { return m_soundWanted; }
     bool isSoundOpen() const { return m_soundOpen; }
-    Widget_Playback_TimeCtrl* timeCtrl() const { return m_timeCtrl; }
+    Widget_Playback_TimeCtrl* timeCtrl() const;
     void setRecordsPresent(bool present);
     bool recordsPresent() const { return m_recordsPresent; }
     void updateControls(bool synchronous);
@@ -153,7 +154,8 @@ private:
 
     QWidget* m_page = nullptr;
     KvIndexObject* m_indexObject = nullptr;
-    Widget_Playback_TimeCtrl* m_timeCtrl = nullptr;
+    // The ruler is the page's; a tile freed with the page may outlive it by a moment.
+    QPointer<Widget_Playback_TimeCtrl> m_timeCtrl;
 
     int m_index = 0;
     KVGroupChannel* m_channel = nullptr;
