@@ -214,4 +214,12 @@ private:
 
     QList<KVAdapterControl::Call> m_calls;
     QHash<QString, QList<int>> m_forcedResults;
+
+    // Recordings and record queries (kvsimrecordings.cpp).
+public:
+    int queryRecord(KVAdapterHandle connection, const KVRecordQuery* query);
+    // A null list restores the recorder's own segments of that channel and day.
+    bool setRecordedSegments(
+        const QString& id, int channel, const QDate& day, const QList<KVRecordSegment>* segments);
+    QList<KVRecordSegment> recordedSegments(const QString& id, int channel, const QDate& day) const;
 };

@@ -18,12 +18,6 @@ int QKVAdapterSetPlayVolume(KVAdapterHandle, int, int, int, int)
     return KVAdapterFailure;
 }
 
-int QKVAdapterQueryRecord(KVAdapterHandle, const KVRecordQuery*, int)
-{
-    notServed("QKVAdapterQueryRecord");
-    return KVAdapterFailure;
-}
-
 KVAdapterHandle QKVAdapterStartNetRecordPlay(
     KVAdapterHandle, const KVRecordPlayRequest*, const KVRecordPlayTarget*)
 {

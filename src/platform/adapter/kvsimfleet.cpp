@@ -488,6 +488,9 @@ bool readRecorder(const QJsonObject& object, KVSimRecorder& recorder, QString* p
     FieldReader streams(reader.object("streams"), QStringLiteral("streams"), problem);
     readStreamFormat(streams, "main", recorder.mainStream, problem);
     readStreamFormat(streams, "sub", recorder.subStream, problem);
+    // Recordings.
+    if (reader.ok() && reader.has("recordings"))
+        KVSimRecordingPlan::parse(reader.value("recordings"), recorder.channelCount(), &recorder.recordings, problem);
     return reader.ok();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "qkvadapterrecords.h"
+// Recordings.
+#include "kvsimrecordings.h"
 
 #include <QByteArray>
 #include <QList>
@@ -110,4 +112,8 @@ private:
 
     QByteArray m_info; // 328 bytes, rights block left zero
     int m_channels = 0;
+
+    // Recordings.
+public:
+    KVSimRecordingPlan recordings;
 };

@@ -11,6 +11,8 @@
 #include "qkvadapterrecords.h"
 
 #include <QByteArray>
+#include <QDate>
+#include <QTime>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -121,5 +123,17 @@ QKVOSADAPTER_EXPORT QString recorderOf(KVAdapterHandle connection);
 QKVOSADAPTER_EXPORT int openConnectionCount();
 // True while the library's simulation thread runs.
 QKVOSADAPTER_EXPORT bool simulationRunning();
+
+// Recordings: what a channel of a recorder holds on a day (time order), as day queries and
+// playback find it. setRecordings puts these segments there instead, clearRecordings leaves the
+// day empty, restoreRecordings brings back what the fleet description generates.
+QKVOSADAPTER_EXPORT bool setRecordings(
+    const QString& id, int channel, const QDate& day, const QList<KVRecordSegment>& segments);
+QKVOSADAPTER_EXPORT bool clearRecordings(const QString& id, int channel, const QDate& day);
+QKVOSADAPTER_EXPORT bool restoreRecordings(const QString& id, int channel, const QDate& day);
+QKVOSADAPTER_EXPORT QList<KVRecordSegment> recordings(const QString& id, int channel, const QDate& day);
+// A segment of the day from one time to another (the end inclusive, at most 23:59:59).
+QKVOSADAPTER_EXPORT KVRecordSegment recordSegment(
+    const QDate& day, const QTime& from, const QTime& to, int type, quint32 size = 0);
 
 } // namespace KVAdapterControl
