@@ -8,10 +8,10 @@
 #include "devices/kvdevice.h"
 #include "devices/kvgroupchannel.h"
 #include "log/kvlog.h"
+#include "platform/adapter/qkvosadapter.h"
 #include "playback/kvindexobject.h"
 #include "playback/kvplaybackrules.h"
 #include "playback/widget_playback_timectrl.h"
-#include "platform/adapter/qkvosadapter.h"
 #include "users/kvcuruserright.h"
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_video.h"
@@ -78,7 +78,8 @@ constexpr int TitleInterval = 1000;
 
 const QString EmptyTime = QStringLiteral("0000-00-00 00:00:00");
 const QString NormalBorder = QStringLiteral("QFrame#Widget_Playback_Video{border:1px solid rgb(0,0,0);}");
-const QString CurrentBorder = QStringLiteral("QFrame#Widget_Playback_Video{border:1px solid rgb(255,255,0);}");
+const QString CurrentBorder
+    = QStringLiteral("QFrame#Widget_Playback_Video{border:1px solid rgb(255,255,0);}");
 
 Widget_Playback_Video::DownloadOpener g_downloadOpener = nullptr;
 
@@ -190,7 +191,8 @@ void Widget_Playback_Video::setButtonIcon(QToolButton* button, const QString& ic
 
 void Widget_Playback_Video::buildControls()
 {
-    const QString slowIcon = slowIconOfSky() ? QStringLiteral("playback-back_sky") : QStringLiteral("playback-back");
+    const QString slowIcon
+        = slowIconOfSky() ? QStringLiteral("playback-back_sky") : QStringLiteral("playback-back");
     m_playBtn = makeButton(QStringLiteral("mainview-play"), TextPlay);
     m_pauseBtn = makeButton(QStringLiteral("playback-stop"), TextPause);
     m_stopBtn = makeButton(QStringLiteral("playback-exit"), TextStop);
@@ -356,7 +358,8 @@ void Widget_Playback_Video::updateControls(bool synchronous)
     m_downloadAct->setEnabled(m_recordsPresent);
     m_synchronous = synchronous;
     const int m = m_mode;
-    const bool slowOrFast = (m >= KVPlaySlow2 && m <= KVPlaySlow16) || (m >= KVPlayFast2 && m <= KVPlayFast16);
+    const bool slowOrFast
+        = (m >= KVPlaySlow2 && m <= KVPlaySlow16) || (m >= KVPlayFast2 && m <= KVPlayFast16);
     if (synchronous) {
         if (m == KVPlayNormal || slowOrFast)
             setPlayControls(0, 0, 0, 0, 0, 0, 1);
@@ -502,8 +505,8 @@ void Widget_Playback_Video::applyThinning(int newMode)
     if (!change.reseek)
         return;
     // The whole stream comes back from where the thinned one had got to.
-    const QDateTime played
-        = KVPlaybackRules::playedDateTime(quint64(QKVAdapterGetCurPlayedTime(m_playConnection, playId(), 0, 0)));
+    const QDateTime played = KVPlaybackRules::playedDateTime(
+        quint64(QKVAdapterGetCurPlayedTime(m_playConnection, playId(), 0, 0)));
     if (!played.isValid())
         return;
     changePlayTime(played.time().hour(), played.time().minute(), played.time().second());
@@ -601,8 +604,8 @@ void Widget_Playback_Video::SetTitelTime()
     const QDateTime at = KVPlaybackRules::playedDateTime(quint64(played));
     const QDate day = at.date();
     const QTime time = at.time();
-    m_timeLabel->setText(QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", day.year(), day.month(), day.day(),
-        time.hour(), time.minute(), time.second()));
+    m_timeLabel->setText(QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", day.year(), day.month(),
+        day.day(), time.hour(), time.minute(), time.second()));
     if (!m_synchronous && m_timeCtrl)
         m_timeCtrl->setPointerTime(m_index, time.hour(), time.minute(), time.second(), false);
 }
@@ -663,8 +666,8 @@ void Widget_Playback_Video::capture()
     const qint64 played = QKVAdapterGetCurPlayedTime(m_playConnection, playId(), 1, 0);
     if (played == 0)
         return;
-    const QString path
-        = FileSearch::pictureFilePath(KVPlaybackRules::playedDateTime(quint64(played)), m_channel, PictureCode);
+    const QString path = FileSearch::pictureFilePath(
+        KVPlaybackRules::playedDateTime(quint64(played)), m_channel, PictureCode);
     const KVCaptureRequest request = KVPlaybackRules::captureRequest(path, m_index);
     if (!path.isEmpty() && QKVAdapterCapture(m_playConnection, &request, 1, playId()) == 0) {
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

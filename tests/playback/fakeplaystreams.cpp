@@ -284,8 +284,8 @@ int QKVAdapterReqRecordPlayCtrol(KVAdapterHandle, KVAdapterHandle play, int cont
 int QKVAdapterReposRecordData(KVAdapterHandle, KVAdapterHandle play, const KVRepositionPair* position)
 {
     log("QKVAdapterReposRecordData",
-        { kvAdapterHandleId(play), dayNumber(position->from), timeNumber(position->from), dayNumber(position->to),
-            timeNumber(position->to) });
+        { kvAdapterHandleId(play), dayNumber(position->from), timeNumber(position->from),
+            dayNumber(position->to), timeNumber(position->to) });
     return streamOf(play) ? KVAdapterSuccess : KVAdapterFailure;
 }
 

@@ -10,13 +10,13 @@
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
+#include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvosadapter.h"
 #include "playback/kvindexobject.h"
 #include "playback/kvplaybackrules.h"
 #include "playback/kvrecordentry.h"
 #include "playback/widget_playback_timectrl.h"
 #include "playback/widget_playback_video.h"
-#include "platform/adapter/qkvadaptercontrol.h"
-#include "platform/adapter/qkvosadapter.h"
 #include "users/kvchannelright.h"
 #include "users/kvcuruserright.h"
 #include "users/kvuser.h"
@@ -157,7 +157,8 @@ private:
 void tst_Widget_Playback_Video::initTestCase()
 {
     QVERIFY(KvTest::setUpClient());
-    Model_ServiceLocator::appSettings()->setCompany(QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
+    Model_ServiceLocator::appSettings()->setCompany(
+        QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
     QString databaseError;
     QVERIFY2(KvTest::freshDatabase(&databaseError), qPrintable(databaseError));
     KVLanguage::create(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Language/ENU.xml")));
@@ -196,7 +197,8 @@ void tst_Widget_Playback_Video::init()
     Model_ServiceLocator::setCurUser(nullptr);
     m_day = QDate(2026, 3, 14);
     // Streams show 10:20:30.6 of the day until a test says otherwise.
-    Fake::setStartPlayedTime(QDateTime(m_day, QTime(10, 20, 30), Qt::UTC).toSecsSinceEpoch() * 1000000 + 600000);
+    Fake::setStartPlayedTime(
+        QDateTime(m_day, QTime(10, 20, 30), Qt::UTC).toSecsSinceEpoch() * 1000000 + 600000);
     m_page = std::make_unique<FakePage>();
     m_page->resize(900, 700);
     m_ruler = new Widget_Playback_TimeCtrl(m_page.get());
@@ -224,7 +226,8 @@ void tst_Widget_Playback_Video::cleanup()
     takeNotes();
 }
 
-KVGroupDevice* tst_Widget_Playback_Video::placeDevice(const char* id, const char* address, const char* password)
+KVGroupDevice* tst_Widget_Playback_Video::placeDevice(
+    const char* id, const char* address, const char* password)
 {
     auto* device = new KVDevice;
     device->ID = m_devices.size() + 1;
@@ -252,7 +255,8 @@ KVGroupDevice* tst_Widget_Playback_Video::placeDevice(const char* id, const char
     return groupDevice;
 }
 
-void tst_Widget_Playback_Video::giveRecordings(Widget_Playback_Video* tile, const char* id, KVGroupChannel* channel)
+void tst_Widget_Playback_Video::giveRecordings(
+    Widget_Playback_Video* tile, const char* id, KVGroupChannel* channel)
 {
     Q_UNUSED(id);
     KVRecordSegment continuous {};
@@ -282,7 +286,8 @@ Widget_Playback_Video* tst_Widget_Playback_Video::newTile(int index)
     return tile;
 }
 
-Widget_Playback_Video* tst_Widget_Playback_Video::playingTile(KVGroupDevice* groupDevice, int channel, int index)
+Widget_Playback_Video* tst_Widget_Playback_Video::playingTile(
+    KVGroupDevice* groupDevice, int channel, int index)
 {
     Widget_Playback_Video* tile = newTile(index);
     giveRecordings(tile, qPrintable(groupDevice->device()->Name), groupDevice->channels().at(channel));
@@ -479,8 +484,7 @@ void tst_Widget_Playback_Video::reseekFromTheRuler()
     tile->changePlayTime(15, 30, 5);
     const QList<Fake::Call> moves = Fake::callsOf(QStringLiteral("QKVAdapterReposRecordData"));
     QCOMPARE(moves.size(), 1);
-    QCOMPARE(moves.at(0).arguments,
-        QList<qint64>({ tile->playId(), 20260314, 153005, 20260314, 235959 }));
+    QCOMPARE(moves.at(0).arguments, QList<qint64>({ tile->playId(), 20260314, 153005, 20260314, 235959 }));
     tile->stop();
     Fake::clearCalls();
     tile->changePlayTime(16, 0, 0);
@@ -514,12 +518,14 @@ void tst_Widget_Playback_Video::stopEndsRecordingZoomAndSoundFirst()
         QStringList({ "QKVAdapterStoplocalrecord", "QKVAdapterPlayRegisterDrawFun", "QKVAdapterSetViewArea",
             "QKVAdapterPlayCloseSound", "QKVAdapterStopNetRecordPlay" }));
     // The callback is taken away and the whole picture comes back.
-    QCOMPARE(Fake::callsOf(QStringLiteral("QKVAdapterPlayRegisterDrawFun")).at(0).arguments.value(1), qint64(0));
+    QCOMPARE(
+        Fake::callsOf(QStringLiteral("QKVAdapterPlayRegisterDrawFun")).at(0).arguments.value(1), qint64(0));
     const QList<qint64> whole = Fake::callsOf(QStringLiteral("QKVAdapterSetViewArea")).at(0).arguments;
     QCOMPARE(whole.mid(5), QList<qint64>({ 0, 0 }));
     QCOMPARE(Fake::callsOf(QStringLiteral("QKVAdapterStoplocalrecord")).at(0).arguments,
         QList<qint64>({ id, 1, 0 }));
-    QCOMPARE(Fake::callsOf(QStringLiteral("QKVAdapterPlayCloseSound")).at(0).arguments, QList<qint64>({ id, 1 }));
+    QCOMPARE(
+        Fake::callsOf(QStringLiteral("QKVAdapterPlayCloseSound")).at(0).arguments, QList<qint64>({ id, 1 }));
     QCOMPARE(Fake::streamCount(), 0);
     QVERIFY(!tile->isRecording());
     QVERIFY(!tile->isZoomOn());
@@ -542,11 +548,14 @@ void tst_Widget_Playback_Video::controls_data()
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<bool>("synchronous");
     QTest::addColumn<Controls>("expected");
-    //                                                   play   pause  stop   fast   slow   single tools  download
-    QTest::newRow("stopped without records") << false << QStringList {} << false
-                                             << Controls { false, false, false, false, false, false, false, false };
-    QTest::newRow("stopped with records") << true << QStringList {} << false
-                                          << Controls { true, false, false, false, false, false, false, true };
+    //                                                   play   pause  stop   fast   slow   single tools
+    //                                                   download
+    QTest::newRow("stopped without records")
+        << false << QStringList {} << false
+        << Controls { false, false, false, false, false, false, false, false };
+    QTest::newRow("stopped with records")
+        << true << QStringList {} << false
+        << Controls { true, false, false, false, false, false, false, true };
     QTest::newRow("playing") << true << QStringList { "play" } << false
                              << Controls { false, true, true, true, true, true, true, true };
     QTest::newRow("paused") << true << QStringList { "play", "pause" } << false
@@ -555,12 +564,15 @@ void tst_Widget_Playback_Video::controls_data()
                           << Controls { true, true, true, true, true, true, true, true };
     QTest::newRow("single frame") << true << QStringList { "play", "single" } << false
                                   << Controls { true, true, true, true, true, true, true, true };
-    QTest::newRow("synchronous, stopped") << true << QStringList {} << true
-                                          << Controls { false, false, false, false, false, false, false, true };
-    QTest::newRow("synchronous, playing") << true << QStringList { "play" } << true
-                                          << Controls { false, false, false, false, false, false, true, true };
-    QTest::newRow("synchronous, paused") << true << QStringList { "play", "pause" } << true
-                                         << Controls { false, false, false, false, false, false, false, true };
+    QTest::newRow("synchronous, stopped")
+        << true << QStringList {} << true
+        << Controls { false, false, false, false, false, false, false, true };
+    QTest::newRow("synchronous, playing")
+        << true << QStringList { "play" } << true
+        << Controls { false, false, false, false, false, false, true, true };
+    QTest::newRow("synchronous, paused")
+        << true << QStringList { "play", "pause" } << true
+        << Controls { false, false, false, false, false, false, false, true };
     QTest::newRow("synchronous, slow") << true << QStringList { "play", "slow" } << true
                                        << Controls { false, false, false, false, false, false, true, true };
 }
@@ -838,8 +850,8 @@ void tst_Widget_Playback_Video::dragsWhileFramesArrive()
         QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
         for (int step = 1; step <= 5; ++step) {
             const QPoint at(20 + step * 20, 20 + step * 15);
-            QMouseEvent move(
-                QEvent::MouseMove, at, surface->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, at, surface->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                Qt::NoModifier);
             QApplication::sendEvent(surface, &move);
         }
         if (i == 0) {
@@ -925,8 +937,9 @@ void tst_Widget_Playback_Video::capturedPictureEvent()
     QTRY_COMPARE(dvr->deviceStatus(), int(DEV_LOGIN));
     Widget_Playback_Video* tile = playingTile(dvr, 0);
     QVERIFY(Fake::postPicture(tile->playId(), flags));
-    const QString folder = QDir(KvTest::homePath()).filePath(QStringLiteral("pictures/")
-        + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    const QString folder = QDir(KvTest::homePath())
+                               .filePath(QStringLiteral("pictures/")
+                                   + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
     if (saved) {
         QTRY_COMPARE(QDir(folder).entryList({ QStringLiteral("*.png") }, QDir::Files).size(), 1);
         const QString file = QDir(folder).absoluteFilePath(
@@ -978,9 +991,12 @@ void tst_Widget_Playback_Video::namesStayInTheDatedFolder_data()
 {
     QTest::addColumn<QString>("deviceName");
     QTest::addColumn<QString>("channelName");
-    QTest::newRow("slashes") << "../../outside" << "cam/../../x";
-    QTest::newRow("dots only") << ".." << "..";
-    QTest::newRow("backslashes") << "..\\..\\up" << "a\\b";
+    QTest::newRow("slashes") << "../../outside"
+                             << "cam/../../x";
+    QTest::newRow("dots only") << ".."
+                               << "..";
+    QTest::newRow("backslashes") << "..\\..\\up"
+                                 << "a\\b";
 }
 
 void tst_Widget_Playback_Video::namesStayInTheDatedFolder()
@@ -1001,18 +1017,30 @@ void tst_Widget_Playback_Video::namesStayInTheDatedFolder()
     tile->record();
     const QStringList notes = takeNotes();
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-    const QString pictures = QDir(KvTest::homePath()).filePath(QStringLiteral("pictures/") + m_day.toString(QStringLiteral("yyyyMMdd")));
+    const QString pictures
+        = QDir(KvTest::homePath())
+              .filePath(QStringLiteral("pictures/") + m_day.toString(QStringLiteral("yyyyMMdd")));
     const QString videos = QDir(KvTest::homePath()).filePath(QStringLiteral("videos/") + today);
     const QStringList shot = QDir(pictures).entryList(QDir::Files | QDir::Hidden);
     // A name beginning with ".." stays one file name inside the dated folder.
     QVERIFY2(shot.size() == 1, qPrintable(notes.join(QLatin1Char('|'))));
     QVERIFY(shot.first().endsWith(QLatin1String(".png")));
-    QCOMPARE(QFileInfo(QDir::fromNativeSeparators(tile->recordPath())).absolutePath(), QFileInfo(videos).absoluteFilePath());
+    QCOMPARE(QFileInfo(QDir::fromNativeSeparators(tile->recordPath())).absolutePath(),
+        QFileInfo(videos).absoluteFilePath());
     QVERIFY(QFileInfo::exists(QDir::fromNativeSeparators(tile->recordPath())));
     // Nothing landed beside or above the dated folders.
-    QCOMPARE(QDir(QDir(KvTest::homePath()).filePath(QStringLiteral("pictures"))).entryList(QDir::Files | QDir::Hidden).size(), 0);
-    QCOMPARE(QDir(QDir(KvTest::homePath()).filePath(QStringLiteral("videos"))).entryList(QDir::Files | QDir::Hidden).size(), 0);
-    QCOMPARE(QDir(KvTest::homePath()).entryList({ QStringLiteral("*_17_*"), QStringLiteral("*_8_*") }, QDir::Files | QDir::Hidden).size(), 0);
+    QCOMPARE(QDir(QDir(KvTest::homePath()).filePath(QStringLiteral("pictures")))
+                 .entryList(QDir::Files | QDir::Hidden)
+                 .size(),
+        0);
+    QCOMPARE(QDir(QDir(KvTest::homePath()).filePath(QStringLiteral("videos")))
+                 .entryList(QDir::Files | QDir::Hidden)
+                 .size(),
+        0);
+    QCOMPARE(QDir(KvTest::homePath())
+                 .entryList({ QStringLiteral("*_17_*"), QStringLiteral("*_8_*") }, QDir::Files | QDir::Hidden)
+                 .size(),
+        0);
 }
 
 void tst_Widget_Playback_Video::freeingThePageStopsLoneTilesQuietly()
