@@ -222,4 +222,21 @@ public:
     bool setRecordedSegments(
         const QString& id, int channel, const QDate& day, const QList<KVRecordSegment>* segments);
     QList<KVRecordSegment> recordedSegments(const QString& id, int channel, const QDate& day) const;
+
+    // Remote playback streams (kvsimnetplay.cpp).
+public:
+    struct PlaybackOpen
+    {
+        KVStreamSource source;
+        QList<KVRecordSegment> segments; // of the day and type mask, in time order
+    };
+    // Checks connection, channel and playback right, finds the day's recordings and gives out
+    // the play handle; false (nothing given out) when the play cannot start.
+    bool openPlayback(KVAdapterHandle connection, const KVRecordPlayRequest* request, PlaybackOpen* open);
+    // Events of a play go to its receiver until closePlayback, which closes their gate.
+    void postToPlayback(int playId, QEvent* event);
+    void closePlayback(int playId);
+
+private:
+    QHash<int, Target> m_playTargets;
 };

@@ -18,37 +18,6 @@ int QKVAdapterSetPlayVolume(KVAdapterHandle, int, int, int, int)
     return KVAdapterFailure;
 }
 
-KVAdapterHandle QKVAdapterStartNetRecordPlay(
-    KVAdapterHandle, const KVRecordPlayRequest*, const KVRecordPlayTarget*)
-{
-    notServed("QKVAdapterStartNetRecordPlay");
-    return nullptr;
-}
-
-int QKVAdapterStopNetRecordPlay(KVAdapterHandle, KVAdapterHandle, int)
-{
-    notServed("QKVAdapterStopNetRecordPlay");
-    return KVAdapterFailure;
-}
-
-int QKVAdapterSetPlayMode(KVAdapterHandle, int, int, int, int, int)
-{
-    notServed("QKVAdapterSetPlayMode");
-    return KVAdapterFailure;
-}
-
-int QKVAdapterReqRecordPlayCtrol(KVAdapterHandle, KVAdapterHandle, int)
-{
-    notServed("QKVAdapterReqRecordPlayCtrol");
-    return KVAdapterFailure;
-}
-
-int QKVAdapterReposRecordData(KVAdapterHandle, KVAdapterHandle, const KVRepositionPair*)
-{
-    notServed("QKVAdapterReposRecordData");
-    return KVAdapterFailure;
-}
-
 KVAdapterHandle QKVAdapterCreateSysRecordPlay(const KVSyncPlayRequest*, const SyncPlayRequest*, int)
 {
     notServed("QKVAdapterCreateSysRecordPlay");

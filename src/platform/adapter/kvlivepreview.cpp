@@ -89,7 +89,7 @@ void KVLivePreview::start()
     }
     // A recorder that delivers has a picture at once, so a preview started a moment ago can
     // already be captured and recorded.
-    if (m_source.feed->channelDelivers(m_channel))
+    if (!m_frameClock && m_source.feed->channelDelivers(m_channel))
         takeFrame();
     // The thread holds the preview: a preview released from inside its own callback still
     // outlives the thread's last access.
@@ -247,7 +247,7 @@ void KVLivePreview::requestCompose()
 
 void KVLivePreview::run()
 {
-    const int rate = m_source.format.framesPerSecond;
+    int rate = frameRate();
     std::unique_lock<std::mutex> locker(m_wakeLock);
     Clock::time_point tick = nextTick(Clock::now(), rate);
     while (!m_stopping) {
@@ -259,12 +259,11 @@ void KVLivePreview::run()
         bool composeAgain = m_composeRequested;
         m_composeRequested = false;
         if (ticked)
-            tick = nextTick(now, rate); // a late thread skips the frames it missed
+            tick = nextTick(now, rate = frameRate()); // a late thread skips the frames it missed
         locker.unlock();
 
         bool fresh = false;
-        if (ticked && m_source.feed->channelDelivers(m_channel)) {
-            takeFrame();
+        if (ticked && takeNextFrame()) {
             recordFrame();
             fresh = true;
         }
@@ -342,6 +341,7 @@ void KVLivePreview::paintScene(Canvas& canvas, QPainter& painter, const Geometry
     painter.fillRect(g.transform.mapRect(square).toAlignedRect() & g.target, QColor(255, 190, 40));
 
     drawClock(canvas, painter, g, playedTime);
+    drawFrameLabel(painter, g, playedTime);
     const bool namesInside = g.target.contains(QRect(canvas.namesAt, canvas.names.size()));
     if (!namesInside)
         painter.setClipRect(g.target);
@@ -575,5 +575,47 @@ void KVLivePreview::runCallback(QPainter& painter, const Geometry& g)
     }
     painter.save();
     m_callback(&painter, g.surface.width(), g.surface.height(), m_callbackUser, g.target.x(), g.target.y());
+    painter.restore();
+}
+
+// --- Played streams -------------------------------------------------------------------------------
+
+bool KVLivePreview::takeNextFrame()
+{
+    if (!m_frameClock) {
+        if (!m_source.feed->channelDelivers(m_channel))
+            return false;
+        takeFrame();
+        return true;
+    }
+    const qint64 time = m_frameClock->takeFrameTime();
+    if (time == 0)
+        return false;
+    m_playedTime = time;
+    ++m_frameCount;
+    return true;
+}
+
+int KVLivePreview::frameRate() const
+{
+    return m_frameClock ? qMax(1, m_frameClock->framesPerSecond()) : m_source.format.framesPerSecond;
+}
+
+void KVLivePreview::drawFrameLabel(QPainter& painter, const Geometry& g, qint64 time) const
+{
+    if (!m_frameClock || time == 0)
+        return;
+    const QString text = m_frameClock->label(time);
+    if (text.isEmpty())
+        return;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    font.setPixelSize(qBound(9, int(std::lround(22 * g.transform.m22())), 160));
+    painter.save();
+    painter.setFont(font);
+    painter.setClipRect(g.target);
+    const QPointF bottomLeft = g.transform.map(QPointF(16, m_source.format.height - 16));
+    const QFontMetrics metrics(font);
+    drawShadowedText(painter, QPointF(bottomLeft.x(), bottomLeft.y() - metrics.height() - metrics.descent() - 2), text);
     painter.restore();
 }

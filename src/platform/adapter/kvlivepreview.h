@@ -23,6 +23,7 @@
 #include <thread>
 
 class KVFrameNotifier;
+class KVFrameClock; // played streams
 class QPainter;
 class QThread;
 class QWidget;
@@ -221,4 +222,31 @@ private:
 
     // Texts on the picture (m_stateLock).
     QMap<int, OsdText> m_osd;
+
+    // Played streams (kvsimnetplay.cpp): frames follow a played clock instead of the recorder's
+    // live one. Set before start().
+public:
+    void setFrameClock(std::shared_ptr<KVFrameClock> clock) { m_frameClock = std::move(clock); }
+    bool isPlayed() const { return m_frameClock != nullptr; }
+
+private:
+    bool takeNextFrame();
+    int frameRate() const;
+    void drawFrameLabel(QPainter& painter, const Geometry& geometry, qint64 time) const;
+
+    std::shared_ptr<KVFrameClock> m_frameClock;
+};
+
+// Played streams: where a stream's frames come from when it plays recordings. Every function is
+// called on the render thread, label() also on a capturing caller's thread.
+class KVFrameClock
+{
+public:
+    virtual ~KVFrameClock() = default;
+    // At each tick: the device time of a new frame, or 0 when none comes now (paused, ended).
+    virtual qint64 takeFrameTime() = 0;
+    // Ticks per second from now on.
+    virtual int framesPerSecond() const = 0;
+    // A line shown on the picture of that time, empty for none.
+    virtual QString label(qint64 time) const = 0;
 };

@@ -145,12 +145,12 @@ int KVLiveStreams::setDisplayScale(KVAdapterHandle connection, int port, int mod
 
 qint64 KVLiveStreams::playedTime(KVAdapterHandle handle, int id, int form)
 {
-    // Only the live form (connection, port, 0, 0) names a preview; played files and synchronous
-    // playbacks have streams of their own.
-    if (form != 0)
+    // The live form (connection, port, 0, 0) and the remote played form (connection, play id, 1,
+    // 0) name a stream here; played files and synchronous playbacks have streams of their own.
+    if (form != 0 && form != 1)
         return 0;
     const PreviewPtr preview = find(handle, id);
-    return preview ? preview->playedTime() : 0;
+    return preview && (form == 0 || preview->isPlayed()) ? preview->playedTime() : 0;
 }
 
 void KVLiveStreams::endConnection(KVAdapterHandle connection)

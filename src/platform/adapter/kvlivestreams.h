@@ -1,6 +1,8 @@
 #pragma once
 
 #include "qkvosadapter.h"
+// Played streams.
+#include "kvlivepreview.h"
 
 #include <QHash>
 #include <QList>
@@ -65,4 +67,11 @@ private:
     mutable QMutex m_lock;
     QHash<int, PreviewPtr> m_previews;
     KVFrameNotifier* m_notifier = nullptr;
+
+    // Played streams (kvsimnetplay.cpp): started with a frame clock, then served by every stream
+    // call like a preview. stopPlayed ends one as stopPreview does; false when none.
+public:
+    std::shared_ptr<KVLivePreview> startPlayed(
+        const KVLivePreview::Setup& setup, const std::shared_ptr<KVFrameClock>& clock);
+    bool stopPlayed(KVAdapterHandle connection, KVAdapterHandle play);
 };

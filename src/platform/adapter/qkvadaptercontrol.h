@@ -136,4 +136,12 @@ QKVOSADAPTER_EXPORT QList<KVRecordSegment> recordings(const QString& id, int cha
 QKVOSADAPTER_EXPORT KVRecordSegment recordSegment(
     const QDate& day, const QTime& from, const QTime& to, int type, quint32 size = 0);
 
+// Remote playback streams: how many run now; the mode (QKVAdapterSetPlayMode, 1 at the start,
+// 0 for no such play) and the thinning (0, 1 or 2; -1 for no such play) of one, by play id.
+// A play's picture calls (capture, local recording, sound, flagged pictures through
+// postCapturedPicture) take its play id as the port.
+QKVOSADAPTER_EXPORT int netPlayCount();
+QKVOSADAPTER_EXPORT int playMode(int playId);
+QKVOSADAPTER_EXPORT int playThinning(int playId);
+
 } // namespace KVAdapterControl
