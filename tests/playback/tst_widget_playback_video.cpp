@@ -132,6 +132,7 @@ private Q_SLOTS:
     void capturedPictureEvent();
     void refusals_data();
     void refusals();
+    void downloadOpensTheInstalledDialog();
     void namesStayInTheDatedFolder_data();
     void namesStayInTheDatedFolder();
     void freeingThePageStopsLoneTilesQuietly();
@@ -336,6 +337,7 @@ void tst_Widget_Playback_Video::playPreconditions_data()
     QTest::newRow("kind-3 camera offline") << "camera offline" << 1160 << false;
     QTest::newRow("refused start is silent") << "refused" << 0 << false;
     QTest::newRow("alone") << "alone" << 0 << true;
+    QTest::newRow("synchronous") << "synchronous" << 0 << true;
 }
 
 void tst_Widget_Playback_Video::playPreconditions()
@@ -370,7 +372,8 @@ void tst_Widget_Playback_Video::playPreconditions()
         Fake::failNext(QStringLiteral("QKVAdapterStartNetRecordPlay"));
     }
     Fake::clearCalls();
-    tile->play();
+    const bool synchronous = situation == QLatin1String("synchronous");
+    tile->play(synchronous ? 42 : 0);
 
     const QStringList notes = takeNotes();
     if (text)
@@ -380,12 +383,20 @@ void tst_Widget_Playback_Video::playPreconditions()
     QCOMPARE(bool(tile->playHandle()), plays);
     QCOMPARE(played.size(), plays ? 1 : 0);
     QCOMPARE(tile->mode(), plays ? int(KVPlayNormal) : int(KVPlayStopped));
-    QCOMPARE(tile->isTitleTimerActive(), plays);
-    QCOMPARE(m_ruler->isRowPlaying(2), plays);
+    // The page's timer drives titles and the pointer in synchronous playback.
+    QCOMPARE(tile->isTitleTimerActive(), plays && !synchronous);
+    QCOMPARE(m_ruler->isRowPlaying(2), plays && !synchronous);
+    QCOMPARE(tile->isSynchronous(), synchronous);
     QCOMPARE(channel->playbackState() == 2, plays);
     const bool askedLibrary = !Fake::callsOf(QStringLiteral("QKVAdapterStartNetRecordPlay")).isEmpty();
     QCOMPARE(askedLibrary, situation == QLatin1String("refused") || plays);
     if (plays) {
+        // Channel 1, every type, the searched day to its last second, this tile as receiver.
+        const QList<qint64> start
+            = Fake::callsOf(QStringLiteral("QKVAdapterStartNetRecordPlay")).at(0).arguments;
+        QCOMPARE(start,
+            QList<qint64>({ 1, -1, 20260314, 235959, synchronous ? 42 : 0, synchronous ? 128 : 64, 2 }));
+        QCOMPARE(Fake::receiverOf(tile->playId()), tile);
         QCOMPARE(tile->videoSurface()->m_streamId, tile->playId());
         QVERIFY(tile->videoSurface()->m_adapterRepaint);
         tile->stop();
@@ -985,6 +996,34 @@ void tst_Widget_Playback_Video::refusals()
     QVERIFY(Fake::callsOf(QStringLiteral("QKVAdapterCapture")).isEmpty());
     QVERIFY(Fake::callsOf(QStringLiteral("QKVAdapterStartlocalrecordEx")).isEmpty());
     QVERIFY(!tile->isRecording());
+}
+
+namespace {
+Widget_Playback_Video* g_downloadFor = nullptr;
+} // namespace
+
+void tst_Widget_Playback_Video::downloadOpensTheInstalledDialog()
+{
+    KVGroupDevice* dvr = placeDevice("dvr", "10.4.0.1", "Dvr-pass1");
+    QTRY_COMPARE(dvr->deviceStatus(), int(DEV_LOGIN));
+    Widget_Playback_Video* tile = newTile(1);
+    giveRecordings(tile, "dvr", dvr->channels().at(0));
+    Widget_Playback_Video::installDownloadOpener([](Widget_Playback_Video* t) { g_downloadFor = t; });
+    auto uninstall = qScopeGuard([] {
+        Widget_Playback_Video::installDownloadOpener(nullptr);
+        g_downloadFor = nullptr;
+    });
+    // A stopped tile with records offers the download; the click makes it current first.
+    QToolButton* download = nullptr;
+    for (QToolButton* button : tile->findChildren<QToolButton*>()) {
+        if (button->toolTip() == KVLanguage::text(1147))
+            download = button;
+    }
+    QVERIFY(download && download->isEnabled());
+    download->click();
+    QCOMPARE(g_downloadFor, tile);
+    QCOMPARE(m_page->currentVideo(), tile);
+    QVERIFY(takeNotes().isEmpty());
 }
 
 void tst_Widget_Playback_Video::namesStayInTheDatedFolder_data()
