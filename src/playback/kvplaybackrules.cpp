@@ -231,7 +231,8 @@ QString KVPlaybackRules::adapterTimeText(const KVAdapterTime& time)
         int(time.hour), int(time.minute), int(time.second));
 }
 
-KVRecordQuery KVPlaybackRules::dayQuery(int channelNumber, const QDate& day, int recordTypeMask, QObject* receiver)
+KVRecordQuery KVPlaybackRules::dayQuery(
+    int channelNumber, const QDate& day, int recordTypeMask, QObject* receiver)
 {
     KVRecordQuery query = {};
     query.kind = KVRecordQueryDay;
@@ -290,7 +291,8 @@ KVCaptureRequest KVPlaybackRules::captureRequest(const QString& picturePath, int
     return request;
 }
 
-KVLocalRecordRequest KVPlaybackRules::localRecordRequest(const QString& recordPath, const QString& snapshotPath)
+KVLocalRecordRequest KVPlaybackRules::localRecordRequest(
+    const QString& recordPath, const QString& snapshotPath)
 {
     KVLocalRecordRequest request = {};
     request.options[0] = 1;

@@ -86,7 +86,8 @@ public:
     // The days of a month that hold recordings of the channel; they arrive later as events 1004.
     static KVRecordQuery monthQuery(int channelNumber, int year, int month, QObject* receiver);
     // What a tile plays: the channel's recordings of the searched day and type mask.
-    static KVRecordPlayRequest playRequest(int channelNumber, int recordTypeMask, const QDate& day, QObject* receiver);
+    static KVRecordPlayRequest playRequest(
+        int channelNumber, int recordTypeMask, const QDate& day, QObject* receiver);
     // Where it plays: the tile's surface, alone (synchronous id 0) or in a synchronous playback.
     static KVRecordPlayTarget playTarget(QWidget* surface, QPlayHandle synchronousId, int windowIndex);
     // A picture of the played stream, written to the path.
@@ -98,7 +99,8 @@ public:
     static KVRepositionPair repositionPair(const QDate& day, int hour, int minute, int second);
     // Synchronous playback led by the reference tile's device; the idle record has no device
     // and reference window -1.
-    static KVSyncPlayRequest syncPlayRequest(KVAdapterHandle device, int referenceWindow, int frameSkipCapability);
+    static KVSyncPlayRequest syncPlayRequest(
+        KVAdapterHandle device, int referenceWindow, int frameSkipCapability);
     static KVSyncPlayRequest idleSyncPlayRequest();
     static KVReceiverPair receiverPair(QObject* receiver);
     // The view-area rectangle of a zoom: inclusive, left <= right and top <= bottom.

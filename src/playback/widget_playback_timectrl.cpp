@@ -24,7 +24,8 @@ constexpr int PointerLength = 21;
 constexpr int CaretSize = 3;
 
 // Minutes per step of each zoom level; the window always shows twelve steps.
-constexpr int MinutesPerStepOfLevel[Widget_Playback_TimeCtrl::MaximumZoomLevel + 1] = {120, 60, 30, 15, 10, 5};
+constexpr int MinutesPerStepOfLevel[Widget_Playback_TimeCtrl::MaximumZoomLevel + 1]
+    = { 120, 60, 30, 15, 10, 5 };
 
 enum TextNumber {
     TextZoomOut = 1131,
@@ -188,7 +189,7 @@ int Widget_Playback_TimeCtrl::xOfTime(int secondsOfDay) const
     const int secondsPerStep = m_minutesPerStep * 60;
     const int d = secondsOfDay - leftEdgeSeconds();
     const double steps = double(m_stepWidth) * (d % secondsPerStep) / secondsPerStep
-                         + double(m_stepWidth) * (d / secondsPerStep);
+        + double(m_stepWidth) * (d / secondsPerStep);
     return NameWidth + int(std::trunc(steps + 0.5));
 }
 
@@ -196,8 +197,8 @@ QTime Widget_Playback_TimeCtrl::timeAt(int x) const
 {
     if (!hasSteps() || x < NameWidth || x > areaRight() - 1)
         return QTime();
-    int seconds = leftEdgeSeconds()
-                  + ((x - NameWidth) * m_minutesPerStep * 720) / (m_stepWidth * VisibleSteps);
+    int seconds
+        = leftEdgeSeconds() + ((x - NameWidth) * m_minutesPerStep * 720) / (m_stepWidth * VisibleSteps);
     seconds = ((seconds % SecondsPerDay) + SecondsPerDay) % SecondsPerDay;
     return QTime(0, 0).addSecs(seconds);
 }
@@ -212,13 +213,13 @@ int Widget_Playback_TimeCtrl::rowAt(int y) const
 bool Widget_Playback_TimeCtrl::inHeader(const QPoint& position) const
 {
     return position.x() >= NameWidth && position.x() <= width() - 1 - m_rightMargin && position.y() >= 0
-           && position.y() < HeaderHeight;
+        && position.y() < HeaderHeight;
 }
 
 bool Widget_Playback_TimeCtrl::inRows(const QPoint& position) const
 {
     return position.x() >= NameWidth && position.x() <= width() - 1 - m_rightMargin
-           && rowAt(position.y()) >= 0;
+        && rowAt(position.y()) >= 0;
 }
 
 void Widget_Playback_TimeCtrl::resizeEvent(QResizeEvent* event)
@@ -340,8 +341,8 @@ void Widget_Playback_TimeCtrl::updateHoverText(int x)
 {
     const QTime time = timeAt(x);
     m_hoverText = time.isValid()
-                      ? QString::asprintf("%02d:%02d:%02d", time.hour(), time.minute(), time.second())
-                      : QString();
+        ? QString::asprintf("%02d:%02d:%02d", time.hour(), time.minute(), time.second())
+        : QString();
 }
 
 // --- Mouse ------------------------------------------------------------------------------------
@@ -507,16 +508,19 @@ void Widget_Playback_TimeCtrl::paintScale(QPainter& painter) const
     labelFont.setPixelSize(10);
     painter.setFont(labelFont);
     const int ticks = m_scrollOffset == 0 ? VisibleSteps : VisibleSteps - 1;
-    const int start = minutesOfDay(m_viewStart);
     for (int o = 0; o <= ticks; ++o) {
         const int x = NameWidth + m_scrollOffset + o * m_stepWidth;
         painter.setPen(QPen(ScaleColour, 2));
         painter.drawLine(x, 24, x, HeaderHeight);
-        const int minutes = start + o * m_minutesPerStep;
         painter.setPen(ScaleColour);
-        painter.drawText(QRect(x - 15, 12, 30, 10), Qt::AlignCenter,
-            QString::asprintf("%02d:%02d", (minutes / 60) % 24, minutes % 60));
+        painter.drawText(QRect(x - 15, 12, 30, 10), Qt::AlignCenter, tickLabel(o));
     }
+}
+
+QString Widget_Playback_TimeCtrl::tickLabel(int tick) const
+{
+    const int minutes = minutesOfDay(m_viewStart) + tick * m_minutesPerStep;
+    return QString::asprintf("%02d:%02d", (minutes / 60) % 24, minutes % 60);
 }
 
 void Widget_Playback_TimeCtrl::paintRowBars(QPainter& painter, int row) const

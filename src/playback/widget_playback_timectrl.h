@@ -65,6 +65,9 @@ public:
     QTime timeAt(int x) const;
     // The row under a y; -1 outside the rows.
     int rowAt(int y) const;
+    // The label of a tick of the scale (0 at the left edge of the window): hours wrap at
+    // midnight.
+    QString tickLabel(int tick) const;
 
 signals:
     void SendChangePos(QTime tm, int wndIndex);
