@@ -234,7 +234,7 @@ public:
     // the play handle; false (nothing given out) when the play cannot start.
     bool openPlayback(KVAdapterHandle connection, const KVRecordPlayRequest* request, PlaybackOpen* open);
     // Events of a play go to its receiver until closePlayback, which closes their gate.
-    void postToPlayback(int playId, QEvent* event);
+    void postToPlayback(int playId, int type, int code);
     void closePlayback(int playId);
 
 private:

@@ -616,6 +616,7 @@ void KVLivePreview::drawFrameLabel(QPainter& painter, const Geometry& g, qint64 
     painter.setClipRect(g.target);
     const QPointF bottomLeft = g.transform.map(QPointF(16, m_source.format.height - 16));
     const QFontMetrics metrics(font);
-    drawShadowedText(painter, QPointF(bottomLeft.x(), bottomLeft.y() - metrics.height() - metrics.descent() - 2), text);
+    drawShadowedText(
+        painter, QPointF(bottomLeft.x(), bottomLeft.y() - metrics.height() - metrics.descent() - 2), text);
     painter.restore();
 }

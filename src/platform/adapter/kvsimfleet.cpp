@@ -490,7 +490,8 @@ bool readRecorder(const QJsonObject& object, KVSimRecorder& recorder, QString* p
     readStreamFormat(streams, "sub", recorder.subStream, problem);
     // Recordings.
     if (reader.ok() && reader.has("recordings"))
-        KVSimRecordingPlan::parse(reader.value("recordings"), recorder.channelCount(), &recorder.recordings, problem);
+        KVSimRecordingPlan::parse(
+            reader.value("recordings"), recorder.channelCount(), &recorder.recordings, problem);
     return reader.ok();
 }
 

@@ -28,7 +28,8 @@ qint64 handleValue(KVAdapterHandle handle)
 
 qint64 packedTime(const KVAdapterTime& t)
 {
-    return ((((qint64(t.year) * 100 + t.month) * 100 + t.day) * 100 + t.hour) * 100 + t.minute) * 100 + t.second;
+    return ((((qint64(t.year) * 100 + t.month) * 100 + t.day) * 100 + t.hour) * 100 + t.minute) * 100
+        + t.second;
 }
 
 QString speedText(int mode)
@@ -147,7 +148,8 @@ qint64 KVNetPlayClock::takeFrameTime()
     {
         QMutexLocker locker(&m_lock);
         const SteadyClock::time_point now = SteadyClock::now();
-        const qint64 sinceLast = qint64(std::chrono::duration_cast<std::chrono::microseconds>(now - m_lastTick).count());
+        const qint64 sinceLast
+            = qint64(std::chrono::duration_cast<std::chrono::microseconds>(now - m_lastTick).count());
         const qint64 elapsed = qBound(qint64(0), sinceLast, LongestStepUs);
         m_lastTick = now;
         if (m_feed->ended.load() || m_failed || m_ended)
@@ -186,8 +188,9 @@ qint64 KVNetPlayClock::takeFrameTime()
         }
     }
     if (post != 0) {
-        qCDebug(lcAdapter) << "play" << m_playId << (post == KVPlayInfoEnd ? "reached the end of the day" : "failed");
-        KVAdapterCore::instance().postToPlayback(m_playId, new KVDeviceEvent(KVEventPlayInfo, post, nullptr));
+        qCDebug(lcAdapter) << "play" << m_playId
+                           << (post == KVPlayInfoEnd ? "reached the end of the day" : "failed");
+        KVAdapterCore::instance().postToPlayback(m_playId, KVEventPlayInfo, post);
     }
     return frame;
 }
@@ -278,7 +281,8 @@ std::shared_ptr<KVNetPlayClock> KVNetPlays::find(KVAdapterHandle connection, int
     return clock;
 }
 
-std::shared_ptr<KVNetPlayClock> KVNetPlays::findByHandle(KVAdapterHandle connection, KVAdapterHandle play, int* playId)
+std::shared_ptr<KVNetPlayClock> KVNetPlays::findByHandle(
+    KVAdapterHandle connection, KVAdapterHandle play, int* playId)
 {
     int id = 0;
     {
@@ -407,7 +411,8 @@ int KVNetPlays::count()
     for (int id : std::as_const(ids)) {
         QMutexLocker locker(&m_lock);
         const auto it = m_plays.constFind(id);
-        if (it != m_plays.cend() && !it->clock.expired() && KVLiveStreams::instance().isOpen(it->connection, id))
+        if (it != m_plays.cend() && !it->clock.expired()
+            && KVLiveStreams::instance().isOpen(it->connection, id))
             ++running;
     }
     return running;
@@ -447,12 +452,15 @@ bool KVAdapterCore::openPlayback(
     const qint64 clockUs = kvLocalWallClockUs() + r->clockOffsetUs;
     const QList<KVRecordSegment> held = r->recordings.segments(r->id, channel, day, clockUs);
     for (const KVRecordSegment& s : held) {
-        const bool typeMatches = request->recordTypeMask == KVRecordTypeAll || (s.recordType & request->recordTypeMask);
-        if (typeMatches && KVSimRecordingPlan::deviceTime(s.end) >= from && KVSimRecordingPlan::deviceTime(s.start) <= to)
+        const bool typeMatches
+            = request->recordTypeMask == KVRecordTypeAll || (s.recordType & request->recordTypeMask);
+        if (typeMatches && KVSimRecordingPlan::deviceTime(s.end) >= from
+            && KVSimRecordingPlan::deviceTime(s.start) <= to)
             open->segments.append(s);
     }
     if (open->segments.isEmpty()) {
-        qCDebug(lcAdapter) << "play of channel" << channel << "of" << r->id << "refused: no recordings that day";
+        qCDebug(lcAdapter) << "play of channel" << channel << "of" << r->id
+                           << "refused: no recordings that day";
         return false;
     }
     Target target;
@@ -468,15 +476,12 @@ bool KVAdapterCore::openPlayback(
     return true;
 }
 
-void KVAdapterCore::postToPlayback(int playId, QEvent* event)
+void KVAdapterCore::postToPlayback(int playId, int type, int code)
 {
     QMutexLocker locker(&m_lock);
     const auto it = m_playTargets.constFind(playId);
-    if (it == m_playTargets.cend() || !it->receiver) {
-        delete event;
-        return;
-    }
-    post(*it, event);
+    if (it != m_playTargets.cend() && it->receiver)
+        post(*it, new KVDeviceEvent(type, code, it->context));
 }
 
 void KVAdapterCore::closePlayback(int playId)
@@ -572,14 +577,16 @@ int QKVAdapterReqRecordPlayCtrol(KVAdapterHandle connection, KVAdapterHandle pla
     return KVNetPlays::instance().setThinning(connection, play, control);
 }
 
-int QKVAdapterReposRecordData(KVAdapterHandle connection, KVAdapterHandle play, const KVRepositionPair* position)
+int QKVAdapterReposRecordData(
+    KVAdapterHandle connection, KVAdapterHandle play, const KVRepositionPair* position)
 {
     KVAdapterCore& core = KVAdapterCore::instance();
     if (!core.isReady())
         return KVAdapterFailure;
     int forced = 0;
     if (core.enterCall("QKVAdapterReposRecordData", connection,
-            { handleValue(play), position ? packedTime(position->from) : 0, position ? packedTime(position->to) : 0 },
+            { handleValue(play), position ? packedTime(position->from) : 0,
+                position ? packedTime(position->to) : 0 },
             &forced))
         return forced;
     return KVNetPlays::instance().reposition(connection, play, position);

@@ -102,7 +102,8 @@ private:
     KVNetPlays() = default;
     // The clock of a running play named by its id or by its handle; null otherwise.
     std::shared_ptr<KVNetPlayClock> find(KVAdapterHandle connection, int playId);
-    std::shared_ptr<KVNetPlayClock> findByHandle(KVAdapterHandle connection, KVAdapterHandle play, int* playId = nullptr);
+    std::shared_ptr<KVNetPlayClock> findByHandle(
+        KVAdapterHandle connection, KVAdapterHandle play, int* playId = nullptr);
 
     QMutex m_lock;
     QHash<int, Entry> m_plays;

@@ -132,13 +132,21 @@ qint64 overrideKey(int channel, const QDate& day)
     return (qint64(channel) << 40) | (day.toJulianDay() & ((qint64(1) << 40) - 1));
 }
 
+// Calendar fields in their order of weight: compares as the times do, without a date
+// conversion (a day's search may sort and filter thousands of segments).
+qint64 orderKey(const KVAdapterTime& t)
+{
+    return (qint64(t.year) << 40) | (qint64(t.month) << 32) | (qint64(t.day) << 24) | (qint64(t.hour) << 16)
+        | (qint64(t.minute) << 8) | qint64(t.second);
+}
+
 bool startsBefore(const KVRecordSegment& a, const KVRecordSegment& b)
 {
-    const qint64 sa = KVSimRecordingPlan::deviceTime(a.start);
-    const qint64 sb = KVSimRecordingPlan::deviceTime(b.start);
+    const qint64 sa = orderKey(a.start);
+    const qint64 sb = orderKey(b.start);
     if (sa != sb)
         return sa < sb;
-    return KVSimRecordingPlan::deviceTime(a.end) < KVSimRecordingPlan::deviceTime(b.end);
+    return orderKey(a.end) < orderKey(b.end);
 }
 
 bool typeMatches(qint32 type, qint32 mask)
@@ -150,7 +158,8 @@ bool typeMatches(qint32 type, qint32 mask)
 
 // --- The plan -----------------------------------------------------------------------------------
 
-bool KVSimRecordingPlan::parse(const QJsonValue& value, int channels, KVSimRecordingPlan* plan, QString* problem)
+bool KVSimRecordingPlan::parse(
+    const QJsonValue& value, int channels, KVSimRecordingPlan* plan, QString* problem)
 {
     const QString path = QStringLiteral("recordings");
     if (!value.isObject()) {
@@ -236,8 +245,8 @@ bool KVSimRecordingPlan::parse(const QJsonValue& value, int channels, KVSimRecor
 
 qint64 KVSimRecordingPlan::deviceTime(const KVAdapterTime& time)
 {
-    const QDateTime at(QDate(time.year, time.month, time.day), QTime(time.hour, time.minute, time.second),
-        Qt::UTC);
+    const QDateTime at(
+        QDate(time.year, time.month, time.day), QTime(time.hour, time.minute, time.second), Qt::UTC);
     return at.isValid() ? at.toMSecsSinceEpoch() * 1000 : 0;
 }
 
@@ -267,8 +276,11 @@ bool KVSimRecordingPlan::isValid(const KVAdapterTime& time)
 
 void KVSimRecordingPlan::setSegments(int channel, const QDate& day, const QList<KVRecordSegment>* segments)
 {
-    if (segments)
-        m_overrides.insert(overrideKey(channel, day), *segments);
+    if (segments) {
+        QList<KVRecordSegment> sorted = *segments;
+        std::stable_sort(sorted.begin(), sorted.end(), startsBefore);
+        m_overrides.insert(overrideKey(channel, day), sorted);
+    }
     else
         m_overrides.remove(overrideKey(channel, day));
 }
@@ -276,12 +288,10 @@ void KVSimRecordingPlan::setSegments(int channel, const QDate& day, const QList<
 QList<KVRecordSegment> KVSimRecordingPlan::segments(
     const QString& recorderId, int channel, const QDate& day, qint64 clockUs) const
 {
-    QList<KVRecordSegment> result;
     const auto found = m_overrides.constFind(overrideKey(channel, day));
     if (found != m_overrides.constEnd())
-        result = *found;
-    else
-        result = generate(recorderId, channel, day, clockUs);
+        return *found;
+    QList<KVRecordSegment> result = generate(recorderId, channel, day, clockUs);
     std::stable_sort(result.begin(), result.end(), startsBefore);
     return result;
 }
@@ -363,7 +373,8 @@ int KVAdapterCore::queryRecord(KVAdapterHandle connection, const KVRecordQuery* 
         if (!m_ready || !c || c->state != Connection::LoggedIn || !query->receiver)
             return KVAdapterFailure;
         const KVSimRecorder* r = recorder(c->recorderId);
-        if (!r || !r->up || !KVSimRecordingPlan::isValid(query->start) || !KVSimRecordingPlan::isValid(query->end))
+        if (!r || !r->up || !KVSimRecordingPlan::isValid(query->start)
+            || !KVSimRecordingPlan::isValid(query->end))
             return KVAdapterFailure;
         const QByteArray info = r->deviceInfoFor(r->account(c->user));
         quint32 playback = 0;
@@ -373,8 +384,8 @@ int KVAdapterCore::queryRecord(KVAdapterHandle connection, const KVRecordQuery* 
             return channel < 32 ? (playback & (1u << channel)) != 0 : playback == 0xFFFFFFFFu;
         };
         const qint64 clockUs = kvLocalWallClockUs() + r->clockOffsetUs;
-        const qint64 from = KVSimRecordingPlan::deviceTime(query->start);
-        const qint64 to = KVSimRecordingPlan::deviceTime(query->end);
+        const qint64 from = orderKey(query->start);
+        const qint64 to = orderKey(query->end);
         const QDate firstDay(query->start.year, query->start.month, query->start.day);
         const QDate lastDay(query->end.year, query->end.month, query->end.day);
         if (to < from || firstDay.daysTo(lastDay) >= QueryDayLimit)
@@ -390,8 +401,7 @@ int KVAdapterCore::queryRecord(KVAdapterHandle connection, const KVRecordQuery* 
                 const QList<KVRecordSegment> held = r->recordings.segments(r->id, channel, day, clockUs);
                 for (const KVRecordSegment& s : held) {
                     if (typeMatches(s.recordType, query->recordTypeMask)
-                        && KVSimRecordingPlan::deviceTime(s.end) >= from
-                        && KVSimRecordingPlan::deviceTime(s.start) <= to)
+                        && orderKey(s.end) >= from && orderKey(s.start) <= to)
                         found.append(s);
                 }
             }
@@ -411,7 +421,8 @@ int KVAdapterCore::queryRecord(KVAdapterHandle connection, const KVRecordQuery* 
             for (QDate day = firstDay; day <= lastDay; day = day.addDays(1)) {
                 bool held = false;
                 for (int channel : std::as_const(channels)) {
-                    const QList<KVRecordSegment> segments = r->recordings.segments(r->id, channel, day, clockUs);
+                    const QList<KVRecordSegment> segments
+                        = r->recordings.segments(r->id, channel, day, clockUs);
                     for (const KVRecordSegment& s : segments)
                         held = held || typeMatches(s.recordType, query->recordTypeMask);
                     if (held)
@@ -423,8 +434,9 @@ int KVAdapterCore::queryRecord(KVAdapterHandle connection, const KVRecordQuery* 
                 record.year = quint16(day.year());
                 record.month = quint8(day.month());
                 record.day = quint8(day.day());
-                post(target, new KVDeviceEvent(KVEventRecordDay, 0, target.context,
-                                 QByteArray(reinterpret_cast<const char*>(&record), sizeof record)));
+                post(target,
+                    new KVDeviceEvent(KVEventRecordDay, 0, target.context,
+                        QByteArray(reinterpret_cast<const char*>(&record), sizeof record)));
             }
             return KVAdapterSuccess;
         } else {
@@ -443,7 +455,8 @@ int KVAdapterCore::queryRecord(KVAdapterHandle connection, const KVRecordQuery* 
             KVDeviceEvent event(KVEventRecordSegment, 0, context, payload);
             QCoreApplication::sendEvent(receiver, &event);
         } else {
-            QCoreApplication::postEvent(receiver, new KVDeviceEvent(KVEventRecordSegment, 0, context, payload));
+            QCoreApplication::postEvent(
+                receiver, new KVDeviceEvent(KVEventRecordSegment, 0, context, payload));
         }
     }
     return KVAdapterSuccess;
@@ -475,7 +488,8 @@ namespace {
 
 qint64 packedTime(const KVAdapterTime& t)
 {
-    return ((((qint64(t.year) * 100 + t.month) * 100 + t.day) * 100 + t.hour) * 100 + t.minute) * 100 + t.second;
+    return ((((qint64(t.year) * 100 + t.month) * 100 + t.day) * 100 + t.hour) * 100 + t.minute) * 100
+        + t.second;
 }
 
 } // namespace

@@ -42,7 +42,8 @@ public:
 
     // The recordings of a channel and day in time order, as the recorder holds them while its
     // clock (device time, microseconds) reads clockUs.
-    QList<KVRecordSegment> segments(const QString& recorderId, int channel, const QDate& day, qint64 clockUs) const;
+    QList<KVRecordSegment> segments(
+        const QString& recorderId, int channel, const QDate& day, qint64 clockUs) const;
 
     // Segments a test put on a channel's day (an empty list: the day holds nothing); null
     // restores the generated ones.
@@ -57,7 +58,8 @@ public:
     static bool isValid(const KVAdapterTime& time);
 
 private:
-    QList<KVRecordSegment> generate(const QString& recorderId, int channel, const QDate& day, qint64 clockUs) const;
+    QList<KVRecordSegment> generate(
+        const QString& recorderId, int channel, const QDate& day, qint64 clockUs) const;
     void appendPieces(QList<KVRecordSegment>& out, const QDate& day, int from, int to, int type) const;
 
     bool m_described = false;

@@ -12,11 +12,11 @@
 
 #include <QByteArray>
 #include <QDate>
-#include <QTime>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 namespace KVAdapterControl {
 

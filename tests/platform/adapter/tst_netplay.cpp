@@ -71,6 +71,7 @@ class TileSink : public QObject
 {
 public:
     QList<int> codes; // 1005
+    QList<void*> objects; // of each 1005
     QList<quint32> pictureFlags; // 1009
     QImage lastPicture;
 
@@ -82,6 +83,7 @@ protected:
             lastPicture = picture->GetImage();
         } else if (auto* e = dynamic_cast<KVDeviceEvent*>(event); e && int(e->type()) == KVEventPlayInfo) {
             codes.append(e->code());
+            objects.append(e->object());
         }
     }
 };
@@ -167,8 +169,8 @@ private slots:
 
 private:
     KVAdapterHandle connect(const QByteArray& user = "admin", const QByteArray& password = "pw");
-    KVAdapterHandle play(KVAdapterHandle connection, int channel, QObject* receiver, QWidget* surface = nullptr,
-        int typeMask = -1, const QDate& day = Day);
+    KVAdapterHandle play(KVAdapterHandle connection, int channel, QObject* receiver,
+        QWidget* surface = nullptr, int typeMask = -1, const QDate& day = Day);
     void putSegments(const QList<QPair<QTime, QTime>>& spans, int channel = 0);
 
     std::vector<std::unique_ptr<ConnectionSink>> m_sinks;
@@ -221,8 +223,8 @@ KVAdapterHandle tst_NetPlay::connect(const QByteArray& user, const QByteArray& p
     return loggedIn ? connection : nullptr;
 }
 
-KVAdapterHandle tst_NetPlay::play(
-    KVAdapterHandle connection, int channel, QObject* receiver, QWidget* surface, int typeMask, const QDate& day)
+KVAdapterHandle tst_NetPlay::play(KVAdapterHandle connection, int channel, QObject* receiver,
+    QWidget* surface, int typeMask, const QDate& day)
 {
     KVRecordPlayRequest request {};
     request.channel = channel;
@@ -380,6 +382,7 @@ void tst_NetPlay::endOfTheDayIsPostedOnce()
     QVERIFY(handle);
     guard.plays.emplace_back(connection, handle);
     QTRY_COMPARE(tile.codes, QList<int>({ int(KVPlayInfoEnd) }));
+    QCOMPARE(tile.objects.value(0), static_cast<void*>(&tile));
     QVERIFY(!QTest::qWaitFor([&tile]() { return tile.codes.size() > 1; }, 300));
     // A reposition brings the stream back; its end is told again.
     KVRepositionPair pair { adapterTime(Day, QTime(23, 59, 58)), adapterTime(Day, QTime(23, 59, 59)) };

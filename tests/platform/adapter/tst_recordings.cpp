@@ -53,8 +53,8 @@ KVAdapterTime adapterTime(const QDate& day, int hour, int minute, int second)
 
 bool sameSegment(const KVRecordSegment& a, const KVRecordSegment& b)
 {
-    return std::memcmp(&a.start, &b.start, sizeof a.start) == 0 && std::memcmp(&a.end, &b.end, sizeof a.end) == 0
-        && a.recordType == b.recordType && a.size == b.size;
+    return std::memcmp(&a.start, &b.start, sizeof a.start) == 0
+        && std::memcmp(&a.end, &b.end, sizeof a.end) == 0 && a.recordType == b.recordType && a.size == b.size;
 }
 
 class ConnectionSink : public QObject
@@ -122,7 +122,8 @@ private slots:
     void everyDemoRecorderHoldsRecordingsToday();
 
 private:
-    KVAdapterHandle connect(const QByteArray& host, const QByteArray& user = "admin", const QByteArray& password = "pw");
+    KVAdapterHandle connect(
+        const QByteArray& host, const QByteArray& user = "admin", const QByteArray& password = "pw");
     static int query(KVAdapterHandle connection, int kind, int channel, const QDate& first, const QDate& last,
         int typeMask, QObject* receiver);
 
@@ -146,7 +147,8 @@ void tst_Recordings::cleanup()
     m_sinks.clear();
 }
 
-KVAdapterHandle tst_Recordings::connect(const QByteArray& host, const QByteArray& user, const QByteArray& password)
+KVAdapterHandle tst_Recordings::connect(
+    const QByteArray& host, const QByteArray& user, const QByteArray& password)
 {
     auto sink = std::make_unique<ConnectionSink>();
     KVConnectionRequest request {};
@@ -168,8 +170,8 @@ KVAdapterHandle tst_Recordings::connect(const QByteArray& host, const QByteArray
     return loggedIn ? connection : nullptr;
 }
 
-int tst_Recordings::query(KVAdapterHandle connection, int kind, int channel, const QDate& first, const QDate& last,
-    int typeMask, QObject* receiver)
+int tst_Recordings::query(KVAdapterHandle connection, int kind, int channel, const QDate& first,
+    const QDate& last, int typeMask, QObject* receiver)
 {
     KVRecordQuery request {};
     request.kind = kind;
@@ -332,7 +334,9 @@ void tst_Recordings::monthQueryMarksExactlyTheDaysWithRecordings()
     expected.remove(QDate(2024, 2, 10));
 
     RecordSink sink;
-    QCOMPARE(query(connection, KVRecordQueryMonth, 0, QDate(2024, 2, 1), QDate(2024, 2, 29), KVRecordTypeAll, &sink), 0);
+    QCOMPARE(query(connection, KVRecordQueryMonth, 0, QDate(2024, 2, 1), QDate(2024, 2, 29), KVRecordTypeAll,
+                 &sink),
+        0);
     // Posted, not sent in the call.
     QVERIFY(sink.days.isEmpty());
     QTRY_COMPARE(sink.days.size(), expected.size());
@@ -342,7 +346,9 @@ void tst_Recordings::monthQueryMarksExactlyTheDaysWithRecordings()
 
     // A channel that records nothing marks no day.
     RecordSink none;
-    QCOMPARE(query(connection, KVRecordQueryMonth, 3, QDate(2024, 2, 1), QDate(2024, 2, 29), KVRecordTypeAll, &none), 0);
+    QCOMPARE(query(connection, KVRecordQueryMonth, 3, QDate(2024, 2, 1), QDate(2024, 2, 29), KVRecordTypeAll,
+                 &none),
+        0);
     QVERIFY(!QTest::qWaitFor([&none]() { return !none.days.isEmpty(); }, 100));
 }
 
@@ -447,16 +453,24 @@ void tst_Recordings::unreadableRecordingDescriptionKeepsThePreviousFleet_data()
 {
     QTest::addColumn<QString>("recordings");
     QTest::addColumn<QString>("field");
-    QTest::newRow("not an object") << R"("yes")" << "recordings";
-    QTest::newRow("days zero") << R"({"days": 0})" << "recordings.days";
-    QTest::newRow("file length as text") << R"({"fileMinutes": "60"})" << "recordings.fileMinutes";
-    QTest::newRow("channel beyond the count") << R"({"channels": [0, 9]})" << "recordings.channels[1]";
-    QTest::newRow("event without a list") << R"({"events": {"type": 2}})" << "recordings.events";
-    QTest::newRow("event type zero") << R"({"events": [{"type": 0}]})" << "recordings.events[0].type";
-    QTest::newRow("gap backwards") << R"({"gaps": [{"from": "05:00", "to": "04:00"}]})" << "recordings.gaps[0].to";
+    QTest::newRow("not an object") << R"("yes")"
+                                   << "recordings";
+    QTest::newRow("days zero") << R"({"days": 0})"
+                               << "recordings.days";
+    QTest::newRow("file length as text") << R"({"fileMinutes": "60"})"
+                                         << "recordings.fileMinutes";
+    QTest::newRow("channel beyond the count") << R"({"channels": [0, 9]})"
+                                              << "recordings.channels[1]";
+    QTest::newRow("event without a list") << R"({"events": {"type": 2}})"
+                                          << "recordings.events";
+    QTest::newRow("event type zero") << R"({"events": [{"type": 0}]})"
+                                     << "recordings.events[0].type";
+    QTest::newRow("gap backwards") << R"({"gaps": [{"from": "05:00", "to": "04:00"}]})"
+                                   << "recordings.gaps[0].to";
     QTest::newRow("gap time unreadable") << R"({"gaps": [{"from": "5h", "to": "06:00"}]})"
                                          << "recordings.gaps[0].from";
-    QTest::newRow("empty day negative") << R"({"emptyDays": [-1]})" << "recordings.emptyDays[0]";
+    QTest::newRow("empty day negative") << R"({"emptyDays": [-1]})"
+                                        << "recordings.emptyDays[0]";
 }
 
 void tst_Recordings::unreadableRecordingDescriptionKeepsThePreviousFleet()
@@ -487,7 +501,8 @@ void tst_Recordings::everyDemoRecorderHoldsRecordingsToday()
     for (const QString& id : ids) {
         // Early in the day a recorder whose files are long may not have closed one yet: look at
         // yesterday as well.
-        const QDate today = QDateTime::fromMSecsSinceEpoch(KVAdapterControl::recorderClock(id) / 1000, Qt::UTC).date();
+        const QDate today
+            = QDateTime::fromMSecsSinceEpoch(KVAdapterControl::recorderClock(id) / 1000, Qt::UTC).date();
         const bool holds = !KVAdapterControl::recordings(id, 0, today).isEmpty()
             || !KVAdapterControl::recordings(id, 0, today.addDays(-1)).isEmpty();
         QVERIFY2(holds, qPrintable(id));
