@@ -24,7 +24,7 @@ public:
     static QString snapshotPathForRecord(const QString& recordPath);
 
     // Device time (microseconds whose UTC breakdown is the recorder's wall clock) and back; the
-    // date-time carries the UTC spec and is rounded to the nearest second.
+    // date-time carries Qt::UTC and is rounded to the nearest second.
     static QDateTime microsecondsToDateTime(qint64 microseconds);
     static qint64 dateTimeToMicroseconds(QDateTime time);
 

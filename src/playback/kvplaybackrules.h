@@ -64,7 +64,7 @@ public:
 
     // The played time of the library (microseconds whose UTC breakdown is the recorder's wall
     // clock) rounded to the second; null for 0, which means nothing has been shown yet. The
-    // result carries the UTC spec, and its date and time are used as they stand: no time-zone
+    // result carries Qt::UTC, and its date and time are used as they stand: no time-zone
     // conversion.
     static QDateTime playedDateTime(quint64 microseconds);
     // "yyyy-MM-dd hh:mm:ss" of a played time; empty for 0.
