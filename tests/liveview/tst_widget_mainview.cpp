@@ -81,6 +81,7 @@ private Q_SLOTS:
     void remoteConfigurationChecksRightsAndState();
     void dateShowsTextsOfMonthAndWeekday_data();
     void dateShowsTextsOfMonthAndWeekday();
+    void demoFleetAsANewUserUsesIt();
 
 private:
     bool start(const QList<Recorder>& recorders, bool oneGroup = false);
@@ -500,6 +501,69 @@ void tst_Widget_MainView::dateShowsTextsOfMonthAndWeekday()
     QCOMPARE(widget.findChild<QLabel*>(QStringLiteral("m_pDateweek"))->text(), text(weekday));
     QCOMPARE(widget.findChild<QLabel*>(QStringLiteral("m_pDateday"))->text(), QString::number(date.day()));
     QCOMPARE(widget.findChild<QLabel*>(QStringLiteral("m_pDateyear"))->text(), QString::number(date.year()));
+}
+
+// The demo fleet laid out beside the program, used as a new user would: a channel opened from
+// the tree, all channels of another device opened, a stream changed, the page's tour started and
+// a talk begun. With KV_SHOT_DIR set, the page is saved there as a picture.
+void tst_Widget_MainView::demoFleetAsANewUserUsesIt()
+{
+    QFile demo(QDir(KvTest::programFolder()).filePath(QStringLiteral("kvfleet.json")));
+    QVERIFY(demo.open(QIODevice::ReadOnly));
+    QString error;
+    QVERIFY2(m_client.start(demo.readAll(),
+                 { { "dvr-older-4", "192.168.1.21", "admin", "shop1234", 4 },
+                     { "dvr-analytics-8", "192.168.1.24", "admin", "park2468", 8 } },
+                 &error, true),
+        qPrintable(error));
+    QVERIFY(m_client.waitReady(0));
+    QVERIFY(m_client.waitReady(1));
+    m_page = addPage();
+    QVERIFY(m_page);
+    m_page->resize(1100, 700);
+    m_page->groupTree()->expandAll();
+
+    // Open from the tree, then every channel of the other device.
+    KVGroupChannel* shopChannel = m_client.channel(0, 1);
+    m_page->syncCurrentVideo(indexOf(shopChannel));
+    m_page->doTreeItemDoubleClicked(indexOf(shopChannel));
+    QCOMPARE(m_page->videoScreen()->getOpenedVideoCount(), 1);
+    pick(m_page, m_client.groupDevice(1));
+    m_page->groupTree()->action(MainViewTree::DeviceOpenAll)->trigger();
+    QCOMPARE(m_page->layoutIndex(), 3);
+    // The shop channel stays open beside the eight.
+    QTRY_COMPARE(m_page->videoScreen()->getOpenedVideoCount(), 9);
+
+    // Sub stream for one open channel restarts its tile with it.
+    KVGroupChannel* parkChannel = m_client.channel(1, 0);
+    parkChannel->StreamType = 0;
+    PreviewVideo* parkTile = PreviewRegistry::findPreview(parkChannel);
+    QVERIFY(parkTile);
+    pick(m_page, parkChannel);
+    m_page->groupTree()->action(MainViewTree::ChannelSubStream)->trigger();
+    QCOMPARE(parkTile->stream(), 1);
+
+    // The page's tour and a talk with the shop recorder.
+    m_page->screenSwitchMenu()->findChild<QPushButton*>(QStringLiteral("mSoleApply"))->click();
+    for (int i = 0; i < 5; ++i)
+        m_page->screenSwitchMenu()->processSoleScreenSwitch();
+    pick(m_page, m_client.groupDevice(0));
+    m_page->groupTree()->action(MainViewTree::DeviceTalk)->trigger();
+    QVERIFY(m_client.groupDevice(0)->device()->talkHandle);
+    QVERIFY(LiveGrid::takeNotes().isEmpty());
+
+    m_page->videoScreen()->setSelectedVideo(parkTile->videoFrame());
+    for (PreviewVideoFrame* frame : m_page->videoScreen()->videos()) {
+        if (frame->previewVideo() && frame->channel())
+            QTRY_VERIFY(previewFrameCount(frame->previewVideo()->port()) > 1);
+    }
+    const QString shots = qEnvironmentVariable("KV_SHOT_DIR");
+    if (!shots.isEmpty())
+        QVERIFY(m_page->grab().save(QDir(shots).filePath(QStringLiteral("h9-liveview-page.png"))));
+    // Selecting the tile took the tree to its channel; the talk is stopped from its device.
+    pick(m_page, m_client.groupDevice(0));
+    m_page->devDualTalk(true);
+    QVERIFY(!m_client.groupDevice(0)->device()->talkHandle);
 }
 
 QTEST_MAIN(tst_Widget_MainView)

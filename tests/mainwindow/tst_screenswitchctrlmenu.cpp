@@ -418,7 +418,9 @@ void tst_ScreenSwitchCtrlMenu::showRefreshesControlsFromState()
     QCOMPARE(menu.objectName(), QStringLiteral("screenSwitchCtrlMenu"));
     QCOMPARE(c.soleSlider->objectName(), QStringLiteral("screenSwitchSlider"));
     QVERIFY(menu.windowFlags() & Qt::Popup);
-    menu.grab().save(QStringLiteral("/work/shots/h9-screenswitchmenu.png"));
+    const QString shots = qEnvironmentVariable("KV_SHOT_DIR");
+    if (!shots.isEmpty())
+        QVERIFY(menu.grab().save(QDir(shots).filePath(QStringLiteral("h9-screenswitchmenu.png"))));
     menu.hide();
 }
 
