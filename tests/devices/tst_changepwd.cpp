@@ -105,6 +105,8 @@ private slots:
     void changeWorksAtNextLoginForBothPasswordFields_data();
     void changeWorksAtNextLoginForBothPasswordFields();
     void onlyTheFirstAccountChanges();
+    void passwordBeyondTheFieldIsCutToWholeCharacters_data();
+    void passwordBeyondTheFieldIsCutToWholeCharacters();
     void failedExchangeEndsWithoutCopy_data();
     void failedExchangeEndsWithoutCopy();
     void cancelEndsWithNothingAndClearsTheEdits();
@@ -307,6 +309,36 @@ void tst_ChangePwd::onlyTheFirstAccountChanges()
     QVERIFY(acceptsPassword("short", "admin", kFresh.toUtf8()));
     QVERIFY(acceptsPassword("short", "guard", "Guard1"));
     QVERIFY(!acceptsPassword("short", "guard", kFresh.toUtf8()));
+}
+
+void tst_ChangePwd::passwordBeyondTheFieldIsCutToWholeCharacters_data()
+{
+    QTest::addColumn<QString>("recorder");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("held");
+    // Eight bytes in UTF-8: a, two three-byte signs, b.
+    const QString typed = QString::fromUtf8("a\xe2\x82\xac\xe2\x82\xac"
+                                            "b");
+    // A short field holds six bytes: both sides keep what fits in whole characters.
+    QTest::newRow("short field") << "short" << typed << typed.left(2);
+    QTest::newRow("long field") << "long" << typed << typed;
+}
+
+void tst_ChangePwd::passwordBeyondTheFieldIsCutToWholeCharacters()
+{
+    QFETCH(QString, recorder);
+    QFETCH(QString, typed);
+    QFETCH(QString, held);
+    Widget_ChangePwd body(device(recorder));
+    QSignalSpy done(&body, &Widget_DialogBase::doneRequest);
+    edit(&body, 0)->setText(typed);
+    edit(&body, 1)->setText(typed);
+    body.OnModifyPwd();
+    QCOMPARE(done.size(), 1);
+    std::unique_ptr<KVDevice> copy(qobject_cast<KVDevice*>(done.at(0).at(1).value<QObject*>()));
+    QVERIFY(copy);
+    QCOMPARE(copy->Password, held);
+    QVERIFY(acceptsPassword(recorder, "admin", held.toUtf8()));
 }
 
 void tst_ChangePwd::failedExchangeEndsWithoutCopy_data()

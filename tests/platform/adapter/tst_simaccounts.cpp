@@ -234,10 +234,9 @@ void tst_SimAccounts::passwordInTheSelectedPairTakesEffectAtNextLogin()
     if (recorder == QLatin1String("short"))
         QVERIFY(acceptsPassword(recorder, "guard", "Guard1"));
     // A change ends the account's sessions, as the recorder would.
-    if (applies)
-        QTRY_VERIFY(session.sink.codes.contains(KVConnLostAfterPasswordChange));
-    else
-        QVERIFY(!session.sink.codes.contains(KVConnLostAfterPasswordChange));
+    const auto dropped = [&session] { return session.sink.codes.contains(KVConnLostAfterPasswordChange); };
+    // Without a change no drop comes: waited for with a bound.
+    QCOMPARE(QTest::qWaitFor(dropped, applies ? 5000 : 200), applies);
 
     Session withNew(recorder, "admin", fresh);
     QCOMPARE(withNew.loginAnswer(), int(applies ? KVConnLoggedIn : KVConnLoginRefused));
@@ -280,7 +279,8 @@ void tst_SimAccounts::refusedListChangesNothing()
     QVERIFY(acceptsPassword("short", "admin", "482913"));
     QVERIFY(!acceptsPassword("short", "admin", "Nw4567"));
     QCOMPARE(accountRecords("short"), before);
-    QVERIFY(!session.sink.codes.contains(KVConnLostAfterPasswordChange));
+    QVERIFY(!QTest::qWaitFor(
+        [&session] { return session.sink.codes.contains(KVConnLostAfterPasswordChange); }, 200));
 }
 
 void tst_SimAccounts::emptyPasswordKeepsItAndOtherBytesAreKept()
