@@ -122,7 +122,8 @@ Widget_MainView::Widget_MainView(QWidget* parent)
     m_pBtnVolume->setEnabled(false);
     m_pVideoModeSwitch->hide();
 
-    connect(m_pVideoModeSwitch, &QToolButton::clicked, m_pVideoScreen, &KVVideoScreen::doVideoModeSwicthClicked);
+    connect(
+        m_pVideoModeSwitch, &QToolButton::clicked, m_pVideoScreen, &KVVideoScreen::doVideoModeSwicthClicked);
     connect(m_pBtnFullScreen, &QToolButton::clicked, m_pVideoScreen, &KVVideoScreen::dofullOrRestoreScreen);
     connect(m_pBtnLayout, &QToolButton::clicked, this, &Widget_MainView::showLayoutMenu);
     connect(m_pBtnStopAll, &QToolButton::clicked, m_pVideoScreen, &KVVideoScreen::stopAllPreview);
@@ -133,13 +134,17 @@ Widget_MainView::Widget_MainView(QWidget* parent)
     connect(m_pBtnAutoSwitchScreen, &QToolButton::clicked, this, &Widget_MainView::showScreenAutoSwitchMenu);
     connect(m_pBtnVolume, &QToolButton::clicked, this, &Widget_MainView::doSoundButtonClicked);
     connect(m_pBtnShow, &QPushButton::clicked, this, &Widget_MainView::showGroupList);
-    connect(m_pLayoutMenu, &Widget_MainView_LayoutMenu::currentIndexChanged, this, &Widget_MainView::switchScreenLayout);
-    connect(m_pVideoScreen, &KVVideoScreen::syncGroupTreeRequest, this, &Widget_MainView::doSyncCurrentTreeIndex);
-    connect(m_pVideoScreen, &KVVideoScreen::curVideoStatusChanged, this, &Widget_MainView::doCurVideoStatusChanged);
+    connect(m_pLayoutMenu, &Widget_MainView_LayoutMenu::currentIndexChanged, this,
+        &Widget_MainView::switchScreenLayout);
+    connect(
+        m_pVideoScreen, &KVVideoScreen::syncGroupTreeRequest, this, &Widget_MainView::doSyncCurrentTreeIndex);
+    connect(m_pVideoScreen, &KVVideoScreen::curVideoStatusChanged, this,
+        &Widget_MainView::doCurVideoStatusChanged);
     connect(m_pVideoScreen, &KVVideoScreen::updatePageInfoRequest, mInfoLabel, &QLabel::setText);
     connect(m_pScreenSwitchMenu, &ScreenSwitchCtrlMenu::autoSwitchScreenRequest, m_pVideoScreen,
         &KVVideoScreen::nextScreenPage);
-    connect(m_pScreenSwitchMenu, &ScreenSwitchCtrlMenu::updateRemainTicksRequest, mRemainTicksLabel, &QLabel::setText);
+    connect(m_pScreenSwitchMenu, &ScreenSwitchCtrlMenu::updateRemainTicksRequest, mRemainTicksLabel,
+        &QLabel::setText);
     connectTree();
 
     m_pVideoModeSwitch->setToolTip(KVLanguage::text(1821));
@@ -214,7 +219,8 @@ void Widget_MainView::buildForm()
     m_pBtnCapture = addToolButton(QStringLiteral("m_pBtnCapture"), "playback-capture", large);
     m_pBtnPrve = addToolButton(QStringLiteral("m_pBtnPrve"), "playback-back-show", large);
     m_pBtnNext = addToolButton(QStringLiteral("m_pBtnNext"), "playback-forward-show", large);
-    m_pBtnAutoSwitchScreen = addToolButton(QStringLiteral("m_pBtnAutoSwitchScreen"), "auto-switch-screen", small);
+    m_pBtnAutoSwitchScreen
+        = addToolButton(QStringLiteral("m_pBtnAutoSwitchScreen"), "auto-switch-screen", small);
     m_pBtnVolume = addToolButton(QStringLiteral("m_pBtnVolume"), "playback-sound_off", large);
     for (QToolButton* button : { m_pVideoModeSwitch, m_pBtnFullScreen, m_pBtnLayout, m_pBtnStopAll,
              m_pBtnRecording, m_pBtnCapture, m_pBtnPrve, m_pBtnNext, m_pBtnAutoSwitchScreen, m_pBtnVolume })
@@ -228,8 +234,9 @@ void Widget_MainView::buildForm()
     bar->addItem(new QSpacerItem(20, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
     mInfoLabel = new QLabel(m_pControlBar);
     mInfoLabel->setObjectName(QStringLiteral("mInfoLabel"));
-    mInfoLabel->setStyleSheet(QStringLiteral("QLabel {\n\tcolor: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-                                             "stop:0 #d0d0d0, stop:1 #909090);\n\tfont: 75 11pt \"Century\";\n}"));
+    mInfoLabel->setStyleSheet(
+        QStringLiteral("QLabel {\n\tcolor: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                       "stop:0 #d0d0d0, stop:1 #909090);\n\tfont: 75 11pt \"Century\";\n}"));
     bar->addWidget(mInfoLabel);
     bar->addItem(new QSpacerItem(100, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     box->addWidget(m_pControlBar);
@@ -362,8 +369,9 @@ void Widget_MainView::updateSoundButton()
     PreviewVideoFrame* frame = m_pVideoScreen->selectedVideo();
     if (!frame || !frame->channel() || !frame->previewVideo())
         return;
-    m_pBtnVolume->setIcon(QIcon(Model_ServiceLocator::iconPath(
-        frame->previewVideo()->isSoundOn() ? QStringLiteral("playback-sound_on") : QStringLiteral("playback-sound_off"))));
+    m_pBtnVolume->setIcon(QIcon(Model_ServiceLocator::iconPath(frame->previewVideo()->isSoundOn()
+            ? QStringLiteral("playback-sound_on")
+            : QStringLiteral("playback-sound_off"))));
 }
 
 // --- Popups and the tree ------------------------------------------------------------------------
@@ -399,7 +407,8 @@ void Widget_MainView::showGroupList()
 {
     const bool shown = !m_pGroupTree->isHidden();
     m_pGroupTree->setVisible(!shown);
-    m_pBtnShow->setIcon(QIcon(Model_ServiceLocator::iconPath(shown ? QStringLiteral("show") : QStringLiteral("hide"))));
+    m_pBtnShow->setIcon(
+        QIcon(Model_ServiceLocator::iconPath(shown ? QStringLiteral("show") : QStringLiteral("hide"))));
 }
 
 QModelIndex Widget_MainView::currentIndex() const
@@ -607,20 +616,68 @@ void Widget_MainView::changeGroupStream(int stream)
     }
 }
 
-void Widget_MainView::mainStream() { changeStream(nullptr, MainStreamKind); }
-void Widget_MainView::subStream() { changeStream(nullptr, SubStreamKind); }
-void Widget_MainView::mobileStream() { changeStream(nullptr, MobileStreamKind); }
-void Widget_MainView::mainStream(KVGroupChannel* channel) { if (channel) changeStream(channel, MainStreamKind); }
-void Widget_MainView::subStream(KVGroupChannel* channel) { if (channel) changeStream(channel, SubStreamKind); }
-void Widget_MainView::mobileStream(KVGroupChannel* channel) { if (channel) changeStream(channel, MobileStreamKind); }
-void Widget_MainView::mainStreamAll1() { changeDeviceStream(nullptr, MainStreamKind); }
-void Widget_MainView::subStreamAll1() { changeDeviceStream(nullptr, SubStreamKind); }
-void Widget_MainView::mobileStreamAll1() { changeDeviceStream(nullptr, MobileStreamKind); }
-void Widget_MainView::mainStreamAll1(KVGroupDevice* groupDevice) { if (groupDevice) changeDeviceStream(groupDevice, MainStreamKind); }
-void Widget_MainView::subStreamAll1(KVGroupDevice* groupDevice) { if (groupDevice) changeDeviceStream(groupDevice, SubStreamKind); }
-void Widget_MainView::mobileStreamAll1(KVGroupDevice* groupDevice) { if (groupDevice) changeDeviceStream(groupDevice, MobileStreamKind); }
-void Widget_MainView::mainStreamAll() { changeGroupStream(MainStreamKind); }
-void Widget_MainView::subStreamAll() { changeGroupStream(SubStreamKind); }
+void Widget_MainView::mainStream()
+{
+    changeStream(nullptr, MainStreamKind);
+}
+void Widget_MainView::subStream()
+{
+    changeStream(nullptr, SubStreamKind);
+}
+void Widget_MainView::mobileStream()
+{
+    changeStream(nullptr, MobileStreamKind);
+}
+void Widget_MainView::mainStream(KVGroupChannel* channel)
+{
+    if (channel)
+        changeStream(channel, MainStreamKind);
+}
+void Widget_MainView::subStream(KVGroupChannel* channel)
+{
+    if (channel)
+        changeStream(channel, SubStreamKind);
+}
+void Widget_MainView::mobileStream(KVGroupChannel* channel)
+{
+    if (channel)
+        changeStream(channel, MobileStreamKind);
+}
+void Widget_MainView::mainStreamAll1()
+{
+    changeDeviceStream(nullptr, MainStreamKind);
+}
+void Widget_MainView::subStreamAll1()
+{
+    changeDeviceStream(nullptr, SubStreamKind);
+}
+void Widget_MainView::mobileStreamAll1()
+{
+    changeDeviceStream(nullptr, MobileStreamKind);
+}
+void Widget_MainView::mainStreamAll1(KVGroupDevice* groupDevice)
+{
+    if (groupDevice)
+        changeDeviceStream(groupDevice, MainStreamKind);
+}
+void Widget_MainView::subStreamAll1(KVGroupDevice* groupDevice)
+{
+    if (groupDevice)
+        changeDeviceStream(groupDevice, SubStreamKind);
+}
+void Widget_MainView::mobileStreamAll1(KVGroupDevice* groupDevice)
+{
+    if (groupDevice)
+        changeDeviceStream(groupDevice, MobileStreamKind);
+}
+void Widget_MainView::mainStreamAll()
+{
+    changeGroupStream(MainStreamKind);
+}
+void Widget_MainView::subStreamAll()
+{
+    changeGroupStream(SubStreamKind);
+}
 
 // --- Two-way talk -------------------------------------------------------------------------------
 

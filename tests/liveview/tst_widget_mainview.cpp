@@ -240,7 +240,8 @@ void tst_Widget_MainView::streamChange()
     }
     channel->StreamType = 0;
     pick(m_page, channel);
-    const MainViewTree::Entry entry = stream == 1 ? MainViewTree::ChannelSubStream : MainViewTree::ChannelMobileStream;
+    const MainViewTree::Entry entry
+        = stream == 1 ? MainViewTree::ChannelSubStream : MainViewTree::ChannelMobileStream;
     m_page->groupTree()->action(entry)->trigger();
     const QStringList notes = LiveGrid::takeNotes();
     if (refusal) {
@@ -282,8 +283,9 @@ void tst_Widget_MainView::streamNotStoredStillRestartsTheTile()
     {
         KVDatabase db;
         QSqlQuery query(db);
-        QVERIFY(query.exec(QStringLiteral("CREATE TRIGGER refuse_channel_update BEFORE UPDATE ON TGroupChannel "
-                                          "BEGIN SELECT RAISE(FAIL, 'refused'); END")));
+        QVERIFY(
+            query.exec(QStringLiteral("CREATE TRIGGER refuse_channel_update BEFORE UPDATE ON TGroupChannel "
+                                      "BEGIN SELECT RAISE(FAIL, 'refused'); END")));
     }
     clearCalls();
     m_page->subStream(channel);
@@ -386,7 +388,8 @@ void tst_Widget_MainView::deviceTimeForAGroup()
     const QDateTime after = QDateTime::currentDateTime();
     QCOMPARE(LiveGrid::takeNotes(), QStringList({ text(645), text(645) }));
     // The recorders now keep the PC's local wall clock.
-    const auto wall = [](const QDateTime& t) { return QDateTime(t.date(), t.time(), Qt::UTC).toSecsSinceEpoch(); };
+    const auto wall
+        = [](const QDateTime& t) { return QDateTime(t.date(), t.time(), Qt::UTC).toSecsSinceEpoch(); };
     for (const char* id : { "nvr", "dvr" }) {
         const qint64 set = recorderClock(QString::fromLatin1(id)) / 1000000;
         QVERIFY2(set >= wall(before) - 1 && set <= wall(after) + 2, id);
@@ -460,6 +463,7 @@ void tst_Widget_MainView::viewStateRoundTrip()
 void tst_Widget_MainView::remoteConfigurationChecksRightsAndState()
 {
     QVERIFY(start({ kNvr }));
+    clearCalls();
     QList<KVDevice*> opened;
     Widget_MainView::setRemoteConfigOpener([&opened](KVDevice* device) { opened << device; });
     KVGroupDevice* a = m_client.groupDevice(0);
@@ -478,6 +482,19 @@ void tst_Widget_MainView::remoteConfigurationChecksRightsAndState()
     m_page->remoteConfig();
     QCOMPARE(opened.size(), 1);
     a->setVirtual(false);
+
+    // The rights are asked when the entry runs: another user without them gets nothing, though
+    // the page and its menus were made for the first one.
+    auto* plain = new KVUser;
+    plain->ID = 99;
+    plain->Type = KVUserType_Operator;
+    Model_ServiceLocator::setCurUser(plain);
+    pick(m_page, a);
+    m_page->remoteConfig();
+    QCOMPARE(opened.size(), 1);
+    m_page->devDualTalk(true);
+    QVERIFY(!a->device()->talkHandle);
+    QCOMPARE(callsOf(QStringLiteral("QKVAdapterStartDualtalk")).size(), 0);
 }
 
 void tst_Widget_MainView::dateShowsTextsOfMonthAndWeekday_data()
