@@ -8,6 +8,7 @@
 #include "kvadapterlogging.h"
 #include "kvparamstore.h"
 #include "kvsimaccounts.h" // recorder accounts (505)
+#include "kvsimtalk.h" // date-time record form (524)
 
 #include <QDateTime>
 #include <QHash>
@@ -90,6 +91,7 @@ void kvParamForget()
 {
     QMutexLocker locker(&g_lock);
     g_colours.clear();
+    KVSimTalk::forget(); // date-time record form (524)
 }
 
 int QKVAdapterQueryParamEx(KVAdapterHandle connection, const ParamRequest* request)
@@ -107,6 +109,12 @@ int QKVAdapterQueryParamEx(KVAdapterHandle connection, const ParamRequest* reque
     if (request->paramId == ServedDateTime && request->header && request->headerSize > 0) {
         KVDateTimeRecord record;
         fillDateTime(&record, core.recorderClock(recorder));
+        // Older recorders answer the 72-byte form (524)
+        if (KVSimTalk::answersOldDateTimeForm(recorder)) {
+            record.size = DateTimeOldSize;
+            std::memcpy(request->header, &record, size_t(qMin<qint32>(request->headerSize, DateTimeOldSize)));
+            return KVAdapterSuccess;
+        }
         std::memcpy(request->header, &record, size_t(qMin<qint32>(request->headerSize, sizeof(record))));
         return KVAdapterSuccess;
     }
@@ -186,6 +194,9 @@ int QKVAdapterSetParam(KVAdapterHandle connection, const ParamSetRequest* reques
         quint32 size = 0;
         std::memcpy(&size, request->header, sizeof(size));
         if (size != DateTimeSize && size != DateTimeOldSize)
+            return KVAdapterFailure;
+        // An older recorder knows only the 72-byte form (524)
+        if (KVSimTalk::answersOldDateTimeForm(recorder) && size != DateTimeOldSize)
             return KVAdapterFailure;
         KVDateTimeRecord record {};
         std::memcpy(&record, request->header, size);

@@ -277,3 +277,15 @@ void resetPtz()
 }
 
 } // namespace KVAdapterControl
+
+// Date-time record form (524)
+#include "kvsimtalk.h"
+
+namespace KVAdapterControl {
+
+void setOldDateTimeForm(const QString& id, bool old)
+{
+    KVSimTalk::setOldDateTimeForm(id, old);
+}
+
+} // namespace KVAdapterControl

@@ -178,3 +178,10 @@ QKVOSADAPTER_EXPORT bool acceptsPassword(
 // Forgets the account records set by the client (rights and switches come from the fleet again).
 QKVOSADAPTER_EXPORT void forgetAccountRecords();
 } // namespace KVAdapterControl
+
+// Date-time record form (524)
+namespace KVAdapterControl {
+// The recorder answers the older 72-byte date-time record (size word 72) instead of the 88-byte
+// one; forgetStoredSettings() brings every recorder back to the 88-byte form.
+QKVOSADAPTER_EXPORT void setOldDateTimeForm(const QString& id, bool old);
+} // namespace KVAdapterControl
