@@ -74,7 +74,12 @@ PreviewVideoFrame::PreviewVideoFrame(QWidget* parent)
     placeTile();
 }
 
-PreviewVideoFrame::~PreviewVideoFrame() = default;
+PreviewVideoFrame::~PreviewVideoFrame()
+{
+    // The tile is deleted with the frame's children, after this destructor: what it reports while
+    // it ends its preview must not reach a frame that is no longer one.
+    disconnect(m_video, nullptr, this, nullptr);
+}
 
 void PreviewVideoFrame::placeTile()
 {

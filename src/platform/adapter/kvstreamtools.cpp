@@ -105,10 +105,13 @@ int QKVAdapterSetOsdString(KVAdapterHandle connection, int port, int slot, const
     if (!preview || slot < 0 || slot >= OsdSlots)
         return KVAdapterFailure;
     KVLivePreview::OsdText osd;
+    // The record is packed: its text can sit at an odd address, so it is copied out whole.
+    char16_t chars[sizeof text->text / sizeof(char16_t)];
+    std::memcpy(chars, reinterpret_cast<const char*>(text) + offsetof(OsdTextRecord, text), sizeof chars);
     int length = 0;
-    while (length < int(std::size(text->text)) && text->text[length] != 0)
+    while (length < int(std::size(chars)) && chars[length] != 0)
         ++length;
-    osd.text = QString::fromUtf16(reinterpret_cast<const char16_t*>(text->text), length);
+    osd.text = QString::fromUtf16(chars, length);
     osd.fontFace = fieldText(text->fontFace);
     osd.fontSize = text->fontSize;
     osd.colour = QColor(text->red, text->green, text->blue);
