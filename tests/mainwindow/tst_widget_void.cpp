@@ -169,9 +169,14 @@ void tst_WidgetVoid::screenshot()
     popup.setWindowFlags(Qt::Window);
     popup.show();
     QVERIFY(QTest::qWaitForWindowExposed(&popup));
-    QVERIFY(popup.grab().save(QDir(folder).filePath(QStringLiteral("h10-volume-on.png"))));
+    // Enlarged: the popup is only 25 px wide.
+    const auto save = [&](const char* name) {
+        const QImage image = popup.grab().toImage();
+        return image.scaled(image.size() * 4).save(QDir(folder).filePath(QLatin1String(name)));
+    };
+    QVERIFY(save("h10-volume-on.png"));
     popup.audioButton()->click();
-    QVERIFY(popup.grab().save(QDir(folder).filePath(QStringLiteral("h10-volume-off.png"))));
+    QVERIFY(save("h10-volume-off.png"));
     qApp->setStyleSheet(QString());
 }
 
