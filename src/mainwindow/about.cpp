@@ -46,8 +46,7 @@ About::About(QWidget* parent)
     horizontalLayout->addLayout(verticalLayout);
 
     const QString executablePath = QCoreApplication::applicationFilePath();
-    m_company->setText(KVLanguage::text(0) + QLatin1String(" : ")
-                       + kvExecutableBaseName(executablePath));
+    m_company->setText(KVLanguage::text(0) + QLatin1String(" : ") + kvExecutableBaseName(executablePath));
 
     const KVAppSettings* settings = Model_ServiceLocator::appSettings();
     m_version->setText(KVLanguage::text(1) + (settings ? settings->version : QString()));

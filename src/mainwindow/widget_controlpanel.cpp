@@ -26,8 +26,18 @@ struct PanelTexts
 };
 
 constexpr PanelTexts panelTexts[] = {
-    {906, 919}, {907, 920}, {908, 921}, {909, 922}, {910, 923}, {911, 924},
-    {912, 925}, {913, 926}, {914, 927}, {915, 928}, {916, 929}, {917, 931},
+    { 906, 919 },
+    { 907, 920 },
+    { 908, 921 },
+    { 909, 922 },
+    { 910, 923 },
+    { 911, 924 },
+    { 912, 925 },
+    { 913, 926 },
+    { 914, 927 },
+    { 915, 928 },
+    { 916, 929 },
+    { 917, 931 },
 };
 
 constexpr int accountInfoText = 922;
@@ -47,18 +57,19 @@ Widget_ControlPanel::Widget_ControlPanel(QWidget* parent)
         int column;
     };
     const Entry entries[] = {
-        {m_mainview, "mainview", &Widget_ControlPanel::mainviewRequest, 0, 0},
-        {m_playback, "playback", &Widget_ControlPanel::playbackRequest, 0, 1},
-        {m_log, "log", &Widget_ControlPanel::logRequest, 0, 3},
-        {m_account, "account", &Widget_ControlPanel::accountRequest, 1, 0},
-        {m_device, "device", &Widget_ControlPanel::deviceRequest, -1, -1},
-        {m_system, "system", &Widget_ControlPanel::systemRequest, 1, 2},
-        {m_importGroup, "importgroup", &Widget_ControlPanel::importRequest, 0, 2},
-        {m_fileManagement, "filemanagement", &Widget_ControlPanel::fileRequest, 1, 1},
-        {m_eMap, "emap-manager", &Widget_ControlPanel::eMapRequest, 1, 3},
-        {m_localPlayback, "local_playback", &Widget_ControlPanel::localPlayBackRequest, 2, 0},
-        {m_localRecordSchedule, "local_record_schedule", &Widget_ControlPanel::localRecordScheduleReq, 2, 1},
-        {m_alarmConfig, "alarm-config", &Widget_ControlPanel::AlarmConfigReq, 2, 2},
+        { m_mainview, "mainview", &Widget_ControlPanel::mainviewRequest, 0, 0 },
+        { m_playback, "playback", &Widget_ControlPanel::playbackRequest, 0, 1 },
+        { m_log, "log", &Widget_ControlPanel::logRequest, 0, 3 },
+        { m_account, "account", &Widget_ControlPanel::accountRequest, 1, 0 },
+        { m_device, "device", &Widget_ControlPanel::deviceRequest, -1, -1 },
+        { m_system, "system", &Widget_ControlPanel::systemRequest, 1, 2 },
+        { m_importGroup, "importgroup", &Widget_ControlPanel::importRequest, 0, 2 },
+        { m_fileManagement, "filemanagement", &Widget_ControlPanel::fileRequest, 1, 1 },
+        { m_eMap, "emap-manager", &Widget_ControlPanel::eMapRequest, 1, 3 },
+        { m_localPlayback, "local_playback", &Widget_ControlPanel::localPlayBackRequest, 2, 0 },
+        { m_localRecordSchedule, "local_record_schedule", &Widget_ControlPanel::localRecordScheduleReq, 2,
+            1 },
+        { m_alarmConfig, "alarm-config", &Widget_ControlPanel::AlarmConfigReq, 2, 2 },
     };
     static_assert(std::size(entries) == std::size(panelTexts));
 
@@ -116,8 +127,8 @@ Widget_ControlPanel::Widget_ControlPanel(QWidget* parent)
 
 QList<KVToolButton*> Widget_ControlPanel::buttons() const
 {
-    return {m_mainview, m_playback, m_log, m_account, m_device, m_system, m_importGroup,
-            m_fileManagement, m_eMap, m_localPlayback, m_localRecordSchedule, m_alarmConfig};
+    return { m_mainview, m_playback, m_log, m_account, m_device, m_system, m_importGroup, m_fileManagement,
+        m_eMap, m_localPlayback, m_localRecordSchedule, m_alarmConfig };
 }
 
 void Widget_ControlPanel::showInfo(ToolButton* const button)

@@ -80,8 +80,8 @@ void tst_About::editionLineOnlyInFostrel()
 void tst_About::pictureComesFromProgramFolder()
 {
     // The test executable lies in a folder laid out like the program's, window.png included.
-    const QString picture = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath()
-                            + QLatin1String("/window.png");
+    const QString picture
+        = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath() + QLatin1String("/window.png");
     QVERIFY2(QFile::exists(picture), qPrintable(picture));
     About about;
     QCOMPARE(about.iconLabel()->size(), QSize(48, 48));

@@ -113,9 +113,9 @@ void tst_WidgetControlPanel::buttonsShownByEdition_data()
     QTest::addColumn<Edition>("edition");
     QTest::addColumn<QStringList>("rows");
 
-    const QStringList full{texts({906, 907, 912, 908}), texts({909, 913, 911, 914}),
-                           texts({915, 916, 917})};
-    const QStringList reduced{texts({906, 907, 912, 908}), texts({909, 913, 911})};
+    const QStringList full { texts({ 906, 907, 912, 908 }), texts({ 909, 913, 911, 914 }),
+        texts({ 915, 916, 917 }) };
+    const QStringList reduced { texts({ 906, 907, 912, 908 }), texts({ 909, 913, 911 }) };
     QTest::newRow("Pellundra") << Edition::Pellundra << full;
     QTest::newRow("Fostrel") << Edition::Fostrel << full;
     QTest::newRow("Obrant") << Edition::Obrant << reduced;
@@ -137,18 +137,23 @@ void tst_WidgetControlPanel::buttonsShownByEdition()
     QCOMPARE(panel.infoLabel()->text(), KVLanguage::text(918));
 }
 
-
 void tst_WidgetControlPanel::clickEmitsItsRequest_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<QByteArray>("signal");
     const char* const requests[] = {
-        SIGNAL(mainviewRequest()),     SIGNAL(playbackRequest()),
-        SIGNAL(logRequest()),          SIGNAL(accountRequest()),
-        SIGNAL(deviceRequest()),       SIGNAL(systemRequest()),
-        SIGNAL(importRequest()),       SIGNAL(fileRequest()),
-        SIGNAL(eMapRequest()),         SIGNAL(localPlayBackRequest()),
-        SIGNAL(localRecordScheduleReq()), SIGNAL(AlarmConfigReq()),
+        SIGNAL(mainviewRequest()),
+        SIGNAL(playbackRequest()),
+        SIGNAL(logRequest()),
+        SIGNAL(accountRequest()),
+        SIGNAL(deviceRequest()),
+        SIGNAL(systemRequest()),
+        SIGNAL(importRequest()),
+        SIGNAL(fileRequest()),
+        SIGNAL(eMapRequest()),
+        SIGNAL(localPlayBackRequest()),
+        SIGNAL(localRecordScheduleReq()),
+        SIGNAL(AlarmConfigReq()),
     };
     for (int i = 0; i < 12; ++i)
         QTest::addRow("button %d", i + 1) << i << QByteArray(requests[i]);
@@ -162,11 +167,10 @@ void tst_WidgetControlPanel::clickEmitsItsRequest()
     QSignalSpy wanted(&panel, signal.constData());
     QList<QSignalSpy*> others;
     auto deleteSpies = qScopeGuard([&] { qDeleteAll(others); });
-    for (int method = panel.metaObject()->methodOffset();
-         method < panel.metaObject()->methodCount(); ++method) {
+    for (int method = panel.metaObject()->methodOffset(); method < panel.metaObject()->methodCount();
+         ++method) {
         const QMetaMethod meta = panel.metaObject()->method(method);
-        if (meta.methodType() == QMetaMethod::Signal
-            && QByteArray("2") + meta.methodSignature() != signal)
+        if (meta.methodType() == QMetaMethod::Signal && QByteArray("2") + meta.methodSignature() != signal)
             others << new QSignalSpy(&panel, meta);
     }
     QCOMPARE(others.size(), 11);
@@ -181,7 +185,7 @@ void tst_WidgetControlPanel::enteringButtonShowsItsDescription_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("info");
-    const int infos[] = {919, 920, 921, 922, 923, 924, 925, 926, 927, 928, 929, 931};
+    const int infos[] = { 919, 920, 921, 922, 923, 924, 925, 926, 927, 928, 929, 931 };
     for (int i = 0; i < 12; ++i)
         QTest::addRow("button %d", i + 1) << i << infos[i];
 }
@@ -247,12 +251,18 @@ void tst_WidgetControlPanel::executableBaseName_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
-    QTest::newRow("windows program") << "C:/Program Files/Orvik/Client.exe" << "Client";
-    QTest::newRow("no ending") << "/opt/orvik/Orvik" << "Orvik";
-    QTest::newRow("capital ending kept") << "/opt/orvik/Client.EXE" << "Client.EXE";
-    QTest::newRow("every occurrence removed") << "/x/a.exe.b.exe" << "a.b";
-    QTest::newRow("folder ending ignored") << "/x.exe/Client" << "Client";
-    QTest::newRow("no folder") << "Client.exe" << "Client";
+    QTest::newRow("windows program") << "C:/Program Files/Orvik/Client.exe"
+                                     << "Client";
+    QTest::newRow("no ending") << "/opt/orvik/Orvik"
+                               << "Orvik";
+    QTest::newRow("capital ending kept") << "/opt/orvik/Client.EXE"
+                                         << "Client.EXE";
+    QTest::newRow("every occurrence removed") << "/x/a.exe.b.exe"
+                                              << "a.b";
+    QTest::newRow("folder ending ignored") << "/x.exe/Client"
+                                           << "Client";
+    QTest::newRow("no folder") << "Client.exe"
+                               << "Client";
 }
 
 void tst_WidgetControlPanel::executableBaseName()
