@@ -107,9 +107,18 @@ void tst_KVLanguage::missingFileGivesEmptyTable()
 
 void tst_KVLanguage::folderPathGivesEmptyTable()
 {
-    // An edition without a file for the language hands over the bare program folder.
-    KVLanguage::create(QDir(KvTest::programFolder()).absolutePath());
-    QCOMPARE(KVLanguage::text(0), QString());
+    // An edition without a file for the language hands over the bare program folder: it reads
+    // as no table at all, so the built-in English texts stand in.
+    const QString folder = QDir(KvTest::programFolder()).absolutePath();
+    KVLanguage table;
+    table.load(folder);
+    QCOMPARE(table.count, 0);
+    QVERIFY(table.texts.isEmpty());
+    KVLanguage builtIn;
+    builtIn.load(KVLanguage::builtInPath());
+    KVLanguage::create(folder);
+    QCOMPARE(KVLanguage::problem(), KVLanguage::Problem::Missing);
+    QCOMPARE(KVLanguage::text(0), builtIn.textAt(0));
 }
 
 void tst_KVLanguage::languageChoice_data()
