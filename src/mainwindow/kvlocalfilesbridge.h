@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// What the local settings dialog needs of the local record index and the disk-space monitor,
+// which live in later areas: the local files area implements this and installs itself while it
+// exists. Until one is installed the dialog sees no open local playback page, tests no drive
+// and has no index to rebuild.
+class KVLocalFilesBridge
+{
+public:
+    virtual ~KVLocalFilesBridge() = default;
+
+    static KVLocalFilesBridge* instance() { return s_instance; }
+    static void setInstance(KVLocalFilesBridge* bridge) { s_instance = bridge; }
+
+    // The local playback page exists: the record folder must not change under it.
+    virtual bool localPlaybackOpen() const = 0;
+    // The free-space test of the disk-space monitor on the drive of path, against the limit
+    // stored now; true when the drive is short of space.
+    virtual bool checkDiskFree(const QString& path) = 0;
+    // The record folder was saved: the local record index rebuilds its channel tree.
+    virtual void recordVideoFilePathChange() = 0;
+
+private:
+    static inline KVLocalFilesBridge* s_instance = nullptr;
+};
