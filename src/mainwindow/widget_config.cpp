@@ -50,6 +50,13 @@ Widget_Config QFrame#configframe_2 {
 Widget_Config QLabel#configlabel, Widget_Config QLabel#configlabel_2 {
     color: rgb(49,119,53); background: transparent;
 }
+Widget_Config QStackedWidget QLabel, Widget_Config QStackedWidget QCheckBox { color: rgb(226,228,234); }
+Widget_Config QCheckBox::indicator {
+    width: 13px; height: 13px; border: 1px solid rgb(128,128,128); border-radius: 2px;
+    background-color: white;
+}
+Widget_Config QCheckBox::indicator:checked { image: url(:/icons/res/gray1/checkbox-checked.png); }
+Widget_Config QCheckBox::indicator:disabled { background-color: rgb(200,200,200); }
 )";
 
 struct PageHeader
