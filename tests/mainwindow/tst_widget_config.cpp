@@ -61,6 +61,26 @@ public:
     int rebuilds = 0;
 };
 
+// Stand-ins of the index model and the disk monitor, as the real bridge reaches them.
+struct StubTreeModel
+{
+    static StubTreeModel* instance()
+    {
+        static StubTreeModel model;
+        return &model;
+    }
+    void recordVideoFilePathChange() { ++rebuilds; }
+    quint8 m_localPlaybackOpen = 0;
+    int rebuilds = 0;
+};
+
+struct StubDiskInfo
+{
+    StubDiskInfo() { ++made; }
+    bool checkDiskFree(const QString& path) { return path.startsWith(QLatin1String("/full")); }
+    static inline int made = 0;
+};
+
 // The alarm sound page with a pretend sound device that notes what it was asked to play.
 class ListeningSoundPage : public widget_config_alarmsound
 {
@@ -147,6 +167,8 @@ private Q_SLOTS:
     void singleSoundSaveClosesEverySound_data();
     void singleSoundSaveClosesEverySound();
     void saveRunsLogCleanUpAndIndexRebuild();
+
+    void installedBridgeReachesIndexAndDiskMonitor();
 
     void folderPickTicksTheDiskAlarm();
     void samePickTwiceLeavesTwoEntries();
@@ -513,6 +535,26 @@ void tst_Widget_Config::saveRunsLogCleanUpAndIndexRebuild()
     QCOMPARE(localFiles.rebuilds, 2);
     // The clean-up ran and re-armed its midnight timer.
     QVERIFY(logTimer->timer()->isActive());
+}
+
+void tst_Widget_Config::installedBridgeReachesIndexAndDiskMonitor()
+{
+    KVLocalFilesBridge::install<StubTreeModel, StubDiskInfo>();
+    auto uninstall = qScopeGuard([] { KVLocalFilesBridge::setInstance(nullptr); });
+    StubTreeModel* model = StubTreeModel::instance();
+    Widget_Config dialog;
+    Widget_Config_File* page = dialog.filePage();
+
+    pick(page->configfilevideoBox, QStringLiteral("/full/records"));
+    QCOMPARE(StubDiskInfo::made, 1);
+    QTRY_VERIFY(noteShows(text(892)));
+    hideNotes();
+    model->m_localPlaybackOpen = 1;
+    pick(page->configfilevideoBox, QStringLiteral("/srv/records"));
+    QTRY_VERIFY(noteShows(text(891)));
+    model->m_localPlaybackOpen = 0;
+    save(dialog);
+    QCOMPARE(model->rebuilds, 1);
 }
 
 void tst_Widget_Config::folderPickTicksTheDiskAlarm()
