@@ -56,6 +56,8 @@ KvAlarmBarPlaceholder::KvAlarmBarPlaceholder(bool autoHide, bool hidden, QWidget
 {
     setObjectName(QStringLiteral("alarmbar"));
     setFixedHeight(30);
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 0, 4, 0);
     layout->addStretch(1);
@@ -96,6 +98,8 @@ KvAlarmListsPlaceholder::KvAlarmListsPlaceholder(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pStack);
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
     m_pStack->addWidget(new QWidget(m_pStack));
     m_pStack->addWidget(new QWidget(m_pStack));
 }

@@ -13,6 +13,7 @@
 #include "mainwindow/kvclosequestion.h"
 #include "mainwindow/kvpagekinds.h"
 #include "mainwindow/widget_controlpanel.h"
+#include "mainwindow/widget_tabwidget.h"
 #include "widgets/model_msghelper.h"
 
 #include <QCloseEvent>
@@ -20,6 +21,8 @@
 #include <QLayout>
 #include <QResizeEvent>
 #include <QShortcut>
+
+#include <functional>
 
 namespace {
 
@@ -43,6 +46,34 @@ constexpr int DockFullHeight = 230;
 
 Window_Main* s_mainWindow = nullptr;
 
+// The dock is laid over the window's bottom, yet sits in the window's layout (where the frame
+// puts it back when its tab closes): whenever the layout moves it, it goes back to its place.
+class DockPlacement : public QObject
+{
+public:
+    DockPlacement(QWidget* dock, std::function<QRect()> place)
+        : QObject(dock)
+        , m_place(std::move(place))
+    {
+        dock->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+            auto* dock = static_cast<QWidget*>(watched);
+            const QRect place = m_place();
+            if (place.isValid() && dock->geometry() != place)
+                dock->setGeometry(place);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<QRect()> m_place;
+};
+
 void showMessage(int text)
 {
     if (Model_MsgHelper* helper = Model_ServiceLocator::msgHelper())
@@ -58,7 +89,11 @@ Window_Main::Window_Main(QWidget* parent)
     installPageKinds();
     createWorkers();
     createBarsAndDock();
+    resize(1024, 768);
     restoreWindowLayout();
+    // A first start (or a layout that kept nothing) opens on the control panel.
+    if (tabWidget()->pages().isEmpty())
+        controlpanelResponse();
     connectSignals();
     addShortcuts();
     if (!s_mainWindow) {
@@ -137,6 +172,7 @@ void Window_Main::createBarsAndDock()
     m_pDock = dock;
     AlarmDock::installDockAccess();
     layout()->addWidget(dock);
+    new DockPlacement(dock, [this] { return dockPlace(); });
     btnHideClicked(m_alarmListsHidden);
 }
 
@@ -247,14 +283,24 @@ void Window_Main::btnHideClicked(bool hidden)
     if (static_cast<AlarmBar*>(m_pStatusBar)->inTab)
         return;
     static_cast<AlarmDock*>(m_pDock)->contentWidget()->setVisible(!hidden);
-    // The visibility change asks for a new layout; run it now, so that it does not undo the
-    // geometry set below.
-    layout()->activate();
+    m_pDock->setGeometry(dockPlace(hidden));
+}
+
+QRect Window_Main::dockPlace(bool hidden) const
+{
     const int h = height();
     if (hidden)
-        m_pDock->setGeometry(0, h - 1 - DockBarHeight, width(), DockBarHeight);
-    else
-        m_pDock->setGeometry(0, h - DockFullHeight, width(), DockFullHeight);
+        return QRect(0, h - 1 - DockBarHeight, width(), DockBarHeight);
+    return QRect(0, h - DockFullHeight, width(), DockFullHeight);
+}
+
+// Where the dock belongs now; invalid while a tab holds it.
+QRect Window_Main::dockPlace() const
+{
+    auto* bar = static_cast<AlarmBar*>(m_pStatusBar);
+    if (bar->inTab || m_pDock->parentWidget() != this)
+        return QRect();
+    return dockPlace(bar->isBarHidden());
 }
 
 void Window_Main::btnAlarmSoundClicked(bool enabled)

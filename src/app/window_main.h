@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 class QAction;
@@ -72,6 +73,8 @@ private:
     void connectSignals();
     void addShortcuts();
     void installPageKinds();
+    QRect dockPlace(bool hidden) const;
+    QRect dockPlace() const;
 
     bool m_confirmExit = true;
     bool m_dockAutoHide = false;
