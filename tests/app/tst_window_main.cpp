@@ -3,6 +3,8 @@
 #include "app/window_main.h"
 #include "common/kvappinfo.h"
 #include "common/kvlanguage.h"
+#include "common/model_servicelocator.h"
+#include "devices/devmsgdistributor.h"
 #include "devices/kvviewpages.h"
 #include "log/kvlogwriter.h"
 #include "mainwindow/kvclosequestion.h"
@@ -100,6 +102,7 @@ private Q_SLOTS:
     void maximisedDockIsATabAndComesBack();
     void secondWindowKeepsMainPointer();
     void controlPanelReachesLiveView();
+    void alarmSoundButtonReachesDistributor();
 
 private:
     FakePage* addPage(const QString& kind, bool running);
@@ -336,6 +339,26 @@ void tst_WindowMain::controlPanelReachesLiveView()
     QVERIFY(current);
     QCOMPARE(current->objectName(), QStringLiteral("mainview"));
     QVERIFY(m_window->openPages.contains(current));
+}
+
+// The bar's alarm sound button switches the distributor's sound; without a distributor it is
+// nothing.
+void tst_WindowMain::alarmSoundButtonReachesDistributor()
+{
+    QWidget* bar = m_window->alarmDock()->findChild<QWidget*>(QStringLiteral("alarmbar"));
+    QVERIFY(bar);
+    QVERIFY(QMetaObject::invokeMethod(bar, "AlarmSoundClicked", Q_ARG(bool, true)));
+
+    DevMsgDistributor::registerService();
+    auto locator = std::make_unique<Model_ServiceLocator>();
+    locator->createServices();
+    DevMsgDistributor* distributor = Model_ServiceLocator::devMsgDistributor();
+    QVERIFY(distributor);
+    distributor->setAlarmSoundEnabled(false);
+    QVERIFY(QMetaObject::invokeMethod(bar, "AlarmSoundClicked", Q_ARG(bool, true)));
+    QVERIFY(distributor->isAlarmSoundEnabled());
+    QVERIFY(QMetaObject::invokeMethod(bar, "AlarmSoundClicked", Q_ARG(bool, false)));
+    QVERIFY(!distributor->isAlarmSoundEnabled());
 }
 
 QTEST_MAIN(tst_WindowMain)
