@@ -351,6 +351,10 @@ void tst_Window_Main_Pages::tabsComeBackInTheirSavedOrder()
     const QStringList restored = tabKinds(m_window.get());
     QCOMPARE(QSet<QString>(restored.begin(), restored.end()), QSet<QString>(saved.begin(), saved.end()));
     QCOMPARE(restored.first(), QStringLiteral("controlpanel"));
+    // A picture of the rebuilt window on request (KV_SHOTS names the folder).
+    const QString shots = qEnvironmentVariable("KV_SHOTS");
+    if (!shots.isEmpty())
+        QVERIFY(m_window->grab().save(QDir(shots).filePath(QStringLiteral("h5-restored-window.png"))));
 }
 
 void tst_Window_Main_Pages::savedWindowsComeBackInTheirModes()
