@@ -128,6 +128,10 @@ public Q_SLOTS:
     void downloadAppFinishResponse(const QString& path);
     void closeUpdateResponse();
 
+public:
+    // The five menus of the menu bar, in order.
+    QList<QMenu*> menus() const;
+
 private:
     // Builds the menu bar and its actions; createBarsAndDock places it in the title bar.
     void createMenuBar();
@@ -136,9 +140,39 @@ private:
     // The process-wide viewer dialogs (called from createWorkers).
     void createViewerDialogs();
 
+    // Pages by their kind (ViewStatus::ViewType).
+    void installPageHosts();
+    static QList<int> placeholderKinds();
+    static QIcon pageIcon(int viewType);
+    static QString pageTitle(int viewType);
+    QPointer<QWidget>* pageReference(int viewType);
+    // A new page of the kind, child of this window and hosted by it, in the open-page list.
+    QWidget* createPage(int viewType);
+    // Makes the single page of the kind current in its host window, creating it when needed.
+    void openSinglePage(int viewType);
+    void restoreFirstStartLayout();
+    static QPoint firstStartPosition();
+
     QMenuBar* m_pMenuBar = nullptr;
     QList<QMenu*> m_menus;
     QList<QAction*> m_menuActions;
+    QAction* m_pOpenPictureAction = nullptr;
+    QAction* m_pOpenVideoAction = nullptr;
+    QAction* m_pExitAction = nullptr;
+    QAction* m_pLockAction = nullptr;
+    QAction* m_pSwitchUserAction = nullptr;
+    QAction* m_pSystemAction = nullptr;
+    QAction* m_pAccountAction = nullptr;
+    QAction* m_pImportAction = nullptr;
+    QAction* m_pControlPanelAction = nullptr;
+    QAction* m_pMainViewAction = nullptr;
+    QAction* m_pPlaybackAction = nullptr;
+    QAction* m_pLocalPlaybackAction = nullptr;
+    QAction* m_pLocalRecordAction = nullptr;
+    QAction* m_pEmapAction = nullptr;
+    QAction* m_pWizardAction = nullptr;
+    QAction* m_pManualAction = nullptr;
+    QAction* m_pAboutAction = nullptr;
     QPointer<QWidget> m_pPlayback;
     QPointer<QWidget> m_pImportGroup;
     QPointer<QWidget> m_pLog;
@@ -149,5 +183,6 @@ private:
     QPointer<QWidget> m_pLocalRecord;
     QPointer<QWidget> m_pAlarmConfig;
     Dialog_Base* m_pPictureDialog = nullptr;
-    QPointer<Dialog_Base> m_pUpdateProgressDialog;
+    // The application update's prompt (a CAppUpdatePrompt) while the update check runs.
+    QPointer<QObject> m_pUpdatePrompt;
 };

@@ -2,9 +2,14 @@
 
 #include "common/kvappinfo.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSettings>
+
+#include <filesystem>
+#include <system_error>
 
 Q_LOGGING_CATEGORY(lcLayoutFile, "kv.mainwindow")
 
@@ -205,6 +210,8 @@ void writeViews(QSettings& file, const QList<ViewStatus>& views)
 
 } // namespace
 
+std::function<void(const QString&, const QString&)> LayoutFileSave::s_beforeReplace;
+
 void saveLayoutFile(QSettings& file, const QList<WindowStatus>& windows)
 {
     file.clear();
@@ -230,17 +237,44 @@ QList<WindowStatus> loadLayoutFile(QSettings& file)
 
 void saveLayoutFile(const QList<WindowStatus>& windows)
 {
+    // The new layout is completed in a file of its own beside the old one and then put in its
+    // place in one step: a client that dies while saving leaves the previous layout whole.
     QString path;
     {
-        QSettings file(QSettings::IniFormat, QSettings::UserScope, KVAppInfo::companyName(),
+        const QSettings target(QSettings::IniFormat, QSettings::UserScope, KVAppInfo::companyName(),
             KVAppInfo::statusConfigName());
+        path = target.fileName();
+    }
+    const QString newPath = path + QStringLiteral(".saving");
+    QFile::remove(newPath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        // Made the owner's before anything is in it; the settings class keeps a file's rights.
+        QFile blank(newPath);
+        if (blank.open(QIODevice::WriteOnly))
+            blank.setPermissions(kOwnerOnlyFile);
+    }
+    {
+        QSettings file(newPath, QSettings::IniFormat);
         saveLayoutFile(file, windows);
         file.sync();
-        path = file.fileName();
+        if (file.status() != QSettings::NoError) {
+            qCWarning(lcLayoutFile) << "layout not saved: could not write" << newPath;
+            QFile::remove(newPath);
+            return;
+        }
     }
     // Where the user's windows stood is nobody else's business.
-    if (QFile::exists(path))
-        QFile::setPermissions(path, kOwnerOnlyFile);
+    QFile::setPermissions(newPath, kOwnerOnlyFile);
+    if (LayoutFileSave::s_beforeReplace)
+        LayoutFileSave::s_beforeReplace(newPath, path);
+    std::error_code error;
+    std::filesystem::rename(
+        QFile::encodeName(newPath).toStdString(), QFile::encodeName(path).toStdString(), error);
+    if (error) {
+        qCWarning(lcLayoutFile) << "layout not saved: could not replace" << path << error.message().c_str();
+        QFile::remove(newPath);
+    }
 }
 
 QList<WindowStatus> loadLayoutFile()

@@ -4,6 +4,9 @@
 
 #include <QList>
 #include <QRect>
+#include <QString>
+
+#include <functional>
 
 class QSettings;
 
@@ -42,9 +45,17 @@ constexpr int elements = 2048;
 // The window and view layout file "statusConfig" (ini format, user scope, organisation
 // KVAppInfo::companyName, application KVAppInfo::statusConfigName). saveLayoutFile rewrites it
 // from scratch, so keys of an older format do not survive, and leaves it to its owner alone;
+// the previous file stays until the new one is complete;
 // loadLayoutFile gives an empty list for an absent file. GUI thread.
 void saveLayoutFile(const QList<WindowStatus>& windows);
 QList<WindowStatus> loadLayoutFile();
+
+// The moment of a save at which the new layout is complete in its own file and the previous
+// one is still in place; tests stand in for a client that dies just then.
+struct LayoutFileSave
+{
+    static std::function<void(const QString& newPath, const QString& path)> s_beforeReplace;
+};
 
 // The same on a settings object the caller opened.
 void saveLayoutFile(QSettings& file, const QList<WindowStatus>& windows);

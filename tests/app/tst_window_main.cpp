@@ -15,6 +15,8 @@
 #include "kvtestsupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLayout>
 #include <QPointer>
 #include <QSignalSpy>
@@ -144,6 +146,8 @@ void tst_WindowMain::init()
     m_log.clear();
     m_asked.clear();
     m_answer = false;
+    // Each case starts as a first start: no windows and tabs saved by the case before.
+    QFile::remove(QDir(KvTest::homePath()).absoluteFilePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")));
     m_window = std::make_unique<Window_Main>();
     m_window->resize(1024, 768);
     m_window->show();

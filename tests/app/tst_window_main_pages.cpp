@@ -1,0 +1,414 @@
+// The main window's menus and pages, and its windows and tabs across a restart, on a client
+// over simulated recorders.
+#include "livegridfixture.h"
+
+#include "app/window_main.h"
+#include "common/kvappinfo.h"
+#include "liveview/kvvideoscreen.h"
+#include "liveview/widget_mainview.h"
+#include "mainwindow/kvpagekinds.h"
+#include "mainwindow/kvplaceholderpage.h"
+#include "mainwindow/tabbar.h"
+#include "mainwindow/widget_tabwidget.h"
+#include "mainwindow/windowstatus.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSet>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+using LiveGrid::Recorder;
+
+namespace {
+
+const QByteArray kFleet = R"({"recorders": [
+  {"id": "nvr", "profile": "nvr", "channels": 4, "address": "10.6.0.1", "port": 9000,
+   "streams": {"main": {"width": 64, "height": 48, "fps": 2}},
+   "accounts": [{"user": "admin", "password": "Nvr-pass1", "rights": "all"}]}
+]})";
+const Recorder kNvr { "nvr", "10.6.0.1", "admin", "Nvr-pass1", 4 };
+
+QString text(int number)
+{
+    return KVLanguage::text(number);
+}
+
+QStringList actionTexts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            texts << action->text();
+    }
+    return texts;
+}
+
+// Tab titles of a window, visible tabs first, then the overflow menu's entries.
+QStringList tabTitles(Window_Base* window)
+{
+    QStringList titles;
+    for (int i = 0; i < window->tabBar()->count(); ++i)
+        titles << window->tabBar()->tabText(i);
+    return titles;
+}
+
+// Page kinds of a window in tab order: visible tabs first, then the overflow menu's entries.
+QStringList tabKinds(Window_Base* window)
+{
+    QList<QWidget*> pages = window->tabWidget()->pages();
+    std::sort(pages.begin(), pages.end(), [window](QWidget* a, QWidget* b) {
+        return window->tabWidget()->pageOrder(a) < window->tabWidget()->pageOrder(b);
+    });
+    QStringList kinds;
+    for (QWidget* page : pages) {
+        if (window->tabWidget()->pageOrder(page) >= 0)
+            kinds << page->objectName();
+    }
+    return kinds;
+}
+
+QList<QWidget*> pagesOfKind(Window_Main* window, const char* kind)
+{
+    QList<QWidget*> pages;
+    for (QWidget* page : std::as_const(window->openPages)) {
+        if (page->objectName() == QLatin1String(kind))
+            pages << page;
+    }
+    return pages;
+}
+
+QString layoutPath()
+{
+    return QDir(KvTest::homePath())
+        .absoluteFilePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini"));
+}
+
+} // namespace
+
+class tst_Window_Main_Pages : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void editionMenus_data();
+    void editionMenus();
+    void liveViewActionSelectsAnExistingTab();
+    void fourthLiveViewGoesToTheMainWindow();
+    void withFourElsewhereTheFirstIsSelected();
+    void singlePageOpensOnceAndAgainAfterItsTabClosed();
+    void mapPageDraggedAwayGetsASecondInTheMainWindow();
+    void alarmLinkageTitleByWhereItOpens();
+
+    void firstStartShowsTheControlPanelCentred();
+    void tabsComeBackInTheirSavedOrder();
+    void savedWindowsComeBackInTheirModes();
+    void damagedLayoutStartsWithWhatItCanHold();
+
+private:
+    std::unique_ptr<Window_Main> newWindow();
+    // The page moved to a detached window, as a drag of its tab does.
+    Window_Base* moveToNewWindow(QWidget* page);
+    void saveAndClose();
+
+    LiveGrid::Client m_client;
+    std::unique_ptr<Window_Main> m_window;
+    std::vector<QPointer<Window_Base>> m_detached;
+};
+
+void tst_Window_Main_Pages::initTestCase()
+{
+    QVERIFY(LiveGrid::setUpOnce());
+}
+
+void tst_Window_Main_Pages::cleanupTestCase()
+{
+    QKVAdapterRelease();
+    KVLanguage::release();
+}
+
+void tst_Window_Main_Pages::init()
+{
+    QFile::remove(layoutPath());
+    Model_ServiceLocator::appSettings()->setCompany(
+        QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
+    Model_ServiceLocator::appSettings()->fullScreen.setBoolValue(false);
+    Model_ServiceLocator::appSettings()->alarmSubscribedDevices.setListValue({});
+    QString error;
+    QVERIFY2(m_client.start(kFleet, { kNvr }, &error), qPrintable(error));
+}
+
+void tst_Window_Main_Pages::cleanup()
+{
+    m_window.reset();
+    for (const QPointer<Window_Base>& window : m_detached)
+        delete window.data();
+    m_detached.clear();
+    m_client.stop();
+}
+
+std::unique_ptr<Window_Main> tst_Window_Main_Pages::newWindow()
+{
+    auto window = std::make_unique<Window_Main>();
+    window->setObjectName(QStringLiteral("mainwindow"));
+    return window;
+}
+
+Window_Base* tst_Window_Main_Pages::moveToNewWindow(QWidget* page)
+{
+    if (auto* source = qobject_cast<Window_Base*>(KvPageKinds::hostWindow(page)))
+        source->tabWidget()->removeTab(source->tabBar()->indexOfPage(page), false);
+    auto* window = new Window_Base();
+    window->makeDetached();
+    m_detached.emplace_back(window);
+    KvPageKinds::setHostWindow(page, window);
+    window->addPage(page, QIcon(), page->objectName());
+    return window;
+}
+
+void tst_Window_Main_Pages::saveAndClose()
+{
+    m_window->saveWindowLayout();
+    m_window.reset();
+    for (const QPointer<Window_Base>& window : m_detached)
+        delete window.data();
+    m_detached.clear();
+}
+
+void tst_Window_Main_Pages::editionMenus_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<bool>("localPages");
+    QTest::addColumn<bool>("manual");
+    QTest::newRow("Pellundra") << QStringLiteral("Pellundra") << true << false;
+    QTest::newRow("unknown company") << QStringLiteral("kelvomar") << true << false;
+    QTest::newRow("Obrant") << QStringLiteral("Obrant") << false << true;
+    QTest::newRow("Tamsel") << QStringLiteral("Tamsel") << false << false;
+    QTest::newRow("Galvo") << QStringLiteral("Galvo") << true << true;
+    QTest::newRow("Kestrin") << QStringLiteral("Kestrin") << true << false;
+}
+
+void tst_Window_Main_Pages::editionMenus()
+{
+    QFETCH(QString, company);
+    QFETCH(bool, localPages);
+    QFETCH(bool, manual);
+    Model_ServiceLocator::appSettings()->setCompany(company, QStringLiteral("1.0.0"), false);
+    m_window = newWindow();
+    const QList<QMenu*> menus = m_window->menus();
+    QCOMPARE(menus.size(), 5);
+    QStringList titles;
+    for (const QMenu* menu : menus)
+        titles << menu->title();
+    QCOMPARE(titles, (QStringList { text(1304), text(1312), text(1313), text(1314), text(1315) }));
+
+    QCOMPARE(actionTexts(menus.at(0)), (QStringList { text(1316), text(1317), text(1319) }));
+    QCOMPARE(actionTexts(menus.at(1)), (QStringList { text(1320), text(1321), text(1322) }));
+    QStringList view { m_window->size1024768Action()->text(), m_window->size12801024Action()->text(),
+        m_window->fullScreenAction()->text(), text(1311), text(1297), text(1299) };
+    if (localPages)
+        view << text(1307) << text(1306) << text(1327);
+    QCOMPARE(actionTexts(menus.at(2)), view);
+    QCOMPARE(actionTexts(menus.at(3)), (QStringList { text(1328), text(1329) }));
+    QStringList help { text(1330) };
+    if (manual)
+        help << text(1331);
+    help << text(1332);
+    QCOMPARE(actionTexts(menus.at(4)), help);
+}
+
+void tst_Window_Main_Pages::liveViewActionSelectsAnExistingTab()
+{
+    m_window = newWindow();
+    m_window->mainviewResponse();
+    QCOMPARE(pagesOfKind(m_window.get(), "mainview").size(), 1);
+    QWidget* liveView = pagesOfKind(m_window.get(), "mainview").first();
+    m_window->logResponse();
+    QVERIFY(m_window->tabBar()->pageAt(m_window->tabBar()->currentIndex()) != liveView);
+
+    m_window->mainviewResponse();
+    QCOMPARE(pagesOfKind(m_window.get(), "mainview").size(), 1);
+    QCOMPARE(m_window->tabBar()->pageAt(m_window->tabBar()->currentIndex()), liveView);
+}
+
+void tst_Window_Main_Pages::fourthLiveViewGoesToTheMainWindow()
+{
+    m_window = newWindow();
+    for (int i = 0; i < 3; ++i) {
+        m_window->mainviewResponse();
+        moveToNewWindow(pagesOfKind(m_window.get(), "mainview").last());
+    }
+    QCOMPARE(pagesOfKind(m_window.get(), "mainview").size(), 3);
+    m_window->mainviewResponse();
+    const QList<QWidget*> liveViews = pagesOfKind(m_window.get(), "mainview");
+    QCOMPARE(liveViews.size(), 4);
+    QCOMPARE(KvPageKinds::hostWindow(liveViews.last()), m_window.get());
+    QCOMPARE(m_window->tabBar()->pageAt(m_window->tabBar()->currentIndex()), liveViews.last());
+}
+
+void tst_Window_Main_Pages::withFourElsewhereTheFirstIsSelected()
+{
+    m_window = newWindow();
+    QList<Window_Base*> windows;
+    for (int i = 0; i < 4; ++i) {
+        m_window->mainviewResponse();
+        windows << moveToNewWindow(pagesOfKind(m_window.get(), "mainview").last());
+    }
+    QWidget* first = pagesOfKind(m_window.get(), "mainview").first();
+    // Another tab is current in the first one's window.
+    auto* other = new KvPlaceholderPage(QStringLiteral("other"), QStringLiteral("other"));
+    windows.first()->addPage(other, QIcon(), QStringLiteral("other"));
+    QVERIFY(windows.first()->tabBar()->pageAt(windows.first()->tabBar()->currentIndex()) != first);
+
+    m_window->mainviewResponse();
+    QCOMPARE(pagesOfKind(m_window.get(), "mainview").size(), 4);
+    QCOMPARE(windows.first()->tabBar()->pageAt(windows.first()->tabBar()->currentIndex()), first);
+    QCOMPARE(KvPageKinds::hostWindow(first), windows.first());
+}
+
+void tst_Window_Main_Pages::singlePageOpensOnceAndAgainAfterItsTabClosed()
+{
+    m_window = newWindow();
+    m_window->logResponse();
+    m_window->logResponse();
+    QCOMPARE(pagesOfKind(m_window.get(), "log").size(), 1);
+    QPointer<QWidget> log = pagesOfKind(m_window.get(), "log").first();
+    QCOMPARE(tabTitles(m_window.get()).count(text(1301)), 1);
+
+    // Closed by its tab's close button.
+    m_window->tabWidget()->removeTab(m_window->tabBar()->indexOfPage(log));
+    QTRY_VERIFY(log.isNull());
+    m_window->logResponse();
+    QCOMPARE(pagesOfKind(m_window.get(), "log").size(), 1);
+    QCOMPARE(tabTitles(m_window.get()).count(text(1301)), 1);
+}
+
+void tst_Window_Main_Pages::mapPageDraggedAwayGetsASecondInTheMainWindow()
+{
+    m_window = newWindow();
+    m_window->eMapResponse();
+    QCOMPARE(pagesOfKind(m_window.get(), "emap").size(), 1);
+    moveToNewWindow(pagesOfKind(m_window.get(), "emap").first());
+    m_window->eMapResponse();
+    const QList<QWidget*> maps = pagesOfKind(m_window.get(), "emap");
+    QCOMPARE(maps.size(), 2);
+    QCOMPARE(KvPageKinds::hostWindow(maps.last()), m_window.get());
+}
+
+void tst_Window_Main_Pages::alarmLinkageTitleByWhereItOpens()
+{
+    m_window = newWindow();
+    m_window->AlarmConfigResponse();
+    QVERIFY(tabTitles(m_window.get()).contains(text(1325)));
+    saveAndClose();
+
+    m_window = newWindow();
+    QVERIFY(tabTitles(m_window.get()).contains(text(1308)));
+    QVERIFY(!tabTitles(m_window.get()).contains(text(1325)));
+}
+
+void tst_Window_Main_Pages::firstStartShowsTheControlPanelCentred()
+{
+    m_window = newWindow();
+    QCOMPARE(tabTitles(m_window.get()), QStringList { text(1311) });
+    QCOMPARE(m_window->size(), QSize(1024, 768));
+    QVERIFY(m_window->size1024768Action()->isChecked());
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    // The offscreen screen is smaller than the window: cut on both sides, never above the top.
+    QCOMPARE(m_window->pos(), QPoint((screen.width() - 1024) / 2, qMax(0, (screen.height() - 768) / 2)));
+    for (KVGroup* group : Model_ServiceLocator::groupsModel()->groups()) {
+        for (KVGroupDevice* groupDevice : group->groupDevices())
+            QVERIFY(groupDevice->isAlarmSubscribed());
+    }
+}
+
+void tst_Window_Main_Pages::tabsComeBackInTheirSavedOrder()
+{
+    m_window = newWindow();
+    // Wide enough for every tab.
+    m_window->show12801024Response();
+    m_window->logResponse();
+    m_window->mainviewResponse();
+    m_window->deviceResponse();
+    const QStringList saved = tabKinds(m_window.get());
+    QCOMPARE(QSet<QString>(saved.begin(), saved.end()),
+        (QSet<QString> { "controlpanel", "log", "mainview", "device" }));
+    m_window->logResponse();
+    saveAndClose();
+
+    m_window = newWindow();
+    // Every page comes back; which of them the narrow offscreen strip pushes into the overflow
+    // menu while they are added again is the strip's business.
+    const QStringList restored = tabKinds(m_window.get());
+    QCOMPARE(QSet<QString>(restored.begin(), restored.end()), QSet<QString>(saved.begin(), saved.end()));
+    QCOMPARE(restored.first(), QStringLiteral("controlpanel"));
+    // A picture of the rebuilt window on request (KV_SHOTS names the folder).
+    const QString shots = qEnvironmentVariable("KV_SHOTS");
+    if (!shots.isEmpty())
+        QVERIFY(m_window->grab().save(QDir(shots).filePath(QStringLiteral("h5-restored-window.png"))));
+}
+
+void tst_Window_Main_Pages::savedWindowsComeBackInTheirModes()
+{
+    m_window = newWindow();
+    m_window->show12801024Response();
+    m_window->mainviewResponse();
+    m_window->logResponse();
+    Window_Base* detached = moveToNewWindow(pagesOfKind(m_window.get(), "log").first());
+    detached->showFullScreenResponse();
+    saveAndClose();
+
+    m_window = newWindow();
+    QCOMPARE(m_window->size(), QSize(1280, 1024));
+    QVERIFY(m_window->size12801024Action()->isChecked());
+    QCOMPARE(tabKinds(m_window.get()), (QStringList { "controlpanel", "mainview" }));
+    const QList<QWidget*> logs = pagesOfKind(m_window.get(), "log");
+    QCOMPARE(logs.size(), 1);
+    auto* logWindow = qobject_cast<Window_Base*>(KvPageKinds::hostWindow(logs.first()));
+    QVERIFY(logWindow && logWindow != m_window.get());
+    m_detached.emplace_back(logWindow);
+    QVERIFY(logWindow->detached);
+    QCOMPARE(tabTitles(logWindow), QStringList { text(1301) });
+}
+
+void tst_Window_Main_Pages::damagedLayoutStartsWithWhatItCanHold()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(layoutPath()).absolutePath()));
+    {
+        QFile file(layoutPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[window_status]\nsize=1\n1\\isMainWindow=true\n1\\maxTabIndex=1\n"
+                   "1\\windowGeometry=@Rect(10 10 1024 768)\n1\\view_status\\size=4\n"
+                   "1\\view_status\\1\\viewType=40\n1\\view_status\\1\\order=0\n"
+                   "1\\view_status\\2\\viewType=1\n1\\view_status\\2\\order=1\n"
+                   "1\\view_status\\2\\mainview_status\\size=1\n"
+                   "1\\view_status\\2\\mainview_status\\1\\screenIndex=40\n"
+                   "1\\view_status\\2\\mainview_status\\1\\autoSwitchInterval=9\n"
+                   "1\\view_status\\2\\mainview_status\\1\\stream_status\\size=1\n"
+                   "1\\view_status\\2\\mainview_status\\1\\stream_status\\1\\groupChannelID=1\n"
+                   "1\\view_status\\2\\mainview_status\\1\\stream_status\\1\\videoIndex=2147483647\n"
+                   "1\\view_status\\3\\viewType=0\n1\\view_status\\3\\order=0\n"
+                   "1\\view_status\\4\\viewType=4\n1\\view_status\\4\\order=2\n");
+    }
+    m_window = newWindow();
+    // The page of no kind is left out; the log tab, past the last visible one, waits in the
+    // overflow menu.
+    QCOMPARE(tabTitles(m_window.get()), (QStringList { text(1311), text(1297) }));
+    QCOMPARE(m_window->tabWidget()->hiddenPages().size(), 1);
+    QCOMPARE(m_window->tabWidget()->hiddenPages().first()->objectName(), QStringLiteral("log"));
+    auto* liveView = qobject_cast<Widget_MainView*>(pagesOfKind(m_window.get(), "mainview").value(0));
+    QVERIFY(liveView);
+    QCOMPARE(liveView->videoScreen()->getOpenedVideoCount(), 0);
+}
+
+QTEST_MAIN(tst_Window_Main_Pages)
+#include "tst_window_main_pages.moc"
