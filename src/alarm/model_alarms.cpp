@@ -5,7 +5,10 @@
 #include "alarm/model_alarm.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
+#include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
+#include "devices/kvgroupdevice.h"
+#include "devices/kvgroupsmodel.h"
 #include "users/kvcuruserright.h"
 
 #include <QStandardItemModel>
@@ -44,6 +47,13 @@ void Model_Alarms::registerService()
         // The main window comes after the group tree: load the strategies now, so the tree
         // knows which channels are linked before anything rewrites the links from it.
         KVAlarmConfigModelMng::instance();
+        // A started main window listens to the alarms of every placement.
+        if (KVGroupsModel* tree = Model_ServiceLocator::groupsModel()) {
+            for (KVGroup* group : tree->groups()) {
+                for (KVGroupDevice* groupDevice : group->groupDevices())
+                    groupDevice->setAlarmSubscribed(true);
+            }
+        }
     });
 }
 
