@@ -1,6 +1,7 @@
 // The client's life in one frame: crash reports, single instance, factory defaults and
 // edition, user files, text table, device library, the shared services around the login,
 // splash and main window, the event loop, and the way out.
+#include "alarm/model_alarms.h"
 #include "app/csingleapp.h"
 #include "app/kvexitsequence.h"
 #include "app/kvproxystyle.h"
@@ -73,6 +74,7 @@ void registerServices()
     DevMsgDistributor::registerService();
     KVDevicesModel::registerService();
     KVGroupsModel::registerService();
+    Model_Alarms::registerService();
 }
 
 void applyStyleSheet(QApplication& app)

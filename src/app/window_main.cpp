@@ -1,6 +1,10 @@
 #include "app/window_main.h"
 
-#include "app/kvalarmdockplaceholder.h"
+#include "alarm/kvalarmdockaccess.h"
+#include "alarm/kvdockwidget.h"
+#include "alarm/model_alarms.h"
+#include "alarm/widget_statusbar.h"
+#include "alarm/widget_statuswidget.h"
 #include "app/kvmainshutdown.h"
 #include "app/kvworkerthreads.h"
 #include "common/kvlanguage.h"
@@ -26,10 +30,10 @@
 
 namespace {
 
-// The alarm area's dock, bar and lists; stand-ins until it lands.
-using AlarmDock = KvAlarmDockPlaceholder;
-using AlarmBar = KvAlarmBarPlaceholder;
-using AlarmLists = KvAlarmListsPlaceholder;
+// The alarm area's dock, bar and lists.
+using AlarmDock = KvDockWidget;
+using AlarmBar = Widget_StatusBar;
+using AlarmLists = Widget_StatusWidget;
 
 constexpr int TextStopLiveAndPlayback = 1292;
 constexpr int TextStopLive = 1290;
@@ -170,7 +174,7 @@ void Window_Main::createBarsAndDock()
     dock->setBarWidget(bar);
     dock->setContentWidget(lists);
     m_pDock = dock;
-    AlarmDock::installDockAccess();
+    KVAlarmDockAccess::install();
     layout()->addWidget(dock);
     new DockPlacement(dock, [this] { return dockPlace(); });
     btnHideClicked(m_alarmListsHidden);
@@ -183,7 +187,6 @@ void Window_Main::connectSignals()
 
     auto* bar = static_cast<AlarmBar*>(m_pStatusBar);
     connect(bar, &AlarmBar::AlarmClicked, this, &Window_Main::btnAlarmClicked);
-    connect(bar, &AlarmBar::EventClicked, this, &Window_Main::btnEventClicked);
     connect(bar, &AlarmBar::ClearClicked, this, &Window_Main::btnClearClicked);
     connect(bar, &AlarmBar::AutoHideClicked, this, &Window_Main::btnAutoHideClicked);
     connect(bar, &AlarmBar::MaxClicked, this, &Window_Main::btnMaxClicked);
@@ -259,6 +262,8 @@ void Window_Main::btnEventClicked()
 
 void Window_Main::btnClearClicked()
 {
+    if (Model_Alarms* alarms = Model_ServiceLocator::alarmsModel())
+        alarms->clearAlarms();
     static_cast<AlarmLists*>(m_pAlarmLists)->setColumnWidth();
 }
 
@@ -271,7 +276,7 @@ void Window_Main::btnMaxClicked()
 {
     auto* bar = static_cast<AlarmBar*>(m_pStatusBar);
     bar->setDockButtonsVisible(false);
-    bar->inTab = true;
+    bar->maximised = true;
     static_cast<AlarmDock*>(m_pDock)->contentWidget()->show();
     contentFrame()->layout()->setContentsMargins(0, 0, 0, 0);
     addPage(m_pDock, QIcon(Model_ServiceLocator::iconPath(QStringLiteral("mainview"))), KVLanguage::text(TextAlarmTab));
@@ -280,7 +285,7 @@ void Window_Main::btnMaxClicked()
 void Window_Main::btnHideClicked(bool hidden)
 {
     // In a tab the dock belongs to the tab widget, which sizes it.
-    if (static_cast<AlarmBar*>(m_pStatusBar)->inTab)
+    if (static_cast<AlarmBar*>(m_pStatusBar)->maximised)
         return;
     static_cast<AlarmDock*>(m_pDock)->contentWidget()->setVisible(!hidden);
     m_pDock->setGeometry(dockPlace(hidden));
@@ -298,7 +303,7 @@ QRect Window_Main::dockPlace(bool hidden) const
 QRect Window_Main::dockPlace() const
 {
     auto* bar = static_cast<AlarmBar*>(m_pStatusBar);
-    if (bar->inTab || m_pDock->parentWidget() != this)
+    if (bar->maximised || m_pDock->parentWidget() != this)
         return QRect();
     return dockPlace(bar->isBarHidden());
 }

@@ -1,3 +1,4 @@
+#include "alarm/widget_statusbar.h"
 #include "app/kvmainshutdown.h"
 #include "app/kvworkerthreads.h"
 #include "app/window_main.h"
@@ -14,6 +15,7 @@
 
 #include "kvtestsupport.h"
 
+#include <QToolButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -281,7 +283,7 @@ void tst_WindowMain::dockPlacedAtWindowBottom()
     QVERIFY(dock);
     QCOMPARE(dock->objectName(), QStringLiteral("alarm"));
     if (!listsHidden) {
-        auto* hide = dock->findChild<QWidget*>(QStringLiteral("alarmhide"));
+        QWidget* hide = dock->findChild<Widget_StatusBar*>()->m_pHideButton;
         QVERIFY(hide);
         QTest::mouseClick(hide, Qt::LeftButton);
     }
@@ -303,7 +305,7 @@ void tst_WindowMain::dockPlacedAtWindowBottom()
 void tst_WindowMain::maximisedDockIsATabAndComesBack()
 {
     QWidget* dock = m_window->alarmDock();
-    auto* max = dock->findChild<QWidget*>(QStringLiteral("alarmmax"));
+    QWidget* max = dock->findChild<Widget_StatusBar*>()->m_pMaxButton;
     QVERIFY(max);
     QTest::mouseClick(max, Qt::LeftButton);
     Widget_TabWidget* tabs = m_window->tabWidget();

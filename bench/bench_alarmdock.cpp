@@ -1,0 +1,342 @@
+// The alarm storm of bench_alarmstorm, this time through the real alarm model and a shown alarm
+// dock: simulated recorders raise alarms at a steady rate, the distributor hands them every
+// 500 ms to the alarm model, which lists them and fills the dock's table. A 10 ms timer on the
+// GUI thread measures how late the event loop serves it; the resident memory is sampled once
+// the list and the rows have reached their cap of 500. At the end one filter change over the
+// 500 rows is timed.
+//
+// Goals: the GUI event loop is never more than 50 ms late; the resident memory grows by less than
+// 5 MB after the warm-up (the list and the rows stay at 500); the filter change takes under 20 ms.
+//
+// Usage: bench_alarmdock [seconds = 60] [recorders = 100] [alarms per second = 1000]
+// Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
+
+#include "alarm/kvdockwidget.h"
+#include "alarm/model_alarms.h"
+#include "alarm/widget_statusbar.h"
+#include "alarm/widget_statuswidget.h"
+#include "benchhome.h"
+#include "common/kvappinfo.h"
+#include "common/kvappsettings.h"
+#include "common/kvdatabase.h"
+#include "common/model_servicelocator.h"
+#include "devices/devmsgdistributor.h"
+#include "devices/kvdevice.h"
+#include "devices/kvgroup.h"
+#include "devices/kvgroupchannel.h"
+#include "devices/kvgroupdevice.h"
+#include "devices/kvgroupsmodel.h"
+#include "devices/kvgrouptreealarmservice.h"
+#include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvosadapter.h"
+#include "widgets/model_msghelper.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace {
+
+constexpr int ChannelsPerRecorder = 16;
+constexpr int RecordersPerGroup = 10;
+constexpr qint64 GoalLatencyMs = 50;
+constexpr int ProbeIntervalMs = 10;
+// Growth of the resident memory from before the storm to after it.
+constexpr qint64 GoalGrowthKiB = 5 * 1024;
+
+// The alarm model, counting what reaches it.
+class AlarmCounter : public Model_Alarms
+{
+public:
+    using Model_Alarms::Model_Alarms;
+    void addAlarm(KVGroupDevice* groupDevice, KVAlarmRecord* record, int kind) override
+    {
+        if (record && kind >= 0 && kind <= 2)
+            ++received;
+        Model_Alarms::addAlarm(groupDevice, record, kind);
+    }
+
+    qint64 received = 0;
+};
+
+// Every recorder placed once, subscribed to alarms, in groups of ten.
+class Tree : public KVGroupsModel
+{
+public:
+    void place(const QList<KVDevice*>& devices)
+    {
+        beginResetModel();
+        KVGroup* group = nullptr;
+        for (int i = 0; i < devices.size(); ++i) {
+            if (i % RecordersPerGroup == 0) {
+                group = new KVGroup(
+                    QStringLiteral("Site %1").arg(groupList.size() + 1), ushort(groupList.size()), this);
+                groupList << group;
+            }
+            KVDevice* device = devices.at(i);
+            auto* placement = new KVGroupDevice(device, ushort(group->groupDevices().size()), group);
+            placement->setAlarmSubscribed(true);
+            group->groupDevices() << placement;
+            for (int n = 0; n < ChannelsPerRecorder; ++n) {
+                auto* channel = new KVGroupChannel(
+                    QStringLiteral("CH%1").arg(n + 1), ushort(n), -1, ushort(n), placement);
+                channel->device = device;
+                placement->channels() << channel;
+            }
+        }
+        endResetModel();
+    }
+};
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+QByteArray fleetJson(int recorders)
+{
+    QJsonArray list;
+    for (int i = 0; i < recorders; ++i) {
+        QJsonObject account { { QStringLiteral("user"), QStringLiteral("admin") },
+            { QStringLiteral("password"), QStringLiteral("Storm-pass1") },
+            { QStringLiteral("rights"), QStringLiteral("all") } };
+        list.append(QJsonObject { { QStringLiteral("id"), QStringLiteral("r%1").arg(i) },
+            { QStringLiteral("profile"), QStringLiteral("older") },
+            { QStringLiteral("channels"), ChannelsPerRecorder },
+            { QStringLiteral("address"), QStringLiteral("10.40.%1.%2").arg(i / 200).arg(i % 200 + 1) },
+            { QStringLiteral("port"), 9000 }, { QStringLiteral("accounts"), QJsonArray { account } } });
+    }
+    return QJsonDocument(QJsonObject { { QStringLiteral("recorders"), list } })
+        .toJson(QJsonDocument::Compact);
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    KvBench::useHome(home);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nqt.*.warning=false"));
+
+    const QStringList args = app.arguments();
+    const int seconds = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 60;
+    const int recorderCount = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 100;
+    const int rate = args.size() > 3 ? std::max(1, args.at(3).toInt()) : 1000;
+
+    if (!KvBench::installFactoryDatabase())
+        return 2;
+    Model_ServiceLocator::appSettings()->setCompany(
+        QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
+    Model_MsgHelper::registerService();
+    Model_ServiceLocator::registerFactory<Model_Alarms>(
+        [](QObject* parent) { return new AlarmCounter(parent); });
+    Model_ServiceLocator locator;
+    locator.createLoginServices();
+    locator.createServices();
+    auto* alarms = static_cast<AlarmCounter*>(Model_ServiceLocator::alarmsModel());
+
+    QKVAdapterInit();
+    KVAdapterControl::setTiming(1, 20, 200);
+    QString error;
+    if (!KVAdapterControl::loadFleetJson(fleetJson(recorderCount), &error)) {
+        std::fprintf(stderr, "fleet refused: %s\n", qPrintable(error));
+        return 2;
+    }
+
+    AlarmCounter& counter = *alarms;
+    auto distributor = std::make_unique<DevMsgDistributor>();
+
+    // The dock as the main window shows it, lists open.
+    KvDockWidget dock;
+    auto* bar = new Widget_StatusBar(false, false, &dock);
+    auto* lists = new Widget_StatusWidget(&dock);
+    lists->setColumnWidth();
+    dock.setBarWidget(bar);
+    dock.setContentWidget(lists);
+    dock.resize(1200, 230);
+    dock.show();
+    distributor->setAlarmSoundEnabled(true);
+
+    QList<KVDevice*> devices;
+    for (int i = 0; i < recorderCount; ++i) {
+        auto* device = new KVDevice;
+        device->ID = i + 1;
+        device->Name = QStringLiteral("r%1").arg(i);
+        device->Address = QStringLiteral("10.40.%1.%2").arg(i / 200).arg(i % 200 + 1);
+        device->Port = 9000;
+        device->User = QStringLiteral("admin");
+        device->Password = QStringLiteral("Storm-pass1");
+        device->ChannelNum = ChannelsPerRecorder;
+        devices << device;
+    }
+    auto tree = std::make_unique<Tree>();
+    tree->place(devices);
+    for (KVDevice* device : std::as_const(devices))
+        device->openConnection();
+    const bool allIn = waitFor(
+        [&] {
+            return std::all_of(devices.begin(), devices.end(),
+                [](const KVDevice* device) { return device->status() == DEV_LOGIN; });
+        },
+        60000);
+    if (!allIn) {
+        std::fprintf(stderr, "not every recorder logged in\n");
+        return 2;
+    }
+
+    // The GUI side: how late the 10 ms probe runs, and memory every second.
+    QList<qint64> lateness;
+    lateness.reserve(seconds * (1000 / ProbeIntervalMs) + 100);
+    QElapsedTimer probeClock;
+    probeClock.start();
+    qint64 lastProbe = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = probeClock.elapsed();
+        lateness << std::max<qint64>(0, now - lastProbe - ProbeIntervalMs);
+        lastProbe = now;
+    });
+    // Memory counts from the moment list and rows are full: before that they grow by design.
+    qint64 rssBefore = -1;
+    qint64 rssPeak = 0;
+    QTimer memory;
+    QObject::connect(&memory, &QTimer::timeout, [&] {
+        const qint64 now = residentKiB();
+        if (rssBefore < 0 && alarms->alarms.size() >= Model_Alarms::MaxAlarms
+            && alarms->itemModel->rowCount() >= Model_Alarms::MaxRows)
+            rssBefore = now;
+        rssPeak = std::max(rssPeak, now);
+    });
+
+    // The recorders' side: a steady rate on a thread of its own, in 10 ms slices.
+    std::atomic<bool> stop { false };
+    std::atomic<qint64> raised { 0 };
+    std::unique_ptr<QThread> storm(QThread::create([&] {
+        static constexpr int codes[3] = { 191, 192, 189 };
+        auto next = std::chrono::steady_clock::now();
+        qint64 n = 0;
+        qint64 slices = 0;
+        while (!stop.load()) {
+            // As many as are due by the end of this slice: a rate below 100/s raises one
+            // alarm every few slices rather than one in each.
+            const qint64 due = ++slices * rate / 100;
+            for (; n < due; ++n) {
+                const QString id = QStringLiteral("r%1").arg(n % recorderCount);
+                raised += KVAdapterControl::raiseAlarm(
+                    id, codes[n % 3], int(n % ChannelsPerRecorder), (n / 3) % 2 == 0);
+            }
+            next += std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(next);
+        }
+    }));
+
+    lastProbe = probeClock.elapsed();
+    probe.start(ProbeIntervalMs);
+    memory.start(1000);
+    storm->start();
+    QTimer::singleShot(seconds * 1000, &app, [&] {
+        stop = true;
+        storm->wait();
+        probe.stop();
+        memory.stop();
+        app.quit();
+    });
+    app.exec();
+
+    // Whatever is still on its way arrives within two flushes.
+    waitFor([&] { return counter.received >= raised.load(); }, 2000);
+    distributor->processAlarmCache();
+    const qint64 rssAfter = residentKiB();
+    rssPeak = std::max(rssPeak, rssAfter);
+
+    if (rssBefore < 0)
+        rssBefore = rssAfter;
+
+    // One filter change over the full table, as the dock's boxes make it.
+    alarms->setFilter({ 0, 1, 2 });
+    QCoreApplication::processEvents();
+    QElapsedTimer filterClock;
+    filterClock.start();
+    alarms->setFilter({ 0, 2 });
+    lists->setColumnWidth();
+    const qint64 filterMs = filterClock.elapsed();
+    QCoreApplication::processEvents();
+    constexpr qint64 GoalFilterMs = 20;
+    const bool filterMet = filterMs < GoalFilterMs;
+
+    std::sort(lateness.begin(), lateness.end());
+    const qint64 worst = lateness.isEmpty() ? 0 : lateness.last();
+    const qint64 p99 = lateness.isEmpty()
+        ? 0
+        : lateness.at(std::min<qsizetype>(lateness.size() - 1, lateness.size() * 99 / 100));
+    const bool latencyMet = worst < GoalLatencyMs;
+    const bool allArrived = counter.received == raised.load();
+    std::printf("alarm storm through the alarm dock: %d s, %d recorders, %d alarms/s requested\n", seconds,
+        recorderCount, rate);
+    std::printf("  alarms raised %lld, reached the alarm model %lld (%s)\n",
+        static_cast<long long>(raised.load()), static_cast<long long>(counter.received),
+        allArrived ? "all" : "MISSING");
+    std::printf("  event loop lateness: p99 %lld ms, worst %lld ms (goal < %lld ms): %s\n",
+        static_cast<long long>(p99), static_cast<long long>(worst), static_cast<long long>(GoalLatencyMs),
+        latencyMet ? "met" : "MISSED");
+    const qint64 growth = rssAfter - rssBefore;
+    const bool memoryMet = growth < GoalGrowthKiB;
+    std::printf(
+        "  resident memory: before %lld KiB, peak %lld KiB, after %lld KiB, growth %lld KiB (goal < %lld "
+        "KiB): %s\n",
+        static_cast<long long>(rssBefore), static_cast<long long>(rssPeak), static_cast<long long>(rssAfter),
+        static_cast<long long>(growth), static_cast<long long>(GoalGrowthKiB), memoryMet ? "met" : "MISSED");
+
+    std::printf("  live alarms %d, rows %d; filter change over the rows: %lld ms (goal < %lld ms): %s\n",
+        alarms->liveAlarmCount(), alarms->itemModel->rowCount(), static_cast<long long>(filterMs),
+        static_cast<long long>(GoalFilterMs), filterMet ? "met" : "MISSED");
+
+    for (KVDevice* device : std::as_const(devices))
+        device->closeConnection(true);
+    tree.reset();
+    qDeleteAll(devices);
+    distributor.reset();
+    QKVAdapterRelease();
+    return latencyMet && allArrived && memoryMet && filterMet ? 0 : 1;
+}

@@ -1,0 +1,6 @@
+#include "alarm/kvalarmconfigstrategy.h"
+
+KVAlarmConfigStrategy::KVAlarmConfigStrategy(QObject* parent)
+    : QObject(parent)
+{
+}

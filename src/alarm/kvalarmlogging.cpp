@@ -1,0 +1,3 @@
+#include "alarm/kvalarmlogging.h"
+
+Q_LOGGING_CATEGORY(lcAlarm, "kv.alarm")

@@ -1,0 +1,6 @@
+#include "alarm/kvalarmtableview.h"
+
+KVAlarmTableView::KVAlarmTableView(QWidget* parent)
+    : QTableView(parent)
+{
+}

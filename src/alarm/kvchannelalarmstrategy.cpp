@@ -1,0 +1,6 @@
+#include "alarm/kvchannelalarmstrategy.h"
+
+KVChannelAlarmStrategy::KVChannelAlarmStrategy(QObject* parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,206 @@
+#include "alarm/model_alarms.h"
+
+#include "alarm/kvalarmconfigmodelmng.h"
+#include "alarm/kvchannelalarmstrategytable.h"
+#include "alarm/model_alarm.h"
+#include "common/kvlanguage.h"
+#include "common/model_servicelocator.h"
+#include "devices/kvgroup.h"
+#include "devices/kvgroupchannel.h"
+#include "devices/kvgroupdevice.h"
+#include "devices/kvgroupsmodel.h"
+#include "users/kvcuruserright.h"
+
+#include <QStandardItemModel>
+
+namespace {
+
+// Header texts of the eight columns.
+constexpr int kHeaderText[Model_Alarms::ColumnCount] = { 335, 336, 337, 1479, 338, 1622, 339, 340 };
+
+} // namespace
+
+Model_Alarms::Model_Alarms(QObject* parent)
+    : QObject(parent)
+    , itemModel(new QStandardItemModel(this))
+    , typeFilter({ KVAlarmTypeMotion, KVAlarmTypeInput, KVAlarmTypeVideoLoss })
+{
+    refreshView();
+    KVGroupTreeAlarmService::install(this);
+    KVDeviceAlarmActions::setInstance(this);
+}
+
+Model_Alarms::~Model_Alarms()
+{
+    if (KVGroupTreeAlarmService::instance() == this)
+        KVGroupTreeAlarmService::install(nullptr);
+    if (KVDeviceAlarmActions::instance() == this)
+        KVDeviceAlarmActions::setInstance(nullptr);
+}
+
+void Model_Alarms::registerService()
+{
+    Model_ServiceLocator::registerFactory<Model_Alarms>(
+        [](QObject* parent) { return new Model_Alarms(parent); });
+    Model_ServiceLocator::registerMainWindowReceiver([](Model_Alarms* alarms, QWidget* window) {
+        alarms->setMainWindow(window);
+        // The main window comes after the group tree: load the strategies now, so the tree
+        // knows which channels are linked before anything rewrites the links from it.
+        KVAlarmConfigModelMng::instance();
+        // A started main window listens to the alarms of every placement.
+        if (KVGroupsModel* tree = Model_ServiceLocator::groupsModel()) {
+            for (KVGroup* group : tree->groups()) {
+                for (KVGroupDevice* groupDevice : group->groupDevices())
+                    groupDevice->setAlarmSubscribed(true);
+            }
+        }
+    });
+}
+
+void Model_Alarms::setMainWindow(QWidget* window)
+{
+    mainWindow = window;
+}
+
+void Model_Alarms::addAlarm(KVGroupDevice* groupDevice, KVAlarmRecord* record, int kind)
+{
+    addAlarm(groupDevice, static_cast<const KVDeviceAlarmRecord*>(record), kind);
+}
+
+void Model_Alarms::addAlarm(KVGroupDevice* groupDevice, const KVDeviceAlarmRecord* record, int type)
+{
+    if (!groupDevice || !record)
+        return;
+    // The alarm's channel is the one of this group device; looking it up again by names
+    // could pick another channel that happens to share all three names.
+    KVGroupChannel* channel = Model_Alarm::channelOf(groupDevice, record);
+    auto* alarm = new Model_Alarm(groupDevice, record, type);
+    if (!alarm->valid || !channel) {
+        delete alarm;
+        return;
+    }
+    alarm->setParent(this);
+
+    if (alarms.size() >= MaxAlarms)
+        releaseIfUnused(alarms.takeFirst());
+
+    // The linkage actions join here; whatever reached this point clears the channel's
+    // link mark.
+    if (channel->alarmStrategyFlag != 0)
+        channel->alarmStrategyFlag = 0;
+
+    alarms.append(alarm);
+    if (typeFilter.contains(alarm->type)) {
+        // Only a new row pushes the bottom one out, so a filtered-out alarm costs no row.
+        if (itemModel->rowCount() >= MaxRows)
+            removeRows(MaxRows - 1, itemModel->rowCount() - (MaxRows - 1));
+        showRow(alarm);
+    }
+    emit sendAlarmInfoForEmap(alarm, channel);
+}
+
+void Model_Alarms::setFilter(const QVector<int>& types)
+{
+    typeFilter = types;
+    refreshView();
+}
+
+void Model_Alarms::refreshView()
+{
+    const QSet<Model_Alarm*> wasShown = std::exchange(shownAlarms, {});
+    itemModel->clear();
+    setHeader();
+    for (Model_Alarm* alarm : std::as_const(alarms)) {
+        if (typeFilter.contains(alarm->type))
+            showRow(alarm);
+    }
+    // Rows of alarms that had left the list are gone now, and their alarms with them.
+    for (Model_Alarm* alarm : wasShown)
+        releaseIfUnused(alarm);
+}
+
+void Model_Alarms::clearAlarms()
+{
+    const QSet<Model_Alarm*> wasShown = std::exchange(shownAlarms, {});
+    itemModel->clear();
+    const QList<Model_Alarm*> listed = std::exchange(alarms, {});
+    QSet<Model_Alarm*> doomed(listed.cbegin(), listed.cend());
+    doomed.unite(wasShown);
+    qDeleteAll(doomed);
+    refreshView();
+    emit clearAllAlarmForEmap();
+}
+
+Model_Alarm* Model_Alarms::alarmAtRow(int row) const
+{
+    const QStandardItem* item = itemModel->item(row, 0);
+    return item ? static_cast<Model_Alarm*>(item->data(AlarmPointerRole).value<void*>()) : nullptr;
+}
+
+int Model_Alarms::liveAlarmCount() const
+{
+    return int(findChildren<Model_Alarm*>(QString(), Qt::FindDirectChildrenOnly).size());
+}
+
+void Model_Alarms::stopChannelAlarmActions(KVGroupChannel* channel)
+{
+    // No linkage action runs yet; an alarm refers to its channel by names only.
+    Q_UNUSED(channel);
+}
+
+void Model_Alarms::stopDeviceAlarmActions(KVDevice* device)
+{
+    Q_UNUSED(device);
+}
+
+bool Model_Alarms::deleteAllChannelStrategies()
+{
+    return KVChannelAlarmStrategyTable().deleteAll();
+}
+
+bool Model_Alarms::insertChannelStrategy(qint64 channelId, qint64 strategyId)
+{
+    return KVChannelAlarmStrategyTable().insert(channelId, strategyId);
+}
+
+bool Model_Alarms::mayConfigureAlarms() const
+{
+    const KVCurUserRight* right = Model_ServiceLocator::curUserRight();
+    return right && right->canAlarmConfig();
+}
+
+void Model_Alarms::setHeader()
+{
+    for (int column = 0; column < ColumnCount; ++column) {
+        auto* header = new QStandardItem(KVLanguage::text(kHeaderText[column]));
+        header->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        itemModel->setHorizontalHeaderItem(column, header);
+    }
+}
+
+void Model_Alarms::showRow(Model_Alarm* alarm)
+{
+    itemModel->insertRow(0, alarm->rowItems());
+    shownAlarms.insert(alarm);
+}
+
+void Model_Alarms::removeRows(int first, int count)
+{
+    QList<Model_Alarm*> gone;
+    for (int row = first; row < first + count; ++row) {
+        if (Model_Alarm* alarm = alarmAtRow(row))
+            gone.append(alarm);
+    }
+    itemModel->removeRows(first, count);
+    for (Model_Alarm* alarm : std::as_const(gone)) {
+        shownAlarms.remove(alarm);
+        releaseIfUnused(alarm);
+    }
+}
+
+void Model_Alarms::releaseIfUnused(Model_Alarm* alarm)
+{
+    if (!alarm || shownAlarms.contains(alarm) || alarms.contains(alarm))
+        return;
+    delete alarm;
+}

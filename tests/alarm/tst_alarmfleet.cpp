@@ -1,0 +1,152 @@
+#include "alarm/kvdockwidget.h"
+#include "alarm/model_alarms.h"
+#include "alarm/widget_statusbar.h"
+#include "alarm/widget_statuswidget.h"
+#include "alarmtestsupport.h"
+#include "common/kvappsettings.h"
+#include "common/kvlanguage.h"
+#include "common/model_servicelocator.h"
+#include "devices/devmsgdistributor.h"
+#include "devices/kvdevice.h"
+#include "devices/kvdevicesmodel.h"
+#include "devices/kvgroup.h"
+#include "devices/kvgroupdevice.h"
+#include "devices/kvgroupsmodel.h"
+#include "kvtestsupport.h"
+#include "platform/adapter/qkvadapterconstants.h"
+#include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvosadapter.h"
+#include "widgets/model_msghelper.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+// The whole road of an alarm: a simulated recorder stored and placed in the database raises
+// motion every few seconds, the device list connects it, the distributor hands the alarm to the
+// placement, and the alarm model puts a row into the shown dock.
+
+namespace {
+
+const QByteArray kFleet = R"({"recorders": [
+  {"id": "hall", "profile": "older", "channels": 4, "address": "10.6.0.4", "port": 9000,
+   "accounts": [{"user": "admin", "password": "Hall-pass1", "rights": "all"}]}
+]})";
+
+} // namespace
+
+class tst_AlarmFleet : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Model_ServiceLocator> locator;
+    Model_Alarms* alarms() const { return Model_ServiceLocator::alarmsModel(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        AlarmTest::prepareTexts();
+        QVERIFY(KvTest::setUpClient());
+        Model_ServiceLocator::appSettings()->setCompany(
+            QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
+        QString error;
+        QVERIFY2(KvTest::freshDatabase(&error), qPrintable(error));
+        qputenv(
+            "QKV_ADAPTER_DATA", QDir(KvTest::homePath()).filePath(QStringLiteral("recorders")).toLocal8Bit());
+        QCOMPARE(QKVAdapterInit(), 0);
+        QVERIFY2(KVAdapterControl::loadFleetJson(kFleet, &error), qPrintable(error));
+
+        using AlarmTest::insertRow;
+        const qint64 device
+            = insertRow(QStringLiteral("INSERT INTO TDevice(Name, Address, DeviceID, IDType, Port,"
+                                       " User, Password, ChannelNum, IsVirtualDevice)"
+                                       " VALUES('Hall', '10.6.0.4', '', 0, 9000, 'admin', ?, 4, 0)"),
+                { QStringLiteral("Hall-pass1") });
+        const qint64 group
+            = insertRow(QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES('Lobby', 0)"), {});
+        const qint64 placement = insertRow(
+            QStringLiteral(
+                "INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('Hall', ?, ?, 0)"),
+            { device, group });
+        for (int no = 0; no < 4; ++no) {
+            QVERIFY(insertRow(QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, StreamType,"
+                                             " StreamContent, StreamProtocol, OrderNum, VirtualChID)"
+                                             " VALUES(?, ?, ?, 0, 0, 0, ?, 0)"),
+                        { QStringLiteral("Door %1").arg(no + 1), placement, no, no })
+                > 0);
+        }
+
+        Model_MsgHelper::registerService();
+        DevMsgDistributor::registerService();
+        Model_Alarms::registerService();
+        KVDevicesModel::registerService();
+        KVGroupsModel::registerService();
+        locator = std::make_unique<Model_ServiceLocator>();
+        locator->createLoginServices();
+        locator->createServices();
+        QVERIFY(alarms());
+        QVERIFY(Model_ServiceLocator::groupsModel());
+        // The main window subscribes every placement when it starts.
+        for (KVGroup* g : Model_ServiceLocator::groupsModel()->groups()) {
+            for (KVGroupDevice* gd : g->groupDevices())
+                gd->setAlarmSubscribed(true);
+        }
+        KVDevice* hall = Model_ServiceLocator::devicesModel()->deviceById(device);
+        QVERIFY(hall);
+        QTRY_COMPARE_WITH_TIMEOUT(hall->status(), DEV_LOGIN, 15000);
+    }
+
+    void cleanupTestCase()
+    {
+        locator.reset();
+        QKVAdapterRelease();
+    }
+
+    void motionRowsReachTheDockWithinASecond()
+    {
+        KvDockWidget dock;
+        dock.setObjectName(QStringLiteral("alarm"));
+        auto* bar = new Widget_StatusBar(false, false, &dock);
+        auto* lists = new Widget_StatusWidget(&dock);
+        lists->setColumnWidth();
+        dock.setBarWidget(bar);
+        dock.setContentWidget(lists);
+        dock.resize(1100, 230);
+        dock.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dock));
+
+        QStandardItemModel* rows = alarms()->itemModel;
+        QElapsedTimer sinceRaise;
+        int raised = 0;
+        auto raise = [&] {
+            QCOMPARE(
+                KVAdapterControl::raiseAlarm(QStringLiteral("hall"), KVMsgMotion, 1, raised % 2 == 0), 1);
+            ++raised;
+            sinceRaise.start();
+        };
+        QTimer every(this);
+        every.setInterval(2500);
+        connect(&every, &QTimer::timeout, this, raise);
+        raise();
+        every.start();
+        for (int expected = 1; expected <= 3; ++expected) {
+            QTRY_COMPARE_WITH_TIMEOUT(rows->rowCount(), expected, 3000);
+            QVERIFY2(sinceRaise.elapsed() < 1000, qPrintable(QString::number(sinceRaise.elapsed())));
+            QCOMPARE(rows->index(0, 1).data().toString(), QStringLiteral("Lobby"));
+            QCOMPARE(rows->index(0, 2).data().toString(), QStringLiteral("Hall"));
+            QCOMPARE(rows->index(0, 3).data().toString(), QStringLiteral("Door 2"));
+            QCOMPARE(rows->index(0, 5).data().toString(), KVLanguage::text(expected % 2 ? 324 : 325));
+        }
+        every.stop();
+        QDir().mkpath(QStringLiteral("/work/shots"));
+        dock.grab().save(QStringLiteral("/work/shots/h6-dock-fleet.png"));
+    }
+};
+
+QTEST_MAIN(tst_AlarmFleet)
+#include "tst_alarmfleet.moc"
