@@ -67,11 +67,12 @@ public:
     }
 
     // Fresh database, fleet and services; the stored devices are connected at once.
-    bool start(const QList<std::function<void()>>& storeRows = {})
+    // fleet: a description, or empty for the small LAN above.
+    bool start(const QList<std::function<void()>>& storeRows = {}, const QByteArray& fleet = {})
     {
         KVAdapterControl::forgetStoredSettings();
         KVAdapterControl::clearLanAnnouncements();
-        if (!KVAdapterControl::loadFleetJson(kFleet) || !KvTest::freshDatabase())
+        if (!KVAdapterControl::loadFleetJson(fleet.isEmpty() ? kFleet : fleet) || !KvTest::freshDatabase())
             return false;
         clearTables();
         for (const auto& store : storeRows)

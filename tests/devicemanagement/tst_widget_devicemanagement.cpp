@@ -6,7 +6,9 @@
 #include "users/kvusersmodel.h"
 #include "widgets/kvtableview.h"
 
+#include <QFile>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -35,6 +37,7 @@ private slots:
     void modifyRenamesAndKeepsRemoteConfiguration();
     void deleteAsksOnceAndAgainPerBusyDevice();
     void sortedRowsMapBackToTheirDevices();
+    void userAddsModifiesAndDeletesARecorderOfTheDemoFleet();
 
 private:
     void select(const QStringList& names);
@@ -333,6 +336,72 @@ void tst_Widget_DeviceManagement::sortedRowsMapBackToTheirDevices()
     m_page->deleteDevice();
     QCOMPARE(Client::devices()->rowCount(), 1);
     QVERIFY(Client::device(QStringLiteral("Yard")));
+}
+
+void tst_Widget_DeviceManagement::userAddsModifiesAndDeletesARecorderOfTheDemoFleet()
+{
+    m_page.reset();
+    m_client.stop();
+    QFile demo(QStringLiteral(KV_DEMO_FLEET));
+    QVERIFY(demo.open(QIODevice::ReadOnly));
+    QVERIFY(m_client.start({}, demo.readAll()));
+    KVAdapterControl::setTiming(150, 20, 80, 2);
+    const auto quickAgain = qScopeGuard([] { KVAdapterControl::setTiming(2, 20, 80, 2); });
+    m_page = std::make_unique<Widget_DeviceManagement>();
+    m_page->resize(921, 510);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    auto clickRow = [](QAbstractItemView* view, int row) {
+        const QRect cell = view->visualRect(view->model()->index(row, 2));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+
+    // Add Online Devices: pick the shop recorder, give its account.
+    onNextDialog<Widget_Device_Online>([clickRow](Widget_Device_Online* search, Dialog_Base*) {
+        QTRY_VERIFY(!search->isSearching());
+        QAbstractItemModel* rows = search->tableView()->model();
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            if (rows->index(row, 2).data().toString() == QLatin1String("192.168.1.21"))
+                clickRow(search->tableView(), row);
+        }
+        onNextDialog<Widget_Device_Add>([](Widget_Device_Add* body, Dialog_Base*) {
+            QTest::keyClicks(part<QLineEdit>(body, QStringLiteral("NknlineEdit")), QStringLiteral("Shop"));
+            QTest::keyClicks(
+                part<QLineEdit>(body, QStringLiteral("UserNamelineEdit")), QStringLiteral("admin"));
+            QTest::keyClicks(
+                part<QLineEdit>(body, QStringLiteral("PassWordlineEdit")), QStringLiteral("shop1234"));
+            QTest::mouseClick(part<QPushButton>(body, QStringLiteral("m_pBtnAdd")), Qt::LeftButton);
+        });
+        QTest::mouseClick(part<QPushButton>(search, QStringLiteral("m_pBtnSelect")), Qt::LeftButton);
+    });
+    QTest::mouseClick(button("m_pBtnOnlineDevice"), Qt::LeftButton);
+    QAbstractItemModel* table = m_page->deviceTable()->model();
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->index(0, 1).data().toString(), QStringLiteral("Shop"));
+    QCOMPARE(table->index(0, 2).data().toString(), QStringLiteral("192.168.1.21"));
+    // The state icon turns to logged in.
+    const qint64 before = table->index(0, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey();
+    QTRY_COMPARE(int(Client::device(QStringLiteral("Shop"))->status()), int(DEV_LOGIN));
+    QTRY_VERIFY(table->index(0, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey() != before);
+    QCOMPARE(table->index(0, 4).data().toInt(), 4);
+
+    // Modify its name.
+    clickRow(m_page->deviceTable(), 0);
+    onNextDialog<Widget_Device_Add>([](Widget_Device_Add* body, Dialog_Base*) {
+        auto* name = part<QLineEdit>(body, QStringLiteral("NknlineEdit"));
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Shop front"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    QTest::mouseClick(button("m_pBtnModify"), Qt::LeftButton);
+    QCOMPARE(table->index(0, 1).data().toString(), QStringLiteral("Shop front"));
+    QVERIFY(button("m_pBtnRemote")->isEnabled());
+
+    // Delete it.
+    answerNextQuestion(true);
+    QTest::mouseClick(button("m_pBtnDelete"), Qt::LeftButton);
+    QCOMPARE(table->rowCount(), 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TDevice")), 0);
 }
 
 QTEST_MAIN(tst_Widget_DeviceManagement)
