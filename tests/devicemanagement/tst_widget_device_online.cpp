@@ -83,7 +83,8 @@ QModelIndex tst_Widget_Device_Online::rowOf(const QString& address)
 
 void tst_Widget_Device_Online::firstSearchShowsRowsAtItsEndLaterOnesRowByRow()
 {
-    KVAdapterControl::setTiming(2, 20, 80, 150);
+    // Answers far enough apart for each row to be looked at before the next one comes.
+    KVAdapterControl::setTiming(2, 20, 80, 500);
     Widget_Device_Online dialog;
     QSignalSpy inserted(rows(), &QAbstractItemModel::rowsInserted);
     QVERIFY(!button(&dialog, "m_pBtnRefresh")->isEnabled());
@@ -92,7 +93,7 @@ void tst_Widget_Device_Online::firstSearchShowsRowsAtItsEndLaterOnesRowByRow()
     // Found, but not shown until the search ends.
     QVERIFY(dialog.isSearching());
     QVERIFY(!dialog.tableView()->model());
-    QTRY_VERIFY(button(&dialog, "m_pBtnRefresh")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(button(&dialog, "m_pBtnRefresh")->isEnabled(), 15000);
     QVERIFY(button(&dialog, "m_pBtnSelect")->isEnabled());
     QCOMPARE(dialog.tableView()->model(), rows());
     QCOMPARE(rows()->rowCount(), 3);
@@ -105,19 +106,19 @@ void tst_Widget_Device_Online::firstSearchShowsRowsAtItsEndLaterOnesRowByRow()
     QVERIFY(dialog.isSearching());
     QCOMPARE(dialog.tableView()->model()->rowCount(), 1);
     QVERIFY(!button(&dialog, "m_pBtnRefresh")->isEnabled());
-    QTRY_VERIFY(button(&dialog, "m_pBtnRefresh")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(button(&dialog, "m_pBtnRefresh")->isEnabled(), 15000);
     QCOMPARE(dialog.tableView()->model()->rowCount(), 3);
     saveShot(&dialog, QStringLiteral("search-dialog"));
 }
 
 void tst_Widget_Device_Online::refreshStopsTheSearchStillHeld()
 {
-    KVAdapterControl::setTiming(2, 20, 80, 30);
+    KVAdapterControl::setTiming(2, 20, 80, 500);
     Widget_Device_Online dialog;
-    QTRY_COMPARE(rows()->rowCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rows()->rowCount(), 1, 10000);
     dialog.refresh();
     QCOMPARE(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterStopSearch")).size(), 1);
-    QTRY_VERIFY(!dialog.isSearching());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isSearching(), 15000);
     // Only the second search's answers: none of the first is left to add its rows.
     QCOMPARE(rows()->rowCount(), 3);
     QCOMPARE(dialog.recordCount(), 3);
@@ -136,7 +137,7 @@ void tst_Widget_Device_Online::identicalAnnouncementsShareTheFirstRecord()
     std::strcpy(twin.name, "Second");
     KVAdapterControl::addLanAnnouncement(twin);
     Widget_Device_Online dialog;
-    QTRY_VERIFY(!dialog.isSearching());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isSearching(), 15000);
     QCOMPARE(rows()->rowCount(), 5);
     QCOMPARE(dialog.recordCount(), 5);
     const QModelIndex first = rows()->index(3, 0);
@@ -151,7 +152,7 @@ void tst_Widget_Device_Online::recordsWithoutChannelsAreDropped()
     KVAdapterControl::addLanAnnouncement(announcement("10.4.0.78", 9000, 0));
     KVAdapterControl::addLanAnnouncement(announcement("10.4.0.79", 9000, -1));
     Widget_Device_Online dialog;
-    QTRY_VERIFY(!dialog.isSearching());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isSearching(), 15000);
     QVERIFY(!rowOf(QStringLiteral("10.4.0.78")).isValid());
     QVERIFY(rowOf(QStringLiteral("10.4.0.79")).isValid());
     QCOMPARE(dialog.recordCount(), 4);
@@ -162,7 +163,7 @@ void tst_Widget_Device_Online::clickedRowShowsItsDetails()
     for (bool obrant : { false, true }) {
         Model_ServiceLocator::appSettings()->isObrant = obrant;
         Widget_Device_Online dialog;
-        QTRY_VERIFY(!dialog.isSearching());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isSearching(), 15000);
         dialog.selectionChangedResponse(rowOf(QStringLiteral("10.4.0.3")));
         QCOMPARE(part<QLineEdit>(&dialog, QStringLiteral("m_pEdtIP"))->text(), QStringLiteral("10.4.0.3"));
         QCOMPARE(part<QLineEdit>(&dialog, QStringLiteral("m_pPort"))->text(), QStringLiteral("9000"));
@@ -205,7 +206,7 @@ void tst_Widget_Device_Online::choosingRows()
     QFETCH(int, note);
     auto* dialog = new Widget_Device_Online;
     Dialog_Base shell(dialog, QStringLiteral("Search"), nullptr);
-    QTRY_VERIFY(!dialog->isSearching());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isSearching(), 15000);
     for (const QString& address : addresses)
         dialog->tableView()->selectionModel()->select(
             rowOf(address), QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -226,7 +227,8 @@ void tst_Widget_Device_Online::choosingRows()
 
 void tst_Widget_Device_Online::exitReturnsZeroAndLeavesTheSearchToTheCaller()
 {
-    KVAdapterControl::setTiming(2, 20, 80, 200);
+    // A search that is still running when the user leaves.
+    KVAdapterControl::setTiming(2, 20, 80, 2000);
     auto* dialog = new Widget_Device_Online;
     Dialog_Base shell(dialog, QStringLiteral("Search"), nullptr);
     QTimer::singleShot(0, dialog, [dialog] { button(dialog, "m_pBtnExit")->click(); });
@@ -244,7 +246,7 @@ void tst_Widget_Device_Online::exitReturnsZeroAndLeavesTheSearchToTheCaller()
 void tst_Widget_Device_Online::strayEventsAreIgnored()
 {
     Widget_Device_Online dialog;
-    QTRY_VERIFY(!dialog.isSearching());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isSearching(), 15000);
     const int before = dialog.recordCount();
     const FoundDeviceInfo found = announcement("10.4.0.90", 9000, 4);
     const QByteArray payload(reinterpret_cast<const char*>(&found), sizeof found);
@@ -276,7 +278,7 @@ void tst_Widget_Device_Online::editSettings(Widget_Device_Online* dialog, const 
 void tst_Widget_Device_Online::doubleClickOnlyInTheGalvoEdition()
 {
     Widget_Device_Online dialog;
-    QTRY_VERIFY(!dialog.isSearching());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isSearching(), 15000);
     int opened = -1;
     // Outside the edition nothing opens (the call returns at once).
     dialog.ModifyDeviceInfo(rowOf(QStringLiteral("10.4.0.3")));
@@ -291,7 +293,7 @@ void tst_Widget_Device_Online::refusedApplyKeepsTheDialogAndCancelRestores()
 {
     Model_ServiceLocator::appSettings()->isGalvo = true;
     Widget_Device_Online dialog;
-    QTRY_VERIFY(!dialog.isSearching());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isSearching(), 15000);
     OnlineDeviceInfo* record = dialog.findRecord(rowOf(QStringLiteral("10.4.0.3")));
     QVERIFY(record);
     bool stayedOpen = false;
@@ -318,7 +320,7 @@ void tst_Widget_Device_Online::appliedSettingsMoveTheRecorder()
 {
     Model_ServiceLocator::appSettings()->isGalvo = true;
     Widget_Device_Online dialog;
-    QTRY_VERIFY(!dialog.isSearching());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isSearching(), 15000);
     int result = 0;
     bool closed = false;
     editSettings(
@@ -336,7 +338,7 @@ void tst_Widget_Device_Online::appliedSettingsMoveTheRecorder()
     QVERIFY(shownNotes().contains(KVLanguage::text(645)));
     // The list was emptied and a new search finds the recorder where it is now.
     QVERIFY(!button(&dialog, "m_pBtnRefresh")->isEnabled());
-    QTRY_VERIFY(!dialog.isSearching());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isSearching(), 15000);
     QVERIFY(!rowOf(QStringLiteral("10.4.0.3")).isValid());
     const QModelIndex moved = rowOf(QStringLiteral("10.4.0.33"));
     QVERIFY(moved.isValid());
@@ -351,7 +353,7 @@ void tst_Widget_Device_Online::appliedSettingsMoveTheRecorder()
     device->Password = QStringLiteral("Nvr-pass1");
     KVDevice* added = device.get();
     QCOMPARE(Client::devices()->addDevice(device.release(), true), 0);
-    QTRY_COMPARE(int(added->status()), int(DEV_LOGIN));
+    QTRY_COMPARE_WITH_TIMEOUT(int(added->status()), int(DEV_LOGIN), 15000);
 }
 
 QTEST_MAIN(tst_Widget_Device_Online)

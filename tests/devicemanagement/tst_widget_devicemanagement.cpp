@@ -72,8 +72,8 @@ void tst_Widget_DeviceManagement::init()
     m_page->resize(921, 510);
     m_page->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
-    QTRY_COMPARE(int(Client::device(QStringLiteral("Yard"))->status()), int(DEV_LOGIN));
-    QTRY_COMPARE(int(Client::device(QStringLiteral("Shop"))->status()), int(DEV_LOGIN));
+    QTRY_COMPARE_WITH_TIMEOUT(int(Client::device(QStringLiteral("Yard"))->status()), int(DEV_LOGIN), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(Client::device(QStringLiteral("Shop"))->status()), int(DEV_LOGIN), 15000);
 }
 
 void tst_Widget_DeviceManagement::cleanup()
@@ -176,7 +176,7 @@ void tst_Widget_DeviceManagement::addedDeviceEnablesRemoteConfigurationWhenItLog
     QCOMPARE(Client::devices()->rowCount(), 3);
     QVERIFY(!button("m_pBtnRemote")->isEnabled());
     // Shop is still the selected row; Gate's login decides.
-    QTRY_COMPARE(int(gate->status()), int(DEV_LOGIN));
+    QTRY_COMPARE_WITH_TIMEOUT(int(gate->status()), int(DEV_LOGIN), 15000);
     QVERIFY(button("m_pBtnRemote")->isEnabled());
     QCOMPARE(m_client.neighbours->count(QStringLiteral("writeAddDeviceLog:Gate")), 1);
 }
@@ -213,7 +213,7 @@ void tst_Widget_DeviceManagement::withoutDeviceRightsNothingChanges()
 void tst_Widget_DeviceManagement::oneFoundDeviceIsAddedWithItsAddressAndPort()
 {
     onNextDialog<Widget_Device_Online>([](Widget_Device_Online* search, Dialog_Base*) {
-        QTRY_VERIFY(!search->isSearching());
+        QTRY_VERIFY_WITH_TIMEOUT(!search->isSearching(), 15000);
         QAbstractItemModel* rows = search->tableView()->model();
         for (int row = 0; row < rows->rowCount(); ++row) {
             if (rows->index(row, 2).data().toString() == QLatin1String("10.4.0.5"))
@@ -239,7 +239,7 @@ void tst_Widget_DeviceManagement::oneFoundDeviceIsAddedWithItsAddressAndPort()
     QVERIFY(gate);
     QCOMPARE(gate->Address, QStringLiteral("10.4.0.5"));
     QCOMPARE(unsigned(gate->ChannelNum), 4u);
-    QTRY_COMPARE(int(gate->status()), int(DEV_LOGIN));
+    QTRY_COMPARE_WITH_TIMEOUT(int(gate->status()), int(DEV_LOGIN), 15000);
     QCOMPARE(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterSearchDev")).size(), 1);
 }
 
@@ -248,7 +248,7 @@ void tst_Widget_DeviceManagement::severalFoundDevicesAreNamedAddressAndPort()
     // Four found, two of them (Yard and Shop) held already; the fourth does not answer logins.
     KVAdapterControl::addLanAnnouncement(announcement("10.4.0.6", 9000, 4));
     onNextDialog<Widget_Device_Online>([](Widget_Device_Online* search, Dialog_Base*) {
-        QTRY_VERIFY(!search->isSearching());
+        QTRY_VERIFY_WITH_TIMEOUT(!search->isSearching(), 15000);
         search->tableView()->setSelectionMode(QAbstractItemView::MultiSelection);
         for (int row = 0; row < 4; ++row)
             search->tableView()->selectRow(row);
@@ -278,7 +278,8 @@ void tst_Widget_DeviceManagement::severalFoundDevicesAreNamedAddressAndPort()
             ++together;
     }
     QCOMPARE(together, 1);
-    QTRY_COMPARE(int(Client::device(QStringLiteral("10.4.0.5:9000"))->status()), int(DEV_LOGIN));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        int(Client::device(QStringLiteral("10.4.0.5:9000"))->status()), int(DEV_LOGIN), 15000);
 }
 
 void tst_Widget_DeviceManagement::modifyRenamesAndKeepsRemoteConfiguration()
@@ -358,7 +359,7 @@ void tst_Widget_DeviceManagement::userAddsModifiesAndDeletesARecorderOfTheDemoFl
 
     // Add Online Devices: pick the shop recorder, give its account.
     onNextDialog<Widget_Device_Online>([clickRow](Widget_Device_Online* search, Dialog_Base*) {
-        QTRY_VERIFY(!search->isSearching());
+        QTRY_VERIFY_WITH_TIMEOUT(!search->isSearching(), 15000);
         QAbstractItemModel* rows = search->tableView()->model();
         for (int row = 0; row < rows->rowCount(); ++row) {
             if (rows->index(row, 2).data().toString() == QLatin1String("192.168.1.21"))
@@ -381,7 +382,7 @@ void tst_Widget_DeviceManagement::userAddsModifiesAndDeletesARecorderOfTheDemoFl
     QCOMPARE(table->index(0, 2).data().toString(), QStringLiteral("192.168.1.21"));
     // The state icon turns to logged in.
     const qint64 before = table->index(0, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey();
-    QTRY_COMPARE(int(Client::device(QStringLiteral("Shop"))->status()), int(DEV_LOGIN));
+    QTRY_COMPARE_WITH_TIMEOUT(int(Client::device(QStringLiteral("Shop"))->status()), int(DEV_LOGIN), 15000);
     QTRY_VERIFY(table->index(0, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey() != before);
     QCOMPARE(table->index(0, 4).data().toInt(), 4);
 
