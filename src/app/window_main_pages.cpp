@@ -6,6 +6,7 @@
 #include "common/kvlanguage.h"
 #include "common/kvusertable.h"
 #include "common/model_servicelocator.h"
+#include "devicemanagement/widget_devicemanagement.h"
 #include "liveview/widget_mainview.h"
 #include "log/widget_log.h"
 #include "mainwindow/about.h"
@@ -16,6 +17,7 @@
 #include "mainwindow/mainviewstatus.h"
 #include "mainwindow/tabbar.h"
 #include "mainwindow/viewstatus.h"
+#include "mainwindow/widget_config.h"
 #include "mainwindow/widget_controlpanel.h"
 #include "mainwindow/widget_tabwidget.h"
 #include "mainwindow/windowstatus.h"
@@ -216,6 +218,8 @@ void Window_Main::installPageHosts()
         QStringLiteral("log"), &Widget_Log::parentWindow, &Widget_Log::setParentWindow);
     KvPageKinds::installHost<Widget_AccountManagement>(QStringLiteral("account"),
         &Widget_AccountManagement::hostWidget, &Widget_AccountManagement::setHostWidget);
+    KvPageKinds::installHost<Widget_DeviceManagement>(QStringLiteral("device"),
+        &Widget_DeviceManagement::parentWindow, &Widget_DeviceManagement::setParentWindow);
     if (!KvPageKinds::installed(QStringLiteral("mainview")).hostWindow)
         KvPageKinds::installHost<Widget_MainView>(
             QStringLiteral("mainview"), &Widget_MainView::parentWindow, &Widget_MainView::setParentWindow);
@@ -225,8 +229,7 @@ void Window_Main::installPageHosts()
 
 QList<int> Window_Main::placeholderKinds()
 {
-    return { ViewStatus::ViewTypePlayback, ViewStatus::ViewTypeImport, ViewStatus::ViewTypeDevice,
-        ViewStatus::ViewTypeFile, ViewStatus::ViewTypeEmap, ViewStatus::ViewTypeLocalPlayback,
+    return { ViewStatus::ViewTypePlayback, ViewStatus::ViewTypeImport, ViewStatus::ViewTypeFile, ViewStatus::ViewTypeEmap, ViewStatus::ViewTypeLocalPlayback,
         ViewStatus::ViewTypeLocalRecordSchedule, ViewStatus::ViewTypeAlarmConfig };
 }
 
@@ -283,6 +286,9 @@ QWidget* Window_Main::createPage(int viewType)
         break;
     case ViewStatus::ViewTypeAccount:
         page = new Widget_AccountManagement(this);
+        break;
+    case ViewStatus::ViewTypeDevice:
+        page = new Widget_DeviceManagement(this);
         break;
     default:
         if (!placeholderKinds().contains(viewType))
@@ -456,12 +462,12 @@ void Window_Main::switchUserResponse()
 
 void Window_Main::systemConfigureationResponse()
 {
-    qCInfo(lcMainPages) << "local settings dialog not part of this build";
+    Widget_Config::showDialog(KVLanguage::text(1322), this);
 }
 
 void Window_Main::systemResponse()
 {
-    qCInfo(lcMainPages) << "local settings dialog not part of this build";
+    Widget_Config::showDialog(KVLanguage::text(1344), this);
 }
 
 void Window_Main::openwizardResponse()
