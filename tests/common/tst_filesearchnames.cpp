@@ -4,6 +4,7 @@
 #include "common/kvlanguage.h"
 
 #include <QDir>
+#include <QSemaphore>
 #include <QSet>
 #include <QThread>
 #include <QtTest>
@@ -110,26 +111,36 @@ void tst_FileSearchNames::thousandthFurtherStampMovesToTheNextSecond()
 
 void tst_FileSearchNames::stampsFromTwoThreadsNeverRepeat()
 {
+    // Both threads start together and stamp the same second, over and over; a few rounds give
+    // a lost race its chance to show.
     constexpr int PerThread = 10000;
-    const QDateTime time(QDate(2031, 3, 14), QTime(20, 0, 0));
-    QStringList first;
-    QStringList second;
-    const auto stamper = [&time](QStringList* out) {
-        return QThread::create([&time, out] {
-            out->reserve(PerThread);
-            for (int i = 0; i < PerThread; ++i)
-                out->append(FileSearch::makeTimeStamp(time));
-        });
-    };
-    std::unique_ptr<QThread> a(stamper(&first));
-    std::unique_ptr<QThread> b(stamper(&second));
-    a->start();
-    b->start();
-    QVERIFY(a->wait(60000));
-    QVERIFY(b->wait(60000));
-    QSet<QString> all(first.cbegin(), first.cend());
-    all.unite(QSet<QString>(second.cbegin(), second.cend()));
-    QCOMPARE(all.size(), 2 * PerThread);
+    constexpr int Rounds = 10;
+    for (int round = 0; round < Rounds; ++round) {
+        const QDateTime time(QDate(2031, 3, 14), QTime(20 + round / 5, (round % 5) * 10, 0));
+        QSemaphore ready;
+        QSemaphore go;
+        QStringList stamps[2];
+        const auto stamper = [&](QStringList* out) {
+            return QThread::create([&, out] {
+                out->reserve(PerThread);
+                ready.release();
+                go.acquire();
+                for (int i = 0; i < PerThread; ++i)
+                    out->append(FileSearch::makeTimeStamp(time));
+            });
+        };
+        std::unique_ptr<QThread> a(stamper(&stamps[0]));
+        std::unique_ptr<QThread> b(stamper(&stamps[1]));
+        a->start();
+        b->start();
+        ready.acquire(2);
+        go.release(2);
+        QVERIFY(a->wait(60000));
+        QVERIFY(b->wait(60000));
+        QSet<QString> all(stamps[0].cbegin(), stamps[0].cend());
+        all.unite(QSet<QString>(stamps[1].cbegin(), stamps[1].cend()));
+        QCOMPARE(all.size(), 2 * PerThread);
+    }
 }
 
 void tst_FileSearchNames::deviceTimeIsReadAsUtc_data()
