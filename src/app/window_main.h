@@ -1,12 +1,27 @@
 #pragma once
 
-#include <QMainWindow>
+#include "devices/kvviewpages.h"
+#include "mainwindow/window_base.h"
 
-// Stand-in for the main window until the main-window area lands (then this file goes and
-// main includes that area's header). It is a plain empty window: it carries the names start-up
-// calls, starts and stops the log writer's thread as the real window does, and does nothing
-// else but the application update. The wizard and the firmware-upgrade list are not part of it.
-class Window_Main : public QMainWindow
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+class QAction;
+class QCloseEvent;
+class QMenu;
+class QMenuBar;
+class QResizeEvent;
+class Dialog_Base;
+class KvWorkerThreads;
+class Widget_ControlPanel;
+
+// The client's main window: the first and principal window frame. It starts the background
+// workers, carries the menu bar, the control panel and the alarm dock at its bottom, reopens
+// the windows and tabs of the last run, owns the pages its menus open, and runs the shutdown
+// of the whole client from its close event.
+class Window_Main : public Window_Base, public KVViewPages
 {
     Q_OBJECT
 
@@ -14,26 +29,125 @@ public:
     explicit Window_Main(QWidget* parent = nullptr);
     ~Window_Main() override;
 
-    // The one main window (null before it is made and after it is gone).
+    // The first main window made; never replaced by a second one.
     static Window_Main* instance();
 
-    // Would open the setup wizard; there is none yet, so nothing happens.
-    void triggerWizard();
-    // Would show the recorders' firmware-upgrade list; there is none yet.
-    void showPendingFtpUpgrade();
-    // Starts the application update on its own thread (editions that have one).
-    void startUpdateCheck();
-    // Locks the client until somebody logs in, as the window frame's lock button will; the
-    // stand-in offers it on Ctrl+L.
+    // KVViewPages: the open-page list.
+    QList<QObject*> pages() const override;
+
+    // Locks the client until somebody logs in (the title bar's lock button, Ctrl+L).
     void lockScreen();
+
+    // Cleared when a downloaded update closes the window: then nothing is asked.
+    bool confirmExit() const { return m_confirmExit; }
+    void setConfirmExit(bool confirm) { m_confirmExit = confirm; }
+
+    QWidget* alarmDock() const { return m_pDock; }
+    KvWorkerThreads* workers() const { return m_pWorkers; }
+    Widget_ControlPanel* controlPanel() const { return m_pControlPanel; }
+
+public Q_SLOTS:
+    void closeResponse();
+    void ShowMessage(const QString& drive);
+    void addLocalRecordSavepathRes();
+    void btnAlarmClicked();
+    void btnEventClicked();
+    void btnClearClicked();
+    void btnAutoHideClicked(bool autoHide);
+    void btnMaxClicked();
+    void btnHideClicked(bool hidden);
+    void btnAlarmSoundClicked(bool enabled);
 
 Q_SIGNALS:
     void quitSig();
+    void recordStop();
+    void updateOrNotRequest(bool accept);
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void createWorkers();
-    void addUserListShortcut();
+    void createBarsAndDock();
+    void connectSignals();
+    void addShortcuts();
+    void installPageKinds();
+    QRect dockPlace(bool hidden) const;
+    QRect dockPlace() const;
+
+    bool m_confirmExit = true;
+    bool m_dockAutoHide = false;
+    bool m_alarmListsHidden = true;
+    Widget_ControlPanel* m_pControlPanel = nullptr;
+    // The alarm dock, its bar and its lists.
+    QWidget* m_pDock = nullptr;
+    QWidget* m_pStatusBar = nullptr;
+    QWidget* m_pAlarmLists = nullptr;
+    KvWorkerThreads* m_pWorkers = nullptr;
+
+    // Menus and pages (window_main_pages.cpp)
+public:
+    // Called by the main function after show().
+    void triggerWizard();
+    void showPendingFtpUpgrade();
+    void startUpdateCheck();
+
+    // Shows the process-wide video player, playing the file from the position when one is named.
+    static void showLocalPlayer(const QString& file, qint64 position);
+
+    // The saved windows and tabs: restored at construction, saved by the close event (which
+    // also hides every window).
+    void restoreWindowLayout();
+    void saveWindowLayout();
+
+public Q_SLOTS:
+    void controlpanelResponse();
+    void mainviewResponse();
+    void playbackResponse();
+    void importResponse();
+    void logResponse();
+    void accountResponse();
+    void deviceResponse();
+    void fileResponse();
+    void eMapResponse();
+    void localplayBackResponse();
+    void localRecordSchedule();
+    void AlarmConfigResponse();
+
+    void openPictureResponse();
+    void openVideoResponse();
+    void switchUserResponse();
+    void systemConfigureationResponse();
+    void systemResponse();
+    void openwizardResponse();
+    void openmanualResponse();
+    void openaboutResponse();
+
+    void updateCommandResponse(int code);
+    void downloadAppFinishResponse(const QString& path);
+    void closeUpdateResponse();
+
+private:
+    // Builds the menu bar and its actions; createBarsAndDock places it in the title bar.
+    void createMenuBar();
+    // Connects every menu action to its slot (called from connectSignals).
+    void connectMenuActions();
+    // The process-wide viewer dialogs (called from createWorkers).
+    void createViewerDialogs();
+
+    QMenuBar* m_pMenuBar = nullptr;
+    QList<QMenu*> m_menus;
+    QList<QAction*> m_menuActions;
+    QPointer<QWidget> m_pPlayback;
+    QPointer<QWidget> m_pImportGroup;
+    QPointer<QWidget> m_pLog;
+    QPointer<QWidget> m_pAccount;
+    QPointer<QWidget> m_pDevice;
+    QPointer<QWidget> m_pFile;
+    QPointer<QWidget> m_pLocalPlayback;
+    QPointer<QWidget> m_pLocalRecord;
+    QPointer<QWidget> m_pAlarmConfig;
+    Dialog_Base* m_pPictureDialog = nullptr;
+    QPointer<Dialog_Base> m_pUpdateProgressDialog;
 };

@@ -186,6 +186,7 @@ private Q_SLOTS:
     void lockPromptStaysOnTopWhenStartedAgain();
     void blankLanguageFileStillShowsEnglish();
     void operatorSeesOnlyWhatWasGranted();
+    void mainWindowReachesLiveViewAndClosesCleanly();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -685,9 +686,9 @@ void tst_Orvik_E2E::operatorSeesOnlyWhatWasGranted()
     saveScreenshot(
         QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("user-list.png"));
 
-    // Add: the first button of the page, at its top left.
+    // Add: the first button of the page, at its top left, below the title bar and the tabs.
     QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow, QStringLiteral("20"),
-        QStringLiteral("18") }));
+        QStringLiteral("91") }));
     QVERIFY(send({ QStringLiteral("click"), QStringLiteral("1") }));
     const QString addTitle = englishText(766);
     QTRY_VERIFY2_WITH_TIMEOUT(
@@ -745,9 +746,10 @@ void tst_Orvik_E2E::operatorSeesOnlyWhatWasGranted()
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), operatorWindow }));
     QVERIFY(key(QStringLiteral("ctrl+u")));
     QTest::qWait(500);
-    // The operator's own row, the first of the table, opens its rights read-only.
+    // The operator's own row, the first of the table (below the title bar and the tabs), opens
+    // its rights read-only.
     QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), operatorWindow,
-        QStringLiteral("120"), QStringLiteral("76") }));
+        QStringLiteral("120"), QStringLiteral("141") }));
     QVERIFY(send({ QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
         QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1") }));
     const QString modifyTitle = englishText(762);
@@ -763,6 +765,63 @@ int tst_Orvik_E2E::systemLogRows() const
 {
     return rows(QStringLiteral("SELECT count(*) FROM TSystemLog")).value(0, QStringLiteral("-1")).toInt();
 }
+
+// --- Main window ------------------------------------------------------------------------
+// The control panel opens live view; the title bar's close button asks, and yes shuts the
+// client down in order (exit entry stored, every thread ended, result 0).
+void tst_Orvik_E2E::mainWindowReachesLiveViewAndClosesCleanly()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    seedAutoLoginSuperUser();
+    const QString userId = rows(QStringLiteral("SELECT ID FROM TUser WHERE Name = 'admin'")).value(0);
+    QVERIFY(!userId.isEmpty());
+    const int rowsBeforeStart = systemLogRows();
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
+    QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Orvik")).size(), 1, 10000);
+    const QString mainWindow = windowsNamed(QStringLiteral("Orvik")).first();
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    QTest::qWait(500);
+    saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("control-panel.png"));
+
+    // Live view: the control panel's first button.
+    QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow, QStringLiteral("108"),
+        QStringLiteral("148") }));
+    QVERIFY(send({ QStringLiteral("click"), QStringLiteral("1") }));
+    QTest::qWait(1500);
+    saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("live-view.png"));
+    QVERIFY(program.state() == QProcess::Running);
+    QTRY_VERIFY_WITH_TIMEOUT(systemLogRows() > rowsBeforeStart, 15000);
+    const int before = systemLogRows();
+
+    // The close button at the title bar's right end asks; Return answers yes.
+    const int width = output(xdotool(), { QStringLiteral("getwindowgeometry"), mainWindow })
+                          .section(QStringLiteral("Geometry: "), 1)
+                          .section(QLatin1Char('x'), 0, 0)
+                          .toInt();
+    QVERIFY(width > 100);
+    QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow,
+        QString::number(width - 12), QStringLiteral("14") }));
+    QVERIFY(send({ QStringLiteral("click"), QStringLiteral("1") }));
+    const QString questionTitle = englishText(1622);
+    QTRY_VERIFY2_WITH_TIMEOUT(windowsNamed(questionTitle).size() == 1, "the exit question did not appear", 10000);
+    saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("exit-question.png"));
+    QVERIFY(
+        send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowsNamed(questionTitle).first() }));
+    QVERIFY(key(QStringLiteral("Return")));
+
+    QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(systemLogRows() > before, "the exit entry did not reach the database");
+    QCOMPARE(rows(QStringLiteral("SELECT LogType, UserID FROM TSystemLog ORDER BY ID DESC LIMIT 1")),
+        QStringList { QStringLiteral("2|") + userId });
+}
+// --- end of main window -----------------------------------------------------------------
 
 int main(int argc, char** argv)
 {

@@ -1,0 +1,342 @@
+#include "app/kvmainshutdown.h"
+#include "app/kvworkerthreads.h"
+#include "app/window_main.h"
+#include "common/kvappinfo.h"
+#include "common/kvlanguage.h"
+#include "devices/kvviewpages.h"
+#include "log/kvlogwriter.h"
+#include "mainwindow/kvclosequestion.h"
+#include "mainwindow/kvpagekinds.h"
+#include "mainwindow/widget_controlpanel.h"
+#include "mainwindow/widget_tabwidget.h"
+
+#include "kvtestsupport.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+// A page that reports running content as the test sets it and records its stop.
+class FakePage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    FakePage(const QString& kind, bool running, QStringList* log, QWidget* parent)
+        : QWidget(parent)
+        , running(running)
+        , log(log)
+    {
+        setObjectName(kind);
+    }
+
+    bool running = false;
+    QStringList* log = nullptr;
+};
+
+// A worker that records when its quit slot runs, and on which thread.
+class FakeWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FakeWorker(QStringList* log)
+        : log(log)
+    {
+    }
+
+    QStringList* log = nullptr;
+    QThread* startedOn = nullptr;
+
+public Q_SLOTS:
+    void doWork() { startedOn = QThread::currentThread(); }
+    void wmQuit()
+    {
+        // Runs on the worker's thread while the GUI thread waits: the list is not touched
+        // by both at once.
+        log->append(QStringLiteral("worker quit"));
+    }
+};
+
+void installFakeKind(const QString& kind)
+{
+    KvPageKinds::Protocol protocol;
+    protocol.hostWindow = [](QWidget* page) { return page->parentWidget(); };
+    protocol.setHostWindow = [](QWidget*, QWidget*) {};
+    protocol.isRunning = [](QWidget* page) { return static_cast<FakePage*>(page)->running; };
+    protocol.stopRunning = [](QWidget* page) {
+        auto* fake = static_cast<FakePage*>(page);
+        fake->log->append(QStringLiteral("stop ") + fake->objectName());
+        fake->running = false;
+    };
+    KvPageKinds::install(kind, protocol);
+}
+
+} // namespace
+
+class tst_WindowMain : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void exitQuestionByWhatRuns_data();
+    void exitQuestionByWhatRuns();
+    void shutdownRunsInOrder();
+    void onlyLastPlaybackPageCounts();
+    void noQuestionAfterUpdateDownload();
+    void dockPlacedAtWindowBottom_data();
+    void dockPlacedAtWindowBottom();
+    void maximisedDockIsATabAndComesBack();
+    void secondWindowKeepsMainPointer();
+    void controlPanelReachesLiveView();
+
+private:
+    FakePage* addPage(const QString& kind, bool running);
+
+    std::unique_ptr<Window_Main> m_window;
+    QStringList m_log;
+    QStringList m_asked;
+    bool m_answer = false;
+};
+
+void tst_WindowMain::initTestCase()
+{
+    QVERIFY(KvTest::setUpClient());
+    QVERIFY(KvTest::freshDatabase());
+    KVLanguage::create(KvTest::programFolder() + QStringLiteral("/Language/ENU.xml"));
+    for (const char* kind : { "mainview", "playback", "localplayback" })
+        installFakeKind(QString::fromLatin1(kind));
+    KvCloseQuestion::setAsker([this](QWidget*, const QString& message) {
+        m_asked.append(message);
+        return m_answer;
+    });
+    KvMainShutdown::setObserver([this](const QString& step) { m_log.append(step); });
+    KvMainShutdown::setStopRecordings([this] { m_log.append(QStringLiteral("recordings stopped")); });
+    KvMainShutdown::setStopAlarmActions([this] { m_log.append(QStringLiteral("alarm actions stopped")); });
+}
+
+void tst_WindowMain::cleanupTestCase()
+{
+    KvMainShutdown::setObserver({});
+    KvMainShutdown::setStopRecordings({});
+    KvMainShutdown::setStopAlarmActions({});
+    KvCloseQuestion::setAsker({});
+    KVLogWriter::stopThread();
+    KVLanguage::release();
+}
+
+void tst_WindowMain::init()
+{
+    m_log.clear();
+    m_asked.clear();
+    m_answer = false;
+    m_window = std::make_unique<Window_Main>();
+    m_window->resize(1024, 768);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void tst_WindowMain::cleanup()
+{
+    m_window.reset();
+}
+
+FakePage* tst_WindowMain::addPage(const QString& kind, bool running)
+{
+    auto* page = new FakePage(kind, running, &m_log, m_window.get());
+    m_window->openPages.append(page);
+    m_window->addPage(page, QIcon(), kind);
+    return page;
+}
+
+void tst_WindowMain::exitQuestionByWhatRuns_data()
+{
+    QTest::addColumn<bool>("live");
+    QTest::addColumn<bool>("playback");
+    QTest::addColumn<bool>("localPlayback");
+    QTest::addColumn<int>("text");
+
+    QTest::newRow("idle") << false << false << false << 1296;
+    QTest::newRow("live and playback") << true << true << false << 1292;
+    QTest::newRow("live only") << true << false << false << 1290;
+    QTest::newRow("playback only") << false << true << false << 1293;
+    QTest::newRow("local playback only") << false << false << true << 1294;
+    QTest::newRow("live wins over local playback") << true << false << true << 1290;
+}
+
+// Anything but yes leaves the window, its pages and their content as they were.
+void tst_WindowMain::exitQuestionByWhatRuns()
+{
+    QFETCH(bool, live);
+    QFETCH(bool, playback);
+    QFETCH(bool, localPlayback);
+    QFETCH(int, text);
+
+    QPointer<FakePage> livePage = addPage(QStringLiteral("mainview"), live);
+    QPointer<FakePage> playbackPage = addPage(QStringLiteral("playback"), playback);
+    QPointer<FakePage> localPage = addPage(QStringLiteral("localplayback"), localPlayback);
+    const int pages = m_window->openPages.size();
+
+    m_answer = false;
+    QVERIFY(!m_window->close());
+    QCOMPARE(m_asked, QStringList { KVLanguage::text(text) });
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_window->openPages.size(), pages);
+    QVERIFY(livePage && playbackPage && localPage);
+    QCOMPARE(livePage->running, live);
+    QCOMPARE(playbackPage->running, playback);
+    QCOMPARE(localPage->running, localPlayback);
+    QVERIFY(m_log.isEmpty());
+}
+
+void tst_WindowMain::shutdownRunsInOrder()
+{
+    addPage(QStringLiteral("mainview"), true);
+    addPage(QStringLiteral("mainview"), false);
+    addPage(QStringLiteral("playback"), true);
+    addPage(QStringLiteral("localplayback"), true);
+    auto* worker = new FakeWorker(&m_log);
+    QThread* thread = m_window->workers()->start(worker, "doWork", "wmQuit");
+    QTRY_COMPARE(worker->startedOn, thread);
+    QSignalSpy finished(thread, &QThread::finished);
+    const QPointer<QThread> threadAlive(thread);
+    QSignalSpy quit(m_window.get(), &Window_Main::quitSig);
+    QSignalSpy recordStop(m_window.get(), &Window_Main::recordStop);
+    connect(m_window.get(), &Window_Main::recordStop, this, [this] { m_log.append(QStringLiteral("recordStop")); });
+
+    m_answer = true;
+    QVERIFY(m_window->close());
+
+    const QStringList expected { QStringLiteral("save layout"), QStringLiteral("stop previews"),
+        QStringLiteral("stop mainview"), QStringLiteral("stop playback"), QStringLiteral("stop playback"),
+        QStringLiteral("stop local playback"), QStringLiteral("stop localplayback"), QStringLiteral("recordStop"),
+        QStringLiteral("stop recordings"), QStringLiteral("recordings stopped"),
+        QStringLiteral("stop alarm actions"), QStringLiteral("alarm actions stopped"),
+        QStringLiteral("close devices"), QStringLiteral("quit workers"), QStringLiteral("worker quit") };
+    QCOMPARE(m_log, expected);
+    QCOMPARE(quit.count(), 1);
+    QCOMPARE(recordStop.count(), 1);
+    // Quit and joined: no worker thread is left running.
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(threadAlive.isNull());
+    QCOMPARE(m_window->workers()->threadCount(), 0);
+    QVERIFY(!m_window->isVisible());
+}
+
+// Only the last page of the list named "playback" is asked and stopped.
+void tst_WindowMain::onlyLastPlaybackPageCounts()
+{
+    FakePage* first = addPage(QStringLiteral("playback"), true);
+    addPage(QStringLiteral("playback"), false);
+    QVERIFY(!m_window->close());
+    QCOMPARE(m_asked, QStringList { KVLanguage::text(1296) });
+    m_answer = true;
+    QVERIFY(m_window->close());
+    QVERIFY(first->running);
+    QVERIFY(!m_log.contains(QStringLiteral("stop playback")));
+}
+
+void tst_WindowMain::noQuestionAfterUpdateDownload()
+{
+    addPage(QStringLiteral("mainview"), true);
+    m_window->setConfirmExit(false);
+    QVERIFY(m_window->close());
+    QVERIFY(m_asked.isEmpty());
+    QVERIFY(m_log.contains(QStringLiteral("stop mainview")));
+}
+
+void tst_WindowMain::dockPlacedAtWindowBottom_data()
+{
+    QTest::addColumn<bool>("listsHidden");
+    QTest::addColumn<QRect>("geometry");
+
+    QTest::newRow("lists hidden") << true << QRect(0, 569, 800, 30);
+    QTest::newRow("lists shown") << false << QRect(0, 370, 800, 230);
+}
+
+void tst_WindowMain::dockPlacedAtWindowBottom()
+{
+    QFETCH(bool, listsHidden);
+    QFETCH(QRect, geometry);
+
+    QWidget* dock = m_window->alarmDock();
+    QVERIFY(dock);
+    QCOMPARE(dock->objectName(), QStringLiteral("alarm"));
+    if (!listsHidden) {
+        auto* hide = dock->findChild<QWidget*>(QStringLiteral("alarmhide"));
+        QVERIFY(hide);
+        QTest::mouseClick(hide, Qt::LeftButton);
+    }
+    m_window->resize(800, 600);
+    QTRY_COMPARE(m_window->height(), 600);
+    QCoreApplication::processEvents();
+    QCOMPARE(dock->geometry(), geometry);
+    QCOMPARE(m_window->contentFrame()->height(), 600);
+
+    m_window->resize(1024, 768);
+    QTRY_COMPARE(m_window->height(), 768);
+    QCoreApplication::processEvents();
+    QCOMPARE(dock->geometry().bottom(), listsHidden ? 768 - 2 : 768 - 1);
+    const QImage shot = m_window->grab().toImage();
+    shot.save(QStringLiteral("/work/shots/h1-main-window-%1.png")
+                  .arg(listsHidden ? QStringLiteral("bar") : QStringLiteral("lists")));
+}
+
+void tst_WindowMain::maximisedDockIsATabAndComesBack()
+{
+    QWidget* dock = m_window->alarmDock();
+    auto* max = dock->findChild<QWidget*>(QStringLiteral("alarmmax"));
+    QVERIFY(max);
+    QTest::mouseClick(max, Qt::LeftButton);
+    Widget_TabWidget* tabs = m_window->tabWidget();
+    QCOMPARE(tabs->stack()->currentWidget(), dock);
+    QVERIFY(!max->isVisible());
+    m_window->grab().save(QStringLiteral("/work/shots/h1-alarm-tab.png"));
+
+    // Closing the tab docks it at the bottom again, bar only as before.
+    tabs->removeTab(tabs->pageOrder(dock));
+    QTRY_COMPARE(dock->parentWidget(), m_window.get());
+    QVERIFY(max->isVisible());
+    QCOMPARE(dock->geometry(), QRect(0, m_window->height() - 31, m_window->width(), 30));
+}
+
+void tst_WindowMain::secondWindowKeepsMainPointer()
+{
+    QCOMPARE(Window_Main::instance(), m_window.get());
+    QCOMPARE(KVViewPages::instance(), m_window.get());
+    {
+        Window_Main second;
+        QCOMPARE(Window_Main::instance(), m_window.get());
+        QCOMPARE(Window_Base::mainWindow(), m_window.get());
+    }
+    QCOMPARE(Window_Main::instance(), m_window.get());
+    m_window.reset();
+    QCOMPARE(Window_Main::instance(), nullptr);
+    QCOMPARE(KVViewPages::instance(), nullptr);
+}
+
+void tst_WindowMain::controlPanelReachesLiveView()
+{
+    Widget_ControlPanel* panel = m_window->controlPanel();
+    QVERIFY(panel);
+    QCOMPARE(panel->objectName(), QStringLiteral("controlpanel"));
+    Q_EMIT panel->mainviewRequest();
+    QWidget* current = m_window->tabWidget()->stack()->currentWidget();
+    QVERIFY(current);
+    QCOMPARE(current->objectName(), QStringLiteral("mainview"));
+    QVERIFY(m_window->openPages.contains(current));
+}
+
+QTEST_MAIN(tst_WindowMain)
+#include "tst_window_main.moc"
