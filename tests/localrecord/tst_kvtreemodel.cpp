@@ -54,6 +54,8 @@ private Q_SLOTS:
     void folderThatCannotBeMadeIsToldAndLeftOut();
     void currentSavePathFromAnotherThread();
     void itemModelIsWellFormed();
+    // Not a check: a picture of the filled save-path table into the file KV_SAVEPATHS_SHOT names.
+    void screenshot();
 
 private:
     QString root(int i) const { return m_roots.at(i)->path(); }
@@ -468,6 +470,25 @@ void tst_KVTreeModel::itemModelIsWellFormed()
     useRoots(1);
     KVTreeModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+}
+
+void tst_KVTreeModel::screenshot()
+{
+    const QString target = qEnvironmentVariable("KV_SAVEPATHS_SHOT");
+    if (target.isEmpty())
+        QSKIP("KV_SAVEPATHS_SHOT names no file");
+    useRoots(3);
+    m_storage->setVolume(root(0), 953869, 412345);
+    m_storage->setVolume(root(1), 476940, 3001);
+    m_storage->setVolume(root(2), 1907729, 2000);
+    KVTreeModel model;
+    model.setSavePathChecked(2, Qt::Unchecked);
+    QTableWidget table;
+    model.fillSavePathTable(&table);
+    table.resize(620, 160);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    QVERIFY(table.grab().save(target));
 }
 
 QTEST_MAIN(tst_KVTreeModel)
