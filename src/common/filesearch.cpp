@@ -21,21 +21,17 @@ constexpr int TextTime = 87;
 constexpr int TextFolder = 88;
 constexpr int TextName = 89;
 
+// The kinds of file that have a text of their own: the code, then its text.
+constexpr int TypeTexts[][2] = { { 0x2, 75 }, { 0x5, 76 }, { 0x8, 77 }, { 0x11, 78 }, { 0x20, 79 },
+    { 0x41, 80 }, { 0x81, 81 }, { 0x101, 82 }, { 0x200, 83 }, { 0x401, 84 } };
+
 int typeText(int code)
 {
-    switch (code) {
-    case 0x2: return 75;
-    case 0x5: return 76;
-    case 0x8: return 77;
-    case 0x11: return 78;
-    case 0x20: return 79;
-    case 0x41: return 80;
-    case 0x81: return 81;
-    case 0x101: return 82;
-    case 0x200: return 83;
-    case 0x401: return 84;
-    default: return TextTypeOther;
+    for (const auto& entry : TypeTexts) {
+        if (entry[0] == code)
+            return entry[1];
     }
+    return TextTypeOther;
 }
 
 bool laterThan(const QTime& a, const QTime& b)

@@ -27,9 +27,9 @@ QString nearestExistingFolder(const QString& path)
 // Memory, kernel and network file systems: nothing for local recordings.
 bool isDiskFileSystem(const QByteArray& type)
 {
-    static const QList<QByteArray> excluded = { "tmpfs", "devtmpfs", "ramfs", "proc", "sysfs",
-        "overlay", "squashfs", "iso9660", "udf", "nfs", "nfs4", "cifs", "smb3", "smbfs", "9p",
-        "afs", "ceph", "glusterfs", "davfs", "fuse", "autofs" };
+    static const QList<QByteArray> excluded
+        = { "tmpfs", "devtmpfs", "ramfs", "proc", "sysfs", "overlay", "squashfs", "iso9660", "udf", "nfs",
+              "nfs4", "cifs", "smb3", "smbfs", "9p", "afs", "ceph", "glusterfs", "davfs", "fuse", "autofs" };
     if (excluded.contains(type))
         return false;
     // User-space file systems are mostly remote; the one for local disks is fuseblk.

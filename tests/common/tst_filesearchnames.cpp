@@ -77,10 +77,9 @@ void tst_FileSearchNames::stampsCountWithinASecond_data()
         << QList<QDateTime> { QDateTime(day, QTime(1, 0, 0, 400)), QDateTime(day, QTime(1, 0, 0, 900)),
                QDateTime(day, QTime(1, 0, 0)) }
         << QStringList { "20310314010000", "20310314010000_001", "20310314010000_002" };
-    QTest::newRow("a new second starts without counter")
-        << QList<QDateTime> { QDateTime(day, QTime(1, 0, 5)), QDateTime(day, QTime(1, 0, 6)),
-               QDateTime(day, QTime(1, 0, 6)) }
-        << QStringList { "20310314010005", "20310314010006", "20310314010006_001" };
+    QTest::newRow("a new second starts without counter") << QList<QDateTime> {
+        QDateTime(day, QTime(1, 0, 5)), QDateTime(day, QTime(1, 0, 6)), QDateTime(day, QTime(1, 0, 6))
+    } << QStringList { "20310314010005", "20310314010006", "20310314010006_001" };
     QTest::newRow("an earlier time takes the last time with a counter, on its own date")
         << QList<QDateTime> { QDateTime(day, QTime(2, 0, 0)), QDateTime(day.addDays(1), QTime(0, 30, 0)),
                QDateTime(day.addDays(-3), QTime(1, 59, 59)) }
@@ -148,9 +147,11 @@ void tst_FileSearchNames::deviceTimeIsReadAsUtc_data()
     QTest::addColumn<qint64>("microseconds");
     QTest::addColumn<QDateTime>("time");
     const QDate epoch(1970, 1, 1);
-    QTest::newRow("one microsecond below 1.5 s") << qint64(1499999) << QDateTime(epoch, QTime(0, 0, 1), Qt::UTC);
+    QTest::newRow("one microsecond below 1.5 s")
+        << qint64(1499999) << QDateTime(epoch, QTime(0, 0, 1), Qt::UTC);
     QTest::newRow("1.5 s rounds up") << qint64(1500000) << QDateTime(epoch, QTime(0, 0, 2), Qt::UTC);
-    QTest::newRow("a working day") << qint64(1900000000) * 1000000 << QDateTime(QDate(2030, 3, 17), QTime(17, 46, 40), Qt::UTC);
+    QTest::newRow("a working day") << qint64(1900000000) * 1000000
+                                   << QDateTime(QDate(2030, 3, 17), QTime(17, 46, 40), Qt::UTC);
 }
 
 void tst_FileSearchNames::deviceTimeIsReadAsUtc()
@@ -184,20 +185,30 @@ void tst_FileSearchNames::namesAreReadFromTheRight_data()
     QTest::addColumn<QDateTime>("time");
     const QDateTime stamp(QDate(2031, 3, 14), QTime(10, 11, 12));
     QTest::newRow("plain") << "/v/20310314/Hall_Door_5_42_7_20310314101112.264" << true << "Hall_Door" << 5
-                           << "42" << "7" << stamp;
+                           << "42"
+                           << "7" << stamp;
     QTest::newRow("counter") << "Hall_Door_2_42_7_20310314101112_003.png" << true << "Hall_Door" << 2 << "42"
                              << "7" << stamp;
-    QTest::newRow("'_' and '.' in the names") << "/p/Door_A.1_Cam_2_3_8192_1_2_20310314101112.png" << true
-                                              << "Door_A.1_Cam_2_3" << 8192 << "1" << "2" << stamp;
-    QTest::newRow("big ids") << "a_b_131073_9000000000_9000000001_20310314101112.264" << true << "a_b" << 131073
-                             << "9000000000" << "9000000001" << stamp;
-    QTest::newRow("code no number") << "a_b_x_1_2_20310314101112.264" << true << "a_b" << 0 << "1" << "2" << stamp;
-    QTest::newRow("stamp no time") << "a_b_5_1_2_2031031410.264" << true << "a_b" << 5 << "1" << "2" << QDateTime();
-    QTest::newRow("no dot") << "a_b_5_1_2_20310314101112" << false << "" << 0 << "" << "" << QDateTime();
-    QTest::newRow("four '_'") << "ab_5_1_2_20310314101112.264" << false << "" << 0 << "" << "" << QDateTime();
-    QTest::newRow("short") << "_1.2" << false << "" << 0 << "" << "" << QDateTime();
-    QTest::newRow("only a dot") << "." << false << "" << 0 << "" << "" << QDateTime();
-    QTest::newRow("empty") << "" << false << "" << 0 << "" << "" << QDateTime();
+    QTest::newRow("'_' and '.' in the names")
+        << "/p/Door_A.1_Cam_2_3_8192_1_2_20310314101112.png" << true << "Door_A.1_Cam_2_3" << 8192 << "1"
+        << "2" << stamp;
+    QTest::newRow("big ids") << "a_b_131073_9000000000_9000000001_20310314101112.264" << true << "a_b"
+                             << 131073 << "9000000000"
+                             << "9000000001" << stamp;
+    QTest::newRow("code no number") << "a_b_x_1_2_20310314101112.264" << true << "a_b" << 0 << "1"
+                                    << "2" << stamp;
+    QTest::newRow("stamp no time") << "a_b_5_1_2_2031031410.264" << true << "a_b" << 5 << "1"
+                                   << "2" << QDateTime();
+    QTest::newRow("no dot") << "a_b_5_1_2_20310314101112" << false << "" << 0 << ""
+                            << "" << QDateTime();
+    QTest::newRow("four '_'") << "ab_5_1_2_20310314101112.264" << false << "" << 0 << ""
+                              << "" << QDateTime();
+    QTest::newRow("short") << "_1.2" << false << "" << 0 << ""
+                           << "" << QDateTime();
+    QTest::newRow("only a dot") << "." << false << "" << 0 << ""
+                                << "" << QDateTime();
+    QTest::newRow("empty") << "" << false << "" << 0 << ""
+                           << "" << QDateTime();
     QTest::newRow("folder with '_' and '.', name without") << "/a_b_c_d_e_f.g/name" << false << "" << 0 << ""
                                                            << "" << QDateTime();
 }
@@ -234,7 +245,8 @@ void tst_FileSearchNames::recordCodes()
 {
     QFETCH(int, code);
     QFETCH(bool, record);
-    const QString name = QStringLiteral("/v/20310314/Gate_ 1_2_Door_%1_42_7_20310314101112_002.264").arg(code);
+    const QString name
+        = QStringLiteral("/v/20310314/Gate_ 1_2_Door_%1_42_7_20310314101112_002.264").arg(code);
     QCOMPARE(FileSearch::isRecordFileName(name), record);
 }
 
@@ -270,8 +282,8 @@ void tst_FileSearchNames::charBufferNeverSplitsACharacter_data()
         << QString(257, QLatin1Char('a')) + e << QByteArray(257, 'a') + e.toUtf8() << true;
     QTest::newRow("three-byte character across the edge")
         << QString(257, QLatin1Char('a')) + euro << QByteArray(257, 'a') << false;
-    QTest::newRow("three-byte characters only") << QString(100, QChar(0x20ac)) << euro.repeated(86).toUtf8()
-                                                << false;
+    QTest::newRow("three-byte characters only")
+        << QString(100, QChar(0x20ac)) << euro.repeated(86).toUtf8() << false;
 }
 
 void tst_FileSearchNames::charBufferNeverSplitsACharacter()

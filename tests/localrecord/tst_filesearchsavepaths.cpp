@@ -76,7 +76,8 @@ void tst_FileSearchSavePaths::recordPathUnderTheCurrentSavePath()
     const QDateTime time(QDate(2031, 3, 14), QTime(10, 11, 12));
     const QString path = FileSearch::recordFilePathInSavePath(time, m_channel, 131073);
     const QString folder = m_volume.path() + QStringLiteral("/localRecordFile/20310314/");
-    QCOMPARE(path, QDir::toNativeSeparators(folder + QStringLiteral("Gate_ 1_2_Lane_A_131073_42_7_20310314101112.264")));
+    QCOMPARE(path,
+        QDir::toNativeSeparators(folder + QStringLiteral("Gate_ 1_2_Lane_A_131073_42_7_20310314101112.264")));
     QVERIFY(QDir(folder).exists());
     QCOMPARE(FileSearch::makeFileBaseName(time, m_channel, 131073),
         folder + QStringLiteral("Gate_ 1_2_Lane_A_131073_42_7_20310314101112_001"));
@@ -110,8 +111,9 @@ void tst_FileSearchSavePaths::pictureForARecordKeepsItsDeviceAndChannel_data()
 {
     QTest::addColumn<QString>("recordPath");
     QTest::addColumn<QString>("namePart");
-    QTest::newRow("scheduled") << "/r/localRecordFile/20310314/Gate_ 1_2_Lane_A_131073_42_7_20310314101112.264"
-                               << "Gate_ 1_2_Lane_A_512_42_7_";
+    QTest::newRow("scheduled")
+        << "/r/localRecordFile/20310314/Gate_ 1_2_Lane_A_131073_42_7_20310314101112.264"
+        << "Gate_ 1_2_Lane_A_512_42_7_";
     QTest::newRow("counter") << "C:\\video\\20310314\\Hall_Door_5_9000000000_3_20310314101112_017.264"
                              << "Hall_Door_512_9000000000_3_";
 }
@@ -123,7 +125,8 @@ void tst_FileSearchSavePaths::pictureForARecordKeepsItsDeviceAndChannel()
     const QString pictures = m_volume.path() + QStringLiteral("/pictures");
     m_settings->picturePath.setStringValue(pictures);
     const QString path = FileSearch::pictureFilePathForRecord(recordPath);
-    const QString folder = pictures + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString folder
+        = pictures + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     QVERIFY2(path.startsWith(folder + QLatin1Char('/') + namePart), qPrintable(path));
     QVERIFY(path.endsWith(QStringLiteral(".png")));
     QVERIFY(QDir(folder).exists());

@@ -215,13 +215,17 @@ void tst_KVTreeModel::checkingARow_data()
     QTest::addColumn<int>("emitted");
     QTest::addColumn<int>("flag");
     QTest::addColumn<int>("index");
-    QTest::newRow("excluding the current volume") << 0 << 0 << int(Qt::Unchecked) << qint64(9000) << 1 << 2 << -1;
+    QTest::newRow("excluding the current volume")
+        << 0 << 0 << int(Qt::Unchecked) << qint64(9000) << 1 << 2 << -1;
     QTest::newRow("excluding another volume") << 0 << 1 << int(Qt::Unchecked) << qint64(9000) << 0 << 2 << 0;
-    QTest::newRow("ticking a full current volume") << 0 << 0 << int(Qt::Checked) << qint64(3000) << 2 << 0 << -1;
+    QTest::newRow("ticking a full current volume")
+        << 0 << 0 << int(Qt::Checked) << qint64(3000) << 2 << 0 << -1;
     QTest::newRow("ticking a volume back while another is current")
         << 0 << 1 << int(Qt::Checked) << qint64(9000) << 0 << 1 << 0;
-    QTest::newRow("ticking while none is current") << -1 << 1 << int(Qt::Checked) << qint64(3001) << 1 << 1 << -1;
-    QTest::newRow("partly checked excludes") << 1 << 1 << int(Qt::PartiallyChecked) << qint64(9000) << 1 << 2 << -1;
+    QTest::newRow("ticking while none is current")
+        << -1 << 1 << int(Qt::Checked) << qint64(3001) << 1 << 1 << -1;
+    QTest::newRow("partly checked excludes")
+        << 1 << 1 << int(Qt::PartiallyChecked) << qint64(9000) << 1 << 2 << -1;
     QTest::newRow("no such row") << 0 << 5 << int(Qt::Unchecked) << qint64(9000) << 0 << -1 << 0;
 }
 
@@ -303,15 +307,15 @@ void tst_KVTreeModel::damagedArrayLoadsWithoutHarm_data()
                                     << QStringList({ "1", "1" }) << -1;
     QTest::newRow("index no number") << QStringList({ "0", "1" }) << QList<int>({ 0, 1 }) << QVariant("x")
                                      << QStringList({ "0", "1" }) << 0;
-    QTest::newRow("no index: the first") << QStringList({ "0", "1" }) << QList<int>({ 1, 2 }) << QVariant()
-                                         << QStringList({ "1", "2" }) << 0;
-    QTest::newRow("unknown folder is current") << QStringList({ "/gone/localRecordFile/", "1" })
-                                               << QList<int>({ 2, 2 }) << QVariant(0) << QStringList({ "1", "2" })
-                                               << -1;
+    QTest::newRow("no index: the first")
+        << QStringList({ "0", "1" }) << QList<int>({ 1, 2 }) << QVariant() << QStringList({ "1", "2" }) << 0;
+    QTest::newRow("unknown folder is current")
+        << QStringList({ "/gone/localRecordFile/", "1" }) << QList<int>({ 2, 2 }) << QVariant(0)
+        << QStringList({ "1", "2" }) << -1;
     QTest::newRow("drive letter of old") << QStringList({ "D:", "" }) << QList<int>({ 0, 0 }) << QVariant(1)
                                          << QStringList({ "1", "1" }) << -1;
-    QTest::newRow("flag out of range") << QStringList({ "0", "1" }) << QList<int>({ 7, 2 }) << QVariant(1)
-                                       << QStringList({ "1", "2" }) << 1;
+    QTest::newRow("flag out of range")
+        << QStringList({ "0", "1" }) << QList<int>({ 7, 2 }) << QVariant(1) << QStringList({ "1", "2" }) << 1;
 }
 
 void tst_KVTreeModel::damagedArrayLoadsWithoutHarm()
@@ -403,7 +407,8 @@ void tst_KVTreeModel::scanFallsBackToTheDataFolder()
     QCOMPARE(model.m_savePathInfos.size(), 1);
     QCOMPARE(model.m_savePathInfos.first()->path, dataFolder + QStringLiteral("/localRecordFile/"));
     QVERIFY(QFileInfo(model.m_savePathInfos.first()->path).isDir());
-    QCOMPARE(QFileInfo(model.m_savePathInfos.first()->path).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+    QCOMPARE(
+        QFileInfo(model.m_savePathInfos.first()->path).permissions() & (QFile::ReadOther | QFile::ReadGroup),
         QFile::Permissions());
 }
 
