@@ -13,8 +13,11 @@
 #include "devices/kvdevice.h"
 #include "devices/kvdevicesmodel.h"
 #include "liveview/widget_mainview.h"
+#include "localrecord/kvlocaldiskinfo.h"
+#include "localrecord/kvtreemodel.h"
 #include "log/kvlogwriter.h"
 #include "mainwindow/kvclosequestion.h"
+#include "mainwindow/kvlocalfilesbridge.h"
 #include "mainwindow/kvpagekinds.h"
 #include "mainwindow/widget_controlpanel.h"
 #include "mainwindow/widget_tabwidget.h"
@@ -147,9 +150,12 @@ void Window_Main::createWorkers()
     KVLogWriter::startThread();
     m_pWorkers->addQuitOnly(KVLogWriter::instance(), "wmQuit");
 
-    // Disk-space monitor (placeholder until the local-recording area lands):
-    //   connect its showMessageRequest(QString) to ShowMessage(QString), then
-    //   m_pWorkers->start(monitor, "doWork", "wmQuit");
+    // Disk-space monitor: warns from its own thread while the video folder's volume runs short.
+    // The settings dialog reaches it (and the save paths) through the local-files bridge.
+    KVLocalDiskInfo* diskMonitor = KVLocalDiskInfo::instance();
+    connect(diskMonitor, &KVLocalDiskInfo::showMessageRequest, this, &Window_Main::ShowMessage);
+    m_pWorkers->start(diskMonitor, "doWork", "wmQuit");
+    KVLocalFilesBridge::install<KVTreeModel, KVLocalDiskInfo>();
 
     // Scheduled recorder (placeholder until the local-recording area lands):
     //   connect its status signal to the running-info model and addLocalRecordSavepath() to

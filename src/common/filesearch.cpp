@@ -1,18 +1,38 @@
 #include "common/filesearch.h"
 
 #include "common/kvappsettings.h"
+#include "common/kvlanguage.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QTime>
 
 #include <cstring>
 
 namespace {
-QMutex g_stampTimeLock;
-QMutex g_stampCounterLock;
+QMutex g_stampLock;
 QTime g_lastStampTime; // null: earlier than any time of day
 int g_stampCounter = 0;
+
+constexpr int TextTypeOther = 85;
+constexpr int TextKind = 86;
+constexpr int TextTime = 87;
+constexpr int TextFolder = 88;
+constexpr int TextName = 89;
+
+// The kinds of file that have a text of their own: the code, then its text.
+constexpr int TypeTexts[][2] = { { 0x2, 75 }, { 0x5, 76 }, { 0x8, 77 }, { 0x11, 78 }, { 0x20, 79 },
+    { 0x41, 80 }, { 0x81, 81 }, { 0x101, 82 }, { 0x200, 83 }, { 0x401, 84 } };
+
+int typeText(int code)
+{
+    for (const auto& entry : TypeTexts) {
+        if (entry[0] == code)
+            return entry[1];
+    }
+    return TextTypeOther;
+}
 
 bool laterThan(const QTime& a, const QTime& b)
 {
@@ -49,13 +69,24 @@ qint64 FileSearch::dateTimeToMicroseconds(QDateTime time)
     return qint64(quint32(time.toSecsSinceEpoch())) * 1000000 - 500000;
 }
 
-void FileSearch::fillCharBuffer(char* buffer, const QString& text, int size)
+bool FileSearch::fillCharBuffer(char* buffer, const QString& text, int size)
 {
-    if (!buffer || text.isEmpty() || size <= 0)
-        return;
+    if (text.isEmpty())
+        return true;
+    if (!buffer || size <= 0)
+        return false;
     std::memset(buffer, 0, size_t(size));
     const QByteArray bytes = text.toUtf8();
-    std::memcpy(buffer, bytes.constData(), size_t(qMin<qsizetype>(bytes.size(), size - 1)));
+    if (bytes.size() < size) {
+        std::memcpy(buffer, bytes.constData(), size_t(bytes.size()));
+        return true;
+    }
+    // Stop before the character that would be cut: the library would read a broken name.
+    qsizetype length = size - 1;
+    while (length > 0 && (uchar(bytes.at(length)) & 0xC0) == 0x80)
+        --length;
+    std::memcpy(buffer, bytes.constData(), size_t(length));
+    return false;
 }
 
 bool FileSearch::fitsCharBuffer(const QString& text, int size)
@@ -65,47 +96,28 @@ bool FileSearch::fitsCharBuffer(const QString& text, int size)
 
 QString FileSearch::makeTimeStamp(const QDateTime& time)
 {
+    // One step under one lock: two threads stamping in the same second must never get the same
+    // stamp, or one file would overwrite the other.
+    QMutexLocker locker(&g_stampLock);
     QTime t = time.time();
     t = QTime(t.hour(), t.minute(), t.second());
-    QTime last;
-    {
-        QMutexLocker locker(&g_stampTimeLock);
-        last = g_lastStampTime;
-    }
-    if (laterThan(last, t))
-        t = last;
-    int counter = 0;
-    {
-        QMutexLocker locker(&g_stampCounterLock);
-        counter = g_stampCounter;
-    }
-    if (counter >= 999 && t == last) {
-        {
-            QMutexLocker locker(&g_stampCounterLock);
-            g_stampCounter = -1;
-        }
+    if (laterThan(g_lastStampTime, t))
+        t = g_lastStampTime;
+    if (g_stampCounter >= 999 && t == g_lastStampTime) {
+        // The second is used up: move on to the next one.
+        g_stampCounter = -1;
         t = t.addSecs(1);
-        QMutexLocker locker(&g_stampTimeLock);
         g_lastStampTime = g_lastStampTime.addSecs(1);
-        last = g_lastStampTime;
     }
-    if (t == last) {
-        {
-            QMutexLocker locker(&g_stampCounterLock);
-            counter = ++g_stampCounter;
-        }
+    if (t == g_lastStampTime) {
+        const int counter = ++g_stampCounter;
         const QDateTime stamp(time.date(), t.addMSecs(counter));
         return stamp.toString(
             counter != 0 ? QStringLiteral("yyyyMMddhhmmss_zzz") : QStringLiteral("yyyyMMddhhmmss"));
     }
-    {
-        QMutexLocker locker(&g_stampCounterLock);
-        g_stampCounter = 0;
-    }
-    const QString stamp = QDateTime(time.date(), t).toString(QStringLiteral("yyyyMMddhhmmss"));
-    QMutexLocker locker(&g_stampTimeLock);
+    g_stampCounter = 0;
     g_lastStampTime = t;
-    return stamp;
+    return QDateTime(time.date(), t).toString(QStringLiteral("yyyyMMddhhmmss"));
 }
 
 QString FileSearch::makeSettingsDateFolder(const QDateTime& time, int kind)
@@ -138,4 +150,54 @@ QString FileSearch::makeFileName(const QString& deviceName, const QString& chann
             c = QLatin1Char('_');
     }
     return name;
+}
+
+FileSearch::NameParts FileSearch::readFileName(const QString& pathOrName)
+{
+    const qsizetype folderEnd
+        = qMax(pathOrName.lastIndexOf(QLatin1Char('/')), pathOrName.lastIndexOf(QLatin1Char('\\')));
+    const QString name = pathOrName.mid(folderEnd + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {};
+    QString base = name.left(dot);
+    if (base.size() >= 4 && base.at(base.size() - 4) == QLatin1Char('_'))
+        base.chop(4); // the stamp's counter
+    if (base.count(QLatin1Char('_')) < 5)
+        return {};
+
+    const auto takeLast = [&base]() {
+        const qsizetype underscore = base.lastIndexOf(QLatin1Char('_'));
+        const QString part = base.mid(underscore + 1);
+        base.truncate(underscore);
+        return part;
+    };
+    NameParts parts;
+    const QString stamp = takeLast();
+    parts.channelId = takeLast();
+    parts.deviceId = takeLast();
+    bool isNumber = false;
+    parts.code = takeLast().toInt(&isNumber);
+    if (!isNumber)
+        parts.code = 0;
+    parts.names = base;
+    parts.time = QDateTime::fromString(stamp, QStringLiteral("yyyyMMddhhmmss"));
+    parts.valid = true;
+    return parts;
+}
+
+bool FileSearch::isRecordFileName(const QString& name)
+{
+    return (readFileName(name).code & 1) != 0;
+}
+
+QString FileSearch::fileToolTip(const QString& path)
+{
+    const NameParts parts = readFileName(path);
+    const QFileInfo info(path);
+    const QString time
+        = parts.time.isValid() ? parts.time.toString(QStringLiteral("yyyy/MM/dd dddd hh:mm:ss")) : QString();
+    return KVLanguage::text(TextKind) + KVLanguage::text(typeText(parts.code)) + QLatin1Char('\n')
+        + KVLanguage::text(TextTime) + time + QLatin1Char('\n') + KVLanguage::text(TextFolder)
+        + info.absolutePath() + QLatin1Char('\n') + KVLanguage::text(TextName) + info.fileName();
 }

@@ -28,9 +28,10 @@ public:
     static QDateTime microsecondsToDateTime(qint64 microseconds);
     static qint64 dateTimeToMicroseconds(QDateTime time);
 
-    // Fills a fixed text field of a library request: UTF-8, zero-filled, at most size - 1 bytes.
-    // A null buffer or an empty text leaves the buffer as it was.
-    static void fillCharBuffer(char* buffer, const QString& text, int size);
+    // Fills a fixed text field of a library request: UTF-8, zero-filled, at most size - 1 bytes,
+    // never ending inside a character. Returns whether the whole text fit. A null buffer or an
+    // empty text leaves the buffer as it was (and fits).
+    static bool fillCharBuffer(char* buffer, const QString& text, int size);
     // Whether the text fits a field of size bytes whole (UTF-8 and its terminating zero).
     static bool fitsCharBuffer(const QString& text, int size);
 
@@ -51,4 +52,36 @@ public:
     static QString pictureFilePathNow(KVGroupChannel* channel, int code);
     static QString recordFilePath(const QDateTime& time, KVGroupChannel* channel, int code);
     static QString recordFilePathNow(KVGroupChannel* channel, int code);
+    // The same file names without suffix, under the folder the code selects.
+    static QString makeSettingsFileBaseName(const QDateTime& time, KVGroupChannel* channel, int code);
+    static QString makeSettingsFileBaseNameNow(KVGroupChannel* channel, int code);
+
+    // Scheduled recording writes under the current save path instead of "file/video": its date
+    // folder (created when missing; empty, without a message, when there is no save path or the
+    // folder cannot be made), its file names without suffix, and its record paths. Defined with
+    // the save paths; the local recording area and every later one link them.
+    static QString makeDateFolder(const QDateTime& time);
+    static QString makeFileBaseName(const QDateTime& time, KVGroupChannel* channel, int code);
+    static QString recordFilePathInSavePath(const QDateTime& time, KVGroupChannel* channel, int code);
+    // The picture of a capture taken while the record file plays: same device and channel, code
+    // 512, now, under "file/picture". Defined with the save paths.
+    static QString pictureFilePathForRecord(const QString& recordPath);
+
+    // What a file name (or a full path) says, read from the right because device and channel
+    // names may hold '_' and '.'. A name that is too short, has no '.' or fewer than five '_'
+    // gives nothing: valid false, code 0, no time.
+    struct NameParts
+    {
+        bool valid = false;
+        QString names; // device name, '_', channel name
+        int code = 0; // 0 when the text is no number
+        QString deviceId;
+        QString channelId;
+        QDateTime time; // the stamp's second; invalid when it is no time
+    };
+    static NameParts readFileName(const QString& pathOrName);
+    // Whether the name's code marks a record file.
+    static bool isRecordFileName(const QString& name);
+    // The four lines shown for a thumbnail: kind, time, folder and name of the file.
+    static QString fileToolTip(const QString& path);
 };

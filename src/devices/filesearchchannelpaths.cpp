@@ -62,3 +62,14 @@ QString FileSearch::recordFilePathNow(KVGroupChannel* channel, int code)
 {
     return recordFilePath(QDateTime::currentDateTime(), channel, code);
 }
+
+// Base names for writers that add their own suffix.
+QString FileSearch::makeSettingsFileBaseName(const QDateTime& time, KVGroupChannel* channel, int code)
+{
+    return baseName(time, channel, code);
+}
+
+QString FileSearch::makeSettingsFileBaseNameNow(KVGroupChannel* channel, int code)
+{
+    return baseName(QDateTime::currentDateTime(), channel, code);
+}
