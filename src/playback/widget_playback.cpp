@@ -393,11 +393,7 @@ bool Widget_Playback::deviceSearchable(const KVDevice* device)
 
 bool Widget_Playback::clearToOpen(KVDevice* device)
 {
-    if (!KVChangePwdOpener::needsNewPassword(device))
-        return true;
-    qCDebug(lcPlaybackTile) << "RemoteCfg:ChangePwd";
-    KVChangePwdOpener::clearToOpen(device, KVChangePwdOpener::RemotePlaybackTexts);
-    return false;
+    return KVChangePwdOpener::clearToOpen(device, KVChangePwdOpener::RemotePlaybackTexts);
 }
 
 void Widget_Playback::showText(int number)

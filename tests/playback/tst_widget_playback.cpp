@@ -1,19 +1,28 @@
 #include "../liveview/livegridfixture.h"
 
+#include "devices/kvchangepwdopener.h"
 #include "devices/kvviewpages.h"
+#include "devices/widget_changepwd.h"
 #include "playback/kvplaybackrules.h"
 #include "playback/widget_playback.h"
 #include "playback/widget_playback_timectrl.h"
 #include "playback/widget_playback_video.h"
 #include "playback/widget_playback_videos.h"
+#include "widgets/dialog_base.h"
 #include "widgets/kvcalendar.h"
 #include "widgets/kvcalendarbutton.h"
+#include "widgets/kvdragpayload.h"
 #include "widgets/kvtreeview.h"
 #include "widgets/widget_video.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
 
 // The remote playback page over simulated recorders: day and month searches with their
@@ -29,7 +38,10 @@ const QByteArray Fleet = R"({"recorders": [
   {"id": "nvr", "name": "Gate NVR", "profile": "older", "channels": 4, "address": "10.1.0.2", "port": 9000,
    "recordings": {"days": 40, "fileMinutes": 60, "type": 1},
    "accounts": [{"user": "admin", "password": "pw"},
-                {"user": "guard", "password": "g", "rights": {"live": [0, 1, 2, 3], "playback": [0]}}]}
+                {"user": "guard", "password": "g", "rights": {"live": [0, 1, 2, 3], "playback": [0]}}]},
+  {"id": "kiosk", "profile": "older", "onFactoryPassword": true, "channels": 4, "address": "10.1.0.5",
+   "port": 9000, "recordings": {"days": 40, "fileMinutes": 60, "type": 1},
+   "accounts": [{"user": "admin", "password": "482913", "rights": "all"}]}
 ]})";
 
 const QDate Day(2024, 2, 19);
@@ -75,11 +87,14 @@ private slots:
     void noticeOfStoppedPlaybackStopsAll();
     void channelLeavingTheTreeStopsItsTile();
     void fullScreenTakesTheGridOutAndBack();
+    void dropsFromOutsideTheProcessAreRefused();
+    void factoryPasswordDeviceAsksBeforeSearching_data();
+    void factoryPasswordDeviceAsksBeforeSearching();
     void userFindsAndPlaysDemoRecordings();
 
 private:
     // Stores the recorders, the first one logged in with the given account.
-    bool startClient(const char* user, const char* password);
+    bool startClient(const char* user, const char* password, bool withKiosk = false);
     void check(const QList<int>& channels, int device = 0);
     void putRecordings(int device, int channel, bool present);
     Widget_Playback_Video* tile(int i) const { return m_page->videos().at(i); }
@@ -101,18 +116,23 @@ void tst_Widget_Playback::cleanupTestCase()
     KVLanguage::release();
 }
 
-bool tst_Widget_Playback::startClient(const char* user, const char* password)
+bool tst_Widget_Playback::startClient(const char* user, const char* password, bool withKiosk)
 {
     QString error;
-    if (!m_client.start(Fleet,
-            { { "dvr", "10.1.0.1", user, password, 4 }, { "nvr", "10.1.0.2", "admin", "pw", 4 } }, &error)) {
+    QList<LiveGrid::Recorder> recorders { { "dvr", "10.1.0.1", user, password, 4 },
+        { "nvr", "10.1.0.2", "admin", "pw", 4 } };
+    if (withKiosk)
+        recorders.append({ "kiosk", "10.1.0.5", "admin", "482913", 4 });
+    if (!m_client.start(Fleet, recorders, &error)) {
         qWarning() << error;
         return false;
     }
-    for (const char* id : { "dvr", "nvr" })
+    for (const char* id : { "dvr", "nvr", "kiosk" })
         KVAdapterControl::setRecorderClock(QLatin1String(id), Clock.toMSecsSinceEpoch() * 1000);
-    if (!m_client.waitReady(0) || !m_client.waitReady(1))
-        return false;
+    for (int row = 0; row < recorders.size(); ++row) {
+        if (!m_client.waitReady(row))
+            return false;
+    }
     m_page = std::make_unique<Widget_Playback>();
     m_page->setObjectName(QStringLiteral("playback"));
     m_page->resize(1100, 760);
@@ -582,6 +602,87 @@ void tst_Widget_Playback::fullScreenTakesTheGridOutAndBack()
     QCOMPARE(grid->parentWidget(), stack);
     QVERIFY(m_page->isVisible());
     QVERIFY(grid->isVisible());
+}
+
+void tst_Widget_Playback::dropsFromOutsideTheProcessAreRefused()
+{
+    QVERIFY(startClient("admin", "pw"));
+    putRecordings(0, 1, true);
+    // A well-formed payload naming an existing channel, but from no tree of this process.
+    KvDragPayload payload;
+    payload.kind = KvDragPayload::Channel;
+    payload.id = m_client.channel(0, 1)->ID;
+    QMimeData data;
+    data.setData(KvDragPayload::mimeType(), payload.encode());
+    Widget_Playback_Videos* grid = m_page->videoGrid();
+    const QPointF at = tile(0)->mapTo(grid, tile(0)->rect().center());
+    QSignalSpy requests(grid, &Widget_Playback_Videos::searhRequest);
+    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &enter);
+    QVERIFY(!enter.isAccepted());
+    QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &drop);
+    QCOMPARE(requests.count(), 0);
+    QVERIFY(!tile(0)->channel());
+    QVERIFY(!m_page->isPlaying());
+}
+
+void tst_Widget_Playback::factoryPasswordDeviceAsksBeforeSearching_data()
+{
+    QTest::addColumn<bool>("daySearch");
+    QTest::newRow("month search") << false;
+    QTest::newRow("day search") << true;
+}
+
+void tst_Widget_Playback::factoryPasswordDeviceAsksBeforeSearching()
+{
+    QFETCH(bool, daySearch);
+    // The editions whose recorders ask for a new password.
+    KVAppSettings* settings = Model_ServiceLocator::appSettings();
+    settings->setCompany(QStringLiteral("Tamsel"), QStringLiteral("1.0.0"), false);
+    const auto edition = qScopeGuard(
+        [settings] { settings->setCompany(QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false); });
+    QVERIFY(startClient("admin", "pw", true));
+    QVERIFY(KVChangePwdOpener::needsNewPassword(m_client.groupDevice(2)->device()));
+
+    // The operator cancels the dialog from inside its loop.
+    QStringList titles;
+    QTimer answerer;
+    answerer.setInterval(5);
+    connect(&answerer, &QTimer::timeout, &answerer, [&] {
+        auto* shell = qobject_cast<Dialog_Base*>(QApplication::activeModalWidget());
+        auto* body = shell ? shell->findChild<Widget_ChangePwd*>() : nullptr;
+        if (!body)
+            return;
+        titles << shell->windowTitle();
+        QTest::mouseClick(
+            body->findChildren<QPushButton*>(QStringLiteral("pushbutton")).value(1), Qt::LeftButton);
+    });
+    answerer.start();
+    putRecordings(0, 0, true);
+    check({ 0 }, 0);
+    KVAdapterControl::clearCalls();
+    LiveGrid::takeNotes();
+    check({ 0 }, 2);
+    if (daySearch) {
+        titles.clear();
+        LiveGrid::takeNotes();
+        KVAdapterControl::clearCalls();
+        QTest::mouseClick(m_page->searchButton(), Qt::LeftButton);
+    }
+    QCOMPARE(titles, QStringList({ KVLanguage::text(1101) }));
+    QCOMPARE(LiveGrid::takeNotes(), QStringList({ KVLanguage::text(1103) }));
+    // The search ends at the device: nothing is asked of it, and later channels are not searched.
+    for (const KVAdapterControl::Call& call :
+        KVAdapterControl::callsOf(QStringLiteral("QKVAdapterQueryRecord"))) {
+        QVERIFY(KVAdapterControl::recorderOf(call.handle) != QLatin1String("kiosk"));
+        QCOMPARE(call.arguments.value(0), qint64(daySearch ? KVRecordQueryDay : KVRecordQueryMonth));
+    }
+    if (daySearch) {
+        QCOMPARE(tile(0)->channel(), m_client.channel(0, 0));
+        QVERIFY(!tile(1)->channel());
+        QVERIFY(m_page->searchButton()->isEnabled());
+    }
 }
 
 // A user's walk through the page on two demo recorders placed in one group: tick a channel of
