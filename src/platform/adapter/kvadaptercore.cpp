@@ -1301,3 +1301,16 @@ QList<KVSimAccount> KVAdapterCore::recorderAccounts(const QString& id) const
     const KVSimRecorder* r = recorder(id);
     return r ? r->accounts : QList<KVSimAccount>();
 }
+
+// Remote synchronous playback
+KVAdapterHandle KVAdapterCore::newSyncHandle()
+{
+    QMutexLocker locker(&m_lock);
+    return newHandle(0x434E5953); // "SYNC"
+}
+
+void KVAdapterCore::freeSyncHandle(KVAdapterHandle handle)
+{
+    QMutexLocker locker(&m_lock);
+    freeHandle(handle);
+}

@@ -248,4 +248,10 @@ private:
 public:
     // Copies of the recorder's accounts in the fleet's order; empty for an unknown recorder.
     QList<KVSimAccount> recorderAccounts(const QString& id) const;
+
+    // Remote synchronous playback (kvsimsyncplay.cpp)
+public:
+    // A handle object for a synchronous playback, numbered with the other handles; take locks.
+    KVAdapterHandle newSyncHandle();
+    void freeSyncHandle(KVAdapterHandle handle);
 };

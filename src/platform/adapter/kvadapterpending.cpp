@@ -18,34 +18,10 @@ int QKVAdapterSetPlayVolume(KVAdapterHandle, int, int, int, int)
     return KVAdapterFailure;
 }
 
-KVAdapterHandle QKVAdapterCreateSysRecordPlay(const KVSyncPlayRequest*, const SyncPlayRequest*, int)
-{
-    notServed("QKVAdapterCreateSysRecordPlay");
-    return nullptr;
-}
-
 KVAdapterHandle QKVAdapterCreateSysRecordPlay(KVAdapterHandle*, const SyncPlayRequest*, int)
 {
     notServed("QKVAdapterCreateSysRecordPlay");
     return nullptr;
-}
-
-int QKVAdapterStartSysRecordPlay(KVAdapterHandle, KVAdapterHandle, int)
-{
-    notServed("QKVAdapterStartSysRecordPlay");
-    return KVAdapterFailure;
-}
-
-int QKVAdapterStopSysRecordPlay(KVAdapterHandle, KVAdapterHandle, int)
-{
-    notServed("QKVAdapterStopSysRecordPlay");
-    return KVAdapterFailure;
-}
-
-int QKVAdapterDestroySysRecordPlay(const KVSyncPlayRequest*, KVAdapterHandle, int)
-{
-    notServed("QKVAdapterDestroySysRecordPlay");
-    return KVAdapterFailure;
 }
 
 int QKVAdapterDestroySysRecordPlay(KVAdapterHandle*, KVAdapterHandle, int)

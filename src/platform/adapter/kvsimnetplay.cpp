@@ -9,6 +9,7 @@
 #include "kvadapterlogging.h"
 #include "kvlivestreams.h"
 #include "kvsimrecordings.h"
+#include "kvsimsyncplay.h"
 #include "qkvadaptercontrol.h"
 
 #include <QDateTime>
@@ -143,6 +144,9 @@ int KVNetPlayClock::typeAt(qint64 time) const
 
 qint64 KVNetPlayClock::takeFrameTime()
 {
+    // Synchronous playback: the shared clock decides the frame.
+    if (m_sync)
+        return syncFrameTime();
     int post = 0;
     qint64 frame = 0;
     {
@@ -251,6 +255,11 @@ int KVNetPlayClock::thinning() const
 
 void KVNetPlayClock::reposition(qint64 deviceTime)
 {
+    // Synchronous playback: a member's reposition moves the shared clock.
+    if (m_sync) {
+        m_sync->reposition(deviceTime);
+        return;
+    }
     QMutexLocker locker(&m_lock);
     // The next frame shows the new place (or the next recording after it).
     m_position = deviceTime;
@@ -323,6 +332,9 @@ KVAdapterHandle KVNetPlays::start(
     clockSetup.startTime = KVSimRecordingPlan::deviceTime(request->start);
     clockSetup.framesPerSecond = open.source.format.framesPerSecond;
     auto clock = std::make_shared<KVNetPlayClock>(clockSetup);
+    // Synchronous playback: a stream started with its id joins it.
+    if (target->syncId != 0 && (target->flags & 128))
+        KVSimSyncPlays::instance().join(target->syncId, playId, connection, target->windowIndex, clock);
 
     KVLivePreview::Setup setup;
     setup.connection = connection;
@@ -561,6 +573,9 @@ int QKVAdapterSetPlayMode(KVAdapterHandle handle, int id, int mode, int arg4, in
     int forced = 0;
     if (core.enterCall("QKVAdapterSetPlayMode", handle, { id, mode, arg4, index, arg6 }, &forced))
         return forced;
+    // Synchronous playback: the mode sent for its id steers the shared clock.
+    if (KVSimSyncPlays::instance().contains(id))
+        return KVSimSyncPlays::instance().setMode(id, mode);
     // The step value (arg6) is the recorder's hint for thinning a fast stream; the simulated
     // recorder thins by the request of QKVAdapterReqRecordPlayCtrol alone.
     return KVNetPlays::instance().setMode(handle, id, mode);

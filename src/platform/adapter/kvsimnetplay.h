@@ -11,6 +11,8 @@
 #include <chrono>
 #include <memory>
 
+class KVSimSyncPlay;
+
 // The played clock of one remote playback: where in the searched day the stream is, at what
 // speed it runs, and when it has reached the end of the day's recordings.
 //
@@ -71,6 +73,17 @@ private:
     bool m_failed = false; // 306 was posted
     bool m_showAgain = false; // a reposition waits for its frame
     SteadyClock::time_point m_lastTick;
+
+    // Synchronous playback (kvsimsyncplay.cpp)
+public:
+    // From then on the stream follows the shared clock of the synchronous playback.
+    void joinSync(const std::shared_ptr<KVSimSyncPlay>& sync);
+    // Device time of the stream's earliest recording; 0 without any.
+    qint64 firstRecording() const;
+
+private:
+    qint64 syncFrameTime();
+    std::shared_ptr<KVSimSyncPlay> m_sync;
 };
 
 // The remote playbacks that run now, by play id: the stream calls of the library find their

@@ -185,3 +185,14 @@ namespace KVAdapterControl {
 // one; forgetStoredSettings() brings every recorder back to the 88-byte form.
 QKVOSADAPTER_EXPORT void setOldDateTimeForm(const QString& id, bool old);
 } // namespace KVAdapterControl
+
+// Remote synchronous playback
+namespace KVAdapterControl {
+// How many synchronous playbacks exist (created, not yet destroyed); the mode sent for one (0 for
+// no such playback), where its shared clock stands (device time; 0 while it does not run) and
+// the play ids of the streams that joined it.
+QKVOSADAPTER_EXPORT int syncPlayCount();
+QKVOSADAPTER_EXPORT int syncPlayMode(int syncId);
+QKVOSADAPTER_EXPORT qint64 syncPlayPosition(int syncId);
+QKVOSADAPTER_EXPORT QList<int> syncPlayMembers(int syncId);
+} // namespace KVAdapterControl

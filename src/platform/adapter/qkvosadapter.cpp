@@ -2,6 +2,7 @@
 
 #include "kvadaptercore.h"
 #include "kvlivestreams.h"
+#include "kvsimsyncplay.h"
 
 int QKVAdapterInit()
 {
@@ -97,7 +98,10 @@ int QKVAdapterVideoDisplayscale(KVAdapterHandle connection, int port, int mode)
     return KVLiveStreams::instance().setDisplayScale(connection, port, mode);
 }
 
-qint64 QKVAdapterGetCurPlayedTime(KVAdapterHandle handle, int id, int arg3, int /*arg4*/)
+qint64 QKVAdapterGetCurPlayedTime(KVAdapterHandle handle, int id, int arg3, int arg4)
 {
+    // Synchronous playback: the reference window's stream reports (kvsimsyncplay.cpp).
+    if (arg3 == 1 && KVSimSyncPlays::instance().contains(id))
+        return KVSimSyncPlays::instance().playedTime(id, arg4);
     return KVLiveStreams::instance().playedTime(handle, id, arg3);
 }
