@@ -21,6 +21,7 @@
 #include "mainwindow/widget_controlpanel.h"
 #include "mainwindow/widget_tabwidget.h"
 #include "mainwindow/windowstatus.h"
+#include "playback/widget_playback.h"
 #include "users/widget_account_login.h"
 #include "users/widget_accountmanagement.h"
 #include "widgets/dialog_base.h"
@@ -218,6 +219,10 @@ void Window_Main::installPageHosts()
         QStringLiteral("log"), &Widget_Log::parentWindow, &Widget_Log::setParentWindow);
     KvPageKinds::installHost<Widget_AccountManagement>(QStringLiteral("account"),
         &Widget_AccountManagement::hostWidget, &Widget_AccountManagement::setHostWidget);
+    KvPageKinds::installHost<Widget_Playback>(
+        QStringLiteral("playback"), &Widget_Playback::parentWindow, &Widget_Playback::setParentWindow);
+    KvPageKinds::installRunState<Widget_Playback>(
+        QStringLiteral("playback"), &Widget_Playback::isPlaying, &Widget_Playback::stopPlayback);
     KvPageKinds::installHost<Widget_DeviceManagement>(QStringLiteral("device"),
         &Widget_DeviceManagement::parentWindow, &Widget_DeviceManagement::setParentWindow);
     if (!KvPageKinds::installed(QStringLiteral("mainview")).hostWindow)
@@ -229,7 +234,7 @@ void Window_Main::installPageHosts()
 
 QList<int> Window_Main::placeholderKinds()
 {
-    return { ViewStatus::ViewTypePlayback, ViewStatus::ViewTypeImport, ViewStatus::ViewTypeFile, ViewStatus::ViewTypeEmap, ViewStatus::ViewTypeLocalPlayback,
+    return { ViewStatus::ViewTypeImport, ViewStatus::ViewTypeFile, ViewStatus::ViewTypeEmap, ViewStatus::ViewTypeLocalPlayback,
         ViewStatus::ViewTypeLocalRecordSchedule, ViewStatus::ViewTypeAlarmConfig };
 }
 
@@ -289,6 +294,9 @@ QWidget* Window_Main::createPage(int viewType)
         break;
     case ViewStatus::ViewTypeDevice:
         page = new Widget_DeviceManagement(this);
+        break;
+    case ViewStatus::ViewTypePlayback:
+        page = new Widget_Playback(this);
         break;
     default:
         if (!placeholderKinds().contains(viewType))
