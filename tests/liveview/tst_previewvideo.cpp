@@ -1,4 +1,5 @@
 #include "kvtestsupport.h"
+#include "kvtilefixture.h"
 
 #include "common/filesearch.h"
 #include "common/kvappsettings.h"
@@ -19,7 +20,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLabel>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -43,27 +43,12 @@ const QByteArray kFleet = R"({"recorders": [
    "accounts": [{"user": "admin", "password": "Nvr-pass1", "rights": "all"}]}
 ]})";
 
-// The texts of the popup notes now on screen; they are closed after reading.
 QStringList takeNotes()
 {
-    QStringList texts;
-    for (QWidget* note : KvTest::visibleNotes()) {
-        for (QLabel* label : note->findChildren<QLabel*>())
-            texts << label->text();
-        note->hide();
-        note->deleteLater();
-    }
-    return texts;
+    return KvTest::takeNoteTexts();
 }
 
-bool notesContain(const QStringList& notes, const QString& text)
-{
-    for (const QString& note : notes) {
-        if (note.contains(text))
-            return true;
-    }
-    return false;
-}
+using KvTest::notesContain;
 
 } // namespace
 
@@ -114,29 +99,19 @@ private:
 
     std::unique_ptr<Model_ServiceLocator> m_locator;
     std::unique_ptr<QWidget> m_window;
-    QList<KVDevice*> m_devices;
-    QList<KVGroup*> m_groups;
+    KvTest::TileFleet m_fleet;
 };
 
 void tst_PreviewVideo::initTestCase()
 {
-    QVERIFY(KvTest::setUpClient());
-    Model_ServiceLocator::appSettings()->setCompany(
-        QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
-    QString databaseError;
-    QVERIFY2(KvTest::freshDatabase(&databaseError), qPrintable(databaseError));
-    KVLanguage::create(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Language/ENU.xml")));
+    QString error;
+    QVERIFY2(KvTest::startTileClient(&error), qPrintable(error));
     QVERIFY(!KVLanguage::text(414).isEmpty());
-    Model_MsgHelper::registerService();
-    DevMsgDistributor::registerService();
     m_locator = std::make_unique<Model_ServiceLocator>();
     m_locator->createLoginServices();
     m_locator->createServices();
     QVERIFY(Model_ServiceLocator::devMsgDistributor());
-    qputenv("QKV_ADAPTER_DATA", QDir(KvTest::homePath()).filePath(QStringLiteral("recorders")).toLocal8Bit());
-    QCOMPARE(QKVAdapterInit(), 0);
-    setTiming(5, 20, 80);
-    KVDevice::setReconnectDelay(50);
+    QVERIFY(KvTest::startTileAdapter(50));
 }
 
 void tst_PreviewVideo::cleanupTestCase()
@@ -148,15 +123,9 @@ void tst_PreviewVideo::cleanupTestCase()
 
 void tst_PreviewVideo::init()
 {
-    forgetStoredSettings();
     QString error;
-    QVERIFY2(loadFleetJson(kFleet, &error), qPrintable(error));
-    for (const char* folder : { "pictures", "videos" })
-        QDir(QDir(KvTest::homePath()).filePath(QLatin1String(folder))).removeRecursively();
-    KVAppSettings* settings = Model_ServiceLocator::appSettings();
-    settings->picturePath.setStringValue(QDir(KvTest::homePath()).filePath(QStringLiteral("pictures")));
-    settings->videoPath.setStringValue(QDir(KvTest::homePath()).filePath(QStringLiteral("videos")));
-    settings->enableMultiSound.setBoolValue(false);
+    QVERIFY2(KvTest::installFleet(kFleet, &error), qPrintable(error));
+    KvTest::freshMediaFolders();
     m_window = std::make_unique<QWidget>();
     m_window->resize(800, 600);
     m_window->show();
@@ -167,12 +136,7 @@ void tst_PreviewVideo::cleanup()
 {
     // Tiles go first: they stop their previews.
     m_window.reset();
-    for (KVDevice* device : std::as_const(m_devices))
-        device->closeConnection(true);
-    qDeleteAll(m_groups);
-    m_groups.clear();
-    qDeleteAll(m_devices);
-    m_devices.clear();
+    m_fleet.clear();
     QCOMPARE(PreviewRegistry::count(), 0);
     QCOMPARE(livePreviewCount(), 0);
     takeNotes();
@@ -180,31 +144,8 @@ void tst_PreviewVideo::cleanup()
 
 KVGroupDevice* tst_PreviewVideo::placeDevice(const char* id, const char* address, const char* password)
 {
-    auto* device = new KVDevice;
-    device->ID = m_devices.size() + 1;
-    device->Name = QString::fromLatin1(id);
-    device->Address = QString::fromLatin1(address);
-    device->Port = 9000;
-    device->User = QStringLiteral("admin");
-    device->Password = QString::fromLatin1(password);
-    device->ChannelNum = 4;
-    m_devices << device;
-    auto* group = new KVGroup(device->Name, ushort(m_groups.size()));
-    m_groups << group;
-    auto* groupDevice = new KVGroupDevice(device, 0, group);
-    groupDevice->ID = 100 + device->ID;
-    groupDevice->Name = device->Name;
-    group->groupDevices() << groupDevice;
-    for (unsigned n = 0; n < device->ChannelNum; ++n) {
-        auto* channel
-            = new KVGroupChannel(QStringLiteral("CH%1").arg(n + 1), ushort(n), -1, ushort(n), groupDevice);
-        channel->ID = 1000 + n;
-        channel->device = device;
-        channel->StreamType = 0;
-        groupDevice->channels() << channel;
-    }
-    device->openConnection();
-    return groupDevice;
+    return m_fleet.placeDevice(
+        QString::fromLatin1(id), QString::fromLatin1(address), QString::fromLatin1(password));
 }
 
 PreviewVideo* tst_PreviewVideo::newTile()
@@ -230,12 +171,7 @@ PreviewVideo* tst_PreviewVideo::playingTile(KVGroupDevice* groupDevice, int chan
 
 void tst_PreviewVideo::drag(PreviewVideo* tile, QPoint from, QPoint to)
 {
-    QWidget* surface = tile->surface();
-    QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, from);
-    QMouseEvent move(
-        QEvent::MouseMove, to, surface->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(surface, &move);
-    QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, to);
+    KvTest::dragOver(tile->surface(), from, to);
 }
 
 void tst_PreviewVideo::playMarksAndRegisters()

@@ -1,4 +1,6 @@
+#include "kvplayfixture.h"
 #include "kvtestsupport.h"
+#include "kvtilefixture.h"
 
 #include "common/filesearch.h"
 #include "common/kvappsettings.h"
@@ -26,7 +28,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -73,24 +74,10 @@ protected:
 
 QStringList takeNotes()
 {
-    QStringList texts;
-    for (QWidget* note : KvTest::visibleNotes()) {
-        for (QLabel* label : note->findChildren<QLabel*>())
-            texts << label->text();
-        note->hide();
-        note->deleteLater();
-    }
-    return texts;
+    return KvTest::takeNoteTexts();
 }
 
-bool notesContain(const QStringList& notes, const QString& text)
-{
-    for (const QString& note : notes) {
-        if (note.contains(text))
-            return true;
-    }
-    return false;
-}
+using KvTest::notesContain;
 
 struct VideoProbe
 {
@@ -142,10 +129,15 @@ private Q_SLOTS:
     void dragsWhileFramesArrive();
 
 private:
-    // The first recorder of the demo fleet, placed and logged in.
+    // The first recorder of the demo fleet, placed and logged in; null when it does not log in.
     KVGroupDevice* placeDemoRecorder();
+    // Yesterday on the recorder's clock: today's recordings end at that clock, which may be
+    // just past midnight.
+    QDate recordedDay() const;
     // Searches the day for the channel into the tile's row, as the page does.
     void searchDay(Widget_Playback_Video* tile, KVGroupChannel* channel, const QDate& day);
+    // Tile n searches the recorded day of the recorder's channel n and plays it.
+    Widget_Playback_Video* playRecordedDay(KVGroupDevice* recorder, int n);
 
     std::unique_ptr<Model_ServiceLocator> m_locator;
     std::unique_ptr<TestPage> m_page;
@@ -257,7 +249,14 @@ KVGroupDevice* tst_PlaybackTileStreams::placeDemoRecorder()
         groupDevice->channels() << channel;
     }
     device->openConnection();
-    return groupDevice;
+    const bool loggedIn
+        = QTest::qWaitFor([groupDevice]() { return groupDevice->deviceStatus() == DEV_LOGIN; });
+    return loggedIn ? groupDevice : nullptr;
+}
+
+QDate tst_PlaybackTileStreams::recordedDay() const
+{
+    return FileSearch::microsecondsToDateTime(recorderClock(m_recorderId)).date().addDays(-1);
 }
 
 void tst_PlaybackTileStreams::searchDay(
@@ -274,12 +273,19 @@ void tst_PlaybackTileStreams::searchDay(
     tile->setRecordsPresent(m_page->ruler->entryCount(tile->index()) > 0);
 }
 
+Widget_Playback_Video* tst_PlaybackTileStreams::playRecordedDay(KVGroupDevice* recorder, int n)
+{
+    Widget_Playback_Video* tile = m_page->tiles.at(n);
+    searchDay(tile, recorder->channels().at(n), recordedDay());
+    tile->play();
+    return tile;
+}
+
 void tst_PlaybackTileStreams::playsTheDayWithTheRecorderTimeInTheTitle()
 {
     KVGroupDevice* recorder = placeDemoRecorder();
-    QTRY_COMPARE(recorder->deviceStatus(), int(DEV_LOGIN));
-    // Yesterday: today's recordings end at the recorder's clock, which may be just past midnight.
-    const QDate day = FileSearch::microsecondsToDateTime(recorderClock(m_recorderId)).date().addDays(-1);
+    QVERIFY(recorder);
+    const QDate day = recordedDay();
     Widget_Playback_Video* tile = m_page->tiles.at(0);
     searchDay(tile, recorder->channels().at(0), day);
     QVERIFY(m_page->ruler->entryCount(0) > 0);
@@ -332,8 +338,8 @@ void tst_PlaybackTileStreams::playsTheDayWithTheRecorderTimeInTheTitle()
 void tst_PlaybackTileStreams::dayWithoutRecordingsStaysStopped()
 {
     KVGroupDevice* recorder = placeDemoRecorder();
-    QTRY_COMPARE(recorder->deviceStatus(), int(DEV_LOGIN));
-    const QDate day = FileSearch::microsecondsToDateTime(recorderClock(m_recorderId)).date().addDays(-1);
+    QVERIFY(recorder);
+    const QDate day = recordedDay();
     Widget_Playback_Video* tile = m_page->tiles.at(1);
     searchDay(tile, recorder->channels().at(1), day);
     QVERIFY(m_page->ruler->entryCount(1) > 0);
@@ -349,14 +355,10 @@ void tst_PlaybackTileStreams::dayWithoutRecordingsStaysStopped()
 void tst_PlaybackTileStreams::flaggedPictureIsSaved()
 {
     KVGroupDevice* recorder = placeDemoRecorder();
-    QTRY_COMPARE(recorder->deviceStatus(), int(DEV_LOGIN));
-    const QDate day = FileSearch::microsecondsToDateTime(recorderClock(m_recorderId)).date().addDays(-1);
-    Widget_Playback_Video* tile = m_page->tiles.at(0);
-    searchDay(tile, recorder->channels().at(0), day);
-    tile->play();
+    QVERIFY(recorder);
+    Widget_Playback_Video* tile = playRecordedDay(recorder, 0);
     QVERIFY(tile->playHandle());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        QKVAdapterGetCurPlayedTime(recorder->deviceHandle(), tile->playId(), 1, 0) != 0, 5000);
+    QVERIFY(KvTest::waitForPlayedTime(recorder->deviceHandle(), tile->playId()));
     QVERIFY(postCapturedPicture(tile->playId(), KVImageFlagSave));
     const QString folder = QDir(KvTest::homePath())
                                .filePath(QStringLiteral("pictures/")
@@ -370,8 +372,8 @@ void tst_PlaybackTileStreams::flaggedPictureIsSaved()
 void tst_PlaybackTileStreams::endOfTheDayStopsALoneTile()
 {
     KVGroupDevice* recorder = placeDemoRecorder();
-    QTRY_COMPARE(recorder->deviceStatus(), int(DEV_LOGIN));
-    const QDate day = FileSearch::microsecondsToDateTime(recorderClock(m_recorderId)).date().addDays(-1);
+    QVERIFY(recorder);
+    const QDate day = recordedDay();
     QVERIFY(
         setRecordings(m_recorderId, 2, day, { recordSegment(day, QTime(23, 59, 50), QTime(23, 59, 59), 1) }));
     Widget_Playback_Video* tile = m_page->tiles.at(2);
@@ -390,11 +392,8 @@ void tst_PlaybackTileStreams::endOfTheDayStopsALoneTile()
 void tst_PlaybackTileStreams::recorderGoingDownStopsThePage()
 {
     KVGroupDevice* recorder = placeDemoRecorder();
-    QTRY_COMPARE(recorder->deviceStatus(), int(DEV_LOGIN));
-    const QDate day = FileSearch::microsecondsToDateTime(recorderClock(m_recorderId)).date().addDays(-1);
-    Widget_Playback_Video* tile = m_page->tiles.at(3);
-    searchDay(tile, recorder->channels().at(3), day);
-    tile->play();
+    QVERIFY(recorder);
+    Widget_Playback_Video* tile = playRecordedDay(recorder, 3);
     QVERIFY(tile->playHandle());
     QVERIFY(setRecorderOnline(m_recorderId, false));
     QTRY_COMPARE_WITH_TIMEOUT(m_page->stops, 1, 5000);
@@ -408,11 +407,8 @@ void tst_PlaybackTileStreams::dragsWhileFramesArrive()
     // Under the thread sanitizer: the library's render thread runs the zoom callback while the
     // GUI thread drags.
     KVGroupDevice* recorder = placeDemoRecorder();
-    QTRY_COMPARE(recorder->deviceStatus(), int(DEV_LOGIN));
-    const QDate day = FileSearch::microsecondsToDateTime(recorderClock(m_recorderId)).date().addDays(-1);
-    Widget_Playback_Video* tile = m_page->tiles.at(0);
-    searchDay(tile, recorder->channels().at(0), day);
-    tile->play();
+    QVERIFY(recorder);
+    Widget_Playback_Video* tile = playRecordedDay(recorder, 0);
     QVERIFY(tile->playHandle());
     tile->zoom();
     QVERIFY(tile->isZoomOn());
