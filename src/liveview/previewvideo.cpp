@@ -295,6 +295,10 @@ void PreviewVideo::stop()
     const bool ran = endPreview();
     if (ran && !m_restarting)
         markStopped();
+    else if (!ran && !m_owner && !m_restarting)
+        // No frame lets go of a channel that never started for a tile of its own: stopping it
+        // must not leave the channel claimed by a tile that shows nothing.
+        releaseUnstartedChannel();
     update();
 }
 

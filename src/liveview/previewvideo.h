@@ -73,7 +73,8 @@ public:
     // The record the letter is sent with for a surface of the given size (slot -1: none).
     static OsdTextRecord osdLetterRecord(int letterCode, int state, int width, int height, int* slot);
 
-    // Frame hook: lets go of a channel whose preview never started (stop() keeps it).
+    // Frame hook: lets go of a channel whose preview never started (stop() keeps it for a tile in
+    // a frame, which keeps the binding).
     void releaseUnstartedChannel();
 
 public slots:

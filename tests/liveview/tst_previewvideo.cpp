@@ -84,6 +84,8 @@ private Q_SLOTS:
     void capturedPictureEvent_data();
     void capturedPictureEvent();
     void stopWhileLoggedOutReleasesTheChannel();
+    void stoppingAnUnstartedTileLetsTheChannelGo_data();
+    void stoppingAnUnstartedTileLetsTheChannelGo();
     void destroyingAPreviewingTileStopsEverything();
     void statusLettersReachTheStream();
     void colourRoundTrip();
@@ -597,6 +599,37 @@ void tst_PreviewVideo::stopWhileLoggedOutReleasesTheChannel()
     QVERIFY(!tile->isPreviewing());
     QCOMPARE(PreviewRegistry::findPreview(channel), nullptr);
     QVERIFY(channel->previewState() != int(KVGroupChannel::Open));
+}
+
+void tst_PreviewVideo::stoppingAnUnstartedTileLetsTheChannelGo_data()
+{
+    QTest::addColumn<bool>("startFails");
+    QTest::newRow("never played") << false;
+    QTest::newRow("start refused") << true;
+}
+
+void tst_PreviewVideo::stoppingAnUnstartedTileLetsTheChannelGo()
+{
+    QFETCH(bool, startFails);
+    KVGroupDevice* dvr = placeDevice("dvr", "10.3.0.1", "Dvr-pass1");
+    QTRY_COMPARE(dvr->deviceStatus(), int(DEV_LOGIN));
+    KVGroupChannel* channel = dvr->channels().at(2);
+    PreviewVideo* tile = newTile();
+    tile->setChannel(channel);
+    if (startFails) {
+        failNextCall(QStringLiteral("QKVAdapterStartPreview"));
+        tile->play();
+        takeNotes();
+    }
+    QVERIFY(!tile->previewHandle());
+    QCOMPARE(PreviewRegistry::findPreview(channel), tile);
+    tile->stop();
+    QCOMPARE(PreviewRegistry::findPreview(channel), nullptr);
+    QVERIFY(!tile->channel());
+    QCOMPARE(PreviewRegistry::count(), 0);
+    // Another tile may show the channel now.
+    PreviewVideo* next = playingTile(dvr, 2);
+    QCOMPARE(PreviewRegistry::findPreview(channel), next);
 }
 
 void tst_PreviewVideo::destroyingAPreviewingTileStopsEverything()
