@@ -767,7 +767,9 @@ OsdTextRecord PreviewVideo::osdLetterRecord(int letterCode, int state, int width
     }
     colourInto(&record, colour);
     record.x1 = x1;
-    record.x2 = x1 + e;
+    // The record letter's box reaches further right, as the frames have always sent it: a
+    // recording shows the same on every kind of tile.
+    record.x2 = letterCode == 212 ? 2 * x1 + e - 1 : x1 + e;
     record.y1 = bottom - 72;
     record.y2 = bottom - 50;
     record.text[0] = letter->letter;

@@ -70,7 +70,8 @@ public:
     // the letters.
     void stopPreview() override;
     void setOsdStatus(int letterCode, bool shown, int line, int colour) override;
-    // The record the letter is sent with for a surface of the given size (slot -1: none).
+    // The record the letter is sent with for a tile of the given size (slot -1: none); a frame
+    // measures itself, a tile of its own its surface.
     static OsdTextRecord osdLetterRecord(int letterCode, int state, int width, int height, int* slot);
 
     // Frame hook: lets go of a channel whose preview never started (stop() keeps it for a tile in

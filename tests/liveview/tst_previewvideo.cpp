@@ -13,6 +13,7 @@
 #include "devices/kvlivepreviewlookup.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
+#include "liveview/previewvideoframe.h"
 #include "liveview/videoscreen.h"
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
@@ -88,6 +89,8 @@ private Q_SLOTS:
     void stoppingAnUnstartedTileLetsTheChannelGo();
     void destroyingAPreviewingTileStopsEverything();
     void statusLettersReachTheStream();
+    void lettersAreTheFramesLetters_data();
+    void lettersAreTheFramesLetters();
     void colourRoundTrip();
     void analysisOverlayLiesOnThePicture();
     void mapVariantLeavesRegistryAndMark();
@@ -675,6 +678,52 @@ void tst_PreviewVideo::statusLettersReachTheStream()
     QCOMPARE(wide.fontSize, 22);
     QCOMPARE(wide.x2 - wide.x1, 30);
     QCOMPARE(wide.green, quint8(255));
+}
+
+void tst_PreviewVideo::lettersAreTheFramesLetters_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("width");
+    for (int width : { 200, 400 }) {
+        const QByteArray size = width <= 210 ? " narrow" : " wide";
+        QTest::newRow("record" + size) << 212 << 1 << 0 << width;
+        QTest::newRow("motion" + size) << 191 << 3 << 1 << width;
+        QTest::newRow("input" + size) << 192 << 2 << 0 << width;
+        QTest::newRow("hold" + size) << 213 << 0 << 0 << width;
+        QTest::newRow("ptz" + size) << 194 << 4 << 0 << width;
+        QTest::newRow("alarm" + size) << 195 << 5 << 1 << width;
+        QTest::newRow("output" + size) << 204 << 6 << 0 << width;
+    }
+}
+
+void tst_PreviewVideo::lettersAreTheFramesLetters()
+{
+    QFETCH(int, code);
+    QFETCH(int, slot);
+    QFETCH(int, state);
+    QFETCH(int, width);
+    KVGroupDevice* dvr = placeDevice("dvr", "10.3.0.1", "Dvr-pass1");
+    QTRY_COMPARE(dvr->deviceStatus(), int(DEV_LOGIN));
+    auto* frame = new PreviewVideoFrame(m_window.get());
+    frame->setGeometry(0, 0, width, 240);
+    frame->show();
+    frame->setChannel(dvr->channels().at(1));
+    QVERIFY(frame->previewVideo()->previewHandle());
+    frame->setOsdStatus(code, true, unsigned(slot), state);
+    const OsdTextRecord framed = frame->osdRecord(unsigned(slot));
+    QVERIFY(framed.text[0] != 0);
+
+    int ownSlot = -1;
+    const OsdTextRecord own = PreviewVideo::osdLetterRecord(code, state, width, 240, &ownSlot);
+    QCOMPARE(ownSlot, slot);
+    QCOMPARE(QRect(QPoint(own.x1, own.y1), QPoint(own.x2, own.y2)),
+        QRect(QPoint(framed.x1, framed.y1), QPoint(framed.x2, framed.y2)));
+    QCOMPARE(QColor(own.red, own.green, own.blue), QColor(framed.red, framed.green, framed.blue));
+    QCOMPARE(own.fontSize, framed.fontSize);
+    QCOMPARE(own.text[0], framed.text[0]);
+    QCOMPARE(QByteArray(own.fontFace), QByteArray(framed.fontFace));
 }
 
 void tst_PreviewVideo::colourRoundTrip()
