@@ -70,6 +70,7 @@ private Q_SLOTS:
     void cruiseVisitsThePresets();
     void sceneFollowsTheHead_data();
     void sceneFollowsTheHead();
+    void installingAFleetPutsTheHeadsBack();
 
 private:
     KVAdapterHandle connect(const QString& recorder);
@@ -359,6 +360,29 @@ void tst_SimPtz::sceneFollowsTheHead()
     // Zoom spreads the scene about the middle.
     const QPointF corner = scene.map(QPointF(0, 0)) - scene.map(middle);
     QCOMPARE(corner.x(), -middle.x() * state.zoom);
+}
+
+void tst_SimPtz::installingAFleetPutsTheHeadsBack()
+{
+    const QString dvr = QStringLiteral("dvr");
+    QCOMPARE(send(PtzRight, 1, 0, 100), 0);
+    QTRY_VERIFY(ptzState(dvr, 1).pan > 0.05);
+    QCOMPARE(send(PtzRight, 1, 1, 100), 0);
+    QCOMPARE(send(PtzPresetSet, 1, 4, 0), 0);
+    QCOMPARE(send(PtzAutoScan, 2, 0, 100), 0);
+    QVERIFY(ptzState(dvr, 2).scanning);
+
+    QString error;
+    QVERIFY2(loadFleetJson(Fleet, &error), qPrintable(error));
+    for (int channel : { 1, 2 }) {
+        const PtzState state = ptzState(dvr, channel);
+        QCOMPARE(state.pan, 0.0);
+        QCOMPARE(state.tilt, 0.0);
+        QCOMPARE(state.zoom, 1.0);
+        QVERIFY(!state.moving);
+        QVERIFY(!state.scanning);
+        QVERIFY(state.presets.isEmpty());
+    }
 }
 
 QTEST_MAIN(tst_SimPtz)
