@@ -582,7 +582,8 @@ void tst_PreviewVideo::capturedPictureEvent()
     const QString folder = QDir(Model_ServiceLocator::appSettings()->picturePath.stringValue())
                                .filePath(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
     QVERIFY(postCapturedPicture(tile->port(), flags));
-    QCoreApplication::sendPostedEvents(tile, QEvent::Type(KVEventCapturedPicture));
+    // Whatever the library queued for the tile, the picture among it.
+    QCoreApplication::sendPostedEvents(tile);
     const int pictures = int(QDir(folder).entryList({ QStringLiteral("*.png") }, QDir::Files).size());
     QCOMPARE(pictures, saved ? 1 : 0);
     QCOMPARE(takeNotes().isEmpty(), !saved);

@@ -144,6 +144,8 @@ private Q_SLOTS:
     void colourIsKeptPerChannel();
     void clockIsSetAndReadBack();
     void flaggedPictureReachesTheReceiver();
+    void queuedPictureIsDroppedOnceStopped_data();
+    void queuedPictureIsDroppedOnceStopped();
 
 private:
     KVAdapterHandle connectRecorder();
@@ -529,6 +531,43 @@ void tst_StreamTools::flaggedPictureReachesTheReceiver()
     QTRY_COMPARE(receiver.flags, QList<quint32> { KVImageFlagSave });
     QCOMPARE(QKVAdapterStopPreview(connection, preview), 0);
     QVERIFY(!KVAdapterControl::postCapturedPicture(kvAdapterHandleId(preview), KVImageFlagSave));
+}
+
+void tst_StreamTools::queuedPictureIsDroppedOnceStopped_data()
+{
+    QTest::addColumn<bool>("releaseLibrary");
+    QTest::newRow("preview stopped") << false;
+    QTest::newRow("library released") << true;
+}
+
+void tst_StreamTools::queuedPictureIsDroppedOnceStopped()
+{
+    QFETCH(bool, releaseLibrary);
+    class Receiver : public QObject
+    {
+    public:
+        int pictures = 0;
+
+    protected:
+        void customEvent(QEvent* event) override
+        {
+            if (event->type() == QEvent::Type(KVEventCapturedPicture))
+                ++pictures;
+        }
+    } receiver;
+    KVAdapterHandle connection = connectRecorder();
+    QVERIFY(connection);
+    KVAdapterHandle preview = startPreview(connection, &receiver);
+    QVERIFY(preview);
+    const int port = kvAdapterHandleId(preview);
+    // Queued, then stopped before the receiver's thread gets to it.
+    QVERIFY(KVAdapterControl::postCapturedPicture(port, KVImageFlagSave));
+    if (releaseLibrary)
+        QCOMPARE(QKVAdapterRelease(), 0);
+    else
+        QCOMPARE(QKVAdapterStopPreview(connection, preview), 0);
+    QVERIFY(!KVAdapterControl::postCapturedPicture(port, KVImageFlagSave));
+    QVERIFY(!QTest::qWaitFor([&receiver]() { return receiver.pictures > 0; }, 300));
 }
 
 QTEST_MAIN(tst_StreamTools)
