@@ -141,8 +141,8 @@ private:
 
     std::unique_ptr<Model_ServiceLocator> m_locator;
     std::unique_ptr<TestPage> m_page;
-    QList<KVDevice*> m_devices;
-    QList<KVGroup*> m_groups;
+    // Channels keep the stream they ask for by default.
+    KvTest::TileFleet m_fleet { KvTest::TileFleet::ChannelIds::FromThousand, std::nullopt };
     QString m_recorderId;
     QJsonObject m_recorder;
 };
@@ -213,12 +213,7 @@ void tst_PlaybackTileStreams::init()
 void tst_PlaybackTileStreams::cleanup()
 {
     m_page.reset();
-    for (KVDevice* device : std::as_const(m_devices))
-        device->closeConnection(true);
-    qDeleteAll(m_groups);
-    m_groups.clear();
-    qDeleteAll(m_devices);
-    m_devices.clear();
+    m_fleet.clear();
     QCOMPARE(netPlayCount(), 0);
     takeNotes();
 }
@@ -226,29 +221,10 @@ void tst_PlaybackTileStreams::cleanup()
 KVGroupDevice* tst_PlaybackTileStreams::placeDemoRecorder()
 {
     const QJsonObject account = m_recorder.value("accounts").toArray().first().toObject();
-    auto* device = new KVDevice;
-    device->ID = 1;
-    device->Name = m_recorder.value("name").toString();
-    device->Address = m_recorder.value("address").toString();
-    device->Port = quint16(m_recorder.value("port").toInt(9000));
-    device->User = account.value("user").toString();
-    device->Password = account.value("password").toString();
-    device->ChannelNum = unsigned(m_recorder.value("channels").toInt());
-    m_devices << device;
-    auto* group = new KVGroup(device->Name, 0);
-    m_groups << group;
-    auto* groupDevice = new KVGroupDevice(device, 0, group);
-    groupDevice->ID = 101;
-    groupDevice->Name = device->Name;
-    group->groupDevices() << groupDevice;
-    for (unsigned n = 0; n < device->ChannelNum; ++n) {
-        auto* channel
-            = new KVGroupChannel(QStringLiteral("CH%1").arg(n + 1), ushort(n), -1, ushort(n), groupDevice);
-        channel->ID = 1000 + n;
-        channel->device = device;
-        groupDevice->channels() << channel;
-    }
-    device->openConnection();
+    KVGroupDevice* groupDevice
+        = m_fleet.placeDevice(m_recorder.value("name").toString(), m_recorder.value("address").toString(),
+            account.value("password").toString(), quint16(m_recorder.value("port").toInt(9000)),
+            unsigned(m_recorder.value("channels").toInt()), account.value("user").toString());
     const bool loggedIn
         = QTest::qWaitFor([groupDevice]() { return groupDevice->deviceStatus() == DEV_LOGIN; });
     return loggedIn ? groupDevice : nullptr;

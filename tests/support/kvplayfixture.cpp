@@ -25,18 +25,6 @@ protected:
     }
 };
 
-KVAdapterTime adapterTime(const QDate& day, const QTime& time)
-{
-    KVAdapterTime t {};
-    t.year = quint16(day.year());
-    t.month = quint8(day.month());
-    t.day = quint8(day.day());
-    t.hour = quint8(time.hour());
-    t.minute = quint8(time.minute());
-    t.second = quint8(time.second());
-    return t;
-}
-
 } // namespace
 
 namespace KvTest {
@@ -80,6 +68,18 @@ KVAdapterHandle PlayGuard::keep(KVAdapterHandle connection, KVAdapterHandle play
     if (play)
         m_plays.emplace_back(connection, play);
     return play;
+}
+
+KVAdapterTime adapterTime(const QDate& day, const QTime& time)
+{
+    KVAdapterTime t {};
+    t.year = quint16(day.year());
+    t.month = quint8(day.month());
+    t.day = quint8(day.day());
+    t.hour = quint8(time.hour());
+    t.minute = quint8(time.minute());
+    t.second = quint8(time.second());
+    return t;
 }
 
 KVAdapterHandle startDayPlay(KVAdapterHandle connection, int channel, QObject* receiver, const QDate& day,

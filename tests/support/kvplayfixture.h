@@ -9,6 +9,7 @@
 #include <vector>
 
 class QDate;
+class QTime;
 class QObject;
 class QWidget;
 
@@ -50,6 +51,9 @@ public:
 private:
     std::vector<std::pair<KVAdapterHandle, KVAdapterHandle>> m_plays;
 };
+
+// The library's form of a time of the day.
+KVAdapterTime adapterTime(const QDate& day, const QTime& time);
 
 // Starts the play of the channel's recordings of the whole day (types of the mask, -1 all), as
 // the playback tile asks for it, drawn into the surface when there is one.

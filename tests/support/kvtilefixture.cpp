@@ -76,16 +76,17 @@ TileFleet::~TileFleet()
     clear();
 }
 
-KVGroupDevice* TileFleet::placeDevice(const QString& id, const QString& address, const QString& password)
+KVGroupDevice* TileFleet::placeDevice(const QString& name, const QString& address, const QString& password,
+    quint16 port, unsigned channels, const QString& user)
 {
     auto* device = new KVDevice;
     device->ID = m_devices.size() + 1;
-    device->Name = id;
+    device->Name = name;
     device->Address = address;
-    device->Port = 9000;
-    device->User = QStringLiteral("admin");
+    device->Port = port;
+    device->User = user;
     device->Password = password;
-    device->ChannelNum = 4;
+    device->ChannelNum = channels;
     m_devices << device;
     auto* group = new KVGroup(device->Name, ushort(m_groups.size()));
     m_groups << group;

@@ -52,8 +52,9 @@ public:
     TileFleet(const TileFleet&) = delete;
     TileFleet& operator=(const TileFleet&) = delete;
 
-    // A recorder of the fleet with four channels, logged in as "admin" with the password.
-    KVGroupDevice* placeDevice(const QString& id, const QString& address, const QString& password);
+    // A recorder of the fleet, named as given, with its channels; logs in as the user.
+    KVGroupDevice* placeDevice(const QString& name, const QString& address, const QString& password,
+        quint16 port = 9000, unsigned channels = 4, const QString& user = QStringLiteral("admin"));
     // Closes the connections and deletes the groups and devices.
     void clear();
     const QList<KVDevice*>& devices() const { return m_devices; }

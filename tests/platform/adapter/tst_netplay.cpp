@@ -41,17 +41,7 @@ qint64 deviceTime(const QTime& time, const QDate& day = Day)
     return QDateTime(day, time, Qt::UTC).toMSecsSinceEpoch() * 1000;
 }
 
-KVAdapterTime adapterTime(const QDate& day, const QTime& time)
-{
-    KVAdapterTime t {};
-    t.year = quint16(day.year());
-    t.month = quint8(day.month());
-    t.day = quint8(day.day());
-    t.hour = quint8(time.hour());
-    t.minute = quint8(time.minute());
-    t.second = quint8(time.second());
-    return t;
-}
+using KvTest::adapterTime;
 
 // What a playback tile receives.
 class TileSink : public QObject

@@ -1,3 +1,4 @@
+#include "kvplayfixture.h"
 #include "kvtestsupport.h"
 
 #include "common/kvappinfo.h"
@@ -5,10 +6,8 @@
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -25,19 +24,6 @@ const char* const Fleet = R"({"recorders": [
   {"id": "nvr", "name": "Hall NVR", "profile": "nvr", "channels": 4, "address": "10.5.0.2", "port": 9000,
    "accounts": [{"user": "admin", "password": "pw"}]}
 ]})";
-
-class ConnectionSink : public QObject
-{
-public:
-    std::atomic<int> lastCode { -1 };
-
-protected:
-    void customEvent(QEvent* event) override
-    {
-        if (auto* e = dynamic_cast<KVDeviceEvent*>(event); e && int(e->type()) == KVEventConnectionState)
-            lastCode = e->code();
-    }
-};
 
 PtzControlRecord record(int channel, int first, int second)
 {
@@ -76,7 +62,7 @@ private:
     KVAdapterHandle connect(const QString& recorder);
     int send(int command, int channel, int first, int second);
 
-    std::vector<std::unique_ptr<ConnectionSink>> m_sinks;
+    KvTest::AdapterLogins m_logins;
     KVAdapterHandle m_dvr = nullptr;
 };
 
@@ -102,30 +88,12 @@ void tst_SimPtz::init()
 void tst_SimPtz::cleanup()
 {
     QKVAdapterRelease();
-    m_sinks.clear();
+    m_logins.clear();
 }
 
 KVAdapterHandle tst_SimPtz::connect(const QString& recorder)
 {
-    auto sink = std::make_unique<ConnectionSink>();
-    const QByteArray host = recorder == QLatin1String("dvr") ? "10.5.0.1" : "10.5.0.2";
-    KVConnectionRequest request {};
-    request.host = host.constData();
-    request.port = 9000;
-    request.user = "admin";
-    request.password = "pw";
-    request.receiver = sink.get();
-    request.context = sink.get();
-    KVAdapterHandle connection = QKVAdapterConnectionStartEx(&request);
-    if (!connection)
-        return nullptr;
-    QElapsedTimer waited;
-    waited.start();
-    while (sink->lastCode != KVConnLoggedIn && waited.elapsed() < 5000)
-        QTest::qWait(5);
-    const bool loggedIn = sink->lastCode == KVConnLoggedIn;
-    m_sinks.push_back(std::move(sink));
-    return loggedIn ? connection : nullptr;
+    return m_logins.connect(recorder == QLatin1String("dvr") ? "10.5.0.1" : "10.5.0.2", "admin", "pw");
 }
 
 int tst_SimPtz::send(int command, int channel, int first, int second)
