@@ -54,7 +54,7 @@ void askNewPassword(KVDevice* device, const KVChangePwdOpener::Texts& texts)
 
 bool KVChangePwdOpener::needsNewPassword(const KVDevice* device)
 {
-    return device && device->mustChangePassword == Widget_ChangePwd::PasswordNeeded;
+    return device && device->passwordState == Widget_ChangePwd::PasswordNeeded;
 }
 
 bool KVChangePwdOpener::clearToOpen(KVDevice* device, const Texts& texts)

@@ -678,8 +678,10 @@ void KVDevice::setStatus(DEV_LOGIN_STATE_E state)
         return;
     KVDeviceInfo info;
     std::memset(&info, 0, sizeof info);
-    if (queryDeviceInfo(m_handle, &info) == 0 && reinterpret_cast<const quint8*>(&info)[173] != 0)
+    if (queryDeviceInfo(m_handle, &info) == 0 && reinterpret_cast<const quint8*>(&info)[173] != 0) {
         mustChangePassword = 1;
+        passwordState = 1; // a new password is required
+    }
 }
 
 void KVDevice::markOffline()

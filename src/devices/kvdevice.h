@@ -105,6 +105,9 @@ public:
     KVAdapterHandle talkHandle = nullptr; // running two-way talk; null when none
     bool infoFlag = false;      // device information byte 185: two-way talk capability
     int mustChangePassword = 0; // 1 while the device still has its factory-default password
+    // Where the user is in replacing that password: Widget_ChangePwd::PasswordState (0 nothing
+    // asked, 1 a new one is required, 2 change under way, 3 changed, 4 change failed).
+    int passwordState = 0;
 
     int deviceType = 0;
     bool capabilityA = false;

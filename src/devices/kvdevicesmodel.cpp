@@ -478,8 +478,8 @@ int KVDevicesModel::modifyDevice(KVDevice* edited)
         edited->setStatus(DEV_LOGOUT);
     }
 
-    // Only the stored columns and the password flag come from the copy: the live parts of the
-    // device (its member channels, status table, analytics) stay its own.
+    // Only the stored columns and the password flag and state come from the copy: the live parts
+    // of the device (its member channels, status table, analytics) stay its own.
     device->Name = edited->Name;
     device->Address = edited->Address;
     device->DeviceID = edited->DeviceID;
@@ -488,6 +488,7 @@ int KVDevicesModel::modifyDevice(KVDevice* edited)
     device->User = edited->User;
     device->Password = edited->Password;
     device->mustChangePassword = edited->mustChangePassword;
+    device->passwordState = edited->passwordState;
     device->clearTalkAndHandle();
     device->loginState = DEV_LOGOUT;
 

@@ -200,17 +200,17 @@ void Widget_ChangePwd::OnModifyPwd()
         Q_EMIT doneRequest(Accept, nullptr);
         return;
     }
-    m_pDevice->mustChangePassword = PasswordChanging;
+    m_pDevice->passwordState = PasswordChanging;
     const bool changed = readDeviceUsers() && writeDeviceUsers();
     clearTypedPasswords();
     for (SoleUserInfo& record : m_userRecords)
         std::memset(&record, 0, sizeof record);
     if (!changed) {
-        m_pDevice->mustChangePassword = PasswordChangeFailed;
+        m_pDevice->passwordState = PasswordChangeFailed;
         Q_EMIT doneRequest(Accept, nullptr);
         return;
     }
-    m_pDevice->mustChangePassword = PasswordChanged;
+    m_pDevice->passwordState = PasswordChanged;
     Q_EMIT doneRequest(Accept, m_pDevice.release());
 }
 

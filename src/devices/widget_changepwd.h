@@ -26,7 +26,7 @@ class Widget_ChangePwd : public Widget_DialogBase
     Q_OBJECT
 
 public:
-    // Values of a device's password state (KVDevice::mustChangePassword): only NotAsked,
+    // Values of a device's password state (KVDevice::passwordState): only NotAsked,
     // Needed and Changed are ever held by a stored device; the dialog's copy passes through
     // Changing to Changed or ChangeFailed.
     enum PasswordState : int {

@@ -48,8 +48,6 @@ constexpr int PathField = 260;
 constexpr int PictureKind = 2;
 constexpr int RecordKind = 5;
 constexpr int ColourParameter = 508;
-constexpr int DragThreshold = 4;
-constexpr int SmallestNestedView = 10;
 constexpr int DeviceKindWithStatus = 3;
 constexpr int KindDefault = 3;
 constexpr int KindMain = 7;
@@ -116,13 +114,14 @@ int PreviewVideo::port() const
 
 ViewAreaRect PreviewVideo::viewRect() const
 {
-    return { m_view.x1, m_view.y1, m_view.x2, m_view.y2 };
+    const KvDigitalZoom::Rect view = m_digitalZoom.view();
+    return { view.x1, view.y1, view.x2, view.y2 };
 }
 
 ViewAreaRect PreviewVideo::rubberBand() const
 {
-    QMutexLocker locker(&m_overlayLock);
-    return { m_rubberBand.x1, m_rubberBand.y1, m_rubberBand.x2, m_rubberBand.y2 };
+    const KvDigitalZoom::Rect band = m_digitalZoom.band();
+    return { band.x1, band.y1, band.x2, band.y2 };
 }
 
 int PreviewVideo::deviceStatus() const
@@ -296,6 +295,10 @@ void PreviewVideo::stop()
     const bool ran = endPreview();
     if (ran && !m_restarting)
         markStopped();
+    else if (!ran && !m_owner && !m_restarting)
+        // No frame lets go of a channel that never started for a tile of its own: stopping it
+        // must not leave the channel claimed by a tile that shows nothing.
+        releaseUnstartedChannel();
     update();
 }
 
@@ -577,24 +580,17 @@ void PreviewVideo::zoom()
                    m_connection, port(), &PreviewVideo::zoomCallback, this, m_surface)
                 != 0)
             return;
-        const QPixmap icon(Model_ServiceLocator::iconPath(QStringLiteral("playback-zoomout")));
-        if (!icon.isNull())
-            m_surface->setCursor(QCursor(icon, icon.width() / 2, icon.height() / 2));
+        KvDigitalZoom::setZoomCursor(m_surface);
         m_zoomOn = true;
-        m_view = Rect();
+        m_digitalZoom.clearView();
         return;
     }
     QKVAdapterPlayRegisterDrawFun(
         m_connection, port(), m_analysisOn ? &PreviewVideo::analysisCallback : nullptr, this, m_surface);
     const ViewAreaRect whole { 0, 0, -1, -1 };
     QKVAdapterSetViewArea(m_connection, port(), &whole, 0, 0, 0);
-    m_view = Rect();
     m_surface->unsetCursor();
-    {
-        QMutexLocker locker(&m_overlayLock);
-        m_dragging = false;
-        m_rubberBand = Rect();
-    }
+    m_digitalZoom.reset();
     m_zoomOn = false;
 }
 
@@ -603,69 +599,25 @@ bool PreviewVideo::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_surface || !m_zoomOn)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-        QMutexLocker locker(&m_overlayLock);
-        m_dragging = true;
-        m_pressPoint = m_currentPoint = at;
-        m_bandMoved = false;
+    case QEvent::MouseButtonPress:
+        m_digitalZoom.press(static_cast<QMouseEvent*>(event)->position().toPoint());
         break;
-    }
-    case QEvent::MouseMove: {
-        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-        bool moved = false;
-        {
-            QMutexLocker locker(&m_overlayLock);
-            if (m_dragging
-                && (std::abs(at.x() - m_pressPoint.x()) >= DragThreshold
-                    || std::abs(at.y() - m_pressPoint.y()) >= DragThreshold)) {
-                m_currentPoint = at;
-                m_rubberBand = { m_pressPoint.x(), m_pressPoint.y(), at.x(), at.y() };
-                m_bandMoved = moved = true;
-            }
-        }
-        if (moved) {
+    case QEvent::MouseMove:
+        if (m_digitalZoom.move(static_cast<QMouseEvent*>(event)->position().toPoint())) {
             // Repainted with the band drawn by the zoom callback.
             QKVAdapterPlayNSynchroRePaint(m_connection, port());
             m_surface->update();
         }
         break;
-    }
     case QEvent::MouseButtonRelease: {
-        Rect band;
-        bool moved = false;
-        {
-            QMutexLocker locker(&m_overlayLock);
-            band = m_rubberBand;
-            moved = m_bandMoved;
-            m_rubberBand = Rect();
-            m_dragging = false;
-            m_bandMoved = false;
-        }
+        const KvDigitalZoom::Rect band = m_digitalZoom.release();
         // A plain click chooses no rectangle: the view stays as it is.
-        if (moved) {
-            band = { qMin(band.x1, band.x2), qMin(band.y1, band.y2), qMax(band.x1, band.x2),
-                qMax(band.y1, band.y2) };
-            const int w = m_surface->width();
-            const int h = m_surface->height();
-            Rect view = band;
-            bool accepted = true;
-            if (!m_view.isEmpty() && w > 0 && h > 0) {
-                const float sx = float(m_view.x2 - m_view.x1 + 1) / float(w);
-                const float sy = float(m_view.y2 - m_view.y1 + 1) / float(h);
-                const int width = int(float(band.x2 - band.x1 + 1) * sx);
-                const int height = int(float(band.y2 - band.y1 + 1) * sy);
-                view.x1 = int(float(band.x1) * sx) + m_view.x1;
-                view.y1 = int(float(band.y1) * sy) + m_view.y1;
-                view.x2 = view.x1 + width - 1;
-                view.y2 = view.y1 + height - 1;
-                accepted = width >= SmallestNestedView && height >= SmallestNestedView;
-            }
-            if (accepted) {
-                m_view = view;
-                const ViewAreaRect rect { view.x1, view.y1, view.x2, view.y2 };
-                QKVAdapterSetViewArea(m_connection, port(), &rect, w, h, 0);
-            }
+        const int w = m_surface->width();
+        const int h = m_surface->height();
+        if (!band.isNull() && m_digitalZoom.nestView(band, w, h)) {
+            const KvDigitalZoom::Rect view = m_digitalZoom.view();
+            const ViewAreaRect rect { view.x1, view.y1, view.x2, view.y2 };
+            QKVAdapterSetViewArea(m_connection, port(), &rect, w, h, 0);
         }
         QKVAdapterPlayNSynchroRePaint(m_connection, port());
         m_surface->update();
@@ -679,14 +631,9 @@ bool PreviewVideo::eventFilter(QObject* watched, QEvent* event)
 
 void PreviewVideo::zoomCallback(QPainter* dc, int, int, void* user, int, int)
 {
-    auto* tile = static_cast<PreviewVideo*>(user);
-    Rect band;
-    {
-        QMutexLocker locker(&tile->m_overlayLock);
-        if (!tile->m_dragging)
-            return;
-        band = tile->m_rubberBand;
-    }
+    KvDigitalZoom::Rect band;
+    if (!static_cast<PreviewVideo*>(user)->m_digitalZoom.draggedBand(&band))
+        return;
     dc->setPen(QPen(Qt::white, 1, Qt::SolidLine));
     dc->setBrush(Qt::NoBrush);
     dc->drawRect(QRect(QPoint(band.x1, band.y1), QPoint(band.x2, band.y2)).normalized());
@@ -820,7 +767,9 @@ OsdTextRecord PreviewVideo::osdLetterRecord(int letterCode, int state, int width
     }
     colourInto(&record, colour);
     record.x1 = x1;
-    record.x2 = x1 + e;
+    // The record letter's box reaches further right, as the frames have always sent it: a
+    // recording shows the same on every kind of tile.
+    record.x2 = letterCode == 212 ? 2 * x1 + e - 1 : x1 + e;
     record.y1 = bottom - 72;
     record.y2 = bottom - 50;
     record.text[0] = letter->letter;

@@ -3,8 +3,8 @@
 #include "devices/kvanalysisshapes.h"
 #include "devices/kvlivetile.h"
 #include "platform/adapter/qkvadapterrecords.h"
+#include "widgets/kvdigitalzoom.h"
 
-#include <QMutex>
 #include <QPoint>
 #include <QPointer>
 #include <QVector>
@@ -22,8 +22,8 @@ class VideoScreen;
 // rectangle, reads and writes the camera's colour, and draws the channel's analytics shapes.
 //
 // Everything runs on the GUI thread except the two draw callbacks, which the library calls on
-// its render thread; they read the rubber band and the shapes under m_overlayLock, which the GUI
-// thread holds only for short copies and never while it calls the library.
+// its render thread; the zoom callback reads the rubber band under the zoom state's lock, which
+// the GUI thread holds only for short copies and never while it calls the library.
 class PreviewVideo : public QWidget, public KVLiveTile
 {
     Q_OBJECT
@@ -70,10 +70,12 @@ public:
     // the letters.
     void stopPreview() override;
     void setOsdStatus(int letterCode, bool shown, int line, int colour) override;
-    // The record the letter is sent with for a surface of the given size (slot -1: none).
+    // The record the letter is sent with for a tile of the given size (slot -1: none); a frame
+    // measures itself, a tile of its own its surface.
     static OsdTextRecord osdLetterRecord(int letterCode, int state, int width, int height, int* slot);
 
-    // Frame hook: lets go of a channel whose preview never started (stop() keeps it).
+    // Frame hook: lets go of a channel whose preview never started (stop() keeps it for a tile in
+    // a frame, which keeps the binding).
     void releaseUnstartedChannel();
 
 public slots:
@@ -98,12 +100,6 @@ protected:
     void customEvent(QEvent* event) override;
 
 private:
-    struct Rect
-    {
-        int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
-        bool isEmpty() const { return x2 < x1 || y2 < y1; }
-    };
-
     static void zoomCallback(QPainter* dc, int width, int height, void* user, int left, int top);
     static void analysisCallback(QPainter* dc, int width, int height, void* user, int left, int top);
     void drawAnalysis(QPainter* dc, int width, int height, int left, int top);
@@ -119,8 +115,6 @@ private:
     int deviceStatus() const;
     void showText(int number);
 
-    Rect m_rubberBand;
-    Rect m_view;
     VideoScreen* m_surface = nullptr;
     KVGroupDevice* m_groupDevice = nullptr;
     KVGroupChannel* m_channel = nullptr;
@@ -132,16 +126,12 @@ private:
     bool m_soundOn = false;
     bool m_soundPlaying = false;
     bool m_zoomOn = false;
-    bool m_dragging = false; // under m_overlayLock while zoom is on
     bool m_analysisOn = false;
     int m_channelNumber = 0;
     qint16 m_stream = 0;
     KVAdapterHandle m_connection = nullptr;
     KVAdapterHandle m_previewHandle = nullptr;
     VideoColorRecord m_colour {};
-    QPoint m_pressPoint;
-    QPoint m_currentPoint;
-    bool m_bandMoved = false; // a move was accepted since the press
     QString m_recordPath;
     int m_displayScaleMode = 0;
 
@@ -152,6 +142,6 @@ private:
     QVector<OscAreaShape> m_objects;
     int m_cachedGeometry[4] = { -1, -1, -1, -1 };
 
-    // Guards m_rubberBand and m_dragging against the zoom callback.
-    mutable QMutex m_overlayLock;
+    // The rubber band, read by the zoom callback under the zoom state's own lock, and the view.
+    KvDigitalZoom m_digitalZoom;
 };

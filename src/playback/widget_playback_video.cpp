@@ -73,7 +73,6 @@ constexpr int RecordCode = 0x11;
 constexpr int DeviceKindWithStatus = 3;
 constexpr quint8 CameraOnline = 2;
 constexpr int FrameSkipOffset = 282;
-constexpr int DragThreshold = 4;
 constexpr int TitleInterval = 1000;
 
 const QString EmptyTime = QStringLiteral("0000-00-00 00:00:00");
@@ -320,14 +319,13 @@ QString Widget_Playback_Video::playedTimeText() const
 
 ViewAreaRect Widget_Playback_Video::dragRect() const
 {
-    QMutexLocker locker(&m_overlayLock);
-    return { m_dragRect.left, m_dragRect.top, m_dragRect.right, m_dragRect.bottom };
+    const KvDigitalZoom::Rect band = m_digitalZoom.band();
+    return { band.x1, band.y1, band.x2, band.y2 };
 }
 
 bool Widget_Playback_Video::isDragging() const
 {
-    QMutexLocker locker(&m_overlayLock);
-    return m_dragging;
+    return m_digitalZoom.isDragging();
 }
 
 // One of the three states a control takes: -1 leaves it as it is.
@@ -897,22 +895,16 @@ void Widget_Playback_Video::zoom()
                 m_playConnection, playId(), &Widget_Playback_Video::zoomCallback, this, m_video)
             != 0)
             return;
-        const QPixmap icon(Model_ServiceLocator::iconPath(QStringLiteral("playback-zoomout")));
-        if (!icon.isNull())
-            m_video->setCursor(QCursor(icon, icon.width() / 2, icon.height() / 2));
+        KvDigitalZoom::setZoomCursor(m_video);
         m_zoomOn = true;
         return;
     }
-    // Unregistering waits for a callback in flight, which takes m_overlayLock: not held here.
+    // Unregistering waits for a callback in flight, which takes the zoom state's lock: not held here.
     QKVAdapterPlayRegisterDrawFun(m_playConnection, playId(), nullptr, this, m_video);
     const ViewAreaRect whole { 0, 0, -1, -1 };
     QKVAdapterSetViewArea(m_playConnection, playId(), &whole, 0, 0, 0);
     m_video->unsetCursor();
-    {
-        QMutexLocker locker(&m_overlayLock);
-        m_dragging = false;
-        m_dragRect = DragRect();
-    }
+    m_digitalZoom.reset();
     m_zoomOn = false;
 }
 
@@ -921,45 +913,21 @@ bool Widget_Playback_Video::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_video || !m_zoomOn)
         return QFrame::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-        m_pressPoint = m_currentPoint = at;
-        QMutexLocker locker(&m_overlayLock);
-        m_dragging = true;
+    case QEvent::MouseButtonPress:
+        m_digitalZoom.press(static_cast<QMouseEvent*>(event)->position().toPoint());
         break;
-    }
-    case QEvent::MouseMove: {
-        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-        bool moved = false;
-        {
-            QMutexLocker locker(&m_overlayLock);
-            if (m_dragging
-                && (std::abs(at.x() - m_pressPoint.x()) >= DragThreshold
-                    || std::abs(at.y() - m_pressPoint.y()) >= DragThreshold)) {
-                m_dragRect = { m_pressPoint.x(), m_pressPoint.y(), at.x(), at.y() };
-                moved = true;
-            }
-        }
-        if (moved) {
-            m_currentPoint = at;
+    case QEvent::MouseMove:
+        if (m_digitalZoom.move(static_cast<QMouseEvent*>(event)->position().toPoint())) {
             // Composed again with the rectangle drawn by the callback.
             QKVAdapterPlayNSynchroRePaint(m_playConnection, playId());
             m_video->update();
         }
         break;
-    }
     case QEvent::MouseButtonRelease: {
-        DragRect band;
-        {
-            QMutexLocker locker(&m_overlayLock);
-            band = m_dragRect;
-            m_dragRect = DragRect();
-            m_dragging = false;
-        }
-        const ViewAreaRect rect { qMin(band.left, band.right), qMin(band.top, band.bottom),
-            qMax(band.left, band.right), qMax(band.top, band.bottom) };
-        const bool none = band.right - band.left + 1 == 0 && band.bottom - band.top + 1 == 0;
-        if (none)
+        const KvDigitalZoom::Rect band = m_digitalZoom.release();
+        const ViewAreaRect rect { band.x1, band.y1, band.x2, band.y2 };
+        // A click without a band shows the whole picture again.
+        if (band.isNull())
             QKVAdapterSetViewArea(m_playConnection, playId(), &rect, 0, 0, 0);
         else
             QKVAdapterSetViewArea(m_playConnection, playId(), &rect, m_video->width(), m_video->height(), 0);
@@ -976,16 +944,10 @@ bool Widget_Playback_Video::eventFilter(QObject* watched, QEvent* event)
 void Widget_Playback_Video::zoomCallback(QPainter* dc, int, int, void* user, int, int)
 {
     auto* tile = static_cast<Widget_Playback_Video*>(user);
-    DragRect band;
-    {
-        QMutexLocker locker(&tile->m_overlayLock);
-        if (!tile->m_dragging)
-            return;
-        band = tile->m_dragRect;
-    }
-    if (band.right - band.left + 1 == 0 && band.bottom - band.top + 1 == 0)
+    KvDigitalZoom::Rect band;
+    if (!tile->m_digitalZoom.draggedBand(&band) || band.isNull())
         return;
     dc->setPen(QPen(QColor(0xFF, 0xFF, 0xFF), 1, Qt::DashLine));
     dc->setBrush(Qt::NoBrush);
-    dc->drawRect(QRect(QPoint(band.left, band.top), QPoint(band.right, band.bottom)).normalized());
+    dc->drawRect(QRect(QPoint(band.x1, band.y1), QPoint(band.x2, band.y2)).normalized());
 }

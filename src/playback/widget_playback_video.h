@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/adapter/qkvadapterrecords.h"
+#include "widgets/kvdigitalzoom.h"
 
 #include <QDate>
 #include <QFrame>
-#include <QMutex>
 #include <QPoint>
 #include <QPointer>
 
@@ -30,9 +30,9 @@ class Widget_Video_Controlbar;
 // the download dialog. Its controls sit in an overlay bar and in a context menu.
 //
 // Everything runs on the GUI thread except the zoom draw callback, which the library calls on its
-// render thread after each frame. The callback reads the drag flag and rectangle under
-// m_overlayLock; the GUI thread holds that lock only for short copies and never while it calls
-// the library (unregistering the callback waits for one in flight).
+// render thread after each frame. The callback reads the drag flag and rectangle from the zoom
+// state, whose lock the GUI thread holds only for short copies and never while it calls the
+// library (unregistering the callback waits for one in flight).
 class Widget_Playback_Video : public QFrame
 {
     Q_OBJECT
@@ -125,11 +125,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct DragRect
-    {
-        int left = 0, top = 0, right = -1, bottom = -1;
-    };
-
     static void zoomCallback(QPainter* dc, int width, int height, void* user, int left, int top);
 
     void buildForm();
@@ -174,13 +169,8 @@ private:
     bool m_soundOpen = false;
     bool m_zoomOn = false;
 
-    // Shared with the zoom callback on the render thread: only under m_overlayLock.
-    bool m_dragging = false;
-    DragRect m_dragRect;
-    mutable QMutex m_overlayLock;
-    // GUI thread only.
-    QPoint m_pressPoint;
-    QPoint m_currentPoint;
+    // Shared with the zoom callback on the render thread, which reads the band under its lock.
+    KvDigitalZoom m_digitalZoom;
 
     QLabel* m_titleLabel = nullptr;
     QLabel* m_timeLabel = nullptr;

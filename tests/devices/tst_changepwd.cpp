@@ -183,6 +183,9 @@ void tst_ChangePwd::init()
         }
         QTRY_COMPARE(d->status(), DEV_LOGIN);
         QCOMPARE(d->mustChangePassword, recorder == QLatin1String("plain") ? 0 : 1);
+        QCOMPARE(d->passwordState,
+            recorder == QLatin1String("plain") ? int(Widget_ChangePwd::PasswordNotAsked)
+                                               : int(Widget_ChangePwd::PasswordNeeded));
     }
     clearCalls();
 }
@@ -274,7 +277,9 @@ void tst_ChangePwd::changeWorksAtNextLoginForBothPasswordFields()
     QVERIFY(copy);
     QVERIFY(copy.get() != stored);
     QCOMPARE(copy->Password, kFresh);
-    QCOMPARE(copy->mustChangePassword, int(Widget_ChangePwd::PasswordChanged));
+    QCOMPARE(copy->passwordState, int(Widget_ChangePwd::PasswordChanged));
+    // The flag says only whether the factory password is still in place; the copy never had it.
+    QCOMPARE(copy->mustChangePassword, 0);
     QCOMPARE(copy->ID, stored->ID);
     // The stored device is left to the opener.
     QCOMPARE(stored->Password, kFactory);
@@ -288,7 +293,8 @@ void tst_ChangePwd::changeWorksAtNextLoginForBothPasswordFields()
     QCOMPARE(text("SELECT Password FROM TDevice WHERE ID = ?", { stored->ID }), kFresh);
     QTRY_COMPARE(stored->status(), DEV_LOGIN);
     QCOMPARE(recorderOf(stored->handle()), recorder);
-    QVERIFY(stored->mustChangePassword != Widget_ChangePwd::PasswordNeeded);
+    QCOMPARE(stored->passwordState, int(Widget_ChangePwd::PasswordChanged));
+    QCOMPARE(stored->mustChangePassword, 0);
 }
 
 void tst_ChangePwd::onlyTheFirstAccountChanges()
@@ -365,7 +371,7 @@ void tst_ChangePwd::failedExchangeEndsWithoutCopy()
     QCOMPARE(done.at(0).at(0).value<ResultType>(), Accept);
     QCOMPARE(done.at(0).at(1).value<QObject*>(), nullptr);
     QVERIFY(acceptsPassword("short", "admin", kFactory.toUtf8()));
-    QCOMPARE(device("short")->mustChangePassword, int(Widget_ChangePwd::PasswordNeeded));
+    QCOMPARE(device("short")->passwordState, int(Widget_ChangePwd::PasswordNeeded));
     QVERIFY(edit(&body, 0)->text().isEmpty());
 }
 
@@ -402,7 +408,7 @@ void tst_ChangePwd::cancelledOpenerAsksAgainNextTime()
     QVERIFY(answerer.focusedOnNew.value(0));
     QCOMPARE(notes(), QStringList { KVLanguage::text(kTexts.failure) });
     QCOMPARE(d->Password, kFactory);
-    QCOMPARE(d->mustChangePassword, int(Widget_ChangePwd::PasswordNeeded));
+    QCOMPARE(d->passwordState, int(Widget_ChangePwd::PasswordNeeded));
 
     QVERIFY(!KVChangePwdOpener::clearToOpen(d, kTexts));
     QCOMPARE(answerer.titles.size(), 2);

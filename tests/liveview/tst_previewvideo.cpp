@@ -1,4 +1,5 @@
 #include "kvtestsupport.h"
+#include "kvtilefixture.h"
 
 #include "common/filesearch.h"
 #include "common/kvappsettings.h"
@@ -12,6 +13,7 @@
 #include "devices/kvlivepreviewlookup.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
+#include "liveview/previewvideoframe.h"
 #include "liveview/videoscreen.h"
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
@@ -19,7 +21,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLabel>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -43,27 +44,12 @@ const QByteArray kFleet = R"({"recorders": [
    "accounts": [{"user": "admin", "password": "Nvr-pass1", "rights": "all"}]}
 ]})";
 
-// The texts of the popup notes now on screen; they are closed after reading.
 QStringList takeNotes()
 {
-    QStringList texts;
-    for (QWidget* note : KvTest::visibleNotes()) {
-        for (QLabel* label : note->findChildren<QLabel*>())
-            texts << label->text();
-        note->hide();
-        note->deleteLater();
-    }
-    return texts;
+    return KvTest::takeNoteTexts();
 }
 
-bool notesContain(const QStringList& notes, const QString& text)
-{
-    for (const QString& note : notes) {
-        if (note.contains(text))
-            return true;
-    }
-    return false;
-}
+using KvTest::notesContain;
 
 } // namespace
 
@@ -99,8 +85,12 @@ private Q_SLOTS:
     void capturedPictureEvent_data();
     void capturedPictureEvent();
     void stopWhileLoggedOutReleasesTheChannel();
+    void stoppingAnUnstartedTileLetsTheChannelGo_data();
+    void stoppingAnUnstartedTileLetsTheChannelGo();
     void destroyingAPreviewingTileStopsEverything();
     void statusLettersReachTheStream();
+    void lettersAreTheFramesLetters_data();
+    void lettersAreTheFramesLetters();
     void colourRoundTrip();
     void analysisOverlayLiesOnThePicture();
     void mapVariantLeavesRegistryAndMark();
@@ -114,29 +104,19 @@ private:
 
     std::unique_ptr<Model_ServiceLocator> m_locator;
     std::unique_ptr<QWidget> m_window;
-    QList<KVDevice*> m_devices;
-    QList<KVGroup*> m_groups;
+    KvTest::TileFleet m_fleet;
 };
 
 void tst_PreviewVideo::initTestCase()
 {
-    QVERIFY(KvTest::setUpClient());
-    Model_ServiceLocator::appSettings()->setCompany(
-        QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
-    QString databaseError;
-    QVERIFY2(KvTest::freshDatabase(&databaseError), qPrintable(databaseError));
-    KVLanguage::create(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Language/ENU.xml")));
+    QString error;
+    QVERIFY2(KvTest::startTileClient(&error), qPrintable(error));
     QVERIFY(!KVLanguage::text(414).isEmpty());
-    Model_MsgHelper::registerService();
-    DevMsgDistributor::registerService();
     m_locator = std::make_unique<Model_ServiceLocator>();
     m_locator->createLoginServices();
     m_locator->createServices();
     QVERIFY(Model_ServiceLocator::devMsgDistributor());
-    qputenv("QKV_ADAPTER_DATA", QDir(KvTest::homePath()).filePath(QStringLiteral("recorders")).toLocal8Bit());
-    QCOMPARE(QKVAdapterInit(), 0);
-    setTiming(5, 20, 80);
-    KVDevice::setReconnectDelay(50);
+    QVERIFY(KvTest::startTileAdapter(50));
 }
 
 void tst_PreviewVideo::cleanupTestCase()
@@ -148,15 +128,9 @@ void tst_PreviewVideo::cleanupTestCase()
 
 void tst_PreviewVideo::init()
 {
-    forgetStoredSettings();
     QString error;
-    QVERIFY2(loadFleetJson(kFleet, &error), qPrintable(error));
-    for (const char* folder : { "pictures", "videos" })
-        QDir(QDir(KvTest::homePath()).filePath(QLatin1String(folder))).removeRecursively();
-    KVAppSettings* settings = Model_ServiceLocator::appSettings();
-    settings->picturePath.setStringValue(QDir(KvTest::homePath()).filePath(QStringLiteral("pictures")));
-    settings->videoPath.setStringValue(QDir(KvTest::homePath()).filePath(QStringLiteral("videos")));
-    settings->enableMultiSound.setBoolValue(false);
+    QVERIFY2(KvTest::installFleet(kFleet, &error), qPrintable(error));
+    KvTest::freshMediaFolders();
     m_window = std::make_unique<QWidget>();
     m_window->resize(800, 600);
     m_window->show();
@@ -167,12 +141,7 @@ void tst_PreviewVideo::cleanup()
 {
     // Tiles go first: they stop their previews.
     m_window.reset();
-    for (KVDevice* device : std::as_const(m_devices))
-        device->closeConnection(true);
-    qDeleteAll(m_groups);
-    m_groups.clear();
-    qDeleteAll(m_devices);
-    m_devices.clear();
+    m_fleet.clear();
     QCOMPARE(PreviewRegistry::count(), 0);
     QCOMPARE(livePreviewCount(), 0);
     takeNotes();
@@ -180,31 +149,8 @@ void tst_PreviewVideo::cleanup()
 
 KVGroupDevice* tst_PreviewVideo::placeDevice(const char* id, const char* address, const char* password)
 {
-    auto* device = new KVDevice;
-    device->ID = m_devices.size() + 1;
-    device->Name = QString::fromLatin1(id);
-    device->Address = QString::fromLatin1(address);
-    device->Port = 9000;
-    device->User = QStringLiteral("admin");
-    device->Password = QString::fromLatin1(password);
-    device->ChannelNum = 4;
-    m_devices << device;
-    auto* group = new KVGroup(device->Name, ushort(m_groups.size()));
-    m_groups << group;
-    auto* groupDevice = new KVGroupDevice(device, 0, group);
-    groupDevice->ID = 100 + device->ID;
-    groupDevice->Name = device->Name;
-    group->groupDevices() << groupDevice;
-    for (unsigned n = 0; n < device->ChannelNum; ++n) {
-        auto* channel
-            = new KVGroupChannel(QStringLiteral("CH%1").arg(n + 1), ushort(n), -1, ushort(n), groupDevice);
-        channel->ID = 1000 + n;
-        channel->device = device;
-        channel->StreamType = 0;
-        groupDevice->channels() << channel;
-    }
-    device->openConnection();
-    return groupDevice;
+    return m_fleet.placeDevice(
+        QString::fromLatin1(id), QString::fromLatin1(address), QString::fromLatin1(password));
 }
 
 PreviewVideo* tst_PreviewVideo::newTile()
@@ -230,12 +176,7 @@ PreviewVideo* tst_PreviewVideo::playingTile(KVGroupDevice* groupDevice, int chan
 
 void tst_PreviewVideo::drag(PreviewVideo* tile, QPoint from, QPoint to)
 {
-    QWidget* surface = tile->surface();
-    QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, from);
-    QMouseEvent move(
-        QEvent::MouseMove, to, surface->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(surface, &move);
-    QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, to);
+    KvTest::dragOver(tile->surface(), from, to);
 }
 
 void tst_PreviewVideo::playMarksAndRegisters()
@@ -641,7 +582,8 @@ void tst_PreviewVideo::capturedPictureEvent()
     const QString folder = QDir(Model_ServiceLocator::appSettings()->picturePath.stringValue())
                                .filePath(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
     QVERIFY(postCapturedPicture(tile->port(), flags));
-    QCoreApplication::sendPostedEvents(tile, QEvent::Type(KVEventCapturedPicture));
+    // Whatever the library queued for the tile, the picture among it.
+    QCoreApplication::sendPostedEvents(tile);
     const int pictures = int(QDir(folder).entryList({ QStringLiteral("*.png") }, QDir::Files).size());
     QCOMPARE(pictures, saved ? 1 : 0);
     QCOMPARE(takeNotes().isEmpty(), !saved);
@@ -661,6 +603,37 @@ void tst_PreviewVideo::stopWhileLoggedOutReleasesTheChannel()
     QVERIFY(!tile->isPreviewing());
     QCOMPARE(PreviewRegistry::findPreview(channel), nullptr);
     QVERIFY(channel->previewState() != int(KVGroupChannel::Open));
+}
+
+void tst_PreviewVideo::stoppingAnUnstartedTileLetsTheChannelGo_data()
+{
+    QTest::addColumn<bool>("startFails");
+    QTest::newRow("never played") << false;
+    QTest::newRow("start refused") << true;
+}
+
+void tst_PreviewVideo::stoppingAnUnstartedTileLetsTheChannelGo()
+{
+    QFETCH(bool, startFails);
+    KVGroupDevice* dvr = placeDevice("dvr", "10.3.0.1", "Dvr-pass1");
+    QTRY_COMPARE(dvr->deviceStatus(), int(DEV_LOGIN));
+    KVGroupChannel* channel = dvr->channels().at(2);
+    PreviewVideo* tile = newTile();
+    tile->setChannel(channel);
+    if (startFails) {
+        failNextCall(QStringLiteral("QKVAdapterStartPreview"));
+        tile->play();
+        takeNotes();
+    }
+    QVERIFY(!tile->previewHandle());
+    QCOMPARE(PreviewRegistry::findPreview(channel), tile);
+    tile->stop();
+    QCOMPARE(PreviewRegistry::findPreview(channel), nullptr);
+    QVERIFY(!tile->channel());
+    QCOMPARE(PreviewRegistry::count(), 0);
+    // Another tile may show the channel now.
+    PreviewVideo* next = playingTile(dvr, 2);
+    QCOMPARE(PreviewRegistry::findPreview(channel), next);
 }
 
 void tst_PreviewVideo::destroyingAPreviewingTileStopsEverything()
@@ -706,6 +679,52 @@ void tst_PreviewVideo::statusLettersReachTheStream()
     QCOMPARE(wide.fontSize, 22);
     QCOMPARE(wide.x2 - wide.x1, 30);
     QCOMPARE(wide.green, quint8(255));
+}
+
+void tst_PreviewVideo::lettersAreTheFramesLetters_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("width");
+    for (int width : { 200, 400 }) {
+        const QByteArray size = width <= 210 ? " narrow" : " wide";
+        QTest::newRow("record" + size) << 212 << 1 << 0 << width;
+        QTest::newRow("motion" + size) << 191 << 3 << 1 << width;
+        QTest::newRow("input" + size) << 192 << 2 << 0 << width;
+        QTest::newRow("hold" + size) << 213 << 0 << 0 << width;
+        QTest::newRow("ptz" + size) << 194 << 4 << 0 << width;
+        QTest::newRow("alarm" + size) << 195 << 5 << 1 << width;
+        QTest::newRow("output" + size) << 204 << 6 << 0 << width;
+    }
+}
+
+void tst_PreviewVideo::lettersAreTheFramesLetters()
+{
+    QFETCH(int, code);
+    QFETCH(int, slot);
+    QFETCH(int, state);
+    QFETCH(int, width);
+    KVGroupDevice* dvr = placeDevice("dvr", "10.3.0.1", "Dvr-pass1");
+    QTRY_COMPARE(dvr->deviceStatus(), int(DEV_LOGIN));
+    auto* frame = new PreviewVideoFrame(m_window.get());
+    frame->setGeometry(0, 0, width, 240);
+    frame->show();
+    frame->setChannel(dvr->channels().at(1));
+    QVERIFY(frame->previewVideo()->previewHandle());
+    frame->setOsdStatus(code, true, unsigned(slot), state);
+    const OsdTextRecord framed = frame->osdRecord(unsigned(slot));
+    QVERIFY(framed.text[0] != 0);
+
+    int ownSlot = -1;
+    const OsdTextRecord own = PreviewVideo::osdLetterRecord(code, state, width, 240, &ownSlot);
+    QCOMPARE(ownSlot, slot);
+    QCOMPARE(QRect(QPoint(own.x1, own.y1), QPoint(own.x2, own.y2)),
+        QRect(QPoint(framed.x1, framed.y1), QPoint(framed.x2, framed.y2)));
+    QCOMPARE(QColor(own.red, own.green, own.blue), QColor(framed.red, framed.green, framed.blue));
+    QCOMPARE(own.fontSize, framed.fontSize);
+    QCOMPARE(own.text[0], framed.text[0]);
+    QCOMPARE(QByteArray(own.fontFace), QByteArray(framed.fontFace));
 }
 
 void tst_PreviewVideo::colourRoundTrip()

@@ -1,4 +1,5 @@
 #include "kvtestsupport.h"
+#include "kvtilefixture.h"
 
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
@@ -28,7 +29,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDrag>
-#include <QLabel>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QtTest>
@@ -81,14 +81,7 @@ LogEntry stopLog(qint64 channelId)
 
 QStringList takeNotes()
 {
-    QStringList texts;
-    for (QWidget* note : KvTest::visibleNotes()) {
-        for (QLabel* label : note->findChildren<QLabel*>())
-            texts << label->text();
-        note->hide();
-        note->deleteLater();
-    }
-    return texts;
+    return KvTest::takeNoteTexts();
 }
 
 void setUser(int type)
@@ -165,33 +158,23 @@ private:
 
     std::unique_ptr<Model_ServiceLocator> m_locator;
     std::unique_ptr<QWidget> m_window;
-    QList<KVDevice*> m_devices;
-    QList<KVGroup*> m_groups;
+    KvTest::TileFleet m_fleet;
     QList<LogEntry> m_logs;
     QMetaObject::Connection m_logConnection;
 };
 
 void tst_PreviewVideoFrame::initTestCase()
 {
-    QVERIFY(KvTest::setUpClient());
-    Model_ServiceLocator::appSettings()->setCompany(
-        QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
-    QString databaseError;
-    QVERIFY2(KvTest::freshDatabase(&databaseError), qPrintable(databaseError));
-    KVLanguage::create(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Language/ENU.xml")));
+    QString error;
+    QVERIFY2(KvTest::startTileClient(&error), qPrintable(error));
     QVERIFY(!KVLanguage::text(1474).isEmpty());
     KVUsersServices::registerServices();
-    Model_MsgHelper::registerService();
-    DevMsgDistributor::registerService();
     m_locator = std::make_unique<Model_ServiceLocator>();
     m_locator->createLoginServices();
     setUser(KVUserType_Super);
     m_locator->createServices();
     QVERIFY(Model_ServiceLocator::curUserRight());
-    qputenv("QKV_ADAPTER_DATA", QDir(KvTest::homePath()).filePath(QStringLiteral("recorders")).toLocal8Bit());
-    QCOMPARE(QKVAdapterInit(), 0);
-    setTiming(5, 20, 80);
-    KVDevice::setReconnectDelay(-1);
+    QVERIFY(KvTest::startTileAdapter(-1));
     KVLog::setCurrentUserIdSource([]() -> std::optional<qint64> { return 1; });
     // The writer only queues on this thread; the entries are read as they are made.
     m_logConnection = connect(KVLog::instance(), &KVLog::writeLog, this, [this](KVLogStruct* record) {
@@ -212,9 +195,8 @@ void tst_PreviewVideoFrame::cleanupTestCase()
 
 void tst_PreviewVideoFrame::init()
 {
-    forgetStoredSettings();
     QString error;
-    QVERIFY2(loadFleetJson(kFleet, &error), qPrintable(error));
+    QVERIFY2(KvTest::installFleet(kFleet, &error), qPrintable(error));
     Model_ServiceLocator::appSettings()->isFostrel = false;
     setUser(KVUserType_Super);
     m_window = std::make_unique<QWidget>();
@@ -227,12 +209,7 @@ void tst_PreviewVideoFrame::init()
 void tst_PreviewVideoFrame::cleanup()
 {
     m_window.reset();
-    for (KVDevice* device : std::as_const(m_devices))
-        device->closeConnection(true);
-    qDeleteAll(m_groups);
-    m_groups.clear();
-    qDeleteAll(m_devices);
-    m_devices.clear();
+    m_fleet.clear();
     QCOMPARE(PreviewRegistry::count(), 0);
     QCOMPARE(livePreviewCount(), 0);
     Model_ServiceLocator::appSettings()->isFostrel = false;
@@ -241,30 +218,8 @@ void tst_PreviewVideoFrame::cleanup()
 
 KVGroupDevice* tst_PreviewVideoFrame::placeDevice(const char* password)
 {
-    auto* device = new KVDevice;
-    device->ID = m_devices.size() + 1;
-    device->Name = QStringLiteral("dvr");
-    device->Address = QStringLiteral("10.3.0.1");
-    device->Port = 9000;
-    device->User = QStringLiteral("admin");
-    device->Password = QString::fromLatin1(password);
-    device->ChannelNum = 4;
-    m_devices << device;
-    auto* group = new KVGroup(device->Name, ushort(m_groups.size()));
-    m_groups << group;
-    auto* groupDevice = new KVGroupDevice(device, 0, group);
-    groupDevice->ID = 100 + device->ID;
-    group->groupDevices() << groupDevice;
-    for (unsigned n = 0; n < device->ChannelNum; ++n) {
-        auto* channel
-            = new KVGroupChannel(QStringLiteral("CH%1").arg(n + 1), ushort(n), -1, ushort(n), groupDevice);
-        channel->ID = 1000 + n;
-        channel->device = device;
-        channel->StreamType = 0;
-        groupDevice->channels() << channel;
-    }
-    device->openConnection();
-    return groupDevice;
+    return m_fleet.placeDevice(
+        QStringLiteral("dvr"), QStringLiteral("10.3.0.1"), QString::fromLatin1(password));
 }
 
 DragFrame* tst_PreviewVideoFrame::newFrame(int width, int height)

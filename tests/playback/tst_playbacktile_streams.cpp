@@ -1,4 +1,6 @@
+#include "kvplayfixture.h"
 #include "kvtestsupport.h"
+#include "kvtilefixture.h"
 
 #include "common/filesearch.h"
 #include "common/kvappsettings.h"
@@ -26,7 +28,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -73,24 +74,10 @@ protected:
 
 QStringList takeNotes()
 {
-    QStringList texts;
-    for (QWidget* note : KvTest::visibleNotes()) {
-        for (QLabel* label : note->findChildren<QLabel*>())
-            texts << label->text();
-        note->hide();
-        note->deleteLater();
-    }
-    return texts;
+    return KvTest::takeNoteTexts();
 }
 
-bool notesContain(const QStringList& notes, const QString& text)
-{
-    for (const QString& note : notes) {
-        if (note.contains(text))
-            return true;
-    }
-    return false;
-}
+using KvTest::notesContain;
 
 struct VideoProbe
 {
@@ -142,15 +129,20 @@ private Q_SLOTS:
     void dragsWhileFramesArrive();
 
 private:
-    // The first recorder of the demo fleet, placed and logged in.
+    // The first recorder of the demo fleet, placed and logged in; null when it does not log in.
     KVGroupDevice* placeDemoRecorder();
+    // Yesterday on the recorder's clock: today's recordings end at that clock, which may be
+    // just past midnight.
+    QDate recordedDay() const;
     // Searches the day for the channel into the tile's row, as the page does.
     void searchDay(Widget_Playback_Video* tile, KVGroupChannel* channel, const QDate& day);
+    // Tile n searches the recorded day of the recorder's channel n and plays it.
+    Widget_Playback_Video* playRecordedDay(KVGroupDevice* recorder, int n);
 
     std::unique_ptr<Model_ServiceLocator> m_locator;
     std::unique_ptr<TestPage> m_page;
-    QList<KVDevice*> m_devices;
-    QList<KVGroup*> m_groups;
+    // Channels keep the stream they ask for by default.
+    KvTest::TileFleet m_fleet { KvTest::TileFleet::ChannelIds::FromThousand, std::nullopt };
     QString m_recorderId;
     QJsonObject m_recorder;
 };
@@ -221,12 +213,7 @@ void tst_PlaybackTileStreams::init()
 void tst_PlaybackTileStreams::cleanup()
 {
     m_page.reset();
-    for (KVDevice* device : std::as_const(m_devices))
-        device->closeConnection(true);
-    qDeleteAll(m_groups);
-    m_groups.clear();
-    qDeleteAll(m_devices);
-    m_devices.clear();
+    m_fleet.clear();
     QCOMPARE(netPlayCount(), 0);
     takeNotes();
 }
@@ -234,30 +221,18 @@ void tst_PlaybackTileStreams::cleanup()
 KVGroupDevice* tst_PlaybackTileStreams::placeDemoRecorder()
 {
     const QJsonObject account = m_recorder.value("accounts").toArray().first().toObject();
-    auto* device = new KVDevice;
-    device->ID = 1;
-    device->Name = m_recorder.value("name").toString();
-    device->Address = m_recorder.value("address").toString();
-    device->Port = quint16(m_recorder.value("port").toInt(9000));
-    device->User = account.value("user").toString();
-    device->Password = account.value("password").toString();
-    device->ChannelNum = unsigned(m_recorder.value("channels").toInt());
-    m_devices << device;
-    auto* group = new KVGroup(device->Name, 0);
-    m_groups << group;
-    auto* groupDevice = new KVGroupDevice(device, 0, group);
-    groupDevice->ID = 101;
-    groupDevice->Name = device->Name;
-    group->groupDevices() << groupDevice;
-    for (unsigned n = 0; n < device->ChannelNum; ++n) {
-        auto* channel
-            = new KVGroupChannel(QStringLiteral("CH%1").arg(n + 1), ushort(n), -1, ushort(n), groupDevice);
-        channel->ID = 1000 + n;
-        channel->device = device;
-        groupDevice->channels() << channel;
-    }
-    device->openConnection();
-    return groupDevice;
+    KVGroupDevice* groupDevice
+        = m_fleet.placeDevice(m_recorder.value("name").toString(), m_recorder.value("address").toString(),
+            account.value("password").toString(), quint16(m_recorder.value("port").toInt(9000)),
+            unsigned(m_recorder.value("channels").toInt()), account.value("user").toString());
+    const bool loggedIn
+        = QTest::qWaitFor([groupDevice]() { return groupDevice->deviceStatus() == DEV_LOGIN; });
+    return loggedIn ? groupDevice : nullptr;
+}
+
+QDate tst_PlaybackTileStreams::recordedDay() const
+{
+    return FileSearch::microsecondsToDateTime(recorderClock(m_recorderId)).date().addDays(-1);
 }
 
 void tst_PlaybackTileStreams::searchDay(
@@ -274,12 +249,19 @@ void tst_PlaybackTileStreams::searchDay(
     tile->setRecordsPresent(m_page->ruler->entryCount(tile->index()) > 0);
 }
 
+Widget_Playback_Video* tst_PlaybackTileStreams::playRecordedDay(KVGroupDevice* recorder, int n)
+{
+    Widget_Playback_Video* tile = m_page->tiles.at(n);
+    searchDay(tile, recorder->channels().at(n), recordedDay());
+    tile->play();
+    return tile;
+}
+
 void tst_PlaybackTileStreams::playsTheDayWithTheRecorderTimeInTheTitle()
 {
     KVGroupDevice* recorder = placeDemoRecorder();
-    QTRY_COMPARE(recorder->deviceStatus(), int(DEV_LOGIN));
-    // Yesterday: today's recordings end at the recorder's clock, which may be just past midnight.
-    const QDate day = FileSearch::microsecondsToDateTime(recorderClock(m_recorderId)).date().addDays(-1);
+    QVERIFY(recorder);
+    const QDate day = recordedDay();
     Widget_Playback_Video* tile = m_page->tiles.at(0);
     searchDay(tile, recorder->channels().at(0), day);
     QVERIFY(m_page->ruler->entryCount(0) > 0);
@@ -332,8 +314,8 @@ void tst_PlaybackTileStreams::playsTheDayWithTheRecorderTimeInTheTitle()
 void tst_PlaybackTileStreams::dayWithoutRecordingsStaysStopped()
 {
     KVGroupDevice* recorder = placeDemoRecorder();
-    QTRY_COMPARE(recorder->deviceStatus(), int(DEV_LOGIN));
-    const QDate day = FileSearch::microsecondsToDateTime(recorderClock(m_recorderId)).date().addDays(-1);
+    QVERIFY(recorder);
+    const QDate day = recordedDay();
     Widget_Playback_Video* tile = m_page->tiles.at(1);
     searchDay(tile, recorder->channels().at(1), day);
     QVERIFY(m_page->ruler->entryCount(1) > 0);
@@ -349,14 +331,10 @@ void tst_PlaybackTileStreams::dayWithoutRecordingsStaysStopped()
 void tst_PlaybackTileStreams::flaggedPictureIsSaved()
 {
     KVGroupDevice* recorder = placeDemoRecorder();
-    QTRY_COMPARE(recorder->deviceStatus(), int(DEV_LOGIN));
-    const QDate day = FileSearch::microsecondsToDateTime(recorderClock(m_recorderId)).date().addDays(-1);
-    Widget_Playback_Video* tile = m_page->tiles.at(0);
-    searchDay(tile, recorder->channels().at(0), day);
-    tile->play();
+    QVERIFY(recorder);
+    Widget_Playback_Video* tile = playRecordedDay(recorder, 0);
     QVERIFY(tile->playHandle());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        QKVAdapterGetCurPlayedTime(recorder->deviceHandle(), tile->playId(), 1, 0) != 0, 5000);
+    QVERIFY(KvTest::waitForPlayedTime(recorder->deviceHandle(), tile->playId()));
     QVERIFY(postCapturedPicture(tile->playId(), KVImageFlagSave));
     const QString folder = QDir(KvTest::homePath())
                                .filePath(QStringLiteral("pictures/")
@@ -370,8 +348,8 @@ void tst_PlaybackTileStreams::flaggedPictureIsSaved()
 void tst_PlaybackTileStreams::endOfTheDayStopsALoneTile()
 {
     KVGroupDevice* recorder = placeDemoRecorder();
-    QTRY_COMPARE(recorder->deviceStatus(), int(DEV_LOGIN));
-    const QDate day = FileSearch::microsecondsToDateTime(recorderClock(m_recorderId)).date().addDays(-1);
+    QVERIFY(recorder);
+    const QDate day = recordedDay();
     QVERIFY(
         setRecordings(m_recorderId, 2, day, { recordSegment(day, QTime(23, 59, 50), QTime(23, 59, 59), 1) }));
     Widget_Playback_Video* tile = m_page->tiles.at(2);
@@ -390,11 +368,8 @@ void tst_PlaybackTileStreams::endOfTheDayStopsALoneTile()
 void tst_PlaybackTileStreams::recorderGoingDownStopsThePage()
 {
     KVGroupDevice* recorder = placeDemoRecorder();
-    QTRY_COMPARE(recorder->deviceStatus(), int(DEV_LOGIN));
-    const QDate day = FileSearch::microsecondsToDateTime(recorderClock(m_recorderId)).date().addDays(-1);
-    Widget_Playback_Video* tile = m_page->tiles.at(3);
-    searchDay(tile, recorder->channels().at(3), day);
-    tile->play();
+    QVERIFY(recorder);
+    Widget_Playback_Video* tile = playRecordedDay(recorder, 3);
     QVERIFY(tile->playHandle());
     QVERIFY(setRecorderOnline(m_recorderId, false));
     QTRY_COMPARE_WITH_TIMEOUT(m_page->stops, 1, 5000);
@@ -408,11 +383,8 @@ void tst_PlaybackTileStreams::dragsWhileFramesArrive()
     // Under the thread sanitizer: the library's render thread runs the zoom callback while the
     // GUI thread drags.
     KVGroupDevice* recorder = placeDemoRecorder();
-    QTRY_COMPARE(recorder->deviceStatus(), int(DEV_LOGIN));
-    const QDate day = FileSearch::microsecondsToDateTime(recorderClock(m_recorderId)).date().addDays(-1);
-    Widget_Playback_Video* tile = m_page->tiles.at(0);
-    searchDay(tile, recorder->channels().at(0), day);
-    tile->play();
+    QVERIFY(recorder);
+    Widget_Playback_Video* tile = playRecordedDay(recorder, 0);
     QVERIFY(tile->playHandle());
     tile->zoom();
     QVERIFY(tile->isZoomOn());

@@ -1,5 +1,6 @@
 #include "fakeplaystreams.h"
 #include "kvtestsupport.h"
+#include "kvtilefixture.h"
 
 #include "common/filesearch.h"
 #include "common/kvappsettings.h"
@@ -28,7 +29,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QLabel>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTimeZone>
@@ -70,24 +70,10 @@ public:
 
 QStringList takeNotes()
 {
-    QStringList texts;
-    for (QWidget* note : KvTest::visibleNotes()) {
-        for (QLabel* label : note->findChildren<QLabel*>())
-            texts << label->text();
-        note->hide();
-        note->deleteLater();
-    }
-    return texts;
+    return KvTest::takeNoteTexts();
 }
 
-bool notesContain(const QStringList& notes, const QString& text)
-{
-    for (const QString& note : notes) {
-        if (note.contains(text))
-            return true;
-    }
-    return false;
-}
+using KvTest::notesContain;
 
 struct Controls
 {
@@ -150,31 +136,22 @@ private:
     std::unique_ptr<Model_ServiceLocator> m_locator;
     std::unique_ptr<FakePage> m_page;
     Widget_Playback_TimeCtrl* m_ruler = nullptr;
-    QList<KVDevice*> m_devices;
-    QList<KVGroup*> m_groups;
+    // Channels keep the stream they ask for by default.
+    KvTest::TileFleet m_fleet { KvTest::TileFleet::ChannelIds::ThousandPerDevice, std::nullopt };
     QDate m_day;
 };
 
 void tst_Widget_Playback_Video::initTestCase()
 {
-    QVERIFY(KvTest::setUpClient());
-    Model_ServiceLocator::appSettings()->setCompany(
-        QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
-    QString databaseError;
-    QVERIFY2(KvTest::freshDatabase(&databaseError), qPrintable(databaseError));
-    KVLanguage::create(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Language/ENU.xml")));
+    QString error;
+    QVERIFY2(KvTest::startTileClient(&error), qPrintable(error));
     QVERIFY(!KVLanguage::text(1159).isEmpty());
-    Model_MsgHelper::registerService();
-    DevMsgDistributor::registerService();
     KVUsersServices::registerServices();
     m_locator = std::make_unique<Model_ServiceLocator>();
     m_locator->createLoginServices();
     m_locator->createServices();
     QVERIFY(Model_ServiceLocator::devMsgDistributor());
-    qputenv("QKV_ADAPTER_DATA", QDir(KvTest::homePath()).filePath(QStringLiteral("recorders")).toLocal8Bit());
-    QCOMPARE(QKVAdapterInit(), 0);
-    setTiming(5, 20, 80);
-    KVDevice::setReconnectDelay(50);
+    QVERIFY(KvTest::startTileAdapter(50));
 }
 
 void tst_Widget_Playback_Video::cleanupTestCase()
@@ -186,15 +163,9 @@ void tst_Widget_Playback_Video::cleanupTestCase()
 
 void tst_Widget_Playback_Video::init()
 {
-    forgetStoredSettings();
     QString error;
-    QVERIFY2(loadFleetJson(kFleet, &error), qPrintable(error));
-    for (const char* folder : { "pictures", "videos" })
-        QDir(QDir(KvTest::homePath()).filePath(QLatin1String(folder))).removeRecursively();
-    KVAppSettings* settings = Model_ServiceLocator::appSettings();
-    settings->picturePath.setStringValue(QDir(KvTest::homePath()).filePath(QStringLiteral("pictures")));
-    settings->videoPath.setStringValue(QDir(KvTest::homePath()).filePath(QStringLiteral("videos")));
-    settings->enableMultiSound.setBoolValue(false);
+    QVERIFY2(KvTest::installFleet(kFleet, &error), qPrintable(error));
+    KvTest::freshMediaFolders();
     Model_ServiceLocator::setCurUser(nullptr);
     m_day = QDate(2026, 3, 14);
     // Streams show 10:20:30.6 of the day until a test says otherwise.
@@ -214,12 +185,7 @@ void tst_Widget_Playback_Video::cleanup()
     // Tiles go first: they stop their streams.
     m_page.reset();
     m_ruler = nullptr;
-    for (KVDevice* device : std::as_const(m_devices))
-        device->closeConnection(true);
-    qDeleteAll(m_groups);
-    m_groups.clear();
-    qDeleteAll(m_devices);
-    m_devices.clear();
+    m_fleet.clear();
     Model_ServiceLocator::setCurUser(nullptr);
     QCOMPARE(Fake::streamCount(), 0);
     Fake::reset();
@@ -230,30 +196,8 @@ void tst_Widget_Playback_Video::cleanup()
 KVGroupDevice* tst_Widget_Playback_Video::placeDevice(
     const char* id, const char* address, const char* password)
 {
-    auto* device = new KVDevice;
-    device->ID = m_devices.size() + 1;
-    device->Name = QString::fromLatin1(id);
-    device->Address = QString::fromLatin1(address);
-    device->Port = 9000;
-    device->User = QStringLiteral("admin");
-    device->Password = QString::fromLatin1(password);
-    device->ChannelNum = 4;
-    m_devices << device;
-    auto* group = new KVGroup(device->Name, ushort(m_groups.size()));
-    m_groups << group;
-    auto* groupDevice = new KVGroupDevice(device, 0, group);
-    groupDevice->ID = 100 + device->ID;
-    groupDevice->Name = device->Name;
-    group->groupDevices() << groupDevice;
-    for (unsigned n = 0; n < device->ChannelNum; ++n) {
-        auto* channel
-            = new KVGroupChannel(QStringLiteral("CH%1").arg(n + 1), ushort(n), -1, ushort(n), groupDevice);
-        channel->ID = 1000 * device->ID + n;
-        channel->device = device;
-        groupDevice->channels() << channel;
-    }
-    device->openConnection();
-    return groupDevice;
+    return m_fleet.placeDevice(
+        QString::fromLatin1(id), QString::fromLatin1(address), QString::fromLatin1(password));
 }
 
 void tst_Widget_Playback_Video::giveRecordings(
@@ -298,12 +242,7 @@ Widget_Playback_Video* tst_Widget_Playback_Video::playingTile(
 
 void tst_Widget_Playback_Video::drag(Widget_Playback_Video* tile, QPoint from, QPoint to)
 {
-    QWidget* surface = tile->videoSurface();
-    QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, from);
-    QMouseEvent move(
-        QEvent::MouseMove, to, surface->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(surface, &move);
-    QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, to);
+    KvTest::dragOver(tile->videoSurface(), from, to);
 }
 
 void tst_Widget_Playback_Video::becomeRestrictedUser(KVGroupChannel* channel, bool KVChannelRight::*refused)

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QStandardItemModel>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -104,6 +105,8 @@ private Q_SLOTS:
     void unsavedItemNeverResolves();
     void dropRefusesForeignOrMalformedPayloads_data();
     void dropRefusesForeignOrMalformedPayloads();
+    void dropIsTakenFromChannelTreesOnly_data();
+    void dropIsTakenFromChannelTreesOnly();
     void groupMenuExpandsAndCollapsesWithDevices();
     void groupMenuChecksTheCurrentState();
 
@@ -409,6 +412,48 @@ void tst_KvTreeView::dropRefusesForeignOrMalformedPayloads()
     QCOMPARE(KvDragPayload::fromMimeData(&data, source, &payload), accepted);
     if (!fromTree)
         QVERIFY(!KvDragPayload::fromMimeData(&data, &stranger, &payload));
+}
+
+void tst_KvTreeView::dropIsTakenFromChannelTreesOnly_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("accepted");
+
+    // The payload is started only by channel trees (the remote and the local playback page's);
+    // the live-view tree and the checkable playback tree drag formats of their own.
+    QTest::newRow("channel tree") << "tree" << true;
+    QTest::newRow("channel tree of a derived kind") << "derived tree" << true;
+    QTest::newRow("another process") << "none" << false;
+    QTest::newRow("plain tree view on the same model") << "plain view" << false;
+    QTest::newRow("tree widget") << "tree widget" << false;
+    QTest::newRow("other widget") << "widget" << false;
+}
+
+void tst_KvTreeView::dropIsTakenFromChannelTreesOnly()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, accepted);
+    QWidget page;
+    KvTreeView tree(&page);
+    tree.setModel(m_model);
+    QTreeView plainView(&page);
+    plainView.setModel(m_model);
+    QTreeWidget treeWidget(&page);
+    QWidget widget(&page);
+    const QMap<QString, QObject*> sources { { QStringLiteral("tree"), &tree },
+        { QStringLiteral("derived tree"), m_view.get() }, { QStringLiteral("none"), nullptr },
+        { QStringLiteral("plain view"), &plainView }, { QStringLiteral("tree widget"), &treeWidget },
+        { QStringLiteral("widget"), &widget } };
+    QVERIFY(sources.contains(source));
+
+    QObject camera;
+    m_lookup.items.insert({ KvDragPayload::Channel, 101 }, &camera);
+    QMimeData data;
+    data.setData(KvDragPayload::mimeType(), payloadBytes(KvDragPayload::Channel, 101));
+    KvDragPayload payload;
+    QCOMPARE(KvDragPayload::fromMimeData(&data, sources.value(source), &payload), accepted);
+    if (accepted)
+        QCOMPARE(payload.item(), &camera);
 }
 
 void tst_KvTreeView::groupMenuExpandsAndCollapsesWithDevices()

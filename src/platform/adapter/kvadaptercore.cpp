@@ -3,6 +3,7 @@
 #include "kvadapterlogging.h"
 #include "kvdeliveryrelay.h"
 #include "kvlivestreams.h"
+#include "kvsimptz.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -584,6 +585,8 @@ bool KVAdapterCore::installFleet(const QByteArray& json, QString* error)
         m_store->applyStored(recorders);
     m_recorders = recorders;
     restartSchedules();
+    // The cameras of a new fleet look straight ahead, whatever the old heads were doing.
+    kvSimPtzForget();
     return true;
 }
 

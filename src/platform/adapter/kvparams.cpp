@@ -1,6 +1,6 @@
-// Device parameters of the simulated recorders. Served: the colour of a channel (508) and the
-// recorder's date and time (524). Other parameters fail with the library's failure value and
-// leave the caller's memory untouched.
+// Device parameters of the simulated recorders. Served: the recorder's accounts (505), the
+// colour of a channel (508) and the recorder's date and time (524). Other parameters fail with
+// the library's failure value and leave the caller's memory untouched.
 
 #include "qkvosadapter.h"
 

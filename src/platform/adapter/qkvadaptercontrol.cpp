@@ -165,12 +165,26 @@ bool isRecording(int port)
 
 bool postCapturedPicture(int port, quint32 flags)
 {
+    if (!core().isReady())
+        return false;
     const auto preview = KVLiveStreams::instance().previewAt(port);
     QObject* receiver = preview ? preview->receiver() : nullptr;
     const QImage picture = preview ? preview->streamPicture() : QImage();
     if (!receiver || picture.isNull())
         return false;
-    QCoreApplication::postEvent(receiver, new QRGBImageEvent(receiver, picture, flags));
+    // Like the library's own events: nothing arrives once the preview has stopped or the
+    // library has been released, even when it was queued before.
+    const std::weak_ptr<KVLivePreview> sender = preview;
+    QMetaObject::invokeMethod(
+        receiver,
+        [receiver, sender, port, picture, flags]() {
+            const auto live = sender.lock();
+            if (!live || !core().isReady() || KVLiveStreams::instance().previewAt(port) != live)
+                return;
+            QRGBImageEvent event(receiver, picture, flags);
+            QCoreApplication::sendEvent(receiver, &event);
+        },
+        Qt::QueuedConnection);
     return true;
 }
 

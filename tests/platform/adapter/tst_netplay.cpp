@@ -1,3 +1,4 @@
+#include "kvplayfixture.h"
 #include "kvtestsupport.h"
 
 #include "common/kvappinfo.h"
@@ -6,7 +7,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -41,30 +41,7 @@ qint64 deviceTime(const QTime& time, const QDate& day = Day)
     return QDateTime(day, time, Qt::UTC).toMSecsSinceEpoch() * 1000;
 }
 
-KVAdapterTime adapterTime(const QDate& day, const QTime& time)
-{
-    KVAdapterTime t {};
-    t.year = quint16(day.year());
-    t.month = quint8(day.month());
-    t.day = quint8(day.day());
-    t.hour = quint8(time.hour());
-    t.minute = quint8(time.minute());
-    t.second = quint8(time.second());
-    return t;
-}
-
-class ConnectionSink : public QObject
-{
-public:
-    std::atomic<int> lastCode { -1 };
-
-protected:
-    void customEvent(QEvent* event) override
-    {
-        if (auto* e = dynamic_cast<KVDeviceEvent*>(event); e && int(e->type()) == KVEventConnectionState)
-            lastCode = e->code();
-    }
-};
+using KvTest::adapterTime;
 
 // What a playback tile receives.
 class TileSink : public QObject
@@ -109,17 +86,7 @@ void countingCallback(QPainter*, int, int, void*, int, int)
     ++callbacks;
 }
 
-// Stops the plays it holds when a test function leaves, whichever way.
-class PlayGuard
-{
-public:
-    ~PlayGuard()
-    {
-        for (const auto& [connection, play] : plays)
-            QKVAdapterStopNetRecordPlay(connection, play, 0);
-    }
-    std::vector<std::pair<KVAdapterHandle, KVAdapterHandle>> plays;
-};
+using KvTest::PlayGuard;
 
 int framesIn(const QString& path)
 {
@@ -173,7 +140,7 @@ private:
         QWidget* surface = nullptr, int typeMask = -1, const QDate& day = Day);
     void putSegments(const QList<QPair<QTime, QTime>>& spans, int channel = 0);
 
-    std::vector<std::unique_ptr<ConnectionSink>> m_sinks;
+    KvTest::AdapterLogins m_logins;
 };
 
 void tst_NetPlay::initTestCase()
@@ -198,45 +165,18 @@ void tst_NetPlay::cleanup()
     QKVAdapterRelease();
     QCOMPARE(KVAdapterControl::netPlayCount(), 0);
     QCOMPARE(KVAdapterControl::livePreviewCount(), 0);
-    m_sinks.clear();
+    m_logins.clear();
 }
 
 KVAdapterHandle tst_NetPlay::connect(const QByteArray& user, const QByteArray& password)
 {
-    auto sink = std::make_unique<ConnectionSink>();
-    KVConnectionRequest request {};
-    request.host = "10.1.0.1";
-    request.port = 9000;
-    request.user = user.constData();
-    request.password = password.constData();
-    request.receiver = sink.get();
-    request.context = sink.get();
-    KVAdapterHandle connection = QKVAdapterConnectionStartEx(&request);
-    if (!connection)
-        return nullptr;
-    QElapsedTimer waited;
-    waited.start();
-    while (sink->lastCode != KVConnLoggedIn && waited.elapsed() < 5000)
-        QTest::qWait(5);
-    const bool loggedIn = sink->lastCode == KVConnLoggedIn;
-    m_sinks.push_back(std::move(sink));
-    return loggedIn ? connection : nullptr;
+    return m_logins.connect("10.1.0.1", user, password);
 }
 
 KVAdapterHandle tst_NetPlay::play(KVAdapterHandle connection, int channel, QObject* receiver,
     QWidget* surface, int typeMask, const QDate& day)
 {
-    KVRecordPlayRequest request {};
-    request.channel = channel;
-    request.recordTypeMask = typeMask;
-    request.start = adapterTime(day, QTime(0, 0, 0));
-    request.end = adapterTime(day, QTime(23, 59, 59));
-    request.receiver = receiver;
-    request.context = receiver;
-    KVRecordPlayTarget target {};
-    target.surface = surface;
-    target.flags = 64;
-    return QKVAdapterStartNetRecordPlay(connection, &request, &target);
+    return KvTest::startDayPlay(connection, channel, receiver, day, surface, typeMask);
 }
 
 void tst_NetPlay::putSegments(const QList<QPair<QTime, QTime>>& spans, int channel)
@@ -254,13 +194,12 @@ void tst_NetPlay::playStartsAtTheDaysFirstRecording()
     QVERIFY(connection);
     TileSink tile;
     PlayGuard guard;
-    const KVAdapterHandle handle = play(connection, 0, &tile);
+    const KVAdapterHandle handle = guard.keep(connection, play(connection, 0, &tile));
     QVERIFY(handle);
-    guard.plays.emplace_back(connection, handle);
     const int id = kvAdapterHandleId(handle);
     QVERIFY(id != 0);
     QCOMPARE(KVAdapterControl::playMode(id), int(KVPlayNormal));
-    QTRY_VERIFY(QKVAdapterGetCurPlayedTime(connection, id, 1, 0) != 0);
+    QVERIFY(KvTest::waitForPlayedTime(connection, id));
     const qint64 played = QKVAdapterGetCurPlayedTime(connection, id, 1, 0);
     QVERIFY(played >= deviceTime(QTime(10, 0, 0)));
     QVERIFY(played < deviceTime(QTime(10, 0, 10)));
@@ -278,9 +217,8 @@ void tst_NetPlay::pauseHaltsAndSingleFrameStepsOneFrame()
     QVERIFY(connection);
     TileSink tile;
     PlayGuard guard;
-    const KVAdapterHandle handle = play(connection, 0, &tile);
+    const KVAdapterHandle handle = guard.keep(connection, play(connection, 0, &tile));
     QVERIFY(handle);
-    guard.plays.emplace_back(connection, handle);
     const int id = kvAdapterHandleId(handle);
     QTRY_VERIFY(KVAdapterControl::previewFrameCount(id) >= 3);
 
@@ -311,11 +249,10 @@ void tst_NetPlay::fastModeRunsTheClockFaster()
     QVERIFY(connection);
     TileSink tile;
     PlayGuard guard;
-    const KVAdapterHandle handle = play(connection, 0, &tile);
+    const KVAdapterHandle handle = guard.keep(connection, play(connection, 0, &tile));
     QVERIFY(handle);
-    guard.plays.emplace_back(connection, handle);
     const int id = kvAdapterHandleId(handle);
-    QTRY_VERIFY(QKVAdapterGetCurPlayedTime(connection, id, 1, 0) != 0);
+    QVERIFY(KvTest::waitForPlayedTime(connection, id));
     QCOMPARE(QKVAdapterSetPlayMode(connection, id, KVPlayFast16, 1, 0, 0), 0);
     QCOMPARE(KVAdapterControl::playMode(id), int(KVPlayFast16));
     // Forty played seconds, which take forty seconds at normal speed.
@@ -330,9 +267,8 @@ void tst_NetPlay::gapsBetweenRecordingsAreSkipped()
     QVERIFY(connection);
     TileSink tile;
     PlayGuard guard;
-    const KVAdapterHandle handle = play(connection, 0, &tile);
+    const KVAdapterHandle handle = guard.keep(connection, play(connection, 0, &tile));
     QVERIFY(handle);
-    guard.plays.emplace_back(connection, handle);
     const int id = kvAdapterHandleId(handle);
     QTRY_VERIFY(QKVAdapterGetCurPlayedTime(connection, id, 1, 0) >= deviceTime(QTime(10, 20, 0)));
     QVERIFY(QKVAdapterGetCurPlayedTime(connection, id, 1, 0) < deviceTime(QTime(10, 20, 10)));
@@ -346,11 +282,10 @@ void tst_NetPlay::repositionIntoAGapContinuesAtTheNextRecording()
     QVERIFY(connection);
     TileSink tile;
     PlayGuard guard;
-    const KVAdapterHandle handle = play(connection, 0, &tile);
+    const KVAdapterHandle handle = guard.keep(connection, play(connection, 0, &tile));
     QVERIFY(handle);
-    guard.plays.emplace_back(connection, handle);
     const int id = kvAdapterHandleId(handle);
-    QTRY_VERIFY(QKVAdapterGetCurPlayedTime(connection, id, 1, 0) != 0);
+    QVERIFY(KvTest::waitForPlayedTime(connection, id));
 
     KVRepositionPair pair { adapterTime(Day, QTime(10, 5, 0)), adapterTime(Day, QTime(23, 59, 59)) };
     QCOMPARE(QKVAdapterReposRecordData(connection, handle, &pair), 0);
@@ -378,9 +313,8 @@ void tst_NetPlay::endOfTheDayIsPostedOnce()
     QVERIFY(connection);
     TileSink tile;
     PlayGuard guard;
-    const KVAdapterHandle handle = play(connection, 0, &tile);
+    const KVAdapterHandle handle = guard.keep(connection, play(connection, 0, &tile));
     QVERIFY(handle);
-    guard.plays.emplace_back(connection, handle);
     QTRY_COMPARE(tile.codes, QList<int>({ int(KVPlayInfoEnd) }));
     QCOMPARE(tile.objects.value(0), static_cast<void*>(&tile));
     QVERIFY(!QTest::qWaitFor([&tile]() { return tile.codes.size() > 1; }, 300));
@@ -397,10 +331,9 @@ void tst_NetPlay::recorderGoingDownPostsAFailure()
     QVERIFY(connection);
     TileSink tile;
     PlayGuard guard;
-    const KVAdapterHandle handle = play(connection, 0, &tile);
+    const KVAdapterHandle handle = guard.keep(connection, play(connection, 0, &tile));
     QVERIFY(handle);
-    guard.plays.emplace_back(connection, handle);
-    QTRY_VERIFY(QKVAdapterGetCurPlayedTime(connection, kvAdapterHandleId(handle), 1, 0) != 0);
+    QVERIFY(KvTest::waitForPlayedTime(connection, kvAdapterHandleId(handle)));
     QVERIFY(KVAdapterControl::setRecorderOnline(QStringLiteral("dvr"), false));
     QTRY_COMPARE(tile.codes, QList<int>({ int(KVPlayInfoFailed) }));
     QVERIFY(!QTest::qWaitFor([&tile]() { return tile.codes.size() > 1; }, 300));
@@ -450,9 +383,8 @@ void tst_NetPlay::streamCallsCheckPlayAndConnection()
     QVERIFY(connection && other);
     TileSink tile;
     PlayGuard guard;
-    const KVAdapterHandle handle = play(connection, 0, &tile);
+    const KVAdapterHandle handle = guard.keep(connection, play(connection, 0, &tile));
     QVERIFY(handle);
-    guard.plays.emplace_back(connection, handle);
     const int id = kvAdapterHandleId(handle);
     QCOMPARE(QKVAdapterSetPlayMode(other, id, KVPlayPause, 1, 0, 0), int(KVAdapterFailure));
     QCOMPARE(QKVAdapterSetPlayMode(connection, id + 1000, KVPlayPause, 1, 0, 0), int(KVAdapterFailure));
@@ -479,9 +411,8 @@ void tst_NetPlay::thinningIsKeptPerPlay()
     QVERIFY(connection);
     TileSink tile;
     PlayGuard guard;
-    const KVAdapterHandle handle = play(connection, 0, &tile);
+    const KVAdapterHandle handle = guard.keep(connection, play(connection, 0, &tile));
     QVERIFY(handle);
-    guard.plays.emplace_back(connection, handle);
     const int id = kvAdapterHandleId(handle);
     QCOMPARE(KVAdapterControl::playThinning(id), 0);
     QCOMPARE(QKVAdapterReqRecordPlayCtrol(connection, handle, 2), 0);
@@ -501,11 +432,10 @@ void tst_NetPlay::captureAndFlaggedPicturesShowThePlayedStream()
     QVERIFY(connection);
     TileSink tile;
     PlayGuard guard;
-    const KVAdapterHandle handle = play(connection, 0, &tile);
+    const KVAdapterHandle handle = guard.keep(connection, play(connection, 0, &tile));
     QVERIFY(handle);
-    guard.plays.emplace_back(connection, handle);
     const int id = kvAdapterHandleId(handle);
-    QTRY_VERIFY(QKVAdapterGetCurPlayedTime(connection, id, 1, 0) != 0);
+    QVERIFY(KvTest::waitForPlayedTime(connection, id));
 
     const QString folder = QDir::homePath() + QStringLiteral("/captures");
     QVERIFY(QDir().mkpath(folder));
@@ -544,13 +474,12 @@ void tst_NetPlay::stopLeavesNothingBehind()
     surface.resize(352, 288);
     surface.show();
     PlayGuard guard;
-    const KVAdapterHandle handle = play(connection, 0, &tile, &surface);
+    const KVAdapterHandle handle = guard.keep(connection, play(connection, 0, &tile, &surface));
     QVERIFY(handle);
-    guard.plays.emplace_back(connection, handle);
     const int id = kvAdapterHandleId(handle);
     surface.connection = connection;
     surface.playId = id;
-    QTRY_VERIFY(QKVAdapterGetCurPlayedTime(connection, id, 1, 0) != 0);
+    QVERIFY(KvTest::waitForPlayedTime(connection, id));
 
     callbacks = 0;
     QCOMPARE(QKVAdapterPlayRegisterDrawFun(connection, id, &countingCallback, &tile, &surface), 0);
@@ -599,9 +528,8 @@ void tst_NetPlay::surfaceShowsThePlayedTime()
     surface.resize(480, 320);
     surface.show();
     PlayGuard guard;
-    const KVAdapterHandle handle = play(connection, 0, &tile, &surface);
+    const KVAdapterHandle handle = guard.keep(connection, play(connection, 0, &tile, &surface));
     QVERIFY(handle);
-    guard.plays.emplace_back(connection, handle);
     surface.connection = connection;
     surface.playId = kvAdapterHandleId(handle);
     QCOMPARE(QKVAdapterSetPlayMode(connection, surface.playId, KVPlayFast4, 1, 0, 0), 0);

@@ -1,3 +1,4 @@
+#include "kvplayfixture.h"
 #include "kvtestsupport.h"
 
 #include "common/kvappinfo.h"
@@ -5,10 +6,8 @@
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -25,19 +24,6 @@ const char* const Fleet = R"({"recorders": [
   {"id": "nvr", "name": "Hall NVR", "profile": "nvr", "channels": 4, "address": "10.5.0.2", "port": 9000,
    "accounts": [{"user": "admin", "password": "pw"}]}
 ]})";
-
-class ConnectionSink : public QObject
-{
-public:
-    std::atomic<int> lastCode { -1 };
-
-protected:
-    void customEvent(QEvent* event) override
-    {
-        if (auto* e = dynamic_cast<KVDeviceEvent*>(event); e && int(e->type()) == KVEventConnectionState)
-            lastCode = e->code();
-    }
-};
 
 PtzControlRecord record(int channel, int first, int second)
 {
@@ -70,12 +56,13 @@ private Q_SLOTS:
     void cruiseVisitsThePresets();
     void sceneFollowsTheHead_data();
     void sceneFollowsTheHead();
+    void installingAFleetPutsTheHeadsBack();
 
 private:
     KVAdapterHandle connect(const QString& recorder);
     int send(int command, int channel, int first, int second);
 
-    std::vector<std::unique_ptr<ConnectionSink>> m_sinks;
+    KvTest::AdapterLogins m_logins;
     KVAdapterHandle m_dvr = nullptr;
 };
 
@@ -101,30 +88,12 @@ void tst_SimPtz::init()
 void tst_SimPtz::cleanup()
 {
     QKVAdapterRelease();
-    m_sinks.clear();
+    m_logins.clear();
 }
 
 KVAdapterHandle tst_SimPtz::connect(const QString& recorder)
 {
-    auto sink = std::make_unique<ConnectionSink>();
-    const QByteArray host = recorder == QLatin1String("dvr") ? "10.5.0.1" : "10.5.0.2";
-    KVConnectionRequest request {};
-    request.host = host.constData();
-    request.port = 9000;
-    request.user = "admin";
-    request.password = "pw";
-    request.receiver = sink.get();
-    request.context = sink.get();
-    KVAdapterHandle connection = QKVAdapterConnectionStartEx(&request);
-    if (!connection)
-        return nullptr;
-    QElapsedTimer waited;
-    waited.start();
-    while (sink->lastCode != KVConnLoggedIn && waited.elapsed() < 5000)
-        QTest::qWait(5);
-    const bool loggedIn = sink->lastCode == KVConnLoggedIn;
-    m_sinks.push_back(std::move(sink));
-    return loggedIn ? connection : nullptr;
+    return m_logins.connect(recorder == QLatin1String("dvr") ? "10.5.0.1" : "10.5.0.2", "admin", "pw");
 }
 
 int tst_SimPtz::send(int command, int channel, int first, int second)
@@ -359,6 +328,29 @@ void tst_SimPtz::sceneFollowsTheHead()
     // Zoom spreads the scene about the middle.
     const QPointF corner = scene.map(QPointF(0, 0)) - scene.map(middle);
     QCOMPARE(corner.x(), -middle.x() * state.zoom);
+}
+
+void tst_SimPtz::installingAFleetPutsTheHeadsBack()
+{
+    const QString dvr = QStringLiteral("dvr");
+    QCOMPARE(send(PtzRight, 1, 0, 100), 0);
+    QTRY_VERIFY(ptzState(dvr, 1).pan > 0.05);
+    QCOMPARE(send(PtzRight, 1, 1, 100), 0);
+    QCOMPARE(send(PtzPresetSet, 1, 4, 0), 0);
+    QCOMPARE(send(PtzAutoScan, 2, 0, 100), 0);
+    QVERIFY(ptzState(dvr, 2).scanning);
+
+    QString error;
+    QVERIFY2(loadFleetJson(Fleet, &error), qPrintable(error));
+    for (int channel : { 1, 2 }) {
+        const PtzState state = ptzState(dvr, channel);
+        QCOMPARE(state.pan, 0.0);
+        QCOMPARE(state.tilt, 0.0);
+        QCOMPARE(state.zoom, 1.0);
+        QVERIFY(!state.moving);
+        QVERIFY(!state.scanning);
+        QVERIFY(state.presets.isEmpty());
+    }
 }
 
 QTEST_MAIN(tst_SimPtz)

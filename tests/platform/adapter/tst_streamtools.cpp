@@ -1,3 +1,4 @@
+#include "kvplayfixture.h"
 #include "kvtestsupport.h"
 
 #include "common/kvappinfo.h"
@@ -17,7 +18,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -32,19 +32,6 @@ const char* const Fleet = R"({"recorders": [
    "streams": {"main": {"width": 352, "height": 288, "fps": 10}},
    "accounts": [{"user": "admin", "password": "pw"}]}
 ]})";
-
-class ConnectionSink : public QObject
-{
-public:
-    std::atomic<int> lastCode { -1 };
-
-protected:
-    void customEvent(QEvent* event) override
-    {
-        if (auto* e = dynamic_cast<KVDeviceEvent*>(event); e && int(e->type()) == KVEventConnectionState)
-            lastCode = e->code();
-    }
-};
 
 // What a video file holds, read back with the demuxer a player would use.
 struct VideoProbe
@@ -144,6 +131,8 @@ private Q_SLOTS:
     void colourIsKeptPerChannel();
     void clockIsSetAndReadBack();
     void flaggedPictureReachesTheReceiver();
+    void queuedPictureIsDroppedOnceStopped_data();
+    void queuedPictureIsDroppedOnceStopped();
 
 private:
     KVAdapterHandle connectRecorder();
@@ -152,7 +141,7 @@ private:
     bool waitFrames(int port, quint64 count);
     QString pathIn(const QString& name) const { return QDir(KvTest::homePath()).filePath(name); }
 
-    std::vector<std::unique_ptr<ConnectionSink>> m_sinks;
+    KvTest::AdapterLogins m_logins;
     std::vector<std::pair<KVAdapterHandle, KVAdapterHandle>> m_previews;
 };
 
@@ -178,29 +167,12 @@ void tst_StreamTools::cleanup()
     m_previews.clear();
     QKVAdapterRelease();
     QCOMPARE(KVAdapterControl::livePreviewCount(), 0);
-    m_sinks.clear();
+    m_logins.clear();
 }
 
 KVAdapterHandle tst_StreamTools::connectRecorder()
 {
-    auto sink = std::make_unique<ConnectionSink>();
-    KVConnectionRequest request {};
-    request.host = "10.1.0.1";
-    request.port = 9000;
-    request.user = "admin";
-    request.password = "pw";
-    request.receiver = sink.get();
-    request.context = sink.get();
-    KVAdapterHandle connection = QKVAdapterConnectionStartEx(&request);
-    ConnectionSink* watched = sink.get();
-    m_sinks.push_back(std::move(sink));
-    if (!connection)
-        return nullptr;
-    QElapsedTimer waited;
-    waited.start();
-    while (watched->lastCode != KVConnLoggedIn && waited.elapsed() < 5000)
-        QTest::qWait(5);
-    return watched->lastCode == KVConnLoggedIn ? connection : nullptr;
+    return m_logins.connect("10.1.0.1", "admin", "pw");
 }
 
 bool tst_StreamTools::waitFrames(int port, quint64 count)
@@ -529,6 +501,43 @@ void tst_StreamTools::flaggedPictureReachesTheReceiver()
     QTRY_COMPARE(receiver.flags, QList<quint32> { KVImageFlagSave });
     QCOMPARE(QKVAdapterStopPreview(connection, preview), 0);
     QVERIFY(!KVAdapterControl::postCapturedPicture(kvAdapterHandleId(preview), KVImageFlagSave));
+}
+
+void tst_StreamTools::queuedPictureIsDroppedOnceStopped_data()
+{
+    QTest::addColumn<bool>("releaseLibrary");
+    QTest::newRow("preview stopped") << false;
+    QTest::newRow("library released") << true;
+}
+
+void tst_StreamTools::queuedPictureIsDroppedOnceStopped()
+{
+    QFETCH(bool, releaseLibrary);
+    class Receiver : public QObject
+    {
+    public:
+        int pictures = 0;
+
+    protected:
+        void customEvent(QEvent* event) override
+        {
+            if (event->type() == QEvent::Type(KVEventCapturedPicture))
+                ++pictures;
+        }
+    } receiver;
+    KVAdapterHandle connection = connectRecorder();
+    QVERIFY(connection);
+    KVAdapterHandle preview = startPreview(connection, &receiver);
+    QVERIFY(preview);
+    const int port = kvAdapterHandleId(preview);
+    // Queued, then stopped before the receiver's thread gets to it.
+    QVERIFY(KVAdapterControl::postCapturedPicture(port, KVImageFlagSave));
+    if (releaseLibrary)
+        QCOMPARE(QKVAdapterRelease(), 0);
+    else
+        QCOMPARE(QKVAdapterStopPreview(connection, preview), 0);
+    QVERIFY(!KVAdapterControl::postCapturedPicture(port, KVImageFlagSave));
+    QVERIFY(!QTest::qWaitFor([&receiver]() { return receiver.pictures > 0; }, 300));
 }
 
 QTEST_MAIN(tst_StreamTools)
