@@ -219,10 +219,13 @@ void Window_Main::installPageHosts()
         QStringLiteral("log"), &Widget_Log::parentWindow, &Widget_Log::setParentWindow);
     KvPageKinds::installHost<Widget_AccountManagement>(QStringLiteral("account"),
         &Widget_AccountManagement::hostWidget, &Widget_AccountManagement::setHostWidget);
-    KvPageKinds::installHost<Widget_Playback>(
-        QStringLiteral("playback"), &Widget_Playback::parentWindow, &Widget_Playback::setParentWindow);
-    KvPageKinds::installRunState<Widget_Playback>(
-        QStringLiteral("playback"), &Widget_Playback::isPlaying, &Widget_Playback::stopPlayback);
+    // A kind installed already (a test's fake pages) is kept, as for live view.
+    if (!KvPageKinds::installed(QStringLiteral("playback")).hostWindow) {
+        KvPageKinds::installHost<Widget_Playback>(
+            QStringLiteral("playback"), &Widget_Playback::parentWindow, &Widget_Playback::setParentWindow);
+        KvPageKinds::installRunState<Widget_Playback>(
+            QStringLiteral("playback"), &Widget_Playback::isPlaying, &Widget_Playback::stopPlayback);
+    }
     KvPageKinds::installHost<Widget_DeviceManagement>(QStringLiteral("device"),
         &Widget_DeviceManagement::parentWindow, &Widget_DeviceManagement::setParentWindow);
     if (!KvPageKinds::installed(QStringLiteral("mainview")).hostWindow)
@@ -234,8 +237,9 @@ void Window_Main::installPageHosts()
 
 QList<int> Window_Main::placeholderKinds()
 {
-    return { ViewStatus::ViewTypeImport, ViewStatus::ViewTypeFile, ViewStatus::ViewTypeEmap, ViewStatus::ViewTypeLocalPlayback,
-        ViewStatus::ViewTypeLocalRecordSchedule, ViewStatus::ViewTypeAlarmConfig };
+    return { ViewStatus::ViewTypeImport, ViewStatus::ViewTypeFile, ViewStatus::ViewTypeEmap,
+        ViewStatus::ViewTypeLocalPlayback, ViewStatus::ViewTypeLocalRecordSchedule,
+        ViewStatus::ViewTypeAlarmConfig };
 }
 
 QIcon Window_Main::pageIcon(int viewType)

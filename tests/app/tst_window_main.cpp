@@ -351,7 +351,7 @@ void tst_WindowMain::controlPanelReachesLiveView()
 // nothing.
 void tst_WindowMain::alarmSoundButtonReachesDistributor()
 {
-    QWidget* bar = m_window->alarmDock()->findChild<QWidget*>(QStringLiteral("alarmbar"));
+    QWidget* bar = m_window->alarmDock()->findChild<Widget_StatusBar*>();
     QVERIFY(bar);
     QVERIFY(QMetaObject::invokeMethod(bar, "AlarmSoundClicked", Q_ARG(bool, true)));
 

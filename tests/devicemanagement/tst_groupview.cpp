@@ -719,7 +719,7 @@ void tst_GroupView::screenshot()
     QTRY_VERIFY_WITH_TIMEOUT(nvr->status() == DEV_LOGIN, 10000);
     m_tree->updateAllGroups();
     m_view->resize(320, 760);
-    QTest::qWaitForWindowExposed(m_view.get());
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
     QVERIFY(m_view->grab().save(path));
 }
 
