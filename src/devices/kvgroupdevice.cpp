@@ -50,6 +50,7 @@ KVGroupDevice::KVGroupDevice(KVDevice* device, ushort orderNum, KVGroup* group)
     , GroupID(group ? group->ID : -1)
     , OrderNum(orderNum)
     , m_device(device)
+    , m_group(group)
 {
     if (device) {
         Name = device->Name;

@@ -135,6 +135,7 @@ private Q_SLOTS:
     void applyDeviceStateFollowsTable();
     void openChannelSurvivesReconnectButNotLogout();
     void placementWithoutDeviceCountsAsOffline();
+    void placementKnowsItsGroup();
 
     void maskSetsChannelsByNumber();
     void maskNeverAliasesChannelsBeyond32();
@@ -299,6 +300,15 @@ void tst_KVGroupItems::placementWithoutDeviceCountsAsOffline()
     QCOMPARE(placement->deviceHandle(), nullptr);
     placement->updateChannelStates();
     QCOMPARE(channel->previewState(), int(KVGroupChannel::OpenWhileOffline));
+}
+
+// Alarms and map marks walk from a placement up to its group, whichever constructor made it.
+void tst_KVGroupItems::placementKnowsItsGroup()
+{
+    KVDevice device;
+    KVGroup group(QStringLiteral("g"), 0);
+    QCOMPARE(addGroupDevice(&group, &device, 1)->group(), &group);
+    QCOMPARE(addGroupDevice(&group, nullptr, 1)->group(), &group);
 }
 
 void tst_KVGroupItems::maskSetsChannelsByNumber()
