@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QDir>
 #include <QEnterEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -67,6 +68,14 @@ constexpr int TextRecordFailed = 1165;
 constexpr int TextSoundOn = 1238;
 constexpr int TextSoundOff = 1239;
 constexpr int TextChannel = 1481;
+constexpr int TextPathTooLong = 1951;
+
+// A path the library's field cannot hold whole is refused: cut short it would name another
+// file, possibly inside a character.
+bool fitsPathField(const QString& path, int field)
+{
+    return FileSearch::fitsCharBuffer(QDir::toNativeSeparators(path), field);
+}
 
 constexpr int PictureCode = 8;
 constexpr int RecordCode = 0x11;
@@ -666,6 +675,10 @@ void Widget_Playback_Video::capture()
         return;
     const QString path = FileSearch::pictureFilePath(
         KVPlaybackRules::playedDateTime(quint64(played)), m_channel, PictureCode);
+    if (!path.isEmpty() && !fitsPathField(path, int(sizeof(KVCaptureRequest::path)))) {
+        showText(TextPathTooLong);
+        return;
+    }
     const KVCaptureRequest request = KVPlaybackRules::captureRequest(path, m_index);
     if (!path.isEmpty() && QKVAdapterCapture(m_playConnection, &request, 1, playId()) == 0) {
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -703,6 +716,12 @@ void Widget_Playback_Video::record()
     }
     m_recordPath = FileSearch::recordFilePathNow(m_channel, RecordCode);
     const QString snapshot = FileSearch::snapshotPathForRecord(m_recordPath);
+    if (!m_recordPath.isEmpty()
+        && (!fitsPathField(m_recordPath, int(sizeof(KVLocalRecordRequest::recordPath)))
+            || !fitsPathField(snapshot, int(sizeof(KVLocalRecordRequest::picturePath))))) {
+        showText(TextPathTooLong);
+        return;
+    }
     const KVLocalRecordRequest request = KVPlaybackRules::localRecordRequest(m_recordPath, snapshot);
     if (!m_recordPath.isEmpty() && QKVAdapterStartlocalrecordEx(m_playConnection, playId(), &request) == 0) {
         m_recording = true;

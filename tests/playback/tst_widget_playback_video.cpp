@@ -119,6 +119,7 @@ private Q_SLOTS:
     void refusals_data();
     void refusals();
     void downloadOpensTheInstalledDialog();
+    void tooLongPathIsRefused();
     void namesStayInTheDatedFolder_data();
     void namesStayInTheDatedFolder();
     void freeingThePageStopsLoneTilesQuietly();
@@ -963,6 +964,31 @@ void tst_Widget_Playback_Video::downloadOpensTheInstalledDialog()
     QCOMPARE(g_downloadFor, tile);
     QCOMPARE(m_page->currentVideo(), tile);
     QVERIFY(takeNotes().isEmpty());
+}
+
+// A path the library's field cannot hold is refused whole, never cut (a cut path names another
+// file, possibly inside a character).
+void tst_Widget_Playback_Video::tooLongPathIsRefused()
+{
+    KVGroupDevice* dvr = placeDevice("dvr", "10.4.0.1", "Dvr-pass1");
+    QTRY_COMPARE(dvr->deviceStatus(), int(DEV_LOGIN));
+    const QString root
+        = QDir(KvTest::homePath())
+              .filePath(QString(60, QChar(0x00e9)) + QLatin1Char('/') + QString(60, QChar(0x00e9)));
+    Model_ServiceLocator::appSettings()->picturePath.setStringValue(root);
+    Model_ServiceLocator::appSettings()->videoPath.setStringValue(root);
+    Widget_Playback_Video* tile = playingTile(dvr, 0);
+    QVERIFY(tile->playHandle());
+    takeNotes();
+    Fake::clearCalls();
+
+    tile->capture();
+    QVERIFY(notesContain(takeNotes(), KVLanguage::text(1951)));
+    tile->record();
+    QVERIFY(notesContain(takeNotes(), KVLanguage::text(1951)));
+    QVERIFY(!tile->isRecording());
+    QVERIFY(Fake::callsOf(QStringLiteral("QKVAdapterCapture")).isEmpty());
+    QVERIFY(Fake::callsOf(QStringLiteral("QKVAdapterStartlocalrecordEx")).isEmpty());
 }
 
 void tst_Widget_Playback_Video::namesStayInTheDatedFolder_data()
