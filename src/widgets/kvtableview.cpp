@@ -2,6 +2,7 @@
 
 #include "widgets/kvtablemodel.h"
 
+#include <QAbstractProxyModel>
 #include <QEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -18,9 +19,23 @@ KvTableView::KvTableView(QWidget* parent)
 
 KvTableModel* KvTableView::tableModel() const
 {
-    // Every model given to this view is a KvTableModel; a plain dynamic_cast keeps another
-    // model from being written through a wrong type.
-    return dynamic_cast<KvTableModel*>(model());
+    // Every model given to this view is a KvTableModel or a proxy over one; a plain
+    // dynamic_cast keeps another model from being written through a wrong type.
+    QAbstractItemModel* itemModel = model();
+    while (auto* proxy = qobject_cast<QAbstractProxyModel*>(itemModel))
+        itemModel = proxy->sourceModel();
+    return dynamic_cast<KvTableModel*>(itemModel);
+}
+
+int KvTableView::sourceRow(int row) const
+{
+    if (row < 0 || !model())
+        return -1;
+    QModelIndex index = model()->index(row, 0);
+    for (auto* proxy = qobject_cast<QAbstractProxyModel*>(model()); proxy;
+         proxy = qobject_cast<QAbstractProxyModel*>(proxy->sourceModel()))
+        index = proxy->mapToSource(index);
+    return index.row();
 }
 
 void KvTableView::repaintRow(int row)
@@ -39,7 +54,7 @@ void KvTableView::setHoveredRow(int row)
     KvTableModel* target = tableModel();
     if (!target)
         return;
-    target->m_hoveredRow = row;
+    target->m_hoveredRow = sourceRow(row);
     repaintRow(m_hoveredRow);
     repaintRow(row);
     m_hoveredRow = row;

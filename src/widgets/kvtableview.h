@@ -5,8 +5,9 @@
 class KvTableModel;
 
 // Table view that tints the row under the mouse pointer. It tells its model which row is
-// hovered; the model (which must be a KvTableModel) paints it. Moving into the empty area below
-// the rows keeps the last row tinted; leaving the view or entering its header clears the tint.
+// hovered; the model (a KvTableModel, possibly behind sorting or filtering proxies) paints it. Moving into
+// the empty area below the rows keeps the last row tinted; leaving the view or entering its header clears the
+// tint.
 class KvTableView : public QTableView
 {
 public:
@@ -24,6 +25,8 @@ protected:
 
 private:
     KvTableModel* tableModel() const;
+    // The row of the table model behind the proxies for a row of this view.
+    int sourceRow(int row) const;
     void repaintRow(int row);
 
     int m_hoveredRow = -1;

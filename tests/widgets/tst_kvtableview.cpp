@@ -3,6 +3,7 @@
 #include "widgets/kvtableview.h"
 
 #include <QHeaderView>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QtTest>
 
@@ -88,6 +89,7 @@ class tst_KvTableView : public QObject
 
 private slots:
     void movingTintsOnlyTheRowUnderThePointer();
+    void sortedRowsTintTheRowUnderThePointer();
     void emptyAreaBelowRowsKeepsTheTint();
     void leavingOrEnteringTheHeaderClearsTheTint_data();
     void leavingOrEnteringTheHeaderClearsTheTint();
@@ -114,6 +116,25 @@ void tst_KvTableView::movingTintsOnlyTheRowUnderThePointer()
     moveTo(view.viewport(), centreOfRow(view, 5));
     QCOMPARE(tintedRows(model), QList<int> { 5 });
     QCOMPARE(view.hoveredRow(), 5);
+}
+
+// Behind a sorting proxy the tint still follows the shown row, not the model row of that number.
+void tst_KvTableView::sortedRowsTintTheRowUnderThePointer()
+{
+    NumbersModel model(8);
+    QSortFilterProxyModel sorted;
+    sorted.setSourceModel(&model);
+    sorted.sort(0, Qt::DescendingOrder);
+    KvTableView view;
+    QVERIFY(showView(&view, &sorted, QSize(300, 400)));
+
+    moveTo(view.viewport(), centreOfRow(view, 1));
+    QCOMPARE(tintedRows(model), QList<int> { 6 });
+    QCOMPARE(tintedRows(sorted), QList<int> { 1 });
+    QCOMPARE(view.hoveredRow(), 1);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&view, &leave);
+    QVERIFY(tintedRows(model).isEmpty());
 }
 
 void tst_KvTableView::emptyAreaBelowRowsKeepsTheTint()
