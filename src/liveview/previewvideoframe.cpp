@@ -22,7 +22,6 @@
 #include <QResizeEvent>
 
 #include <atomic>
-#include <cstring>
 
 namespace {
 
@@ -36,10 +35,6 @@ constexpr int LetterO = 204;
 constexpr int LetterR = 212;
 constexpr int LetterH = 213;
 
-constexpr int NarrowFrameWidth = 210;
-constexpr int WideFontSize = 22;
-constexpr int NarrowFontSize = 14;
-constexpr int WideCell = 30;
 constexpr int DragPictureHeight = 30;
 const QPoint DragHotSpot(20, 13);
 
@@ -48,13 +43,6 @@ qint64 nextFrameSerial()
 {
     static std::atomic<qint64> serial { 0 };
     return ++serial;
-}
-
-void setColour(OsdTextRecord* record, quint8 red, quint8 green, quint8 blue)
-{
-    record->red = red;
-    record->green = green;
-    record->blue = blue;
 }
 
 } // namespace
@@ -210,83 +198,39 @@ void PreviewVideoFrame::setOsdStatus(int code, bool show, unsigned slot, int sta
     if (slot >= OsdSlotCount)
         return;
     OsdTextRecord& record = m_osd[slot];
-    std::memset(&record, 0, sizeof record);
-    std::strncpy(record.fontFace, "Arial", sizeof record.fontFace - 1);
-    record.fontSize = WideFontSize;
-    setColour(&record, 255, 0, 0);
-    const int width = this->width();
-    const int bottom = height() - 1;
-    int cell = WideCell;
-    if (width <= NarrowFrameWidth) {
-        record.fontSize = NarrowFontSize;
-        cell = width / 7 - 2;
-    }
-    if (!m_channel || !m_video->previewHandle())
+    if (!m_channel || !m_video->previewHandle()) {
+        record = PreviewVideo::osdLetterRecord(0, state, width(), height(), nullptr);
         return;
-
-    const int centre = width / 2;
-    const int half = cell / 2;
-    char16_t letter = 0;
-    int x1 = 0;
+    }
+    // The letters and their boxes are the tile's own: a frame shows exactly what a frameless
+    // tile shows.
+    record = PreviewVideo::osdLetterRecord(code, state, width(), height(), nullptr);
     switch (code) {
     case LetterR:
         m_rShown = show;
-        letter = u'R';
-        x1 = centre - half - 3 * cell;
         break;
     case LetterM:
         m_mShown = show;
         m_mState = state != 0;
-        letter = u'M';
-        x1 = centre - half - 2 * cell;
-        if (state == 0)
-            setColour(&record, 0, 255, 0);
         break;
     case LetterI:
         m_iShown = show;
         m_iState = state != 0;
-        letter = u'I';
-        x1 = centre - half - cell;
-        if (state != 1)
-            setColour(&record, 0, 255, 0);
         break;
     case LetterH:
         m_hShown = show;
-        letter = u'H';
-        x1 = centre - half;
         break;
     case LetterP:
         m_pShown = show;
-        letter = u'P';
-        x1 = centre + half;
-        if (state == 0)
-            setColour(&record, 255, 255, 0);
         break;
     case LetterA:
         m_aShown = show;
-        letter = u'A';
-        x1 = centre + half + cell;
-        if (state == 0)
-            setColour(&record, 0, 0, 255);
         break;
     case LetterO:
         m_oShown = show;
-        letter = u'O';
-        x1 = centre + half + 2 * cell;
-        if (state == 0)
-            setColour(&record, 0, 255, 0);
         break;
     default:
         break;
-    }
-    if (letter) {
-        record.text[0] = letter;
-        record.x1 = x1;
-        record.y1 = bottom - 72;
-        record.x2 = code == LetterR ? 2 * x1 + cell - 1 : x1 + cell;
-        record.y2 = bottom - 50;
-    } else {
-        record.x2 = record.y2 = -1;
     }
 
     const KVAdapterHandle connection = m_channel->device ? m_channel->device->handle() : nullptr;
