@@ -1029,6 +1029,17 @@ void tst_Orvik_E2E::devicePageAddsFoundRecorderAndDeletesIt()
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("device-page.png"));
 
+    // Remote configuration, the page's last button, is enabled for a selected device only
+    // once that device is logged in; this is its look while disabled.
+    const auto remoteButton = [&] {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(WId(mainWindow.toULongLong()), 483, 82, 172, 25)
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage remoteDisabled = remoteButton();
+    QVERIFY(!remoteDisabled.isNull());
+
     // Add Online Devices, the page's second button; the search runs as the dialog opens.
     const QString searchTitle = englishText(940);
     QVERIFY(clickIn(mainWindow, 185, 95));
@@ -1066,11 +1077,12 @@ void tst_Orvik_E2E::devicePageAddsFoundRecorderAndDeletesIt()
     QTRY_COMPARE_WITH_TIMEOUT(rows(added),
         QStringList { QStringLiteral("front shop|%1|%2|admin").arg(shop.address).arg(shop.port) }, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(searchTitle).isEmpty() && windowsNamed(addTitle).isEmpty(), 10000);
-    QTest::qWait(2000);
+    // The new row, selected, logs in with the fleet's credentials.
+    QVERIFY(clickIn(mainWindow, 150, 146));
+    QTRY_VERIFY2_WITH_TIMEOUT(remoteButton() != remoteDisabled, "the added recorder did not log in", 20000);
     saveScreenshot(screenNow(), QStringLiteral("device-added.png"));
 
-    // Delete: select the row, the page's fourth button, and yes to the question.
-    QVERIFY(clickIn(mainWindow, 150, 146));
+    // Delete: the page's fourth button for the selected row, and yes to the question.
     QVERIFY(clickIn(mainWindow, 390, 95));
     const QString question = waitForNamed(searchTitle);
     QVERIFY2(!question.isEmpty(), "the delete question did not appear");
@@ -1108,18 +1120,81 @@ void tst_Orvik_E2E::playbackPagePlaysTodayAndAsksAtExit()
     QVERIFY(!mainWindow.isEmpty());
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
 
-    // View menu: its last entries are playback, then local recording, local playback and the
-    // map; End and three steps up reach playback.
+    // View menu: playback is its seventh line (three sizes, a separator, control panel, live
+    // view), each line 22 pixels high below the menu bar.
     QVERIFY(clickIn(mainWindow, kViewMenu.x(), kViewMenu.y()));
-    QTest::qWait(300);
+    QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("playback-menu.png"));
-    QVERIFY(key(QStringLiteral("End")));
-    for (int step = 0; step < 3; ++step)
-        QVERIFY(key(QStringLiteral("Up")));
-    QVERIFY(key(QStringLiteral("Return")));
-    QTest::qWait(2000);
+    QVERIFY(clickIn(mainWindow, 178, 142));
+    QTest::qWait(1500);
     saveScreenshot(screenNow(), QStringLiteral("playback-page.png"));
-    QVERIFY(program.state() == QProcess::Running);
+
+    // The channel tree, 18 pixels a line: the group opened by its arrow, then the first
+    // recorder by its own, and its first channel ticked.
+    QVERIFY(clickIn(mainWindow, 11, 110));
+    QTest::qWait(500);
+    QVERIFY(clickIn(mainWindow, 29, 128));
+    QTest::qWait(500);
+    QVERIFY(clickIn(mainWindow, 72, 146));
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("playback-ticked.png"));
+
+    // What the page shows, in the window's own coordinates.
+    const auto page = [&] {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(WId(mainWindow.toULongLong()))
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    // Green recording bars on the ruler's first row.
+    const auto rulerHasBars = [&] {
+        const QImage shown = page();
+        for (int x = 290; x < 1020; x += 2) {
+            const QColor pixel = shown.pixelColor(x, 592);
+            if (pixel.green() > 120 && pixel.red() < 100 && pixel.blue() < 100)
+                return true;
+        }
+        return false;
+    };
+    // A picture in the first tile: its middle is no longer the empty tile's flat grey.
+    const auto firstTilePlays = [&] {
+        const QImage shown = page();
+        const QColor empty = shown.pixelColor(210, 215);
+        int differing = 0;
+        for (int y = 100; y < 300; y += 10) {
+            for (int x = 215; x < 600; x += 10)
+                differing += shown.pixelColor(x, y) != empty ? 1 : 0;
+        }
+        return differing > 100;
+    };
+    QVERIFY(!rulerHasBars());
+    QVERIFY(!firstTilePlays());
+
+    // Search, under the calendar (today is already chosen), then play.
+    QVERIFY(clickIn(mainWindow, 104, 727));
+    QTRY_VERIFY2_WITH_TIMEOUT(rulerHasBars(), "today's search put no bars on the ruler", 20000);
+    saveScreenshot(screenNow(), QStringLiteral("playback-searched.png"));
+    QVERIFY(clickIn(mainWindow, 413, 708));
+    QTRY_VERIFY2_WITH_TIMEOUT(firstTilePlays(), "the first tile shows no picture", 20000);
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("playback-playing.png"));
+
+    // The close button asks about the running playback; yes ends the client in order.
+    const int width = output(xdotool(), { QStringLiteral("getwindowgeometry"), mainWindow })
+                          .section(QStringLiteral("Geometry: "), 1)
+                          .section(QLatin1Char('x'), 0, 0)
+                          .toInt();
+    QVERIFY(width > 100);
+    QVERIFY(clickIn(mainWindow, width - 12, 14));
+    const QString question = waitForNamed(englishText(1622));
+    QVERIFY2(!question.isEmpty(), "the exit question did not appear");
+    QTest::qWait(300);
+    saveScreenshot(screenNow(), QStringLiteral("playback-exit-question.png"));
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question }));
+    QVERIFY(key(QStringLiteral("Return")));
+    QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
 }
 // --- end of remote playback page --------------------------------------------------------
 
