@@ -856,6 +856,31 @@ QVariant storedSetting(const QString& path, const QString& key)
     return QSettings(path, QSettings::IniFormat).value(key);
 }
 
+// A part of a window as it looks now (window coordinates).
+QImage windowPart(const QString& window, const QRect& part)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(WId(window.toULongLong()), part.x(), part.y(), part.width(), part.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Waits, bounded, until a part of a window no longer looks as it did.
+bool waitForChange(const QString& window, const QRect& part, const QImage& before, int timeout = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeout) {
+        if (windowPart(window, part) != before)
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+// The main window's tab strip, which gains a tab for every page opened.
+constexpr QRect kTabStrip(170, 34, 490, 38);
+
 // The titles of the main window's menu bar, where a user clicks them (window coordinates).
 constexpr QPoint kControlMenu(90, 8);
 constexpr QPoint kViewMenu(141, 8);
@@ -1029,17 +1054,6 @@ void tst_Orvik_E2E::devicePageAddsFoundRecorderAndDeletesIt()
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("device-page.png"));
 
-    // Remote configuration, the page's last button, is enabled for a selected device only
-    // once that device is logged in; this is its look while disabled.
-    const auto remoteButton = [&] {
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(WId(mainWindow.toULongLong()), 483, 82, 172, 25)
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    };
-    const QImage remoteDisabled = remoteButton();
-    QVERIFY(!remoteDisabled.isNull());
-
     // Add Online Devices, the page's second button; the search runs as the dialog opens.
     const QString searchTitle = englishText(940);
     QVERIFY(clickIn(mainWindow, 185, 95));
@@ -1077,6 +1091,13 @@ void tst_Orvik_E2E::devicePageAddsFoundRecorderAndDeletesIt()
     QTRY_COMPARE_WITH_TIMEOUT(rows(added),
         QStringList { QStringLiteral("front shop|%1|%2|admin").arg(shop.address).arg(shop.port) }, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(searchTitle).isEmpty() && windowsNamed(addTitle).isEmpty(), 10000);
+    // Remote configuration, the page's last button, is enabled for a selected device only
+    // once that device is logged in. Nothing is selected yet: this is its disabled look.
+    const QRect remoteButtonArea(483, 82, 172, 25);
+    const auto remoteButton = [&] { return windowPart(mainWindow, remoteButtonArea); };
+    QTest::qWait(500);
+    const QImage remoteDisabled = remoteButton();
+    QVERIFY(!remoteDisabled.isNull());
     // The new row, selected, logs in with the fleet's credentials.
     QVERIFY(clickIn(mainWindow, 150, 146));
     QTRY_VERIFY2_WITH_TIMEOUT(remoteButton() != remoteDisabled, "the added recorder did not log in", 20000);
@@ -1125,8 +1146,10 @@ void tst_Orvik_E2E::playbackPagePlaysTodayAndAsksAtExit()
     QVERIFY(clickIn(mainWindow, kViewMenu.x(), kViewMenu.y()));
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("playback-menu.png"));
+    const QImage tabs = windowPart(mainWindow, kTabStrip);
     QVERIFY(clickIn(mainWindow, 178, 142));
-    QTest::qWait(1500);
+    QVERIFY2(waitForChange(mainWindow, kTabStrip, tabs), "the playback page did not open");
+    QTest::qWait(1000);
     saveScreenshot(screenNow(), QStringLiteral("playback-page.png"));
 
     // The channel tree, 18 pixels a line: the group opened by its arrow, then the first
@@ -1233,13 +1256,20 @@ void tst_Orvik_E2E::openPagesComeBackAfterRestart()
     QVERIFY(!mainWindow.isEmpty());
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
     QTest::qWait(500);
-    // Live view from the control panel, back to the control panel's tab, then the log.
+    // Live view from the control panel, back to the control panel's tab, then the log; each
+    // step waits until the tab strip shows it.
+    QImage tabs = windowPart(mainWindow, kTabStrip);
     QVERIFY(clickIn(mainWindow, 108, 148));
-    QTest::qWait(1500);
+    QVERIFY2(waitForChange(mainWindow, kTabStrip, tabs), "live view did not open");
+    QTest::qWait(500);
+    tabs = windowPart(mainWindow, kTabStrip);
     QVERIFY(clickIn(mainWindow, 70, 51));
-    QTest::qWait(800);
+    QVERIFY2(waitForChange(mainWindow, kTabStrip, tabs), "the control panel did not come to the front");
+    QTest::qWait(500);
+    tabs = windowPart(mainWindow, kTabStrip);
     QVERIFY(clickIn(mainWindow, 462, 148));
-    QTest::qWait(1500);
+    QVERIFY2(waitForChange(mainWindow, kTabStrip, tabs), "the log page did not open");
+    QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("layout-before.png"));
     closeWithYes(program, mainWindow);
     QList<int> saved = savedViewTypes(layoutPath);
