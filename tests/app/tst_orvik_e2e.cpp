@@ -187,6 +187,10 @@ private Q_SLOTS:
     void blankLanguageFileStillShowsEnglish();
     void operatorSeesOnlyWhatWasGranted();
     void mainWindowReachesLiveViewAndClosesCleanly();
+    void settingsDialogKeepsDiskSpaceLimitAcrossRestart();
+    void devicePageAddsFoundRecorderAndDeletesIt();
+    void playbackPagePlaysTodayAndAsksAtExit();
+    void openPagesComeBackAfterRestart();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -822,6 +826,469 @@ void tst_Orvik_E2E::mainWindowReachesLiveViewAndClosesCleanly()
         QStringList { QStringLiteral("2|") + userId });
 }
 // --- end of main window -----------------------------------------------------------------
+
+// --- Local settings dialog --------------------------------------------------------------
+namespace {
+
+// Moves the pointer to a point of a window (its own coordinates) and clicks there.
+bool clickIn(const QString& window, int x, int y, int count = 1)
+{
+    const QString tool = xdotool();
+    if (QProcess::execute(tool,
+            { QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
+                QString::number(y) })
+        != 0)
+        return false;
+    return QProcess::execute(tool,
+               { QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
+                   QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1") })
+        == 0;
+}
+
+QImage screenNow()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The settings file read afresh, as the next start reads it.
+QVariant storedSetting(const QString& path, const QString& key)
+{
+    return QSettings(path, QSettings::IniFormat).value(key);
+}
+
+// A part of a window as it looks now (window coordinates).
+QImage windowPart(const QString& window, const QRect& part)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(WId(window.toULongLong()), part.x(), part.y(), part.width(), part.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Waits, bounded, until a part of a window no longer looks as it did.
+bool waitForChange(const QString& window, const QRect& part, const QImage& before, int timeout = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeout) {
+        if (windowPart(window, part) != before)
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+// The main window's tab strip, which gains a tab for every page opened.
+constexpr QRect kTabStrip(170, 34, 490, 38);
+
+// The titles of the main window's menu bar, where a user clicks them (window coordinates).
+constexpr QPoint kControlMenu(90, 8);
+constexpr QPoint kViewMenu(141, 8);
+
+} // namespace
+
+// The system configuration of the Control menu opens the local settings dialog; on its file
+// page a new disk-space limit is typed and saved, and the next start shows it again.
+void tst_Orvik_E2E::settingsDialogKeepsDiskSpaceLimitAcrossRestart()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    seedAutoLoginSuperUser();
+    const QString title = englishText(1322);
+    QVERIFY(!title.isEmpty());
+    const QString limitKey = QStringLiteral("file/DiskFree");
+    QVERIFY(storedSetting(settingsPath(), limitKey).toInt() != 750);
+
+    // Opens the dialog from the menu and shows its file page; returns the dialog's window.
+    const auto openFilePage = [&](QProcess& program) -> QString {
+        if (waitForWindow(program, QSize(900, 650)).isNull())
+            return QString();
+        QElapsedTimer timer;
+        timer.start();
+        while (windowsNamed(QStringLiteral("Orvik")).size() != 1 && timer.elapsed() < 10000)
+            QTest::qWait(100);
+        const QStringList mains = windowsNamed(QStringLiteral("Orvik"));
+        if (mains.size() != 1)
+            return QString();
+        send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mains.first() });
+        // Control menu: lock, switch user, then (past the separator) system configuration.
+        timer.restart();
+        while (windowsNamed(title).isEmpty() && timer.elapsed() < 20000) {
+            clickIn(mains.first(), kControlMenu.x(), kControlMenu.y());
+            QTest::qWait(300);
+            for (int step = 0; step < 3; ++step)
+                key(QStringLiteral("Down"));
+            key(QStringLiteral("Return"));
+            for (int wait = 0; wait < 20 && windowsNamed(title).isEmpty(); ++wait)
+                QTest::qWait(100);
+        }
+        const QStringList dialogs = windowsNamed(title);
+        if (dialogs.size() != 1)
+            return QString();
+        // The page list on the left, below the dialog's 30-pixel title bar: File is second.
+        clickIn(dialogs.first(), 51, 84);
+        QTest::qWait(300);
+        return dialogs.first();
+    };
+
+    QProcess program;
+    startProgram(program);
+    auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString dialog = openFilePage(program);
+    QVERIFY2(!dialog.isEmpty(), "the local settings dialog did not open from the menu");
+    saveScreenshot(screenNow(), QStringLiteral("settings-file-page.png"));
+
+    // The limit field right of the switch: select what it holds, type the new limit, Save.
+    QVERIFY(clickIn(dialog, 471, 273, 3));
+    QVERIFY(key(QStringLiteral("ctrl+a")));
+    QVERIFY(typeText(QStringLiteral("750")));
+    QVERIFY(clickIn(dialog, 747, 568));
+    QTRY_COMPARE_WITH_TIMEOUT(storedSetting(settingsPath(), limitKey).toInt(), 750, 10000);
+    saveScreenshot(screenNow(), QStringLiteral("settings-saved.png"));
+
+    // Closed in order, the program keeps the value: the next start reads it back.
+    stopProgram(program);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(storedSetting(settingsPath(), limitKey).toInt(), 750);
+
+    QProcess next;
+    startProgram(next);
+    auto stopNext = qScopeGuard([&] { stopProgram(next); });
+    const QString reopened = openFilePage(next);
+    QVERIFY2(!reopened.isEmpty(), "the local settings dialog did not open again");
+    saveScreenshot(screenNow(), QStringLiteral("settings-reopened.png"));
+    QCOMPARE(storedSetting(settingsPath(), limitKey).toInt(), 750);
+    QVERIFY(next.state() == QProcess::Running);
+}
+// --- end of local settings dialog -------------------------------------------------------
+
+// --- Device page ------------------------------------------------------------------------
+namespace {
+
+// Writes a layout file that opens the control panel and, as the current tab, one more page
+// in the main window, as a previous run leaves it.
+void writeLayout(const QString& path, int viewType)
+{
+    QSettings layout(path, QSettings::IniFormat);
+    layout.clear();
+    layout.beginWriteArray(QStringLiteral("window_status"), 1);
+    layout.setArrayIndex(0);
+    layout.setValue(QStringLiteral("windowGeometry"), QRect(128, 16, 1024, 768));
+    layout.setValue(QStringLiteral("isFullScreen"), false);
+    layout.setValue(QStringLiteral("isCurWindow"), true);
+    layout.setValue(QStringLiteral("isMainWindow"), true);
+    layout.setValue(QStringLiteral("maxTabIndex"), 1);
+    layout.beginWriteArray(QStringLiteral("view_status"), 2);
+    for (int view = 0; view < 2; ++view) {
+        layout.setArrayIndex(view);
+        layout.setValue(QStringLiteral("isCurView"), view == 1);
+        layout.setValue(QStringLiteral("viewType"), view == 0 ? 0 : viewType);
+        layout.setValue(QStringLiteral("order"), view);
+        layout.beginWriteArray(QStringLiteral("mainview_status"), 0);
+        layout.endArray();
+        layout.beginWriteArray(QStringLiteral("Emap_status"), 0);
+        layout.endArray();
+    }
+    layout.endArray();
+    layout.endArray();
+}
+
+// The page kinds of the main window's tabs as the layout file holds them.
+QList<int> savedViewTypes(const QString& path)
+{
+    QSettings layout(path, QSettings::IniFormat);
+    QList<int> kinds;
+    const int windows = layout.beginReadArray(QStringLiteral("window_status"));
+    for (int window = 0; window < windows; ++window) {
+        layout.setArrayIndex(window);
+        if (!layout.value(QStringLiteral("isMainWindow")).toBool())
+            continue;
+        const int views = layout.beginReadArray(QStringLiteral("view_status"));
+        for (int view = 0; view < views; ++view) {
+            layout.setArrayIndex(view);
+            kinds.append(layout.value(QStringLiteral("viewType")).toInt());
+        }
+        layout.endArray();
+    }
+    layout.endArray();
+    return kinds;
+}
+
+// Waits for a visible window with this title; its id, or empty.
+QString waitForNamed(const QString& title, int timeout = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeout) {
+        const QStringList found = windowsNamed(title);
+        if (found.size() == 1)
+            return found.first();
+        QTest::qWait(100);
+    }
+    return QString();
+}
+
+constexpr int kDeviceView = 6;
+
+} // namespace
+
+// The device page, as the saved layout reopens it: Add Online Devices finds the demo fleet,
+// the first recorder is added with the fleet's credentials and logs in; Delete removes it.
+void tst_Orvik_E2E::devicePageAddsFoundRecorderAndDeletesIt()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    const QList<FleetRecorder> fleet = fleetRecorders();
+    QVERIFY(!fleet.isEmpty());
+    seedAutoLoginSuperUser();
+    writeLayout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")), kDeviceView);
+    QVERIFY(rows(QStringLiteral("SELECT ID FROM TDevice")).isEmpty());
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
+    const QString mainWindow = waitForNamed(QStringLiteral("Orvik"));
+    QVERIFY(!mainWindow.isEmpty());
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("device-page.png"));
+
+    // Add Online Devices, the page's second button; the search runs as the dialog opens.
+    const QString searchTitle = englishText(940);
+    QVERIFY(clickIn(mainWindow, 185, 95));
+    const QString search = waitForNamed(searchTitle);
+    QVERIFY2(!search.isEmpty(), "the LAN search did not open");
+    // The first found recorder (the list's first row, below the dialog's title bar), then
+    // Add Selected; the search may still be filling the list, so both are tried again.
+    const QString addTitle = englishText(933);
+    QElapsedTimer timer;
+    timer.start();
+    while (windowsNamed(addTitle).isEmpty() && timer.elapsed() < 30000) {
+        clickIn(search, 150, 71);
+        QTest::qWait(300);
+        if (timer.elapsed() < 1000)
+            saveScreenshot(screenNow(), QStringLiteral("device-search.png"));
+        clickIn(search, 591, 493);
+        for (int wait = 0; wait < 10 && windowsNamed(addTitle).isEmpty(); ++wait)
+            QTest::qWait(100);
+    }
+    const QString add = waitForNamed(addTitle, 1000);
+    QVERIFY2(!add.isEmpty(), "the add dialog did not follow the search");
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), add }));
+    // The name field has the focus; address and port came from the search and are locked.
+    QVERIFY(typeText(QStringLiteral("front shop")));
+    QVERIFY(key(QStringLiteral("Tab")));
+    QVERIFY(typeText(QStringLiteral("admin")));
+    QVERIFY(key(QStringLiteral("Tab")));
+    QVERIFY(typeText(QStringLiteral("shop1234")));
+    QTest::qWait(300);
+    saveScreenshot(screenNow(), QStringLiteral("device-add.png"));
+    QVERIFY(key(QStringLiteral("Return")));
+
+    const FleetRecorder& shop = fleet.first();
+    const QString added = QStringLiteral("SELECT Name, Address, Port, User FROM TDevice");
+    QTRY_COMPARE_WITH_TIMEOUT(rows(added),
+        QStringList { QStringLiteral("front shop|%1|%2|admin").arg(shop.address).arg(shop.port) }, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(searchTitle).isEmpty() && windowsNamed(addTitle).isEmpty(), 10000);
+    // Remote configuration, the page's last button, is enabled for a selected device only
+    // once that device is logged in. Nothing is selected yet: this is its disabled look.
+    const QRect remoteButtonArea(483, 82, 172, 25);
+    const auto remoteButton = [&] { return windowPart(mainWindow, remoteButtonArea); };
+    QTest::qWait(500);
+    const QImage remoteDisabled = remoteButton();
+    QVERIFY(!remoteDisabled.isNull());
+    // The new row, selected, logs in with the fleet's credentials.
+    QVERIFY(clickIn(mainWindow, 150, 146));
+    QTRY_VERIFY2_WITH_TIMEOUT(remoteButton() != remoteDisabled, "the added recorder did not log in", 20000);
+    saveScreenshot(screenNow(), QStringLiteral("device-added.png"));
+
+    // Delete: the page's fourth button for the selected row, and yes to the question.
+    QVERIFY(clickIn(mainWindow, 390, 95));
+    const QString question = waitForNamed(searchTitle);
+    QVERIFY2(!question.isEmpty(), "the delete question did not appear");
+    saveScreenshot(screenNow(), QStringLiteral("device-delete-question.png"));
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question }));
+    QVERIFY(key(QStringLiteral("Return")));
+    QTRY_VERIFY_WITH_TIMEOUT(rows(QStringLiteral("SELECT ID FROM TDevice")).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(searchTitle).isEmpty(), 5000);
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("device-deleted.png"));
+    QVERIFY(program.state() == QProcess::Running);
+}
+// --- end of device page -----------------------------------------------------------------
+
+// --- Remote playback page ---------------------------------------------------------------
+// With the demo fleet placed in its group, the View menu opens remote playback; a channel is
+// ticked, today searched and played; closing the client asks about the running playback.
+void tst_Orvik_E2E::playbackPagePlaysTodayAndAsksAtExit()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    QProcess tool;
+    tool.setProcessEnvironment(userEnvironment());
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(QStringLiteral(KV_DEMO_TOOL), { QStringLiteral(KV_PROGRAM) });
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 0);
+    seedAutoLoginSuperUser();
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
+    const QString mainWindow = waitForNamed(QStringLiteral("Orvik"));
+    QVERIFY(!mainWindow.isEmpty());
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+
+    // View menu: playback is its seventh line (three sizes, a separator, control panel, live
+    // view), each line 22 pixels high below the menu bar.
+    QVERIFY(clickIn(mainWindow, kViewMenu.x(), kViewMenu.y()));
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("playback-menu.png"));
+    const QImage tabs = windowPart(mainWindow, kTabStrip);
+    QVERIFY(clickIn(mainWindow, 178, 142));
+    QVERIFY2(waitForChange(mainWindow, kTabStrip, tabs), "the playback page did not open");
+    QTest::qWait(1000);
+    saveScreenshot(screenNow(), QStringLiteral("playback-page.png"));
+
+    // The channel tree, 18 pixels a line: the group opened by its arrow, then the first
+    // recorder by its own, and its first channel ticked.
+    QVERIFY(clickIn(mainWindow, 11, 110));
+    QTest::qWait(500);
+    QVERIFY(clickIn(mainWindow, 29, 128));
+    QTest::qWait(500);
+    QVERIFY(clickIn(mainWindow, 72, 146));
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("playback-ticked.png"));
+
+    // What the page shows, in the window's own coordinates.
+    const auto page = [&] {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(WId(mainWindow.toULongLong()))
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    // Green recording bars on the ruler's first row.
+    const auto rulerHasBars = [&] {
+        const QImage shown = page();
+        for (int x = 290; x < 1020; x += 2) {
+            const QColor pixel = shown.pixelColor(x, 592);
+            if (pixel.green() > 120 && pixel.red() < 100 && pixel.blue() < 100)
+                return true;
+        }
+        return false;
+    };
+    // A picture in the first tile: its middle is no longer the empty tile's flat grey.
+    const auto firstTilePlays = [&] {
+        const QImage shown = page();
+        const QColor empty = shown.pixelColor(210, 215);
+        int differing = 0;
+        for (int y = 100; y < 300; y += 10) {
+            for (int x = 215; x < 600; x += 10)
+                differing += shown.pixelColor(x, y) != empty ? 1 : 0;
+        }
+        return differing > 100;
+    };
+    QVERIFY(!rulerHasBars());
+    QVERIFY(!firstTilePlays());
+
+    // Search, under the calendar (today is already chosen), then play.
+    QVERIFY(clickIn(mainWindow, 104, 727));
+    QTRY_VERIFY2_WITH_TIMEOUT(rulerHasBars(), "today's search put no bars on the ruler", 20000);
+    saveScreenshot(screenNow(), QStringLiteral("playback-searched.png"));
+    QVERIFY(clickIn(mainWindow, 413, 708));
+    QTRY_VERIFY2_WITH_TIMEOUT(firstTilePlays(), "the first tile shows no picture", 20000);
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("playback-playing.png"));
+
+    // The close button asks about the running playback; yes ends the client in order.
+    const int width = output(xdotool(), { QStringLiteral("getwindowgeometry"), mainWindow })
+                          .section(QStringLiteral("Geometry: "), 1)
+                          .section(QLatin1Char('x'), 0, 0)
+                          .toInt();
+    QVERIFY(width > 100);
+    QVERIFY(clickIn(mainWindow, width - 12, 14));
+    const QString question = waitForNamed(englishText(1622));
+    QVERIFY2(!question.isEmpty(), "the exit question did not appear");
+    QTest::qWait(300);
+    saveScreenshot(screenNow(), QStringLiteral("playback-exit-question.png"));
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question }));
+    QVERIFY(key(QStringLiteral("Return")));
+    QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+// --- end of remote playback page --------------------------------------------------------
+
+// --- Layout restart ---------------------------------------------------------------------
+// Live view and the log page opened as tabs come back, with the log page in front, when the
+// client is closed and started again.
+void tst_Orvik_E2E::openPagesComeBackAfterRestart()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    seedAutoLoginSuperUser();
+    const QString layoutPath = m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini"));
+    const QString questionTitle = englishText(1622);
+
+    // Closes the client from the title bar's close button and answers yes.
+    const auto closeWithYes = [&](QProcess& program, const QString& window) {
+        const int width = output(xdotool(), { QStringLiteral("getwindowgeometry"), window })
+                              .section(QStringLiteral("Geometry: "), 1)
+                              .section(QLatin1Char('x'), 0, 0)
+                              .toInt();
+        QVERIFY(width > 100);
+        QVERIFY(clickIn(window, width - 12, 14));
+        const QString question = waitForNamed(questionTitle);
+        QVERIFY2(!question.isEmpty(), "the exit question did not appear");
+        QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question }));
+        QVERIFY(key(QStringLiteral("Return")));
+        QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
+        QCOMPARE(program.exitCode(), 0);
+    };
+
+    QProcess program;
+    startProgram(program);
+    auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
+    const QString mainWindow = waitForNamed(QStringLiteral("Orvik"));
+    QVERIFY(!mainWindow.isEmpty());
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    QTest::qWait(500);
+    // Live view from the control panel, back to the control panel's tab, then the log; each
+    // step waits until the tab strip shows it.
+    QImage tabs = windowPart(mainWindow, kTabStrip);
+    QVERIFY(clickIn(mainWindow, 108, 148));
+    QVERIFY2(waitForChange(mainWindow, kTabStrip, tabs), "live view did not open");
+    QTest::qWait(500);
+    tabs = windowPart(mainWindow, kTabStrip);
+    QVERIFY(clickIn(mainWindow, 70, 51));
+    QVERIFY2(waitForChange(mainWindow, kTabStrip, tabs), "the control panel did not come to the front");
+    QTest::qWait(500);
+    tabs = windowPart(mainWindow, kTabStrip);
+    QVERIFY(clickIn(mainWindow, 462, 148));
+    QVERIFY2(waitForChange(mainWindow, kTabStrip, tabs), "the log page did not open");
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("layout-before.png"));
+    closeWithYes(program, mainWindow);
+    QList<int> saved = savedViewTypes(layoutPath);
+    QVERIFY2(saved.contains(1) && saved.contains(4), qPrintable(QString::number(saved.size())));
+
+    QProcess next;
+    startProgram(next);
+    auto stopNext = qScopeGuard([&] { stopProgram(next); });
+    QVERIFY2(!waitForWindow(next, QSize(900, 650)).isNull(), "the main window did not come back");
+    const QString restored = waitForNamed(QStringLiteral("Orvik"));
+    QVERIFY(!restored.isEmpty());
+    QTest::qWait(1500);
+    saveScreenshot(screenNow(), QStringLiteral("layout-restored.png"));
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), restored }));
+    closeWithYes(next, restored);
+    // What the second run saved is what it restored.
+    QCOMPARE(savedViewTypes(layoutPath), saved);
+}
+// --- end of layout restart --------------------------------------------------------------
 
 int main(int argc, char** argv)
 {
