@@ -188,7 +188,14 @@ bool KVAlarmConfigModelMng::deleteStrategy(int row)
         showText(430);
         return false;
     }
+    // Taking the records out of the list leaves them to us: they go with their strategy.
+    QList<KVAlarmConfig*> taken;
+    for (KVAlarmConfig* config : std::as_const(configs)) {
+        if (config->StrategyID == strategy->ID)
+            taken.append(config);
+    }
     removeStrategyConfigs(strategy);
+    qDeleteAll(taken);
     strategies.removeAt(row);
     delete strategy;
     return true;

@@ -123,6 +123,9 @@ Window_Main::~Window_Main()
         KVViewPages::setInstance(nullptr);
     // The workers must not outlive the window that quit them.
     m_pWorkers->joinAll();
+    // The picture viewer has no parent (it is a window of its own) and lives as long as this one.
+    delete m_pPictureDialog;
+    m_pPictureDialog = nullptr;
 }
 
 Window_Main* Window_Main::instance()
@@ -285,7 +288,8 @@ void Window_Main::btnMaxClicked()
     bar->maximised = true;
     static_cast<AlarmDock*>(m_pDock)->contentWidget()->show();
     contentFrame()->layout()->setContentsMargins(0, 0, 0, 0);
-    addPage(m_pDock, QIcon(Model_ServiceLocator::iconPath(QStringLiteral("mainview"))), KVLanguage::text(TextAlarmTab));
+    addPage(m_pDock, QIcon(Model_ServiceLocator::iconPath(QStringLiteral("mainview"))),
+        KVLanguage::text(TextAlarmTab));
 }
 
 void Window_Main::btnHideClicked(bool hidden)
@@ -370,7 +374,8 @@ void Window_Main::closeEvent(QCloseEvent* event)
     if (playbackRuns)
         KvMainShutdown::step("stop playback", [playback] { KvPageKinds::stopRunning(playback); });
     if (localPlaybackRuns)
-        KvMainShutdown::step("stop local playback", [localPlayback] { KvPageKinds::stopRunning(localPlayback); });
+        KvMainShutdown::step(
+            "stop local playback", [localPlayback] { KvPageKinds::stopRunning(localPlayback); });
     Q_EMIT recordStop();
     KvMainShutdown::stopRecordings();
     KvMainShutdown::stopAlarmActions();

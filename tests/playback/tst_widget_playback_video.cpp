@@ -983,9 +983,11 @@ void tst_Widget_Playback_Video::tooLongPathIsRefused()
     Fake::clearCalls();
 
     tile->capture();
-    QVERIFY(notesContain(takeNotes(), KVLanguage::text(1951)));
+    QStringList notes = takeNotes();
+    QVERIFY2(notesContain(notes, KVLanguage::text(1951)), qPrintable(notes.join(QLatin1Char('|'))));
     tile->record();
-    QVERIFY(notesContain(takeNotes(), KVLanguage::text(1951)));
+    notes = takeNotes();
+    QVERIFY2(notesContain(notes, KVLanguage::text(1951)), qPrintable(notes.join(QLatin1Char('|'))));
     QVERIFY(!tile->isRecording());
     QVERIFY(Fake::callsOf(QStringLiteral("QKVAdapterCapture")).isEmpty());
     QVERIFY(Fake::callsOf(QStringLiteral("QKVAdapterStartlocalrecordEx")).isEmpty());
