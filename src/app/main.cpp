@@ -18,6 +18,7 @@
 #include "devices/devmsgdistributor.h"
 #include "devices/kvdevicesmodel.h"
 #include "devices/kvgroupsmodel.h"
+#include "emap/kvemapsmodel.h"
 #include "log/kvlog.h"
 #include "log/kvlogdevicelistlog.h"
 #include "log/kvlogtimer.h"
@@ -75,6 +76,7 @@ void registerServices()
     KVDevicesModel::registerService();
     KVGroupsModel::registerService();
     Model_Alarms::registerService();
+    KVEMapsModel::registerService();
 }
 
 void applyStyleSheet(QApplication& app)
