@@ -21,6 +21,7 @@
 #include "log/kvlog.h"
 #include "log/kvlogdevicelistlog.h"
 #include "log/kvlogtimer.h"
+#include "localrecord/kvrecordschemodelmanager.h"
 #include "log/kvlogwriter.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "platform/crash/minidumper.h"
@@ -220,6 +221,8 @@ int main(int argc, char** argv)
     stepDone("main window made");
     app.setMainWindow(mainWindow.get());
     locator->setMainWindow(mainWindow.get());
+    // The record schedules, once the group tree is loaded: the tree's channels get their links.
+    KVRecordScheModelManager::instance();
     mainWindow->setObjectName(QStringLiteral("mainwindow"));
     mainWindow->setWindowIcon(QIcon(KVAppInfo::windowIconPath()));
     mainWindow->setWindowTitle(KVAppInfo::appName());

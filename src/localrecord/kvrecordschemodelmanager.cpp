@@ -77,6 +77,8 @@ KVRecordScheModelManager* KVRecordScheModelManager::instance()
     // Made once even when the GUI thread and the recorder's thread meet here.
     static KVRecordScheModelManager* const manager = [] {
         auto* created = new KVRecordScheModelManager;
+        // The tree links its channels through the service while the load hands it the rows.
+        installRecordScheduleService(created);
         created->load();
         return created;
     }();

@@ -22,7 +22,8 @@ class KVRecordScheModelManager : public QObject
 {
     Q_OBJECT
 public:
-    // Created, and loaded, by the first call; lives until the process ends.
+    // Created by the first call, which installs the group tree's record service and loads;
+    // lives until the process ends.
     static KVRecordScheModelManager* instance();
     // Only managers made for tests are ever destroyed.
     ~KVRecordScheModelManager() override;

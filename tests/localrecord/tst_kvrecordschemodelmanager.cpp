@@ -3,6 +3,7 @@
 #include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
+#include "devices/kvgrouptreerecordservice.h"
 #include "localrecord/kvlocalrecordschedule.h"
 #include "localrecord/kvrecordschemodelmanager.h"
 #include "widgets/model_msghelper.h"
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void refusedDayRowIsWrittenAtExit();
     void loadLinksByWholeId();
     void replacingDayRowsNeverShowsAFreedRow();
+    void treeServiceWritesScheduleRows();
 
 private:
     static bool exec(const QString& statement);
@@ -215,6 +217,39 @@ void tst_KVRecordScheModelManager::replacingDayRowsNeverShowsAFreedRow()
     QCOMPARE(emptySets.load(), 0);
     QVERIFY(passes.load() > 0);
     manager->removeStrategyTimes(strategyId);
+}
+
+void tst_KVRecordScheModelManager::treeServiceWritesScheduleRows()
+{
+    std::unique_ptr<KVRecordScheModelManager> manager(KVRecordScheModelManager::createForTest());
+    installRecordScheduleService(manager.get());
+    KVGroupTreeRecordService* service = KVGroupTreeRecordService::instance();
+    QVERIFY(service);
+    QCOMPARE(service->recorderMutex(), &manager->recordMutex);
+
+    KVLocalRecordStrategy strategy;
+    strategy.ID = (qint64(1) << 33) + 1;
+    auto* channel = reinterpret_cast<KVGroupChannel*>(quintptr(0x10));
+    service->addToStrategy(&strategy, channel);
+    service->addToStrategy(&strategy, channel);
+    QCOMPARE(strategy.channels.size(), 1);
+    service->removeFromStrategy(&strategy, channel);
+    QVERIFY(strategy.channels.isEmpty());
+    QCOMPARE(service->strategyId(&strategy), strategy.ID);
+
+    QVERIFY(exec(QStringLiteral("PRAGMA foreign_keys = OFF")));
+    QVERIFY(service->insertSchedule(11, strategy.ID, true, true));
+    QVERIFY(service->deleteAllSchedules());
+    QVERIFY(service->insertSchedule(12, strategy.ID, false, true));
+    const QList<KVLocalRecordSchedule*> rows = KVLocalRecordScheduleTable().selectAll();
+    QVERIFY(exec(QStringLiteral("PRAGMA foreign_keys = ON")));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0]->ChannelID, 12);
+    QCOMPARE(rows[0]->StrategyID, strategy.ID);
+    QVERIFY(!rows[0]->IsChecked);
+    qDeleteAll(rows);
+    installRecordScheduleService(nullptr);
+    QVERIFY(!KVGroupTreeRecordService::instance());
 }
 
 QTEST_MAIN(tst_KVRecordScheModelManager)
