@@ -21,6 +21,7 @@
 #include "log/kvlog.h"
 #include "log/kvlogdevicelistlog.h"
 #include "log/kvlogtimer.h"
+#include "localrecord/kvlocalrecordfileinfo.h"
 #include "localrecord/kvrecordschemodelmanager.h"
 #include "log/kvlogwriter.h"
 #include "platform/adapter/qkvosadapter.h"
@@ -76,6 +77,7 @@ void registerServices()
     KVDevicesModel::registerService();
     KVGroupsModel::registerService();
     Model_Alarms::registerService();
+    KVLocalRecordFileInfosMng::registerService();
 }
 
 void applyStyleSheet(QApplication& app)
