@@ -20,9 +20,30 @@ QString timeText(const QDateTime& time)
     return time.isValid() ? time.toString(kTimeFormat) : QString(QLatin1String(""));
 }
 
+// Reads "yyyyMMdd hh:mm:ss" by hand: the general parser costs most of the start-up load of a
+// large table. Anything else (empty, malformed, impossible dates) gives a null time.
 QDateTime timeFromText(const QString& text)
 {
-    return text.isEmpty() ? QDateTime() : QDateTime::fromString(text, kTimeFormat);
+    if (text.size() != 17 || text[8] != u' ' || text[11] != u':' || text[14] != u':')
+        return QDateTime();
+    auto number = [&text](int from, int length, bool* ok) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9') {
+                *ok = false;
+                return 0;
+            }
+            value = value * 10 + int(c - u'0');
+        }
+        return value;
+    };
+    bool ok = true;
+    const QDate date(number(0, 4, &ok), number(4, 2, &ok), number(6, 2, &ok));
+    const QTime time(number(9, 2, &ok), number(12, 2, &ok), number(15, 2, &ok));
+    if (!ok || !date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time);
 }
 
 // A count the library left at zero is no time at all.

@@ -8,11 +8,13 @@
 #include "localrecord/kvrecordschemodelmanager.h"
 #include "widgets/model_msghelper.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QListWidget>
 #include <QMutexLocker>
 #include <QSqlQuery>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -36,8 +38,12 @@ private Q_SLOTS:
     void loadLinksByWholeId();
     void replacingDayRowsNeverShowsAFreedRow();
     void treeServiceWritesScheduleRows();
+    void deleteStrategy_data();
+    void deleteStrategy();
 
 private:
+    // Answers the next modal question with the key given, once it is up.
+    static void answerNextQuestion(Qt::Key key);
     static bool exec(const QString& statement);
     static int rowCount(const QString& table);
 
@@ -250,6 +256,76 @@ void tst_KVRecordScheModelManager::treeServiceWritesScheduleRows()
     qDeleteAll(rows);
     installRecordScheduleService(nullptr);
     QVERIFY(!KVGroupTreeRecordService::instance());
+}
+
+void tst_KVRecordScheModelManager::answerNextQuestion(Qt::Key key)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, key] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            QTest::keyClick(modal, key);
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+void tst_KVRecordScheModelManager::deleteStrategy_data()
+{
+    QTest::addColumn<Qt::Key>("answer");
+    QTest::addColumn<bool>("refuse");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("yes") << Qt::Key_Return << false << true;
+    QTest::newRow("cancel") << Qt::Key_Escape << false << false;
+    QTest::newRow("refused") << Qt::Key_Return << true << false;
+}
+
+void tst_KVRecordScheModelManager::deleteStrategy()
+{
+    QFETCH(Qt::Key, answer);
+    QFETCH(bool, refuse);
+    QFETCH(bool, deleted);
+    std::unique_ptr<KVRecordScheModelManager> manager(KVRecordScheModelManager::createForTest());
+    QListWidget widget;
+    manager->newStrategy(&widget);
+    manager->newStrategy(&widget);
+    QCOMPARE(widget.count(), 2);
+    KVLocalRecordStrategy* doomed = manager->strategyOfItem(widget.item(1));
+    const qint64 doomedId = doomed->ID;
+    auto* day = new KVLocalRecordStrategyTime;
+    day->StrategyID = doomedId;
+    QVERIFY(manager->addStrategyTime(day));
+    widget.setCurrentRow(1);
+    if (refuse) {
+        QVERIFY(exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON TLocalRecordStrategy "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    }
+
+    answerNextQuestion(answer);
+    manager->deleteCurrentStrategy(&widget);
+    // The recorder lock is free again.
+    QVERIFY(manager->recordMutex.tryLock());
+    manager->recordMutex.unlock();
+
+    QCOMPARE(widget.count(), deleted ? 1 : 2);
+    QCOMPARE(manager->listedStrategies().size(), deleted ? 1 : 2);
+    QCOMPARE(rowCount(QStringLiteral("TLocalRecordStrategy")), deleted ? 1 : 2);
+    // The day rows stay (in memory and in the table), under an ID no later strategy gets.
+    QCOMPARE(manager->strategyTimes(doomedId).size(), 1);
+    QCOMPARE(rowCount(QStringLiteral("TLocalRecordStrategyTime")), 1);
+    if (!deleted) {
+        QCOMPARE(widget.item(1), manager->itemOfStrategy(doomed));
+        QCOMPARE(widget.currentRow(), 1);
+    } else {
+        manager->newStrategy(&widget);
+        KVLocalRecordStrategy* later = manager->strategyOfItem(widget.currentItem());
+        QVERIFY(later->ID > doomedId);
+        QVERIFY(manager->strategyTimes(later->ID).isEmpty());
+    }
+    if (refuse)
+        QTRY_VERIFY(!KvTest::visibleNotes().isEmpty());
+    manager->removeStrategyTimes(doomedId);
 }
 
 QTEST_MAIN(tst_KVRecordScheModelManager)
