@@ -19,6 +19,8 @@
 #include "devices/kvdevicesmodel.h"
 #include "devices/kvgroupsmodel.h"
 #include "emap/kvemapsmodel.h"
+#include "localrecord/kvlocalrecordfileinfo.h"
+#include "localrecord/kvrecordschemodelmanager.h"
 #include "log/kvlog.h"
 #include "log/kvlogdevicelistlog.h"
 #include "log/kvlogtimer.h"
@@ -77,6 +79,7 @@ void registerServices()
     KVGroupsModel::registerService();
     Model_Alarms::registerService();
     KVEMapsModel::registerService();
+    KVLocalRecordFileInfosMng::registerService();
 }
 
 void applyStyleSheet(QApplication& app)
@@ -222,6 +225,8 @@ int main(int argc, char** argv)
     stepDone("main window made");
     app.setMainWindow(mainWindow.get());
     locator->setMainWindow(mainWindow.get());
+    // The record schedules, once the group tree is loaded: the tree's channels get their links.
+    KVRecordScheModelManager::instance();
     mainWindow->setObjectName(QStringLiteral("mainwindow"));
     mainWindow->setWindowIcon(QIcon(KVAppInfo::windowIconPath()));
     mainWindow->setWindowTitle(KVAppInfo::appName());

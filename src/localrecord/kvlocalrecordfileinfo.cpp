@@ -1,0 +1,246 @@
+#include "localrecord/kvlocalrecordfileinfo.h"
+
+#include "common/filesearch.h"
+#include "common/model_servicelocator.h"
+#include "devices/kvgroupchannel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMutexLocker>
+#include <QSqlError>
+
+Q_LOGGING_CATEGORY(lcRecordFiles, "kv.localrecord")
+
+namespace {
+const QString kTimeFormat = QStringLiteral("yyyyMMdd hh:mm:ss");
+
+QString timeText(const QDateTime& time)
+{
+    return time.isValid() ? time.toString(kTimeFormat) : QString(QLatin1String(""));
+}
+
+// Reads "yyyyMMdd hh:mm:ss" by hand: the general parser costs most of the start-up load of a
+// large table. Anything else (empty, malformed, impossible dates) gives a null time.
+QDateTime timeFromText(const QString& text)
+{
+    if (text.size() != 17 || text[8] != u' ' || text[11] != u':' || text[14] != u':')
+        return QDateTime();
+    auto number = [&text](int from, int length, bool* ok) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9') {
+                *ok = false;
+                return 0;
+            }
+            value = value * 10 + int(c - u'0');
+        }
+        return value;
+    };
+    bool ok = true;
+    const QDate date(number(0, 4, &ok), number(4, 2, &ok), number(6, 2, &ok));
+    const QTime time(number(9, 2, &ok), number(12, 2, &ok), number(15, 2, &ok));
+    if (!ok || !date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time);
+}
+
+// A count the library left at zero is no time at all.
+QDateTime deviceTime(qint64 microseconds)
+{
+    return microseconds == 0 ? QDateTime() : FileSearch::microsecondsToDateTime(microseconds);
+}
+} // namespace
+
+bool KVLocalRecordFileInfoTable::insert(KVLocalRecordFileInfo* row)
+{
+    if (!row)
+        return false;
+    QSqlQuery& query = m_db.query();
+    query.prepare(QStringLiteral("INSERT INTO TLocalRecordFileInfo (GroupDevId, ChannelId, filePath ,SaveTime,StartTime,"
+                                 "EndTime) VALUES(?, ?, ?, ?, ?, ?)"));
+    query.addBindValue(row->GroupDevId);
+    query.addBindValue(row->ChannelId);
+    query.addBindValue(row->filePath);
+    query.addBindValue(timeText(row->SaveTime));
+    query.addBindValue(timeText(row->StartTime));
+    query.addBindValue(timeText(row->EndTime));
+    if (!query.exec()) {
+        qCWarning(lcRecordFiles) << "insert record file:" << query.lastError().text();
+        return false;
+    }
+    row->ID = query.lastInsertId().toLongLong();
+    return true;
+}
+
+bool KVLocalRecordFileInfoTable::updateTimes(KVLocalRecordFileInfo* row)
+{
+    if (!row)
+        return false;
+    QSqlQuery& query = m_db.query();
+    query.prepare(QStringLiteral("UPDATE  TLocalRecordFileInfo set StartTime = ?,EndTime = ? WHERE ID = ?;"));
+    query.addBindValue(timeText(row->StartTime));
+    query.addBindValue(timeText(row->EndTime));
+    query.addBindValue(row->ID);
+    if (!query.exec()) {
+        qCWarning(lcRecordFiles) << "update record file times:" << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool KVLocalRecordFileInfoTable::remove(KVLocalRecordFileInfo* row)
+{
+    if (!row)
+        return false;
+    QSqlQuery& query = m_db.query();
+    query.prepare(QStringLiteral("DELETE FROM TLocalRecordFileInfo WHERE  ID = ?;"));
+    query.addBindValue(row->ID);
+    if (!query.exec()) {
+        qCWarning(lcRecordFiles) << " delete record file failure! " << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QList<KVLocalRecordFileInfo*> KVLocalRecordFileInfoTable::selectAll()
+{
+    QList<KVLocalRecordFileInfo*> rows;
+    QSqlQuery& query = m_db.query();
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT ID,GroupDevId, ChannelId, filePath ,SaveTime,  StartTime,EndTime  FROM "
+                                   "TLocalRecordFileInfo ORDER BY SaveTime ASC"))) {
+        qCWarning(lcRecordFiles) << "select record files:" << query.lastError().text();
+        return rows;
+    }
+    while (query.next()) {
+        auto* row = new KVLocalRecordFileInfo;
+        row->ID = query.value(0).toLongLong();
+        row->GroupDevId = query.value(1).toLongLong();
+        row->ChannelId = query.value(2).toLongLong();
+        row->filePath = query.value(3).toString();
+        row->SaveTime = timeFromText(query.value(4).toString());
+        row->StartTime = timeFromText(query.value(5).toString());
+        row->EndTime = timeFromText(query.value(6).toString());
+        row->timesSaved = row->StartTime.isValid() && row->EndTime.isValid();
+        rows.append(row);
+    }
+    return rows;
+}
+
+KVLocalRecordFileInfosMng::KVLocalRecordFileInfosMng(QObject* parent)
+    : QObject(parent)
+{
+    load();
+}
+
+KVLocalRecordFileInfosMng::~KVLocalRecordFileInfosMng()
+{
+    QMutexLocker locker(&rowsMutex);
+    qDeleteAll(rows);
+    rows.clear();
+}
+
+void KVLocalRecordFileInfosMng::registerService()
+{
+    Model_ServiceLocator::registerFactory<KVLocalRecordFileInfosMng>(
+        [](QObject* parent) { return new KVLocalRecordFileInfosMng(parent); });
+}
+
+void KVLocalRecordFileInfosMng::load()
+{
+    const QList<KVLocalRecordFileInfo*> loaded = KVLocalRecordFileInfoTable().selectAll();
+    QList<KVLocalRecordFileInfo*> kept;
+    kept.reserve(loaded.size());
+    QHash<QString, bool> folderExists;
+    KVLocalRecordFileInfoTable table;
+    for (KVLocalRecordFileInfo* row : loaded) {
+        const QFileInfo file(row->filePath);
+        if (file.exists()) {
+            kept.append(row);
+            continue;
+        }
+        // A file gone from a folder that is there was deleted; a folder that is not there may
+        // be a volume not mounted yet, whose rows must survive for a later run.
+        const QString folder = file.absolutePath();
+        auto it = folderExists.find(folder);
+        if (it == folderExists.end())
+            it = folderExists.insert(folder, QDir(folder).exists());
+        if (it.value())
+            table.remove(row);
+        delete row;
+    }
+    QMutexLocker locker(&rowsMutex);
+    rows = kept;
+}
+
+KVLocalRecordFileInfo* KVLocalRecordFileInfosMng::createRecordFile(KVGroupChannel* channel, const QString& path)
+{
+    if (!channel)
+        return nullptr;
+    auto* row = new KVLocalRecordFileInfo;
+    row->ChannelId = channel->ID;
+    row->GroupDevId = channel->GroupDeviceID;
+    row->filePath = path;
+    row->SaveTime = QDateTime::currentDateTime();
+    insertRecordFile(row);
+    QMutexLocker locker(&rowsMutex);
+    m_openRows.insert(channel->ID, row);
+    return row;
+}
+
+bool KVLocalRecordFileInfosMng::insertRecordFile(KVLocalRecordFileInfo* row)
+{
+    if (!KVLocalRecordFileInfoTable().insert(row))
+        return false;
+    QMutexLocker locker(&rowsMutex);
+    rows.append(row);
+    return true;
+}
+
+void KVLocalRecordFileInfosMng::saveFileTimes(KVGroupChannel* channel, qint64 firstUs, qint64 lastUs)
+{
+    if (!channel)
+        return;
+    qCDebug(lcRecordFiles) << "start time or end time " << firstUs << lastUs;
+    QMutexLocker locker(&rowsMutex);
+    KVLocalRecordFileInfo* row = m_openRows.take(channel->ID);
+    if (!row || row->timesSaved)
+        return;
+    row->StartTime = deviceTime(firstUs);
+    row->EndTime = deviceTime(lastUs);
+    row->timesSaved = row->StartTime.isValid() && row->EndTime.isValid();
+    const bool inserted = rows.contains(row);
+    locker.unlock();
+    if (inserted)
+        KVLocalRecordFileInfoTable().updateTimes(row);
+}
+
+KVLocalRecordFileInfo* KVLocalRecordFileInfosMng::oldestRecordFile()
+{
+    QMutexLocker locker(&rowsMutex);
+    KVLocalRecordFileInfo* oldest = nullptr;
+    for (KVLocalRecordFileInfo* row : std::as_const(rows)) {
+        if (!oldest || row->SaveTime < oldest->SaveTime)
+            oldest = row;
+    }
+    return oldest;
+}
+
+bool KVLocalRecordFileInfosMng::removeRecordFile(KVLocalRecordFileInfo* row)
+{
+    if (!row || !KVLocalRecordFileInfoTable().remove(row))
+        return false;
+    QMutexLocker locker(&rowsMutex);
+    const qsizetype index = rows.indexOf(row);
+    qCDebug(lcRecordFiles) << "index" << index << row->filePath;
+    if (index < 0)
+        return true;
+    rows.removeAt(index);
+    for (auto it = m_openRows.begin(); it != m_openRows.end();) {
+        it = it.value() == row ? m_openRows.erase(it) : std::next(it);
+    }
+    delete row;
+    return true;
+}

@@ -1,0 +1,189 @@
+#include "kvtestsupport.h"
+
+#include "common/kvdatabase.h"
+#include "devices/kvgroupchannel.h"
+#include "localrecord/kvlocalrecordfileinfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The index of record files: what survives a start, and which row a closed file's times reach.
+
+class tst_KVLocalRecordFileInfo : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void quotedPathSurvives();
+    void loadDropsOnlyFilesOfPresentFolders();
+    void closesFillTheirOwnRows();
+    void uninsertedCloseTouchesNoOtherRow();
+    void zeroTimesStayEmpty();
+    void oldestTiesByListOrder();
+    void removeDeletesByIdEvenWhenNotListed();
+
+private:
+    static bool exec(const QString& statement);
+    static QString column(qint64 id, const QString& name);
+    static std::unique_ptr<KVGroupChannel> channel(qint64 id);
+};
+
+bool tst_KVLocalRecordFileInfo::exec(const QString& statement)
+{
+    KVDatabase db;
+    return db.query().exec(statement);
+}
+
+QString tst_KVLocalRecordFileInfo::column(qint64 id, const QString& name)
+{
+    KVDatabase db;
+    QSqlQuery& query = db.query();
+    query.prepare(QStringLiteral("SELECT ") + name + QStringLiteral(" FROM TLocalRecordFileInfo WHERE ID = ?"));
+    query.addBindValue(id);
+    if (!query.exec() || !query.next())
+        return QStringLiteral("<no row>");
+    return query.value(0).isNull() ? QStringLiteral("<null>") : query.value(0).toString();
+}
+
+std::unique_ptr<KVGroupChannel> tst_KVLocalRecordFileInfo::channel(qint64 id)
+{
+    auto made = std::make_unique<KVGroupChannel>();
+    made->ID = id;
+    made->GroupDeviceID = 100 + id;
+    return made;
+}
+
+void tst_KVLocalRecordFileInfo::initTestCase()
+{
+    QVERIFY(KvTest::setUpClient());
+}
+
+void tst_KVLocalRecordFileInfo::init()
+{
+    QString error;
+    QVERIFY2(KvTest::freshDatabase(&error), qPrintable(error));
+}
+
+void tst_KVLocalRecordFileInfo::quotedPathSurvives()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("O'Brien's cam/ch'1.kvr"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    {
+        KVLocalRecordFileInfosMng manager;
+        auto ch = channel(1);
+        KVLocalRecordFileInfo* row = manager.createRecordFile(ch.get(), path);
+        QVERIFY(row);
+        QCOMPARE(manager.rows, QList<KVLocalRecordFileInfo*>{row});
+        QCOMPARE(row->GroupDevId, 101);
+    }
+    KVLocalRecordFileInfosMng reloaded;
+    QCOMPARE(reloaded.rows.size(), 1);
+    QCOMPARE(reloaded.rows[0]->filePath, path);
+    QVERIFY(!reloaded.rows[0]->timesSaved);
+}
+
+void tst_KVLocalRecordFileInfo::loadDropsOnlyFilesOfPresentFolders()
+{
+    QTemporaryDir dir;
+    const QString gone = dir.filePath(QStringLiteral("gone.kvr"));
+    const QString unmounted = QStringLiteral("/nonexistent-volume/cam/file.kvr");
+    QVERIFY(exec(QStringLiteral("INSERT INTO TLocalRecordFileInfo (ID, ChannelId, filePath, SaveTime, StartTime, "
+                                "EndTime) VALUES (1, 1, '%1', '20240101 10:00:00', 'bad', ''), "
+                                "(2, 1, '%2', 'garbage', '', '')")
+                     .arg(gone, unmounted)));
+    KVLocalRecordFileInfosMng manager;
+    QVERIFY(manager.rows.isEmpty());
+    QCOMPARE(column(1, QStringLiteral("filePath")), QStringLiteral("<no row>"));
+    QCOMPARE(column(2, QStringLiteral("filePath")), unmounted);
+}
+
+void tst_KVLocalRecordFileInfo::closesFillTheirOwnRows()
+{
+    KVLocalRecordFileInfosMng manager;
+    auto ch = channel(3);
+    KVLocalRecordFileInfo* first = manager.createRecordFile(ch.get(), QStringLiteral("/r/a.kvr"));
+    manager.saveFileTimes(ch.get(), 1'700'000'000'000'000, 1'700'000'060'000'000);
+    KVLocalRecordFileInfo* second = manager.createRecordFile(ch.get(), QStringLiteral("/r/b.kvr"));
+    manager.saveFileTimes(ch.get(), 1'700'000'100'000'000, 1'700'000'160'000'000);
+    QVERIFY(first->timesSaved);
+    QVERIFY(second->timesSaved);
+    QVERIFY(first->EndTime < second->StartTime);
+    QCOMPARE(column(first->ID, QStringLiteral("StartTime")), first->StartTime.toString(QStringLiteral("yyyyMMdd hh:mm:ss")));
+    QCOMPARE(column(second->ID, QStringLiteral("EndTime")), second->EndTime.toString(QStringLiteral("yyyyMMdd hh:mm:ss")));
+}
+
+void tst_KVLocalRecordFileInfo::uninsertedCloseTouchesNoOtherRow()
+{
+    KVLocalRecordFileInfosMng manager;
+    auto ch = channel(4);
+    // An older file of the channel whose times were never saved (the program stopped).
+    KVLocalRecordFileInfo* older = manager.createRecordFile(ch.get(), QStringLiteral("/r/old.kvr"));
+    QVERIFY(exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON TLocalRecordFileInfo "
+                                "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    KVLocalRecordFileInfo* failed = manager.createRecordFile(ch.get(), QStringLiteral("/r/new.kvr"));
+    QVERIFY(failed);
+    QVERIFY(!manager.rows.contains(failed));
+    manager.saveFileTimes(ch.get(), 1'700'000'000'000'000, 1'700'000'060'000'000);
+    QVERIFY(!older->timesSaved);
+    QCOMPARE(column(older->ID, QStringLiteral("StartTime")), QString());
+    QVERIFY(failed->timesSaved);
+    delete failed;
+}
+
+void tst_KVLocalRecordFileInfo::zeroTimesStayEmpty()
+{
+    KVLocalRecordFileInfosMng manager;
+    auto ch = channel(5);
+    KVLocalRecordFileInfo* row = manager.createRecordFile(ch.get(), QStringLiteral("/r/z.kvr"));
+    manager.saveFileTimes(ch.get(), 0, 0);
+    QVERIFY(!row->timesSaved);
+    QVERIFY(row->StartTime.isNull());
+    QCOMPARE(column(row->ID, QStringLiteral("StartTime")), QString());
+    QCOMPARE(column(row->ID, QStringLiteral("EndTime")), QString());
+}
+
+void tst_KVLocalRecordFileInfo::oldestTiesByListOrder()
+{
+    KVLocalRecordFileInfosMng manager;
+    QVERIFY(!manager.oldestRecordFile());
+    const QDateTime when(QDate(2024, 5, 1), QTime(8, 0));
+    QList<KVLocalRecordFileInfo*> made;
+    for (const QDateTime& saved : {when.addSecs(60), when, when}) {
+        auto* row = new KVLocalRecordFileInfo;
+        row->SaveTime = saved;
+        QVERIFY(manager.insertRecordFile(row));
+        made.append(row);
+    }
+    QCOMPARE(manager.oldestRecordFile(), made[1]);
+}
+
+void tst_KVLocalRecordFileInfo::removeDeletesByIdEvenWhenNotListed()
+{
+    KVLocalRecordFileInfosMng manager;
+    auto* listed = new KVLocalRecordFileInfo;
+    QVERIFY(manager.insertRecordFile(listed));
+    const qint64 listedId = listed->ID;
+    QVERIFY(manager.removeRecordFile(listed));
+    QVERIFY(manager.rows.isEmpty());
+    QCOMPARE(column(listedId, QStringLiteral("ID")), QStringLiteral("<no row>"));
+
+    KVLocalRecordFileInfo outside;
+    QVERIFY(KVLocalRecordFileInfoTable().insert(&outside));
+    QVERIFY(manager.removeRecordFile(&outside));
+    QCOMPARE(column(outside.ID, QStringLiteral("ID")), QStringLiteral("<no row>"));
+}
+
+QTEST_MAIN(tst_KVLocalRecordFileInfo)
+#include "tst_kvlocalrecordfileinfo.moc"
