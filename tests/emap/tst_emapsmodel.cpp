@@ -1,7 +1,7 @@
+#include "common/kvdatabase.h"
 #include "emap/kvemap.h"
 #include "emap/kvemapforwordandbackup.h"
 #include "emap/kvemapsmodel.h"
-#include "common/kvdatabase.h"
 #include "emap/kvemaptable.h"
 #include "kvtestsupport.h"
 
@@ -55,7 +55,7 @@ void TstEmapsModel::loadsMapsAndIndex()
         QVERIFY(db.query().exec(QStringLiteral("INSERT INTO TGroupChannel(ID) VALUES(7)")));
     }
     KVEmapObjectTable objects;
-    for (qint64 mapId : {first.ID, second.ID, second.ID}) {
+    for (qint64 mapId : { first.ID, second.ID, second.ID }) {
         KVEmapObject object;
         object.Type = KVEmapObject::Channel;
         object.EmapID = mapId;
@@ -71,7 +71,7 @@ void TstEmapsModel::loadsMapsAndIndex()
     KVEMapsModel model;
     QCOMPARE(model.emaps().size(), 2);
     QCOMPARE(model.emaps()[1]->Name, QStringLiteral("b"));
-    QCOMPARE(model.channelMaps(), (Index{{7, {first.ID, second.ID, second.ID}}}));
+    QCOMPARE(model.channelMaps(), (Index { { 7, { first.ID, second.ID, second.ID } } }));
 }
 
 void TstEmapsModel::removeChannelMap()
@@ -80,7 +80,7 @@ void TstEmapsModel::removeChannelMap()
     model.addChannelMap(3, 7);
     model.addChannelMap(3, 7);
     QVERIFY(!model.removeChannelMap(3, 7));
-    QCOMPARE(model.channelMaps(), (Index{{3, {7}}}));
+    QCOMPARE(model.channelMaps(), (Index { { 3, { 7 } } }));
     QVERIFY(model.removeChannelMap(3, 7));
     QVERIFY(model.channelMaps().isEmpty());
     // A channel without entry is on no map.
@@ -100,8 +100,14 @@ void TstEmapsModel::takeChannelsOnlyOn()
     model.addChannelMap(6, 8);
     model.addChannelMap(9, 7);
     model.addChannelMap(9, 7);
-    QCOMPARE(model.takeChannelsOnlyOn(7), (QList<qint64>{5}));
-    QCOMPARE(model.channelMaps(), (Index{{5, {}}, {6, {8}}, {9, {7}}}));
+    QCOMPARE(model.takeChannelsOnlyOn(7), (QList<qint64> { 5 }));
+    // Compared list by list: Qt 6.4 compares an emptied list with a never-filled one through
+    // memcmp on a null pointer, which the undefined-behaviour checks reject.
+    const Index maps = model.channelMaps();
+    QCOMPARE(maps.keys(), (QList<qint64> { 5, 6, 9 }));
+    QVERIFY(maps.value(5).isEmpty());
+    QCOMPARE(maps.value(6), (QList<qint64> { 8 }));
+    QCOMPARE(maps.value(9), (QList<qint64> { 7 }));
 }
 
 void TstEmapsModel::wideChannelIdsStayApart()
@@ -110,8 +116,8 @@ void TstEmapsModel::wideChannelIdsStayApart()
     KVEMapsModel model;
     model.addChannelMap(wide, 7);
     model.addChannelMap(5, 8);
-    QCOMPARE(model.takeChannelsOnlyOn(7), (QList<qint64>{wide}));
-    QCOMPARE(model.channelMaps().value(5), (QList<qint64>{8}));
+    QCOMPARE(model.takeChannelsOnlyOn(7), (QList<qint64> { wide }));
+    QCOMPARE(model.channelMaps().value(5), (QList<qint64> { 8 }));
 }
 
 void TstEmapsModel::mapNamesAreCaseSensitive()
@@ -158,14 +164,12 @@ void TstEmapsModel::historyScript_data()
     QTest::addColumn<qint64>("current");
 
     QTest::newRow("back to the list and forward again")
-        << QStringList{"open 5", "open 7", "back", "back", "back", "next", "next"}
-        << QList<qint64>{5, -1, -2, 5, 7} << qint64(7);
-    QTest::newRow("back over a deleted map")
-        << QStringList{"open 5", "open 6", "open 7", "delete 6", "back"}
-        << QList<qint64>{-1} << qint64(-1);
-    QTest::newRow("current map deleted while shown")
-        << QStringList{"open 5", "open 7", "delete 7", "open -1", "back"}
-        << QList<qint64>{-1} << qint64(-1);
+        << QStringList { "open 5", "open 7", "back", "back", "back", "next", "next" }
+        << QList<qint64> { 5, -1, -2, 5, 7 } << qint64(7);
+    QTest::newRow("back over a deleted map") << QStringList { "open 5", "open 6", "open 7", "delete 6",
+        "back" } << QList<qint64> { -1 } << qint64(-1);
+    QTest::newRow("current map deleted while shown") << QStringList { "open 5", "open 7", "delete 7",
+        "open -1", "back" } << QList<qint64> { -1 } << qint64(-1);
 }
 
 void TstEmapsModel::historyScript()
@@ -176,15 +180,18 @@ void TstEmapsModel::historyScript()
 
     KVEMapsModel model;
     QMap<qint64, KVEmap*> byNumber;
-    for (qint64 n : {5, 6, 7}) {
+    // Ids by number, kept after a map is deleted (its record is gone then).
+    QMap<qint64, qint64> ids;
+    for (qint64 n : { 5, 6, 7 }) {
         auto* emap = new KVEmap(QString::number(n), QStringLiteral("/m.png"));
         QVERIFY(model.addEmap(emap));
         byNumber.insert(n, emap);
+        ids.insert(n, emap->ID);
     }
-    auto idOf = [&](qint64 n) { return n < 0 ? n : byNumber.value(n)->ID; };
+    auto idOf = [&](qint64 n) { return n < 0 ? n : ids.value(n); };
     auto numberOf = [&](qint64 id) {
-        for (auto it = byNumber.cbegin(); it != byNumber.cend(); ++it) {
-            if (it.value()->ID == id)
+        for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
+            if (it.value() == id)
                 return it.key();
         }
         return id;
@@ -198,7 +205,7 @@ void TstEmapsModel::historyScript()
         if (words[0] == QLatin1String("open")) {
             history.enterMap(idOf(words[1].toLongLong()));
         } else if (words[0] == QLatin1String("delete")) {
-            KVEmap* emap = byNumber.value(words[1].toLongLong());
+            KVEmap* emap = byNumber.take(words[1].toLongLong());
             QVERIFY(model.removeEmap(emap));
             delete emap;
         } else if (words[0] == QLatin1String("back")) {

@@ -52,9 +52,9 @@ void tst_KVLocalRecordSchedule::maskToText_data()
 {
     QTest::addColumn<QList<int>>("bits");
     QTest::addColumn<QString>("text");
-    QTest::newRow("none") << QList<int>{} << QStringLiteral("0");
-    QTest::newRow("first and last") << QList<int>{0, 47} << QStringLiteral("140737488355329");
-    QTest::newRow("08:00-09:30") << QList<int>{16, 17, 18} << QStringLiteral("458752");
+    QTest::newRow("none") << QList<int> {} << QStringLiteral("0");
+    QTest::newRow("first and last") << QList<int> { 0, 47 } << QStringLiteral("140737488355329");
+    QTest::newRow("08:00-09:30") << QList<int> { 16, 17, 18 } << QStringLiteral("458752");
 }
 
 void tst_KVLocalRecordSchedule::maskToText()
@@ -135,7 +135,8 @@ void tst_KVLocalRecordSchedule::timeRowRoundTrip()
     QVERIFY(row.ID > 0);
 
     KVDatabase db;
-    QVERIFY(db.query().exec(QStringLiteral("SELECT NomalRecord, MotionRecord FROM TLocalRecordStrategyTime")));
+    QVERIFY(
+        db.query().exec(QStringLiteral("SELECT NomalRecord, MotionRecord FROM TLocalRecordStrategyTime")));
     QVERIFY(db.query().next());
     QCOMPARE(db.query().value(0).toString(), QStringLiteral("140737488355329"));
     QCOMPARE(db.query().value(1).toString(), QStringLiteral("0"));
@@ -151,7 +152,9 @@ void tst_KVLocalRecordSchedule::timeRowRoundTrip()
     qDeleteAll(rows);
 
     QVERIFY(KVLocalRecordStrategyTimeTable().removeByStrategy(8));
-    QCOMPARE(KVLocalRecordStrategyTimeTable().selectAll().size(), 1);
+    const QList<KVLocalRecordStrategyTime*> left = KVLocalRecordStrategyTimeTable().selectAll();
+    QCOMPARE(left.size(), 1);
+    qDeleteAll(left);
     QVERIFY(KVLocalRecordStrategyTimeTable().removeByStrategy(9));
     QVERIFY(KVLocalRecordStrategyTimeTable().selectAll().isEmpty());
 }
