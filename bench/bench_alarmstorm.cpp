@@ -10,6 +10,7 @@
 // Usage: bench_alarmstorm [seconds = 60] [recorders = 100] [alarms per second = 1000]
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
 
+#include "alarmstormfleet.h"
 #include "benchhome.h"
 #include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
@@ -47,8 +48,8 @@
 
 namespace {
 
-constexpr int ChannelsPerRecorder = 16;
-constexpr int RecordersPerGroup = 10;
+using namespace KvStorm;
+
 constexpr qint64 GoalLatencyMs = 50;
 constexpr int ProbeIntervalMs = 10;
 // Growth of the resident memory from before the storm to after it.
@@ -68,76 +69,6 @@ public:
 
     qint64 received = 0;
 };
-
-// Every recorder placed once, subscribed to alarms, in groups of ten.
-class Tree : public KVGroupsModel
-{
-public:
-    void place(const QList<KVDevice*>& devices)
-    {
-        beginResetModel();
-        KVGroup* group = nullptr;
-        for (int i = 0; i < devices.size(); ++i) {
-            if (i % RecordersPerGroup == 0) {
-                group = new KVGroup(
-                    QStringLiteral("Site %1").arg(groupList.size() + 1), ushort(groupList.size()), this);
-                groupList << group;
-            }
-            KVDevice* device = devices.at(i);
-            auto* placement = new KVGroupDevice(device, ushort(group->groupDevices().size()), group);
-            placement->setAlarmSubscribed(true);
-            group->groupDevices() << placement;
-            for (int n = 0; n < ChannelsPerRecorder; ++n) {
-                auto* channel = new KVGroupChannel(
-                    QStringLiteral("CH%1").arg(n + 1), ushort(n), -1, ushort(n), placement);
-                channel->device = device;
-                placement->channels() << channel;
-            }
-        }
-        endResetModel();
-    }
-};
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-QByteArray fleetJson(int recorders)
-{
-    QJsonArray list;
-    for (int i = 0; i < recorders; ++i) {
-        QJsonObject account { { QStringLiteral("user"), QStringLiteral("admin") },
-            { QStringLiteral("password"), QStringLiteral("Storm-pass1") },
-            { QStringLiteral("rights"), QStringLiteral("all") } };
-        list.append(QJsonObject { { QStringLiteral("id"), QStringLiteral("r%1").arg(i) },
-            { QStringLiteral("profile"), QStringLiteral("older") },
-            { QStringLiteral("channels"), ChannelsPerRecorder },
-            { QStringLiteral("address"), QStringLiteral("10.40.%1.%2").arg(i / 200).arg(i % 200 + 1) },
-            { QStringLiteral("port"), 9000 }, { QStringLiteral("accounts"), QJsonArray { account } } });
-    }
-    return QJsonDocument(QJsonObject { { QStringLiteral("recorders"), list } })
-        .toJson(QJsonDocument::Compact);
-}
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -159,7 +90,8 @@ int main(int argc, char** argv)
 
     if (!KvBench::installFactoryDatabase())
         return 2;
-    Model_ServiceLocator::appSettings()->setCompany(QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
+    Model_ServiceLocator::appSettings()->setCompany(
+        QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
     Model_MsgHelper::registerService();
     Model_ServiceLocator locator;
     locator.createLoginServices();
