@@ -1,3 +1,4 @@
+#include "kvplayfixture.h"
 #include "kvtestsupport.h"
 
 #include "common/kvappinfo.h"
@@ -5,12 +6,7 @@
 #include "platform/adapter/qkvosadapter.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QtTest>
-
-#include <atomic>
-#include <memory>
-#include <vector>
 
 // Remote synchronous playback of the simulated recorders: the member streams share one played
 // clock that starts at their earliest recording and follows the mode sent for the synchronous id.
@@ -33,28 +29,8 @@ qint64 deviceTime(const QTime& time)
 
 KVAdapterTime adapterTime(const QTime& time)
 {
-    KVAdapterTime t {};
-    t.year = quint16(Day.year());
-    t.month = quint8(Day.month());
-    t.day = quint8(Day.day());
-    t.hour = quint8(time.hour());
-    t.minute = quint8(time.minute());
-    t.second = quint8(time.second());
-    return t;
+    return KvTest::adapterTime(Day, time);
 }
-
-class ConnectionSink : public QObject
-{
-public:
-    std::atomic<int> lastCode { -1 };
-
-protected:
-    void customEvent(QEvent* event) override
-    {
-        if (auto* e = dynamic_cast<KVDeviceEvent*>(event); e && int(e->type()) == KVEventConnectionState)
-            lastCode = e->code();
-    }
-};
 
 class TileSink : public QObject
 {
@@ -89,14 +65,13 @@ private slots:
     void createNeedsAConnectedDevice();
 
 private:
-    KVAdapterHandle connect();
     KVAdapterHandle create(KVAdapterHandle connection, int referenceWindow);
     KVAdapterHandle join(
         KVAdapterHandle connection, KVAdapterHandle sync, int channel, int window, QObject* tile);
     void putSegments(int channel, const QTime& from, const QTime& to);
     void stopAll();
 
-    std::vector<std::unique_ptr<ConnectionSink>> m_sinks;
+    KvTest::AdapterLogins m_logins;
     KVAdapterHandle m_connection = nullptr;
     KVAdapterHandle m_sync = nullptr;
     KVSyncPlayRequest m_request {};
@@ -117,7 +92,7 @@ void tst_SyncPlay::init()
     QVERIFY2(KVAdapterControl::loadFleetJson(Fleet, &error), qPrintable(error));
     KVAdapterControl::setTiming(5, 20, 80, 0, 2);
     QVERIFY(KVAdapterControl::setRecorderClock(QStringLiteral("dvr"), Clock.toMSecsSinceEpoch() * 1000));
-    m_connection = connect();
+    m_connection = m_logins.connect("10.1.0.1", "admin", "pw");
     QVERIFY(m_connection);
 }
 
@@ -127,7 +102,7 @@ void tst_SyncPlay::cleanup()
     QKVAdapterRelease();
     QCOMPARE(KVAdapterControl::netPlayCount(), 0);
     QCOMPARE(KVAdapterControl::syncPlayCount(), 0);
-    m_sinks.clear();
+    m_logins.clear();
 }
 
 void tst_SyncPlay::stopAll()
@@ -140,28 +115,6 @@ void tst_SyncPlay::stopAll()
         QKVAdapterDestroySysRecordPlay(&m_request, m_sync, 0);
         m_sync = nullptr;
     }
-}
-
-KVAdapterHandle tst_SyncPlay::connect()
-{
-    auto sink = std::make_unique<ConnectionSink>();
-    KVConnectionRequest request {};
-    request.host = "10.1.0.1";
-    request.port = 9000;
-    request.user = "admin";
-    request.password = "pw";
-    request.receiver = sink.get();
-    request.context = sink.get();
-    KVAdapterHandle connection = QKVAdapterConnectionStartEx(&request);
-    if (!connection)
-        return nullptr;
-    QElapsedTimer waited;
-    waited.start();
-    while (sink->lastCode != KVConnLoggedIn && waited.elapsed() < 5000)
-        QTest::qWait(5);
-    const bool loggedIn = sink->lastCode == KVConnLoggedIn;
-    m_sinks.push_back(std::move(sink));
-    return loggedIn ? connection : nullptr;
 }
 
 KVAdapterHandle tst_SyncPlay::create(KVAdapterHandle connection, int referenceWindow)
