@@ -8,6 +8,7 @@
 #include "alarm/kvchannelalarmstrategytable.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
+#include "devices/devmsgdistributor.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupsmodel.h"
 #include "devices/kvgrouptreealarmservice.h"
@@ -132,6 +133,7 @@ KVAlarmConfigStrategy* KVAlarmConfigModelMng::createStrategy(const QString& name
         return nullptr;
     }
     strategies.append(strategy);
+    DevMsgDistributor::alarmSoundRulesChanged();
     return strategy;
 }
 
@@ -198,6 +200,7 @@ bool KVAlarmConfigModelMng::deleteStrategy(int row)
     qDeleteAll(taken);
     strategies.removeAt(row);
     delete strategy;
+    DevMsgDistributor::alarmSoundRulesChanged();
     return true;
 }
 
@@ -215,5 +218,9 @@ void KVAlarmConfigModelMng::fillStrategyList(QListWidget* list)
 
 bool KVAlarmConfigModelMng::updateConfig(KVAlarmConfig* config)
 {
-    return config && KVAlarmConfigTable().update(config);
+    if (!config || !KVAlarmConfigTable().update(config))
+        return false;
+    // The distributor reads its alarm-sound rules from these tables only after a writer says so.
+    DevMsgDistributor::alarmSoundRulesChanged();
+    return true;
 }

@@ -213,6 +213,11 @@ void DevMsgDistributor::alarmSoundRulesChanged()
     ++s_soundRulesGeneration;
 }
 
+quint64 DevMsgDistributor::alarmSoundRulesGeneration()
+{
+    return s_soundRulesGeneration;
+}
+
 void DevMsgDistributor::refreshChannelStates(KVDevice* device)
 {
     QList<KVGroupDevice*> groupDevices;

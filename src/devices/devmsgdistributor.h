@@ -147,6 +147,8 @@ public:
     // TAlarmConfig calls this afterwards (no distributor needs to exist), so the next refresh
     // reads them again.
     static void alarmSoundRulesChanged();
+    // How many times the rules were said to have changed in this process.
+    static quint64 alarmSoundRulesGeneration();
     // Times the rules were read from the database since the distributor was made.
     int alarmSoundRulesLoads() const { return m_soundRulesLoads; }
 

@@ -9,6 +9,7 @@
 #include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
+#include "devices/devmsgdistributor.h"
 #include "devices/kvgroupchannel.h"
 #include "kvtestsupport.h"
 #include "widgets/model_msghelper.h"
@@ -278,6 +279,26 @@ private Q_SLOTS:
         KVAlarmConfigModelMng::resetForTests();
         KVAlarmConfig* reloaded = KVAlarmConfigModelMng::instance()->configsOfRow(0).first();
         QVERIFY(reloaded->TriggerCapture);
+    }
+
+    // The distributor keeps its alarm-sound rules until a writer of these tables says they
+    // changed: every write of the manager says so.
+    void writesTellTheDistributorItsSoundRulesChanged()
+    {
+        quint64 generation = DevMsgDistributor::alarmSoundRulesGeneration();
+        KVAlarmConfigModelMng* manager = KVAlarmConfigModelMng::instance();
+
+        QVERIFY(manager->createStrategy(QStringLiteral("a")));
+        QCOMPARE(DevMsgDistributor::alarmSoundRulesGeneration(), ++generation);
+        KVAlarmConfig* motion = manager->configsOfRow(0).first();
+        motion->TriggerSound = true;
+        QVERIFY(manager->updateConfig(motion));
+        QCOMPARE(DevMsgDistributor::alarmSoundRulesGeneration(), ++generation);
+        QVERIFY(manager->deleteStrategy(0));
+        QCOMPARE(DevMsgDistributor::alarmSoundRulesGeneration(), ++generation);
+        // A refused write says nothing.
+        QVERIFY(!manager->deleteStrategy(0));
+        QCOMPARE(DevMsgDistributor::alarmSoundRulesGeneration(), generation);
     }
 };
 
