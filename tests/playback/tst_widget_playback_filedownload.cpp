@@ -89,6 +89,16 @@ QString text(int number)
     return KVLanguage::text(number);
 }
 
+// With KV_SHOTS set, a picture of the dialog goes to that folder for a look by eye.
+void keepShot(QWidget* dialog, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("KV_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    dialog->grab().save(QDir(folder).filePath(name));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Rec>)
@@ -511,6 +521,7 @@ void tst_Widget_Playback_FileDownload::reopenedDialogShowsEarlierStatuses()
     QCOMPARE(m_dialog->fileTable()->item(0, 0)->checkState(), Qt::Unchecked);
     QCOMPARE(m_dialog->fileTable()->item(0, 4)->text(), text(1127));
     QCOMPARE(m_dialog->fileTable()->item(1, 4)->text(), text(1124));
+    keepShot(m_dialog, QStringLiteral("h2-download-by-files.png"));
 }
 
 void tst_Widget_Playback_FileDownload::progressAboveHundredShowsHundred()
@@ -539,6 +550,7 @@ void tst_Widget_Playback_FileDownload::byDateProgressCountsTheFiles()
     QCOMPARE(m_dialog->label("label_downNo")->text(), QStringLiteral("0 / 5"));
     QTRY_COMPARE_WITH_TIMEOUT(m_dialog->startedCount(), 2, 10000);
     QTRY_COMPARE(m_dialog->label("label_downNo")->text(), QStringLiteral("2 / 5"));
+    keepShot(m_dialog, QStringLiteral("h2-download-by-date.png"));
     m_dialog->stopdownload();
 }
 
