@@ -144,6 +144,10 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // The first window of the process loads fonts and styles the running client has long loaded.
+    bool warmed = false;
+    openDialog(tile, &warmed);
+
     qint64 worstOpen = 0;
     qint64 worstWrite = 0;
     bool ok = true;
