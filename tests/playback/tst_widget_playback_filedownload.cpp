@@ -7,12 +7,14 @@
 #include "devices/kvdevice.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
+#include "devices/kvviewpages.h"
 #include "platform/adapter/kvdeviceevent.h"
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "playback/kvindexobject.h"
 #include "playback/kvplaybackrules.h"
 #include "playback/kvrecordentry.h"
+#include "playback/widget_playback.h"
 #include "playback/widget_playback_filedownload.h"
 #include "playback/widget_playback_timectrl.h"
 #include "playback/widget_playback_video.h"
@@ -130,6 +132,7 @@ private Q_SLOTS:
     void refusedStartAndFailureMoveTheQueueOn_data();
     void refusedStartAndFailureMoveTheQueueOn();
     void tileKeepsOneDialogAndTheStopperReachesIt();
+    void remotePlaybackNoticeStopsTheBusyDialog();
 
 private:
     void giveRecords(const QList<Rec>& records);
@@ -634,6 +637,44 @@ void tst_Widget_Playback_FileDownload::tileKeepsOneDialogAndTheStopperReachesIt(
     QVERIFY(!dialog->isBusy());
     QCOMPARE(statuses(), QList<int> { 1 });
     QTRY_COMPARE(KVAdapterControl::downloadCount(), 0);
+}
+
+void tst_Widget_Playback_FileDownload::remotePlaybackNoticeStopsTheBusyDialog()
+{
+    // The playback page as the main window lists it to the device message distributor.
+    struct Pages : KVViewPages
+    {
+        QList<QObject*> list;
+        QList<QObject*> pages() const override { return list; }
+    } pages;
+    KVViewPages* const before = KVViewPages::instance();
+    KVViewPages::setInstance(&pages);
+    const auto restore = qScopeGuard([before]() { KVViewPages::setInstance(before); });
+    Widget_Playback::installDownloadStopper(&Widget_Playback_FileDownload::stopBusyDownloadOf);
+
+    auto page = std::make_unique<Widget_Playback>();
+    page->setObjectName(QStringLiteral("playback"));
+    pages.list = { page.get() };
+    Widget_Playback_Video* tile = page->videos().at(1);
+    KVRecordSegment segment = KVAdapterControl::recordSegment(Day, QTime(10, 0), QTime(10, 30), 1, MiB);
+    QVERIFY(KVAdapterControl::setRecordings(QStringLiteral("dvr"), 0, Day, { segment }));
+    page->timeCtrl()->addEntry(tile->index(), KVRecordEntry::fromSegment(segment));
+    tile->setChannel(m_dvr->channels().at(0));
+    tile->setDate(Day);
+    KVAdapterControl::setDownloadRate(20);
+
+    Widget_Playback_FileDownload::openForTile(tile);
+    Widget_Playback_FileDownload* dialog = Widget_Playback_FileDownload::dialogOf(tile);
+    QVERIFY(dialog);
+    dialog->fileTable()->item(0, 0)->setCheckState(Qt::Checked);
+    dialog->download();
+    QTRY_COMPARE(page->timeCtrl()->rowEntries(tile->index()).value(0).status, 2);
+
+    QCOMPARE(KVAdapterControl::postNotice(QStringLiteral("dvr"), KVNoticeStopRemotePlayback), 1);
+    QTRY_VERIFY(!dialog->isBusy());
+    QCOMPARE(page->timeCtrl()->rowEntries(tile->index()).value(0).status, 1);
+    QTRY_COMPARE(KVAdapterControl::downloadCount(), 0);
+    pages.list.clear();
 }
 
 QTEST_MAIN(tst_Widget_Playback_FileDownload)
