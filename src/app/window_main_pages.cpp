@@ -22,6 +22,8 @@
 #include "mainwindow/widget_tabwidget.h"
 #include "mainwindow/windowstatus.h"
 #include "playback/widget_playback.h"
+#include "playback/widget_playback_filedownload.h"
+#include "playback/widget_playback_video.h"
 #include "users/widget_account_login.h"
 #include "users/widget_accountmanagement.h"
 #include "widgets/dialog_base.h"
@@ -233,6 +235,9 @@ void Window_Main::installPageHosts()
             QStringLiteral("mainview"), &Widget_MainView::parentWindow, &Widget_MainView::setParentWindow);
     for (int viewType : placeholderKinds())
         KvPlaceholderPage::installKind(ViewStatus::pageNameOfViewType(viewType));
+    // Record download dialog: opened from a playback tile, stopped by device notice 307
+    Widget_Playback_Video::installDownloadOpener(&Widget_Playback_FileDownload::openForTile);
+    Widget_Playback::installDownloadStopper(&Widget_Playback_FileDownload::stopBusyDownloadOf);
 }
 
 QList<int> Window_Main::placeholderKinds()

@@ -135,4 +135,12 @@ private:
     QToolButton* m_zoomInButton = nullptr;
     QToolButton* m_leftButton = nullptr;
     QToolButton* m_rightButton = nullptr;
+
+    // Record download: the dialog keeps its download statuses in the row's entries
+public:
+    // The row's entries to read and write in place; null for a row outside 0 to 3.
+    KVRecordEntryList* editableRowEntries(int row)
+    {
+        return isValidRow(row) ? &m_rows[size_t(row)].entries : nullptr;
+    }
 };

@@ -4,6 +4,7 @@
 #include "kvdeliveryrelay.h"
 #include "kvlivestreams.h"
 #include "kvsimptz.h"
+#include "kvsimdownload.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -142,6 +143,7 @@ int KVAdapterCore::release()
     }
     // The render threads go first: no draw callback and no repaint request after this returns.
     KVLiveStreams::instance().endAll();
+    KVSimDownloads::instance().endAll(); // downloads
     for (const KVDeliveryGatePtr& gate : std::as_const(gates))
         gate->close();
     if (thread) {

@@ -254,4 +254,26 @@ public:
     // A handle object for a synchronous playback, numbered with the other handles; take locks.
     KVAdapterHandle newSyncHandle();
     void freeSyncHandle(KVAdapterHandle handle);
+
+    // Downloads from the recorder (kvsimdownload.cpp)
+public:
+    struct DownloadOpen
+    {
+        KVStreamFeedPtr feed;
+        QString recorderName;
+        QList<std::pair<qint64, qint64>> spans; // recorded parts of the asked span, device time
+        KVAdapterHandle handle = nullptr;
+    };
+    // Checks connection and channel, finds what the channel recorded from one device time to
+    // another and gives out the download's handle; false (nothing given out) when nothing can
+    // be fetched.
+    bool openDownload(KVAdapterHandle connection, int channel, qint64 from, qint64 to, QObject* receiver,
+        void* context, DownloadOpen* open);
+    // Events of a download go to its receiver until closeDownload, which closes their gate and
+    // frees the handle.
+    void postToDownload(KVAdapterHandle download, int code, int value);
+    void closeDownload(KVAdapterHandle download);
+
+private:
+    QHash<KVAdapterHandle, Target> m_downloadTargets;
 };

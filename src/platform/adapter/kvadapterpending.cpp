@@ -30,18 +30,6 @@ int QKVAdapterDestroySysRecordPlay(KVAdapterHandle*, KVAdapterHandle, int)
     return KVAdapterFailure;
 }
 
-KVAdapterHandle QKVAdapterStartDownloadRecord(KVAdapterHandle, const KVDownloadRequest*)
-{
-    notServed("QKVAdapterStartDownloadRecord");
-    return nullptr;
-}
-
-int QKVAdapterStopDownloadRecord(KVAdapterHandle, KVAdapterHandle)
-{
-    notServed("QKVAdapterStopDownloadRecord");
-    return KVAdapterFailure;
-}
-
 KVAdapterHandle QKVAdapterStartLocalPlayHandle(const LocalPlayOpenRequest*, LocalPlayFileRequest*)
 {
     notServed("QKVAdapterStartLocalPlayHandle");

@@ -217,3 +217,7 @@ enum ParamId {
     ParamCameraImageChannel = 587,
     ParamLensShade = 592,
 };
+
+// Downloads: code of event 1008 with which a transfer that cannot finish (write failure, lost
+// connection) ends; no 290 follows it.
+constexpr int KVDownloadFailed = 291;

@@ -196,3 +196,13 @@ QKVOSADAPTER_EXPORT int syncPlayMode(int syncId);
 QKVOSADAPTER_EXPORT qint64 syncPlayPosition(int syncId);
 QKVOSADAPTER_EXPORT QList<int> syncPlayMembers(int syncId);
 } // namespace KVAdapterControl
+
+// Downloads
+namespace KVAdapterControl {
+// Recorded seconds a download writes per second (at least 1; by default an hour in three seconds).
+QKVOSADAPTER_EXPORT void setDownloadRate(int recordedSecondsPerSecond);
+QKVOSADAPTER_EXPORT int downloadRate();
+// Downloads given out and not yet stopped (finished ones included), and those still writing.
+QKVOSADAPTER_EXPORT int downloadCount();
+QKVOSADAPTER_EXPORT int runningDownloadCount();
+} // namespace KVAdapterControl

@@ -1,0 +1,427 @@
+// Downloads of recordings from the simulated recorders, and the library functions that start and
+// stop them.
+
+#include "kvsimdownload.h"
+
+#include "kvadaptercore.h"
+#include "kvadapterlogging.h"
+#include "kvdeviceevent.h"
+#include "kvsimrecordings.h"
+#include "kvvideofilewriter.h"
+#include "qkvadaptercontrol.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QWaitCondition>
+
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr qint32 TagDownload = 0x4C4E5744; // "DWNL"
+constexpr qint64 MicrosecondsPerSecond = 1'000'000;
+constexpr int FormatElementary = 1;
+constexpr int FormatAvi = 2;
+
+qint64 handleValue(KVAdapterHandle handle)
+{
+    return qint64(reinterpret_cast<quintptr>(handle));
+}
+
+// The target's path: read up to its terminating zero or the field's end, whichever comes first.
+QString targetPath(const KVDownloadTarget& target)
+{
+    const char* end = static_cast<const char*>(std::memchr(target.path, 0, sizeof target.path));
+    const qsizetype length = end ? end - target.path : qsizetype(sizeof target.path);
+    return QString::fromUtf8(target.path, length);
+}
+
+// The writer picks the format by the suffix, so a path must name the format asked.
+bool formatMatchesPath(int format, const QString& path)
+{
+    const bool avi = QFileInfo(path).suffix().compare(QLatin1String("avi"), Qt::CaseInsensitive) == 0;
+    return (format == FormatElementary && !avi) || (format == FormatAvi && avi);
+}
+
+QDateTime dateTimeOf(qint64 deviceTime)
+{
+    return QDateTime::fromMSecsSinceEpoch(deviceTime / 1000, Qt::UTC);
+}
+
+} // namespace
+
+// One transfer: its thread writes the file while the GUI thread may stop it.
+class KVSimDownloadTransfer
+{
+public:
+    KVAdapterHandle connection = nullptr;
+    KVAdapterHandle handle = nullptr;
+    KVStreamFeedPtr feed;
+    QString recorderName;
+    int channel = 0;
+    QList<std::pair<qint64, qint64>> spans;
+    qint64 seconds = 0;
+    QString path;
+    std::unique_ptr<KVVideoFileWriter> writer;
+    std::thread thread;
+
+    QMutex lock;
+    QWaitCondition wake;
+    bool cancelled = false;
+    bool complete = false; // 290 was posted
+    std::atomic<bool> running { true };
+
+    void run(const std::atomic<int>& rate);
+    // Asks the thread to end and waits for it; true when the file was complete.
+    bool finish();
+
+private:
+    bool isCancelled()
+    {
+        QMutexLocker locker(&lock);
+        return cancelled;
+    }
+    // Waits until the pace allows the next picture; false when the transfer was stopped meanwhile.
+    bool pace(const QElapsedTimer& elapsed, qint64 written, int rate);
+    QImage picture(qint64 deviceTime) const;
+    void fail(const char* why);
+};
+
+QImage KVSimDownloadTransfer::picture(qint64 deviceTime) const
+{
+    QImage image(KVSimDownloads::PictureWidth, KVSimDownloads::PictureHeight, QImage::Format_RGB32);
+    // The picture changes every second, so each one shows where it stands in the recording.
+    const int shade = int((deviceTime / MicrosecondsPerSecond) % 60) * 2;
+    image.fill(QColor(20 + shade, 40, 70));
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(20);
+    painter.setFont(font);
+    const QString time = dateTimeOf(deviceTime).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    painter.drawText(QRect(0, 80, image.width(), 40), Qt::AlignCenter, time);
+    font.setPixelSize(14);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 130, image.width(), 30), Qt::AlignCenter,
+        recorderName + QStringLiteral("  CH") + QString::number(channel + 1));
+    painter.end();
+    return image;
+}
+
+bool KVSimDownloadTransfer::pace(const QElapsedTimer& elapsed, qint64 written, int rate)
+{
+    const qint64 dueMs = written * 1000 / qMax(rate, 1);
+    QMutexLocker locker(&lock);
+    while (!cancelled) {
+        const qint64 left = dueMs - elapsed.elapsed();
+        if (left <= 0)
+            return true;
+        wake.wait(&lock, QDeadlineTimer(left));
+    }
+    return false;
+}
+
+void KVSimDownloadTransfer::fail(const char* why)
+{
+    qCWarning(lcAdapter) << "download" << kvAdapterHandleId(handle) << "failed:" << why;
+    writer->close();
+    QFile::remove(path);
+    KVAdapterCore::instance().postToDownload(handle, KVDownloadFailed, 0);
+}
+
+void KVSimDownloadTransfer::run(const std::atomic<int>& rate)
+{
+    KVAdapterCore& core = KVAdapterCore::instance();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    qint64 written = 0;
+    int percent = -1;
+    for (const auto& [from, to] : std::as_const(spans)) {
+        for (qint64 time = from; time < to; time += MicrosecondsPerSecond) {
+            if (isCancelled()) {
+                writer->close();
+                running = false;
+                return;
+            }
+            if (!feed->delivering.load() || feed->ended.load()) {
+                fail("the connection was lost");
+                running = false;
+                return;
+            }
+            if (!writer->writeFrame(picture(time), time)) {
+                fail("the file could not be written");
+                running = false;
+                return;
+            }
+            ++written;
+            const int now = int(written * 100 / seconds);
+            if (now != percent) {
+                percent = now;
+                core.postToDownload(handle, KVDownloadProgress, percent);
+            }
+            if (!pace(elapsed, written, rate.load())) {
+                writer->close();
+                running = false;
+                return;
+            }
+        }
+    }
+    writer->close();
+    {
+        QMutexLocker locker(&lock);
+        if (!cancelled) {
+            complete = true;
+            core.postToDownload(handle, KVDownloadComplete, 100);
+        }
+    }
+    qCDebug(lcAdapter) << "download" << kvAdapterHandleId(handle) << "wrote" << written << "seconds to"
+                       << path;
+    running = false;
+}
+
+bool KVSimDownloadTransfer::finish()
+{
+    {
+        QMutexLocker locker(&lock);
+        cancelled = true;
+        wake.wakeAll();
+    }
+    if (thread.joinable())
+        thread.join();
+    QMutexLocker locker(&lock);
+    return complete;
+}
+
+KVSimDownloads& KVSimDownloads::instance()
+{
+    static KVSimDownloads downloads;
+    return downloads;
+}
+
+KVSimDownloads::~KVSimDownloads()
+{
+    // Threads still writing at exit end here, before their objects go.
+    for (const auto& transfer : std::as_const(m_transfers)) {
+        if (!transfer->finish())
+            QFile::remove(transfer->path);
+    }
+}
+
+KVAdapterHandle KVSimDownloads::start(KVAdapterHandle connection, const KVDownloadRequest* request)
+{
+    KVAdapterCore& core = KVAdapterCore::instance();
+    if (!core.isReady() || !request || !request->segment || !request->target)
+        return nullptr;
+    const KVRecordSegment segment = *request->segment;
+    const KVDownloadTarget target = *request->target;
+    const QString path = targetPath(target);
+    if (core.enterCall("QKVAdapterStartDownloadRecord", connection,
+            { request->channel, target.format, qint64(segment.size) }))
+        return nullptr;
+    if (path.isEmpty() || !formatMatchesPath(target.format, path)
+        || !KVSimRecordingPlan::isValid(segment.start) || !KVSimRecordingPlan::isValid(segment.end))
+        return nullptr;
+
+    auto transfer = std::make_shared<KVSimDownloadTransfer>();
+    KVAdapterCore::DownloadOpen open;
+    if (!core.openDownload(connection, request->channel, KVSimRecordingPlan::deviceTime(segment.start),
+            KVSimRecordingPlan::deviceTime(segment.end), request->receiver, request->context, &open))
+        return nullptr;
+    transfer->connection = connection;
+    transfer->handle = open.handle;
+    transfer->feed = open.feed;
+    transfer->recorderName = open.recorderName;
+    transfer->channel = request->channel;
+    transfer->spans = open.spans;
+    for (const auto& [from, to] : std::as_const(open.spans))
+        transfer->seconds += (to - from + MicrosecondsPerSecond - 1) / MicrosecondsPerSecond;
+    transfer->path = path;
+    transfer->writer = std::make_unique<KVVideoFileWriter>();
+    if (!transfer->writer->open(path, PictureWidth, PictureHeight, 1)) {
+        qCDebug(lcAdapter) << "download target" << path << "cannot be created";
+        core.closeDownload(open.handle);
+        return nullptr;
+    }
+    {
+        QMutexLocker locker(&m_lock);
+        m_transfers.insert(open.handle, transfer);
+    }
+    KVSimDownloadTransfer* raw = transfer.get();
+    transfer->thread = std::thread([raw, this]() { raw->run(m_rate); });
+    qCDebug(lcAdapter) << "download" << kvAdapterHandleId(open.handle) << "of channel" << request->channel
+                       << "started:" << transfer->seconds << "seconds to" << path;
+    return open.handle;
+}
+
+int KVSimDownloads::stop(KVAdapterHandle connection, KVAdapterHandle download)
+{
+    KVAdapterCore& core = KVAdapterCore::instance();
+    int forced = 0;
+    if (core.isReady()
+        && core.enterCall("QKVAdapterStopDownloadRecord", connection, { handleValue(download) }, &forced))
+        return forced;
+    std::shared_ptr<KVSimDownloadTransfer> transfer;
+    {
+        // The handle is compared, never read, until it is known to be one of ours.
+        QMutexLocker locker(&m_lock);
+        const auto it = m_transfers.find(download);
+        if (!download || it == m_transfers.end() || (*it)->connection != connection)
+            return KVAdapterFailure;
+        transfer = *it;
+        m_transfers.erase(it);
+    }
+    // Nothing is delivered once the gate is closed, also what is queued already.
+    core.closeDownload(download);
+    if (!transfer->finish())
+        QFile::remove(transfer->path);
+    return KVAdapterSuccess;
+}
+
+void KVSimDownloads::endAll()
+{
+    QHash<KVAdapterHandle, std::shared_ptr<KVSimDownloadTransfer>> transfers;
+    {
+        QMutexLocker locker(&m_lock);
+        transfers.swap(m_transfers);
+    }
+    for (auto it = transfers.cbegin(); it != transfers.cend(); ++it) {
+        KVAdapterCore::instance().closeDownload(it.key());
+        if (!it.value()->finish())
+            QFile::remove(it.value()->path);
+    }
+}
+
+void KVSimDownloads::setRate(int recordedSecondsPerSecond)
+{
+    m_rate = qMax(1, recordedSecondsPerSecond);
+}
+
+int KVSimDownloads::count()
+{
+    QMutexLocker locker(&m_lock);
+    return int(m_transfers.size());
+}
+
+int KVSimDownloads::runningCount()
+{
+    QMutexLocker locker(&m_lock);
+    int running = 0;
+    for (const auto& transfer : std::as_const(m_transfers))
+        running += transfer->running.load() ? 1 : 0;
+    return running;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The registry's part
+
+bool KVAdapterCore::openDownload(KVAdapterHandle connection, int channel, qint64 from, qint64 to,
+    QObject* receiver, void* context, DownloadOpen* open)
+{
+    QMutexLocker locker(&m_lock);
+    const ConnectionPtr c = m_connections.value(connection);
+    if (!m_ready || !c || c->state != Connection::LoggedIn || from >= to)
+        return false;
+    const KVSimRecorder* r = recorder(c->recorderId);
+    if (!r || !r->up || channel < 0 || channel >= r->channelCount())
+        return false;
+    const qint64 clockUs = kvLocalWallClockUs() + r->clockOffsetUs;
+    const QDate firstDay = dateTimeOf(from).date();
+    const QDate lastDay = dateTimeOf(to).date();
+    for (QDate day = firstDay; day <= lastDay; day = day.addDays(1)) {
+        for (const KVRecordSegment& s : r->recordings.segments(r->id, channel, day, clockUs)) {
+            const qint64 start = qMax(from, KVSimRecordingPlan::deviceTime(s.start));
+            const qint64 end = qMin(to, KVSimRecordingPlan::deviceTime(s.end));
+            if (start >= end)
+                continue;
+            // Overlapping recordings (an event inside a continuous one) are written once.
+            if (!open->spans.isEmpty() && start < open->spans.last().second) {
+                open->spans.last().second = qMax(open->spans.last().second, end);
+                continue;
+            }
+            open->spans.append({ start, end });
+        }
+    }
+    if (open->spans.isEmpty()) {
+        qCDebug(lcAdapter) << "download of channel" << channel << "of" << r->id
+                           << "refused: nothing recorded then";
+        return false;
+    }
+    Target target;
+    if (receiver && !makeTarget(receiver, context, &target))
+        return false;
+    open->feed = c->feed;
+    open->recorderName = r->name;
+    open->handle = newHandle(TagDownload);
+    m_downloadTargets.insert(open->handle, target);
+    return true;
+}
+
+void KVAdapterCore::postToDownload(KVAdapterHandle download, int code, int value)
+{
+    QMutexLocker locker(&m_lock);
+    const auto it = m_downloadTargets.constFind(download);
+    if (it != m_downloadTargets.cend() && it->receiver)
+        post(*it, new KVDeviceEvent(KVEventDownloadProgress, code, it->context, QByteArray(), value));
+}
+
+void KVAdapterCore::closeDownload(KVAdapterHandle download)
+{
+    KVDeliveryGatePtr gate;
+    {
+        QMutexLocker locker(&m_lock);
+        const auto it = m_downloadTargets.find(download);
+        if (it == m_downloadTargets.end())
+            return;
+        gate = it->gate;
+        m_downloadTargets.erase(it);
+        if (m_handleObjects.contains(download))
+            freeHandle(download);
+    }
+    // Outside m_lock: a receiver running on another thread may hold the gate while it calls in.
+    if (gate)
+        gate->close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The library's functions
+
+KVAdapterHandle QKVAdapterStartDownloadRecord(KVAdapterHandle connection, const KVDownloadRequest* request)
+{
+    return KVSimDownloads::instance().start(connection, request);
+}
+
+int QKVAdapterStopDownloadRecord(KVAdapterHandle connection, KVAdapterHandle download)
+{
+    return KVSimDownloads::instance().stop(connection, download);
+}
+
+// Downloads
+namespace KVAdapterControl {
+
+void setDownloadRate(int recordedSecondsPerSecond)
+{
+    KVSimDownloads::instance().setRate(recordedSecondsPerSecond);
+}
+
+int downloadRate()
+{
+    return KVSimDownloads::instance().rate();
+}
+
+int downloadCount()
+{
+    return KVSimDownloads::instance().count();
+}
+
+int runningDownloadCount()
+{
+    return KVSimDownloads::instance().runningCount();
+}
+
+} // namespace KVAdapterControl

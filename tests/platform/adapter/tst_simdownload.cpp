@@ -1,0 +1,307 @@
+#include "kvplayfixture.h"
+#include "kvtestsupport.h"
+
+#include "common/kvappinfo.h"
+#include "platform/adapter/kvdeviceevent.h"
+#include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvosadapter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <cstring>
+
+// Downloads of recordings from the simulated recorders: the file written in the asked format over
+// the asked span, the progress events, and the transfers that cannot start, are stopped or fail.
+
+namespace {
+
+const char* const Fleet = R"({"recorders": [
+  {"id": "dvr", "name": "Yard DVR", "profile": "older", "channels": 4, "address": "10.1.0.1", "port": 9000,
+   "accounts": [{"user": "admin", "password": "pw"}]}
+]})";
+
+const QDate Day(2024, 2, 19);
+const QDateTime Clock(QDate(2024, 2, 20), QTime(12, 0, 0), Qt::UTC);
+
+// What the download dialog receives.
+class DownloadSink : public QObject
+{
+public:
+    QList<int> codes;
+    QList<int> values;
+
+    int count(int code) const { return int(codes.count(code)); }
+
+protected:
+    void customEvent(QEvent* event) override
+    {
+        if (auto* e = dynamic_cast<KVDeviceEvent*>(event); e && int(e->type()) == KVEventDownloadProgress) {
+            codes.append(e->code());
+            values.append(e->value());
+        }
+    }
+};
+
+struct MediaFacts
+{
+    bool opened = false;
+    int packets = 0;
+    double seconds = 0;
+    QByteArray codec;
+};
+
+MediaFacts readMedia(const QString& path)
+{
+    MediaFacts facts;
+    AVFormatContext* format = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
+        return facts;
+    facts.opened = true;
+    if (avformat_find_stream_info(format, nullptr) >= 0 && format->nb_streams > 0) {
+        facts.codec = avcodec_get_name(format->streams[0]->codecpar->codec_id);
+        if (format->duration != AV_NOPTS_VALUE)
+            facts.seconds = double(format->duration) / AV_TIME_BASE;
+        AVPacket* packet = av_packet_alloc();
+        while (av_read_frame(format, packet) >= 0) {
+            ++facts.packets;
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+    }
+    avformat_close_input(&format);
+    return facts;
+}
+
+} // namespace
+
+class tst_SimDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void downloadWritesAPlayableFileOverTheSpan_data();
+    void downloadWritesAPlayableFileOverTheSpan();
+    void startsThatCannotBeMadeGiveNull_data();
+    void startsThatCannotBeMadeGiveNull();
+    void stopRemovesThePartialFileAndSilencesTheTransfer();
+    void stopAfterTheEndKeepsTheFile();
+    void lostConnectionEndsWithAFailureAndNoFile();
+
+private:
+    KVAdapterHandle start(KVAdapterHandle connection, QObject* receiver, const QString& path, int format,
+        const QTime& from, const QTime& to, int channel = 0);
+
+    KvTest::AdapterLogins m_logins;
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+void tst_SimDownload::initTestCase()
+{
+    KVAppInfo::fillFromExecutable(QCoreApplication::applicationFilePath());
+}
+
+void tst_SimDownload::init()
+{
+    KvTest::wipeHome();
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    QCOMPARE(QKVAdapterInit(), 0);
+    KVAdapterControl::forgetStoredSettings();
+    QString error;
+    QVERIFY2(KVAdapterControl::loadFleetJson(Fleet, &error), qPrintable(error));
+    KVAdapterControl::setTiming(5, 20, 80, 0, 2);
+    KVAdapterControl::setDownloadRate(1200);
+    QVERIFY(KVAdapterControl::setRecorderClock(QStringLiteral("dvr"), Clock.toMSecsSinceEpoch() * 1000));
+    QVERIFY(KVAdapterControl::setRecordings(QStringLiteral("dvr"), 0, Day,
+        { KVAdapterControl::recordSegment(Day, QTime(9, 50, 0), QTime(10, 40, 0), 1, 5000000),
+            KVAdapterControl::recordSegment(Day, QTime(11, 0, 0), QTime(11, 30, 0), 1, 3000000) }));
+}
+
+void tst_SimDownload::cleanup()
+{
+    QKVAdapterRelease();
+    QCOMPARE(KVAdapterControl::downloadCount(), 0);
+    m_logins.clear();
+    m_folder.reset();
+}
+
+KVAdapterHandle tst_SimDownload::start(KVAdapterHandle connection, QObject* receiver, const QString& path,
+    int format, const QTime& from, const QTime& to, int channel)
+{
+    KVRecordSegment segment = KVAdapterControl::recordSegment(Day, from, to, 1, 1000);
+    KVDownloadTarget target;
+    std::memset(&target, 0, sizeof target);
+    const QByteArray bytes = path.toUtf8();
+    std::memcpy(target.path, bytes.constData(), size_t(qMin<qsizetype>(bytes.size(), 259)));
+    target.format = format;
+    KVDownloadRequest request {};
+    request.channel = channel;
+    request.segment = &segment;
+    request.target = &target;
+    request.receiver = receiver;
+    request.context = receiver;
+    return QKVAdapterStartDownloadRecord(connection, &request);
+}
+
+void tst_SimDownload::downloadWritesAPlayableFileOverTheSpan_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QTime>("from");
+    QTest::addColumn<QTime>("to");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QByteArray>("codec");
+
+    QTest::newRow("elementary, clipped")
+        << "a.264" << 1 << QTime(10, 0) << QTime(10, 30) << 1800 << QByteArray("h264");
+    QTest::newRow("avi, clipped") << "a.avi" << 2 << QTime(10, 0) << QTime(10, 30) << 1800
+                                  << QByteArray("mjpeg");
+    // Only what was recorded is written: the gap between the recordings is left out.
+    QTest::newRow("avi over a gap") << "b.avi" << 2 << QTime(10, 30) << QTime(11, 10) << 1200
+                                    << QByteArray("mjpeg");
+}
+
+void tst_SimDownload::downloadWritesAPlayableFileOverTheSpan()
+{
+    QFETCH(QString, name);
+    QFETCH(int, format);
+    QFETCH(QTime, from);
+    QFETCH(QTime, to);
+    QFETCH(int, seconds);
+    QFETCH(QByteArray, codec);
+
+    const KVAdapterHandle connection = m_logins.connect("10.1.0.1", "admin", "pw");
+    QVERIFY(connection);
+    DownloadSink sink;
+    const QString path = m_folder->filePath(name);
+    const KVAdapterHandle download = start(connection, &sink, path, format, from, to);
+    QVERIFY(download);
+    QTRY_COMPARE_WITH_TIMEOUT(sink.count(KVDownloadComplete), 1, 20000);
+    QCOMPARE(sink.codes.last(), int(KVDownloadComplete));
+    QVERIFY(sink.count(KVDownloadProgress) >= 2);
+    // The percent rises and ends at 100.
+    QList<int> percents;
+    for (int i = 0; i < sink.codes.size(); ++i) {
+        if (sink.codes[i] == KVDownloadProgress)
+            percents.append(sink.values[i]);
+    }
+    QVERIFY(std::is_sorted(percents.cbegin(), percents.cend()));
+    QCOMPARE(percents.last(), 100);
+    QCOMPARE(QKVAdapterStopDownloadRecord(connection, download), KVAdapterSuccess);
+
+    const MediaFacts facts = readMedia(path);
+    QVERIFY(facts.opened);
+    QCOMPARE(facts.codec, codec);
+    // One picture per recorded second.
+    QCOMPARE(facts.packets, seconds);
+    if (format == 2)
+        QVERIFY2(qAbs(facts.seconds - seconds) <= 1.0, qPrintable(QString::number(facts.seconds)));
+    QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+void tst_SimDownload::startsThatCannotBeMadeGiveNull_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("null connection") << "null";
+    QTest::newRow("stopped connection") << "stopped";
+    QTest::newRow("span without recordings") << "empty span";
+    QTest::newRow("target that cannot be created") << "bad target";
+    QTest::newRow("format the name does not match") << "format";
+    QTest::newRow("no such channel") << "channel";
+}
+
+void tst_SimDownload::startsThatCannotBeMadeGiveNull()
+{
+    QFETCH(QString, situation);
+    KVAdapterHandle connection = m_logins.connect("10.1.0.1", "admin", "pw");
+    QVERIFY(connection);
+    if (situation == QLatin1String("null"))
+        connection = nullptr;
+    if (situation == QLatin1String("stopped"))
+        QCOMPARE(QKVAdapterConnectionStop(connection), 0);
+    QString path = m_folder->filePath(QStringLiteral("x.264"));
+    QTime from(10, 0), to(10, 10);
+    int format = 1;
+    int channel = 0;
+    if (situation == QLatin1String("empty span"))
+        from = QTime(10, 45), to = QTime(10, 55);
+    if (situation == QLatin1String("bad target"))
+        path = m_folder->filePath(QStringLiteral("missing/folder/x.264"));
+    if (situation == QLatin1String("format"))
+        format = 2;
+    if (situation == QLatin1String("channel"))
+        channel = 9;
+    DownloadSink sink;
+    QVERIFY(!start(connection, &sink, path, format, from, to, channel));
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(KVAdapterControl::downloadCount(), 0);
+}
+
+void tst_SimDownload::stopRemovesThePartialFileAndSilencesTheTransfer()
+{
+    KVAdapterControl::setDownloadRate(100);
+    const KVAdapterHandle connection = m_logins.connect("10.1.0.1", "admin", "pw");
+    QVERIFY(connection);
+    DownloadSink sink;
+    const QString path = m_folder->filePath(QStringLiteral("part.avi"));
+    const KVAdapterHandle download = start(connection, &sink, path, 2, QTime(9, 50), QTime(10, 40));
+    QVERIFY(download);
+    QTRY_VERIFY(sink.count(KVDownloadProgress) >= 2);
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(QKVAdapterStopDownloadRecord(connection, download), KVAdapterSuccess);
+    QVERIFY(!QFileInfo::exists(path));
+    const int seen = int(sink.codes.size());
+    // Nothing comes afterwards, also of what was queued before the stop.
+    QVERIFY(!QTest::qWaitFor([&]() { return int(sink.codes.size()) != seen; }, 300));
+    QCOMPARE(sink.count(KVDownloadComplete), 0);
+    // A second stop has no effect.
+    QCOMPARE(QKVAdapterStopDownloadRecord(connection, download), KVAdapterFailure);
+}
+
+void tst_SimDownload::stopAfterTheEndKeepsTheFile()
+{
+    const KVAdapterHandle connection = m_logins.connect("10.1.0.1", "admin", "pw");
+    QVERIFY(connection);
+    DownloadSink sink;
+    const QString path = m_folder->filePath(QStringLiteral("whole.264"));
+    const KVAdapterHandle download = start(connection, &sink, path, 1, QTime(11, 0), QTime(11, 5));
+    QVERIFY(download);
+    QTRY_COMPARE(sink.count(KVDownloadComplete), 1);
+    QCOMPARE(QKVAdapterStopDownloadRecord(connection, download), KVAdapterSuccess);
+    QVERIFY(QFileInfo(path).size() > 0);
+    QCOMPARE(KVAdapterControl::downloadCount(), 0);
+}
+
+void tst_SimDownload::lostConnectionEndsWithAFailureAndNoFile()
+{
+    KVAdapterControl::setDownloadRate(100);
+    const KVAdapterHandle connection = m_logins.connect("10.1.0.1", "admin", "pw");
+    QVERIFY(connection);
+    DownloadSink sink;
+    const QString path = m_folder->filePath(QStringLiteral("lost.264"));
+    const KVAdapterHandle download = start(connection, &sink, path, 1, QTime(9, 50), QTime(10, 40));
+    QVERIFY(download);
+    QTRY_VERIFY(sink.count(KVDownloadProgress) >= 1);
+    QVERIFY(KVAdapterControl::setRecorderOnline(QStringLiteral("dvr"), false, 105));
+    QTRY_COMPARE(sink.count(KVDownloadFailed), 1);
+    QCOMPARE(sink.codes.last(), int(KVDownloadFailed));
+    QCOMPARE(sink.count(KVDownloadComplete), 0);
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(QKVAdapterStopDownloadRecord(connection, download), KVAdapterSuccess);
+}
+
+QTEST_MAIN(tst_SimDownload)
+#include "tst_simdownload.moc"
