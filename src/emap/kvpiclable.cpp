@@ -1,0 +1,70 @@
+#include "emap/kvpiclable.h"
+
+#include "common/kvlanguage.h"
+#include "emap/kvemap.h"
+#include "widgets/model_msghelper.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPixmap>
+
+namespace {
+
+void notify(int textNumber)
+{
+    if (Model_MsgHelper* helper = Model_MsgHelper::instance())
+        helper->showMessage(KVLanguage::text(textNumber));
+}
+
+} // namespace
+
+KVPicLable::KVPicLable(KVEmap* emap, QWidget* parent)
+    : QLabel(parent)
+    , m_emap(emap)
+{
+    setObjectName(QStringLiteral("KVPicLable"));
+}
+
+KVPicLable::~KVPicLable()
+{
+    m_emap = nullptr;
+}
+
+void KVPicLable::loadPicture(int width, int height)
+{
+    if (!m_emap)
+        return;
+    if (!QFileInfo(m_emap->Path).isFile()) {
+        notify(471);
+        return;
+    }
+    if (height == 0)
+        height = width;
+    // A thumbnail needs no more than its own size: let the reader scale while it decodes,
+    // so a large plan does not cost its full size in memory.
+    QImageReader reader(m_emap->Path);
+    reader.setScaledSize(QSize(width, height));
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        notify(470);
+        return;
+    }
+    setPixmap(QPixmap::fromImage(image));
+}
+
+void KVPicLable::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) {
+        event->ignore();
+        return;
+    }
+    if (m_emap && m_emap->opened) {
+        notify(527);
+    } else {
+        if (m_emap)
+            m_emap->opened = true;
+        emit editPiclableRequest(this, false);
+    }
+    event->accept();
+}
