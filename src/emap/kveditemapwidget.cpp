@@ -8,6 +8,7 @@
 #include "devices/kvgroupsmodel.h"
 #include "emap/kvemap.h"
 #include "emap/kvemaptable.h"
+#include "emap/kvemappicturefolder.h"
 #include "emap/kvpiclable.h"
 #include "emap/widget_emap_movepanel.h"
 #include "emap/widget_emap_object.h"
@@ -235,7 +236,7 @@ void KVEditEmapWidget::loadPicture()
 {
     m_picture = QPixmap();
     if (m_label && m_label->emap())
-        m_picture.load(m_label->emap()->Path);
+        m_picture = QPixmap::fromImage(KVEmapPictureFolder::readPicture(m_label->emap()->Path));
 }
 
 void KVEditEmapWidget::showPanels(int width)

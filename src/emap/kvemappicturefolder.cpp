@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace KVEmapPictureFolder {
 
@@ -80,6 +81,16 @@ bool removeUnusedPicture(const QString& path, KVEMapsModel* model, qint64 exclud
         }
     }
     return !QFileInfo::exists(path) || QFile::remove(path);
+}
+
+QImage readPicture(const QString& path, const QSize& scaledSize)
+{
+    QImageReader reader(path);
+    // 16384 x 16384 at four bytes a pixel.
+    reader.setAllocationLimit(1024);
+    if (scaledSize.isValid())
+        reader.setScaledSize(scaledSize);
+    return reader.read();
 }
 
 } // namespace KVEmapPictureFolder

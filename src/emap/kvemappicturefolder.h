@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QSize>
 #include <QString>
 
 class KVEMapsModel;
@@ -23,5 +25,9 @@ QString targetPath(const QString& name, const QString& suffix);
 // Removes the picture of a map when it lies inside the folder and no map of the model other
 // than excludedMapId still names it. True when the file is gone or was never the folder's.
 bool removeUnusedPicture(const QString& path, KVEMapsModel* model, qint64 excludedMapId);
+
+// Reads a map picture, scaled while decoding when scaledSize is valid. Site plans run to tens
+// of megapixels, beyond the image reader's default allocation limit.
+QImage readPicture(const QString& path, const QSize& scaledSize = QSize());
 
 } // namespace KVEmapPictureFolder

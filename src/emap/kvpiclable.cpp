@@ -2,10 +2,10 @@
 
 #include "common/kvlanguage.h"
 #include "emap/kvemap.h"
+#include "emap/kvemappicturefolder.h"
 #include "widgets/model_msghelper.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPixmap>
 
@@ -43,9 +43,7 @@ void KVPicLable::loadPicture(int width, int height)
         height = width;
     // A thumbnail needs no more than its own size: let the reader scale while it decodes,
     // so a large plan does not cost its full size in memory.
-    QImageReader reader(m_emap->Path);
-    reader.setScaledSize(QSize(width, height));
-    const QImage image = reader.read();
+    const QImage image = KVEmapPictureFolder::readPicture(m_emap->Path, QSize(width, height));
     if (image.isNull()) {
         notify(470);
         return;

@@ -3,6 +3,7 @@
 #include "common/model_servicelocator.h"
 #include "emap/kvemap.h"
 #include "emap/kvemaptable.h"
+#include "emap/kvemappicturefolder.h"
 #include "emap/kveditemapwidget.h"
 #include "emap/kvpiclable.h"
 #include "emap/widget_emap_object.h"
@@ -65,11 +66,10 @@ void widget_emap_thumbnails_preview::setMap(KVPicLable* label)
     m_picture = QPixmap();
     if (label && label->emap()) {
         // The overview needs the picture at its own size only.
-        QImageReader reader(label->emap()->Path);
-        const QSize full = reader.size();
-        if (full.width() > W * 4 && full.height() > H * 4)
-            reader.setScaledSize(QSize(W * 4, H * 4));
-        m_picture = QPixmap::fromImage(reader.read());
+        const QSize full = QImageReader(label->emap()->Path).size();
+        const bool large = full.width() > W * 4 && full.height() > H * 4;
+        m_picture = QPixmap::fromImage(
+            KVEmapPictureFolder::readPicture(label->emap()->Path, large ? QSize(W * 4, H * 4) : QSize()));
     }
 }
 
