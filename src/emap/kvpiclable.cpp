@@ -5,6 +5,7 @@
 #include "emap/kvemappicturefolder.h"
 #include "widgets/model_msghelper.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -35,20 +36,32 @@ void KVPicLable::loadPicture(int width, int height)
 {
     if (!m_emap)
         return;
-    if (!QFileInfo(m_emap->Path).isFile()) {
+    const QFileInfo info(m_emap->Path);
+    if (!info.isFile()) {
+        m_loadedKey.clear();
         notify(471);
         return;
     }
     if (height == 0)
         height = width;
+    const QString key = QStringLiteral("%1|%2x%3|%4|%5")
+                            .arg(info.absoluteFilePath())
+                            .arg(width)
+                            .arg(height)
+                            .arg(info.lastModified().toMSecsSinceEpoch())
+                            .arg(info.size());
+    if (key == m_loadedKey && !pixmap().isNull())
+        return;
     // A thumbnail needs no more than its own size: let the reader scale while it decodes,
     // so a large plan does not cost its full size in memory.
     const QImage image = KVEmapPictureFolder::readPicture(m_emap->Path, QSize(width, height));
     if (image.isNull()) {
+        m_loadedKey.clear();
         notify(470);
         return;
     }
     setPixmap(QPixmap::fromImage(image));
+    m_loadedKey = key;
 }
 
 void KVPicLable::mouseDoubleClickEvent(QMouseEvent* event)

@@ -27,4 +27,7 @@ protected:
 
 private:
     KVEmap* m_emap = nullptr;
+    // What the shown picture was read from: the list reloads every thumbnail whenever it is
+    // laid out again, and an unchanged file need not be decoded twice.
+    QString m_loadedKey;
 };
