@@ -26,6 +26,8 @@ KVFlowlayout::~KVFlowlayout()
 void KVFlowlayout::addItem(QLayoutItem* item)
 {
     m_items.append(item);
+    // A thumbnail added to a list on screen must be placed at the next layout pass.
+    invalidate();
 }
 
 int KVFlowlayout::horizontalSpacing() const
@@ -50,7 +52,11 @@ QLayoutItem* KVFlowlayout::itemAt(int index) const
 
 QLayoutItem* KVFlowlayout::takeAt(int index)
 {
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    QLayoutItem* item = m_items.takeAt(index);
+    invalidate();
+    return item;
 }
 
 Qt::Orientations KVFlowlayout::expandingDirections() const

@@ -12,6 +12,7 @@ private slots:
     void wrapsRows();
     void wideItemStaysOnFirstLine();
     void itemsOutOfRangeAreNull();
+    void itemAddedToShownListIsPlaced();
 };
 
 namespace {
@@ -79,6 +80,22 @@ void TstKVFlowlayout::itemsOutOfRangeAreNull()
     QVERIFY(!layout.itemAt(-1));
     QVERIFY(!layout.takeAt(3));
     QCOMPARE(layout.count(), 0);
+}
+
+void TstKVFlowlayout::itemAddedToShownListIsPlaced()
+{
+    QWidget list;
+    list.resize(500, 600);
+    auto* layout = new KVFlowlayout(&list, 9, 6, 6);
+    layout->addWidget(thumbnail(&list));
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QWidget* added = thumbnail(&list);
+    added->show();
+    layout->addWidget(added);
+    QTRY_COMPARE(added->pos(), QPoint(215, 9));
+    delete layout->takeAt(0);
+    QTRY_COMPARE(added->pos(), QPoint(9, 9));
 }
 
 QTEST_MAIN(TstKVFlowlayout)
