@@ -1,0 +1,130 @@
+#pragma once
+
+#include "alarm/model_alarm.h"
+#include "devices/kvgroupchannel.h"
+
+#include <QMap>
+#include <QPixmap>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+class Dialog_Base;
+class KVEmap;
+class KVPicLable;
+class Widget_emap_movePanel;
+class Widget_emap_Object;
+class widget_emap_thumbnails_preview;
+
+// The canvas of the open map: draws the visible part of the picture, zooms and pans it, holds
+// the pan/zoom panel and the overview, and places one object widget per channel or hot region
+// of the map. Map views and object positions are kept in overview units (the whole picture
+// stretched to 210 x 180), so they survive any zoom or window size.
+class KVEditEmapWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit KVEditEmapWidget(QWidget* parent = nullptr);
+    ~KVEditEmapWidget() override;
+
+    // Opens the map of the label for a map area of width x height.
+    void openEmap(KVPicLable* label, int width, int height);
+    // Stores the zoom, the view and every object of the open map in one transaction and closes
+    // it. When a statement fails nothing of it is stored and the user is told; false then.
+    bool saveAndCloseEmap();
+    void resetEmap();
+    void applyEmapChange(KVEmap* emap);
+    KVPicLable* currentPicLable() const { return m_label; }
+    bool hasChannel(int channelId) const;
+    bool unmarkChannel(int channelId);
+    void selectChannelObject(int channelId);
+    void closeLiveWindow();
+
+    bool isEditMode() const { return m_editMode; }
+    void setEditMode(bool on) { m_editMode = on; }
+    double zoom() const { return m_zoom; }
+    double fitZoom() const { return m_fit; }
+    QRectF drawnRect() const { return m_drawn; }
+    QRectF sourceRect() const { return m_source; }
+    const QPixmap& picture() const { return m_picture; }
+    Widget_emap_movePanel* movePanel() const { return m_movePanel; }
+    widget_emap_thumbnails_preview* overviewPanel() const { return m_preview; }
+    QMap<int, KVGroupChannel*> channelTable() const { return m_channels; }
+
+    // Canvas pixels to overview units, and an object's widget corner for overview units.
+    QPointF toOverview(const QPointF& canvasPoint) const;
+    QPoint objectCorner(double x, double y) const;
+
+signals:
+    void pressEmaoObjectReq(int channelId);
+    void showEditEmapObjectButton(bool editMode, int objectType);
+    void jumpTOTargetMap(int mapId, bool fromHistory);
+    void modifyMapReq();
+    void clickMapPreviewButton();
+    // A map never saved opens in edit mode: the page shows its map-editing buttons.
+    void showNewMapEditButtonsReq();
+
+public slots:
+    void forwordToLeft();
+    void forwordToUp();
+    void forwordToDown();
+    void forwordToRight();
+    void fullScreen();
+    void largerres();
+    void moveContinue();
+    void smaller();
+    void valueChangedRes(int value);
+    // The objects on the map: drop, hot regions, selection, editing, deleting, alarms.
+    void deleteEmapObject();
+    void deleteEmapObject(QList<int> channelIds);
+    void modifyEmapObject();
+    void deleteEmapUpdateTree(QList<int> channelIds);
+    void processArrivedAlarm(Model_Alarm* alarm, KVGroupChannel* channel);
+    void ProcessClearAllAlarmReq();
+    void updateEmapObjectColor(QString colorName);
+    void updateEmapObjectName(QString name);
+    void addHotRegion();
+    void clearAllAlarm();
+    void updateEditEmapRes();
+    void ProcessEmapObjectPress();
+    void ProcessEmapObjectDBPress();
+    void delDialog();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void computeFit(int width, int height);
+    void computeDrawn(int width, int height);
+    void zoomEmap(int width, int height);
+    void layoutEmap(int width, int height);
+    void showPanels(int width);
+    void loadPicture();
+    void loadObjects();
+    void setSlider(int value);
+    bool inOverviewArea(const QPoint& point) const;
+
+    QMap<int, KVGroupChannel*> m_channels;
+    bool m_editMode = false;
+    QPointer<Dialog_Base> m_liveDialog;
+    KVPicLable* m_label = nullptr;
+    double m_zoom = 1.0;
+    QPixmap m_picture;
+    double m_fit = 0;
+    int m_dragX = -1;
+    int m_dragY = -1;
+    QRectF m_drawn;
+    QRectF m_source;
+    Widget_emap_movePanel* m_movePanel = nullptr;
+    widget_emap_thumbnails_preview* m_preview = nullptr;
+};

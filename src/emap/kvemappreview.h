@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+
+class KVEMapsModel;
+class KVEmap;
+class KVEmapForwordAndBackup;
+class KVEmapShowWidget;
+class KVFlowlayout;
+class KVPicLable;
+
+// The list of all maps as thumbnails in rows that wrap with the width: adds and deletes maps,
+// marks the maps of a channel, and asks to open a map on double click or by id.
+class KVEmapPreview : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The maps model defaults to the service locator's.
+    explicit KVEmapPreview(QWidget* parent = nullptr, KVEMapsModel* model = nullptr);
+    ~KVEmapPreview() override;
+
+    void showEmapById(int id, bool fromHistory);
+    void deleteSelectedEmap();
+    // Stores a changed map (from the modify dialog) and refreshes its thumbnail. A new picture
+    // replaces the old one only once the change is stored; a failed change removes the copy.
+    void applyEmapChange(KVEmap* emap);
+    void markEmapsOfChannel(int channelId);
+
+    KVEmapForwordAndBackup* history() const { return m_history; }
+    QList<KVEmapShowWidget*> thumbnails() const { return m_thumbnails; }
+    KVEmapShowWidget* selectedThumbnail() const { return m_selected; }
+    KVFlowlayout* flowLayout() const { return m_layout; }
+    // The list's own add button while there is no map, else null.
+    QPushButton* addButton() const { return m_addButton; }
+
+    // Runs the add-map dialog and returns its result and the new record; tests replace it.
+    using AddDialogRunner = std::function<int(KVEmap** result)>;
+    void setAddDialogRunner(AddDialogRunner runner) { m_addDialogRunner = std::move(runner); }
+
+signals:
+    void editEmapRequest(KVPicLable* label, bool fromHistory);
+    void deleteEmapUpdateTree(QList<int> channelIds);
+
+public slots:
+    void addEmapResponse();
+    void eMapPicListShow();
+    void jumpTOTargetMapRes(int id);
+    void backUpPreviousMap();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void createAddButton();
+    KVEmapShowWidget* createThumbnail(KVEmap* emap);
+    void notify(int textNumber);
+
+    KVEmapShowWidget* m_selected = nullptr;
+    KVEmapForwordAndBackup* m_history = nullptr;
+    QList<KVEmapShowWidget*> m_thumbnails;
+    KVFlowlayout* m_layout = nullptr;
+    KVEMapsModel* m_model = nullptr;
+    QPointer<QPushButton> m_addButton;
+    AddDialogRunner m_addDialogRunner;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QFrame>
+
+class KVEmap;
+class KVPicLable;
+class QLabel;
+class QVBoxLayout;
+
+// One thumbnail of the map list: the picture above the map's name, in a frame whose border
+// marks selection and the maps of a channel.
+class KVEmapShowWidget : public QFrame
+{
+    Q_OBJECT
+
+public:
+    static constexpr int PictureSize = 200;
+    static constexpr int ThumbnailHeight = 236;
+
+    KVEmapShowWidget(KVEmap* emap, QWidget* parent = nullptr);
+    ~KVEmapShowWidget() override;
+
+    KVEmap* emap() const { return m_emap; }
+    KVPicLable* picLable() const { return m_picLable; }
+    QLabel* nameLabel() const { return m_nameLabel; }
+
+    void setNormalBorder();
+    void setHighlightedBorder();
+    // Reloads the picture and the name after the map changed.
+    void refresh();
+
+    static QString normalBorderStyle();
+    static QString highlightedBorderStyle();
+
+private:
+    KVPicLable* m_picLable = nullptr;
+    QLabel* m_nameLabel = nullptr;
+    QVBoxLayout* m_layout = nullptr;
+    KVEmap* m_emap = nullptr;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLabel>
+
+class KVEmap;
+
+// The picture of one map in the map list; a double click asks to open the map.
+class KVPicLable : public QLabel
+{
+    Q_OBJECT
+
+public:
+    KVPicLable(KVEmap* emap, QWidget* parent = nullptr);
+    ~KVPicLable() override;
+
+    KVEmap* emap() const { return m_emap; }
+    // Shows the map's picture stretched to width x height (square when height is 0); tells the
+    // user when the file is missing or is no picture.
+    void loadPicture(int width, int height = 0);
+
+signals:
+    void editPiclableRequest(KVPicLable* label, bool fromHistory);
+    void clearProviousPicLable();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    KVEmap* m_emap = nullptr;
+    // What the shown picture was read from: the list reloads every thumbnail whenever it is
+    // laid out again, and an unchanged file need not be decoded twice.
+    QString m_loadedKey;
+};
