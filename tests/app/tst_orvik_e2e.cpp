@@ -191,6 +191,7 @@ private Q_SLOTS:
     void devicePageAddsFoundRecorderAndDeletesIt();
     void playbackPagePlaysTodayAndAsksAtExit();
     void openPagesComeBackAfterRestart();
+    void remoteConfigurationOpensFromTheDevicePage(); // remote configuration
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -1310,5 +1311,62 @@ int main(int argc, char** argv)
     }
     return result;
 }
+
+// --- Remote configuration ---------------------------------------------------------------
+// The device page's Remote configuration button opens the dialog of the selected recorder of
+// the demo fleet on its first page; Escape closes it again and the main window stays.
+void tst_Orvik_E2E::remoteConfigurationOpensFromTheDevicePage()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    const QList<FleetRecorder> fleet = fleetRecorders();
+    QVERIFY(!fleet.isEmpty());
+    seedAutoLoginSuperUser();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("remote"));
+        db.setDatabaseName(databasePath());
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, Port, User, Password, "
+                                             "ChannelNum, IsVirtualDevice) VALUES(1, ?, ?, ?, ?, ?, ?, 0)")));
+        query.addBindValue(QStringLiteral("front shop"));
+        query.addBindValue(fleet.first().address);
+        query.addBindValue(fleet.first().port);
+        query.addBindValue(QStringLiteral("admin"));
+        query.addBindValue(QStringLiteral("shop1234"));
+        query.addBindValue(fleet.first().channels);
+        QVERIFY(query.exec());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("remote"));
+    writeLayout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")), kDeviceView);
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
+    const QString mainWindow = waitForNamed(QStringLiteral("Orvik"));
+    QVERIFY(!mainWindow.isEmpty());
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    const QRect remoteButtonArea(483, 82, 172, 25);
+    QTest::qWait(500);
+    const QImage remoteDisabled = windowPart(mainWindow, remoteButtonArea);
+    QVERIFY(clickIn(mainWindow, 150, 146));
+    QTRY_VERIFY2_WITH_TIMEOUT(windowPart(mainWindow, remoteButtonArea) != remoteDisabled,
+        "the recorder did not log in", 20000);
+
+    const QString title = englishText(608);
+    QVERIFY(clickIn(mainWindow, remoteButtonArea.center().x(), remoteButtonArea.center().y()));
+    const QString dialog = waitForNamed(title);
+    QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("remoteconfig-open.png"));
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+    QTest::qWait(300);
+    saveScreenshot(screenNow(), QStringLiteral("remoteconfig-closed.png"));
+    QVERIFY(program.state() == QProcess::Running);
+}
+// --- end of remote configuration --------------------------------------------------------
 
 #include "tst_orvik_e2e.moc"

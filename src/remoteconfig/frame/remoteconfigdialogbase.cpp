@@ -36,6 +36,7 @@ RemoteConfigDialogBase::RemoteConfigDialogBase(KVDevice* device, QWidget* parent
     setWindowIcon(QIcon(KVAppInfo::windowIconPath()));
     m_pTitleBar = new Dialog_TitleBar(this);
     m_pTitleBar->setTitle(KVLanguage::text(TextTitle));
+    setWindowTitle(KVLanguage::text(TextTitle));
     m_pBody = new RemoteSetWidget(this);
     m_usable = m_pBody->setDevice(device);
     if (m_usable) {

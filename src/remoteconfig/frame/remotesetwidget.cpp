@@ -121,6 +121,7 @@ RemoteSetWidget::RemoteSetWidget(QWidget* parent)
     m_pListArea = new QScrollArea(this);
     m_pListArea->setObjectName(QStringLiteral("listArea"));
     m_pListArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pListArea->setFrameShape(QFrame::NoFrame);
 
     m_pStack = new QStackedWidget(this);
     m_pStack->setFixedWidth(708);
@@ -156,6 +157,7 @@ RemoteSetWidget::RemoteSetWidget(QWidget* parent)
     right->addWidget(m_pBottomBar);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(0);
     layout->addWidget(m_pListArea);
     layout->addLayout(right);
     layout->addSpacing(2);
@@ -454,8 +456,10 @@ void RemoteSetWidget::addPage(ParamDlg* page, int index)
     }
     page->initPage();
     m_pStack->addWidget(page);
-    if (index >= 0 && index < RemoteConfigPageCount)
+    if (index >= 0 && index < RemoteConfigPageCount) {
         m_pages[size_t(index)] = page;
+        m_notBuilt[size_t(index)] = 0; // also inner pages that a holder page registers
+    }
 }
 
 bool RemoteSetWidget::checkChannelCapability(int index, int bitA, int bitB)
