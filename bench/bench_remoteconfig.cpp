@@ -90,8 +90,8 @@ int main(int argc, char** argv)
     const ParamSelector all { 8, 0xFFFFFFFFu };
     for (int round = 0; round < rounds * 10; ++round) {
         g_items = 0;
-        const ParamAsyncRequest request { 570, &all, 0, nullptr, 124,
-            [](const void*, void*) { ++g_items; }, nullptr, 0 };
+        const ParamAsyncRequest request { 570, &all, 0, nullptr, 124, [](const void*, void*) { ++g_items; },
+            nullptr, 0 };
         QElapsedTimer timer;
         timer.start();
         const int result = QKVAdapterQueryParam(device.handle(), &request);
@@ -106,8 +106,9 @@ int main(int argc, char** argv)
 
     const double open = median(opening);
     const double ask = median(query);
-    std::printf("open dialog (64 channels) median %.2f ms over %d rounds (budget 300 ms): %s\n", open,
-        rounds, open < 300 ? "ok" : "OVER");
-    std::printf("per-channel query, 64 channels, median %.3f ms (budget 1 ms): %s\n", ask, ask < 1 ? "ok" : "OVER");
+    std::printf("open dialog (64 channels) median %.2f ms over %d rounds (budget 300 ms): %s\n", open, rounds,
+        open < 300 ? "ok" : "OVER");
+    std::printf(
+        "per-channel query, 64 channels, median %.3f ms (budget 1 ms): %s\n", ask, ask < 1 ? "ok" : "OVER");
     return open < 300 && ask < 1 ? 0 : 2;
 }

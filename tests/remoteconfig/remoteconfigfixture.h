@@ -37,7 +37,8 @@ inline const QByteArray Fleet = R"({"recorders": [
 inline std::unique_ptr<Model_ServiceLocator> setUpClient()
 {
     KvTest::setUpClient();
-    Model_ServiceLocator::appSettings()->setCompany(QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
+    Model_ServiceLocator::appSettings()->setCompany(
+        QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
     KvTest::freshDatabase();
     Model_MsgHelper::registerService();
     auto locator = std::make_unique<Model_ServiceLocator>();

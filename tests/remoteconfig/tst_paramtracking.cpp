@@ -35,10 +35,7 @@ protected:
 class Body : public QWidget
 {
 public:
-    Body()
-    {
-        setObjectName(QStringLiteral("remotesetWidget"));
-    }
+    Body() { setObjectName(QStringLiteral("remotesetWidget")); }
     int dirty = 0;
 
 protected:
@@ -214,12 +211,15 @@ void tst_ParamTracking::lineEditKeepsToItsByteLimit_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("paste");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("ninth character typed") << QStringLiteral("abcdefghi") << false << QStringLiteral("abcdefgh");
+    QTest::newRow("ninth character typed")
+        << QStringLiteral("abcdefghi") << false << QStringLiteral("abcdefgh");
     QTest::newRow("long paste") << QStringLiteral("abcdefghijklmnop") << true << QStringLiteral("abcdefgh");
-    QTest::newRow("two-byte characters pasted") << QString::fromUtf8("\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc")
-                                                << true << QString::fromUtf8("\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4");
-    QTest::newRow("three-byte characters pasted") << QString::fromUtf8("\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac")
-                                                  << true << QString::fromUtf8("\xe2\x82\xac\xe2\x82\xac");
+    QTest::newRow("two-byte characters pasted")
+        << QString::fromUtf8("\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc") << true
+        << QString::fromUtf8("\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4");
+    QTest::newRow("three-byte characters pasted")
+        << QString::fromUtf8("\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac") << true
+        << QString::fromUtf8("\xe2\x82\xac\xe2\x82\xac");
     QTest::newRow("characters outside the basic plane")
         << QString::fromUtf8("\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98\x80") << true
         << QString::fromUtf8("\xf0\x9f\x98\x80\xf0\x9f\x98\x80");

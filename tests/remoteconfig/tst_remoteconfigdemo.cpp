@@ -80,7 +80,8 @@ void tst_RemoteConfigDemo::everyRecorderOpensEveryPage()
         // Cameras on every channel of an NVR, so that its channel pages open.
         for (int channel = 0; channel < int(device.ChannelNum); ++channel)
             KVAdapterControl::setChannelState(id, channel, 2, 0, 0xFFFFFFFFu);
-        QTRY_VERIFY(device.hasStatusTable() && device.statusEntry(0) && device.statusEntry(0)->connectionState == 2);
+        QTRY_VERIFY(
+            device.hasStatusTable() && device.statusEntry(0) && device.statusEntry(0)->connectionState == 2);
     }
     {
         RemoteConfigDialogBase dialog(&device);

@@ -134,10 +134,11 @@ void tst_RemoteConfigFrame::pageTable_data()
     QTest::newRow("kind 0, IP channels 1") << "dvr" << 0 << B { { 244, 1 } } << int(IPCamera)
                                            << QList<int> { IPCamera, Live, Schedule, SubStream, Mobile, PIZ }
                                            << QList<int> { ImageControl, MobileStream };
-    QTest::newRow("kind 0, no IP channels") << "dvr" << 0 << B { { 244, 0 } } << int(Live)
-                                            << QList<int> { Live, PrivacyZone, Alarm }
-                                            << QList<int> { IPCamera, ImageControl };
-    QTest::newRow("kind 4") << "newer" << 4 << B {} << int(Live) << QList<int> { ImageControl, Live, SubStream }
+    QTest::newRow("kind 0, no IP channels")
+        << "dvr" << 0 << B { { 244, 0 } } << int(Live) << QList<int> { Live, PrivacyZone, Alarm }
+        << QList<int> { IPCamera, ImageControl };
+    QTest::newRow("kind 4") << "newer" << 4 << B {} << int(Live)
+                            << QList<int> { ImageControl, Live, SubStream }
                             << QList<int> { IPCamera, Schedule, Mobile };
     QTest::newRow("kind 3") << "nvr" << 3 << B {} << int(IPCamera)
                             << QList<int> { IPCamera, ImageControl, Schedule, MobileStream }
@@ -150,8 +151,8 @@ void tst_RemoteConfigFrame::pageTable_data()
                                      << QList<int> { Alarm };
     QTest::newRow("no maintenance") << "dvr" << 0 << B { { 230, 0x01 } } << int(Live) << QList<int> {}
                                     << QList<int> { Maintain };
-    QTest::newRow("no mobile access") << "dvr" << 0 << B { { 223, 1 } } << int(Live) << QList<int> {}
-                                      << QList<int> { Mobile };
+    QTest::newRow("no mobile access")
+        << "dvr" << 0 << B { { 223, 1 } } << int(Live) << QList<int> {} << QList<int> { Mobile };
 }
 
 void tst_RemoteConfigFrame::pageTable()
@@ -178,7 +179,8 @@ void tst_RemoteConfigFrame::pageTable()
         QVERIFY2(offered(frame, index), qPrintable(QStringLiteral("page %1 not offered").arg(index)));
     for (int index : hidden)
         QVERIFY2(!offered(frame, index), qPrintable(QStringLiteral("page %1 offered").arg(index)));
-    const bool analytics = std::any_of(bytes.begin(), bytes.end(), [](auto b) { return b.first == 230 && (b.second & 0x40); });
+    const bool analytics
+        = std::any_of(bytes.begin(), bytes.end(), [](auto b) { return b.first == 230 && (b.second & 0x40); });
     QCOMPARE(frame->listTree()->categoryButton(7)->isHidden(), !analytics);
     QCOMPARE(frame->statusLabel()->text(),
         t(644) + QLatin1Char(' ') + frame->pageButton(opening)->text() + QLatin1Char(' ') + t(645));
@@ -246,7 +248,8 @@ void tst_RemoteConfigFrame::newerRecorderPagesNeedACapableChannel()
     QVERIFY(!frame->page(Motion));
 
     KVAdapterControl::setChannelState(nvr, 2, 2, 0, 1u << 7 | 1u << 8);
-    QTRY_VERIFY((m_device->statusEntry(2)->capabilities & (1u << 8)) && (m_device->statusEntry(2)->capabilities & (1u << 7)));
+    QTRY_VERIFY((m_device->statusEntry(2)->capabilities & (1u << 8))
+        && (m_device->statusEntry(2)->capabilities & (1u << 7)));
     frame->pageButton(Motion)->click();
     QCOMPARE(frame->shownPageIndex(), int(Motion));
     frame->pageButton(Live)->click();
@@ -262,7 +265,8 @@ void tst_RemoteConfigFrame::shownPageIsLoadedOnceAndRetriedAfterAFailure()
     QCOMPARE(frame->shownPageIndex(), int(Live));
     ScriptedPage* live = scripted(frame, Live);
     QCOMPARE(live->loads, 1);
-    QCOMPARE(frame->statusLabel()->text(), t(644) + QLatin1Char(' ') + frame->pageButton(Live)->text() + QLatin1Char(' ') + t(645));
+    QCOMPARE(frame->statusLabel()->text(),
+        t(644) + QLatin1Char(' ') + frame->pageButton(Live)->text() + QLatin1Char(' ') + t(645));
 
     frame->pageButton(General)->click();
     ScriptedPage* general = scripted(frame, General);
@@ -281,7 +285,8 @@ void tst_RemoteConfigFrame::shownPageIsLoadedOnceAndRetriedAfterAFailure()
     ScriptedPage* hdd = scripted(frame, HDD);
     QCOMPARE(hdd->loads, 1);
     QVERIFY(frame->isLoadPending(HDD));
-    QCOMPARE(frame->statusLabel()->text(), t(644) + QLatin1Char(' ') + frame->pageButton(HDD)->text() + QLatin1Char(' ') + t(646));
+    QCOMPARE(frame->statusLabel()->text(),
+        t(644) + QLatin1Char(' ') + frame->pageButton(HDD)->text() + QLatin1Char(' ') + t(646));
     frame->pageButton(Live)->click();
     frame->pageButton(HDD)->click();
     QCOMPARE(hdd->loads, 2);
@@ -315,7 +320,8 @@ void tst_RemoteConfigFrame::applyReportsItsOutcome()
     QCOMPARE(general->saves, 1);
     if (saveResult == 0) {
         QCOMPARE(frame->statusLabel()->text(),
-            t(610) + QLatin1Char(' ') + QStringLiteral("Page22") + QLatin1Char(' ') + t(647) + QLatin1Char(',') + t(648));
+            t(610) + QLatin1Char(' ') + QStringLiteral("Page22") + QLatin1Char(' ') + t(647)
+                + QLatin1Char(',') + t(648));
         QVERIFY(!frame->applyButton()->isEnabled());
         QTRY_COMPARE(frame->statusLabel()->text(), t(610) + QLatin1Char(' ') + t(645));
         QVERIFY(!paramTrackingState().isDirty(General));

@@ -196,7 +196,11 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
         putWord(record, 4, recorder.port);
         putWord(record, 8, recorder.webPort);
         break;
-    case 526: case 545: case 570: case 571: case 572: {
+    case 526:
+    case 545:
+    case 570:
+    case 571:
+    case 572: {
         const bool sub = shape.id != 570;
         const KVSimStreamFormat& format = sub ? recorder.subStream : recorder.mainStream;
         putWord(record, 4, quint32(item));
@@ -246,9 +250,11 @@ QList<int> selectedItems(const KVSimRecorder& recorder, const Shape& shape, cons
 {
     QList<int> items;
     const int count = itemCount(recorder, shape);
-    const bool masked = shape.items == Shape::PerChannel && selector && wordAt(selector) == sizeof(ParamSelector);
+    const bool masked
+        = shape.items == Shape::PerChannel && selector && wordAt(selector) == sizeof(ParamSelector);
     for (int n = 0; n < count; ++n) {
-        if (masked && selector->channelMask != 0xFFFFFFFFu && (n >= 32 || !(selector->channelMask & (1u << n))))
+        if (masked && selector->channelMask != 0xFFFFFFFFu
+            && (n >= 32 || !(selector->channelMask & (1u << n))))
             continue;
         items.append(n);
     }
@@ -282,7 +288,8 @@ int query(const KVSimRecorder& recorder, const ParamRequest* request)
     QMutexLocker locker(&g_lock);
     if (request->header && request->headerSize > 0 && shape->headerSize > 0) {
         const QByteArray header = recordLocked(recorder, *shape, ItemHeader);
-        std::memcpy(request->header, header.constData(), size_t(qMin<qsizetype>(request->headerSize, header.size())));
+        std::memcpy(
+            request->header, header.constData(), size_t(qMin<qsizetype>(request->headerSize, header.size())));
     }
     if (request->items && request->itemSize > 0 && request->itemCount > 0 && shape->itemSize > 0) {
         const QList<int> items = selectedItems(recorder, *shape, request->selector);
@@ -454,7 +461,8 @@ int QKVAdapterQueryTemporaryParam(KVAdapterHandle connection, const TemporaryPar
     if (!core.isReady() || !request)
         return KVAdapterFailure;
     int forced = 0;
-    if (core.enterCall("QKVAdapterQueryTemporaryParam", connection, { request->paramId, request->entrySize }, &forced))
+    if (core.enterCall(
+            "QKVAdapterQueryTemporaryParam", connection, { request->paramId, request->entrySize }, &forced))
         return forced;
     const QString id = core.recorderOf(connection);
     KVSimRecorder self;

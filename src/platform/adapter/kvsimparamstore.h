@@ -20,7 +20,7 @@ struct Shape
 {
     int id = 0;
     int headerSize = 0; // 0: no header record
-    int itemSize = 0;   // 0: no item records
+    int itemSize = 0; // 0: no item records
     enum Items { None, PerChannel, Disks, Fixed } items = None;
     int fixedCount = 0; // Fixed: this many items
 };

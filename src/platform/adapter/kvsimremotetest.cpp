@@ -145,7 +145,8 @@ void KVAdapterCore::finishRemoteTest(KVAdapterHandle connection, int testType, q
     const int code = timedOut ? TimedOutCode : test.code;
     const QByteArray text = timedOut ? QByteArrayLiteral("timed out") : test.text;
     post(test.target,
-        new RemoteTestResultEvent(testType, test.target.context, KVSimRemoteTest::payload(testType, code, text), code));
+        new RemoteTestResultEvent(
+            testType, test.target.context, KVSimRemoteTest::payload(testType, code, text), code));
     // A recorder rebooting drops its sessions, which log in again when it is back.
     if (testType == RemoteTestReboot && !timedOut && code == 0) {
         const ConnectionPtr c = m_connections.value(connection);
@@ -208,7 +209,8 @@ int QKVAdapterRemoteTest(KVAdapterHandle connection, const RemoteTestRequest* re
     if (!core.isReady() || !request)
         return KVRemoteTestRefused;
     int forced = 0;
-    if (core.enterCall("QKVAdapterRemoteTest", connection, { request->testType, request->timeoutMs }, &forced))
+    if (core.enterCall(
+            "QKVAdapterRemoteTest", connection, { request->testType, request->timeoutMs }, &forced))
         return forced;
     return core.startRemoteTest(connection, request);
 }

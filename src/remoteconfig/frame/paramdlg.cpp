@@ -94,7 +94,7 @@ void ParamDlg::customEvent(QEvent* event)
 namespace ParamRequests {
 
 int query(KVAdapterHandle handle, int paramId, const ParamSelector* selector, void* header, int headerSize,
-          void* items, int itemSize, int itemCount)
+    void* items, int itemSize, int itemCount)
 {
     ParamRequest request;
     std::memset(&request, 0, sizeof(request));
@@ -109,7 +109,7 @@ int query(KVAdapterHandle handle, int paramId, const ParamSelector* selector, vo
 }
 
 int queryAsync(KVAdapterHandle handle, int paramId, const void* input, int headerSize,
-               KVParamCallback headerCallback, int itemSize, KVParamCallback itemCallback, void* user)
+    KVParamCallback headerCallback, int itemSize, KVParamCallback itemCallback, void* user)
 {
     ParamAsyncRequest request;
     std::memset(&request, 0, sizeof(request));

@@ -53,14 +53,14 @@ public:
     virtual int loadParams() = 0;
     // 0 = success; -1 = the page refused and told the user; other = failure.
     virtual int saveParams() = 0;
-    virtual void initPage() {}
+    virtual void initPage() { }
 
     // Pages with a live preview override these; the running flag is one per page class.
     virtual bool previewRunning() const { return false; }
-    virtual void startPreview() {}
-    virtual void stopPreview() {}
+    virtual void startPreview() { }
+    virtual void stopPreview() { }
     // Pages that start remote tests stop the ones still running when the dialog closes.
-    virtual void stopRunningTests() {}
+    virtual void stopRunningTests() { }
 
     // The page's title: its info text up to the first ':'.
     QString title() const;
@@ -92,8 +92,8 @@ private:
 // Sends a page's query and set requests; 0 = success.
 namespace ParamRequests {
 int query(KVAdapterHandle handle, int paramId, const ParamSelector* selector, void* header, int headerSize,
-          void* items, int itemSize, int itemCount);
+    void* items, int itemSize, int itemCount);
 int queryAsync(KVAdapterHandle handle, int paramId, const void* input, int headerSize,
-               KVParamCallback headerCallback, int itemSize, KVParamCallback itemCallback, void* user);
+    KVParamCallback headerCallback, int itemSize, KVParamCallback itemCallback, void* user);
 int set(KVAdapterHandle handle, int paramId, const void* header, const void* items, int itemCount);
 } // namespace ParamRequests

@@ -20,9 +20,9 @@ constexpr int RemoteConfigPageCount = 36;
 // when it is built, so a new dialog starts with no dirty page and tracking off.
 struct ParamTrackingState
 {
-    quint8 tracking = 0;        // clear while pages are filled from the device
+    quint8 tracking = 0; // clear while pages are filled from the device
     quint8 checkBoxPointer = 0; // set while the pointer is over a CheckBox
-    quint8 timeEditFocus = 0;   // set while a TimeEdit has the keyboard focus
+    quint8 timeEditFocus = 0; // set while a TimeEdit has the keyboard focus
     std::array<quint8, RemoteConfigPageCount> dirty {};
 
     void clear() { *this = ParamTrackingState {}; }
@@ -104,6 +104,7 @@ public:
     static QString limitText(int maxBytes);
 private Q_SLOTS:
     void doTextChanged();
+
 private:
     int m_maxBytes = 0;
 };
@@ -164,6 +165,7 @@ public:
     bool pointerOver() const { return m_pointerOver; }
 private Q_SLOTS:
     void OnValueChanged(int value);
+
 private:
     bool m_pointerOver = false;
 };

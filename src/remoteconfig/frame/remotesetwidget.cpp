@@ -37,8 +37,9 @@ constexpr int TextConnectCapable = 1744;
 
 enum Category { Display, Record, NetworkCategory, AlarmCategory, Device, System, Advanced, InAnalysis };
 
-constexpr int PageTexts[RemoteConfigPageCount] = { 612, 613, 615, 616, 617, 618, 619, 0, 621, 316, 622, 623, 624,
-    642, 643, 625, 626, 627, 628, 629, 0, 0, 630, 631, 632, 633, 634, 635, 636, 637, 639, 640, 641, 638, 0, 1789 };
+constexpr int PageTexts[RemoteConfigPageCount]
+    = { 612, 613, 615, 616, 617, 618, 619, 0, 621, 316, 622, 623, 624, 642, 643, 625, 626, 627, 628, 629, 0,
+          0, 630, 631, 632, 633, 634, 635, 636, 637, 639, 640, 641, 638, 0, 1789 };
 
 QHash<int, RemoteSetWidget::PageFactory>& factories()
 {
@@ -350,13 +351,13 @@ void RemoteSetWidget::buildPageList()
         &RemoteSetWidget::stackRecParaWidgetInit, &RemoteSetWidget::stackScheduleWidgetInit,
         &RemoteSetWidget::stackMainStreamWidgetInit, &RemoteSetWidget::stackNetworkWidgetInit,
         &RemoteSetWidget::stackVideoStreamWidgetInit, &RemoteSetWidget::stackSubStreamWidgetInit,
-        &RemoteSetWidget::stackMobileStreamWidgetInit, &RemoteSetWidget::stackEmail_And_EmailScheduleWidgetInit,
-        &RemoteSetWidget::stackMobileWidgetInit, &RemoteSetWidget::stackDDNSWidgetInit,
-        &RemoteSetWidget::stackRtspWidgetInit, &RemoteSetWidget::stackFtpWidgetInit,
-        &RemoteSetWidget::stackMotionWidgetInit, &RemoteSetWidget::stackAlarmWidgetInit,
-        &RemoteSetWidget::stackHDDWidgetInit, &RemoteSetWidget::stackPIZWidgetInit,
-        &RemoteSetWidget::stackCloudStorage_And_EmailWidgetInit, nullptr, nullptr,
-        &RemoteSetWidget::stackGeneralWidgetInit, &RemoteSetWidget::stackUsersWidgetInit,
+        &RemoteSetWidget::stackMobileStreamWidgetInit,
+        &RemoteSetWidget::stackEmail_And_EmailScheduleWidgetInit, &RemoteSetWidget::stackMobileWidgetInit,
+        &RemoteSetWidget::stackDDNSWidgetInit, &RemoteSetWidget::stackRtspWidgetInit,
+        &RemoteSetWidget::stackFtpWidgetInit, &RemoteSetWidget::stackMotionWidgetInit,
+        &RemoteSetWidget::stackAlarmWidgetInit, &RemoteSetWidget::stackHDDWidgetInit,
+        &RemoteSetWidget::stackPIZWidgetInit, &RemoteSetWidget::stackCloudStorage_And_EmailWidgetInit,
+        nullptr, nullptr, &RemoteSetWidget::stackGeneralWidgetInit, &RemoteSetWidget::stackUsersWidgetInit,
         &RemoteSetWidget::stackInFoWidgetInit, &RemoteSetWidget::stackSystemIDWidgetInit,
         &RemoteSetWidget::stackFirmwareUpdateWidgetInit, &RemoteSetWidget::stackLoadDefaultWidgetInit,
         &RemoteSetWidget::stackEventsWidgetInit, &RemoteSetWidget::stackMaintainWidgetInit,
@@ -373,26 +374,31 @@ void RemoteSetWidget::applyKestrinTexts()
 {
     const QString w = m_deviceKind == 0 ? QStringLiteral("DVR") : QStringLiteral("NVR");
     m_buttons[Live]->setText(QStringLiteral("Settings"));
-    m_buttons[Live]->setToolTip(QStringLiteral("This menu allows you to adjust your on screen display\n and time "
-                                               "stamp information for each camera individually."));
+    m_buttons[Live]->setToolTip(
+        QStringLiteral("This menu allows you to adjust your on screen display\n and time "
+                       "stamp information for each camera individually."));
     m_buttons[IPCamera]->setText(QStringLiteral("Configure"));
     m_buttons[IPCamera]->setToolTip(
         QStringLiteral("You can use this menu to add or remove cameras and adjust cameras IP settings."));
     m_buttons[RecPara]->setText(QStringLiteral("Basic"));
     m_buttons[Schedule]->setToolTip(QStringLiteral("Use this tool to set the time you want your ") + w
         + QStringLiteral(" to record.  The default setting is 24 hours per day 7 days per week."));
-    m_buttons[PrivacyZone]->setToolTip(QStringLiteral("This menu allows you to control the privacy feature of your ")
-        + w + QStringLiteral(". \nYou can use this to block off up to 4 different zones per channel.\n")
-        + QStringLiteral("Once  these zones are blocked off anything in these zones will not be visible to live "
-                         "view or recording."));
-    m_buttons[Email]->setToolTip(QStringLiteral("You can receive Email alerts in addition to mobile push alerts.\nIf "
-                                                "you would like to receive email alert fill in the information below\n "
-                                                "and your ")
+    m_buttons[PrivacyZone]->setToolTip(
+        QStringLiteral("This menu allows you to control the privacy feature of your ") + w
+        + QStringLiteral(". \nYou can use this to block off up to 4 different zones per channel.\n")
+        + QStringLiteral(
+            "Once  these zones are blocked off anything in these zones will not be visible to live "
+            "view or recording."));
+    m_buttons[Email]->setToolTip(
+        QStringLiteral("You can receive Email alerts in addition to mobile push alerts.\nIf "
+                       "you would like to receive email alert fill in the information below\n "
+                       "and your ")
         + w + QStringLiteral(" will email you when an alarm or motion activation occurs."));
     m_buttons[Network]->setText(QStringLiteral("Main"));
-    m_buttons[Network]->setToolTip(QStringLiteral("This section is for advanced users to configure their network "
-                                                  "settings.\nWe have set the default setting to be the best for most "
-                                                  "users."));
+    m_buttons[Network]->setToolTip(
+        QStringLiteral("This section is for advanced users to configure their network "
+                       "settings.\nWe have set the default setting to be the best for most "
+                       "users."));
 }
 
 void RemoteSetWidget::openFirstPage()
@@ -753,9 +759,8 @@ void RemoteSetWidget::paramSetSlot()
     m_pageTitle = page->title();
     if (m_saveResult == 0) {
         m_applyPending = true;
-        m_pStatusLabel->setText(
-            text(TextApply) + QLatin1Char(' ') + m_pageTitle + QLatin1Char(' ') + text(TextSent) + QLatin1Char(',')
-            + text(TextWait));
+        m_pStatusLabel->setText(text(TextApply) + QLatin1Char(' ') + m_pageTitle + QLatin1Char(' ')
+            + text(TextSent) + QLatin1Char(',') + text(TextWait));
         m_saveTimer.start(m_confirmInterval);
     } else if (m_saveResult == -1) {
         m_applyPending = true;
@@ -845,37 +850,139 @@ bool RemoteSetWidget::isIdentifierText(const QString& value)
 
 // --- page slots ----------------------------------------------------------------------------
 
-void RemoteSetWidget::stackLiveWidgetInit() { openStartPage(Live); }
-void RemoteSetWidget::stackIPCameraWidgetInit() { openStartPage(IPCamera); }
-void RemoteSetWidget::stackPrivacyZoneWidgetInit() { openPage(PrivacyZone, 6); }
-void RemoteSetWidget::stackRecParaWidgetInit() { openPage(RecPara); }
-void RemoteSetWidget::stackScheduleWidgetInit() { openPage(Schedule); }
-void RemoteSetWidget::stackMainStreamWidgetInit() { openPage(MainStream, 0); }
-void RemoteSetWidget::stackNetworkWidgetInit() { openPage(Network); }
-void RemoteSetWidget::stackVideoStreamWidgetInit() { openPage(VideoStream); }
-void RemoteSetWidget::stackSubStreamWidgetInit() { openPage(SubStream, 1); }
-void RemoteSetWidget::stackMobileStreamWidgetInit() { openPage(MobileStream, 2); }
-void RemoteSetWidget::stackEmail_And_EmailScheduleWidgetInit() { openPage(Email); }
-void RemoteSetWidget::stackMobileWidgetInit() { openPage(Mobile); }
-void RemoteSetWidget::stackDDNSWidgetInit() { openPage(DDNS); }
-void RemoteSetWidget::stackRtspWidgetInit() { openPage(RTSP); }
-void RemoteSetWidget::stackFtpWidgetInit() { openPage(FTP); }
-void RemoteSetWidget::stackMotionWidgetInit() { openPage(Motion, 7, 8); }
-void RemoteSetWidget::stackAlarmWidgetInit() { openPage(Alarm); }
-void RemoteSetWidget::stackHDDWidgetInit() { openPage(HDD); }
-void RemoteSetWidget::stackPIZWidgetInit() { openPage(PIZ); }
-void RemoteSetWidget::stackCloudStorage_And_EmailWidgetInit() { openPage(Cloud); }
-void RemoteSetWidget::stackGeneralWidgetInit() { openPage(General); }
-void RemoteSetWidget::stackUsersWidgetInit() { openPage(Users); }
-void RemoteSetWidget::stackInFoWidgetInit() { openPage(InFo); }
-void RemoteSetWidget::stackSystemIDWidgetInit() { openPage(SystemID); }
-void RemoteSetWidget::stackFirmwareUpdateWidgetInit() { openPage(FirmwareUpdate); }
-void RemoteSetWidget::stackLoadDefaultWidgetInit() { openPage(LoadDefault); }
-void RemoteSetWidget::stackEventsWidgetInit() { openPage(Events); }
-void RemoteSetWidget::stackMaintainWidgetInit() { openPage(Maintain); }
-void RemoteSetWidget::stackPEAWidgetInit() { openPage(PEA); }
-void RemoteSetWidget::stackAVDWidgetInit() { openPage(AVD); }
-void RemoteSetWidget::stackOSCWidgetInit() { openPage(OSC); }
-void RemoteSetWidget::stackAnalysisScheduleWidgetInit() { openPage(AnalysisSchedule); }
-void RemoteSetWidget::stackAutoWidgetInit() { openPage(AutoUpgrade); }
-void RemoteSetWidget::stackImageControlWidgetInit() { openPage(ImageControl, 11); }
+void RemoteSetWidget::stackLiveWidgetInit()
+{
+    openStartPage(Live);
+}
+void RemoteSetWidget::stackIPCameraWidgetInit()
+{
+    openStartPage(IPCamera);
+}
+void RemoteSetWidget::stackPrivacyZoneWidgetInit()
+{
+    openPage(PrivacyZone, 6);
+}
+void RemoteSetWidget::stackRecParaWidgetInit()
+{
+    openPage(RecPara);
+}
+void RemoteSetWidget::stackScheduleWidgetInit()
+{
+    openPage(Schedule);
+}
+void RemoteSetWidget::stackMainStreamWidgetInit()
+{
+    openPage(MainStream, 0);
+}
+void RemoteSetWidget::stackNetworkWidgetInit()
+{
+    openPage(Network);
+}
+void RemoteSetWidget::stackVideoStreamWidgetInit()
+{
+    openPage(VideoStream);
+}
+void RemoteSetWidget::stackSubStreamWidgetInit()
+{
+    openPage(SubStream, 1);
+}
+void RemoteSetWidget::stackMobileStreamWidgetInit()
+{
+    openPage(MobileStream, 2);
+}
+void RemoteSetWidget::stackEmail_And_EmailScheduleWidgetInit()
+{
+    openPage(Email);
+}
+void RemoteSetWidget::stackMobileWidgetInit()
+{
+    openPage(Mobile);
+}
+void RemoteSetWidget::stackDDNSWidgetInit()
+{
+    openPage(DDNS);
+}
+void RemoteSetWidget::stackRtspWidgetInit()
+{
+    openPage(RTSP);
+}
+void RemoteSetWidget::stackFtpWidgetInit()
+{
+    openPage(FTP);
+}
+void RemoteSetWidget::stackMotionWidgetInit()
+{
+    openPage(Motion, 7, 8);
+}
+void RemoteSetWidget::stackAlarmWidgetInit()
+{
+    openPage(Alarm);
+}
+void RemoteSetWidget::stackHDDWidgetInit()
+{
+    openPage(HDD);
+}
+void RemoteSetWidget::stackPIZWidgetInit()
+{
+    openPage(PIZ);
+}
+void RemoteSetWidget::stackCloudStorage_And_EmailWidgetInit()
+{
+    openPage(Cloud);
+}
+void RemoteSetWidget::stackGeneralWidgetInit()
+{
+    openPage(General);
+}
+void RemoteSetWidget::stackUsersWidgetInit()
+{
+    openPage(Users);
+}
+void RemoteSetWidget::stackInFoWidgetInit()
+{
+    openPage(InFo);
+}
+void RemoteSetWidget::stackSystemIDWidgetInit()
+{
+    openPage(SystemID);
+}
+void RemoteSetWidget::stackFirmwareUpdateWidgetInit()
+{
+    openPage(FirmwareUpdate);
+}
+void RemoteSetWidget::stackLoadDefaultWidgetInit()
+{
+    openPage(LoadDefault);
+}
+void RemoteSetWidget::stackEventsWidgetInit()
+{
+    openPage(Events);
+}
+void RemoteSetWidget::stackMaintainWidgetInit()
+{
+    openPage(Maintain);
+}
+void RemoteSetWidget::stackPEAWidgetInit()
+{
+    openPage(PEA);
+}
+void RemoteSetWidget::stackAVDWidgetInit()
+{
+    openPage(AVD);
+}
+void RemoteSetWidget::stackOSCWidgetInit()
+{
+    openPage(OSC);
+}
+void RemoteSetWidget::stackAnalysisScheduleWidgetInit()
+{
+    openPage(AnalysisSchedule);
+}
+void RemoteSetWidget::stackAutoWidgetInit()
+{
+    openPage(AutoUpgrade);
+}
+void RemoteSetWidget::stackImageControlWidgetInit()
+{
+    openPage(ImageControl, 11);
+}

@@ -109,17 +109,17 @@ struct IdShape
     bool perChannel;
 };
 
-const IdShape kShapes[] = { { 501, 8, 104, true }, { 502, 404, 0, false }, { 503, 528, 40, false },
-    { 507, 8, 24, true }, { 509, 0, 108, true }, { 510, 0, 276, true }, { 511, 272, 0, false },
-    { 512, 176, 0, false }, { 514, 228, 0, false }, { 516, 0, 272, true }, { 517, 0, 32, false },
-    { 518, 0, 40, true }, { 519, 8, 12, true }, { 520, 0, 732, true }, { 525, 272, 0, false },
-    { 526, 0, 24, true }, { 527, 84, 0, false }, { 528, 3112, 0, false }, { 530, 0, 416, true },
-    { 545, 0, 24, true }, { 548, 84, 0, false }, { 549, 256, 0, false }, { 551, 140, 0, false },
-    { 552, 228, 0, false }, { 556, 88, 0, false }, { 558, 24, 0, false }, { 563, 464, 0, false },
-    { 564, 240, 0, false }, { 566, 0, 288, true }, { 567, 0, 40, true }, { 568, 0, 296, true },
-    { 570, 0, 124, true }, { 571, 0, 124, true }, { 572, 0, 124, true }, { 573, 0, 76, true },
-    { 578, 388, 392, true }, { 583, 104, 0, false }, { 585, 0, 392, true }, { 587, 0, 104, true },
-    { 592, 72, 0, false } };
+const IdShape kShapes[]
+    = { { 501, 8, 104, true }, { 502, 404, 0, false }, { 503, 528, 40, false }, { 507, 8, 24, true },
+          { 509, 0, 108, true }, { 510, 0, 276, true }, { 511, 272, 0, false }, { 512, 176, 0, false },
+          { 514, 228, 0, false }, { 516, 0, 272, true }, { 517, 0, 32, false }, { 518, 0, 40, true },
+          { 519, 8, 12, true }, { 520, 0, 732, true }, { 525, 272, 0, false }, { 526, 0, 24, true },
+          { 527, 84, 0, false }, { 528, 3112, 0, false }, { 530, 0, 416, true }, { 545, 0, 24, true },
+          { 548, 84, 0, false }, { 549, 256, 0, false }, { 551, 140, 0, false }, { 552, 228, 0, false },
+          { 556, 88, 0, false }, { 558, 24, 0, false }, { 563, 464, 0, false }, { 564, 240, 0, false },
+          { 566, 0, 288, true }, { 567, 0, 40, true }, { 568, 0, 296, true }, { 570, 0, 124, true },
+          { 571, 0, 124, true }, { 572, 0, 124, true }, { 573, 0, 76, true }, { 578, 388, 392, true },
+          { 583, 104, 0, false }, { 585, 0, 392, true }, { 587, 0, 104, true }, { 592, 72, 0, false } };
 
 } // namespace
 
@@ -292,8 +292,8 @@ void tst_SimParamStore::refusedSetsChangeNothing()
     const int stride = count ? int(sizeWord == 270u ? 272 : sizeWord) : 0;
     for (int i = 0; i < qMax(count, 1); ++i)
         std::memcpy(records.data() + i * qMax(stride, 1), &sizeWord, 4);
-    const ParamSetRequest request { id, count ? nullptr : records.constData(), count ? records.constData() : nullptr,
-        count, 0 };
+    const ParamSetRequest request { id, count ? nullptr : records.constData(),
+        count ? records.constData() : nullptr, count, 0 };
     QCOMPARE(QKVAdapterSetParam(m_nvr->handle, &request), int(KVAdapterFailure));
     QCOMPARE(storedParameter(QStringLiteral("nvr"), id, count ? 0 : -1), before);
 }
@@ -332,7 +332,8 @@ void tst_SimParamStore::changesSurviveARestart()
     QCOMPARE(QKVAdapterSetParam(m_dvr->handle, &set), 0);
     const QString file = QDir(KvTest::homePath()).filePath(QStringLiteral("recorders/parameters.json"));
     QVERIFY(QFile::exists(file));
-    QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+        QFileDevice::Permissions());
     reloadStoredParameters();
     QString error;
     QVERIFY(loadFleetJson(kFleet, &error));
@@ -418,7 +419,7 @@ QByteArray ftpBody(const QByteArray& server, const QByteArray& user)
 }
 
 int startTest(KVAdapterHandle handle, int type, QObject* page, const QByteArray& body = QByteArray(),
-              int timeoutMs = 120000)
+    int timeoutMs = 120000)
 {
     QByteArray copy = body; // dies with the call, as the page's stack does
     RemoteTestRequest request {};
@@ -460,7 +461,8 @@ void tst_SimParamStore::scriptedRefusalsAndDelays()
 {
     Sink page;
     QVERIFY(scriptRemoteTests(QStringLiteral("dvr"), 301,
-        { { 1, 0, {}, 0 }, { 801, 0, {}, 0 }, { 0, 0, {}, 0 }, { 3, 17, "no route", 5 }, { 3, 0, {}, 100000 } }));
+        { { 1, 0, {}, 0 }, { 801, 0, {}, 0 }, { 0, 0, {}, 0 }, { 3, 17, "no route", 5 },
+            { 3, 0, {}, 100000 } }));
     QCOMPARE(startTest(m_dvr->handle, 301, &page), 1);
     QCOMPARE(startTest(m_dvr->handle, 301, &page), 801);
     QCOMPARE(startTest(m_dvr->handle, 301, &page), 0);
