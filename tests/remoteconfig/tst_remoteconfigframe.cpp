@@ -241,7 +241,16 @@ void tst_RemoteConfigFrame::newerRecorderPagesNeedACapableChannel()
     QCOMPARE(frame->shownPageIndex(), opened);
     QVERIFY(!frame->pageButton(PrivacyZone)->isChecked());
     QVERIFY(!frame->page(PrivacyZone));
-    QTRY_VERIFY(!KvTest::visibleNotes().isEmpty());
+    const auto noteSays = [](const QString& text) {
+        for (QWidget* note : KvTest::visibleNotes()) {
+            for (QLabel* label : note->findChildren<QLabel*>()) {
+                if (label->text() == text)
+                    return true;
+            }
+        }
+        return false;
+    };
+    QTRY_VERIFY(noteSays(refusal));
 
     frame->pageButton(Motion)->click();
     QCOMPARE(frame->shownPageIndex(), opened);
@@ -254,7 +263,6 @@ void tst_RemoteConfigFrame::newerRecorderPagesNeedACapableChannel()
     QCOMPARE(frame->shownPageIndex(), int(Motion));
     frame->pageButton(Live)->click();
     QCOMPARE(frame->shownPageIndex(), int(Live));
-    QVERIFY(!refusal.trimmed().isEmpty());
 }
 
 void tst_RemoteConfigFrame::shownPageIsLoadedOnceAndRetriedAfterAFailure()
