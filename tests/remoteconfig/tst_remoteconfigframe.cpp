@@ -7,8 +7,10 @@
 #include "widgets/dialog_titlebar.h"
 
 #include <QLabel>
+
 #include <QPushButton>
 #include <QStackedWidget>
+#include <cstring>
 
 using namespace RemoteConfigTest;
 using ByteList = QList<QPair<int, int>>;
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void applyReportsItsOutcome();
     void applyAllSavesEveryDirtyPage();
     void noConfigurationRightSendsNothing();
+    void refusedRecordIsReportedAndNotStored();
     void refreshReloadsTheShownPage();
     void previewFollowsTheShownPage();
     void closingStopsPreviewsAndTests();
@@ -387,6 +390,59 @@ void tst_RemoteConfigFrame::noConfigurationRightSendsNothing()
     QVERIFY(frame->applyButton()->isEnabled());
 }
 
+namespace {
+
+// A page that reads and writes the FTP record (549) through the library, as the real pages do;
+// sizeWord is what it writes into the record before sending it.
+class FtpRecordPage : public ScriptedPage
+{
+public:
+    using ScriptedPage::ScriptedPage;
+    int loadParams() override
+    {
+        record.fill('\0', 256);
+        const int result = ParamRequests::query(m_handle, 549, nullptr, record.data(), 256, nullptr, 0, 0);
+        if (result == 0)
+            paramTrackingState().tracking = 1;
+        return result;
+    }
+    int saveParams() override
+    {
+        std::memcpy(record.data(), &sizeWord, 4);
+        record[8] = 'x';
+        return ParamRequests::set(m_handle, 549, record.constData(), nullptr, 0);
+    }
+    QByteArray record;
+    quint32 sizeWord = 256;
+};
+
+} // namespace
+
+void tst_RemoteConfigFrame::refusedRecordIsReportedAndNotStored()
+{
+    RemoteSetWidget::setPageFactory(
+        General, [](RemoteSetWidget* f) { return new FtpRecordPage(f, QStringLiteral("FTP")); });
+    auto dialog = openDialog(QStringLiteral("dvr"));
+    QVERIFY(dialog);
+    RemoteSetWidget* frame = dialog->body();
+    frame->pageButton(General)->click();
+    auto* page = static_cast<FtpRecordPage*>(frame->page(General));
+    QCOMPARE(frame->statusLabel()->text(),
+        t(644) + QLatin1Char(' ') + frame->pageButton(General)->text() + QLatin1Char(' ') + t(645));
+    const QByteArray before = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 549, -1);
+    QCOMPARE(page->record, before);
+    page->userEdit();
+    QTRY_VERIFY(frame->applyButton()->isEnabled());
+    page->sizeWord = 255; // not the record's size: the recorder refuses it
+    frame->applyButton()->click();
+    QCOMPARE(frame->statusLabel()->text(), t(610) + QLatin1Char(' ') + t(646));
+    QCOMPARE(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 549, -1), before);
+    page->sizeWord = 256;
+    frame->applyButton()->click();
+    QTRY_COMPARE(frame->statusLabel()->text(), t(610) + QLatin1Char(' ') + t(645));
+    QCOMPARE(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 549, -1).at(8), 'x');
+}
+
 void tst_RemoteConfigFrame::refreshReloadsTheShownPage()
 {
     auto dialog = openDialog(QStringLiteral("dvr"));
@@ -433,6 +489,14 @@ void tst_RemoteConfigFrame::closingStopsPreviewsAndTests()
     QVERIFY(!zones->previewOn);
     QCOMPARE(zones->testStops, 1);
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
+
+    // Escape closes it the same way.
+    frame->pageButton(Motion)->click();
+    ScriptedPage* motion = scripted(frame, Motion);
+    QVERIFY(motion->previewOn);
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    QVERIFY(!motion->previewOn);
+    QCOMPARE(motion->testStops, 1);
 }
 
 void tst_RemoteConfigFrame::unreadableDeviceInformationOpensNoDialog()

@@ -86,3 +86,10 @@ void RemoteConfigDialogBase::doCloseDialog()
     m_pBody->stopTests();
     accept();
 }
+
+void RemoteConfigDialogBase::reject()
+{
+    m_pBody->stopPreview();
+    m_pBody->stopTests();
+    QDialog::reject();
+}

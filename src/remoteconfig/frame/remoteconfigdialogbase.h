@@ -29,6 +29,8 @@ public:
 public Q_SLOTS:
     void moveWindow(QPoint delta);
     void doCloseDialog();
+    // Escape closes the dialog the same way as its close button.
+    void reject() override;
 
 private:
     KVDevice* m_pDevice = nullptr;
