@@ -6,6 +6,7 @@
 #include "alarm/widget_statusbar.h"
 #include "alarm/widget_statuswidget.h"
 #include "app/kvmainshutdown.h"
+#include "app/kvremoteconfigopeners.h" // remote configuration dialog
 #include "app/kvworkerthreads.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
@@ -94,6 +95,7 @@ Window_Main::Window_Main(QWidget* parent)
 {
     m_confirmExit = true;
     installPageKinds();
+    installRemoteConfigOpeners(); // remote configuration dialog
     createWorkers();
     createBarsAndDock();
     resize(1024, 768);

@@ -191,6 +191,8 @@ private Q_SLOTS:
     void devicePageAddsFoundRecorderAndDeletesIt();
     void playbackPagePlaysTodayAndAsksAtExit();
     void openPagesComeBackAfterRestart();
+    void remoteConfigurationOpensFromTheDevicePage(); // remote configuration
+    void remoteConfigurationOpensFromTheLiveViewTree(); // remote configuration
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -1310,5 +1312,135 @@ int main(int argc, char** argv)
     }
     return result;
 }
+
+// --- Remote configuration ---------------------------------------------------------------
+// The device page's Remote configuration button opens the dialog of the selected recorder of
+// the demo fleet on its first page; Escape closes it again and the main window stays.
+void tst_Orvik_E2E::remoteConfigurationOpensFromTheDevicePage()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    const QList<FleetRecorder> fleet = fleetRecorders();
+    QVERIFY(!fleet.isEmpty());
+    seedAutoLoginSuperUser();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("remote"));
+        db.setDatabaseName(databasePath());
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, Port, User, Password, "
+                                             "ChannelNum, IsVirtualDevice) VALUES(1, ?, ?, ?, ?, ?, ?, 0)")));
+        query.addBindValue(QStringLiteral("front shop"));
+        query.addBindValue(fleet.first().address);
+        query.addBindValue(fleet.first().port);
+        query.addBindValue(QStringLiteral("admin"));
+        query.addBindValue(QStringLiteral("shop1234"));
+        query.addBindValue(fleet.first().channels);
+        QVERIFY(query.exec());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("remote"));
+    writeLayout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")), kDeviceView);
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
+    const QString mainWindow = waitForNamed(QStringLiteral("Orvik"));
+    QVERIFY(!mainWindow.isEmpty());
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    const QRect remoteButtonArea(483, 82, 172, 25);
+    QTest::qWait(500);
+    const QImage remoteDisabled = windowPart(mainWindow, remoteButtonArea);
+    QVERIFY(clickIn(mainWindow, 150, 146));
+    QTRY_VERIFY2_WITH_TIMEOUT(windowPart(mainWindow, remoteButtonArea) != remoteDisabled,
+        "the recorder did not log in", 20000);
+
+    const QString title = englishText(608);
+    QVERIFY(clickIn(mainWindow, remoteButtonArea.center().x(), remoteButtonArea.center().y()));
+    const QString dialog = waitForNamed(title);
+    QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("remoteconfig-open.png"));
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+    QTest::qWait(300);
+    saveScreenshot(screenNow(), QStringLiteral("remoteconfig-closed.png"));
+    QVERIFY(program.state() == QProcess::Running);
+}
+// The live view's channel tree: the device's context menu entry opens the same dialog.
+void tst_Orvik_E2E::remoteConfigurationOpensFromTheLiveViewTree()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    const QList<FleetRecorder> fleet = fleetRecorders();
+    QVERIFY(!fleet.isEmpty());
+    seedAutoLoginSuperUser();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("remotetree"));
+        db.setDatabaseName(databasePath());
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, Port, User, Password, "
+                                             "ChannelNum, IsVirtualDevice) VALUES(1, ?, ?, ?, ?, ?, ?, 0)")));
+        query.addBindValue(QStringLiteral("front shop"));
+        query.addBindValue(fleet.first().address);
+        query.addBindValue(fleet.first().port);
+        query.addBindValue(QStringLiteral("admin"));
+        query.addBindValue(QStringLiteral("shop1234"));
+        query.addBindValue(fleet.first().channels);
+        QVERIFY(query.exec());
+        QVERIFY(query.prepare(QStringLiteral("INSERT INTO TGroup(ID, Name, OrderNum) VALUES(1, ?, 1)")));
+        query.addBindValue(QStringLiteral("shop"));
+        QVERIFY(query.exec());
+        QVERIFY(query.prepare(QStringLiteral(
+            "INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID, OrderNum) VALUES(1, ?, 1, 1, 0)")));
+        query.addBindValue(QStringLiteral("front shop"));
+        QVERIFY(query.exec());
+        for (int number = 0; number < fleet.first().channels; ++number) {
+            QVERIFY(query.prepare(QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, StreamType, "
+                                                 "StreamContent, StreamProtocol, OrderNum, VirtualChID) "
+                                                 "VALUES(?, 1, ?, 1, 1, 1, ?, 0)")));
+            query.addBindValue(QStringLiteral("camera %1").arg(number + 1));
+            query.addBindValue(number);
+            query.addBindValue(number);
+            QVERIFY(query.exec());
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("remotetree"));
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
+    const QString mainWindow = waitForNamed(QStringLiteral("Orvik"));
+    QVERIFY(!mainWindow.isEmpty());
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    QTest::qWait(500);
+    QVERIFY(clickIn(mainWindow, 108, 148)); // live view, the control panel's first button
+    QTest::qWait(2000);
+    QVERIFY(clickIn(mainWindow, 12, 82)); // opens the group "shop"
+    QTest::qWait(1000);
+    saveScreenshot(screenNow(), QStringLiteral("remoteconfig-tree.png"));
+    // The device's context menu: Remote configuration is its entry above Talk, the last.
+    const QString title = englishText(608);
+    QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow, QStringLiteral("80"),
+        QStringLiteral("102") }));
+    QVERIFY(send({ QStringLiteral("click"), QStringLiteral("3") }));
+    QTest::qWait(800);
+    saveScreenshot(screenNow(), QStringLiteral("remoteconfig-tree-menu.png"));
+    QVERIFY(key(QStringLiteral("Up")));
+    QVERIFY(key(QStringLiteral("Up")));
+    QVERIFY(key(QStringLiteral("Return")));
+    const QString dialog = waitForNamed(title);
+    QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open from the tree");
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("remoteconfig-tree-open.png"));
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+    QVERIFY(program.state() == QProcess::Running);
+}
+// --- end of remote configuration --------------------------------------------------------
 
 #include "tst_orvik_e2e.moc"

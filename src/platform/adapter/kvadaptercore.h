@@ -276,4 +276,26 @@ public:
 
 private:
     QHash<KVAdapterHandle, Target> m_downloadTargets;
+    // Parameter store and remote tests (kvsimparamstore.cpp, kvsimremotetest.cpp)
+public:
+    // A copy of the recorder as it is now; false for an unknown one.
+    bool recorderSnapshot(const QString& id, KVSimRecorder* copy) const;
+    int startRemoteTest(KVAdapterHandle connection, const RemoteTestRequest* request);
+    int reattachRemoteTest(KVAdapterHandle connection, QObject* receiver, void* user, int testType);
+    int stopRemoteTest(KVAdapterHandle connection, int testType);
+    int runningRemoteTests() const;
+
+private:
+    struct RemoteTest
+    {
+        Target target;
+        quint64 serial = 0;
+        QByteArray body;
+        QString recorderId;
+        int code = 0;
+        QByteArray text;
+    };
+    void finishRemoteTest(KVAdapterHandle connection, int testType, quint64 serial, bool timedOut);
+    QHash<QPair<KVAdapterHandle, int>, RemoteTest> m_remoteTests;
+    quint64 m_remoteTestSerial = 0;
 };

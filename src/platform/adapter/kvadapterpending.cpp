@@ -72,30 +72,6 @@ int QKVAdapterCreatePicbylocalFile(const RecordThumbnailRequest*)
     return KVAdapterFailure;
 }
 
-int QKVAdapterQueryTemporaryParam(KVAdapterHandle, const TemporaryParamRequest*)
-{
-    notServed("QKVAdapterQueryTemporaryParam");
-    return KVAdapterFailure;
-}
-
-int QKVAdapterRemoteTest(KVAdapterHandle, const RemoteTestRequest*)
-{
-    notServed("QKVAdapterRemoteTest");
-    return KVAdapterFailure;
-}
-
-int QKVAdapterGetRemoteTestNotify(KVAdapterHandle, QObject*, void*, int)
-{
-    notServed("QKVAdapterGetRemoteTestNotify");
-    return 0;
-}
-
-int QKVAdapterRemoteTestStop(KVAdapterHandle, int)
-{
-    notServed("QKVAdapterRemoteTestStop");
-    return KVAdapterFailure;
-}
-
 KVAdapterHandle QKVAdapterStartRemoteUpgrade(KVAdapterHandle, const KVUpgradeRequest*)
 {
     notServed("QKVAdapterStartRemoteUpgrade");

@@ -8,6 +8,7 @@
 #include "kvadapterlogging.h"
 #include "kvparamstore.h"
 #include "kvsimaccounts.h" // recorder accounts (505)
+#include "kvsimparamstore.h" // parameter store
 #include "kvsimtalk.h" // date-time record form (524)
 
 #include <QDateTime>
@@ -118,6 +119,9 @@ int QKVAdapterQueryParamEx(KVAdapterHandle connection, const ParamRequest* reque
         std::memcpy(request->header, &record, size_t(qMin<qint32>(request->headerSize, sizeof(record))));
         return KVAdapterSuccess;
     }
+    // Parameter store
+    if (KVSimParamStore::shapeOf(request->paramId))
+        return KVSimParamStore::queryOf(recorder, request);
     qCDebug(lcAdapter) << "parameter" << request->paramId << "is not served by the simulated recorders yet";
     return KVAdapterFailure;
 }
@@ -158,6 +162,9 @@ int QKVAdapterQueryParam(KVAdapterHandle connection, const ParamAsyncRequest* re
     // Recorder accounts (505)
     if (request->paramId == KVSimAccounts::ParamId)
         return KVSimAccounts::query(recorder, request);
+    // Parameter store
+    if (KVSimParamStore::shapeOf(request->paramId))
+        return KVSimParamStore::queryAsyncOf(recorder, request);
     qCDebug(lcAdapter) << "parameter" << request->paramId << "is not served by the simulated recorders yet";
     return KVAdapterFailure;
 }
@@ -208,6 +215,9 @@ int QKVAdapterSetParam(KVAdapterHandle connection, const ParamSetRequest* reques
     // Recorder accounts (505)
     if (request->paramId == KVSimAccounts::ParamId)
         return KVSimAccounts::set(recorder, request);
+    // Parameter store
+    if (KVSimParamStore::shapeOf(request->paramId))
+        return KVSimParamStore::setOf(recorder, request);
     qCDebug(lcAdapter) << "parameter" << request->paramId << "is not served by the simulated recorders yet";
     return KVAdapterFailure;
 }

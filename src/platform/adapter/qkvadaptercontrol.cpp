@@ -2,6 +2,7 @@
 
 #include "kvlivepreview.h"
 #include "kvparamstore.h"
+#include "kvsimparamstore.h" // parameter store
 #include "kvstreamsound.h"
 #include "qrgbimageevent.h"
 
@@ -44,6 +45,7 @@ void forgetStoredSettings()
 {
     core().forgetStoredSettings();
     kvParamForget();
+    KVSimParamStore::forget(); // parameter store
 }
 
 void setTiming(int connectDelayMs, int retryBaseMs, int retryMaxMs, int searchStepMs, int upgradeStepMs)

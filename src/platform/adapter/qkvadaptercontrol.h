@@ -206,3 +206,27 @@ QKVOSADAPTER_EXPORT int downloadRate();
 QKVOSADAPTER_EXPORT int downloadCount();
 QKVOSADAPTER_EXPORT int runningDownloadCount();
 } // namespace KVAdapterControl
+
+// Parameter store and remote tests
+namespace KVAdapterControl {
+// How the recorder answers the next remote tests of a type, one script per test in order:
+// startResult is what QKVAdapterRemoteTest returns (1 and 801 refuse, 0 starts nothing, any
+// other value runs the test), code and text the outcome, delayMs when it comes. Without a
+// script a test runs and its outcome follows from its body.
+struct RemoteTestScript
+{
+    int startResult = 3;
+    int code = 0;
+    QByteArray text;
+    int delayMs = 10;
+};
+QKVOSADAPTER_EXPORT bool scriptRemoteTests(const QString& id, int testType, const QList<RemoteTestScript>& scripts);
+// Tests started and not yet finished or stopped, on every recorder.
+QKVOSADAPTER_EXPORT int runningRemoteTests();
+// The body of the last test of that type the recorder got (copied in the call).
+QKVOSADAPTER_EXPORT QByteArray lastRemoteTestBody(const QString& id, int testType);
+// The record a recorder holds for a parameter: its header for item -1, else item (channel) n.
+QKVOSADAPTER_EXPORT QByteArray storedParameter(const QString& id, int paramId, int item);
+// Forgets what is held in memory of the stored parameters, as a restart of the program does.
+QKVOSADAPTER_EXPORT void reloadStoredParameters();
+} // namespace KVAdapterControl

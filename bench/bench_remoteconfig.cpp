@@ -1,0 +1,114 @@
+// Remote configuration against a 64-channel simulated recorder: how long the dialog takes to
+// open on its first page, and one callback query of a per-channel parameter for every channel.
+//
+//   bench_remoteconfig [rounds=20]
+//
+// Budgets: opening under 300 ms, the query under 1 ms (median of the rounds).
+
+#include "benchhome.h"
+#include "common/kvlanguage.h"
+#include "devices/kvdevice.h"
+#include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvosadapter.h"
+#include "remoteconfig/frame/remoteconfigdialogbase.h"
+#include "remoteconfig/frame/remotesetwidget.h"
+#include "widgets/model_msghelper.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const QByteArray kFleet = R"({"recorders": [
+  {"id": "big", "profile": "nvr", "channels": 64, "address": "10.9.0.1", "port": 9000,
+   "accounts": [{"user": "admin", "password": "Big-pass1", "rights": "all"}]}
+]})";
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+int g_items = 0;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    KvBench::useHome(home);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 20;
+    if (!KvBench::installFactoryDatabase())
+        return 1;
+    KVLanguage::create(QCoreApplication::applicationDirPath() + QStringLiteral("/Language/ENU.xml"));
+    Model_MsgHelper::registerService();
+    if (QKVAdapterInit() != 0 || !KVAdapterControl::loadFleetJson(kFleet)) {
+        std::fprintf(stderr, "the stand-in did not start\n");
+        return 1;
+    }
+    KVAdapterControl::setTiming(1, 20, 80);
+    for (int channel = 0; channel < 64; ++channel)
+        KVAdapterControl::setChannelState(QStringLiteral("big"), channel, 2, 0, 0xFFFFFFFFu);
+    KVDevice device;
+    device.Address = QStringLiteral("10.9.0.1");
+    device.Port = 9000;
+    device.User = QStringLiteral("admin");
+    device.Password = QStringLiteral("Big-pass1");
+    device.openConnection();
+    QElapsedTimer wait;
+    wait.start();
+    while (device.status() != DEV_LOGIN && wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (device.status() != DEV_LOGIN) {
+        std::fprintf(stderr, "the recorder did not log in\n");
+        return 1;
+    }
+
+    QList<double> opening;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            RemoteConfigDialogBase dialog(&device);
+            if (dialog.body()->shownPageIndex() < 0) {
+                std::fprintf(stderr, "no first page\n");
+                return 1;
+            }
+            opening.append(timer.nsecsElapsed() / 1e6);
+        }
+        QCoreApplication::processEvents();
+    }
+
+    QList<double> query;
+    const ParamSelector all { 8, 0xFFFFFFFFu };
+    for (int round = 0; round < rounds * 10; ++round) {
+        g_items = 0;
+        const ParamAsyncRequest request { 570, &all, 0, nullptr, 124, [](const void*, void*) { ++g_items; },
+            nullptr, 0 };
+        QElapsedTimer timer;
+        timer.start();
+        const int result = QKVAdapterQueryParam(device.handle(), &request);
+        query.append(timer.nsecsElapsed() / 1e6);
+        if (result != 0 || g_items != 64) {
+            std::fprintf(stderr, "query answered %d with %d items\n", result, g_items);
+            return 1;
+        }
+    }
+    device.closeConnection(true);
+    QKVAdapterRelease();
+
+    const double open = median(opening);
+    const double ask = median(query);
+    std::printf("open dialog (64 channels) median %.2f ms over %d rounds (budget 300 ms): %s\n", open, rounds,
+        open < 300 ? "ok" : "OVER");
+    std::printf(
+        "per-channel query, 64 channels, median %.3f ms (budget 1 ms): %s\n", ask, ask < 1 ? "ok" : "OVER");
+    return open < 300 && ask < 1 ? 0 : 2;
+}

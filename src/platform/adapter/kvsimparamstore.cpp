@@ -1,0 +1,518 @@
+#include "kvsimparamstore.h"
+
+#include "kvadapterlogging.h"
+#include "kvsimfleet.h"
+#include "kvsimrecorder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QSaveFile>
+
+#include <cstring>
+
+namespace KVSimParamStore {
+
+namespace {
+
+using S = Shape;
+
+// Records of every parameter id the client exchanges, at their sizes.
+const Shape Shapes[] = {
+    { 501, 8, 104, S::PerChannel, 0 },
+    { 502, 404, 0, S::None, 0 },
+    { 503, 528, 40, S::Disks, 0 },
+    { 507, 8, 24, S::PerChannel, 0 },
+    { 509, 0, 108, S::PerChannel, 0 },
+    { 510, 0, 276, S::PerChannel, 0 },
+    { 511, 272, 0, S::None, 0 },
+    { 512, 176, 0, S::None, 0 },
+    { 514, 228, 0, S::None, 0 },
+    { 516, 0, 272, S::PerChannel, 0 },
+    { 517, 0, 32, S::Fixed, 3 },
+    { 518, 0, 40, S::PerChannel, 0 },
+    { 519, 8, 12, S::PerChannel, 0 },
+    { 520, 0, 732, S::PerChannel, 0 },
+    { 521, 0, 0, S::None, 0 },
+    { 525, 272, 0, S::None, 0 },
+    { 526, 0, 24, S::PerChannel, 0 },
+    { 527, 84, 0, S::None, 0 },
+    { 528, 3112, 0, S::None, 0 },
+    { 530, 0, 416, S::PerChannel, 0 },
+    { 531, 0, 40, S::PerChannel, 0 },
+    { 545, 0, 24, S::PerChannel, 0 },
+    { 548, 84, 0, S::None, 0 },
+    { 549, 256, 0, S::None, 0 },
+    { 551, 140, 0, S::None, 0 },
+    { 552, 228, 0, S::None, 0 },
+    { 556, 88, 0, S::None, 0 },
+    { 558, 24, 0, S::None, 0 },
+    { 563, 464, 0, S::None, 0 },
+    { 564, 240, 0, S::None, 0 },
+    { 566, 0, 288, S::PerChannel, 0 },
+    { 567, 0, 40, S::PerChannel, 0 },
+    { 568, 0, 296, S::PerChannel, 0 },
+    { 570, 0, 124, S::PerChannel, 0 },
+    { 571, 0, 124, S::PerChannel, 0 },
+    { 572, 0, 124, S::PerChannel, 0 },
+    { 573, 0, 76, S::PerChannel, 0 },
+    { 578, 388, 392, S::PerChannel, 0 },
+    { 583, 104, 0, S::None, 0 },
+    { 585, 0, 392, S::PerChannel, 0 },
+    { 587, 0, 104, S::PerChannel, 0 },
+    { 592, 72, 0, S::None, 0 },
+};
+
+constexpr int ItemHeader = -1;
+constexpr int DisksPerRecorder = 2;
+
+// What the client changed, per recorder: "<id>" for the header, "<id>/<n>" for item n.
+struct Changes
+{
+    QHash<QString, QByteArray> records;
+};
+
+QMutex g_lock;
+QHash<QString, Changes> g_changes; // recorder -> changes
+bool g_loaded = false;
+
+QString keyOf(int id, int item)
+{
+    return item == ItemHeader ? QString::number(id) : QStringLiteral("%1/%2").arg(id).arg(item);
+}
+
+QString storePath()
+{
+    return KVSimFleet::defaultDataFolder() + QStringLiteral("/parameters.json");
+}
+
+// Reads the data folder's file once; a damaged file is ignored (the defaults apply).
+void loadLocked()
+{
+    if (g_loaded)
+        return;
+    g_loaded = true;
+    g_changes.clear();
+    QFile file(storePath());
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024 * 1024) {
+        qCWarning(lcAdapter) << "stored parameters not readable; the recorders' defaults apply";
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qCWarning(lcAdapter) << "stored parameters damaged; the recorders' defaults apply";
+        return;
+    }
+    const QJsonObject recorders = document.object();
+    for (auto r = recorders.begin(); r != recorders.end(); ++r) {
+        const QJsonObject records = r.value().toObject();
+        Changes& changes = g_changes[r.key()];
+        for (auto it = records.begin(); it != records.end(); ++it) {
+            const QByteArray bytes = QByteArray::fromBase64(it.value().toString().toLatin1());
+            const int id = it.key().section(QLatin1Char('/'), 0, 0).toInt();
+            const Shape* shape = shapeOf(id);
+            const bool item = it.key().contains(QLatin1Char('/'));
+            // A record of another size than the id's is not the recorder's: skipped.
+            if (shape && bytes.size() == (item ? shape->itemSize : shape->headerSize))
+                changes.records.insert(it.key(), bytes);
+        }
+    }
+}
+
+void saveLocked()
+{
+    QJsonObject recorders;
+    for (auto r = g_changes.cbegin(); r != g_changes.cend(); ++r) {
+        QJsonObject records;
+        for (auto it = r->records.cbegin(); it != r->records.cend(); ++it)
+            records.insert(it.key(), QString::fromLatin1(it.value().toBase64()));
+        recorders.insert(r.key(), records);
+    }
+    QDir().mkpath(KVSimFleet::defaultDataFolder());
+    QSaveFile file(storePath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcAdapter) << "parameters not stored:" << file.errorString();
+        return;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(QJsonDocument(recorders).toJson(QJsonDocument::Compact));
+    if (!file.commit())
+        qCWarning(lcAdapter) << "parameters not stored:" << file.errorString();
+}
+
+void putWord(QByteArray& record, int offset, quint32 value)
+{
+    if (offset + 4 <= record.size())
+        std::memcpy(record.data() + offset, &value, 4);
+}
+
+void putText(QByteArray& record, int offset, int width, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8().left(width - 1);
+    if (offset + width <= record.size())
+        std::memcpy(record.data() + offset, bytes.constData(), size_t(bytes.size()));
+}
+
+quint32 wordAt(const void* record)
+{
+    quint32 value = 0;
+    std::memcpy(&value, record, sizeof(value));
+    return value;
+}
+
+// The record a recorder has before the client changes it: its size word, and what the
+// profile and fleet entry say where the client reads it.
+QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int item)
+{
+    const int size = item == ItemHeader ? shape.headerSize : shape.itemSize;
+    QByteArray record(size, '\0');
+    putWord(record, 0, quint32(size));
+    switch (shape.id) {
+    case 502: // information: name, number, firmware
+        putText(record, 4, 36, recorder.name.isEmpty() ? recorder.id : recorder.name);
+        putWord(record, 40, 1);
+        putText(record, 45, 36, recorder.cloudId);
+        putText(record, 81, 36, recorder.firmware);
+        putText(record, 117, 36, recorder.mac);
+        putText(record, 153, 36, recorder.address);
+        putWord(record, 244, quint32(recorder.channelCount()));
+        break;
+    case 503:
+        if (item != ItemHeader) {
+            putWord(record, 4, quint32(1) << item);
+            putWord(record, 8, 1); // in use
+            putWord(record, 16, 1000u * 1024u);
+            putWord(record, 24, 2000u * 1024u);
+            putWord(record, 32, quint32(item + 1));
+        }
+        break;
+    case 511: // network: ports as the recorder answers
+        putWord(record, 4, recorder.port);
+        putWord(record, 8, recorder.webPort);
+        break;
+    case 526:
+    case 545:
+    case 570:
+    case 571:
+    case 572: {
+        const bool sub = shape.id != 570;
+        const KVSimStreamFormat& format = sub ? recorder.subStream : recorder.mainStream;
+        putWord(record, 4, quint32(item));
+        putWord(record, 8, quint32(format.width));
+        putWord(record, 12, quint32(format.height));
+        putWord(record, 16, quint32(format.framesPerSecond));
+        break;
+    }
+    default:
+        if (shape.items == Shape::PerChannel && item != ItemHeader)
+            putWord(record, 4, item < 32 ? quint32(1) << item : 0); // the channel the record is of
+        break;
+    }
+    return record;
+}
+
+int itemCount(const KVSimRecorder& recorder, const Shape& shape)
+{
+    switch (shape.items) {
+    case Shape::PerChannel:
+        return recorder.channelCount();
+    case Shape::Disks:
+        return DisksPerRecorder;
+    case Shape::Fixed:
+        return shape.fixedCount;
+    case Shape::None:
+        break;
+    }
+    return 0;
+}
+
+QByteArray recordLocked(const KVSimRecorder& recorder, const Shape& shape, int item)
+{
+    loadLocked();
+    const auto changes = g_changes.constFind(recorder.id);
+    if (changes != g_changes.cend()) {
+        const auto it = changes->records.constFind(keyOf(shape.id, item));
+        if (it != changes->records.cend())
+            return *it;
+    }
+    return defaultRecord(recorder, shape, item);
+}
+
+// The items a query names: for per-channel ids the channels of the selector (all without
+// one), in channel order; else every item.
+QList<int> selectedItems(const KVSimRecorder& recorder, const Shape& shape, const ParamSelector* selector)
+{
+    QList<int> items;
+    const int count = itemCount(recorder, shape);
+    const bool masked
+        = shape.items == Shape::PerChannel && selector && wordAt(selector) == sizeof(ParamSelector);
+    for (int n = 0; n < count; ++n) {
+        if (masked && selector->channelMask != 0xFFFFFFFFu
+            && (n >= 32 || !(selector->channelMask & (1u << n))))
+            continue;
+        items.append(n);
+    }
+    return items;
+}
+
+} // namespace
+
+const Shape* shapeOf(int id)
+{
+    for (const Shape& shape : Shapes) {
+        if (shape.id == id)
+            return &shape;
+    }
+    return nullptr;
+}
+
+QList<int> knownIds()
+{
+    QList<int> ids;
+    for (const Shape& shape : Shapes)
+        ids.append(shape.id);
+    return ids;
+}
+
+int query(const KVSimRecorder& recorder, const ParamRequest* request)
+{
+    const Shape* shape = request ? shapeOf(request->paramId) : nullptr;
+    if (!shape || (shape->headerSize == 0 && shape->itemSize == 0))
+        return KVAdapterFailure;
+    QMutexLocker locker(&g_lock);
+    if (request->header && request->headerSize > 0 && shape->headerSize > 0) {
+        const QByteArray header = recordLocked(recorder, *shape, ItemHeader);
+        std::memcpy(
+            request->header, header.constData(), size_t(qMin<qsizetype>(request->headerSize, header.size())));
+    }
+    if (request->items && request->itemSize > 0 && request->itemCount > 0 && shape->itemSize > 0) {
+        const QList<int> items = selectedItems(recorder, *shape, request->selector);
+        auto* out = static_cast<char*>(request->items);
+        for (int i = 0; i < items.size() && i < request->itemCount; ++i) {
+            const QByteArray item = recordLocked(recorder, *shape, items.at(i));
+            std::memcpy(out + qsizetype(i) * request->itemSize, item.constData(),
+                size_t(qMin<qsizetype>(request->itemSize, item.size())));
+        }
+    }
+    return KVAdapterSuccess;
+}
+
+int queryAsync(const KVSimRecorder& recorder, const ParamAsyncRequest* request)
+{
+    const Shape* shape = request ? shapeOf(request->paramId) : nullptr;
+    if (!shape || (shape->headerSize == 0 && shape->itemSize == 0))
+        return KVAdapterFailure;
+    QByteArray header;
+    QList<QByteArray> items;
+    {
+        QMutexLocker locker(&g_lock);
+        if (shape->headerSize > 0)
+            header = recordLocked(recorder, *shape, ItemHeader);
+        if (shape->itemSize > 0) {
+            // Only a selector names channels: other input records (the page's own record, the
+            // one word of 583) are no selector.
+            const auto* input = static_cast<const ParamSelector*>(request->input);
+            const bool selector = input && wordAt(input) == sizeof(ParamSelector);
+            for (int n : selectedItems(recorder, *shape, selector ? input : nullptr))
+                items.append(recordLocked(recorder, *shape, n));
+        }
+    }
+    // The callbacks run on the caller's thread with no lock of the library held: they may call
+    // the library again.
+    if (request->headerCallback && request->headerSize > 0 && !header.isEmpty()) {
+        QByteArray copy = header;
+        copy.resize(qMax<qsizetype>(header.size(), request->headerSize), '\0');
+        request->headerCallback(copy.constData(), request->user);
+    }
+    if (request->itemCallback && request->itemSize > 0) {
+        for (QByteArray& item : items) {
+            item.resize(qMax<qsizetype>(item.size(), request->itemSize), '\0');
+            request->itemCallback(item.constData(), request->user);
+        }
+    }
+    return KVAdapterSuccess;
+}
+
+int set(const KVSimRecorder& recorder, const ParamSetRequest* request)
+{
+    const Shape* shape = request ? shapeOf(request->paramId) : nullptr;
+    if (!shape)
+        return KVAdapterFailure;
+    QHash<QString, QByteArray> changed;
+    QList<int> channels;
+    const bool headerIsRecord = shape->headerSize > 0;
+    if (request->header) {
+        const quint32 size = wordAt(request->header);
+        if (headerIsRecord && size == quint32(shape->headerSize)) {
+            changed.insert(keyOf(shape->id, ItemHeader),
+                QByteArray(static_cast<const char*>(request->header), shape->headerSize));
+        } else if (!headerIsRecord && size == sizeof(ParamSelector) && shape->items == Shape::PerChannel) {
+            const auto* selector = static_cast<const ParamSelector*>(request->header);
+            channels = selectedItems(recorder, *shape, selector);
+        } else {
+            return KVAdapterFailure;
+        }
+    } else if (headerIsRecord && shape->itemSize == 0) {
+        return KVAdapterFailure; // a one-record id needs its record
+    }
+    if (request->itemCount < 0 || (request->itemCount > 0 && (!request->items || shape->itemSize == 0)))
+        return KVAdapterFailure;
+    const int most = itemCount(recorder, *shape);
+    if (request->itemCount > most || (!channels.isEmpty() && request->itemCount > channels.size()))
+        return KVAdapterFailure;
+    if (shape->items == Shape::Fixed && request->itemCount != 0 && request->itemCount != shape->fixedCount)
+        return KVAdapterFailure;
+    const auto* items = static_cast<const char*>(request->items);
+    for (int i = 0; i < request->itemCount; ++i) {
+        const char* item = items + qsizetype(i) * shape->itemSize;
+        if (wordAt(item) != quint32(shape->itemSize))
+            return KVAdapterFailure;
+        const int target = channels.isEmpty() ? i : channels.at(i);
+        changed.insert(keyOf(shape->id, target), QByteArray(item, shape->itemSize));
+    }
+    if (changed.isEmpty() && shape->id != 521)
+        return KVAdapterFailure;
+    QMutexLocker locker(&g_lock);
+    loadLocked();
+    Changes& changes = g_changes[recorder.id];
+    if (shape->id == 521) {
+        // Factory values: every stored change of the recorder is dropped.
+        changes.records.clear();
+    } else {
+        for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+            changes.records.insert(it.key(), it.value());
+    }
+    saveLocked();
+    return KVAdapterSuccess;
+}
+
+QByteArray record(const KVSimRecorder& recorder, int id, int item)
+{
+    const Shape* shape = shapeOf(id);
+    if (!shape)
+        return QByteArray();
+    QMutexLocker locker(&g_lock);
+    return recordLocked(recorder, *shape, item);
+}
+
+void dropCache()
+{
+    QMutexLocker locker(&g_lock);
+    g_changes.clear();
+    g_loaded = false;
+}
+
+void forget()
+{
+    QMutexLocker locker(&g_lock);
+    g_changes.clear();
+    g_loaded = false;
+    QFile::remove(storePath());
+}
+
+} // namespace KVSimParamStore
+
+#include "kvadaptercore.h"
+#include "qkvadaptercontrol.h"
+#include "qkvosadapter.h"
+
+namespace KVSimParamStore {
+
+namespace {
+
+bool snapshot(const QString& recorderId, KVSimRecorder* recorder)
+{
+    return !recorderId.isEmpty() && KVAdapterCore::instance().recorderSnapshot(recorderId, recorder);
+}
+
+} // namespace
+
+int queryOf(const QString& recorderId, const ParamRequest* request)
+{
+    KVSimRecorder recorder;
+    return snapshot(recorderId, &recorder) ? query(recorder, request) : KVAdapterFailure;
+}
+
+int queryAsyncOf(const QString& recorderId, const ParamAsyncRequest* request)
+{
+    KVSimRecorder recorder;
+    return snapshot(recorderId, &recorder) ? queryAsync(recorder, request) : KVAdapterFailure;
+}
+
+int setOf(const QString& recorderId, const ParamSetRequest* request)
+{
+    KVSimRecorder recorder;
+    return snapshot(recorderId, &recorder) ? set(recorder, request) : KVAdapterFailure;
+}
+
+} // namespace KVSimParamStore
+
+// Cameras a recorder finds on its network (310): the fleet's other recorders, one entry each
+// with their address and port, for recorders that manage IP channels.
+int QKVAdapterQueryTemporaryParam(KVAdapterHandle connection, const TemporaryParamRequest* request)
+{
+    KVAdapterCore& core = KVAdapterCore::instance();
+    if (!core.isReady() || !request)
+        return KVAdapterFailure;
+    int forced = 0;
+    if (core.enterCall(
+            "QKVAdapterQueryTemporaryParam", connection, { request->paramId, request->entrySize }, &forced))
+        return forced;
+    const QString id = core.recorderOf(connection);
+    KVSimRecorder self;
+    if (id.isEmpty() || request->paramId != ParamIpcSearch || request->entrySize != 336
+        || !core.recorderSnapshot(id, &self))
+        return KVAdapterFailure;
+    QList<QByteArray> entries;
+    if (self.deviceKind() == 3) {
+        for (const QString& other : core.recorderIds()) {
+            KVSimRecorder camera;
+            if (other == id || !core.recorderSnapshot(other, &camera))
+                continue;
+            QByteArray entry(336, '\0');
+            const quint32 size = 336;
+            std::memcpy(entry.data(), &size, 4);
+            const QStringList octets = camera.address.split(QLatin1Char('.'));
+            for (int i = 0; i < 4 && i < octets.size(); ++i)
+                entry[4 + i] = char(octets.at(i).toInt());
+            const QStringList mask = camera.netMask.split(QLatin1Char('.'));
+            for (int i = 0; i < 4 && i < mask.size(); ++i)
+                entry[8 + i] = char(mask.at(i).toInt());
+            const qint32 port = camera.port;
+            std::memcpy(entry.data() + 24, &port, 4);
+            const QByteArray name = (camera.name.isEmpty() ? camera.id : camera.name).toUtf8().left(35);
+            std::memcpy(entry.data() + 32, name.constData(), size_t(name.size()));
+            const QByteArray mac = camera.mac.toLatin1().left(35);
+            std::memcpy(entry.data() + 152, mac.constData(), size_t(mac.size()));
+            entries.append(entry);
+        }
+    }
+    if (request->entryCallback) {
+        for (const QByteArray& entry : std::as_const(entries))
+            request->entryCallback(entry.constData(), request->user);
+    }
+    return KVAdapterSuccess;
+}
+
+namespace KVAdapterControl {
+
+QByteArray storedParameter(const QString& id, int paramId, int item)
+{
+    KVSimRecorder recorder;
+    if (!KVAdapterCore::instance().recorderSnapshot(id, &recorder))
+        return QByteArray();
+    return KVSimParamStore::record(recorder, paramId, item);
+}
+
+void reloadStoredParameters()
+{
+    KVSimParamStore::dropCache();
+}
+
+} // namespace KVAdapterControl
