@@ -635,6 +635,7 @@ void Window_Main::restoreWindowLayout()
             host->show1024768Response();
         host->show();
 
+        host->tabWidget()->beginRestore();
         int current = 0;
         for (int k = 0; k < record.views.size(); ++k) {
             const ViewStatus& view = record.views.at(k);
@@ -666,6 +667,7 @@ void Window_Main::restoreWindowLayout()
             }
             host->tabBar()->setCurrentIndex(current);
         }
+        host->tabWidget()->endRestore();
     }
 }
 
