@@ -1,3 +1,5 @@
+#include "../devices/devicelistfixture.h"
+
 #include "common/kvdatabase.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvgroup.h"
@@ -10,27 +12,13 @@
 #include "kvtestsupport.h"
 
 #include <QSignalSpy>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
 
-bool exec(const QString& statement, const QVariantList& values)
-{
-    KVDatabase db;
-    QSqlQuery query(db);
-    query.prepare(statement);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        qWarning() << statement << query.lastError().text();
-        return false;
-    }
-    return true;
-}
+using DeviceListTest::exec;
 
 // Ids past the 32-bit range next to small ones, some of which share their low word.
 const qint64 kLow = 7;
