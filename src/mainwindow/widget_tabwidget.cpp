@@ -132,7 +132,8 @@ void Widget_TabWidget::pushRightmostTabsOut(int limit)
     int index = m_pTabBar->count() - 1;
     while (index >= 0 && m_pTabBar->count() >= 2 && m_pTabBar->tabsWidth() >= limit) {
         QWidget* page = m_pTabBar->pageAt(index);
-        if (index == m_pTabBar->currentIndex() || (page && KvPageKinds::staysInMainWindow(page->objectName()))) {
+        if (index == m_pTabBar->currentIndex()
+            || (page && KvPageKinds::staysInMainWindow(page->objectName()))) {
             --index;
             continue;
         }

@@ -1377,8 +1377,8 @@ void tst_Orvik_E2E::alarmDockListsTheFleetsMotionAlarms()
     const QImage closed = windowPart(mainWindow, rowsArea);
     QVERIFY(clickIn(mainWindow, width - 18, height - 16));
     QVERIFY2(waitForChange(mainWindow, rowsArea, closed), "the alarm lists did not open");
-    QTRY_VERIFY2_WITH_TIMEOUT(markedPixels(windowPart(mainWindow, rowsArea)) > 400,
-        "no alarm rows in the dock", 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        markedPixels(windowPart(mainWindow, rowsArea)) > 400, "no alarm rows in the dock", 30000);
     QTest::qWait(1500);
     saveScreenshot(screenNow(), QStringLiteral("alarm-dock-open.png"));
     QVERIFY(program.state() == QProcess::Running);

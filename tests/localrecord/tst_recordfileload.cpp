@@ -22,9 +22,11 @@ bool insertRow(qint64 id, const QString& path, const QString& saved, const QStri
 {
     KVDatabase db;
     QSqlQuery& query = db.query();
-    query.prepare(QStringLiteral("INSERT INTO TLocalRecordFileInfo (ID, GroupDevId, ChannelId, filePath, SaveTime, "
-                                 "StartTime, EndTime) VALUES (?, 1, 1, ?, ?, ?, ?)"));
-    for (const QVariant& value : { QVariant(id), QVariant(path), QVariant(saved), QVariant(start), QVariant(end) })
+    query.prepare(
+        QStringLiteral("INSERT INTO TLocalRecordFileInfo (ID, GroupDevId, ChannelId, filePath, SaveTime, "
+                       "StartTime, EndTime) VALUES (?, 1, 1, ?, ?, ?, ?)"));
+    for (const QVariant& value :
+        { QVariant(id), QVariant(path), QVariant(saved), QVariant(start), QVariant(end) })
         query.addBindValue(value);
     return query.exec();
 }
@@ -94,9 +96,9 @@ void tst_RecordFileLoad::timesAreTheLocalTimesStored_data()
     // Times the clocks show twice, in the hour they are put back: either instant is right.
     QTest::addColumn<QStringList>("twice");
 
-    const QStringList days { "20240330 23:59:59", "20240331 00:00:00", "20240331 01:59:59", "20240331 02:30:00",
-        "20240331 03:00:00", "20240331 23:59:59", "20241027 01:30:00", "20241027 02:30:00",
-        "20241027 03:30:00", "20240615 12:00:00" };
+    const QStringList days { "20240330 23:59:59", "20240331 00:00:00", "20240331 01:59:59",
+        "20240331 02:30:00", "20240331 03:00:00", "20240331 23:59:59", "20241027 01:30:00",
+        "20241027 02:30:00", "20241027 03:30:00", "20240615 12:00:00" };
     QTest::newRow("UTC") << QByteArray("UTC") << days << QStringList();
     QTest::newRow("zone with summer time")
         << QByteArray("Europe/Berlin") << days << QStringList { "20241027 02:30:00" };
