@@ -7,7 +7,7 @@
 //
 // Runs under Xvfb (DISPLAY set) or with QT_QPA_PLATFORM=offscreen.
 
-#include "benchhome.h"
+#include "benchplayback.h"
 
 #include "common/kvdatabase.h"
 #include "common/model_servicelocator.h"
@@ -52,18 +52,6 @@ const QByteArray Fleet = R"({"recorders": [
   {"id": "bench", "name": "Bench NVR", "profile": "older", "channels": 4, "address": "10.70.0.2", "port": 9000,
    "accounts": [{"user": "admin", "password": "Bench-pass1", "rights": "all"}]}
 ]})";
-
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The recorder stored as a device, placed with its channels in a group of its own.
 bool storeRecorder()
@@ -112,27 +100,18 @@ int main(int argc, char** argv)
 {
     QTemporaryDir home;
     KvBench::useHome(home);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    KvBench::headlessWithoutDisplay();
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nqt.*.warning=false"));
     const QStringList args = app.arguments();
     const int rounds = args.size() > 1 && args.at(1).toInt() > 0 ? args.at(1).toInt() : 5;
 
-    if (!KvBench::installFactoryDatabase())
+    if (!KvBench::preparePlaybackClient())
         return 2;
-    Model_MsgHelper::registerService();
-    DevMsgDistributor::registerService();
     KVDevicesModel::registerService();
     KVGroupsModel::registerService();
     KVUsersServices::registerServices();
-    QKVAdapterInit();
-    KVAdapterControl::setTiming(1, 20, 200);
-    QString error;
-    if (!KVAdapterControl::loadFleetJson(Fleet, &error)) {
-        std::fprintf(stderr, "fleet refused: %s\n", qPrintable(error));
+    if (!KvBench::startFleet(Fleet))
         return 2;
-    }
     if (!storeRecorder()) {
         std::fprintf(stderr, "the recorder could not be stored\n");
         return 2;
@@ -148,7 +127,7 @@ int main(int argc, char** argv)
     KVGroupsModel* model = Model_ServiceLocator::groupsModel();
     KVGroupDevice* groupDevice
         = model->groups().value(0) ? model->groups().at(0)->groupDevices().value(0) : nullptr;
-    if (!groupDevice || !waitFor([&] { return groupDevice->deviceStatus() == DEV_LOGIN; }, 20000)) {
+    if (!groupDevice || !KvBench::waitFor([&] { return groupDevice->deviceStatus() == DEV_LOGIN; }, 20000)) {
         std::fprintf(stderr, "the recorder did not log in\n");
         return 2;
     }
@@ -172,7 +151,7 @@ int main(int argc, char** argv)
     // Every record type, so that each row takes all its recordings.
     page.fileTypeBox()->setCurrentIndex(page.fileTypeBox()->findData(int(KVRecordTypeAll)));
     page.show();
-    waitFor([] { return false; }, 300);
+    KvBench::waitFor([] { return false; }, 300);
 
     QList<qint64> times;
     for (int round = 0; round < rounds; ++round) {

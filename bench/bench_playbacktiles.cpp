@@ -8,7 +8,7 @@
 //
 // Runs under Xvfb (DISPLAY set) or with QT_QPA_PLATFORM=offscreen.
 
-#include "benchhome.h"
+#include "benchplayback.h"
 
 #include "common/filesearch.h"
 #include "common/model_servicelocator.h"
@@ -53,47 +53,26 @@ class Page : public QWidget, public KvIndexObject
 {
 };
 
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
     KvBench::useHome(home);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    KvBench::headlessWithoutDisplay();
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nqt.*.warning=false"));
     const QStringList args = app.arguments();
     const int seconds = args.size() > 1 && args.at(1).toInt() > 0 ? args.at(1).toInt() : 10;
     const int shotAt = args.indexOf(QStringLiteral("--screenshot"));
     const QString screenshot = shotAt > 0 && shotAt + 1 < args.size() ? args.at(shotAt + 1) : QString();
 
-    if (!KvBench::installFactoryDatabase())
+    if (!KvBench::preparePlaybackClient())
         return 2;
-    Model_MsgHelper::registerService();
-    DevMsgDistributor::registerService();
     Model_ServiceLocator locator;
     locator.createLoginServices();
     locator.createServices();
-    QKVAdapterInit();
-    KVAdapterControl::setTiming(1, 20, 200);
-    QString error;
-    if (!KVAdapterControl::loadFleetJson(Fleet, &error)) {
-        std::fprintf(stderr, "fleet refused: %s\n", qPrintable(error));
+    if (!KvBench::startFleet(Fleet))
         return 2;
-    }
 
     auto device = std::make_unique<KVDevice>();
     device->ID = 1;
@@ -116,7 +95,7 @@ int main(int argc, char** argv)
         groupDevice->channels() << channel;
     }
     device->openConnection();
-    if (!waitFor([&] { return device->status() == DEV_LOGIN; }, 20000)) {
+    if (!KvBench::waitFor([&] { return device->status() == DEV_LOGIN; }, 20000)) {
         std::fprintf(stderr, "the recorder did not log in\n");
         return 2;
     }

@@ -640,6 +640,7 @@ void Window_Main::restoreWindowLayout()
             host->show1024768Response();
         host->show();
 
+        host->tabWidget()->beginRestore();
         int current = 0;
         for (int k = 0; k < record.views.size(); ++k) {
             const ViewStatus& view = record.views.at(k);
@@ -671,6 +672,7 @@ void Window_Main::restoreWindowLayout()
             }
             host->tabBar()->setCurrentIndex(current);
         }
+        host->tabWidget()->endRestore();
     }
 }
 

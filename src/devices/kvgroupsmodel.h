@@ -115,7 +115,7 @@ public:
     void applyChannelAlarmStrategies(const QList<KVGroupTreeChannelAlarmStrategy>& rows);
     void saveChannelAlarmStrategies();
     // Marks the channels with these IDs as placed on a map; returns them by ID.
-    QMap<int, KVGroupChannel*> markMapChannels(const QList<int>& ids);
+    QMap<qint64, KVGroupChannel*> markMapChannels(const QList<qint64>& ids);
     // Recompute the record (recordMode) or alarm check state of a placement and its group, or
     // of a group, from their children.
     void updateGroupDeviceCheck(KVGroupDevice* groupDevice, bool recordMode);

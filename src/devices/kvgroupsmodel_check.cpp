@@ -486,15 +486,12 @@ void KVGroupsModel::saveChannelAlarmStrategies()
 
 // --- Map marks ----------------------------------------------------------------------------------
 
-QMap<int, KVGroupChannel*> KVGroupsModel::markMapChannels(const QList<int>& ids)
+QMap<qint64, KVGroupChannel*> KVGroupsModel::markMapChannels(const QList<qint64>& ids)
 {
-    QMap<int, KVGroupChannel*> found;
+    QMap<qint64, KVGroupChannel*> found;
     if (ids.isEmpty())
         return found;
-    QSet<qint64> wanted;
-    wanted.reserve(ids.size());
-    for (int id : ids)
-        wanted.insert(qint64(id));
+    const QSet<qint64> wanted(ids.cbegin(), ids.cend());
     int matched = 0;
     for (KVGroup* group : std::as_const(groupList)) {
         for (KVGroupDevice* groupDevice : std::as_const(group->groupDevices())) {
@@ -503,7 +500,7 @@ QMap<int, KVGroupChannel*> KVGroupsModel::markMapChannels(const QList<int>& ids)
                 KVGroupChannel* channel = channels.at(i);
                 if (!wanted.contains(channel->ID))
                     continue;
-                found.insert(int(channel->ID), channel);
+                found.insert(channel->ID, channel);
                 channel->onMap = true;
                 const QModelIndex index = createIndex(i, 0, channel);
                 emit dataChanged(index, index);

@@ -32,12 +32,12 @@ void KVEMapsModel::load()
     }
     KVEmapObjectTable objects;
     const QList<KVEmapObject*> placed = objects.getChannelObjects();
-    QList<int> channelIds;
+    QList<qint64> channelIds;
     channelIds.reserve(placed.size());
     for (const KVEmapObject* object : placed) {
         if (object->Type != KVEmapObject::Channel)
             continue;
-        channelIds.append(int(object->ChannelID));
+        channelIds.append(object->ChannelID);
         addChannelMap(object->ChannelID, object->EmapID);
     }
     qDeleteAll(placed);

@@ -50,5 +50,5 @@ private:
 
     QList<KVEmap*> m_emaps;
     QMap<qint64, QList<qint64>> m_channelMaps;
-    QMap<int, KVGroupChannel*> m_markedChannels;
+    QMap<qint64, KVGroupChannel*> m_markedChannels;
 };

@@ -10,6 +10,10 @@
 #include <QMutexLocker>
 #include <QSqlError>
 
+#include <optional>
+
+#include <dirent.h>
+
 Q_LOGGING_CATEGORY(lcRecordFiles, "kv.localrecord")
 
 namespace {
@@ -20,9 +24,40 @@ QString timeText(const QDateTime& time)
     return time.isValid() ? time.toString(kTimeFormat) : QString(QLatin1String(""));
 }
 
+// Local times of one load. Every local date and time asks the time zone for its offset, which
+// on a large table costs more than the rest of the load together; a day that keeps one offset
+// from its first to its last second is asked once and its times get that offset. A day on which
+// the offset changes asks for each time.
+class LocalTimes
+{
+public:
+    QDateTime at(const QDate& date, const QTime& time)
+    {
+        auto it = m_offsets.constFind(date);
+        if (it == m_offsets.cend())
+            it = m_offsets.insert(date, dayOffset(date));
+        if (!it->has_value())
+            return QDateTime(date, time);
+        return QDateTime(date, time, Qt::OffsetFromUTC, **it);
+    }
+
+private:
+    static std::optional<int> dayOffset(const QDate& date)
+    {
+        const int first = QDateTime(date, QTime(0, 0)).offsetFromUtc();
+        for (const QTime& time : { QTime(12, 0), QTime(23, 59, 59) }) {
+            if (QDateTime(date, time).offsetFromUtc() != first)
+                return std::nullopt;
+        }
+        return first;
+    }
+
+    QHash<QDate, std::optional<int>> m_offsets;
+};
+
 // Reads "yyyyMMdd hh:mm:ss" by hand: the general parser costs most of the start-up load of a
 // large table. Anything else (empty, malformed, impossible dates) gives a null time.
-QDateTime timeFromText(const QString& text)
+QDateTime timeFromText(const QString& text, LocalTimes& localTimes)
 {
     if (text.size() != 17 || text[8] != u' ' || text[11] != u':' || text[14] != u':')
         return QDateTime();
@@ -43,8 +78,66 @@ QDateTime timeFromText(const QString& text)
     const QTime time(number(9, 2, &ok), number(12, 2, &ok), number(15, 2, &ok));
     if (!ok || !date.isValid() || !time.isValid())
         return QDateTime();
-    return QDateTime(date, time);
+    return localTimes.at(date, time);
 }
+
+// Tells whether files exist from one listing of each folder instead of a status query per
+// file. Names the listing cannot answer for - links, entries of unknown type, folders that
+// cannot be listed - are asked the usual way.
+class FileChecks
+{
+public:
+    bool exists(const QFileInfo& file)
+    {
+        const QString name = file.fileName();
+        if (name.isEmpty())
+            return file.exists();
+        const QString folder = file.absolutePath();
+        auto it = m_folders.constFind(folder);
+        if (it == m_folders.cend())
+            it = m_folders.insert(folder, listFolder(folder));
+        if (!it->listed)
+            return file.exists();
+        const auto entry = it->entries.constFind(name);
+        if (entry == it->entries.cend())
+            return false;
+        return entry.value() ? true : file.exists();
+    }
+
+    // False when the folder is not there: its files' rows may belong to a volume not mounted yet.
+    bool folderExists(const QString& folder)
+    {
+        auto it = m_folders.constFind(folder);
+        if (it == m_folders.cend())
+            it = m_folders.insert(folder, listFolder(folder));
+        return it->listed || QDir(folder).exists();
+    }
+
+private:
+    struct Folder
+    {
+        bool listed = false;
+        // Name -> its type says by itself that it exists.
+        QHash<QString, bool> entries;
+    };
+
+    static Folder listFolder(const QString& folder)
+    {
+        Folder result;
+        DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+        if (!dir)
+            return result;
+        result.listed = true;
+        while (const dirent* entry = ::readdir(dir)) {
+            const bool plain = entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN;
+            result.entries.insert(QFile::decodeName(entry->d_name), plain);
+        }
+        ::closedir(dir);
+        return result;
+    }
+
+    QHash<QString, Folder> m_folders;
+};
 
 // A count the library left at zero is no time at all.
 QDateTime deviceTime(qint64 microseconds)
@@ -114,15 +207,16 @@ QList<KVLocalRecordFileInfo*> KVLocalRecordFileInfoTable::selectAll()
         qCWarning(lcRecordFiles) << "select record files:" << query.lastError().text();
         return rows;
     }
+    LocalTimes localTimes;
     while (query.next()) {
         auto* row = new KVLocalRecordFileInfo;
         row->ID = query.value(0).toLongLong();
         row->GroupDevId = query.value(1).toLongLong();
         row->ChannelId = query.value(2).toLongLong();
         row->filePath = query.value(3).toString();
-        row->SaveTime = timeFromText(query.value(4).toString());
-        row->StartTime = timeFromText(query.value(5).toString());
-        row->EndTime = timeFromText(query.value(6).toString());
+        row->SaveTime = timeFromText(query.value(4).toString(), localTimes);
+        row->StartTime = timeFromText(query.value(5).toString(), localTimes);
+        row->EndTime = timeFromText(query.value(6).toString(), localTimes);
         row->timesSaved = row->StartTime.isValid() && row->EndTime.isValid();
         rows.append(row);
     }
@@ -153,21 +247,17 @@ void KVLocalRecordFileInfosMng::load()
     const QList<KVLocalRecordFileInfo*> loaded = KVLocalRecordFileInfoTable().selectAll();
     QList<KVLocalRecordFileInfo*> kept;
     kept.reserve(loaded.size());
-    QHash<QString, bool> folderExists;
+    FileChecks files;
     KVLocalRecordFileInfoTable table;
     for (KVLocalRecordFileInfo* row : loaded) {
         const QFileInfo file(row->filePath);
-        if (file.exists()) {
+        if (files.exists(file)) {
             kept.append(row);
             continue;
         }
         // A file gone from a folder that is there was deleted; a folder that is not there may
         // be a volume not mounted yet, whose rows must survive for a later run.
-        const QString folder = file.absolutePath();
-        auto it = folderExists.find(folder);
-        if (it == folderExists.end())
-            it = folderExists.insert(folder, QDir(folder).exists());
-        if (it.value())
+        if (files.folderExists(file.absolutePath()))
             table.remove(row);
         delete row;
     }

@@ -59,7 +59,9 @@ void Widget_TabWidget::insertPage(int index, QWidget* page, const QIcon& icon, c
     const int tab = m_pTabBar->insertTab(index, icon, text);
     m_pTabBar->setTabData(tab, QVariant::fromValue(static_cast<void*>(page)));
 
-    if (m_pTabBar->count() < 2) {
+    if (m_restoring) {
+        // The strip is fitted once when the restore ends.
+    } else if (m_pTabBar->count() < 2) {
         m_pStrip->overflowButton()->hide();
     } else if (m_pTabBar->tabsWidth() >= m_pTabBar->width()) {
         pushTabsOut(page, m_pTabBar->width());
@@ -106,6 +108,41 @@ void Widget_TabWidget::fitTabs()
         m_pStrip->overflowButton()->show();
     } else if (m_pStrip->overflowMenu()->actions().isEmpty()) {
         m_pStrip->overflowButton()->hide();
+    }
+}
+
+void Widget_TabWidget::beginRestore()
+{
+    m_restoring = true;
+}
+
+void Widget_TabWidget::endRestore()
+{
+    if (!m_restoring)
+        return;
+    m_restoring = false;
+    // Before the window's first layout the strip may not have its width yet; the fixed size
+    // the window chose tells what the tabs get.
+    pushRightmostTabsOut(tabWidthBudget > 0 ? tabWidthBudget : m_pTabBar->width());
+    updateOverflowButton();
+}
+
+void Widget_TabWidget::pushRightmostTabsOut(int limit)
+{
+    int index = m_pTabBar->count() - 1;
+    while (index >= 0 && m_pTabBar->count() >= 2 && m_pTabBar->tabsWidth() >= limit) {
+        QWidget* page = m_pTabBar->pageAt(index);
+        if (index == m_pTabBar->currentIndex()
+            || (page && KvPageKinds::staysInMainWindow(page->objectName()))) {
+            --index;
+            continue;
+        }
+        QAction* entry = makeEntry(m_pTabBar->tabText(index), m_pTabBar->tabIcon(index),
+            m_pTabBar->tabRect(index).width(), page, this);
+        const QList<QAction*> entries = m_pStrip->overflowMenu()->actions();
+        m_pStrip->overflowMenu()->insertAction(entries.isEmpty() ? nullptr : entries.first(), entry);
+        m_pTabBar->removeTab(index);
+        --index;
     }
 }
 

@@ -29,6 +29,11 @@ public:
     void addHiddenPage(QWidget* page, const QIcon& icon, const QString& text);
     // Pushes tabs into the overflow menu until they are narrower than tabWidthBudget.
     void fitTabs();
+    // Between these two, added pages keep their tabs however wide the strip gets, so that a
+    // restored window gets back the tabs and menu entries in the order they were saved; the end
+    // then fits the strip once, moving the rightmost tabs to the top of the menu.
+    void beginRestore();
+    void endRestore();
 
     // Every page in stack order, tabbed or not.
     QList<QWidget*> pages() const;
@@ -68,10 +73,14 @@ private:
     // the control panel, the alarm dock and keep stay.
     void pushTabsOut(const QWidget* keep, int limit);
     void moveTabToOverflow(int index);
+    // Moves the rightmost tabs (not the current one, nor those that stay) to the top of the
+    // menu until the rest is narrower than limit.
+    void pushRightmostTabsOut(int limit);
     bool askBeforeClosing(QWidget* page);
 
     Widget_TabBar* m_pStrip = nullptr;
     QStackedWidget* m_pStack = nullptr;
     QVBoxLayout* m_pLayout = nullptr;
     TabBar* m_pTabBar = nullptr;
+    bool m_restoring = false;
 };

@@ -197,7 +197,8 @@ void Widget_Playback::buildForm()
     m_tree = new KvTreeView(m_pLayoutLeft);
     m_tree->setItemDelegate(new KVGroupsModelDelege(m_tree));
     m_tree->setIconSize(QSize(25, 25));
-    m_tree->setFocusPolicy(Qt::NoFocus);
+    // A click gives the tree the keyboard, so that the arrow keys open and close its groups.
+    m_tree->setFocusPolicy(Qt::ClickFocus);
     m_tree->setChannelDragEnabled(true);
     treeBox->addWidget(m_searchBox);
     treeBox->addWidget(m_tree, 1);

@@ -193,6 +193,8 @@ private Q_SLOTS:
     void openPagesComeBackAfterRestart();
     void remoteConfigurationOpensFromTheDevicePage(); // remote configuration
     void remoteConfigurationOpensFromTheLiveViewTree(); // remote configuration
+    // --- alarm dock ---
+    void alarmDockListsTheFleetsMotionAlarms();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -1291,6 +1293,99 @@ void tst_Orvik_E2E::openPagesComeBackAfterRestart()
     QCOMPARE(savedViewTypes(layoutPath), saved);
 }
 // --- end of layout restart --------------------------------------------------------------
+
+// --- alarm dock ---------------------------------------------------------------------------
+namespace {
+
+// The fleet file beside the program with every recorder raising a short motion alarm on its
+// first channel every second, as the stand-in's schedules allow; empty when it is not there.
+QByteArray alarmingFleet()
+{
+    QFile file(programFolder() + QStringLiteral("/kvfleet.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject fleet = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonArray recorders = fleet.value(QStringLiteral("recorders")).toArray();
+    for (qsizetype i = 0; i < recorders.size(); ++i) {
+        QJsonObject recorder = recorders.at(i).toObject();
+        recorder.insert(QStringLiteral("schedules"),
+            QJsonArray { QJsonObject { { QStringLiteral("message"), 191 }, { QStringLiteral("channel"), 0 },
+                { QStringLiteral("everySeconds"), 1 }, { QStringLiteral("lastsSeconds"), 0.5 } } });
+        recorders[i] = recorder;
+    }
+    fleet.insert(QStringLiteral("recorders"), recorders);
+    return QJsonDocument(fleet).toJson();
+}
+
+// Pixels of a picture that stand out from its most common colour (text, icons, lines).
+int markedPixels(const QImage& image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    int most = 0;
+    for (int count : std::as_const(counts))
+        most = qMax(most, count);
+    return int(image.width() * image.height()) - most;
+}
+
+} // namespace
+
+// The demo fleet raises motion alarms; the user opens the alarm lists with the button at the
+// right end of the dock's bar, and the alarm rows fill them.
+void tst_Orvik_E2E::alarmDockListsTheFleetsMotionAlarms()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    const QByteArray fleet = alarmingFleet();
+    QVERIFY(!fleet.isEmpty());
+    const QString fleetPath = m_home->filePath(QStringLiteral("alarming-fleet.json"));
+    {
+        QFile file(fleetPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(fleet), fleet.size());
+    }
+    QProcess tool;
+    tool.setProcessEnvironment(userEnvironment());
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(QStringLiteral(KV_DEMO_TOOL), { QStringLiteral(KV_PROGRAM) });
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 0);
+    seedAutoLoginSuperUser();
+
+    // The program reads its fleet where the environment says.
+    qputenv("QKV_ADAPTER_FLEET", QFile::encodeName(fleetPath));
+    QProcess program;
+    startProgram(program);
+    qunsetenv("QKV_ADAPTER_FLEET");
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
+    const QString mainWindow = waitForNamed(QStringLiteral("Orvik"));
+    QVERIFY(!mainWindow.isEmpty());
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    const QString geometry = output(xdotool(), { QStringLiteral("getwindowgeometry"), mainWindow })
+                                 .section(QStringLiteral("Geometry: "), 1)
+                                 .trimmed();
+    const int width = geometry.section(QLatin1Char('x'), 0, 0).toInt();
+    const int height = geometry.section(QLatin1Char('x'), 1, 1).toInt();
+    QVERIFY2(width > 600 && height > 400, qPrintable(geometry));
+    saveScreenshot(screenNow(), QStringLiteral("alarm-dock-closed.png"));
+
+    // The lists open above the bar: their first rows, below the tables' header and clear of
+    // the scroll bars.
+    const QRect rowsArea(10, height - 170, width - 50, 100);
+    const QImage closed = windowPart(mainWindow, rowsArea);
+    QVERIFY(clickIn(mainWindow, width - 18, height - 16));
+    QVERIFY2(waitForChange(mainWindow, rowsArea, closed), "the alarm lists did not open");
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        markedPixels(windowPart(mainWindow, rowsArea)) > 400, "no alarm rows in the dock", 30000);
+    QTest::qWait(1500);
+    saveScreenshot(screenNow(), QStringLiteral("alarm-dock-open.png"));
+    QVERIFY(program.state() == QProcess::Running);
+}
+// --- end of alarm dock ------------------------------------------------------------------
 
 int main(int argc, char** argv)
 {

@@ -577,8 +577,8 @@ void tst_KVGroupChecks::mapMarksOnlyMatchingChannels()
 {
     populate(2, 1, 2);
     QVERIFY(m_model->markMapChannels({}).isEmpty());
-    const int wanted = int(channel(1, 0, 1)->ID);
-    const QMap<int, KVGroupChannel*> marked = m_model->markMapChannels({ wanted, 4711 });
+    const qint64 wanted = channel(1, 0, 1)->ID;
+    const QMap<qint64, KVGroupChannel*> marked = m_model->markMapChannels({ wanted, 4711 });
     QCOMPARE(marked.size(), 1);
     QCOMPARE(marked.value(wanted), channel(1, 0, 1));
     int onMap = 0;

@@ -1,3 +1,4 @@
+#include "kvlayoutfixture.h"
 #include "kvtestsupport.h"
 #include "mainwindow/layoutfilecheck.h"
 
@@ -8,22 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+using KvTest::sampleLayout;
 
-QList<WindowStatus> sampleLayout()
-{
-    const StreamStatus selected { (qint64(1) << 40) + 5, 0, 1, 0 };
-    const StreamStatus withSound { 42, 7, 0, 1 };
-    const MainViewStatus live { 15, 32, 1, 3, 1, 1, { selected, withSound } };
-    const ViewStatus controlPanel { ViewStatus::ViewTypeControlPanel, false, 2, {}, {} };
-    const ViewStatus liveView { ViewStatus::ViewTypeMainView, true, 0, { live }, {} };
-    const ViewStatus map { ViewStatus::ViewTypeEmap, false, 1, {}, { -1 } };
-    const WindowStatus mainWindow { QRect(448, 156, 1024, 768), false, true, true, 2,
-        { controlPanel, liveView, map } };
-    const ViewStatus log { ViewStatus::ViewTypeLog, true, 0, {}, {} };
-    const WindowStatus detached { QRect(-200, 40, 1280, 1024), true, false, false, 0, { log } };
-    return { mainWindow, detached };
-}
+namespace {
 
 QList<WindowStatus> otherLayout()
 {
@@ -75,29 +63,6 @@ struct DiedWhileSaving
 
 } // namespace
 
-Q_DECLARE_METATYPE(QList<WindowStatus>)
-
-char* toString(const WindowStatus& window)
-{
-    QString text;
-    QDebug out(&text);
-    out.nospace() << "window " << window.windowGeometry << " full " << window.isFullScreen << " main "
-                  << window.isMainWindow << " maxTab " << window.maxTabIndex;
-    for (const ViewStatus& view : window.views) {
-        out << " | view " << view.viewType << " cur " << view.isCurView << " order " << view.order << " maps "
-            << view.emapIds;
-        for (const MainViewStatus& live : view.mainViews) {
-            out << " live " << live.screenIndex << "/" << live.screenBeginIndex << "/" << live.isScreenEnlarge
-                << "/" << live.autoSwitchInterval << "/" << live.autoSwitchIndependent << "/"
-                << live.autoSwitchIsOn;
-            for (const StreamStatus& stream : live.streams)
-                out << " tile " << stream.videoIndex << ":" << stream.groupChannelID << ":"
-                    << stream.isCurSelected << ":" << stream.isSoundOn;
-        }
-    }
-    return qstrdup(text.toUtf8().constData());
-}
-
 class tst_LayoutFileCheck : public QObject
 {
     Q_OBJECT
@@ -117,14 +82,13 @@ private:
     QList<WindowStatus> loadChecked(const QByteArray& content);
     static QString layoutPath();
 
-    QTemporaryDir m_dir;
-    int m_files = 0;
+    KvTest::LayoutFiles m_files;
 };
 
 void tst_LayoutFileCheck::initTestCase()
 {
     KvTest::setUpIdentity();
-    QVERIFY(m_dir.isValid());
+    QVERIFY(m_files.isValid());
 }
 
 void tst_LayoutFileCheck::cleanup()
@@ -139,15 +103,7 @@ QString tst_LayoutFileCheck::layoutPath()
 
 QList<WindowStatus> tst_LayoutFileCheck::loadChecked(const QByteArray& content)
 {
-    // A name of its own per file: the settings class caches files by name.
-    const QString path = m_dir.filePath(QStringLiteral("layout%1.ini").arg(++m_files));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            return {};
-    }
-    QSettings settings(path, QSettings::IniFormat);
-    return LayoutFileCheck::checked(loadLayoutFile(settings));
+    return LayoutFileCheck::checked(m_files.load(content));
 }
 
 void tst_LayoutFileCheck::savedLayoutPassesUnchanged()

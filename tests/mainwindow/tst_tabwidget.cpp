@@ -39,6 +39,8 @@ private Q_SLOTS:
     void pageOrderCountsOverflowEntriesAfterTabs();
     void narrowingPushesRightmostTabsAndWideningBringsThemBack();
     void fixedSizeFitsTabsIntoBudget();
+    void restoreKeepsTheSavedOrderAndFitsOnce_data();
+    void restoreKeepsTheSavedOrderAndFitsOnce();
     void dropIndicatorPlaces_data();
     void dropIndicatorPlaces();
 
@@ -337,6 +339,57 @@ void tst_TabWidget::fixedSizeFitsTabsIntoBudget()
     for (QWidget* page : tabPages())
         kinds.append(page->objectName());
     QCOMPARE(kinds, (QStringList { "controlpanel", "alarm", "log" }));
+}
+
+void tst_TabWidget::restoreKeepsTheSavedOrderAndFitsOnce_data()
+{
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<int>("hidden");
+    QTest::addColumn<int>("current");
+
+    QTest::newRow("first tab current") << 10 << 2 << 0;
+    QTest::newRow("last tab current") << 10 << 2 << 9;
+    QTest::newRow("middle tab current, nothing saved hidden") << 12 << 0 << 5;
+}
+
+// A restore adds the saved tabs, the saved menu entries and selects the saved current tab, all
+// before the window had its first layout; more tabs than fit must not reorder tabs and menu.
+void tst_TabWidget::restoreKeepsTheSavedOrderAndFitsOnce()
+{
+    QFETCH(int, tabs);
+    QFETCH(int, hidden);
+    QFETCH(int, current);
+    TabBar* bar = m_tabs->tabBar();
+    m_tabs->tabWidthBudget = bar->width();
+    QList<QWidget*> saved;
+
+    m_tabs->beginRestore();
+    saved.append(add(QStringLiteral("controlpanel"), QStringLiteral("Control panel")));
+    for (int i = 0; i < tabs; ++i) {
+        saved.append(add(QStringLiteral("log"), QStringLiteral("Restored page number %1").arg(i)));
+        bar->setCurrentIndex(qMin(i + 1, current + 1));
+    }
+    for (int i = 0; i < hidden; ++i) {
+        auto* page = new FramePage(QStringLiteral("file"));
+        m_tabs->addHiddenPage(page, QIcon(), QStringLiteral("Saved in the menu %1").arg(i));
+        saved.append(page);
+        bar->setCurrentIndex(current + 1);
+    }
+    m_tabs->endRestore();
+
+    QVERIFY2(!m_tabs->hiddenPages().mid(0, m_tabs->hiddenPages().size() - hidden).isEmpty(),
+        "every tab fitted: the case shows nothing");
+    QVERIFY(bar->tabsWidth() < m_tabs->tabWidthBudget);
+    // Only the current tab may stand out of order: it stays whatever the width.
+    QWidget* currentPage = saved.at(current + 1);
+    QList<QWidget*> restored = tabPages() + m_tabs->hiddenPages();
+    restored.removeOne(currentPage);
+    saved.removeOne(currentPage);
+    QCOMPARE(restored, saved);
+    QCOMPARE(tabPages().first()->objectName(), QStringLiteral("controlpanel"));
+    QCOMPARE(bar->pageAt(bar->currentIndex()), currentPage);
+    QCOMPARE(m_tabs->stack()->currentWidget(), currentPage);
+    QVERIFY(m_tabs->strip()->overflowButton()->isVisibleTo(m_window));
 }
 
 void tst_TabWidget::dropIndicatorPlaces_data()

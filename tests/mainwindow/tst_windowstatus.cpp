@@ -1,3 +1,4 @@
+#include "kvlayoutfixture.h"
 #include "kvtestsupport.h"
 #include "mainwindow/windowstatus.h"
 
@@ -10,24 +11,9 @@
 
 #include <climits>
 
-namespace {
+using KvTest::sampleLayout;
 
-// Two windows as a client might leave them: the main window with the control panel, a live
-// view and a map page, and a detached full-screen window with the log page.
-QList<WindowStatus> sampleLayout()
-{
-    const StreamStatus selected { (qint64(1) << 40) + 5, 0, 1, 0 };
-    const StreamStatus withSound { 42, 7, 0, 1 };
-    const MainViewStatus live { 15, 32, 1, 3, 1, 1, { selected, withSound } };
-    const ViewStatus controlPanel { ViewStatus::ViewTypeControlPanel, false, 2, {}, {} };
-    const ViewStatus liveView { ViewStatus::ViewTypeMainView, true, 0, { live }, {} };
-    const ViewStatus map { ViewStatus::ViewTypeEmap, false, 1, {}, { -1 } };
-    const WindowStatus mainWindow { QRect(448, 156, 1024, 768), false, true, true, 2,
-        { controlPanel, liveView, map } };
-    const ViewStatus log { ViewStatus::ViewTypeLog, true, 0, {}, {} };
-    const WindowStatus detached { QRect(-200, 40, 1280, 1024), true, false, false, 0, { log } };
-    return { mainWindow, detached };
-}
+namespace {
 
 int elementCount(const QList<WindowStatus>& windows)
 {
@@ -89,31 +75,6 @@ QByteArray everyCountAtItsLargest()
 
 } // namespace
 
-Q_DECLARE_METATYPE(QList<WindowStatus>)
-
-// Failure messages that show what was read.
-char* toString(const WindowStatus& window)
-{
-    QString text;
-    QDebug out(&text);
-    out.nospace() << "window " << window.windowGeometry << " full " << window.isFullScreen << " cur "
-                  << window.isCurWindow << " main " << window.isMainWindow << " maxTab "
-                  << window.maxTabIndex;
-    for (const ViewStatus& view : window.views) {
-        out << " | view " << view.viewType << " cur " << view.isCurView << " order " << view.order << " maps "
-            << view.emapIds;
-        for (const MainViewStatus& live : view.mainViews) {
-            out << " live " << live.screenIndex << "/" << live.screenBeginIndex << "/" << live.isScreenEnlarge
-                << "/" << live.autoSwitchInterval << "/" << live.autoSwitchIndependent << "/"
-                << live.autoSwitchIsOn;
-            for (const StreamStatus& stream : live.streams)
-                out << " tile " << stream.videoIndex << ":" << stream.groupChannelID << ":"
-                    << stream.isCurSelected << ":" << stream.isSoundOn;
-        }
-    }
-    return qstrdup(text.toUtf8().constData());
-}
-
 class tst_WindowStatus : public QObject
 {
     Q_OBJECT
@@ -138,38 +99,23 @@ private:
     QList<WindowStatus> loadContent(const QByteArray& content);
     QByteArray savedSample();
 
-    QTemporaryDir m_dir;
-    int m_files = 0;
+    KvTest::LayoutFiles m_files;
 };
 
 void tst_WindowStatus::initTestCase()
 {
     KvTest::setUpIdentity();
-    QVERIFY(m_dir.isValid());
+    QVERIFY(m_files.isValid());
 }
 
-// Each file gets a name of its own: the settings class caches files by name, and a rewrite
-// of the same size within its time stamp's resolution could be taken for the old one.
 QString tst_WindowStatus::newPath()
 {
-    return m_dir.filePath(QStringLiteral("layout%1.ini").arg(++m_files));
+    return m_files.newPath();
 }
 
 QList<WindowStatus> tst_WindowStatus::loadContent(const QByteArray& content)
 {
-    const QString path = newPath();
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            return {};
-    }
-    QList<WindowStatus> windows;
-    {
-        QSettings settings(path, QSettings::IniFormat);
-        windows = loadLayoutFile(settings);
-    }
-    QFile::remove(path);
-    return windows;
+    return m_files.load(content);
 }
 
 QByteArray tst_WindowStatus::savedSample()
