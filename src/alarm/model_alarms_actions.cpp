@@ -323,6 +323,8 @@ void Model_Alarms::showAlarmPopup(
         connect(window, &Dialog_Base::sendCloseReq, this, &Model_Alarms::onClosePopupWindow);
         // Escape, the window system or anything else that ends the window also ends here.
         connect(window, &QObject::destroyed, this, [this](QObject* gone) { forgetPopup(gone, true); });
+        // Measured as it will show: the cascade places it by this size.
+        window->adjustSize();
         state->popupWindow = window;
         m_popups.insert(window, PopupEntry { channel, false });
     }

@@ -47,6 +47,15 @@ const QByteArray kFleet = R"({"recorders": [
 
 enum Trigger { Capture = 1, Record = 2, Popup = 4, Sound = 8 };
 
+// Previews started without a window of their own: the alarm recordings' (popups show theirs).
+int hiddenPreviewStarts()
+{
+    int count = 0;
+    for (const KVAdapterControl::Call& call : KVAdapterControl::callsOf(QStringLiteral("QKVAdapterStartPreview")))
+        count += call.arguments.value(2) == 1 ? 1 : 0;
+    return count;
+}
+
 bool opensAsVideo(const QString& path, int* frames)
 {
     AVFormatContext* format = nullptr;
@@ -244,7 +253,7 @@ private Q_SLOTS:
         if (recording) {
             const int port = kvAdapterHandleId(stateOf(c)->previewHandle);
             QVERIFY(KVAdapterControl::isRecording(port));
-            QCOMPARE(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterStartPreview")).size(), 1);
+            QCOMPARE(hiddenPreviewStarts(), 1);
         }
         QCOMPARE(alarms()->popupCount, popups);
         QCOMPARE(KVAlarmPopupVideo::liveCount(), popups);
@@ -268,7 +277,7 @@ private Q_SLOTS:
         QCOMPARE(second->recordPath, first->recordPath);
         QVERIFY(s->recordTimer->isActive());
         QVERIFY(s->recordTimer->remainingTime() > 60000);
-        QCOMPARE(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterStartPreview")).size(), 1);
+        QCOMPARE(hiddenPreviewStarts(), 1);
         QCOMPARE(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterStartlocalrecordEx")).size(), 1);
     }
 
@@ -297,13 +306,16 @@ private Q_SLOTS:
         ALARM_PROCESS_S* s = stateOf(c);
         QCOMPARE(s->recordTimer->interval(), 5);
         QCOMPARE(alarms()->popupCount, 1);
+        const int port = kvAdapterHandleId(s->previewHandle);
+        QVERIFY(KVAdapterControl::isRecording(port));
         QTRY_VERIFY(s->recordPath.isEmpty());
         QVERIFY(!s->previewHandle);
+        QVERIFY(!KVAdapterControl::isRecording(port));
         QTRY_COMPARE(alarms()->popupCount, 0);
         QVERIFY(!s->popupWindow);
-        // The state stays for the next alarm.
+        // The state stays for the next alarm; nothing of either runs.
         QCOMPARE(stateOf(c), s);
-        QCOMPARE(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterStopPreview")).size(), 1);
+        QTRY_COMPARE(KVAdapterControl::livePreviewCount(), 0);
     }
 
     void failuresLeaveTheirStates_data()
@@ -399,7 +411,8 @@ private Q_SLOTS:
         raise(channel(0), 1);
         QWidget* first = stateOf(channel(0))->popupWindow;
         QVERIFY(first && first->isVisible());
-        QCOMPARE(first->geometry().center(), QRect(1920, 0, 1280, 1024).center());
+        QCOMPARE(alarms()->lastPopupRect.center(), QRect(1920, 0, 1280, 1024).center());
+        QCOMPARE(first->geometry(), alarms()->lastPopupRect);
         raise(channel(1), 1);
         QWidget* second = stateOf(channel(1))->popupWindow;
         QVERIFY(second && second->isVisible());
@@ -410,7 +423,8 @@ private Q_SLOTS:
 
     void aWrappedCascadeStaysOnItsScreen()
     {
-        const QRect screen(100, 200, 600, 450);
+        // Just high enough for one popup: the next place leaves it at the bottom.
+        const QRect screen(100, 200, 600, 340);
         alarms()->desktop = [screen](QWidget*) { return screen; };
         QVERIFY(link(channel(0), Popup));
         QVERIFY(link(channel(1), Popup));
@@ -418,7 +432,8 @@ private Q_SLOTS:
         raise(channel(1), 1);
         QWidget* second = stateOf(channel(1))->popupWindow;
         QVERIFY(second);
-        // The next place would leave the screen at the bottom: back to 30 below its top.
+        QVERIFY(alarms()->lastPopupRect.height() + alarms()->lastPopupRect.top() + 30 > screen.bottom());
+        // Back to 30 below the top of the popups' screen, not of the whole desktop.
         QCOMPARE(second->pos().y(), screen.top() + 30);
     }
 
@@ -473,7 +488,7 @@ private Q_SLOTS:
         member->VirtualChID = 77;
         QVERIFY(link(member, Record));
         QVERIFY(link(channel(0), Record));
-        const KVDeviceAlarmRecord r = AlarmTest::record(0, 1);
+        const KVDeviceAlarmRecord r = AlarmTest::record(3, 1);
         alarms()->addAlarm(virtualPlacement.groupDevice, &r, KVAlarmTypeMotion);
         raise(channel(0), 1);
         QVERIFY(stateOf(member) && stateOf(member)->previewHandle);
