@@ -18,6 +18,7 @@
 #include "devices/kvgroupsmodel.h"
 #include "kvtestsupport.h"
 #include "platform/adapter/qkvadaptercontrol.h"
+#include "liveview/previewvideo.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "widgets/model_msghelper.h"
 
@@ -418,6 +419,10 @@ private Q_SLOTS:
         QVERIFY(second && second->isVisible());
         QCOMPARE(second->pos(), first->pos() + QPoint(30, 30));
         QCOMPARE(alarms()->popupCount, 2);
+        // The popup shows the channel live.
+        auto* body = first->findChild<KVAlarmPopupVideo*>();
+        QVERIFY(body && body->video()->isPreviewing());
+        QTRY_VERIFY(KVAdapterControl::previewFrameCount(body->video()->port()) >= 3);
         first->grab().save(QStringLiteral("/work/shots/h1-alarmpopup.png"));
     }
 
