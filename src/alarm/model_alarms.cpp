@@ -11,7 +11,9 @@
 #include "devices/kvgroupsmodel.h"
 #include "users/kvcuruserright.h"
 
+#include <QScreen>
 #include <QStandardItemModel>
+#include <QWidget>
 
 namespace {
 
@@ -26,12 +28,19 @@ Model_Alarms::Model_Alarms(QObject* parent)
     , typeFilter({ KVAlarmTypeMotion, KVAlarmTypeInput, KVAlarmTypeVideoLoss })
 {
     refreshView();
+    desktop = [](QWidget* window) {
+        QScreen* screen = window ? window->screen() : nullptr;
+        return screen ? screen->geometry() : QRect();
+    };
+    connect(this, &Model_Alarms::processAlarmCaptureSignal, this, &Model_Alarms::processAlarmCapture,
+        Qt::DirectConnection);
     KVGroupTreeAlarmService::install(this);
     KVDeviceAlarmActions::setInstance(this);
 }
 
 Model_Alarms::~Model_Alarms()
 {
+    stopAllAlarmActions();
     if (KVGroupTreeAlarmService::instance() == this)
         KVGroupTreeAlarmService::install(nullptr);
     if (KVDeviceAlarmActions::instance() == this)
@@ -84,8 +93,11 @@ void Model_Alarms::addAlarm(KVGroupDevice* groupDevice, const KVDeviceAlarmRecor
     if (alarms.size() >= MaxAlarms)
         releaseIfUnused(alarms.takeFirst());
 
-    // The linkage actions join here; whatever reached this point clears the channel's
-    // link mark.
+    // Only a beginning alarm of a linked channel acts; whatever reached this point clears the
+    // channel's link mark.
+    KVAlarmConfig* linkage = nullptr;
+    if (alarm->state == 1 && channel->alarmStrategyId != -1)
+        linkage = runLinkageActions(channel, alarm);
     if (channel->alarmStrategyFlag != 0)
         channel->alarmStrategyFlag = 0;
 
@@ -95,6 +107,7 @@ void Model_Alarms::addAlarm(KVGroupDevice* groupDevice, const KVDeviceAlarmRecor
         if (itemModel->rowCount() >= MaxRows)
             removeRows(MaxRows - 1, itemModel->rowCount() - (MaxRows - 1));
         showRow(alarm);
+        playAlarmSound(linkage, alarm);
     }
     emit sendAlarmInfoForEmap(alarm, channel);
 }
@@ -140,17 +153,6 @@ Model_Alarm* Model_Alarms::alarmAtRow(int row) const
 int Model_Alarms::liveAlarmCount() const
 {
     return int(findChildren<Model_Alarm*>(QString(), Qt::FindDirectChildrenOnly).size());
-}
-
-void Model_Alarms::stopChannelAlarmActions(KVGroupChannel* channel)
-{
-    // No linkage action runs yet; an alarm refers to its channel by names only.
-    Q_UNUSED(channel);
-}
-
-void Model_Alarms::stopDeviceAlarmActions(KVDevice* device)
-{
-    Q_UNUSED(device);
 }
 
 bool Model_Alarms::deleteAllChannelStrategies()

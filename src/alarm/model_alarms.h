@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alarm/alarm_process_s.h"
 #include "devices/kvdevicealarmactions.h"
 #include "devices/kvgrouptreealarmservice.h"
 
@@ -14,12 +15,14 @@
 #include <QSet>
 #include <QVector>
 
+#include <functional>
+
+class KVAlarmConfig;
 class KVGroupChannel;
 class KVGroupDevice;
 class Model_Alarm;
 class QStandardItemModel;
 class QWidget;
-struct ALARM_PROCESS_S;
 
 // The process-wide alarm service: builds an alarm object from every accepted device alarm,
 // keeps the newest 500 in a list, shows them as rows of the dock's item model (newest on top,
@@ -64,6 +67,32 @@ public:
     // --- KVDeviceAlarmActions -----------------------------------------------------------
     void stopDeviceAlarmActions(KVDevice* device) override;
 
+    // --- Linkage actions ------------------------------------------------------------------
+    // Releases every channel's actions: the main window's close.
+    void stopAllAlarmActions();
+    // Every channel of a virtual device with that member id (-1: nothing).
+    void stopVirtualChannelAlarmActions(qint64 virtualChannelId);
+
+    void startAlarmRecord(KVGroupChannel* channel, KVAlarmConfig* config, ALARM_PROCESS_S* state, Model_Alarm* alarm);
+    KVAdapterHandle startHiddenPreview(KVGroupChannel* channel);
+    QString startAlarmLocalRecord(KVGroupChannel* channel, KVAdapterHandle preview);
+    void stopAlarmLocalRecord(KVGroupChannel* channel, KVAdapterHandle preview);
+    QString alarmCapturePath(KVGroupChannel* channel);
+    bool captureAlarmPicture(KVGroupChannel* channel, const QString& path);
+    void showAlarmPopup(KVGroupChannel* channel, KVAlarmConfig* config, ALARM_PROCESS_S* state, Model_Alarm* alarm);
+    void releaseChannelActions(KVGroupChannel* channel, ALARM_PROCESS_S*& state);
+    void playAlarmSound(KVAlarmConfig* config, Model_Alarm* alarm);
+
+    // The hidden preview request of a channel (its stream kind follows the device's kind).
+    static PreviewRequest hiddenPreviewRequest(KVGroupChannel* channel, QObject* receiver);
+    // Length in milliseconds of a linkage timer of the given minutes.
+    static int linkageTimerLength(int minutes);
+    // At most this many popups are open at once.
+    static constexpr int MaxPopups = 32;
+    static constexpr int PopupStep = 30;
+    // Popup windows alive now.
+    int openPopupCount() const;
+
     int popupCount = 0;
     QPoint nextPopupPos;
     QRect popupScreen;
@@ -73,17 +102,44 @@ public:
     QStandardItemModel* itemModel = nullptr;
     QVector<int> typeFilter;
     QHash<KVGroupChannel*, ALARM_PROCESS_S*> channelStates;
+    // Geometry of the screen that holds a window; unset, popups are neither placed nor shown.
+    // The default asks the window's own screen; tests put screens of their own here.
+    std::function<QRect(QWidget*)> desktop;
 
 Q_SIGNALS:
     void sendAlarmInfoForEmap(Model_Alarm* alarm, KVGroupChannel* channel);
     void clearAllAlarmForEmap();
+    void processAlarmCaptureSignal(KVGroupChannel* channel, ALARM_PROCESS_S* state);
+    // A linkage sound was started with this file (type: the alarm's).
+    void linkageSoundPlayed(int type, const QString& file);
+
+public Q_SLOTS:
+    void processAlarmCapture(KVGroupChannel* channel, ALARM_PROCESS_S* state);
+    void stopRecord();
+    void onTimeoutPopup();
+    void onClosePopupWindow();
 
 private:
+    // Chooses the channel's linkage record for the alarm and runs its actions; returns the
+    // record whose sound follows the row, null for none.
+    KVAlarmConfig* runLinkageActions(KVGroupChannel* channel, Model_Alarm* alarm);
+    // A popup gone however it went: forget it, stop its timer, free its place.
+    void forgetPopup(QObject* window, bool stopTimer);
+    KVGroupChannel* channelOfRecordTimer(QObject* timer) const;
+    KVGroupChannel* channelOfPopupTimer(QObject* timer) const;
     void setHeader();
     void showRow(Model_Alarm* alarm);
     // Frees the alarm once neither the list nor a row refers to it.
     void releaseIfUnused(Model_Alarm* alarm);
     void removeRows(int first, int count);
+
+    struct PopupEntry
+    {
+        KVGroupChannel* channel = nullptr;
+        // Whether it was shown, and so holds a place in popupCount.
+        bool counted = false;
+    };
+    QHash<QObject*, PopupEntry> m_popups;
 
     // Alarms that have a row now; an alarm that left the list lives while it has one.
     QSet<Model_Alarm*> shownAlarms;

@@ -1,6 +1,9 @@
 // The main window's menus, the pages they open, and the windows and tabs kept across restarts.
+#include "alarm/model_alarms.h"
+#include "alarm/widget_alarmconfig.h"
 #include "app/cappupdate.h"
 #include "app/cappupdateprompt.h"
+#include "app/kvmainshutdown.h"
 #include "app/window_main.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
@@ -233,6 +236,13 @@ void Window_Main::installPageHosts()
     if (!KvPageKinds::installed(QStringLiteral("mainview")).hostWindow)
         KvPageKinds::installHost<Widget_MainView>(
             QStringLiteral("mainview"), &Widget_MainView::parentWindow, &Widget_MainView::setParentWindow);
+    // --- alarm linkage page and the release of its actions at close ---
+    KvPageKinds::installHost<Widget_AlarmConfig>(QStringLiteral("alarmconfig"),
+        &Widget_AlarmConfig::parentWindow, &Widget_AlarmConfig::setParentWindow);
+    KvMainShutdown::setStopAlarmActions([] {
+        if (Model_Alarms* alarms = Model_ServiceLocator::alarmsModel())
+            alarms->stopAllAlarmActions();
+    });
     for (int viewType : placeholderKinds())
         KvPlaceholderPage::installKind(ViewStatus::pageNameOfViewType(viewType));
     // Record download dialog: opened from a playback tile, stopped by device notice 307
@@ -243,8 +253,7 @@ void Window_Main::installPageHosts()
 QList<int> Window_Main::placeholderKinds()
 {
     return { ViewStatus::ViewTypeImport, ViewStatus::ViewTypeFile, ViewStatus::ViewTypeEmap,
-        ViewStatus::ViewTypeLocalPlayback, ViewStatus::ViewTypeLocalRecordSchedule,
-        ViewStatus::ViewTypeAlarmConfig };
+        ViewStatus::ViewTypeLocalPlayback, ViewStatus::ViewTypeLocalRecordSchedule };
 }
 
 QIcon Window_Main::pageIcon(int viewType)
@@ -306,6 +315,10 @@ QWidget* Window_Main::createPage(int viewType)
         break;
     case ViewStatus::ViewTypePlayback:
         page = new Widget_Playback(this);
+        break;
+    // --- alarm linkage page ---
+    case ViewStatus::ViewTypeAlarmConfig:
+        page = new Widget_AlarmConfig(this);
         break;
     default:
         if (!placeholderKinds().contains(viewType))

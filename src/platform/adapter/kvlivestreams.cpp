@@ -226,6 +226,8 @@ int KVLiveStreams::drawCallbacksOf(const void* user) const
 void KVLiveStreams::end(const PreviewPtr& preview)
 {
     preview->stop();
+    // Hidden alarm previews: a recording still open closes with its preview, not later.
+    preview->stopRecording(nullptr, nullptr);
     kvCloseStreamSound(preview->port());
     KVAdapterCore::instance().closeStream(preview->handle());
 }

@@ -7,6 +7,7 @@
 #include "kvadaptercore.h"
 #include "kvlivepreview.h"
 #include "kvlivestreams.h"
+#include "kvsimalarmcapture.h"
 #include "kvvideofilewriter.h"
 
 #include <cstring>
@@ -36,7 +37,9 @@ int QKVAdapterCapture(KVAdapterHandle handle, const CaptureRecord* request, int 
     int forced = 0;
     if (core.enterCall("QKVAdapterCapture", handle, { request->channel, source, port }, &forced))
         return forced;
-    // Only the stream form is served: a device channel without a stream has no picture here.
+    // Alarm capture: the device channel's own picture.
+    if (source == 0)
+        return kvSimCaptureDeviceChannel(handle, request->channel, fieldText(request->path));
     if (source != 1)
         return KVAdapterFailure;
     const auto preview = liveStream(handle, port);
