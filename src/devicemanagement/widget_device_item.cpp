@@ -19,6 +19,7 @@
 #include "widgets/widget_confirmbox.h"
 
 #include <QEnterEvent>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -266,12 +267,18 @@ Widget_Device_Item::Widget_Device_Item(KVDevice* device, Widget_Device_Items* ow
     m_pControl->setEnabled(false);
     M_pModity->setIcon(QIcon(iconPath("modify")));
     M_pDelete->setIcon(QIcon(iconPath("delete")));
-    m_pControl->setIcon(QIcon(iconPath("control")));
+    // The icon set may lack "control"; the page's remote-configuration icon stands in then.
+    const QString control = iconPath("control");
+    m_pControl->setIcon(QIcon(QFile::exists(control) ? control : iconPath("remote-config")));
 
     m_channelList = new QListWidget(this);
     m_channelList->setObjectName(QStringLiteral("realDevChannelList"));
     m_channelList->setItemDelegate(new KvItemDelegate(m_channelList));
     m_channelList->setIconSize(QSize(25, 25));
+    // The rows alone make up the list's height: no frame, no scroll bars.
+    m_channelList->setFrameShape(QFrame::NoFrame);
+    m_channelList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_channelList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fillChannels(m_device, true);
     const int channels = m_device ? int(unsigned(m_device->ChannelNum)) : 0;
     m_channelList->setFixedHeight(channels * RowHeight);
