@@ -284,6 +284,15 @@ void tst_DeviceCards::removedDeviceWithoutCardStillLeavesVirtualDevices()
     QCOMPARE(m_list->items().first()->channelList()->count(), 1);
     QCOMPARE(int(Client::device(QStringLiteral("Mixed"))->ChannelNum), 1);
     QCOMPARE(rowsOf(QStringLiteral("Mixed")), 1);
+
+    // The device without a card keeps members whose recorder is gone: offline, no device name.
+    KVDevice* whole = Client::device(QStringLiteral("Whole"));
+    m_list->addDeviceItem(whole);
+    Widget_Device_Item* wholeCard = m_list->itemById(whole->ID);
+    QCOMPARE(channelIcons(wholeCard), QStringList(2, QStringLiteral("channel-disconnect")));
+    QCOMPARE(wholeCard->channelList()->item(1)->text(), KVLanguage::text(1481) + "2");
+    wholeCard->refreshVirtualChannels(Client::device(QStringLiteral("Yard")));
+    QCOMPARE(int(whole->status()), int(DEV_LOGOUT));
 }
 
 void tst_DeviceCards::removingTheCurrentCardLeavesNoneCurrent()

@@ -112,6 +112,7 @@ private slots:
     void busyDeviceOrChannelIsAskedAbout();
     void cancelLeavesStoredDevicesAsTheyWere();
     void yesStoresNewAndEditedDevices();
+    void editedDeviceWithoutCardIsStillApplied();
 
 private:
     void start(const QList<QList<int>>& virtuals = {});
@@ -406,6 +407,7 @@ void tst_VirtualDeviceDialog::yesStoresNewAndEditedDevices()
 
     Widget_Device_Items cards;
     cards.addDeviceItems(Client::devices()->devices());
+    saveShot(m_body.get(), QStringLiteral("virtualdialog"));
     QSignalSpy done(m_body.get(), &Widget_DialogBase::doneRequest);
     m_body->OnYes();
     std::unique_ptr<QList<KVDevice*>> list(reinterpret_cast<QList<KVDevice*>*>(done.at(0).at(1).value<QObject*>()));
@@ -424,6 +426,32 @@ void tst_VirtualDeviceDialog::yesStoresNewAndEditedDevices()
     QCOMPARE(int(edited->ChannelNum), 3);
     QCOMPARE(cards.itemById(edited->ID)->channelList()->count(), 3);
     QCOMPARE(text(QStringLiteral("SELECT Name FROM TDevice WHERE ID = ?"), { edited->ID }), QStringLiteral("Edited"));
+}
+
+void tst_VirtualDeviceDialog::editedDeviceWithoutCardIsStillApplied()
+{
+    start({ { 0, 1, 2 } });
+    KVVirtualDeviceTree* tree = m_body->virtualTree();
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    tree->OnDelete();
+    tree->setCurrentItem(tree->topLevelItem(0));
+    answerName(QStringLiteral("Solo"));
+    tree->OnModify();
+    QSignalSpy done(m_body.get(), &Widget_DialogBase::doneRequest);
+    m_body->OnYes();
+    std::unique_ptr<QList<KVDevice*>> list(reinterpret_cast<QList<KVDevice*>*>(done.at(0).at(1).value<QObject*>()));
+    m_body.reset();
+
+    // A page that shows no card of the device.
+    Widget_Device_Items cards;
+    cards.applyVirtualDevices(*list);
+    qDeleteAll(*list);
+    QVERIFY(cards.items().isEmpty());
+    KVDevice* solo = Client::device(QStringLiteral("Solo"));
+    QVERIFY(solo);
+    QVERIFY(!solo->renamePending);
+    QCOMPARE(int(solo->ChannelNum), 2);
+    QCOMPARE(rowsOf(QStringLiteral("Solo")), (QList<QPair<int, int>>{ { 1, 0 }, { 2, 1 } }));
 }
 
 QTEST_MAIN(tst_VirtualDeviceDialog)
