@@ -252,8 +252,13 @@ void tst_DeviceCards::deletingARealDeviceTakesItsVirtualDevicesAlong()
     QPointer<Widget_Device_Item> whole = card(QStringLiteral("Whole"));
     Widget_Device_Item* mixed = card(QStringLiteral("Mixed"));
     m_list->setCurrentItem(whole);
+    QPointer<Widget_Device_Item> shopCard = card(QStringLiteral("Shop"));
     answerNextQuestion(true);
-    card(QStringLiteral("Shop"))->deleteDevice();
+    shopCard->titleBar()->M_pDelete->click();
+    // The card whose button ran the deletion outlives its slot, out of the list.
+    QVERIFY(shopCard);
+    QVERIFY(!m_list->items().contains(shopCard.data()));
+    QTRY_VERIFY(!shopCard);
 
     QVERIFY(!Client::device(QStringLiteral("Shop")));
     QVERIFY(!Client::device(QStringLiteral("Whole")));
