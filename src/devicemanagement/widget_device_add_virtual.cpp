@@ -176,7 +176,8 @@ void KVRealDeviceTree::load()
         item->setData(0, Qt::UserRole, QVariant::fromValue(toData(device)));
         item->setIcon(0, icon(device->status() == DEV_LOGIN ? "device" : "device-offline"));
         for (int i = 0; i < int(device->ChannelNum); ++i) {
-            auto* child = new QTreeWidgetItem(item, { KVLanguage::text(kTextChannel) + QString::number(i + 1) });
+            auto* child
+                = new QTreeWidgetItem(item, { KVLanguage::text(kTextChannel) + QString::number(i + 1) });
             child->setIcon(0, icon(channelOnline(device, i) ? "channel" : "channel-disconnect"));
         }
     }
@@ -253,7 +254,8 @@ QTreeWidgetItem* KVVirtualDeviceTree::addDeviceItem(const QString& name, KVDevic
     return item;
 }
 
-void KVVirtualDeviceTree::addChannelItem(QTreeWidgetItem* deviceItem, const KVVirtualChannel* member, bool virtualOnline)
+void KVVirtualDeviceTree::addChannelItem(
+    QTreeWidgetItem* deviceItem, const KVVirtualChannel* member, bool virtualOnline)
 {
     KVDevice* real = member->realDevice;
     bool online = false;
@@ -478,7 +480,8 @@ Widget_Device_Add_Virtual::Widget_Device_Add_Virtual(QWidget* parent)
     buildForm();
     connect(m_pBtnImport, &QPushButton::clicked, this, &Widget_Device_Add_Virtual::OnImport);
     connect(m_pBtnImportAll, &QPushButton::clicked, this, &Widget_Device_Add_Virtual::OnImportAll);
-    connect(m_pTreeVirtualDev, &QTreeWidget::itemClicked, this, &Widget_Device_Add_Virtual::OnRightTreeItemClicked);
+    connect(m_pTreeVirtualDev, &QTreeWidget::itemClicked, this,
+        &Widget_Device_Add_Virtual::OnRightTreeItemClicked);
     connect(m_pBtnOk, &QPushButton::clicked, this, &Widget_Device_Add_Virtual::OnYes);
     connect(m_pBtnCancel, &QPushButton::clicked, this, &Widget_Device_Add_Virtual::OnCancel);
     connect(m_pBtnAdd, &QPushButton::clicked, m_pTreeVirtualDev, &KVVirtualDeviceTree::OnAddDev);

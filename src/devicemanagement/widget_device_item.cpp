@@ -158,7 +158,8 @@ void Widget_Device_Item_TitleBar::updateToolTip()
     if (!device->Address.isEmpty())
         setToolTip(device->Address + QLatin1Char(':') + QString::number(device->Port));
     else
-        setToolTip(device->Name + QLatin1Char('(') + QString::number(unsigned(device->ChannelNum)) + QLatin1Char(')'));
+        setToolTip(device->Name + QLatin1Char('(') + QString::number(unsigned(device->ChannelNum))
+            + QLatin1Char(')'));
 }
 
 void Widget_Device_Item_TitleBar::setDeviceState(KVDevice* device)
@@ -293,7 +294,8 @@ Widget_Device_Item::Widget_Device_Item(KVDevice* device, Widget_Device_Items* ow
     connect(M_pDelete, &QPushButton::clicked, this, &Widget_Device_Item::deleteDevice);
     connect(M_pModity, &QPushButton::clicked, this, &Widget_Device_Item::modifyDevice);
     connect(m_pControl, &QPushButton::clicked, this, &Widget_Device_Item::deviceRemoteConfig);
-    connect(m_channelList, &QListWidget::itemClicked, m_titleBar, &Widget_Device_Item_TitleBar::itemClickedResponse);
+    connect(m_channelList, &QListWidget::itemClicked, m_titleBar,
+        &Widget_Device_Item_TitleBar::itemClickedResponse);
 }
 
 Widget_Device_Item::~Widget_Device_Item() = default;
@@ -318,7 +320,8 @@ void Widget_Device_Item::showName()
 {
     if (!m_device)
         return;
-    m_pName->setText(m_device->Name + QLatin1Char('(') + QString::number(unsigned(m_device->ChannelNum)) + QLatin1Char(')'));
+    m_pName->setText(m_device->Name + QLatin1Char('(') + QString::number(unsigned(m_device->ChannelNum))
+        + QLatin1Char(')'));
 }
 
 void Widget_Device_Item::paintEvent(QPaintEvent*)
@@ -331,7 +334,8 @@ void Widget_Device_Item::paintEvent(QPaintEvent*)
 
 bool Widget_Device_Item::remoteAllowed() const
 {
-    return m_device && !m_device->IsVirtualDevice && m_device->status() == DEV_LOGIN && canDeviceConfig(m_device);
+    return m_device && !m_device->IsVirtualDevice && m_device->status() == DEV_LOGIN
+        && canDeviceConfig(m_device);
 }
 
 void Widget_Device_Item::updateRights()
@@ -501,7 +505,7 @@ void Widget_Device_Item::deleteDevice()
     // nothing of the card is used from here on.
     m_owner->deleteDeviceResponse(device);
     if (KVDevicesModel* devices = Model_ServiceLocator::devicesModel()) {
-        QList<KVDevice*> list{ device };
+        QList<KVDevice*> list { device };
         devices->removeDevices(&list, true);
     }
 }
@@ -586,8 +590,8 @@ void Widget_Device_Item::applyVirtualDevice(KVDevice* editedCopy)
     applyVirtualDeviceEdits(m_device, editedCopy);
     if (rename)
         m_pName->setText(QStringLiteral("%1(%2)")
-                .arg(name, 0, QLatin1Char(' '))
-                .arg(unsigned(m_device->ChannelNum), 0, 10, QLatin1Char(' ')));
+                             .arg(name, 0, QLatin1Char(' '))
+                             .arg(unsigned(m_device->ChannelNum), 0, 10, QLatin1Char(' ')));
     refresh();
 }
 

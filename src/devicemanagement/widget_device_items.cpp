@@ -43,7 +43,8 @@ void Widget_Device_Items::addDeviceItem(KVDevice* device)
     auto* card = new Widget_Device_Item(device, this, nullptr);
     connect(card, &Widget_Device_Item::deleteVirtualDeviceRequest, this,
         &Widget_Device_Items::deleteVirtualDeviceResponse, Qt::QueuedConnection);
-    connect(card, &Widget_Device_Item::modifyVirtualDeviceRequest, this, &Widget_Device_Items::modifyVirtualDevRequest);
+    connect(card, &Widget_Device_Item::modifyVirtualDeviceRequest, this,
+        &Widget_Device_Items::modifyVirtualDevRequest);
     m_layout->insertWidget(int(m_items.size()), card);
     m_items.append(card);
 }
@@ -194,13 +195,14 @@ void Widget_Device_Items::deleteVirtualDevice(KVDevice* device)
     if (!confirmed(kTextDeleteVirtual, kTextDeleteVirtualTitle, this) || !self)
         return;
     KVDeviceListRouter* views = KVDeviceListRouter::instance();
-    if (views && views->isDeviceBusy(device) && (!confirmed(kTextDeleteVirtualBusy, kTextPrompt, this) || !self))
+    if (views && views->isDeviceBusy(device)
+        && (!confirmed(kTextDeleteVirtualBusy, kTextPrompt, this) || !self))
         return;
     // The device may have gone while a question was open.
     if (!model->devices().contains(device))
         return;
     removeItemById(device->ID);
-    QList<KVDevice*> list{ device };
+    QList<KVDevice*> list { device };
     model->removeDevices(&list, false);
 }
 
@@ -213,7 +215,7 @@ void Widget_Device_Items::applyVirtualDevices(QList<KVDevice*>& devices)
         if (!stored->IsVirtualDevice || !stored->pendingDelete)
             continue;
         removeItemById(stored->ID);
-        QList<KVDevice*> one{ stored };
+        QList<KVDevice*> one { stored };
         model->removeDevices(&one, false);
         // A device the list could not delete stays, and so does its card's absence until the
         // page refills; it must not stay marked for the next dialog.

@@ -2,7 +2,9 @@
 
 #include "devicemanagement/widget_device_item.h"
 #include "devicemanagement/widget_device_items.h"
+#include "devicemanagement/widget_devicemanagement.h"
 #include "devices/kvvirtualchannel.h"
+#include "devices/widget_changepwd.h"
 
 #include <QEnterEvent>
 #include <QLabel>
@@ -22,7 +24,8 @@ qint64 idOf(const QString& name)
 // A stored virtual device of the given (device, channel) members, in that order.
 void storeVirtual(const QString& name, const QList<QPair<QString, int>>& members)
 {
-    const qint64 id = storeDevice(name, QString(), 0, QString(), QString(), unsigned(members.size()), {}, 0, true);
+    const qint64 id
+        = storeDevice(name, QString(), 0, QString(), QString(), unsigned(members.size()), {}, 0, true);
     for (int i = 0; i < members.size(); ++i) {
         exec(QStringLiteral("INSERT INTO TVirtualChannel(VirtualDeviceID, RealDeviceID, ChannelNo, RowNo) "
                             "VALUES(?, ?, ?, ?)"),
@@ -55,7 +58,8 @@ QString stateIcon(Widget_Device_Item* card)
 
 int rowsOf(const QString& name)
 {
-    return count(QStringLiteral("SELECT COUNT(*) FROM TVirtualChannel WHERE VirtualDeviceID = ?"), { idOf(name) });
+    return count(
+        QStringLiteral("SELECT COUNT(*) FROM TVirtualChannel WHERE VirtualDeviceID = ?"), { idOf(name) });
 }
 
 } // namespace
@@ -75,6 +79,7 @@ private slots:
     void tooltipNamesAddressOrName();
     void remoteConfigurationNeverOnAVirtualDevice();
     void deletingABusyDeviceAsksTwice();
+    void remoteConfigurationRunsTheOpenerOrAsksForAPassword();
     void channelCountChangeKeepsTheCardExpanded();
     void lastOnlineMemberGoingOfflineLogsTheVirtualDeviceOut();
     void deletingARealDeviceTakesItsVirtualDevicesAlong();
@@ -179,12 +184,42 @@ void tst_DeviceCards::remoteConfigurationNeverOnAVirtualDevice()
     QVERIFY(yard->remoteButton()->isEnabled());
 }
 
+void tst_DeviceCards::remoteConfigurationRunsTheOpenerOrAsksForAPassword()
+{
+    QList<KVDevice*> opened;
+    Widget_DeviceManagement::setRemoteConfigOpener([&opened](KVDevice* device) { opened << device; });
+    KVDevice* yard = Client::device(QStringLiteral("Yard"));
+    card(QStringLiteral("Yard"))->deviceRemoteConfig();
+    QCOMPARE(opened, QList<KVDevice*> { yard });
+
+    // A device waiting for a new password gets the password dialog instead.
+    yard->passwordState = 1;
+    bool asked = false;
+    onNextDialog<Widget_ChangePwd>([&asked](Widget_ChangePwd*, Dialog_Base* shell) {
+        asked = true;
+        shell->closeDialog(-1);
+    });
+    closeNotes();
+    card(QStringLiteral("Yard"))->deviceRemoteConfig();
+    QVERIFY(asked);
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(shownNotes().contains(KVLanguage::text(980)));
+
+    // A device that is not logged in is refused with a note.
+    closeNotes();
+    card(QStringLiteral("Ghost"))->deviceRemoteConfig();
+    QVERIFY(shownNotes().contains(KVLanguage::text(977)));
+    QCOMPARE(opened.size(), 1);
+    Widget_DeviceManagement::setRemoteConfigOpener({});
+}
+
 void tst_DeviceCards::deletingABusyDeviceAsksTwice()
 {
     m_client.neighbours->busyNames = { QStringLiteral("Yard") };
     QPointer<Widget_Device_Item> yard = card(QStringLiteral("Yard"));
     int asked = 0;
-    answerNextQuestion(true, [&asked] { answerNextQuestion(false, {}, &asked); }, &asked);
+    answerNextQuestion(
+        true, [&asked] { answerNextQuestion(false, {}, &asked); }, &asked);
     yard->deleteDevice();
     QCOMPARE(asked, 2);
     QVERIFY(Client::device(QStringLiteral("Yard")));
@@ -192,7 +227,8 @@ void tst_DeviceCards::deletingABusyDeviceAsksTwice()
     QVERIFY(m_list->items().contains(yard.data()));
 
     asked = 0;
-    answerNextQuestion(true, [&asked] { answerNextQuestion(true, {}, &asked); }, &asked);
+    answerNextQuestion(
+        true, [&asked] { answerNextQuestion(true, {}, &asked); }, &asked);
     yard->deleteDevice();
     QCOMPARE(asked, 2);
     QVERIFY(!Client::device(QStringLiteral("Yard")));
@@ -264,7 +300,9 @@ void tst_DeviceCards::deletingARealDeviceTakesItsVirtualDevicesAlong()
     QVERIFY(!Client::device(QStringLiteral("Whole")));
     QVERIFY(!m_list->itemById(wholeId));
     QVERIFY(!m_list->currentItem());
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TVirtualChannel WHERE VirtualDeviceID = ?"), { wholeId }), 0);
+    QCOMPARE(
+        count(QStringLiteral("SELECT COUNT(*) FROM TVirtualChannel WHERE VirtualDeviceID = ?"), { wholeId }),
+        0);
     // The mixed device keeps its card and its other member.
     QCOMPARE(m_list->itemById(Client::device(QStringLiteral("Mixed"))->ID), mixed);
     QCOMPARE(mixed->channelList()->count(), 1);
@@ -283,7 +321,7 @@ void tst_DeviceCards::removedDeviceWithoutCardStillLeavesVirtualDevices()
         if (flag == -3)
             m_list->removeDeviceItems(devices);
     });
-    QList<KVDevice*> removed{ Client::device(QStringLiteral("Shop")) };
+    QList<KVDevice*> removed { Client::device(QStringLiteral("Shop")) };
     Client::devices()->removeDevices(&removed, true);
     QCOMPARE(m_list->items().size(), 1);
     QCOMPARE(m_list->items().first()->channelList()->count(), 1);
@@ -334,7 +372,8 @@ void tst_DeviceCards::virtualDeviceIsDeletedAfterItsCardsSlot()
     QVERIFY(Client::device(QStringLiteral("Mixed")));
     QTRY_VERIFY(!Client::device(QStringLiteral("Mixed")));
     QVERIFY(!m_list->itemById(id));
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TVirtualChannel WHERE VirtualDeviceID = ?"), { id }), 0);
+    QCOMPARE(
+        count(QStringLiteral("SELECT COUNT(*) FROM TVirtualChannel WHERE VirtualDeviceID = ?"), { id }), 0);
     QTRY_VERIFY(!mixed);
 }
 

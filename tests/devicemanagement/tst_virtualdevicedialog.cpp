@@ -26,7 +26,8 @@ void storeOfflineFleet()
 void storeVirtual(const QString& name, const QList<int>& channels)
 {
     const qint64 four = count(QStringLiteral("SELECT ID FROM TDevice WHERE Name = 'Four'"));
-    const qint64 id = storeDevice(name, QString(), 0, QString(), QString(), unsigned(channels.size()), {}, 0, true);
+    const qint64 id
+        = storeDevice(name, QString(), 0, QString(), QString(), unsigned(channels.size()), {}, 0, true);
     for (int i = 0; i < channels.size(); ++i) {
         exec(QStringLiteral("INSERT INTO TVirtualChannel(VirtualDeviceID, RealDeviceID, ChannelNo, RowNo) "
                             "VALUES(?, ?, ?, ?)"),
@@ -141,7 +142,7 @@ void tst_VirtualDeviceDialog::cleanup()
 
 void tst_VirtualDeviceDialog::start(const QList<QList<int>>& virtuals)
 {
-    QList<std::function<void()>> rows{ storeOfflineFleet };
+    QList<std::function<void()>> rows { storeOfflineFleet };
     for (int i = 0; i < virtuals.size(); ++i) {
         const QList<int> channels = virtuals.at(i);
         rows << [i, channels] { storeVirtual(QStringLiteral("V%1").arg(i + 1), channels); };
@@ -173,7 +174,8 @@ void tst_VirtualDeviceDialog::withoutVirtualDevicesOneNewDeviceIsOffered()
     QSignalSpy done(m_body.get(), &Widget_DialogBase::doneRequest);
     m_body->OnYes();
     QCOMPARE(done.size(), 1);
-    std::unique_ptr<QList<KVDevice*>> list(reinterpret_cast<QList<KVDevice*>*>(done.at(0).at(1).value<QObject*>()));
+    std::unique_ptr<QList<KVDevice*>> list(
+        reinterpret_cast<QList<KVDevice*>*>(done.at(0).at(1).value<QObject*>()));
     QCOMPARE(list->size(), 1);
     QVERIFY(list->at(0)->IsVirtualDevice);
     QCOMPARE(list->at(0)->ID, qint64(-1));
@@ -188,14 +190,15 @@ void tst_VirtualDeviceDialog::importReports_data()
     QTest::addColumn<int>("channel");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("members");
-    QTest::newRow("whole device present") << QStringList{ "Four:-1" } << "Four" << -1 << note(591) << 4;
-    QTest::newRow("one channel of a whole device present") << QStringList{ "Four:-1" } << "Four" << 2 << note(591) << 4;
-    QTest::newRow("channel present") << QStringList{ "Four:1" } << "Four" << 1 << note(592) << 1;
-    QTest::newRow("one added") << QStringList{} << "Four" << 1 << note(593) << 1;
-    QTest::newRow("all added") << QStringList{ "Four:0" } << "Four" << -1 << QString("3" + note(594)) << 4;
-    QTest::newRow("stops at the maximum") << QStringList{ "BigA:-1" } << "BigB" << -1 << QString("24" + note(594))
-                                          << 64;
-    QTest::newRow("full") << QStringList{ "BigA:-1", "BigB:-1" } << "Four" << 0
+    QTest::newRow("whole device present") << QStringList { "Four:-1" } << "Four" << -1 << note(591) << 4;
+    QTest::newRow("one channel of a whole device present")
+        << QStringList { "Four:-1" } << "Four" << 2 << note(591) << 4;
+    QTest::newRow("channel present") << QStringList { "Four:1" } << "Four" << 1 << note(592) << 1;
+    QTest::newRow("one added") << QStringList {} << "Four" << 1 << note(593) << 1;
+    QTest::newRow("all added") << QStringList { "Four:0" } << "Four" << -1 << QString("3" + note(594)) << 4;
+    QTest::newRow("stops at the maximum")
+        << QStringList { "BigA:-1" } << "BigB" << -1 << QString("24" + note(594)) << 64;
+    QTest::newRow("full") << QStringList { "BigA:-1", "BigB:-1" } << "Four" << 0
                           << QString(note(589) + "64" + note(590)) << 64;
 }
 
@@ -211,7 +214,7 @@ void tst_VirtualDeviceDialog::importReports()
         import(step.section(':', 0, 0), step.section(':', 1).toInt());
     closeNotes();
     import(device, channel);
-    QCOMPARE(notes(), QStringList{ message });
+    QCOMPARE(notes(), QStringList { message });
     QTreeWidgetItem* target = m_body->virtualTree()->topLevelItem(0);
     QCOMPARE(target->childCount(), members);
     QCOMPARE(m_body->virtualTree()->devices().at(0)->virtualChannels().size(), members);
@@ -222,9 +225,9 @@ void tst_VirtualDeviceDialog::importAllReports_data()
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("members");
-    QTest::newRow("full from the start") << QStringList{ "BigA:-1", "BigB:-1" } << note(595) << 64;
-    QTest::newRow("fills up during the run") << QStringList{ "BigA:-1" } << note(596) << 64;
-    QTest::newRow("room for all") << QStringList{} << note(596) << 64;
+    QTest::newRow("full from the start") << QStringList { "BigA:-1", "BigB:-1" } << note(595) << 64;
+    QTest::newRow("fills up during the run") << QStringList { "BigA:-1" } << note(596) << 64;
+    QTest::newRow("room for all") << QStringList {} << note(596) << 64;
 }
 
 void tst_VirtualDeviceDialog::importAllReports()
@@ -237,7 +240,7 @@ void tst_VirtualDeviceDialog::importAllReports()
         import(step.section(':', 0, 0), step.section(':', 1).toInt());
     closeNotes();
     m_body->OnImportAll();
-    QCOMPARE(notes(), QStringList{ message });
+    QCOMPARE(notes(), QStringList { message });
     QCOMPARE(m_body->virtualTree()->topLevelItem(0)->childCount(), members);
 }
 
@@ -267,7 +270,7 @@ void tst_VirtualDeviceDialog::namesTakenOrEmptyAreRefused()
         tree->OnModify();
     else
         tree->OnAddDev();
-    QCOMPARE(notes(), QStringList{ note(message) });
+    QCOMPARE(notes(), QStringList { note(message) });
     QCOMPARE(tree->topLevelItemCount(), 2);
     QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("V1"));
     QCOMPARE(tree->devices().at(0)->Name, QStringLiteral("V1"));
@@ -331,15 +334,19 @@ void tst_VirtualDeviceDialog::busyDeviceOrChannelIsAskedAbout()
     tree->setCurrentItem(channel ? item->child(1) : item);
     int questions = 0;
     QString question;
-    answerNextQuestion(yes, [&question] {
-        auto* shell = qobject_cast<Dialog_Base*>(QApplication::activeModalWidget());
-        for (QLabel* label : shell->findChildren<QLabel*>())
-            question += label->text();
-    }, &questions);
+    answerNextQuestion(
+        yes,
+        [&question] {
+            auto* shell = qobject_cast<Dialog_Base*>(QApplication::activeModalWidget());
+            for (QLabel* label : shell->findChildren<QLabel*>())
+                question += label->text();
+        },
+        &questions);
     tree->OnDelete();
     QCOMPARE(questions, 1);
     QVERIFY(question.contains(note(channel ? 586 : 585)));
-    QCOMPARE(asked, QList<QString>{ channel ? QStringLiteral("channel 1 1 1") : QStringLiteral("device 1") });
+    QCOMPARE(
+        asked, QList<QString> { channel ? QStringLiteral("channel 1 1 1") : QStringLiteral("device 1") });
     if (channel) {
         QCOMPARE(tree->topLevelItem(0)->childCount(), yes ? 1 : 2);
         QCOMPARE(stored->virtualChannelAt(1)->markedForRemoval, yes);
@@ -384,8 +391,8 @@ void tst_VirtualDeviceDialog::cancelLeavesStoredDevicesAsTheyWere()
     QCOMPARE(tree->topLevelItemCount(), 2);
     QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("V1"));
     QCOMPARE(childTexts(tree->topLevelItem(0)),
-        (QStringList{ "Channel(Four_1)", "Channel(Four_2)", "Channel(Four_3)" }));
-    QCOMPARE(childTexts(tree->topLevelItem(1)), QStringList{ "Channel(Four_4)" });
+        (QStringList { "Channel(Four_1)", "Channel(Four_2)", "Channel(Four_3)" }));
+    QCOMPARE(childTexts(tree->topLevelItem(1)), QStringList { "Channel(Four_4)" });
     QCOMPARE(rowsOf(QStringLiteral("V1")).size(), 3);
 }
 
@@ -410,14 +417,15 @@ void tst_VirtualDeviceDialog::yesStoresNewAndEditedDevices()
     saveShot(m_body.get(), QStringLiteral("virtualdialog"));
     QSignalSpy done(m_body.get(), &Widget_DialogBase::doneRequest);
     m_body->OnYes();
-    std::unique_ptr<QList<KVDevice*>> list(reinterpret_cast<QList<KVDevice*>*>(done.at(0).at(1).value<QObject*>()));
+    std::unique_ptr<QList<KVDevice*>> list(
+        reinterpret_cast<QList<KVDevice*>*>(done.at(0).at(1).value<QObject*>()));
     m_body.reset();
     cards.applyVirtualDevices(*list);
     QCOMPARE(list->size(), 1); // the edited copy; the new device went to the device list
     qDeleteAll(*list);
 
-    QCOMPARE(rowsOf(QStringLiteral("Fresh")), (QList<QPair<int, int>>{ { 3, 0 }, { 1, 1 } }));
-    QCOMPARE(rowsOf(QStringLiteral("Edited")), (QList<QPair<int, int>>{ { 0, 0 }, { 2, 1 }, { 3, 2 } }));
+    QCOMPARE(rowsOf(QStringLiteral("Fresh")), (QList<QPair<int, int>> { { 3, 0 }, { 1, 1 } }));
+    QCOMPARE(rowsOf(QStringLiteral("Edited")), (QList<QPair<int, int>> { { 0, 0 }, { 2, 1 }, { 3, 2 } }));
     QCOMPARE(cards.items().size(), 5);
     QCOMPARE(cards.items().last()->device()->Name, QStringLiteral("Fresh"));
     KVDevice* edited = Client::device(QStringLiteral("Edited"));
@@ -425,7 +433,8 @@ void tst_VirtualDeviceDialog::yesStoresNewAndEditedDevices()
     QVERIFY(!edited->renamePending);
     QCOMPARE(int(edited->ChannelNum), 3);
     QCOMPARE(cards.itemById(edited->ID)->channelList()->count(), 3);
-    QCOMPARE(text(QStringLiteral("SELECT Name FROM TDevice WHERE ID = ?"), { edited->ID }), QStringLiteral("Edited"));
+    QCOMPARE(text(QStringLiteral("SELECT Name FROM TDevice WHERE ID = ?"), { edited->ID }),
+        QStringLiteral("Edited"));
 }
 
 void tst_VirtualDeviceDialog::editedDeviceWithoutCardIsStillApplied()
@@ -439,7 +448,8 @@ void tst_VirtualDeviceDialog::editedDeviceWithoutCardIsStillApplied()
     tree->OnModify();
     QSignalSpy done(m_body.get(), &Widget_DialogBase::doneRequest);
     m_body->OnYes();
-    std::unique_ptr<QList<KVDevice*>> list(reinterpret_cast<QList<KVDevice*>*>(done.at(0).at(1).value<QObject*>()));
+    std::unique_ptr<QList<KVDevice*>> list(
+        reinterpret_cast<QList<KVDevice*>*>(done.at(0).at(1).value<QObject*>()));
     m_body.reset();
 
     // A page that shows no card of the device.
@@ -451,7 +461,7 @@ void tst_VirtualDeviceDialog::editedDeviceWithoutCardIsStillApplied()
     QVERIFY(solo);
     QVERIFY(!solo->renamePending);
     QCOMPARE(int(solo->ChannelNum), 2);
-    QCOMPARE(rowsOf(QStringLiteral("Solo")), (QList<QPair<int, int>>{ { 1, 0 }, { 2, 1 } }));
+    QCOMPARE(rowsOf(QStringLiteral("Solo")), (QList<QPair<int, int>> { { 1, 0 }, { 2, 1 } }));
 }
 
 QTEST_MAIN(tst_VirtualDeviceDialog)

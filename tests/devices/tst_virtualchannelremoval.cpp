@@ -34,7 +34,8 @@ QList<int> storedChannelNumbers(qint64 virtualDeviceId)
 {
     KVDatabase db;
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT ChannelNo FROM TVirtualChannel WHERE VirtualDeviceID = ? ORDER BY RowNo"));
+    query.prepare(
+        QStringLiteral("SELECT ChannelNo FROM TVirtualChannel WHERE VirtualDeviceID = ? ORDER BY RowNo"));
     query.addBindValue(virtualDeviceId);
     query.exec();
     QList<int> numbers;
@@ -95,11 +96,11 @@ void tst_VirtualChannelRemoval::aMemberWhoseRowStaysStaysInTheList()
     stored.removeMarkedVirtualChannels();
     QVERIFY(run(QStringLiteral("DROP TRIGGER TTestKeepRow")));
 
-    QCOMPARE(memberNumbers(stored), (QList<int>{ 1, 2 }));
-    QCOMPARE(storedChannelNumbers(virtualId), (QList<int>{ 1, 2 }));
+    QCOMPARE(memberNumbers(stored), (QList<int> { 1, 2 }));
+    QCOMPARE(storedChannelNumbers(virtualId), (QList<int> { 1, 2 }));
     QCOMPARE(int(stored.ChannelNum), 2);
     QVERIFY(!stored.virtualChannelAt(0)->markedForRemoval);
-    QCOMPARE(router.calls, QStringList{ QStringLiteral("virtualChannelRemoved") });
+    QCOMPARE(router.calls, QStringList { QStringLiteral("virtualChannelRemoved") });
 }
 
 QTEST_MAIN(tst_VirtualChannelRemoval)
