@@ -76,6 +76,14 @@ void Widget_DeviceManagement::setRemoteConfigOpener(RemoteConfigOpener opener)
     remoteConfigOpener() = std::move(opener);
 }
 
+void Widget_DeviceManagement::openRemoteConfig(KVDevice* device)
+{
+    if (device && remoteConfigOpener())
+        remoteConfigOpener()(device);
+    else
+        qCDebug(lcDevicePage) << "no remote configuration dialog installed";
+}
+
 void Widget_DeviceManagement::buildForm()
 {
     setObjectName(QStringLiteral("Widget_DeviceManagement"));

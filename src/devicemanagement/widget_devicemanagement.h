@@ -35,6 +35,8 @@ public:
     // Installed by the application once the remote configuration dialog exists; until then
     // the button does nothing for a logged-in device.
     static void setRemoteConfigOpener(RemoteConfigOpener opener);
+    // Runs the installed opener on the device (the device cards use the same one).
+    static void openRemoteConfig(KVDevice* device);
 
     KvTableView* deviceTable() const { return m_table; }
     // The device list rows of the selected table rows, in table order.

@@ -127,6 +127,7 @@ void KVDevice::assign(const KVDevice& other)
     IsVirtualDevice = other.IsVirtualDevice;
     channelsEdited = other.channelsEdited;
     renamePending = other.renamePending;
+    pendingDelete = other.pendingDelete;
     maxVirtualChannels = other.maxVirtualChannels;
     pendingName = other.pendingName;
     lastUpgradeProgress = -1;
@@ -322,12 +323,16 @@ void KVDevice::removeMarkedVirtualChannels()
             ++i;
             continue;
         }
-        // What depends on the channel (alarm actions, tree items, local recording) is only
-        // cleared once its row is really gone; the member leaves the list in either case.
-        if (KVVirtualChannelTable().remove(member)) {
-            if (KVDeviceRouter* r = router())
-                r->virtualChannelRemoved(this, member);
+        // A member whose row cannot be deleted stays, unmarked: otherwise it would vanish from
+        // the list only to come back from the table at the next start. What depends on the
+        // channel (alarm actions, tree items, local recording) goes only with its row.
+        if (!KVVirtualChannelTable().remove(member)) {
+            member->markedForRemoval = false;
+            ++i;
+            continue;
         }
+        if (KVDeviceRouter* r = router())
+            r->virtualChannelRemoved(this, member);
         m_virtualChannels.removeAt(i);
         member->setParent(nullptr);
         delete member;

@@ -130,6 +130,9 @@ public:
     bool IsVirtualDevice = false;
     bool channelsEdited = false;
     bool renamePending = false;
+    // Set on a stored virtual device that the virtual-device dialog deleted; the caller removes
+    // the device after the dialog's Yes, and the dialog clears the mark on any other ending.
+    bool pendingDelete = false;
     int maxVirtualChannels = 64;
     int lastUpgradeProgress = -1;
     QString pendingName;
