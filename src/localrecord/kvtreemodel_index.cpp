@@ -258,7 +258,12 @@ void KVTreeModel::loadChannelDayFiles(KVGroupChannel* channel, QDate day, int ti
     slot->channelId = keyOf(channel->ID);
     addTileMapping(tile, position);
     for (KVLocalRecordFileInfo* row : rows) {
-        if (!row || row->ChannelId != channel->ID || !fileExists(row->filePath))
+        if (!row || row->ChannelId != channel->ID)
+            continue;
+        // The day first: it costs nothing, the file checks cost a disk access each.
+        if (row->StartTime.isValid() && row->StartTime.date() != day)
+            continue;
+        if (!fileExists(row->filePath))
             continue;
         if (!row->timesSaved && !probeRecordTimes(row))
             continue;

@@ -236,6 +236,9 @@ void KVTreeModel::addTreeNodes(KVLocalRecordFileInfo* row)
 
 void KVTreeModel::addTreeNodesOf(qint64 groupDevId, qint64 channelId)
 {
+    // Most rows belong to a channel that already has its node.
+    if (findChannelNode(findDeviceNode(low32(groupDevId)), low32(channelId)))
+        return;
     KVGroupsModel* groups = groupsModel();
     KVGroupDevice* source = groups ? groups->groupDeviceById(low32(groupDevId)) : nullptr;
     KVGroup* groupNode = groupNodeFor(source ? qobject_cast<KVGroup*>(source->parent()) : nullptr);
