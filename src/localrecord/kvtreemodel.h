@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QRecursiveMutex>
 #include <QTime>
 #include <QVector>
@@ -123,6 +124,9 @@ public:
     void addChannelNode(KVLocalRecordFileInfo* row);
     void removeChannelNode(KVLocalRecordFileInfo* row);
     void clearTree();
+    // The group tree the nodes are copied from; the process's one unless set (tests).
+    void setGroupsModel(KVGroupsModel* groups) { m_groupsSource = groups; }
+    KVGroupsModel* groupsSource() const;
     // The node the drag identifier of that kind names, null when there is none any more.
     QObject* nodeOfId(int kind, qint64 id) const;
 
@@ -173,4 +177,5 @@ private:
     mutable QRecursiveMutex m_mutex;
     KVGroupTreeFileIndex* m_fileIndex = nullptr;
     KvDragItemLookup* m_dragLookup = nullptr;
+    QPointer<KVGroupsModel> m_groupsSource;
 };

@@ -29,12 +29,12 @@ int low32(qint64 id)
     return int(quint32(quint64(id)));
 }
 
-KVGroupsModel* groupsModel()
-{
-    return Model_ServiceLocator::groupsModel();
-}
-
 } // namespace
+
+KVGroupsModel* KVTreeModel::groupsSource() const
+{
+    return m_groupsSource ? m_groupsSource.data() : Model_ServiceLocator::groupsModel();
+}
 
 QModelIndex KVTreeModel::index(int row, int column, const QModelIndex& parent) const
 {
@@ -239,7 +239,7 @@ void KVTreeModel::addTreeNodesOf(qint64 groupDevId, qint64 channelId)
     // Most rows belong to a channel that already has its node.
     if (findChannelNode(findDeviceNode(low32(groupDevId)), low32(channelId)))
         return;
-    KVGroupsModel* groups = groupsModel();
+    KVGroupsModel* groups = groupsSource();
     KVGroupDevice* source = groups ? groups->groupDeviceById(low32(groupDevId)) : nullptr;
     KVGroup* groupNode = groupNodeFor(source ? qobject_cast<KVGroup*>(source->parent()) : nullptr);
 
@@ -340,7 +340,7 @@ void KVTreeModel::addChannelNode(KVLocalRecordFileInfo* row)
 {
     if (!row)
         return;
-    KVGroupsModel* groups = groupsModel();
+    KVGroupsModel* groups = groupsSource();
     KVGroupDevice* source = groups ? groups->groupDeviceById(low32(row->GroupDevId)) : nullptr;
     if (!source)
         return;
@@ -496,6 +496,6 @@ void KVTreeModel::recordVideoFilePathChange()
     const QList<KVGroupChannel*> checked = m_checkedChannels;
     m_checkedChannels.clear();
     buildTree();
-    if (KVGroupsModel* groups = groupsModel())
+    if (KVGroupsModel* groups = groupsSource())
         groups->updateChannels(checked);
 }

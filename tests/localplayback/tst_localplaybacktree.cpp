@@ -5,6 +5,10 @@
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
+#include "devices/kvgroupsmodel.h"
+#include "common/filesearch.h"
+#include "localplayback/widget_localplayback_timectrl.h"
+#include "platform/adapter/kvvideofilewriter.h"
 #include "localplayback/kvloaclplaybackdelege.h"
 #include "localrecord/kvlocalrecordfileinfo.h"
 #include "localrecord/kvtreemodel.h"
@@ -15,6 +19,9 @@
 #include "widgets/model_msghelper.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -24,6 +31,36 @@
 #include <QtTest>
 
 #include <memory>
+
+namespace {
+
+// A group tree of one group (ID 5) holding device 9 with channels 100 "Front" and 101 "Back".
+class FakeGroups : public KVGroupsModel
+{
+public:
+    FakeGroups()
+    {
+        qDeleteAll(groupList);
+        groupList.clear();
+        groupDevicesById.clear();
+        auto* group = new KVGroup(QStringLiteral("Yard"), 0, this);
+        group->ID = 5;
+        auto* device = new KVGroupDevice(QStringLiteral("Gate camera"), 9, group);
+        device->channels().append(new KVGroupChannel(QStringLiteral("Front"), 100, device));
+        device->channels().append(new KVGroupChannel(QStringLiteral("Back"), 101, device));
+        group->groupDevices().append(device);
+        groupList.append(group);
+        groupDevicesById.insert(9, device);
+    }
+    ~FakeGroups() override
+    {
+        qDeleteAll(groupList);
+        groupList.clear();
+        groupDevicesById.clear();
+    }
+};
+
+} // namespace
 
 // The local playback channel tree: its nodes made from record rows, the check of its channel
 // rows through the delegate, and what a check may not do.
@@ -46,6 +83,8 @@ private Q_SLOTS:
     void noRightNoCheck();
     void renamesFollowTheGroupTree();
     void dragIdentifiersNameTheNodes();
+    void presentDevicesAreCopiedFromTheGroupTree();
+    void screenshot();
 
 private:
     void rows(int channels, qint64 device = 9);
@@ -63,6 +102,8 @@ private:
 void tst_LocalPlaybackTree::initTestCase()
 {
     QVERIFY(KvTest::setUpClient());
+    QString databaseError;
+    QVERIFY2(KvTest::freshDatabase(&databaseError), qPrintable(databaseError));
     KVLanguage::create(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Language/ENU.xml")));
     Model_MsgHelper::registerService();
     KVUsersServices::registerServices();
@@ -253,6 +294,110 @@ void tst_LocalPlaybackTree::dragIdentifiersNameTheNodes()
     QVERIFY(lookup);
     QCOMPARE(lookup->dragItem(OBJECT_CHANNEL, 101), m_model->channelOfIndex(channel));
     QCOMPARE(lookup->dragItem(OBJECT_CHANNEL, 555), nullptr);
+}
+
+void tst_LocalPlaybackTree::presentDevicesAreCopiedFromTheGroupTree()
+{
+    FakeGroups groups;
+    m_model->setGroupsModel(&groups);
+    auto* front = new KVLocalRecordFileInfo;
+    front->GroupDevId = 9;
+    front->ChannelId = 100;
+    m_rows.append(front);
+    m_model->initFromRows(m_rows);
+    QCOMPARE(m_model->rowCount(), 1);
+    const QModelIndex group = m_model->index(0, 0);
+    QCOMPARE(group.data().toString(), QStringLiteral("Yard"));
+    const QModelIndex device = m_model->index(0, 0, group);
+    QCOMPARE(device.data().toString(), QStringLiteral("Gate camera"));
+    QCOMPARE(m_model->index(0, 0, device).data().toString(), QStringLiteral("Front"));
+    // The node is a copy: the group tree keeps its own items.
+    QVERIFY(m_model->channelOfIndex(m_model->index(0, 0, device)) != groups.groups().first()->groupDevices().first()->channels().first());
+
+    // A first file of another channel of the device adds its row at run time.
+    auto* back = new KVLocalRecordFileInfo;
+    back->GroupDevId = 9;
+    back->ChannelId = 101;
+    m_rows.append(back);
+    QSignalSpy inserted(m_model.get(), &QAbstractItemModel::rowsInserted);
+    m_model->addRecordFile(back);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(m_model->index(1, 0, device).data().toString(), QStringLiteral("Back"));
+
+    // A device the group tree no longer has gets no row at run time.
+    auto* stray = new KVLocalRecordFileInfo;
+    stray->GroupDevId = 77;
+    stray->ChannelId = 700;
+    m_rows.append(stray);
+    m_model->addRecordFile(stray);
+    QCOMPARE(m_model->rowCount(), 1);
+    QVERIFY(m_model->hasRecordFiles(700));
+    m_model->setGroupsModel(nullptr);
+}
+
+void tst_LocalPlaybackTree::screenshot()
+{
+    const QByteArray target = qgetenv("KV_SHOTS_DIR");
+    if (target.isEmpty())
+        QSKIP("KV_SHOTS_DIR names no folder for pictures");
+    // Record files as the stand-in writes them, their rows without times: the index reads them.
+    QTemporaryDir dir;
+    const QDate day(2026, 3, 14);
+    const QList<QPair<int, QTime>> files
+        = { { 100, QTime(8, 15) }, { 100, QTime(9, 30) }, { 101, QTime(8, 40) }, { 102, QTime(10, 5) } };
+    int n = 0;
+    for (const auto& [channelId, begin] : files) {
+        const QString path = dir.filePath(QStringLiteral("r%1.264").arg(n++));
+        KVVideoFileWriter writer;
+        QVERIFY(writer.open(path, 64, 48, 2));
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        const qint64 first = FileSearch::dateTimeToMicroseconds(QDateTime(day, begin, Qt::UTC));
+        // Twenty minutes in two frames: the times are what counts here.
+        QVERIFY(writer.writeFrame(picture, first));
+        QVERIFY(writer.writeFrame(picture, first + qint64(20) * 60 * 1000000));
+        writer.close();
+        auto* row = new KVLocalRecordFileInfo;
+        row->GroupDevId = 9;
+        row->ChannelId = channelId;
+        row->filePath = path;
+        m_rows.append(row);
+    }
+    FakeGroups groups;
+    m_model->setGroupsModel(&groups);
+    m_model->initFromRows(m_rows);
+    m_model->setGroupsModel(nullptr);
+
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* tree = new QTreeView;
+    tree->setModel(m_model.get());
+    tree->setItemDelegate(m_delegate.get());
+    tree->setHeaderHidden(true);
+    tree->expandAll();
+    tree->setFixedWidth(220);
+    layout->addWidget(tree);
+    widget_Localplayback_timectrl::setModel(m_model.get());
+    auto* bar = new widget_Localplayback_timectrl;
+    layout->addWidget(bar);
+    window.resize(1200, 260);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QModelIndex device = m_model->index(0, 0, m_model->index(0, 0));
+    QCOMPARE(m_model->rowCount(device), 3);
+    for (int c = 0; c < 3; ++c)
+        QVERIFY(m_model->setData(m_model->index(c, 0, device), 2, KvItemRole::ChannelCheck));
+    QCOMPARE(m_model->recordDaysOfChannel(m_model->channelOfIndex(m_model->index(0, 0, device))),
+        QList<QDate>({ day, day }));
+    m_model->loadDayFiles(day);
+    for (int tile = 0; tile < 3; ++tile)
+        bar->resetRow(tile);
+    bar->fitToFiles();
+    QCOMPARE(bar->rowRangeCount(0), 2);
+    QCOMPARE(m_model->tileFiles(0)->first()->begin.time(), QTime(8, 15));
+    QVERIFY(window.grab().save(QDir(QString::fromLocal8Bit(target)).filePath(QStringLiteral("h4-tree-timebar.png"))));
+    widget_Localplayback_timectrl::setModel(nullptr);
 }
 
 QTEST_MAIN(tst_LocalPlaybackTree)
