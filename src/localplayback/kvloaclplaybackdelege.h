@@ -13,7 +13,8 @@ public:
     explicit KVLoaclPlayBackDelege(QObject* parent = nullptr);
     ~KVLoaclPlayBackDelege() override;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(
+        QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
         const QModelIndex& index) override;
 

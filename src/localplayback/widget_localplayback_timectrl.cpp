@@ -140,7 +140,12 @@ void LocalTimeRuler_label::ZoomChange()
 void LocalTimeRuler_label::fitTo(QTime start, QTime end)
 {
     const int hours = end.hour() - start.hour() + 1;
-    m_step = hours > 10 ? 7200 : hours > 8 ? 3600 : hours > 6 ? 1800 : hours > 4 ? 900 : hours > 2 ? 600 : 300;
+    m_step = hours > 10 ? 7200
+        : hours > 8     ? 3600
+        : hours > 6     ? 1800
+        : hours > 4     ? 900
+        : hours > 2     ? 600
+                        : 300;
     m_beginDateTime = start;
     m_centreTime = m_beginDateTime.addSecs(6 * m_step);
     announce();
@@ -252,7 +257,8 @@ widget_Localplayback_TimeRuler::widget_Localplayback_TimeRuler(QWidget* parent)
     // The left button fills the space up to the caption column, so that the ruler's axis
     // (margin 18) lines up with the bars' axes (caption 80 plus margin 3).
     constexpr int LeftInset = 45;
-    m_left->setFixedWidth(CaptionWidth + LocalRecTimeLabel::LeftMargin - LeftInset - LocalTimeRuler_label::Margin);
+    m_left->setFixedWidth(
+        CaptionWidth + LocalRecTimeLabel::LeftMargin - LeftInset - LocalTimeRuler_label::Margin);
 
     m_layout = new QHBoxLayout(this);
     m_layout->setContentsMargins(LeftInset, 0, 10, 0);
@@ -313,7 +319,8 @@ void LocalRecTimeLabel::setScale(int step, QTime begin)
 void LocalRecTimeLabel::setIntervalWidth(int width)
 {
     m_intervalWidth = width;
-    m_area = QRect(QPoint(LeftMargin, 0), QPoint(LeftMargin + LocalTimeRuler_label::Intervals * width, BarHeight));
+    m_area = QRect(
+        QPoint(LeftMargin, 0), QPoint(LeftMargin + LocalTimeRuler_label::Intervals * width, BarHeight));
     m_playPosition = pixelOf(m_playTime);
     update();
 }
@@ -424,7 +431,8 @@ void LocalRecTimeLabel::paintEvent(QPaintEvent* event)
             int right = qMin(x2 - 1, m_area.right());
             if (left >= right)
                 right = left + 1;
-            const QRect span(QPoint(left, qMax(top + 1, m_area.top())), QPoint(right, qMin(top + h - 2, m_area.bottom())));
+            const QRect span(
+                QPoint(left, qMax(top + 1, m_area.top())), QPoint(right, qMin(top + h - 2, m_area.bottom())));
             QLinearGradient gradient(QPointF(x1, top), QPointF(x1, bottom));
             gradient.setColorAt(0, QColor(0, 255, 0));
             gradient.setColorAt(1, Qt::black);
@@ -508,8 +516,9 @@ void widget_Localplayback_ProgressBar::showSyncPointer(int x, bool show)
 
 void widget_Localplayback_ProgressBar::setHighlighted(bool highlighted)
 {
-    setStyleSheet(highlighted ? QStringLiteral("QFrame#progressBar {border: 1px solid rgba(255,255, 0, 150);}")
-                              : QStringLiteral("QFrame#progressBar {border: 1px solid rgb(0,0,0);}"));
+    setStyleSheet(highlighted
+            ? QStringLiteral("QFrame#progressBar {border: 1px solid rgba(255,255, 0, 150);}")
+            : QStringLiteral("QFrame#progressBar {border: 1px solid rgb(0,0,0);}"));
 }
 
 void widget_Localplayback_ProgressBar::setCaption(const QString& text)
@@ -535,9 +544,12 @@ widget_Localplayback_AllBars::widget_Localplayback_AllBars(QWidget* parent, int 
         auto* row = new widget_Localplayback_ProgressBar(this);
         LocalRecTimeLabel* bar = row->bar();
         connect(bar, &LocalRecTimeLabel::mouseMove, this, &widget_Localplayback_AllBars::mouseMoveRes);
-        connect(bar, &LocalRecTimeLabel::SendChangePos, this, &widget_Localplayback_AllBars::SendChangePosRes);
-        connect(bar, &LocalRecTimeLabel::showSynMouseSignal, this, &widget_Localplayback_AllBars::ShowSynMousePointer);
-        connect(bar, &LocalRecTimeLabel::progressBarPress, this, &widget_Localplayback_AllBars::progressBarPressRes);
+        connect(
+            bar, &LocalRecTimeLabel::SendChangePos, this, &widget_Localplayback_AllBars::SendChangePosRes);
+        connect(bar, &LocalRecTimeLabel::showSynMouseSignal, this,
+            &widget_Localplayback_AllBars::ShowSynMousePointer);
+        connect(bar, &LocalRecTimeLabel::progressBarPress, this,
+            &widget_Localplayback_AllBars::progressBarPressRes);
         row->setIndex(i);
         row->setHighlighted(false);
         row->setCaption(rowCaption(i));
@@ -612,8 +624,8 @@ void widget_Localplayback_AllBars::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     const QRect own = rect();
     for (int i = 0; i < m_count; ++i) {
-        m_rows[size_t(i)]->setGeometry(QRect(QPoint(own.left(), own.top() + 25 * i),
-            QPoint(own.right(), own.top() + 25 * i + 24)));
+        m_rows[size_t(i)]->setGeometry(
+            QRect(QPoint(own.left(), own.top() + 25 * i), QPoint(own.right(), own.top() + 25 * i + 24)));
     }
 }
 
@@ -669,10 +681,14 @@ widget_Localplayback_timectrl::widget_Localplayback_timectrl(QWidget* parent)
     m_layout->addWidget(m_scroll);
 
     LocalTimeRuler_label* ruler = m_ruler->ruler();
-    connect(ruler, &LocalTimeRuler_label::ZoomChangeSignal, m_bars, &widget_Localplayback_AllBars::zoomChangeRes);
-    connect(ruler, &LocalTimeRuler_label::RulerWidthChange, m_bars, &widget_Localplayback_AllBars::rulerWidthChange);
-    connect(m_bars, &widget_Localplayback_AllBars::mouseMoveSignal, ruler, &LocalTimeRuler_label::mouseMoveRes);
-    connect(m_bars, &widget_Localplayback_AllBars::SendChangePos, this, &widget_Localplayback_timectrl::SendChangePosRes);
+    connect(
+        ruler, &LocalTimeRuler_label::ZoomChangeSignal, m_bars, &widget_Localplayback_AllBars::zoomChangeRes);
+    connect(ruler, &LocalTimeRuler_label::RulerWidthChange, m_bars,
+        &widget_Localplayback_AllBars::rulerWidthChange);
+    connect(
+        m_bars, &widget_Localplayback_AllBars::mouseMoveSignal, ruler, &LocalTimeRuler_label::mouseMoveRes);
+    connect(m_bars, &widget_Localplayback_AllBars::SendChangePos, this,
+        &widget_Localplayback_timectrl::SendChangePosRes);
     connect(m_bars, &widget_Localplayback_AllBars::MousePressSignal, this,
         &widget_Localplayback_timectrl::sendProgressbarPress);
 }

@@ -4,10 +4,10 @@
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
-#include "localrecord/kvlocaldiskinfo.h"
-#include "localrecord/kvstorageprobe.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgrouptreefileindex.h"
+#include "localrecord/kvlocaldiskinfo.h"
+#include "localrecord/kvstorageprobe.h"
 #include "widgets/kvdragitemlookup.h"
 #include "widgets/model_msghelper.h"
 

@@ -249,7 +249,8 @@ void KVTreeModel::addTreeNodesOf(qint64 groupDevId, qint64 channelId)
             = source ? source->Name : KVLanguage::text(TextDeletedDevice).arg(QString::number(groupDevId));
         const int row = int(m_groups.indexOf(groupNode));
         const QModelIndex parentIndex = createIndex(row, 0, groupNode);
-        beginInsertRows(parentIndex, int(groupNode->groupDevices().size()), int(groupNode->groupDevices().size()));
+        beginInsertRows(
+            parentIndex, int(groupNode->groupDevices().size()), int(groupNode->groupDevices().size()));
         deviceNode = new KVGroupDevice(name, low32(groupDevId), groupNode);
         groupNode->groupDevices().append(deviceNode);
         endInsertRows();

@@ -1,17 +1,17 @@
 #include "kvtestsupport.h"
 
+#include "common/filesearch.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
 #include "devices/kvgroupsmodel.h"
-#include "common/filesearch.h"
-#include "localplayback/widget_localplayback_timectrl.h"
-#include "platform/adapter/kvvideofilewriter.h"
 #include "localplayback/kvloaclplaybackdelege.h"
+#include "localplayback/widget_localplayback_timectrl.h"
 #include "localrecord/kvlocalrecordfileinfo.h"
 #include "localrecord/kvtreemodel.h"
+#include "platform/adapter/kvvideofilewriter.h"
 #include "users/kvuser.h"
 #include "users/kvusersservices.h"
 #include "widgets/kvdragitemlookup.h"
@@ -21,12 +21,12 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
 
@@ -167,7 +167,9 @@ QPoint tst_LocalPlaybackTree::boxCentre(const QModelIndex& index) const
     option.rect = m_view->visualRect(index);
     option.features |= QStyleOptionViewItem::HasCheckIndicator;
     option.widget = m_view.get();
-    return m_view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, m_view.get()).center();
+    return m_view->style()
+        ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, m_view.get())
+        .center();
 }
 
 void tst_LocalPlaybackTree::deletedDeviceGroupsItsChannels()
@@ -312,7 +314,8 @@ void tst_LocalPlaybackTree::presentDevicesAreCopiedFromTheGroupTree()
     QCOMPARE(device.data().toString(), QStringLiteral("Gate camera"));
     QCOMPARE(m_model->index(0, 0, device).data().toString(), QStringLiteral("Front"));
     // The node is a copy: the group tree keeps its own items.
-    QVERIFY(m_model->channelOfIndex(m_model->index(0, 0, device)) != groups.groups().first()->groupDevices().first()->channels().first());
+    QVERIFY(m_model->channelOfIndex(m_model->index(0, 0, device))
+        != groups.groups().first()->groupDevices().first()->channels().first());
 
     // A first file of another channel of the device adds its row at run time.
     auto* back = new KVLocalRecordFileInfo;
@@ -396,7 +399,8 @@ void tst_LocalPlaybackTree::screenshot()
     bar->fitToFiles();
     QCOMPARE(bar->rowRangeCount(0), 2);
     QCOMPARE(m_model->tileFiles(0)->first()->begin.time(), QTime(8, 15));
-    QVERIFY(window.grab().save(QDir(QString::fromLocal8Bit(target)).filePath(QStringLiteral("h4-tree-timebar.png"))));
+    QVERIFY(window.grab().save(
+        QDir(QString::fromLocal8Bit(target)).filePath(QStringLiteral("h4-tree-timebar.png"))));
     widget_Localplayback_timectrl::setModel(nullptr);
 }
 

@@ -182,7 +182,8 @@ void tst_LocalTimeBar::fitToFilesKeepsTheZoomLevel()
 void tst_LocalTimeBar::captionsBeforeAndAfterASwap()
 {
     for (int i = 0; i < 32; ++i)
-        QCOMPARE(m_bar->rows()->rowAt(i)->caption(), KVLanguage::text(1135) + QString::asprintf("%02d", i + 1));
+        QCOMPARE(
+            m_bar->rows()->rowAt(i)->caption(), KVLanguage::text(1135) + QString::asprintf("%02d", i + 1));
     widget_Localplayback_ProgressBar* first = m_bar->rows()->rowAt(0);
     widget_Localplayback_ProgressBar* second = m_bar->rows()->rowAt(1);
     m_bar->swapRows(0, 1);
@@ -292,7 +293,8 @@ void tst_LocalTimeBar::screenshot()
     m_bar->setPlayTime(0, QTime(8, 40));
     m_bar->highlightRow(0);
     m_bar->setFixedHeight(30 + 6 * 25);
-    QVERIFY(m_bar->grab().save(QDir(QString::fromLocal8Bit(target)).filePath(QStringLiteral("h4-timebar.png"))));
+    QVERIFY(
+        m_bar->grab().save(QDir(QString::fromLocal8Bit(target)).filePath(QStringLiteral("h4-timebar.png"))));
 }
 
 QTEST_MAIN(tst_LocalTimeBar)

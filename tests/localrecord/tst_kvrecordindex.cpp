@@ -178,8 +178,8 @@ void tst_KVRecordIndex::insertRefusesAFileInsideAnother()
     QFETCH(bool, accepted);
     QList<PlayFileItem*> list;
     KVTreeModel::insertPlayFileItem(&list, { QStringLiteral("outer"), at(Day, 10, 0), at(Day, 10, 30) });
-    QCOMPARE(KVTreeModel::insertPlayFileItem(
-                 &list, { QStringLiteral("inner"), QDateTime(Day, begin, Qt::UTC), QDateTime(Day, end, Qt::UTC) }),
+    QCOMPARE(KVTreeModel::insertPlayFileItem(&list,
+                 { QStringLiteral("inner"), QDateTime(Day, begin, Qt::UTC), QDateTime(Day, end, Qt::UTC) }),
         accepted);
     QCOMPARE(list.size(), accepted ? 2 : 1);
     qDeleteAll(list);
@@ -194,8 +194,8 @@ void tst_KVRecordIndex::fileArrayHasItsStride()
 
     slot.files = new QList<PlayFileItem*>;
     for (int i = 0; i < 3; ++i) {
-        slot.files->append(new PlayFileItem { QStringLiteral("/rec/file%1.264").arg(i), at(Day, 10 + i, 0),
-            at(Day, 10 + i, 30) });
+        slot.files->append(new PlayFileItem {
+            QStringLiteral("/rec/file%1.264").arg(i), at(Day, 10 + i, 0), at(Day, 10 + i, 30) });
     }
     std::unique_ptr<char[]> array(KVTreeModel::buildPlayFileEntries(&slot, &count));
     QVERIFY(array);
@@ -251,7 +251,8 @@ void tst_KVRecordIndex::rowNotInTheListLeavesItAlone()
 {
     row(7, 70, touch(QStringLiteral("a1")), at(Day, 1, 0), at(Day, 1, 5));
     m_model->initFromRows(m_rows);
-    KVLocalRecordFileInfo* stranger = row(7, 70, touch(QStringLiteral("other")), at(Day, 2, 0), at(Day, 2, 5));
+    KVLocalRecordFileInfo* stranger
+        = row(7, 70, touch(QStringLiteral("other")), at(Day, 2, 0), at(Day, 2, 5));
     m_model->delRecordFile(stranger);
     m_model->delRecordFile(nullptr);
     QVERIFY(m_model->hasRecordFiles(70));
@@ -287,7 +288,8 @@ void tst_KVRecordIndex::rowsWithoutTimesAreProbed()
 void tst_KVRecordIndex::goneOrUnreadableFilesAreLeftOut()
 {
     row(7, 70, touch(QStringLiteral("known")), at(Day, 9, 0), at(Day, 9, 10));
-    KVLocalRecordFileInfo* gone = row(7, 70, m_dir->filePath(QStringLiteral("gone.264")), at(Day, 10, 0), at(Day, 10, 10));
+    KVLocalRecordFileInfo* gone
+        = row(7, 70, m_dir->filePath(QStringLiteral("gone.264")), at(Day, 10, 0), at(Day, 10, 10));
     KVLocalRecordFileInfo* garbage = row(7, 70, touch(QStringLiteral("garbage.264")));
     m_model->initFromRows(m_rows);
     KVGroupChannel* channel = channelNode(70);

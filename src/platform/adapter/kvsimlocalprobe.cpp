@@ -155,7 +155,8 @@ int QKVAdapterGetPlayTimeRange(KVAdapterHandle handle, int port, qint64* begin, 
 int QKVAdapterStopLocalPlayHandle(KVAdapterHandle handle)
 {
     int forced = 0;
-    if (KVAdapterCore::instance().enterCall("QKVAdapterStopLocalPlayHandle", handle, { handleValue(handle) }, &forced))
+    if (KVAdapterCore::instance().enterCall(
+            "QKVAdapterStopLocalPlayHandle", handle, { handleValue(handle) }, &forced))
         return forced;
     LocalPlays& plays = localPlays();
     QMutexLocker locker(&plays.lock);
