@@ -155,6 +155,9 @@ void Window_Main::createWorkers()
     KVLogWriter::startThread();
     m_pWorkers->addQuitOnly(KVLogWriter::instance(), "wmQuit");
 
+    // Local record index: the record-file rows by channel and the local playback tree.
+    KVTreeModel::instance()->init();
+
     // Disk-space monitor: warns from its own thread while the video folder's volume runs short.
     // The settings dialog reaches it (and the save paths) through the local-files bridge.
     KVLocalDiskInfo* diskMonitor = KVLocalDiskInfo::instance();

@@ -4,8 +4,11 @@
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
+#include "devices/kvgroup.h"
+#include "devices/kvgrouptreefileindex.h"
 #include "localrecord/kvlocaldiskinfo.h"
 #include "localrecord/kvstorageprobe.h"
+#include "widgets/kvdragitemlookup.h"
 #include "widgets/model_msghelper.h"
 
 #include <QDir>
@@ -57,6 +60,38 @@ bool isDayFolderName(const QString& name)
     return QDate::fromString(name, QStringLiteral("yyyyMMdd")).isValid();
 }
 
+// What the group tree shows of the index: its channels' record-file check.
+class TreeModelFileIndex : public KVGroupTreeFileIndex
+{
+public:
+    explicit TreeModelFileIndex(const KVTreeModel* model)
+        : m_model(model)
+    {
+    }
+    bool isChannelSelected(KVGroupChannel* channel) const override
+    {
+        return const_cast<KVTreeModel*>(m_model)->isChannelSelected(channel);
+    }
+    bool hasRecordFiles(int channelId) const override { return m_model->hasRecordFiles(channelId); }
+
+private:
+    const KVTreeModel* m_model;
+};
+
+// Drags from the local playback tree carry the identifiers of its own nodes.
+class TreeModelDragLookup : public KvDragItemLookup
+{
+public:
+    explicit TreeModelDragLookup(const KVTreeModel* model)
+        : m_model(model)
+    {
+    }
+    QObject* dragItem(int kind, qint64 id) const override { return m_model->nodeOfId(kind, id); }
+
+private:
+    const KVTreeModel* m_model;
+};
+
 void showMessage(const QString& text)
 {
     if (Model_MsgHelper* helper = Model_MsgHelper::instance())
@@ -74,6 +109,13 @@ KVTreeModel* KVTreeModel::instance()
 KVTreeModel::KVTreeModel(QObject* parent)
     : QAbstractItemModel(parent)
 {
+    for (int i = 0; i < MaxPlayChannels; ++i)
+        m_playSlots.append(new PlaySlot);
+    m_groupIcon = new QIcon(Model_ServiceLocator::iconPath(QStringLiteral("addgroup")));
+    m_deviceIcon = new QIcon(Model_ServiceLocator::iconPath(QStringLiteral("device")));
+    m_channelIcon = new QIcon(Model_ServiceLocator::iconPath(QStringLiteral("channel")));
+    m_dragLookup = new TreeModelDragLookup(this);
+    KvDragItemLookup::install(this, m_dragLookup);
     updateSavePaths();
     if (KVGroupsModel* groups = Model_ServiceLocator::groupsModel())
         connect(groups, &KVGroupsModel::modifyItemRequest, this, &KVTreeModel::modifyItemResponse);
@@ -81,7 +123,24 @@ KVTreeModel::KVTreeModel(QObject* parent)
 
 KVTreeModel::~KVTreeModel()
 {
+    if (m_fileIndex && KVGroupTreeFileIndex::instance() == m_fileIndex)
+        KVGroupTreeFileIndex::install(nullptr);
+    delete m_fileIndex;
+    delete m_dragLookup;
+    clearTileFiles();
+    qDeleteAll(m_playSlots);
+    clearTree();
+    delete m_groupIcon;
+    delete m_deviceIcon;
+    delete m_channelIcon;
     qDeleteAll(m_savePathInfos);
+}
+
+void KVTreeModel::installFileIndex()
+{
+    if (!m_fileIndex)
+        m_fileIndex = new TreeModelFileIndex(this);
+    KVGroupTreeFileIndex::install(m_fileIndex);
 }
 
 QString KVTreeModel::saveRootsKey()
@@ -381,50 +440,4 @@ void KVTreeModel::fillSavePathTable(QTableWidget* table)
         table->setItem(row, 3, new QTableWidgetItem(sizeText(info->usableMB + SaveReserveMB)));
     }
     table->setColumnWidth(1, SaveFolderColumnWidth);
-}
-
-QModelIndex KVTreeModel::index(int row, int column, const QModelIndex& parent) const
-{
-    Q_UNUSED(row)
-    Q_UNUSED(column)
-    Q_UNUSED(parent)
-    return QModelIndex();
-}
-
-QModelIndex KVTreeModel::parent(const QModelIndex& child) const
-{
-    Q_UNUSED(child)
-    return QModelIndex();
-}
-
-int KVTreeModel::rowCount(const QModelIndex& parent) const
-{
-    Q_UNUSED(parent)
-    return 0;
-}
-
-int KVTreeModel::columnCount(const QModelIndex& parent) const
-{
-    Q_UNUSED(parent)
-    return 1;
-}
-
-QVariant KVTreeModel::data(const QModelIndex& index, int role) const
-{
-    Q_UNUSED(index)
-    Q_UNUSED(role)
-    return QVariant();
-}
-
-void KVTreeModel::modifyItemResponse(OBJECT_TYPE_E itemType, qint64 id, QString newName)
-{
-    // The tree holds no rows yet; renamed items have nothing here to follow.
-    Q_UNUSED(itemType)
-    Q_UNUSED(id)
-    Q_UNUSED(newName)
-}
-
-void KVTreeModel::recordVideoFilePathChange()
-{
-    // The index holds no files yet; nothing depends on the old folder.
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/kvgroupsmodel.h"
+#include "localrecord/playslot.h"
 #include "localrecord/savepathinfo.h"
 
 #include <QAbstractItemModel>
@@ -8,14 +9,16 @@
 #include <QIcon>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QRecursiveMutex>
 #include <QTime>
 #include <QVector>
 
 class KVGroup;
+class KVGroupTreeFileIndex;
+class KvDragItemLookup;
 class KVGroupChannel;
 class KVLocalRecordFileInfo;
-class PlaySlot;
 class QTableWidget;
 
 // The one object of local recording and playback that the recorder's thread shares with the GUI
@@ -60,16 +63,88 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Number of tiles, checked channels and play slots.
+    static constexpr int MaxPlayChannels = 32;
+    // Size and stride of the file array of a list play.
+    static constexpr int PlayFileEntryBytes = 300;
+    static constexpr int PlayFileEntryStride = 296;
+
+    // Index of record files. The start-up fill reads every record row once; the recorder and the
+    // rotation keep it current. initFromRows is the same fill from a given row list.
+    void init();
+    void initFromRows(const QList<KVLocalRecordFileInfo*>& rows);
+    // Makes the group tree's record-file check read this index.
+    void installFileIndex();
+    void indexRecordFile(int channelId, KVLocalRecordFileInfo* row);
+    bool hasRecordFiles(int channelId) const;
+    QList<QDate> recordDaysOfChannel(KVGroupChannel* channel);
+    // Fills the row's times in memory from its file when they are unknown; false when the file
+    // cannot be read or reports no time.
+    static bool probeRecordTimes(KVLocalRecordFileInfo* row);
+
+    // Checked channels.
+    bool isChannelSelected(KVGroupChannel* channel) const;
+    QList<KVGroupChannel*> checkedChannels() const;
+    bool addCheckedChannel(KVGroupChannel* channel);
+    bool removeTileChannel(int tile, KVGroupChannel* channel);
+    void uncheckAllChannels();
+
+    // Play lists of a day.
+    void loadChannelDayFiles(KVGroupChannel* channel, QDate day, int tile);
+    void loadDayFiles(QDate day);
+    void clearTileFiles();
+    void mapTileToChannel(int tile, int position);
+    void addTileMapping(int tile, int position);
+    void removeTileMapping(int tile);
+    int positionOfTile(int tile) const;
+    void setChannelTile(KVGroupChannel* channel, int tile);
+    QList<PlayFileItem*>* tileFiles(int tile) const;
+    PlaySlot* playSlotOfChannel(KVGroupChannel* channel) const;
+    static char* buildPlayFileEntries(PlaySlot* slot, int* count);
+    static bool insertPlayFileItem(QList<PlayFileItem*>* list, const PlayFileItem& item);
+    void updateDayTimeBounds();
+    int countFilesInPlay(const QStringList& paths) const;
+    static bool fileExists(const QString& path);
+
+    // The tree of channels with record files.
+    KVGroupChannel* channelOfIndex(const QModelIndex& index) const;
+    OBJECT_TYPE_E itemType(const QModelIndex& index) const;
+    QModelIndex indexOfChannel(KVGroupChannel* channel) const;
+    void buildTree();
+    void addTreeNodes(KVLocalRecordFileInfo* row);
+    KVGroup* groupNodeFor(KVGroup* source);
+    void addGroupNode(KVGroup* group);
+    KVGroup* findGroupNode(int id) const;
+    KVGroupDevice* findDeviceNode(int id) const;
+    KVGroupChannel* findChannelNode(KVGroupDevice* device, int id) const;
+    void addChannelNode(KVLocalRecordFileInfo* row);
+    void removeChannelNode(KVLocalRecordFileInfo* row);
+    void clearTree();
+    // The group tree the nodes are copied from; the process's one unless set (tests).
+    void setGroupsModel(KVGroupsModel* groups) { m_groupsSource = groups; }
+    KVGroupsModel* groupsSource() const;
+    // The node the drag identifier of that kind names, null when there is none any more.
+    QObject* nodeOfId(int kind, qint64 id) const;
 
 Q_SIGNALS:
     // The current save path was dropped, or a volume was ticked while none is current.
     void curSavePathChangeReq();
+    // The list of checked channels changed.
+    void LocalRecordChannleCheckBoxChange();
 
 public Q_SLOTS:
     // A group, device or channel of the group tree was renamed.
     void modifyItemResponse(OBJECT_TYPE_E itemType, qint64 id, QString newName);
     // The video folder setting changed: the index of local record files is read again.
     void recordVideoFilePathChange();
+    // The recorder opened a new record file (queued from its thread).
+    void addRecordFile(KVLocalRecordFileInfo* row);
+    // The rotation drops the row's file; called on the recorder's thread before the row goes.
+    void delRecordFile(KVLocalRecordFileInfo* row);
 
 public:
     QTime m_dayStartTime;
@@ -88,8 +163,19 @@ public:
     QList<KVGroup*> m_groups;
 
 private:
+    void buildTreeFrom(const QList<KVLocalRecordFileInfo*>& rows);
+    void addTreeNodesOf(qint64 groupDevId, qint64 channelId);
+    void removeChannelNodeOf(qint64 groupDevId, qint64 channelId);
+    void dropCheckedChannel(int position);
+    QList<KVLocalRecordFileInfo*> indexedRows(int channelId) const;
+    QModelIndex indexOfDevice(KVGroupDevice* device) const;
+    KVGroupDevice* deviceNodeOf(qint64 groupDevId) const;
+    void appendChannelNode(KVGroupDevice* deviceNode, const QString& name, int id);
     void scanSavePaths();
     SavePathInfo* addSavePath(const QString& folder, qint64 totalMB, qint64 freeMB);
 
     mutable QRecursiveMutex m_mutex;
+    KVGroupTreeFileIndex* m_fileIndex = nullptr;
+    KvDragItemLookup* m_dragLookup = nullptr;
+    QPointer<KVGroupsModel> m_groupsSource;
 };

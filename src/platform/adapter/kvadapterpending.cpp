@@ -30,28 +30,10 @@ int QKVAdapterDestroySysRecordPlay(KVAdapterHandle*, KVAdapterHandle, int)
     return KVAdapterFailure;
 }
 
-KVAdapterHandle QKVAdapterStartLocalPlayHandle(const LocalPlayOpenRequest*, LocalPlayFileRequest*)
-{
-    notServed("QKVAdapterStartLocalPlayHandle");
-    return nullptr;
-}
-
 KVAdapterHandle QKVAdapterStartLocalFileListPlay(const LocalPlayOpenRequest*, LocalFileListPlayRequest*)
 {
     notServed("QKVAdapterStartLocalFileListPlay");
     return nullptr;
-}
-
-int QKVAdapterStopLocalPlayHandle(KVAdapterHandle)
-{
-    notServed("QKVAdapterStopLocalPlayHandle");
-    return KVAdapterFailure;
-}
-
-int QKVAdapterGetPlayTimeRange(KVAdapterHandle, int, qint64*, qint64*)
-{
-    notServed("QKVAdapterGetPlayTimeRange");
-    return KVAdapterFailure;
 }
 
 int QKVAdapterSetPlayTimePos(KVAdapterHandle, int, qint64)

@@ -1,0 +1,99 @@
+// The local record index at scale: the start-up fill of the index and the local playback tree
+// from 100 000 record rows of 256 channels, then the day lists of 32 checked channels with 48
+// files each (times known, so no file is probed).
+//
+// Goals: index and tree under 2 s; the 32 day lists under 50 ms.
+//
+// Usage: bench_localindex [rows = 100000] [channels = 256]
+// Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
+
+#include "benchhome.h"
+#include "devices/kvgroup.h"
+#include "devices/kvgroupchannel.h"
+#include "devices/kvgroupdevice.h"
+#include "localrecord/kvlocalrecordfileinfo.h"
+#include "localrecord/kvtreemodel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    KvBench::useHome(home);
+    QApplication app(argc, argv);
+    const int rowCount = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
+    const int channels = argc > 2 ? qMax(32, QByteArray(argv[2]).toInt()) : 256;
+    constexpr int Devices = 16;
+    constexpr int FilesPerDay = 48;
+    const QDate day(2026, 3, 14);
+
+    // One small file stands for all rows: existence is what the day lists check.
+    const QString file = home.filePath(QStringLiteral("rec.264"));
+    {
+        QFile touch(file);
+        if (!touch.open(QIODevice::WriteOnly))
+            return 1;
+        touch.write("x");
+    }
+    QList<KVLocalRecordFileInfo*> rows;
+    rows.reserve(rowCount);
+    for (int i = 0; i < rowCount; ++i) {
+        auto* row = new KVLocalRecordFileInfo;
+        const int channel = i % channels;
+        const int nth = i / channels;
+        row->ID = i + 1;
+        row->GroupDevId = 1 + channel % Devices;
+        row->ChannelId = 1000 + channel;
+        row->filePath = file;
+        // The 48 files of the measured day first, the rest on the days before.
+        const QDate rowDay = nth < FilesPerDay ? day : day.addDays(-1 - nth / FilesPerDay);
+        const QTime begin = QTime(0, 0).addSecs((nth % FilesPerDay) * 1800);
+        row->StartTime = QDateTime(rowDay, begin, Qt::UTC);
+        row->EndTime = row->StartTime.addSecs(1700);
+        row->SaveTime = row->StartTime;
+        row->timesSaved = true;
+        rows.append(row);
+    }
+
+    KVTreeModel model;
+    QElapsedTimer timer;
+    timer.start();
+    model.initFromRows(rows);
+    const qint64 buildMs = timer.elapsed();
+
+    int treeChannels = 0;
+    QList<KVGroupChannel*> checked;
+    for (KVGroup* group : std::as_const(model.m_groups)) {
+        for (KVGroupDevice* device : group->groupDevices()) {
+            treeChannels += int(device->channels().size());
+            for (KVGroupChannel* channel : device->channels()) {
+                if (checked.size() < KVTreeModel::MaxPlayChannels)
+                    checked.append(channel);
+            }
+        }
+    }
+    for (KVGroupChannel* channel : std::as_const(checked))
+        model.addCheckedChannel(channel);
+
+    timer.restart();
+    model.loadDayFiles(day);
+    const qint64 loadMs = timer.elapsed();
+    int loaded = 0;
+    for (int tile = 0; tile < KVTreeModel::MaxPlayChannels; ++tile) {
+        if (QList<PlayFileItem*>* files = model.tileFiles(tile))
+            loaded += int(files->size());
+    }
+
+    std::printf("rows %d, channels in the tree %d\n", rowCount, treeChannels);
+    std::printf("index and tree: %lld ms (goal < 2000) %s\n", buildMs, buildMs < 2000 ? "ok" : "MISSED");
+    std::printf("day lists of %d channels, %d files: %lld ms (goal < 50) %s\n", int(checked.size()), loaded,
+        loadMs, loadMs < 50 ? "ok" : "MISSED");
+    model.clearTileFiles();
+    qDeleteAll(rows);
+    return 0;
+}

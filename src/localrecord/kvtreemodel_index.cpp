@@ -1,0 +1,414 @@
+// The local record index of KVTreeModel: record rows by channel, the checked channels, the day
+// lists the tiles play and the file array of a list play.
+
+#include "localrecord/kvtreemodel.h"
+
+#include "common/filesearch.h"
+#include "common/model_servicelocator.h"
+#include "devices/kvgroupchannel.h"
+#include "devices/kvgroupdevice.h"
+#include "localrecord/kvlocalrecordfileinfo.h"
+#include "platform/adapter/qkvosadapter.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcRecordIndex, "kv.localrecord.index")
+
+namespace {
+
+// The key of a channel in the index: the low 32 bits of its ID.
+int keyOf(qint64 channelId)
+{
+    return int(quint32(quint64(channelId)));
+}
+
+bool validTile(int value)
+{
+    return value >= 0 && value < KVTreeModel::MaxPlayChannels;
+}
+
+} // namespace
+
+void KVTreeModel::init()
+{
+    QList<KVLocalRecordFileInfo*> rows;
+    if (KVLocalRecordFileInfosMng* mng = Model_ServiceLocator::localRecordFileInfosMng()) {
+        QMutexLocker rowsLocker(&mng->rowsMutex);
+        rows = mng->rows;
+    }
+    initFromRows(rows);
+    installFileIndex();
+}
+
+void KVTreeModel::initFromRows(const QList<KVLocalRecordFileInfo*>& rows)
+{
+    QMutexLocker locker(&m_mutex);
+    m_checkedChannels.clear();
+    m_tileSlots.clear();
+    clearTree();
+    buildTreeFrom(rows);
+    for (KVLocalRecordFileInfo* row : rows) {
+        if (row)
+            indexRecordFile(keyOf(row->ChannelId), row);
+    }
+}
+
+void KVTreeModel::indexRecordFile(int channelId, KVLocalRecordFileInfo* row)
+{
+    if (!row || row->ChannelId != qint64(channelId))
+        return;
+    QMutexLocker locker(&m_mutex);
+    m_channelId2Path[channelId].append(row);
+}
+
+void KVTreeModel::addRecordFile(KVLocalRecordFileInfo* row)
+{
+    if (!row)
+        return;
+    const int key = keyOf(row->ChannelId);
+    bool firstOfChannel = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        auto it = m_channelId2Path.find(key);
+        if (it != m_channelId2Path.end()) {
+            it->append(row);
+        } else {
+            m_channelId2Path.insert(key, { row });
+            firstOfChannel = true;
+        }
+    }
+    if (firstOfChannel)
+        addChannelNode(row);
+}
+
+void KVTreeModel::delRecordFile(KVLocalRecordFileInfo* row)
+{
+    if (!row)
+        return;
+    const qint64 groupDevId = row->GroupDevId;
+    const qint64 channelId = row->ChannelId;
+    const int key = keyOf(channelId);
+    {
+        QMutexLocker locker(&m_mutex);
+        auto it = m_channelId2Path.find(key);
+        if (it == m_channelId2Path.end())
+            return;
+        QList<KVLocalRecordFileInfo*> list = *it;
+        m_channelId2Path.erase(it);
+        list.removeOne(row);
+        qCDebug(lcRecordIndex) << "del m_channelId2Path" << channelId << list.size();
+        if (!list.isEmpty()) {
+            m_channelId2Path.insert(key, list);
+            return;
+        }
+    }
+    // The row goes as soon as this returns, so the tree step carries the values, not the row;
+    // rows of the tree change on the GUI thread only.
+    if (QThread::currentThread() == thread()) {
+        removeChannelNodeOf(groupDevId, channelId);
+    } else {
+        QMetaObject::invokeMethod(
+            this, [this, groupDevId, channelId] { removeChannelNodeOf(groupDevId, channelId); },
+            Qt::QueuedConnection);
+    }
+}
+
+bool KVTreeModel::hasRecordFiles(int channelId) const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_channelId2Path.contains(channelId);
+}
+
+QList<KVLocalRecordFileInfo*> KVTreeModel::indexedRows(int channelId) const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_channelId2Path.value(channelId);
+}
+
+bool KVTreeModel::probeRecordTimes(KVLocalRecordFileInfo* row)
+{
+    if (!row)
+        return false;
+    LocalPlayOpenRequest open {};
+    open.flags = 192;
+    LocalPlayFileRequest file {};
+    if (!FileSearch::fillCharBuffer(file.path, row->filePath, int(sizeof(file.path))))
+        return false;
+    KVAdapterHandle handle = QKVAdapterStartLocalPlayHandle(&open, &file);
+    if (!handle)
+        return false;
+    qint64 begin = 0;
+    qint64 end = 0;
+    QKVAdapterGetPlayTimeRange(handle, file.port, &begin, &end);
+    QKVAdapterStopLocalPlayHandle(handle);
+    if (begin == 0 || end == 0)
+        return false;
+    // Kept in memory only: the table keeps its empty times and the next search reads the file
+    // again.
+    row->StartTime = FileSearch::microsecondsToDateTime(begin);
+    row->EndTime = FileSearch::microsecondsToDateTime(end);
+    return true;
+}
+
+QList<QDate> KVTreeModel::recordDaysOfChannel(KVGroupChannel* channel)
+{
+    QList<QDate> days;
+    if (!channel)
+        return days;
+    // Held while the rows are read: the rotation drops a row only after taking it out of the
+    // index under this lock, so no row read here goes away meanwhile.
+    QMutexLocker locker(&m_mutex);
+    const QList<KVLocalRecordFileInfo*> rows = m_channelId2Path.value(keyOf(channel->ID));
+    for (KVLocalRecordFileInfo* row : rows) {
+        if (!row || row->ChannelId != channel->ID || !fileExists(row->filePath))
+            continue;
+        if (!row->timesSaved && !probeRecordTimes(row))
+            continue;
+        if (!row->StartTime.isValid())
+            continue;
+        days.append(row->StartTime.date());
+    }
+    return days;
+}
+
+bool KVTreeModel::isChannelSelected(KVGroupChannel* channel) const
+{
+    return channel && m_checkedChannels.contains(channel);
+}
+
+QList<KVGroupChannel*> KVTreeModel::checkedChannels() const
+{
+    return m_checkedChannels;
+}
+
+bool KVTreeModel::addCheckedChannel(KVGroupChannel* channel)
+{
+    if (!channel)
+        return false;
+    if (m_checkedChannels.contains(channel))
+        return true;
+    if (m_checkedChannels.size() >= MaxPlayChannels)
+        return false;
+    m_checkedChannels.append(channel);
+    Q_EMIT LocalRecordChannleCheckBoxChange();
+    return true;
+}
+
+void KVTreeModel::dropCheckedChannel(int position)
+{
+    if (position < 0 || position >= m_checkedChannels.size())
+        return;
+    m_checkedChannels.removeAt(position);
+    // The slots and tile mappings follow their channels: the slot of the dropped channel is
+    // emptied and moves to the end, those after it move down with their channels.
+    PlaySlot* dropped = m_playSlots.takeAt(position);
+    if (dropped->files) {
+        qDeleteAll(*dropped->files);
+        delete dropped->files;
+        dropped->files = nullptr;
+    }
+    dropped->channelId = 0;
+    m_playSlots.append(dropped);
+    for (auto it = m_tileSlots.begin(); it != m_tileSlots.end();) {
+        if (it.value() == position) {
+            it = m_tileSlots.erase(it);
+        } else {
+            if (it.value() > position)
+                it.value() -= 1;
+            ++it;
+        }
+    }
+}
+
+bool KVTreeModel::removeTileChannel(int tile, KVGroupChannel* channel)
+{
+    const int position = channel ? int(m_checkedChannels.indexOf(channel)) : -1;
+    if (position < 0)
+        return false;
+    removeTileMapping(tile);
+    dropCheckedChannel(position);
+    Q_EMIT LocalRecordChannleCheckBoxChange();
+    return true;
+}
+
+void KVTreeModel::loadChannelDayFiles(KVGroupChannel* channel, QDate day, int tile)
+{
+    const int position = channel ? int(m_checkedChannels.indexOf(channel)) : -1;
+    if (position < 0 || position >= MaxPlayChannels)
+        return;
+    if (day != m_playDate) {
+        clearTileFiles();
+        m_playDate = day;
+    }
+    PlaySlot* slot = m_playSlots.at(position);
+    if (slot->files) {
+        addTileMapping(tile, position);
+        return;
+    }
+    QMutexLocker locker(&m_mutex);
+    const QList<KVLocalRecordFileInfo*> rows = m_channelId2Path.value(keyOf(channel->ID));
+    if (rows.isEmpty())
+        return;
+    slot->files = new QList<PlayFileItem*>;
+    slot->channelId = keyOf(channel->ID);
+    addTileMapping(tile, position);
+    for (KVLocalRecordFileInfo* row : rows) {
+        if (!row || row->ChannelId != channel->ID)
+            continue;
+        // The day first: it costs nothing, the file checks cost a disk access each.
+        if (row->StartTime.isValid() && row->StartTime.date() != day)
+            continue;
+        if (!fileExists(row->filePath))
+            continue;
+        if (!row->timesSaved && !probeRecordTimes(row))
+            continue;
+        if (!row->StartTime.isValid() || row->StartTime.date() != day)
+            continue;
+        insertPlayFileItem(slot->files, { row->filePath, row->StartTime, row->EndTime });
+    }
+}
+
+void KVTreeModel::loadDayFiles(QDate day)
+{
+    clearTileFiles();
+    const QList<KVGroupChannel*> checked = m_checkedChannels;
+    for (int i = 0; i < checked.size(); ++i)
+        loadChannelDayFiles(checked.at(i), day, i);
+}
+
+void KVTreeModel::clearTileFiles()
+{
+    for (PlaySlot* slot : std::as_const(m_playSlots)) {
+        if (!slot->files)
+            continue;
+        qDeleteAll(*slot->files);
+        delete slot->files;
+        slot->files = nullptr;
+    }
+    m_tileSlots.clear();
+}
+
+void KVTreeModel::mapTileToChannel(int tile, int position)
+{
+    if (!validTile(tile) || !validTile(position))
+        return;
+    m_tileSlots.insert(tile, position);
+}
+
+void KVTreeModel::addTileMapping(int tile, int position)
+{
+    if (!validTile(tile) || !validTile(position) || m_tileSlots.contains(tile))
+        return;
+    m_tileSlots.insert(tile, position);
+}
+
+void KVTreeModel::removeTileMapping(int tile)
+{
+    m_tileSlots.remove(tile);
+}
+
+int KVTreeModel::positionOfTile(int tile) const
+{
+    return m_tileSlots.value(tile, -1);
+}
+
+void KVTreeModel::setChannelTile(KVGroupChannel* channel, int tile)
+{
+    const int position = channel ? int(m_checkedChannels.indexOf(channel)) : -1;
+    if (position >= 0 && m_tileSlots.contains(tile))
+        m_tileSlots.insert(tile, position);
+}
+
+QList<PlayFileItem*>* KVTreeModel::tileFiles(int tile) const
+{
+    if (!validTile(tile))
+        return nullptr;
+    const int position = positionOfTile(tile);
+    if (!validTile(position))
+        return nullptr;
+    return m_playSlots.at(position)->files;
+}
+
+PlaySlot* KVTreeModel::playSlotOfChannel(KVGroupChannel* channel) const
+{
+    const int position = channel ? int(m_checkedChannels.indexOf(channel)) : -1;
+    return validTile(position) ? m_playSlots.at(position) : nullptr;
+}
+
+char* KVTreeModel::buildPlayFileEntries(PlaySlot* slot, int* count)
+{
+    if (count)
+        *count = 0;
+    if (!slot || !slot->files || slot->files->isEmpty())
+        return nullptr;
+    const qsizetype n = slot->files->size();
+    char* array = new char[size_t(n) * PlayFileEntryBytes];
+    std::memset(array, 0, size_t(n) * PlayFileEntryBytes);
+    int written = 0;
+    for (const PlayFileItem* item : std::as_const(*slot->files)) {
+        LocalPlayFileEntry entry {};
+        FileSearch::fillCharBuffer(entry.path, item->path, int(sizeof(entry.path)));
+        entry.begin = FileSearch::dateTimeToMicroseconds(item->begin);
+        entry.end = FileSearch::dateTimeToMicroseconds(item->end);
+        std::memcpy(array + qsizetype(written) * PlayFileEntryStride, &entry, sizeof(entry));
+        ++written;
+    }
+    if (count)
+        *count = written;
+    return array;
+}
+
+bool KVTreeModel::insertPlayFileItem(QList<PlayFileItem*>* list, const PlayFileItem& item)
+{
+    if (!list)
+        return false;
+    for (qsizetype i = 0; i < list->size(); ++i) {
+        const PlayFileItem* e = list->at(i);
+        if (e->begin < item.begin && item.end < e->end)
+            return false;
+        if (item.begin < e->begin) {
+            list->insert(i, new PlayFileItem(item));
+            return true;
+        }
+    }
+    list->append(new PlayFileItem(item));
+    return true;
+}
+
+void KVTreeModel::updateDayTimeBounds()
+{
+    m_dayStartTime = QTime(23, 59, 59);
+    m_dayEndTime = QTime(0, 0, 0);
+    for (const PlaySlot* slot : std::as_const(m_playSlots)) {
+        if (!slot->files)
+            continue;
+        for (const PlayFileItem* item : std::as_const(*slot->files)) {
+            if (item->begin.time() < m_dayStartTime)
+                m_dayStartTime = item->begin.time();
+            if (item->end.time() > m_dayEndTime)
+                m_dayEndTime = item->end.time();
+        }
+    }
+}
+
+int KVTreeModel::countFilesInPlay(const QStringList& paths) const
+{
+    int count = 0;
+    for (const PlaySlot* slot : std::as_const(m_playSlots)) {
+        if (!slot->files)
+            continue;
+        for (const PlayFileItem* item : std::as_const(*slot->files))
+            count += int(paths.count(item->path));
+    }
+    return count;
+}
+
+bool KVTreeModel::fileExists(const QString& path)
+{
+    return QFileInfo(path).exists();
+}
