@@ -264,7 +264,7 @@ void KVEditEmapWidget::loadObjects()
         KVEmapObjectTable table;
         records = table.getObjectsOfMap(emap->ID);
     }
-    QList<int> channelIds;
+    QList<qint64> channelIds;
     for (KVEmapObject* record : std::as_const(records)) {
         auto* object = new Widget_emap_Object(record, this);
         // The record lives as long as the widget that shows it.
@@ -275,7 +275,7 @@ void KVEditEmapWidget::loadObjects()
         connect(object, &Widget_emap_Object::eMapObjectPress, this, &KVEditEmapWidget::ProcessEmapObjectPress);
         connect(object, &Widget_emap_Object::eMapObjectDBPress, this,
             &KVEditEmapWidget::ProcessEmapObjectDBPress);
-        channelIds.append(int(record->ChannelID));
+        channelIds.append(record->ChannelID);
     }
     m_channels.clear();
     if (KVGroupsModel* groups = Model_ServiceLocator::groupsModel())
@@ -406,7 +406,7 @@ bool KVEditEmapWidget::hasChannel(int channelId) const
     return false;
 }
 
-bool KVEditEmapWidget::unmarkChannel(int channelId)
+bool KVEditEmapWidget::unmarkChannel(qint64 channelId)
 {
     KVGroupChannel* channel = m_channels.take(channelId);
     if (!channel)

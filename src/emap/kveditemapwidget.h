@@ -37,7 +37,7 @@ public:
     void applyEmapChange(KVEmap* emap);
     KVPicLable* currentPicLable() const { return m_label; }
     bool hasChannel(int channelId) const;
-    bool unmarkChannel(int channelId);
+    bool unmarkChannel(qint64 channelId);
     void selectChannelObject(int channelId);
     void closeLiveWindow();
 
@@ -50,7 +50,7 @@ public:
     const QPixmap& picture() const { return m_picture; }
     Widget_emap_movePanel* movePanel() const { return m_movePanel; }
     widget_emap_thumbnails_preview* overviewPanel() const { return m_preview; }
-    QMap<int, KVGroupChannel*> channelTable() const { return m_channels; }
+    QMap<qint64, KVGroupChannel*> channelTable() const { return m_channels; }
 
     // Canvas pixels to overview units, and an object's widget corner for overview units.
     QPointF toOverview(const QPointF& canvasPoint) const;
@@ -114,7 +114,7 @@ private:
     void setSlider(int value);
     bool inOverviewArea(const QPoint& point) const;
 
-    QMap<int, KVGroupChannel*> m_channels;
+    QMap<qint64, KVGroupChannel*> m_channels;
     bool m_editMode = false;
     QPointer<Dialog_Base> m_liveDialog;
     KVPicLable* m_label = nullptr;
