@@ -473,8 +473,8 @@ void Widget_AlarmConfig::SaveConcreteStrategy()
             }
         }
     }
-    if (tree)
-        tree->saveChannelAlarmStrategies();
+    if (tree && !tree->saveChannelAlarmStrategies())
+        allWritten = false;
     showMessage(allWritten ? TextSaved : TextSaveFailed);
 }
 

@@ -334,6 +334,14 @@ KVDbTransaction::KVDbTransaction()
     m_begun = m_db.beginTransaction();
 }
 
+void KVDbTransaction::rollback()
+{
+    if (!m_begun)
+        return;
+    m_db.rollbackTransaction();
+    m_begun = false;
+}
+
 KVDbTransaction::~KVDbTransaction()
 {
     // A scope whose begin failed ends nothing; one whose commit fails must not leave the

@@ -105,6 +105,8 @@ public:
     // Whether the begin succeeded.
     bool isActive() const { return m_begun; }
     KVDatabase& database() { return m_db; }
+    // Undoes what the scope wrote; the scope then ends nothing.
+    void rollback();
 
 private:
     KVDatabase m_db;

@@ -113,7 +113,9 @@ public:
     void setCurrentAlarmStrategy(qint64 strategyId);
     void clearAlarmStrategy(qint64 strategyId);
     void applyChannelAlarmStrategies(const QList<KVGroupTreeChannelAlarmStrategy>& rows);
-    void saveChannelAlarmStrategies();
+    // Rewrites the channel-to-alarm-strategy links in one transaction; false (nothing changed)
+    // when a row cannot be written.
+    bool saveChannelAlarmStrategies();
     // Marks the channels with these IDs as placed on a map; returns them by ID.
     QMap<qint64, KVGroupChannel*> markMapChannels(const QList<qint64>& ids);
     // Recompute the record (recordMode) or alarm check state of a placement and its group, or

@@ -467,21 +467,26 @@ void KVGroupsModel::applyChannelAlarmStrategies(const QList<KVGroupTreeChannelAl
     });
 }
 
-void KVGroupsModel::saveChannelAlarmStrategies()
+bool KVGroupsModel::saveChannelAlarmStrategies()
 {
     KVGroupTreeAlarmService* alarms = KVGroupTreeAlarmService::instance();
     if (!alarms)
-        return;
+        return false;
+    bool written = true;
     {
+        // All rows or none: a rewrite stopped halfway would unlink every channel after the failure.
         KVDbTransaction transaction;
-        alarms->deleteAllChannelStrategies();
+        written = alarms->deleteAllChannelStrategies();
         forEachChannel(groupList, [&](KVGroupChannel* channel) {
-            if (channel->alarmStrategyId != -1)
-                alarms->insertChannelStrategy(channel->ID, channel->alarmStrategyId);
+            if (written && channel->alarmStrategyId != -1)
+                written = alarms->insertChannelStrategy(channel->ID, channel->alarmStrategyId);
         });
+        if (!written)
+            transaction.rollback();
     }
     // The distributor keeps the rules it read; the next device refresh must see these rows.
     DevMsgDistributor::alarmSoundRulesChanged();
+    return written;
 }
 
 // --- Map marks ----------------------------------------------------------------------------------
@@ -504,7 +509,7 @@ QMap<qint64, KVGroupChannel*> KVGroupsModel::markMapChannels(const QList<qint64>
                 channel->onMap = true;
                 const QModelIndex index = createIndex(i, 0, channel);
                 emit dataChanged(index, index);
-                if (++matched >= ids.size())
+                if (++matched >= wanted.size())
                     return found;
             }
         }

@@ -72,6 +72,17 @@ private:
 
     void fill(QLineEdit* edit, const QString& value) { edit->setText(value); }
 
+    static QList<qint64> linkedChannels()
+    {
+        KVDatabase db;
+        QList<qint64> channels;
+        if (db.query().exec(QStringLiteral("SELECT ChannelID FROM TChannelAlarmStrategy ORDER BY ChannelID"))) {
+            while (db.query().next())
+                channels.append(db.query().value(0).toLongLong());
+        }
+        return channels;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -301,6 +312,28 @@ private Q_SLOTS:
         QVERIFY(exec(QStringLiteral("DROP TRIGGER refuse_update")));
         QTRY_VERIFY(AlarmTest::noteTexts().contains(text(839)));
         QVERIFY(AlarmTest::noteTexts().count(text(840)) <= savedBefore);
+    }
+
+    void aFailedLinkRewriteKeepsTheStoredLinks()
+    {
+        page = std::make_unique<Widget_AlarmConfig>();
+        const qint64 id = page->shownConfigs.first()->StrategyID;
+        channelNumbered(0)->alarmStrategyId = id;
+        QVERIFY(tree()->saveChannelAlarmStrategies());
+        const QList<qint64> before = linkedChannels();
+        QCOMPARE(before, { channelNumbered(0)->ID });
+
+        // A second linked channel whose row the database refuses: the rewrite must not leave the
+        // table emptied or half-written.
+        channelNumbered(1)->alarmStrategyId = id;
+        QVERIFY(exec(QStringLiteral("CREATE TRIGGER refuse_link BEFORE INSERT ON TChannelAlarmStrategy "
+                                    "WHEN NEW.ChannelID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                         .arg(channelNumbered(1)->ID)));
+        const qsizetype failedBefore = AlarmTest::noteTexts().count(text(839));
+        page->SaveConcreteStrategy();
+        QVERIFY(exec(QStringLiteral("DROP TRIGGER refuse_link")));
+        QTRY_VERIFY(AlarmTest::noteTexts().count(text(839)) > failedBefore);
+        QCOMPARE(linkedChannels(), before);
     }
 
     void withoutTheRightNothingEdits()
