@@ -32,6 +32,11 @@ void KvMainShutdown::setStopAlarmActions(Action action)
     alarmActionsStopper() = std::move(action);
 }
 
+bool KvMainShutdown::hasStopAlarmActions()
+{
+    return bool(alarmActionsStopper());
+}
+
 void KvMainShutdown::setObserver(std::function<void(const QString&)> function)
 {
     observer() = std::move(function);

@@ -19,6 +19,7 @@ public:
     // Process-wide: how scheduled and alarm recordings stop, how alarm actions stop.
     static void setStopRecordings(Action action);
     static void setStopAlarmActions(Action action);
+    static bool hasStopAlarmActions();
     static void setObserver(std::function<void(const QString& step)> observer);
 
     // Runs one named step: tells the observer, then runs the action when there is one.

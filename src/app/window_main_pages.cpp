@@ -239,10 +239,13 @@ void Window_Main::installPageHosts()
     // --- alarm linkage page and the release of its actions at close ---
     KvPageKinds::installHost<Widget_AlarmConfig>(QStringLiteral("alarmconfig"),
         &Widget_AlarmConfig::parentWindow, &Widget_AlarmConfig::setParentWindow);
-    KvMainShutdown::setStopAlarmActions([] {
-        if (Model_Alarms* alarms = Model_ServiceLocator::alarmsModel())
-            alarms->stopAllAlarmActions();
-    });
+    // A stopper installed before the window (tests) is kept, as the page kinds are.
+    if (!KvMainShutdown::hasStopAlarmActions()) {
+        KvMainShutdown::setStopAlarmActions([] {
+            if (Model_Alarms* alarms = Model_ServiceLocator::alarmsModel())
+                alarms->stopAllAlarmActions();
+        });
+    }
     for (int viewType : placeholderKinds())
         KvPlaceholderPage::installKind(ViewStatus::pageNameOfViewType(viewType));
     // Record download dialog: opened from a playback tile, stopped by device notice 307
