@@ -99,10 +99,16 @@ void tst_KVLocalRecordFileInfo::loadDropsOnlyFilesOfPresentFolders()
     QTemporaryDir dir;
     const QString gone = dir.filePath(QStringLiteral("gone.kvr"));
     const QString unmounted = QStringLiteral("/nonexistent-volume/cam/file.kvr");
-    QVERIFY(exec(QStringLiteral("INSERT INTO TLocalRecordFileInfo (ID, ChannelId, filePath, SaveTime, StartTime, "
-                                "EndTime) VALUES (1, 1, '%1', '20240101 10:00:00', 'bad', ''), "
-                                "(2, 1, '%2', 'garbage', '', '')")
-                     .arg(gone, unmounted)));
+    {
+        KVDatabase db;
+        QSqlQuery& insert = db.query();
+        insert.prepare(QStringLiteral("INSERT INTO TLocalRecordFileInfo (ID, ChannelId, filePath, SaveTime, StartTime, "
+                                      "EndTime) VALUES (1, 1, ?, '20240101 10:00:00', 'bad', ''), "
+                                      "(2, 1, ?, 'garbage', '', '')"));
+        insert.addBindValue(gone);
+        insert.addBindValue(unmounted);
+        QVERIFY(insert.exec());
+    }
     KVLocalRecordFileInfosMng manager;
     QVERIFY(manager.rows.isEmpty());
     QCOMPARE(column(1, QStringLiteral("filePath")), QStringLiteral("<no row>"));

@@ -9,11 +9,13 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 const unsigned char KVVideoFileWriter::FrameTimeUuid[16]
@@ -157,6 +159,9 @@ bool KVVideoFileWriter::isOpen() const
 
 bool KVVideoFileWriter::open(const QString& path, int width, int height, int framesPerSecond)
 {
+    // The encoder reports its statistics at every file's end; only warnings and errors matter here.
+    static std::once_flag quietEncoder;
+    std::call_once(quietEncoder, [] { av_log_set_level(AV_LOG_WARNING); });
     close();
     m_firstTime = m_lastTime = 0;
     m_frames = 0;
