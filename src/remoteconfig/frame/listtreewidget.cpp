@@ -39,7 +39,7 @@ ListTreeWidget::ListTreeWidget(QWidget* parent)
         }
         auto* list = new QWidget(this);
         list->setFixedHeight(0);
-        auto* listLayout = new QVBoxLayout;
+        auto* listLayout = new QVBoxLayout(list);
         listLayout->setContentsMargins(0, 0, 0, 0);
         listLayout->setSpacing(0);
         list->hide();

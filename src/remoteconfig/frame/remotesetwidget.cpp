@@ -181,6 +181,10 @@ RemoteSetWidget::~RemoteSetWidget()
         m_pDevice->upgradePage = nullptr;
     delete m_pContext;
     m_pContext = nullptr;
+    // The list goes into its scroll area only when the page list is built; a dialog whose
+    // device could not be read never builds it.
+    if (m_pListTree && !m_pListTree->parent())
+        delete m_pListTree;
 }
 
 bool RemoteSetWidget::setDevice(KVDevice* device)
