@@ -153,8 +153,10 @@ void TstKVEmapPreview::firstAddHidesButtonAndOpensMap()
     QVERIFY(!list.addButton());
     QVERIFY(button->isHidden() || !list.findChildren<QPushButton*>().contains(button));
     QCOMPARE(model.emaps().size(), 1);
-    QCOMPARE(KVEmapTable().getAllEmaps().size(), 1);
-    qDeleteAll(KVEmapTable().getAllEmaps());
+    const QList<KVEmap*> stored = KVEmapTable().getAllEmaps();
+    const auto storedCount = stored.size();
+    qDeleteAll(stored);
+    QCOMPARE(storedCount, 1);
 }
 
 void TstKVEmapPreview::deletingLastMapBringsButtonBack()

@@ -5,6 +5,7 @@
 #include "remoteconfig/frame/remotesetwidget.h"
 #include "widgets/dialog_titlebar.h"
 
+#include <QPointer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,6 +28,13 @@ private Q_SLOTS:
     void everyRecorderOpensEveryPage();
 
 private:
+    // Users handed to the locator; whatever it has not freed goes at the end.
+    KVUser* keep(KVUser* user)
+    {
+        m_users.append(user);
+        return user;
+    }
+    QList<QPointer<KVUser>> m_users;
     std::unique_ptr<Model_ServiceLocator> m_locator;
     QJsonArray m_fleet;
 };
@@ -34,7 +42,7 @@ private:
 void tst_RemoteConfigDemo::initTestCase()
 {
     m_locator = setUpClient();
-    auto* user = new KVUser;
+    auto* user = keep(new KVUser);
     user->ID = 1;
     user->Name = QStringLiteral("super");
     user->Type = KVUserType_Super;
@@ -51,6 +59,8 @@ void tst_RemoteConfigDemo::initTestCase()
 void tst_RemoteConfigDemo::cleanupTestCase()
 {
     Model_ServiceLocator::setCurUser(nullptr);
+    for (const QPointer<KVUser>& user : std::as_const(m_users))
+        delete user.data();
     m_locator.reset();
     QKVAdapterRelease();
 }

@@ -6,6 +6,7 @@
 
 #include "widgets/dialog_titlebar.h"
 
+#include <QPointer>
 #include <QLabel>
 
 #include <QPushButton>
@@ -48,6 +49,13 @@ private Q_SLOTS:
     void contextForgetsThePassword();
 
 private:
+    // Users handed to the locator; whatever it has not freed goes at the end.
+    KVUser* keep(KVUser* user)
+    {
+        m_users.append(user);
+        return user;
+    }
+    QList<QPointer<KVUser>> m_users;
     std::unique_ptr<RemoteConfigDialogBase> openDialog(const QString& id);
     std::unique_ptr<Model_ServiceLocator> m_locator;
     std::unique_ptr<KVDevice> m_device;
@@ -57,7 +65,7 @@ private:
 void tst_RemoteConfigFrame::initTestCase()
 {
     m_locator = setUpClient();
-    auto* user = new KVUser;
+    auto* user = keep(new KVUser);
     user->ID = 1;
     user->Name = QStringLiteral("super");
     user->Type = KVUserType_Super;
@@ -67,6 +75,8 @@ void tst_RemoteConfigFrame::initTestCase()
 void tst_RemoteConfigFrame::cleanupTestCase()
 {
     Model_ServiceLocator::setCurUser(nullptr);
+    for (const QPointer<KVUser>& user : std::as_const(m_users))
+        delete user.data();
     m_locator.reset();
     QKVAdapterRelease();
 }
@@ -519,13 +529,13 @@ void tst_RemoteConfigFrame::openingRechecksTheUsersRight()
 {
     m_device = connectDevice(QStringLiteral("dvr"));
     QVERIFY(m_device);
-    auto* user = new KVUser;
+    auto* user = keep(new KVUser);
     user->ID = 2;
     user->Name = QStringLiteral("operator");
     user->Type = KVUserType_Operator;
     Model_ServiceLocator::setCurUser(user);
     const bool opened = RemoteConfigDialogBase::open(m_device.get());
-    auto* super = new KVUser;
+    auto* super = keep(new KVUser);
     super->ID = 1;
     super->Name = QStringLiteral("super");
     super->Type = KVUserType_Super;
