@@ -82,6 +82,24 @@ inline QByteArray fleetJson(int recorders)
         .toJson(QJsonDocument::Compact);
 }
 
+// The client's device objects of the fleet that fleetJson serves, not yet connected.
+inline QList<KVDevice*> fleetDevices(int recorders)
+{
+    QList<KVDevice*> devices;
+    for (int i = 0; i < recorders; ++i) {
+        auto* device = new KVDevice;
+        device->ID = i + 1;
+        device->Name = QStringLiteral("r%1").arg(i);
+        device->Address = QStringLiteral("10.40.%1.%2").arg(i / 200).arg(i % 200 + 1);
+        device->Port = 9000;
+        device->User = QStringLiteral("admin");
+        device->Password = QStringLiteral("Storm-pass1");
+        device->ChannelNum = ChannelsPerRecorder;
+        devices << device;
+    }
+    return devices;
+}
+
 inline bool waitFor(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer clock;

@@ -109,18 +109,7 @@ int main(int argc, char** argv)
     auto distributor = std::make_unique<DevMsgDistributor>();
     distributor->setAlarmSoundEnabled(true);
 
-    QList<KVDevice*> devices;
-    for (int i = 0; i < recorderCount; ++i) {
-        auto* device = new KVDevice;
-        device->ID = i + 1;
-        device->Name = QStringLiteral("r%1").arg(i);
-        device->Address = QStringLiteral("10.40.%1.%2").arg(i / 200).arg(i % 200 + 1);
-        device->Port = 9000;
-        device->User = QStringLiteral("admin");
-        device->Password = QStringLiteral("Storm-pass1");
-        device->ChannelNum = ChannelsPerRecorder;
-        devices << device;
-    }
+    QList<KVDevice*> devices = fleetDevices(recorderCount);
     auto tree = std::make_unique<Tree>();
     tree->place(devices);
     for (KVDevice* device : std::as_const(devices))
