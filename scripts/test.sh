@@ -22,6 +22,11 @@ default_pass=0
 [ "${KV_SANITIZER_PASS:-$default_pass}" = 1 ] || exit 0
 
 echo "== Sanitizer pass (address, leak, undefined behaviour)"
+# A CI checkout is thrown away afterwards: give the first build's disk back before the second,
+# larger one (both together can fill a small runner).
+if [ "${CI:-}" = true ] && [ "${KV_KEEP_BUILD:-0}" != 1 ]; then
+    rm -rf "$build"
+fi
 sbuild="${KV_SANITIZER_BUILD_DIR:-build-asan}"
 cmake -S . -B "$sbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=address,undefined >/dev/null
 cmake --build "$sbuild" --parallel "$jobs"
