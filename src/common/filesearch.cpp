@@ -12,7 +12,7 @@
 
 namespace {
 QMutex g_stampLock;
-QTime g_lastStampTime; // null: earlier than any time of day
+QDateTime g_lastStamp; // wall clock of the last stamp; invalid: none yet
 int g_stampCounter = 0;
 
 constexpr int TextTypeOther = 85;
@@ -34,10 +34,6 @@ int typeText(int code)
     return TextTypeOther;
 }
 
-bool laterThan(const QTime& a, const QTime& b)
-{
-    return a.isValid() && (!b.isValid() || a > b);
-}
 } // namespace
 
 QStringList FileSearch::pictureSuffixes()
@@ -97,27 +93,29 @@ bool FileSearch::fitsCharBuffer(const QString& text, int size)
 QString FileSearch::makeTimeStamp(const QDateTime& time)
 {
     // One step under one lock: two threads stamping in the same second must never get the same
-    // stamp, or one file would overwrite the other.
+    // stamp, or one file would overwrite the other. Stamps are compared as wall-clock date and
+    // time (kept in a zone without daylight saving): comparing the time of day alone would name
+    // everything made after midnight with the day's last time, and comparing instants would
+    // repeat the names of the hour the clocks go back.
     QMutexLocker locker(&g_stampLock);
-    QTime t = time.time();
-    t = QTime(t.hour(), t.minute(), t.second());
-    if (laterThan(g_lastStampTime, t))
-        t = g_lastStampTime;
-    if (g_stampCounter >= 999 && t == g_lastStampTime) {
+    const QTime ofDay = time.time();
+    QDateTime t(time.date(), QTime(ofDay.hour(), ofDay.minute(), ofDay.second()), Qt::UTC);
+    if (g_lastStamp.isValid() && g_lastStamp > t)
+        t = g_lastStamp;
+    if (g_stampCounter >= 999 && t == g_lastStamp) {
         // The second is used up: move on to the next one.
         g_stampCounter = -1;
         t = t.addSecs(1);
-        g_lastStampTime = g_lastStampTime.addSecs(1);
+        g_lastStamp = t;
     }
-    if (t == g_lastStampTime) {
+    if (t == g_lastStamp) {
         const int counter = ++g_stampCounter;
-        const QDateTime stamp(time.date(), t.addMSecs(counter));
-        return stamp.toString(
+        return t.addMSecs(counter).toString(
             counter != 0 ? QStringLiteral("yyyyMMddhhmmss_zzz") : QStringLiteral("yyyyMMddhhmmss"));
     }
     g_stampCounter = 0;
-    g_lastStampTime = t;
-    return QDateTime(time.date(), t).toString(QStringLiteral("yyyyMMddhhmmss"));
+    g_lastStamp = t;
+    return t.toString(QStringLiteral("yyyyMMddhhmmss"));
 }
 
 QString FileSearch::makeSettingsDateFolder(const QDateTime& time, int kind)

@@ -73,6 +73,12 @@ void tst_FileSearchNames::stampsCountWithinASecond_data()
     QTest::addColumn<QList<QDateTime>>("times");
     QTest::addColumn<QStringList>("stamps");
     const QDate day(2031, 3, 14);
+    // The stamper remembers its last stamp across rows: each row's times are later than the
+    // row before's.
+    QTest::newRow("after midnight the new day starts from its own time")
+        << QList<QDateTime> { QDateTime(day.addDays(-2), QTime(23, 59, 59)),
+               QDateTime(day.addDays(-1), QTime(0, 0, 5)), QDateTime(day.addDays(-1), QTime(0, 0, 5)) }
+        << QStringList { "20310312235959", "20310313000005", "20310313000005_001" };
     QTest::newRow("first in a second has no counter, then 001, 002")
         << QList<QDateTime> { QDateTime(day, QTime(1, 0, 0, 400)), QDateTime(day, QTime(1, 0, 0, 900)),
                QDateTime(day, QTime(1, 0, 0)) }
@@ -80,10 +86,10 @@ void tst_FileSearchNames::stampsCountWithinASecond_data()
     QTest::newRow("a new second starts without counter") << QList<QDateTime> {
         QDateTime(day, QTime(1, 0, 5)), QDateTime(day, QTime(1, 0, 6)), QDateTime(day, QTime(1, 0, 6))
     } << QStringList { "20310314010005", "20310314010006", "20310314010006_001" };
-    QTest::newRow("an earlier time takes the last time with a counter, on its own date")
-        << QList<QDateTime> { QDateTime(day, QTime(2, 0, 0)), QDateTime(day.addDays(1), QTime(0, 30, 0)),
-               QDateTime(day.addDays(-3), QTime(1, 59, 59)) }
-        << QStringList { "20310314020000", "20310315020000_001", "20310311020000_002" };
+    QTest::newRow("an earlier time takes the last stamp with a counter")
+        << QList<QDateTime> { QDateTime(day, QTime(2, 0, 0)), QDateTime(day, QTime(1, 30, 0)),
+               QDateTime(day.addDays(-3), QTime(2, 59, 59)) }
+        << QStringList { "20310314020000", "20310314020000_001", "20310314020000_002" };
 }
 
 void tst_FileSearchNames::stampsCountWithinASecond()
