@@ -42,6 +42,7 @@ Widget_StatusWidget::Widget_StatusWidget(QWidget* parent)
     alarmView->setItemDelegate(new KvItemDelegate(alarmView));
     alarmView->setItemDelegateForColumn(kPictureColumn, new KvButtonItemDelegate(alarmView));
     alarmView->setShowGrid(false);
+    alarmView->setWordWrap(false);
     alarmView->setSortingEnabled(true);
     alarmView->verticalHeader()->hide();
     alarmView->horizontalHeader()->setStretchLastSection(true);
@@ -75,6 +76,11 @@ void Widget_StatusWidget::setColumnWidth()
 {
     for (int column = 0; column <= 5; ++column)
         alarmView->setColumnWidth(column, 130);
+    // 130 px holds a full date and time only in narrow fonts; the time column grows to its text
+    // rather than breaking it over two lines of a one-line row.
+    const int timeWidth = alarmView->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 16;
+    if (timeWidth > 130)
+        alarmView->setColumnWidth(0, timeWidth);
 }
 
 void Widget_StatusWidget::stateChanged(int state)

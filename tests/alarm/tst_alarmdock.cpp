@@ -163,7 +163,13 @@ private Q_SLOTS:
         lists.stateChanged(0);
         QCOMPARE(alarms()->typeFilter, types);
         QCOMPARE(alarms()->itemModel->rowCount(), 3 * int(types.size()));
-        QCOMPARE(lists.alarmView->columnWidth(0), 130);
+        // The time column holds a whole date and time on one line; the others are 130 wide.
+        QVERIFY(lists.alarmView->columnWidth(0) >= 130);
+        QVERIFY(lists.alarmView->columnWidth(0)
+            > lists.alarmView->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-15 08:42:27")));
+        QVERIFY(!lists.alarmView->wordWrap());
+        for (int column = 1; column <= 5; ++column)
+            QCOMPARE(lists.alarmView->columnWidth(column), 130);
     }
 
     void missingPictureGivesThreeNotesAndNoWindow()
