@@ -64,7 +64,7 @@ constexpr int kTextNoMobileStream = 1779;
 constexpr int kTextNoSubStream = 1780;
 constexpr int kTextTimeSet = 645;
 constexpr int kTextTimeNotSet = 1768;
-constexpr int kTextTalkNotStarted = 1781;
+constexpr int kTextTalkNotStarted = 9761;
 constexpr int kTextInfo = 1032;
 
 // The tile counts of layouts 0 to 16; the 128-tile layout is the one past them.

@@ -362,7 +362,7 @@ void tst_Widget_MainView::talkThatFailsToStartStoresNoHandle()
     failNextCall(QStringLiteral("QKVAdapterStartDualtalk"));
     m_page->devDualTalk(true);
     QVERIFY(!a->device()->talkHandle);
-    QVERIFY(LiveGrid::takeNotes().contains(text(1781)));
+    QVERIFY(LiveGrid::takeNotes().contains(text(9761)));
     // The next try starts it.
     m_page->devDualTalk(true);
     QVERIFY(a->device()->talkHandle);
