@@ -20,6 +20,7 @@
 #include "widgets/kvcombobox.h"
 
 #include <QDrag>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void slotsCheckTheMapRight();
     void hotRegionDoubleClickJumpsInViewModeAndEditsInEditMode();
     void alarmsLightTheirChannelsObjects();
+    void mapWindowWithTreeDropsEditsAndAlarms();
     void deletingChannelFromTreeRemovesItsObjects();
 
 private:
@@ -653,6 +655,57 @@ void tst_EmapCanvasObjects::alarmsLightTheirChannelsObjects()
     m_canvas->clearAllAlarm();
     for (Widget_emap_Object* object : objects())
         QVERIFY(!object->blinkTimer()->isActive());
+}
+
+void tst_EmapCanvasObjects::mapWindowWithTreeDropsEditsAndAlarms()
+{
+    // The tree and the map side by side, as the map page shows them.
+    QWidget window;
+    window.resize(1100, 600);
+    auto* layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_tree->setParent(&window);
+    m_tree->setFixedWidth(260);
+    m_tree->setHeaderHidden(true);
+    m_canvas->setParent(&window);
+    m_canvas->setFixedSize(800, 600);
+    layout->addWidget(m_tree.get());
+    layout->addWidget(m_canvas.get());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    m_tree->expandAll();
+
+    OpenMap yard = makeMap(QStringLiteral("yard"));
+    OpenMap hall = makeMap(QStringLiteral("hall"));
+    m_canvas->openEmap(hall.label.get(), 800, 600);
+    QVERIFY(dropChannel(channel(0), QPoint(300, 200)));
+    QVERIFY(dropChannel(channel(1), QPoint(480, 380)));
+    m_canvas->setDialogRunner([](Dialog_Base& shell) {
+        if (auto* body = shell.findChild<Widget_emap_addHotRegion*>()) {
+            body->mapsTable()->item(0, 0)->setCheckState(Qt::Checked);
+            return 1;
+        }
+        if (auto* body = shell.findChild<Widget_emap_modify_object*>()) {
+            body->colorCombo()->setCurrentIndex(body->colorCombo()->findText(QStringLiteral("Red")));
+            return 0;
+        }
+        return 0;
+    });
+    m_canvas->addHotRegion();
+    QCOMPARE(objects().size(), 3);
+    m_canvas->modifyEmapObject();
+    QCOMPARE(objects().at(1)->emapObject()->ColorName, QStringLiteral("red"));
+    QVERIFY(channel(0)->onMap && channel(1)->onMap);
+    KVDeviceAlarmRecord record {};
+    record.channel = 1;
+    record.state = 1;
+    Model_Alarm loss(placement(), &record, KVAlarmTypeVideoLoss);
+    emit Model_ServiceLocator::alarmsModel()->sendAlarmInfoForEmap(&loss, channel(1));
+    QVERIFY(objects().at(1)->alarmLabel(KVAlarmTypeVideoLoss)->isVisible());
+    m_tree->viewport()->update();
+    shot(&window, QStringLiteral("h5-mapwindow.png"));
+    m_tree->setParent(nullptr);
+    m_canvas->setParent(nullptr);
 }
 
 void tst_EmapCanvasObjects::deletingChannelFromTreeRemovesItsObjects()
