@@ -116,10 +116,13 @@ int main(int argc, char** argv)
     KVEMapsModel model;
     timer.restart();
     KVEmapPreview list(nullptr, &model);
+    const qint64 builtMs = timer.elapsed();
     list.resize(1280, 800);
     list.show();
     QApplication::processEvents();
     const qint64 listMs = timer.elapsed();
+    std::printf("list built in %lld ms, shown after %lld ms\n", static_cast<long long>(builtMs),
+        static_cast<long long>(listMs - builtMs));
 
     std::printf("open 8000 x 6000 map: %lld ms\n", static_cast<long long>(openMs));
     std::printf("pan:  %.1f frames/s (goal >= 60)\n", panFps);

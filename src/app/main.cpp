@@ -19,6 +19,7 @@
 #include "devices/kvdevicesmodel.h"
 #include "devices/kvgroupsmodel.h"
 #include "emap/kvemapsmodel.h"
+#include "emap/kvpreviewvideoforemap.h"
 #include "localrecord/kvlocalrecordfileinfo.h"
 #include "localrecord/kvrecordschemodelmanager.h"
 #include "log/kvlog.h"
@@ -80,6 +81,8 @@ void registerServices()
     Model_Alarms::registerService();
     KVEMapsModel::registerService();
     KVLocalRecordFileInfosMng::registerService();
+    // Alarm popups show the map's live window.
+    KVPreviewVideoForEmap::installAsAlarmPopupBody();
 }
 
 void applyStyleSheet(QApplication& app)

@@ -4,22 +4,36 @@
 #include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
+#include "devices/kvdevice.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupsmodel.h"
 #include "emap/kvemap.h"
-#include "emap/kvemaptable.h"
+#include "emap/kvemapcolors.h"
 #include "emap/kvemappicturefolder.h"
+#include "emap/kvemapsmodel.h"
+#include "emap/kvemaptable.h"
+#include "emap/kvemaptreeview.h"
 #include "emap/kvpiclable.h"
+#include "emap/kvpreviewvideoforemap.h"
+#include "emap/widget_emap_addhotregion.h"
+#include "emap/widget_emap_modify_object.h"
 #include "emap/widget_emap_movepanel.h"
 #include "emap/widget_emap_object.h"
 #include "emap/widget_emap_thumbnails_preview.h"
+#include "users/kvcuruserright.h"
 #include "widgets/dialog_base.h"
+#include "widgets/kvdragitemlookup.h"
 #include "widgets/model_msghelper.h"
+#include "widgets/widget_confirmbox.h"
 
+#include <QDataStream>
 #include <QLoggingCategory>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSlider>
+#include <QTableWidget>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -34,6 +48,10 @@ constexpr double kH = widget_emap_thumbnails_preview::H;
 constexpr int kSaveFailedText = 9352;
 // Pan step of the arrows, in overview units.
 constexpr double kStep = 3;
+constexpr int kSelectObjectText = 451;
+constexpr int kNoRightText = 1474;
+// Removing an object failed; it stays on the map.
+constexpr int kDeleteFailedText = 9353;
 
 bool nearlyEqual(double a, double b)
 {
@@ -266,15 +284,9 @@ void KVEditEmapWidget::loadObjects()
     }
     QList<qint64> channelIds;
     for (KVEmapObject* record : std::as_const(records)) {
-        auto* object = new Widget_emap_Object(record, this);
-        // The record lives as long as the widget that shows it.
-        record->setParent(object);
-        object->setEditModeQuery([this] { return m_editMode; });
+        Widget_emap_Object* object = addObjectWidget(record);
         object->show();
         m_preview->m_objects.append(object);
-        connect(object, &Widget_emap_Object::eMapObjectPress, this, &KVEditEmapWidget::ProcessEmapObjectPress);
-        connect(object, &Widget_emap_Object::eMapObjectDBPress, this,
-            &KVEditEmapWidget::ProcessEmapObjectDBPress);
         channelIds.append(record->ChannelID);
     }
     m_channels.clear();
@@ -397,10 +409,10 @@ void KVEditEmapWidget::applyEmapChange(KVEmap* changed)
     update();
 }
 
-bool KVEditEmapWidget::hasChannel(int channelId) const
+bool KVEditEmapWidget::hasChannel(qint64 channelId) const
 {
     for (const Widget_emap_Object* object : std::as_const(m_preview->m_objects)) {
-        if (object->emapObject() && object->emapObject()->ChannelID == qint64(channelId))
+        if (object->emapObject() && object->emapObject()->ChannelID == channelId)
             return true;
     }
     return false;
@@ -441,59 +453,484 @@ void KVEditEmapWidget::closeLiveWindow()
     m_liveDialog = nullptr;
 }
 
-// --- the objects on the map (their behaviour comes with the object editing) -----------------
+// --- the objects on the map ------------------------------------------------------------------
+
+QByteArray KVEditEmapWidget::channelPayload(qint64 channelId)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << channelId;
+    return bytes;
+}
+
+bool KVEditEmapWidget::readChannelPayload(const QByteArray& bytes, qint64* channelId)
+{
+    if (bytes.size() != int(sizeof(qint64)))
+        return false;
+    QDataStream stream(bytes);
+    qint64 id = 0;
+    stream >> id;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    *channelId = id;
+    return true;
+}
+
+void KVEditEmapWidget::notify(int textNumber) const
+{
+    if (Model_MsgHelper* helper = Model_MsgHelper::instance())
+        helper->showMessage(KVLanguage::text(textNumber));
+}
+
+bool KVEditEmapWidget::hasEmapRight() const
+{
+    const KVCurUserRight* right = Model_ServiceLocator::curUserRight();
+    return right && right->canEmapOP();
+}
+
+bool KVEditEmapWidget::isListed(QObject* object) const
+{
+    for (Widget_emap_Object* listed : std::as_const(m_preview->m_objects)) {
+        if (listed == object)
+            return true;
+    }
+    return false;
+}
+
+Widget_emap_Object* KVEditEmapWidget::addObjectWidget(KVEmapObject* record)
+{
+    auto* object = new Widget_emap_Object(record, this);
+    // The record lives as long as the widget that shows it.
+    record->setParent(object);
+    object->setEditModeQuery([this] { return m_editMode; });
+    connect(object, &Widget_emap_Object::eMapObjectPress, this, &KVEditEmapWidget::ProcessEmapObjectPress);
+    connect(
+        object, &Widget_emap_Object::eMapObjectDBPress, this, &KVEditEmapWidget::ProcessEmapObjectDBPress);
+    return object;
+}
+
+void KVEditEmapWidget::placeNewObject(Widget_emap_Object* object, const QPoint& point)
+{
+    object->move(point.x() - 20, point.y() - 20);
+    object->show();
+    object->raise();
+    m_preview->raise();
+    const QRectF v = m_preview->view();
+    const QPointF overview = toOverview(point);
+    m_preview->saveObjectOffset(overview.x() - v.x(), overview.y() - v.y(), object);
+}
+
+void KVEditEmapWidget::selectObject(Widget_emap_Object* object)
+{
+    if (m_preview->m_selectedObject && m_preview->m_selectedObject != object)
+        m_preview->m_selectedObject->unselect();
+    m_preview->m_selectedObject = object;
+    if (object)
+        object->select();
+}
+
+void KVEditEmapWidget::releaseChannelIfGone(qint64 channelId)
+{
+    // Another object of the channel on this map still opens its live video.
+    for (const Widget_emap_Object* object : std::as_const(m_preview->m_objects)) {
+        const KVEmapObject* record = object->emapObject();
+        if (record && record->Type == KVEmapObject::Channel && record->ChannelID == channelId)
+            return;
+    }
+    m_channels.remove(channelId);
+}
 
 void KVEditEmapWidget::deleteEmapObject()
 {
+    if (!hasEmapRight()) {
+        notify(kNoRightText);
+        return;
+    }
+    Widget_emap_Object* selected = m_preview->m_selectedObject;
+    if (!selected) {
+        notify(kSelectObjectText);
+        return;
+    }
+    KVEmapObject* record = selected->emapObject();
+    if (!record || !isListed(selected))
+        return;
+    const bool isChannel = record->Type == KVEmapObject::Channel;
+    {
+        auto* box = new Widget_ConfirmBox(KVLanguage::text(isChannel ? 452 : 453));
+        Dialog_Base shell(box, KVLanguage::text(1625), nullptr);
+        if (runDialog(shell) != 0)
+            return;
+    }
+    // The dialog ran its own loop: the object may have gone meanwhile.
+    if (m_preview->m_selectedObject != selected || !isListed(selected))
+        return;
+    bool deleted = false;
+    {
+        KVEmapObjectTable table;
+        deleted = table.deleteObject(record);
+    }
+    if (!deleted) {
+        // The object stays on the map as it was, so the user can try again.
+        qCWarning(lcEmapCanvas) << "deleting a map object failed" << record->ID;
+        notify(kDeleteFailedText);
+        return;
+    }
+    m_preview->m_objects.removeOne(selected);
+    const qint64 channelId = record->ChannelID;
+    if (isChannel) {
+        KVGroupChannel* channel = m_channels.value(channelId);
+        if (channel) {
+            KVEMapsModel* maps = Model_ServiceLocator::eMapsModel();
+            if (maps && maps->removeChannelMap(channelId, record->EmapID)) {
+                channel->onMap = false;
+                if (KVGroupsModel* groups = Model_ServiceLocator::groupsModel())
+                    groups->updateChannel(channel);
+            }
+        }
+        releaseChannelIfGone(channelId);
+    }
+    m_preview->m_selectedObject = nullptr;
+    selected->hide();
+    selected->setParent(nullptr);
+    delete selected;
+    emit showEditEmapObjectButton(false, -1);
 }
 
-void KVEditEmapWidget::deleteEmapObject(QList<int>)
+QList<qint64> KVEditEmapWidget::fullChannelIds(int channelId) const
 {
+    // The tree's signals carry the low 32 bits of each id.
+    QList<qint64> ids;
+    for (auto it = m_channels.cbegin(); it != m_channels.cend(); ++it) {
+        if (qint32(it.key()) == channelId && !ids.contains(it.key()))
+            ids.append(it.key());
+    }
+    for (const Widget_emap_Object* object : std::as_const(m_preview->m_objects)) {
+        const KVEmapObject* record = object->emapObject();
+        if (record && record->Type == KVEmapObject::Channel && qint32(record->ChannelID) == channelId
+            && !ids.contains(record->ChannelID))
+            ids.append(record->ChannelID);
+    }
+    if (ids.isEmpty())
+        ids.append(channelId);
+    return ids;
+}
+
+void KVEditEmapWidget::deleteEmapObject(QList<int> channelIds)
+{
+    if (m_preview->m_objects.isEmpty())
+        return;
+    KVEMapsModel* maps = Model_ServiceLocator::eMapsModel();
+    for (int id : std::as_const(channelIds)) {
+        for (qint64 channelId : fullChannelIds(id)) {
+            if (maps)
+                maps->removeChannelMap(channelId, -1);
+            unmarkChannel(channelId);
+            // Every object of the deleted channel leaves the map; the rows of other maps go
+            // with the channel's own row.
+            for (qsizetype i = m_preview->m_objects.size() - 1; i >= 0; --i) {
+                Widget_emap_Object* object = m_preview->m_objects.at(i);
+                KVEmapObject* record = object->emapObject();
+                if (!record || record->Type != KVEmapObject::Channel || record->ChannelID != channelId)
+                    continue;
+                if (m_preview->m_selectedObject == object) {
+                    object->unselect();
+                    m_preview->m_selectedObject = nullptr;
+                }
+                bool deleted = false;
+                {
+                    KVEmapObjectTable table;
+                    deleted = table.deleteObject(record);
+                }
+                if (!deleted) {
+                    qCWarning(lcEmapCanvas)
+                        << "deleting the object of a deleted channel failed" << record->ID;
+                    continue;
+                }
+                m_preview->m_objects.removeAt(i);
+                object->hide();
+                object->setParent(nullptr);
+                delete object;
+            }
+        }
+    }
 }
 
 void KVEditEmapWidget::modifyEmapObject()
 {
+    if (!hasEmapRight()) {
+        notify(kNoRightText);
+        return;
+    }
+    m_editMode = true;
+    Widget_emap_Object* selected = m_preview->m_selectedObject;
+    if (!selected) {
+        notify(kSelectObjectText);
+        return;
+    }
+    KVEmapObject* record = selected->emapObject();
+    if (!record) {
+        notify(454);
+        return;
+    }
+    QPointer<Widget_emap_Object> guard(selected);
+    KVEmapObject changed(*record);
+    int result = -1;
+    {
+        auto* body = new Widget_emap_modify_object(record);
+        connect(body, &Widget_emap_modify_object::textColorChange, this,
+            &KVEditEmapWidget::updateEmapObjectColor);
+        connect(body, &Widget_emap_modify_object::objectNameChange, this,
+            &KVEditEmapWidget::updateEmapObjectName);
+        Dialog_Base shell(body, KVLanguage::text(record->Type == KVEmapObject::Channel ? 455 : 456), nullptr);
+        result = runDialog(shell);
+        changed.Name = body->editedName();
+        changed.ColorName = body->selectedColorName();
+    }
+    if (!guard)
+        return;
+    if (result == -1 || changed.Name.trimmed().isEmpty()) {
+        selected->setTextColor(KVEmapColors::colorOf(record->ColorName));
+        selected->setDisplayName(record->Name);
+        return;
+    }
+    bool written = false;
+    {
+        KVEmapObjectTable table;
+        written = table.updateObject(&changed);
+    }
+    if (!written) {
+        qCWarning(lcEmapCanvas) << "updating a map object failed" << record->ID;
+        return;
+    }
+    record->Name = changed.Name;
+    record->ColorName = changed.ColorName;
+    selected->setTextColor(KVEmapColors::colorOf(record->ColorName));
+    selected->setDisplayName(record->Name);
+    selected->refreshToolTip();
 }
 
-void KVEditEmapWidget::deleteEmapUpdateTree(QList<int>)
+void KVEditEmapWidget::deleteEmapUpdateTree(QList<int> channelIds)
 {
+    KVEMapsModel* maps = Model_ServiceLocator::eMapsModel();
+    for (int id : std::as_const(channelIds)) {
+        for (qint64 channelId : fullChannelIds(id)) {
+            if (maps)
+                maps->removeChannelMap(channelId, -1);
+            unmarkChannel(channelId);
+        }
+    }
 }
 
-void KVEditEmapWidget::processArrivedAlarm(Model_Alarm*, KVGroupChannel*)
+void KVEditEmapWidget::processArrivedAlarm(Model_Alarm* alarm, KVGroupChannel* channel)
 {
+    if (!m_label || !channel || !alarm)
+        return;
+    for (Widget_emap_Object* object : std::as_const(m_preview->m_objects)) {
+        const KVEmapObject* record = object->emapObject();
+        if (record && record->Type == KVEmapObject::Channel && record->ChannelID == channel->ID)
+            object->showAlarm(alarm);
+    }
 }
 
 void KVEditEmapWidget::ProcessClearAllAlarmReq()
 {
+    if (!m_label)
+        return;
+    for (Widget_emap_Object* object : std::as_const(m_preview->m_objects))
+        object->hideAlarmIcons();
 }
 
-void KVEditEmapWidget::updateEmapObjectColor(QString)
+void KVEditEmapWidget::updateEmapObjectColor(QString colorName)
 {
+    if (m_preview->m_selectedObject)
+        m_preview->m_selectedObject->setTextColor(KVEmapColors::colorOf(colorName));
 }
 
-void KVEditEmapWidget::updateEmapObjectName(QString)
+void KVEditEmapWidget::updateEmapObjectName(QString name)
 {
+    if (m_preview->m_selectedObject)
+        m_preview->m_selectedObject->setDisplayName(name);
 }
 
 void KVEditEmapWidget::addHotRegion()
 {
+    if (!m_label || !m_label->emap())
+        return;
+    if (!hasEmapRight()) {
+        notify(kNoRightText);
+        return;
+    }
+    const qint64 mapId = m_label->emap()->ID;
+    QList<KVEmap*> candidates;
+    {
+        KVEmapTable table;
+        candidates = table.getUnlinkedEmaps(mapId);
+    }
+    // The list's records are ours.
+    const auto freeCandidates = qScopeGuard([&candidates] { qDeleteAll(candidates); });
+    if (candidates.isEmpty()) {
+        notify(457);
+        return;
+    }
+    struct Row
+    {
+        qint64 linkMapId;
+        QString name;
+        QString colorName;
+    };
+    QList<Row> rows;
+    {
+        auto* body = new Widget_emap_addHotRegion(m_label, candidates);
+        Dialog_Base shell(body, KVLanguage::text(458), nullptr);
+        if (runDialog(shell) != 1)
+            return;
+        const QTableWidget* table = body->mapsTable();
+        for (int row = 0; row < table->rowCount() && row < candidates.size(); ++row) {
+            const QTableWidgetItem* choose = table->item(row, 0);
+            if (!choose || choose->checkState() != Qt::Checked)
+                continue;
+            const QTableWidgetItem* name = table->item(row, 1);
+            rows.append({ candidates[row]->ID, name ? name->text() : candidates[row]->Name,
+                body->colorNameOfRow(row) });
+        }
+    }
+    if (!m_label || rows.isEmpty())
+        return;
+    const QPoint centre(int(m_drawn.x() + m_drawn.width() * 0.5), int(m_drawn.y() + m_drawn.height() * 0.5));
+    KVDbTransaction transaction;
+    for (const Row& row : std::as_const(rows)) {
+        auto* record = new KVEmapObject;
+        record->EmapID = mapId;
+        record->LinkMapID = row.linkMapId;
+        record->Type = KVEmapObject::HotRegion;
+        record->Name = row.name;
+        record->ColorName = row.colorName;
+        record->ChannelID = 0;
+        Widget_emap_Object* object = addObjectWidget(record);
+        object->hide();
+        bool added = false;
+        {
+            KVEmapObjectTable table;
+            added = table.addObject(record);
+        }
+        if (!added) {
+            notify(459);
+            delete object;
+            continue;
+        }
+        m_preview->m_objects.append(object);
+        placeNewObject(object, centre);
+        emit showEditEmapObjectButton(true, KVEmapObject::HotRegion);
+    }
 }
 
 void KVEditEmapWidget::clearAllAlarm()
 {
+    for (Widget_emap_Object* object : std::as_const(m_preview->m_objects))
+        object->clearAlarm();
 }
 
 void KVEditEmapWidget::ProcessEmapObjectPress()
 {
+    auto* object = qobject_cast<Widget_emap_Object*>(sender());
+    if (!object || !isListed(object))
+        return;
+    if (m_preview->m_selectedObject && m_preview->m_selectedObject != object)
+        m_preview->m_selectedObject->unselect();
+    m_preview->m_selectedObject = object;
+    object->hideAlarmIcons();
+    object->raise();
+    m_preview->raise();
+    const KVEmapObject* record = object->emapObject();
+    emit showEditEmapObjectButton(m_editMode, record ? int(record->Type) : -1);
+    object->select();
+    if (record)
+        emit pressEmaoObjectReq(int(record->ChannelID));
 }
 
 void KVEditEmapWidget::ProcessEmapObjectDBPress()
 {
+    auto* object = qobject_cast<Widget_emap_Object*>(sender());
+    if (!object || !isListed(object))
+        return;
+    if (m_editMode) {
+        selectObject(object);
+        modifyEmapObject();
+        return;
+    }
+    const KVEmapObject* record = object->emapObject();
+    if (!record)
+        return;
+    if (record->Type == KVEmapObject::HotRegion) {
+        hide();
+        emit jumpTOTargetMap(int(record->LinkMapID), false);
+        return;
+    }
+    if (record->Type != KVEmapObject::Channel)
+        return;
+    KVGroupChannel* channel = m_channels.value(record->ChannelID);
+    if (!channel)
+        return;
+    const KVCurUserRight* right = Model_ServiceLocator::curUserRight();
+    if (!right || !right->canLiveView(channel)) {
+        notify(kNoRightText);
+        return;
+    }
+    if (!channel->device || channel->device->status() != 0) {
+        notify(460);
+        return;
+    }
+    if (m_liveDialog)
+        return;
+    openLiveWindow(channel);
+}
+
+void KVEditEmapWidget::openLiveWindow(KVGroupChannel* channel)
+{
+    auto* body = new KVPreviewVideoForEmap(channel);
+    auto* dialog = new Dialog_Base(body, KVLanguage::text(461), nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("emapLiveWindow"));
+    connect(dialog, &Dialog_Base::sendCloseReq, this, &KVEditEmapWidget::delDialog);
+    m_liveDialog = dialog;
+    dialog->show();
+    dialog->activateWindow();
+}
+
+Dialog_Base* KVEditEmapWidget::liveDialog() const
+{
+    return m_liveDialog;
 }
 
 void KVEditEmapWidget::delDialog()
 {
     m_liveDialog = nullptr;
+}
+
+int KVEditEmapWidget::runDialog(Dialog_Base& shell)
+{
+    if (m_dialogRunner)
+        return m_dialogRunner(shell);
+    shell.activateWindow();
+    return shell.exec();
+}
+
+KVGroupChannel* KVEditEmapWidget::droppedChannel(const QMimeData* data, const QObject* source) const
+{
+    if (!fromChannelTree(source) || !data)
+        return nullptr;
+    qint64 channelId = 0;
+    if (!readChannelPayload(data->data(channelMimeType()), &channelId))
+        return nullptr;
+    KVGroupsModel* groups = Model_ServiceLocator::groupsModel();
+    KvDragItemLookup* lookup = groups ? KvDragItemLookup::forModel(groups) : nullptr;
+    // A channel deleted while it was dragged is not found any more.
+    return lookup ? qobject_cast<KVGroupChannel*>(lookup->dragItem(OBJECT_CHANNEL, channelId)) : nullptr;
+}
+
+bool KVEditEmapWidget::fromChannelTree(const QObject* source) const
+{
+    return qobject_cast<const KVEmapTreeView*>(source) != nullptr;
 }
 
 // --- events ----------------------------------------------------------------------------------
@@ -527,7 +964,22 @@ void KVEditEmapWidget::mousePressEvent(QMouseEvent* event)
 
 void KVEditEmapWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    QWidget::mouseReleaseEvent(event);
+    const QPoint point = event->position().toPoint();
+    Widget_emap_Object* over = nullptr;
+    for (QWidget* child = childAt(point); child && child != this; child = child->parentWidget()) {
+        if (auto* object = qobject_cast<Widget_emap_Object*>(child)) {
+            over = object;
+            break;
+        }
+    }
+    if (!over || !isListed(over) || !over->emapObject()) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const QRectF v = m_preview->view();
+    KVEmapObject* record = over->emapObject();
+    m_preview->saveObjectOffset(record->CoordinateX - v.x(), record->CoordinateY - v.y(), over);
+    event->accept();
 }
 
 void KVEditEmapWidget::mouseDoubleClickEvent(QMouseEvent* event)
@@ -539,9 +991,19 @@ void KVEditEmapWidget::mouseDoubleClickEvent(QMouseEvent* event)
 void KVEditEmapWidget::mouseMoveEvent(QMouseEvent* event)
 {
     event->ignore();
-    // Moving a selected object belongs to the object editing.
-    if (m_preview->m_selectedObject)
+    if (Widget_emap_Object* selected = m_preview->m_selectedObject) {
+        // The object widget leaves its moves to the canvas; only edit mode moves objects.
+        if (!m_editMode || !selected->isSelected() || !selected->emapObject())
+            return;
+        const QPoint point = event->position().toPoint();
+        if (!m_drawn.contains(point))
+            return;
+        selected->move(point.x() - 20, point.y() - 20);
+        const QPointF overview = toOverview(point);
+        selected->emapObject()->CoordinateX = overview.x();
+        selected->emapObject()->CoordinateY = overview.y();
         return;
+    }
     const QPoint point = event->position().toPoint();
     if (inOverviewArea(point) || m_dragX == -1 || m_dragY == -1)
         return;
@@ -584,17 +1046,88 @@ void KVEditEmapWidget::resizeEvent(QResizeEvent* event)
     m_preview->move(width() - m_preview->width(), height() - m_preview->height());
 }
 
+bool KVEditEmapWidget::canEnterDrag(const QObject* source)
+{
+    if (fromChannelTree(source) && m_editMode)
+        return true;
+    notify(462);
+    return false;
+}
+
+bool KVEditEmapWidget::canDropAt(const QObject* source, const QPointF& point) const
+{
+    return fromChannelTree(source) && m_editMode && m_drawn.contains(point);
+}
+
+bool KVEditEmapWidget::dropChannel(const QMimeData* data, const QObject* source, const QPoint& point)
+{
+    if (!m_label || !m_label->emap() || !canDropAt(source, point))
+        return false;
+    KVGroupChannel* channel = droppedChannel(data, source);
+    if (!channel)
+        return false;
+
+    const qint64 mapId = m_label->emap()->ID;
+    auto* record = new KVEmapObject;
+    record->Type = KVEmapObject::Channel;
+    record->ChannelID = channel->ID;
+    record->EmapID = mapId;
+    record->Name = channel->Name;
+    record->LinkMapID = 0;
+    record->ColorName = QStringLiteral("black");
+    record->CoordinateX = point.x();
+    record->CoordinateY = point.y();
+    bool added = false;
+    {
+        KVEmapObjectTable table;
+        added = table.addObject(record);
+    }
+    if (!added) {
+        delete record;
+        notify(463);
+        return true;
+    }
+    // Marked only once the object is stored, so a failed drop leaves the tree as it was.
+    channel->onMap = true;
+    if (KVGroupsModel* groups = Model_ServiceLocator::groupsModel())
+        groups->updateChannel(channel);
+    if (KVEMapsModel* maps = Model_ServiceLocator::eMapsModel())
+        maps->addChannelMap(channel->ID, mapId);
+    Widget_emap_Object* object = addObjectWidget(record);
+    m_preview->m_objects.append(object);
+    selectObject(object);
+    placeNewObject(object, point);
+    m_channels.insert(channel->ID, channel);
+    emit showEditEmapObjectButton(true, KVEmapObject::Channel);
+    return true;
+}
+
 void KVEditEmapWidget::dragEnterEvent(QDragEnterEvent* event)
 {
-    event->ignore();
+    if (!canEnterDrag(event->source())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
 }
 
 void KVEditEmapWidget::dragMoveEvent(QDragMoveEvent* event)
 {
-    event->ignore();
+    if (!canDropAt(event->source(), event->position())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
 }
 
 void KVEditEmapWidget::dropEvent(QDropEvent* event)
 {
-    event->ignore();
+    if (!dropChannel(event->mimeData(), event->source(), event->position().toPoint())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
 }

@@ -9,8 +9,12 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <functional>
+
 class Dialog_Base;
 class KVEmap;
+class KVEmapObject;
+class QMimeData;
 class KVPicLable;
 class Widget_emap_movePanel;
 class Widget_emap_Object;
@@ -36,7 +40,7 @@ public:
     void resetEmap();
     void applyEmapChange(KVEmap* emap);
     KVPicLable* currentPicLable() const { return m_label; }
-    bool hasChannel(int channelId) const;
+    bool hasChannel(qint64 channelId) const;
     bool unmarkChannel(qint64 channelId);
     void selectChannelObject(int channelId);
     void closeLiveWindow();
@@ -51,6 +55,27 @@ public:
     Widget_emap_movePanel* movePanel() const { return m_movePanel; }
     widget_emap_thumbnails_preview* overviewPanel() const { return m_preview; }
     QMap<qint64, KVGroupChannel*> channelTable() const { return m_channels; }
+    Dialog_Base* liveDialog() const;
+
+    // The MIME type of a channel dragged from the map's channel tree. The payload is the
+    // channel's 64-bit id, looked up again in the group tree at the drop.
+    static QString channelMimeType() { return QStringLiteral("DragChannel_emap"); }
+    static QByteArray channelPayload(qint64 channelId);
+    // False unless the bytes are exactly one id.
+    static bool readChannelPayload(const QByteArray& bytes, qint64* channelId);
+
+    // The three steps of a drag from the map's channel tree (source: the widget that started
+    // it, null for other processes), apart from the events that carry them. Entering shows why
+    // a drag is refused; a drop inside the drawn picture in edit mode places the channel the
+    // payload names and returns true when it was taken.
+    bool canEnterDrag(const QObject* source);
+    bool canDropAt(const QObject* source, const QPointF& point) const;
+    bool dropChannel(const QMimeData* data, const QObject* source, const QPoint& point);
+
+    // Runs a modal dialog shell and returns its result. Tests replace it to answer as the user
+    // would; the default runs the shell.
+    using DialogRunner = std::function<int(Dialog_Base& shell)>;
+    void setDialogRunner(DialogRunner runner) { m_dialogRunner = std::move(runner); }
 
     // Canvas pixels to overview units, and an object's widget corner for overview units.
     QPointF toOverview(const QPointF& canvasPoint) const;
@@ -113,6 +138,21 @@ private:
     void loadObjects();
     void setSlider(int value);
     bool inOverviewArea(const QPoint& point) const;
+    // The channel a drop carries when it comes from the map's channel tree of this process,
+    // else null.
+    KVGroupChannel* droppedChannel(const QMimeData* data, const QObject* source) const;
+    bool fromChannelTree(const QObject* source) const;
+    Widget_emap_Object* addObjectWidget(KVEmapObject* record);
+    void placeNewObject(Widget_emap_Object* object, const QPoint& point);
+    void selectObject(Widget_emap_Object* object);
+    bool isListed(QObject* object) const;
+    bool hasEmapRight() const;
+    // Forgets the channel on the open map once no object of it is left there.
+    void releaseChannelIfGone(qint64 channelId);
+    void notify(int textNumber) const;
+    QList<qint64> fullChannelIds(int channelId) const;
+    void openLiveWindow(KVGroupChannel* channel);
+    int runDialog(Dialog_Base& shell);
 
     QMap<qint64, KVGroupChannel*> m_channels;
     bool m_editMode = false;
@@ -127,4 +167,5 @@ private:
     QRectF m_source;
     Widget_emap_movePanel* m_movePanel = nullptr;
     widget_emap_thumbnails_preview* m_preview = nullptr;
+    DialogRunner m_dialogRunner;
 };

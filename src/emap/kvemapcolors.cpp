@@ -19,6 +19,19 @@ QString displayText(const QString& colorName)
     return colorName;
 }
 
+QString nameOf(const QString& stored)
+{
+    const QString trimmed = stored.trimmed();
+    if (trimmed.isEmpty())
+        return QString();
+    for (const Entry& entry : entries()) {
+        if (trimmed.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0
+            || trimmed == KVLanguage::text(entry.textNumber))
+            return QLatin1String(entry.name);
+    }
+    return QString();
+}
+
 QColor colorOf(const QString& stored)
 {
     const QString trimmed = stored.trimmed();

@@ -16,6 +16,9 @@ struct Entry {
 QList<Entry> entries();
 // The language text shown for a stored colour name (the name itself when it is not listed).
 QString displayText(const QString& colorName);
+// The listed name of a stored colour: the name in any letter case, or the language text an
+// older client stored; empty for anything else.
+QString nameOf(const QString& stored);
 // The colour of a stored name. A language text stored by an older client is read back as its
 // colour; an empty or unknown name is black.
 QColor colorOf(const QString& stored);

@@ -38,6 +38,7 @@ KVEmapPreview::KVEmapPreview(QWidget* parent, KVEMapsModel* model)
     , m_model(model ? model : Model_ServiceLocator::eMapsModel())
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setStyleSheet(KVEmapShowWidget::listStyleSheet());
     m_layout = new KVFlowlayout(-1, -1, -1);
     m_history = new KVEmapForwordAndBackup(m_model, this);
     m_addDialogRunner = [this](KVEmap** result) { return runAddDialog(m_model, result); };

@@ -4,7 +4,9 @@
 #include "emap/kvpiclable.h"
 
 #include <QLabel>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <QVariant>
 
 KVEmapShowWidget::KVEmapShowWidget(KVEmap* emap, QWidget* parent)
     : QFrame(parent)
@@ -15,8 +17,8 @@ KVEmapShowWidget::KVEmapShowWidget(KVEmap* emap, QWidget* parent)
     m_picLable = new KVPicLable(emap, this);
     m_picLable->setFixedSize(PictureSize, PictureSize);
     m_nameLabel = new QLabel(this);
+    m_nameLabel->setObjectName(QStringLiteral("emapThumbnailName"));
     m_nameLabel->setFixedHeight(16);
-    m_nameLabel->setStyleSheet(QStringLiteral("border: none;"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(6);
@@ -33,24 +35,41 @@ KVEmapShowWidget::~KVEmapShowWidget()
     delete m_nameLabel;
 }
 
-QString KVEmapShowWidget::normalBorderStyle()
+QString KVEmapShowWidget::listStyleSheet()
 {
-    return QStringLiteral("QFrame#KVEmapShowWidget{border:3px solid rgb(160,160,181);}");
-}
-
-QString KVEmapShowWidget::highlightedBorderStyle()
-{
-    return QStringLiteral("QFrame#KVEmapShowWidget{border:3px solid rgb(255,85,0);}");
+    return QStringLiteral("QFrame#KVEmapShowWidget{border:3px solid rgb(160,160,181);}"
+                          "QFrame#KVEmapShowWidget[highlighted=\"true\"]{border:3px solid rgb(255,85,0);}"
+                          "QLabel#emapThumbnailName{border:none;}");
 }
 
 void KVEmapShowWidget::setNormalBorder()
 {
-    setStyleSheet(normalBorderStyle());
+    setHighlighted(false);
 }
 
 void KVEmapShowWidget::setHighlightedBorder()
 {
-    setStyleSheet(highlightedBorderStyle());
+    setHighlighted(true);
+}
+
+bool KVEmapShowWidget::isHighlighted() const
+{
+    return property("highlighted").toBool();
+}
+
+void KVEmapShowWidget::setHighlighted(bool on)
+{
+    const QVariant old = property("highlighted");
+    if (old.isValid() && old.toBool() == on)
+        return;
+    setProperty("highlighted", on);
+    // A thumbnail not yet polished takes the rule when it is shown; one on screen is polished
+    // again, as the list's sheet selects on the property.
+    if (testAttribute(Qt::WA_WState_Polished)) {
+        style()->unpolish(this);
+        style()->polish(this);
+        update();
+    }
 }
 
 void KVEmapShowWidget::refresh()

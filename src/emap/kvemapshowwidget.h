@@ -8,7 +8,8 @@ class QLabel;
 class QVBoxLayout;
 
 // One thumbnail of the map list: the picture above the map's name, in a frame whose border
-// marks selection and the maps of a channel.
+// marks selection and the maps of a channel (the dynamic property "highlighted", drawn by the
+// list's style sheet).
 class KVEmapShowWidget : public QFrame
 {
     Q_OBJECT
@@ -29,10 +30,15 @@ public:
     // Reloads the picture and the name after the map changed.
     void refresh();
 
-    static QString normalBorderStyle();
-    static QString highlightedBorderStyle();
+    bool isHighlighted() const;
+
+    // The borders of every thumbnail, set once on the list that holds them: one sheet for all
+    // is parsed once, where a sheet per thumbnail made a long list slow to build.
+    static QString listStyleSheet();
 
 private:
+    void setHighlighted(bool on);
+
     KVPicLable* m_picLable = nullptr;
     QLabel* m_nameLabel = nullptr;
     QVBoxLayout* m_layout = nullptr;

@@ -304,12 +304,18 @@ void TstKVEmapPreview::clickSelectsThumbnail()
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     QTest::mouseClick(list.thumbnails()[1]->nameLabel(), Qt::LeftButton);
     QCOMPARE(list.selectedThumbnail(), list.thumbnails()[1]);
-    QCOMPARE(list.thumbnails()[1]->styleSheet(), KVEmapShowWidget::highlightedBorderStyle());
-    QCOMPARE(list.thumbnails()[0]->styleSheet(), KVEmapShowWidget::normalBorderStyle());
+    // The border as drawn: orange for the selected thumbnail, grey for the others.
+    const auto borderOf
+        = [](KVEmapShowWidget* thumbnail) { return QColor(thumbnail->grab().toImage().pixel(1, 1)); };
+    QVERIFY(list.thumbnails()[1]->isHighlighted());
+    QCOMPARE(borderOf(list.thumbnails()[1]), QColor(255, 85, 0));
+    QVERIFY(!list.thumbnails()[0]->isHighlighted());
+    QCOMPARE(borderOf(list.thumbnails()[0]), QColor(160, 160, 181));
     // Empty space clears the selection.
     QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(480, 380));
     QVERIFY(!list.selectedThumbnail());
-    QCOMPARE(list.thumbnails()[1]->styleSheet(), KVEmapShowWidget::normalBorderStyle());
+    QVERIFY(!list.thumbnails()[1]->isHighlighted());
+    QCOMPARE(borderOf(list.thumbnails()[1]), QColor(160, 160, 181));
 }
 
 QTEST_MAIN(TstKVEmapPreview)
