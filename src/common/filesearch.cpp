@@ -12,7 +12,8 @@
 
 namespace {
 QMutex g_stampLock;
-QDateTime g_lastStamp; // wall clock of the last stamp; invalid: none yet
+QDate g_lastStampDate; // the latest date stamped; invalid: none yet
+QTime g_lastStampTime; // the latest time of day stamped on or since that date; null: none
 int g_stampCounter = 0;
 
 constexpr int TextTypeOther = 85;
@@ -93,29 +94,42 @@ bool FileSearch::fitsCharBuffer(const QString& text, int size)
 QString FileSearch::makeTimeStamp(const QDateTime& time)
 {
     // One step under one lock: two threads stamping in the same second must never get the same
-    // stamp, or one file would overwrite the other. Stamps are compared as wall-clock date and
-    // time (kept in a zone without daylight saving): comparing the time of day alone would name
-    // everything made after midnight with the day's last time, and comparing instants would
-    // repeat the names of the hour the clocks go back.
+    // stamp, or one file would overwrite the other. Stamps never go back in time of day, so a
+    // file named after an older recording gets the latest time with a counter instead of a name
+    // that may be taken; only a new latest date starts again from its own time (else everything
+    // made after midnight would carry the day before's last time).
     QMutexLocker locker(&g_stampLock);
     const QTime ofDay = time.time();
-    QDateTime t(time.date(), QTime(ofDay.hour(), ofDay.minute(), ofDay.second()), Qt::UTC);
-    if (g_lastStamp.isValid() && g_lastStamp > t)
-        t = g_lastStamp;
-    if (g_stampCounter >= 999 && t == g_lastStamp) {
+    QTime t(ofDay.hour(), ofDay.minute(), ofDay.second());
+    if (!g_lastStampDate.isValid() || time.date() > g_lastStampDate) {
+        g_lastStampDate = time.date();
+        g_lastStampTime = QTime();
+    }
+    if (g_lastStampTime.isValid() && g_lastStampTime > t)
+        t = g_lastStampTime;
+    if (g_stampCounter >= 999 && t == g_lastStampTime) {
         // The second is used up: move on to the next one.
         g_stampCounter = -1;
         t = t.addSecs(1);
-        g_lastStamp = t;
+        g_lastStampTime = g_lastStampTime.addSecs(1);
     }
-    if (t == g_lastStamp) {
+    if (t == g_lastStampTime) {
         const int counter = ++g_stampCounter;
-        return t.addMSecs(counter).toString(
+        const QDateTime stamp(time.date(), t.addMSecs(counter));
+        return stamp.toString(
             counter != 0 ? QStringLiteral("yyyyMMddhhmmss_zzz") : QStringLiteral("yyyyMMddhhmmss"));
     }
     g_stampCounter = 0;
-    g_lastStamp = t;
-    return t.toString(QStringLiteral("yyyyMMddhhmmss"));
+    g_lastStampTime = t;
+    return QDateTime(time.date(), t).toString(QStringLiteral("yyyyMMddhhmmss"));
+}
+
+void FileSearch::forgetTimeStamps()
+{
+    QMutexLocker locker(&g_stampLock);
+    g_lastStampDate = QDate();
+    g_lastStampTime = QTime();
+    g_stampCounter = 0;
 }
 
 QString FileSearch::makeSettingsDateFolder(const QDateTime& time, int kind)

@@ -38,6 +38,8 @@ public:
     // The stamp of a file name: "yyyyMMddhhmmss", with "_001" ... "_999" for further stamps in
     // the same second. Thread-safe; the state is process-wide.
     static QString makeTimeStamp(const QDateTime& time);
+    // Starts the stamps afresh, as at program start (tests).
+    static void forgetTimeStamps();
     // The date folder of the time under "file/picture" (kind 0) or "file/video" (kind 1),
     // created when missing; empty when the root is empty or the folder cannot be made.
     static QString makeSettingsDateFolder(const QDateTime& time, int kind);

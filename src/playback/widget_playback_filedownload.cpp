@@ -454,8 +454,12 @@ void Widget_Playback_FileDownload::checkAllstate()
 
 void Widget_Playback_FileDownload::selectionChanged()
 {
-    const QString path = m_channel ? FileSearch::recordFilePathNow(m_channel, DownloadCode) : QString();
-    m_dspacesizedisplay->setText(QString::asprintf("%lldM", freeDiskSpaceMB(path)));
+    // Only the folder matters here: a whole file name would use up a time stamp, and the names
+    // of the files downloaded next would move on to the clock's time.
+    const QString folder
+        = m_channel ? FileSearch::makeSettingsDateFolder(QDateTime::currentDateTime(), 1) : QString();
+    m_dspacesizedisplay->setText(
+        QString::asprintf("%lldM", freeDiskSpaceMB(folder.isEmpty() ? folder : folder + QStringLiteral("/x"))));
 }
 
 qint64 Widget_Playback_FileDownload::freeDiskSpaceMB(const QString& path) const

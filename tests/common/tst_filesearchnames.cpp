@@ -86,10 +86,14 @@ void tst_FileSearchNames::stampsCountWithinASecond_data()
     QTest::newRow("a new second starts without counter") << QList<QDateTime> {
         QDateTime(day, QTime(1, 0, 5)), QDateTime(day, QTime(1, 0, 6)), QDateTime(day, QTime(1, 0, 6))
     } << QStringList { "20310314010005", "20310314010006", "20310314010006_001" };
-    QTest::newRow("an earlier time takes the last stamp with a counter")
+    QTest::newRow("an earlier time takes the last time with a counter, on its own date")
         << QList<QDateTime> { QDateTime(day, QTime(2, 0, 0)), QDateTime(day, QTime(1, 30, 0)),
-               QDateTime(day.addDays(-3), QTime(2, 59, 59)) }
-        << QStringList { "20310314020000", "20310314020000_001", "20310314020000_002" };
+               QDateTime(day.addDays(-3), QTime(1, 59, 59)) }
+        << QStringList { "20310314020000", "20310314020000_001", "20310311020000_002" };
+    QTest::newRow("an older day between two stamps of the same second keeps them apart")
+        << QList<QDateTime> { QDateTime(day, QTime(2, 30, 0)), QDateTime(day.addDays(-3), QTime(1, 0, 0)),
+               QDateTime(day, QTime(2, 30, 0)) }
+        << QStringList { "20310314023000", "20310311023000_001", "20310314023000_002" };
 }
 
 void tst_FileSearchNames::stampsCountWithinASecond()

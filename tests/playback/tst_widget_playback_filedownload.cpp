@@ -1,6 +1,7 @@
 #include "kvtestsupport.h"
 #include "kvtilefixture.h"
 
+#include "common/filesearch.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
@@ -175,6 +176,9 @@ void tst_Widget_Playback_FileDownload::cleanupTestCase()
 
 void tst_Widget_Playback_FileDownload::init()
 {
+    // Names of downloaded files never go back in time of day within a run; start each case
+    // afresh so that a file stamped with the clock earlier cannot rename the recordings here.
+    FileSearch::forgetTimeStamps();
     QString error;
     QVERIFY2(KvTest::installFleet(kFleet, &error), qPrintable(error));
     KvTest::freshMediaFolders();
