@@ -45,6 +45,7 @@ Widget_Wizard_Info::Widget_Wizard_Info(QWidget* parent)
     m_pInfo->setMinimumSize(0, 0);
     // The import step's two sentences do not fit one line of the header.
     m_pInfo->setWordWrap(true);
+    m_pInfo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     texts->addWidget(m_pTitle);
     texts->addWidget(m_pInfo);
     row->addLayout(texts);

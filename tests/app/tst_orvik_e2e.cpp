@@ -689,6 +689,12 @@ void tst_Orvik_E2E::operatorSeesOnlyWhatWasGranted()
     registerSuperUser(program);
     QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
     QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Orvik")).size(), 1, 10000);
+    // The super user's first login opens the setup wizard; Escape closes it.
+    QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(englishText(1337)).size(), 1, 15000);
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+        windowsNamed(englishText(1337)).first() }));
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(englishText(1337)).isEmpty(), 10000);
     const QString mainWindow = windowsNamed(QStringLiteral("Orvik")).first();
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
     QVERIFY(key(QStringLiteral("ctrl+u")));
