@@ -15,6 +15,7 @@
 #include "common/kvlanguage.h"
 #include "common/kvquietlogging.h"
 #include "common/model_servicelocator.h"
+#include "devicemanagement/widget_wizard.h"
 #include "devices/devmsgdistributor.h"
 #include "devices/kvdevicesmodel.h"
 #include "devices/kvgroupsmodel.h"
@@ -236,9 +237,11 @@ int main(int argc, char** argv)
     mainWindow->show();
     stepDone("main window shown");
 
-    const KVUser* user = Model_ServiceLocator::curUser();
-    if (user && user->LoginTimes == 1 && user->Type == KVUserType_Super)
-        mainWindow->triggerWizard();
+    // --- setup wizard at the super user's first login ---
+    // Queued: the modal wizard runs from the event loop, once the splash screen is gone and the
+    // stored devices connect, rather than holding the rest of start-up inside its own loop.
+    if (Widget_Wizard::opensAtLogin(Model_ServiceLocator::curUser()))
+        QMetaObject::invokeMethod(mainWindow.get(), &Window_Main::triggerWizard, Qt::QueuedConnection);
 
     // Closed without waiting for the window to be exposed: that wait runs the event loop,
     // which would handle whatever the devices had queued before the window is even mapped.

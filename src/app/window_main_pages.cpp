@@ -10,6 +10,8 @@
 #include "common/kvusertable.h"
 #include "common/model_servicelocator.h"
 #include "devicemanagement/widget_devicemanagement.h"
+#include "devicemanagement/widget_wizard.h"
+#include "devicemanagement/widget_wizard_importgroup.h"
 #include "liveview/widget_mainview.h"
 #include "log/widget_log.h"
 #include "mainwindow/about.h"
@@ -246,6 +248,9 @@ void Window_Main::installPageHosts()
                 alarms->stopAllAlarmActions();
         });
     }
+    // --- import page ---
+    KvPageKinds::installHost<Widget_Wizard_ImportGroup>(QStringLiteral("import"),
+        &Widget_Wizard_ImportGroup::parentWindow, &Widget_Wizard_ImportGroup::setParentWindow);
     for (int viewType : placeholderKinds())
         KvPlaceholderPage::installKind(ViewStatus::pageNameOfViewType(viewType));
     // Record download dialog: opened from a playback tile, stopped by device notice 307
@@ -255,7 +260,7 @@ void Window_Main::installPageHosts()
 
 QList<int> Window_Main::placeholderKinds()
 {
-    return { ViewStatus::ViewTypeImport, ViewStatus::ViewTypeFile, ViewStatus::ViewTypeEmap,
+    return { ViewStatus::ViewTypeFile, ViewStatus::ViewTypeEmap,
         ViewStatus::ViewTypeLocalPlayback, ViewStatus::ViewTypeLocalRecordSchedule };
 }
 
@@ -322,6 +327,10 @@ QWidget* Window_Main::createPage(int viewType)
     // --- alarm linkage page ---
     case ViewStatus::ViewTypeAlarmConfig:
         page = new Widget_AlarmConfig(this);
+        break;
+    // --- import page ---
+    case ViewStatus::ViewTypeImport:
+        page = new Widget_Wizard_ImportGroup(this);
         break;
     default:
         if (!placeholderKinds().contains(viewType))
@@ -503,9 +512,11 @@ void Window_Main::systemResponse()
     Widget_Config::showDialog(KVLanguage::text(1344), this);
 }
 
+// The wizard keeps nothing of its own: what the user added through it stays, however it ends.
 void Window_Main::openwizardResponse()
 {
-    qCInfo(lcMainPages) << "setup wizard not part of this build";
+    Dialog_Base dialog(new Widget_Wizard(nullptr), KVLanguage::text(1337), nullptr);
+    dialog.exec();
 }
 
 void Window_Main::openmanualResponse()

@@ -195,6 +195,8 @@ private Q_SLOTS:
     void remoteConfigurationOpensFromTheLiveViewTree(); // remote configuration
     // --- alarm dock ---
     void alarmDockListsTheFleetsMotionAlarms();
+    // --- import and wizard ---
+    void firstRunWizardAddsAFoundRecorderToTheDefaultGroup();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -687,6 +689,12 @@ void tst_Orvik_E2E::operatorSeesOnlyWhatWasGranted()
     registerSuperUser(program);
     QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
     QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Orvik")).size(), 1, 10000);
+    // The super user's first login opens the setup wizard; Escape closes it.
+    QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(englishText(1337)).size(), 1, 15000);
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+        windowsNamed(englishText(1337)).first() }));
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(englishText(1337)).isEmpty(), 10000);
     const QString mainWindow = windowsNamed(QStringLiteral("Orvik")).first();
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
     QVERIFY(key(QStringLiteral("ctrl+u")));
@@ -1537,5 +1545,121 @@ void tst_Orvik_E2E::remoteConfigurationOpensFromTheLiveViewTree()
     QVERIFY(program.state() == QProcess::Running);
 }
 // --- end of remote configuration --------------------------------------------------------
+
+// --- import and wizard -------------------------------------------------------------------
+// The first run of a new user: once the super user is registered the setup wizard opens; Next,
+// Add Online Device finds the demo fleet, its first recorder is added and imported into the
+// default group, Next and Finish. The recorder's channels are in that group; the next start
+// (the super user's second login) opens no wizard, and the control panel opens the import tab.
+void tst_Orvik_E2E::firstRunWizardAddsAFoundRecorderToTheDefaultGroup()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    const QList<FleetRecorder> fleet = fleetRecorders();
+    QVERIFY(!fleet.isEmpty());
+    // The wizard's body is 900 x 660 under the dialog's 30 pixel title bar.
+    const QPoint next(754, 657);
+    const QPoint finish(840, 657);
+    const QPoint addOnline(287, 203);
+    const QPoint firstCard(70, 239);
+    const QPoint firstGroup(686, 231);
+    const QPoint import(522, 383);
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    registerSuperUser(program);
+    const QString wizardTitle = englishText(1337);
+    const QString wizard = waitForNamed(wizardTitle, 30000);
+    QVERIFY2(!wizard.isEmpty(), "the setup wizard did not open at the first login");
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("wizard-welcome.png"));
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), wizard }));
+    QVERIFY(clickIn(wizard, next.x(), next.y()));
+    QTest::qWait(500);
+
+    // Add Online Device: the first found recorder, then Add Selected (tried again while the
+    // search still fills the list), then its name and account.
+    QVERIFY(clickIn(wizard, addOnline.x(), addOnline.y()));
+    const QString searchTitle = englishText(1204);
+    const QString search = waitForNamed(searchTitle);
+    QVERIFY2(!search.isEmpty(), "the LAN search did not open from the wizard");
+    const QString addTitle = englishText(1193);
+    QElapsedTimer timer;
+    timer.start();
+    while (windowsNamed(addTitle).isEmpty() && timer.elapsed() < 30000) {
+        clickIn(search, 150, 71);
+        QTest::qWait(300);
+        clickIn(search, 591, 493);
+        for (int wait = 0; wait < 10 && windowsNamed(addTitle).isEmpty(); ++wait)
+            QTest::qWait(100);
+    }
+    const QString add = waitForNamed(addTitle, 1000);
+    QVERIFY2(!add.isEmpty(), "the add dialog did not follow the search");
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), add }));
+    QVERIFY(typeText(QStringLiteral("front shop")));
+    QVERIFY(key(QStringLiteral("Tab")));
+    QVERIFY(typeText(QStringLiteral("admin")));
+    QVERIFY(key(QStringLiteral("Tab")));
+    QVERIFY(typeText(QStringLiteral("shop1234")));
+    QVERIFY(key(QStringLiteral("Return")));
+    const FleetRecorder& shop = fleet.first();
+    QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("SELECT Name, Address, Port FROM TDevice")),
+        QStringList { QStringLiteral("front shop|%1|%2").arg(shop.address).arg(shop.port) }, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(searchTitle).isEmpty() && windowsNamed(addTitle).isEmpty(), 10000);
+
+    // Its card, the default group, Import.
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), wizard }));
+    QTest::qWait(500);
+    QVERIFY(clickIn(wizard, firstCard.x(), firstCard.y()));
+    QVERIFY(clickIn(wizard, firstGroup.x(), firstGroup.y()));
+    QVERIFY(clickIn(wizard, import.x(), import.y()));
+    const QString placements
+        = QStringLiteral("SELECT g.Name, t.Name, count(c.ID) FROM TGroupDevice d "
+                         "JOIN TGroup g ON g.ID = d.GroupID JOIN TDevice t ON t.ID = d.DeviceID "
+                         "LEFT JOIN TGroupChannel c ON c.GroupDeviceID = d.ID GROUP BY d.ID");
+    const QStringList placed { QStringLiteral("%1|front shop|%2").arg(englishText(1207)).arg(shop.channels) };
+    QTRY_COMPARE_WITH_TIMEOUT(rows(placements), placed, 10000);
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("wizard-imported.png"));
+
+    // Next to the closing screen, and Finish.
+    QVERIFY(clickIn(wizard, next.x(), next.y()));
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("wizard-completed.png"));
+    QVERIFY(clickIn(wizard, finish.x(), finish.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(wizardTitle).isEmpty(), 10000);
+    QCOMPARE(rows(placements), placed);
+    QVERIFY(program.state() == QProcess::Running);
+    stopProgram(program);
+
+    // The second login: the main window, and no wizard.
+    QProcess again;
+    startProgram(again);
+    const auto stopAgain = qScopeGuard([&] { stopProgram(again); });
+    QVERIFY2(!waitForWindow(again, QSize(120, 80)).isNull(), "no login dialog appeared");
+    QTest::qWait(500);
+    QVERIFY(typeText(QStringLiteral("boss")));
+    QVERIFY(key(QStringLiteral("Tab")));
+    QVERIFY(typeText(QStringLiteral("secret1")));
+    QVERIFY(key(QStringLiteral("Return")));
+    QVERIFY2(!waitForWindow(again, QSize(900, 650)).isNull(), "the main window did not follow the login");
+    const QString mainWindow = waitForNamed(QStringLiteral("Orvik"));
+    QVERIFY(!mainWindow.isEmpty());
+    // Bounded: the wizard would have been asked for as soon as the event loop ran.
+    QTest::qWait(2000);
+    QVERIFY2(windowsNamed(wizardTitle).isEmpty(), "the wizard opened at the second login");
+
+    // The control panel's Import Groups opens the import tab with the recorder's card.
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    const QRect page(0, 80, 1000, 600);
+    const QImage before = windowPart(mainWindow, page);
+    QVERIFY(clickIn(mainWindow, 332, 148));
+    QVERIFY2(waitForChange(mainWindow, page, before), "the import tab did not open");
+    QTest::qWait(800);
+    saveScreenshot(screenNow(), QStringLiteral("import-tab.png"));
+    QVERIFY(again.state() == QProcess::Running);
+}
+// --- end of import and wizard ------------------------------------------------------------
 
 #include "tst_orvik_e2e.moc"
