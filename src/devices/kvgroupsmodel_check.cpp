@@ -8,6 +8,7 @@
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
 #include "devices/kvgrouptreealarmservice.h"
+#include "devices/kvdevicerecordhooks.h"
 #include "devices/kvgrouptreerecordservice.h"
 #include "platform/adapter/qkvadapterrecords.h"
 #include "widgets/model_msghelper.h"
@@ -265,6 +266,9 @@ bool KVGroupsModel::setRecordCheck(KVModel_Base* item, int value)
         showNote(kTextNoRightToEdit);
         return false;
     }
+    // The recorder's pass reads the strategies' channel lists and the channels' switches.
+    KVDeviceRecordHooks* records = KVDeviceRecordHooks::instance();
+    QMutexLocker locker(records ? records->scheduleMutex() : nullptr);
     return setStrategyCheck(item, value, true);
 }
 
