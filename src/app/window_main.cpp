@@ -171,7 +171,8 @@ void Window_Main::createWorkers()
     // Its passes run on a thread of its own; the status table hears its reports (made before the
     // table, whose start-up check may already resume it). The close stops its files directly.
     KVLocalRecordOperator* recorder = KVLocalRecordOperator::instance();
-    connect(recorder, &KVLocalRecordOperator::localRecordStatusChanegeReq, KVLocalRecordRunningInfoModel::instance(),
+    connect(recorder, &KVLocalRecordOperator::localRecordStatusChanegeReq,
+        KVLocalRecordRunningInfoModel::instance(),
         &KVLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
     connect(this, &Window_Main::recordStop, recorder, &KVLocalRecordOperator::quitWork);
     if (!KvMainShutdown::hasStopRecordings()) {

@@ -138,7 +138,8 @@ bool KVLocalRecordFileMng::insideSaveFolder(const QString& absolutePath)
     QMutexLocker locker(&paths->mutex());
     for (const SavePathInfo* info : std::as_const(paths->m_savePathInfos)) {
         const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(info->path));
-        if (!folder.isEmpty() && QDir::isAbsolutePath(folder) && absolutePath.startsWith(folder + QLatin1Char('/')))
+        if (!folder.isEmpty() && QDir::isAbsolutePath(folder)
+            && absolutePath.startsWith(folder + QLatin1Char('/')))
             return true;
     }
     return false;

@@ -20,8 +20,8 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QThread>
 #include <QMutexLocker>
+#include <QThread>
 #include <QTimerEvent>
 
 #include <atomic>
@@ -85,7 +85,8 @@ KVLocalRecordOperator::KVLocalRecordOperator()
     qRegisterMetaType<LocalRecordResults*>("LocalRecordResults*");
     qRegisterMetaType<KVLocalRecordFileInfo*>("KVLocalRecordFileInfo*");
     KVTreeModel* paths = KVTreeModel::instance();
-    connect(paths, &KVTreeModel::curSavePathChangeReq, this, &KVLocalRecordOperator::switchLocalRecordFilepathRes);
+    connect(paths, &KVTreeModel::curSavePathChangeReq, this,
+        &KVLocalRecordOperator::switchLocalRecordFilepathRes);
     connect(this, &KVLocalRecordOperator::addRecordFileReq, paths, &KVTreeModel::addRecordFile);
     connect(m_fileMng, &KVLocalRecordFileMng::switchLocalRecordFilepath, this,
         &KVLocalRecordOperator::switchLocalRecordFilepathRes);
@@ -147,7 +148,8 @@ void KVLocalRecordOperator::report(KVGroupChannel* channel, int type, int code)
 {
     auto* results = new LocalRecordResults { type, code };
     // Off the GUI thread the report arrives queued, when the channel may have gone.
-    results->queued = QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread();
+    results->queued
+        = QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread();
     emit localRecordStatusChanegeReq(channel, results);
 }
 
@@ -279,7 +281,8 @@ void KVLocalRecordOperator::startHiddenPreview(KVAdapterHandle handle, KVGroupCh
 {
     PreviewRequest request {};
     request.channel = channel->NO;
-    request.subStream = channel->localRecordStrategy ? quint8(channel->localRecordStrategy->LocalRecordStreamType) : 0;
+    request.subStream
+        = channel->localRecordStrategy ? quint8(channel->localRecordStrategy->LocalRecordStreamType) : 0;
     request.option8 = 0;
     request.option12 = 1;
     request.receiver = this;

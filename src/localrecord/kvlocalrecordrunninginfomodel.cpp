@@ -216,7 +216,8 @@ Qt::ItemFlags KVLocalRecordRunningInfoModel::flags(const QModelIndex& index) con
     return Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsEnabled;
 }
 
-bool KVLocalRecordRunningInfoModel::localRecordStatusChanegeRes(KVGroupChannel* channel, LocalRecordResults* results)
+bool KVLocalRecordRunningInfoModel::localRecordStatusChanegeRes(
+    KVGroupChannel* channel, LocalRecordResults* results)
 {
     if (!results)
         return false;
@@ -375,7 +376,8 @@ QRect QTableDiskDelegate::checkBoxRect(const QStyleOptionViewItem& option)
     return QRect(cell.x() + cell.width() / 2 - w / 2, cell.y() + cell.height() / 2 - h / 2, w, h);
 }
 
-void QTableDiskDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void QTableDiskDelegate::paint(
+    QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (index.column() != 0) {
         QItemDelegate::paint(painter, option, index);

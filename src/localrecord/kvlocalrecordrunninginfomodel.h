@@ -40,7 +40,10 @@ public:
     // 0 no row checked (or no row), 1 every row, 2 some.
     int checkedRowsState() const;
     KVGroupChannel* channelAt(int row) const { return rows.value(row, nullptr); }
-    const LocalRecordResults* statusOf(KVGroupChannel* channel) const { return statusByChannel.value(channel, nullptr); }
+    const LocalRecordResults* statusOf(KVGroupChannel* channel) const
+    {
+        return statusByChannel.value(channel, nullptr);
+    }
 
     QList<KVGroupChannel*> rows;
     QMap<KVGroupChannel*, LocalRecordResults*> statusByChannel;
@@ -66,7 +69,8 @@ public:
     static QTableDiskDelegate* instance();
     explicit QTableDiskDelegate(QObject* parent = nullptr);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(
+        QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
         const QModelIndex& index) override;
 

@@ -41,7 +41,10 @@ private Q_SLOTS:
     void excludedCurrentPathIsNotMeasured();
 
 private:
-    QString saveFolder(int i) const { return QDir::cleanPath(m_roots[i]->path()) + QStringLiteral("/localRecordFile/"); }
+    QString saveFolder(int i) const
+    {
+        return QDir::cleanPath(m_roots[i]->path()) + QStringLiteral("/localRecordFile/");
+    }
     KVLocalRecordFileInfo* addFile(int root, const QDate& day, int number);
     void setFlags(int first, int second, int current);
     int flagOf(int i);

@@ -120,18 +120,21 @@ void tst_KVLocalRecordOperator::initTestCase()
     tzset();
     QVERIFY(KvTest::setUpClient());
     KVLanguage::create(QDir(KvTest::programFolder()).absoluteFilePath(QStringLiteral("Language/ENU.xml")));
-    Model_ServiceLocator::appSettings()->setCompany(QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
+    Model_ServiceLocator::appSettings()->setCompany(
+        QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
     QString error;
     QVERIFY2(KvTest::freshDatabase(&error), qPrintable(error));
     qputenv("QKV_ADAPTER_DATA", QDir(KvTest::homePath()).filePath(QStringLiteral("recorders")).toLocal8Bit());
     QCOMPARE(QKVAdapterInit(), 0);
     QVERIFY2(KVAdapterControl::loadFleetJson(kFleet, &error), qPrintable(error));
 
-    const qint64 device = insertRow(QStringLiteral("INSERT INTO TDevice(Name, Address, DeviceID, IDType, Port,"
-                                                   " User, Password, ChannelNum, IsVirtualDevice)"
-                                                   " VALUES('Yard', '10.6.0.9', '', 0, 9000, 'admin', ?, 2, 0)"),
-        { QStringLiteral("Yard-pass1") });
-    const qint64 group = insertRow(QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES('Outside', 0)"), {});
+    const qint64 device
+        = insertRow(QStringLiteral("INSERT INTO TDevice(Name, Address, DeviceID, IDType, Port,"
+                                   " User, Password, ChannelNum, IsVirtualDevice)"
+                                   " VALUES('Yard', '10.6.0.9', '', 0, 9000, 'admin', ?, 2, 0)"),
+            { QStringLiteral("Yard-pass1") });
+    const qint64 group
+        = insertRow(QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES('Outside', 0)"), {});
     const qint64 placement = insertRow(
         QStringLiteral("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('Yard', ?, ?, 0)"),
         { device, group });
@@ -174,7 +177,8 @@ void tst_KVLocalRecordOperator::initTestCase()
     QCOMPARE(manager->strategies().size(), 1);
     m_strategy = manager->strategies().first();
     m_recorder = KVLocalRecordOperator::instance();
-    connect(m_recorder, &KVLocalRecordOperator::localRecordStatusChanegeReq, KVLocalRecordRunningInfoModel::instance(),
+    connect(m_recorder, &KVLocalRecordOperator::localRecordStatusChanegeReq,
+        KVLocalRecordRunningInfoModel::instance(),
         &KVLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
 }
 
@@ -267,21 +271,22 @@ void tst_KVLocalRecordOperator::scheduleStateOf_data()
     // 2026-03-10 is a Tuesday, 2026-03-15 a Sunday.
     const QDate tuesday(2026, 3, 10);
     const QDate sunday(2026, 3, 15);
-    QTest::newRow("daily row applies on a Tuesday") << QList<int> { 0 } << QList<int> { 20 }
-                                                    << QDateTime(tuesday, QTime(10, 15)) << 0;
-    QTest::newRow("Sunday row not on a Tuesday") << QList<int> { 7 } << QList<int> { 20 }
-                                                 << QDateTime(tuesday, QTime(10, 15)) << -1;
-    QTest::newRow("Sunday row on a Sunday") << QList<int> { 7 } << QList<int> { 20 }
-                                            << QDateTime(sunday, QTime(10, 15)) << 0;
-    QTest::newRow("10:29:59 tests bit 20") << QList<int> { 0 } << QList<int> { 20 }
-                                           << QDateTime(tuesday, QTime(10, 29, 59)) << 0;
-    QTest::newRow("10:30:00 tests bit 21, not 20") << QList<int> { 0 } << QList<int> { 20 }
-                                                   << QDateTime(tuesday, QTime(10, 30)) << -1;
-    QTest::newRow("10:30:00 tests bit 21") << QList<int> { 0 } << QList<int> { 21 }
-                                           << QDateTime(tuesday, QTime(10, 30)) << 0;
-    QTest::newRow("23:59 tests bit 47") << QList<int> { 0 } << QList<int> { 47 }
-                                        << QDateTime(tuesday, QTime(23, 59)) << 0;
-    QTest::newRow("no rows: never") << QList<int> {} << QList<int> {} << QDateTime(tuesday, QTime(10, 15)) << -1;
+    QTest::newRow("daily row applies on a Tuesday")
+        << QList<int> { 0 } << QList<int> { 20 } << QDateTime(tuesday, QTime(10, 15)) << 0;
+    QTest::newRow("Sunday row not on a Tuesday")
+        << QList<int> { 7 } << QList<int> { 20 } << QDateTime(tuesday, QTime(10, 15)) << -1;
+    QTest::newRow("Sunday row on a Sunday")
+        << QList<int> { 7 } << QList<int> { 20 } << QDateTime(sunday, QTime(10, 15)) << 0;
+    QTest::newRow("10:29:59 tests bit 20")
+        << QList<int> { 0 } << QList<int> { 20 } << QDateTime(tuesday, QTime(10, 29, 59)) << 0;
+    QTest::newRow("10:30:00 tests bit 21, not 20")
+        << QList<int> { 0 } << QList<int> { 20 } << QDateTime(tuesday, QTime(10, 30)) << -1;
+    QTest::newRow("10:30:00 tests bit 21")
+        << QList<int> { 0 } << QList<int> { 21 } << QDateTime(tuesday, QTime(10, 30)) << 0;
+    QTest::newRow("23:59 tests bit 47")
+        << QList<int> { 0 } << QList<int> { 47 } << QDateTime(tuesday, QTime(23, 59)) << 0;
+    QTest::newRow("no rows: never") << QList<int> {} << QList<int> {} << QDateTime(tuesday, QTime(10, 15))
+                                    << -1;
 }
 
 void tst_KVLocalRecordOperator::scheduleStateOf()
@@ -320,7 +325,8 @@ void tst_KVLocalRecordOperator::channelRecordsFromFirstFrame()
     const QList<KVLocalRecordFileInfo*> rows = rowsOf(m_channel);
     QCOMPARE(rows.size(), 1);
     const QString path = rows.first()->filePath;
-    QVERIFY2(path.startsWith(QDir::cleanPath(m_root.path()) + QStringLiteral("/localRecordFile/")), qPrintable(path));
+    QVERIFY2(path.startsWith(QDir::cleanPath(m_root.path()) + QStringLiteral("/localRecordFile/")),
+        qPrintable(path));
     QVERIFY(path.endsWith(QStringLiteral(".264")));
     QVERIFY(!path.contains(QLatin1Char('\\')));
     QCOMPARE(rows.first()->SaveTime, m_now);
@@ -415,7 +421,10 @@ void tst_KVLocalRecordOperator::emptyRecordPathReportsEveryPass()
     }
     m_channel->IsStart = true;
     QSignalSpy reports(m_recorder, &KVLocalRecordOperator::localRecordStatusChanegeReq);
-    QTRY_COMPARE_WITH_TIMEOUT(([this] { m_recorder->runPass(); return lastCode(m_channel); }()),
+    QTRY_COMPARE_WITH_TIMEOUT(([this] {
+        m_recorder->runPass();
+        return lastCode(m_channel);
+    }()),
         int(LocalRecordNoPath), 5000);
     // Every later pass says so again, the preview kept open.
     const int before = int(reports.count());
@@ -531,7 +540,8 @@ void tst_KVLocalRecordOperator::queuedReportForAnUnlinkedChannelIsIgnored()
 void tst_KVLocalRecordOperator::startStoresTheSwitchesAtOnce()
 {
     KVLocalRecordRunningInfoModel* model = KVLocalRecordRunningInfoModel::instance();
-    QVERIFY(model->localRecordStatusChanegeRes(m_channel, new LocalRecordResults { -1, LocalRecordNotRecording }));
+    QVERIFY(model->localRecordStatusChanegeRes(
+        m_channel, new LocalRecordResults { -1, LocalRecordNotRecording }));
     m_channel->IsStart = false;
     model->setHeaderCheckState(model->checkedRowsState());
     model->startCheckedChannels();

@@ -131,8 +131,9 @@ void tst_KVLocalRecordRunningInfoModel::rowsGoByGroupDeviceAndNumber()
     report(channel(gate, QStringLiteral("g4"), 4), -1, 2);
     // A new device of an existing group: at the end of that group's run.
     report(channel(hall, QStringLiteral("h0"), 0), -1, 2);
-    QCOMPARE(rowNames(), (QStringList { QStringLiteral("g1"), QStringLiteral("g3"), QStringLiteral("g4"),
-                             QStringLiteral("g5"), QStringLiteral("h0"), QStringLiteral("d1") }));
+    QCOMPARE(rowNames(),
+        (QStringList { QStringLiteral("g1"), QStringLiteral("g3"), QStringLiteral("g4"), QStringLiteral("g5"),
+            QStringLiteral("h0"), QStringLiteral("d1") }));
     // A new group: appended.
     auto* west = new KVGroup;
     west->setParent(m_north.get());
