@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QMetaMethod>
 #include <QMutexLocker>
 #include <QThread>
 #include <QTimerEvent>
@@ -146,6 +147,11 @@ int KVLocalRecordOperator::scheduleStateOf(KVLocalRecordStrategy* strategy) cons
 
 void KVLocalRecordOperator::report(KVGroupChannel* channel, int type, int code)
 {
+    // The receiver owns the record: without one there is nobody to free it.
+    static const QMetaMethod signal
+        = QMetaMethod::fromSignal(&KVLocalRecordOperator::localRecordStatusChanegeReq);
+    if (!isSignalConnected(signal))
+        return;
     auto* results = new LocalRecordResults { type, code };
     // Off the GUI thread the report arrives queued, when the channel may have gone.
     results->queued

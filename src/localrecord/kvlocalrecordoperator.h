@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/kvgroupchannel.h"
+#include "localrecord/kvlocalrecordfileinfo.h"
 #include "localrecord/localrecordresults.h"
 #include "platform/adapter/qkvadapterglobal.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/kvgroupchannel.h"
 #include "localrecord/localrecordresults.h"
 #include "widgets/kvtablemodel.h"
 

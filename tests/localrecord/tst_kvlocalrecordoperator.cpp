@@ -7,6 +7,7 @@
 #include "common/model_servicelocator.h"
 #include "devices/devmsgdistributor.h"
 #include "devices/kvdevice.h"
+#include "devices/kvdevicerecordhooks.h"
 #include "devices/kvdevicesmodel.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
@@ -31,6 +32,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QThread>
+
+#include <atomic>
 #include <ctime>
 #include <memory>
 
@@ -92,9 +96,11 @@ private Q_SLOTS:
     void recordNotice();
     void fullDisksCloseFilesWithTheirTimes();
     void droppedChannelLeavesNothingBehind();
+    void deletedDeviceHandsOverItsChannelsFirst();
     void queuedReportForAnUnlinkedChannelIsIgnored();
     void startStoresTheSwitchesAtOnce();
     void recordFileCheckMatchesTheIndexCopyById();
+    void guiChangesDuringPassesOnAnotherThread();
 
 private:
     void setDayRows(const QList<QPair<int, QBitArray>>& rows);
@@ -234,13 +240,12 @@ void tst_KVLocalRecordOperator::setDayRows(const QList<QPair<int, QBitArray>>& r
 
 bool tst_KVLocalRecordOperator::passUntilRecording(KVGroupChannel* channel)
 {
-    for (int i = 0; i < 200; ++i) {
-        m_recorder->runPass();
-        if (m_recorder->isRecording(channel))
-            return true;
-        QTest::qWait(20);
-    }
-    return false;
+    return QTest::qWaitFor(
+        [this, channel] {
+            m_recorder->runPass();
+            return m_recorder->isRecording(channel);
+        },
+        5000);
 }
 
 int tst_KVLocalRecordOperator::lastCode(KVGroupChannel* channel) const
@@ -487,12 +492,30 @@ void tst_KVLocalRecordOperator::recordNotice()
         QVERIFY(m_channel->recordFileStart.isNull());
         QVERIFY(rowsOf(m_channel).last()->timesSaved);
         QVERIFY(m_recorder->hasPreview(m_channel));
-    } else {
-        // Bound wait: the notice is delivered and nothing changes.
-        QTest::qWait(100);
-        QVERIFY(m_recorder->isRecording(m_channel));
-        QVERIFY(!m_channel->recordFileStart.isNull());
+        return;
     }
+    // Notices arrive in order: once a later one for the other channel has closed its file, the
+    // first one has been handled, and it changed nothing.
+    KVGroupChannel* second
+        = Model_ServiceLocator::groupsModel()->groups().first()->groupDeviceAt(0)->channels().at(1);
+    {
+        QMutexLocker locker(&KVRecordScheModelManager::instance()->recordMutex);
+        second->localRecordStrategy = m_strategy;
+        m_strategy->channels.append(second);
+        second->IsStart = true;
+    }
+    const auto unlinkSecond = qScopeGuard([this, second] {
+        m_recorder->stopAllRecords();
+        QMutexLocker locker(&KVRecordScheModelManager::instance()->recordMutex);
+        m_strategy->removeChannel(second);
+        second->localRecordStrategy = nullptr;
+        second->IsStart = false;
+    });
+    QVERIFY(passUntilRecording(second));
+    QVERIFY(KVAdapterControl::postRecordNotice(kvAdapterHandleId(m_recorder->previewOf(second))));
+    QTRY_VERIFY(!m_recorder->isRecording(second));
+    QVERIFY(m_recorder->isRecording(m_channel));
+    QVERIFY(!m_channel->recordFileStart.isNull());
 }
 
 void tst_KVLocalRecordOperator::fullDisksCloseFilesWithTheirTimes()
@@ -519,6 +542,25 @@ void tst_KVLocalRecordOperator::droppedChannelLeavesNothingBehind()
     QVERIFY(!m_recorder->hasPreview(m_channel));
     QVERIFY(!m_channel->IsStart);
     QVERIFY(!m_channel->IsChecked);
+    QVERIFY(!KVLocalRecordRunningInfoModel::instance()->rows.contains(m_channel));
+    QVERIFY(rowsOf(m_channel).last()->timesSaved);
+}
+
+void tst_KVLocalRecordOperator::deletedDeviceHandsOverItsChannelsFirst()
+{
+    QVERIFY(passUntilRecording(m_channel));
+    KVDeviceRecordHooks* hooks = KVDeviceRecordHooks::instance();
+    QVERIFY(hooks);
+    QCOMPARE(hooks->scheduleMutex(), &KVRecordScheModelManager::instance()->recordMutex);
+    {
+        QMutexLocker locker(hooks->scheduleMutex());
+        hooks->dropDeviceChannels(m_device);
+    }
+    QCOMPARE(m_recorder->previewCount(), 0);
+    QVERIFY(!m_strategy->channels.contains(m_channel));
+    // The channel keeps its strategy pointer; the switches are cleared.
+    QCOMPARE(m_channel->localRecordStrategy, m_strategy);
+    QVERIFY(!m_channel->IsStart);
     QVERIFY(!KVLocalRecordRunningInfoModel::instance()->rows.contains(m_channel));
     QVERIFY(rowsOf(m_channel).last()->timesSaved);
 }
@@ -574,6 +616,69 @@ void tst_KVLocalRecordOperator::recordFileCheckMatchesTheIndexCopyById()
     QCOMPARE(groups->data(own, RecordFileCheckRole).toInt(), 2);
     index->m_checkedChannels.removeAll(&copy);
     QVERIFY(groups->data(own, RecordFileCheckRole).toInt() != 2);
+}
+
+void tst_KVLocalRecordOperator::guiChangesDuringPassesOnAnotherThread()
+{
+    KVRecordScheModelManager* manager = KVRecordScheModelManager::instance();
+    KVGroupChannel* second
+        = Model_ServiceLocator::groupsModel()->groups().first()->groupDeviceAt(0)->channels().at(1);
+    {
+        QMutexLocker locker(&manager->recordMutex);
+        second->localRecordStrategy = m_strategy;
+        m_strategy->channels.append(second);
+        second->IsChecked = true;
+        second->IsStart = true;
+    }
+    std::atomic<bool> stop { false };
+    std::atomic<int> passes { 0 };
+    QThread* worker = QThread::create([&] {
+        while (!stop.load()) {
+            m_recorder->runPass();
+            ++passes;
+            QThread::msleep(2);
+        }
+    });
+    worker->start();
+    for (int round = 0; round < 40; ++round) {
+        switch (round % 4) {
+        case 0: {
+            // Unlinked and linked again, as the strategy tree's check box does.
+            QMutexLocker locker(&manager->recordMutex);
+            m_recorder->dropChannel(second);
+            m_strategy->removeChannel(second);
+            m_strategy->channels.append(second);
+            second->IsStart = true;
+            break;
+        }
+        case 1:
+            m_recorder->stopDeviceRecords(m_device);
+            m_recorder->deviceDisconnected(m_device);
+            m_recorder->deviceLoggedIn(m_device);
+            break;
+        case 2:
+            m_recorder->changeStrategyStreamType(m_strategy, quint16(round % 8 == 2 ? 1 : 0));
+            break;
+        default:
+            setDayRows({ { 0, allDay() }, { 2, cells({ 20, 21 }) } });
+            break;
+        }
+        if (round % 10 == 0)
+            KVAdapterControl::postRecordNotice(kvAdapterHandleId(m_recorder->previewOf(m_channel)));
+        // Let at least one pass run between two changes.
+        const int before = passes.load();
+        QTRY_VERIFY(passes.load() > before);
+    }
+    stop = true;
+    QVERIFY(worker->wait(10000));
+    delete worker;
+    QVERIFY(passes.load() > 0);
+    QCoreApplication::processEvents();
+    m_recorder->stopAllRecords();
+    QCOMPARE(m_recorder->previewCount(), 0);
+    QMutexLocker locker(&manager->recordMutex);
+    m_strategy->removeChannel(second);
+    second->localRecordStrategy = nullptr;
 }
 
 QTEST_MAIN(tst_KVLocalRecordOperator)
