@@ -46,8 +46,7 @@ QString tst_KVLocalRecordFileInfo::column(qint64 id, const QString& name)
 {
     KVDatabase db;
     QSqlQuery& query = db.query();
-    query.prepare(
-        QStringLiteral("SELECT ") + name + QStringLiteral(" FROM TLocalRecordFileInfo WHERE ID = ?"));
+    query.prepare(QStringLiteral("SELECT ") + name + QStringLiteral(" FROM TLocalRecordFileInfo WHERE ID = ?"));
     query.addBindValue(id);
     if (!query.exec() || !query.next())
         return QStringLiteral("<no row>");
@@ -86,7 +85,7 @@ void tst_KVLocalRecordFileInfo::quotedPathSurvives()
         auto ch = channel(1);
         KVLocalRecordFileInfo* row = manager.createRecordFile(ch.get(), path);
         QVERIFY(row);
-        QCOMPARE(manager.rows, QList<KVLocalRecordFileInfo*> { row });
+        QCOMPARE(manager.rows, QList<KVLocalRecordFileInfo*>{row});
         QCOMPARE(row->GroupDevId, 101);
     }
     KVLocalRecordFileInfosMng reloaded;
@@ -103,10 +102,9 @@ void tst_KVLocalRecordFileInfo::loadDropsOnlyFilesOfPresentFolders()
     {
         KVDatabase db;
         QSqlQuery& insert = db.query();
-        insert.prepare(
-            QStringLiteral("INSERT INTO TLocalRecordFileInfo (ID, ChannelId, filePath, SaveTime, StartTime, "
-                           "EndTime) VALUES (1, 1, ?, '20240101 10:00:00', 'bad', ''), "
-                           "(2, 1, ?, 'garbage', '', '')"));
+        insert.prepare(QStringLiteral("INSERT INTO TLocalRecordFileInfo (ID, ChannelId, filePath, SaveTime, StartTime, "
+                                      "EndTime) VALUES (1, 1, ?, '20240101 10:00:00', 'bad', ''), "
+                                      "(2, 1, ?, 'garbage', '', '')"));
         insert.addBindValue(gone);
         insert.addBindValue(unmounted);
         QVERIFY(insert.exec());
@@ -128,10 +126,8 @@ void tst_KVLocalRecordFileInfo::closesFillTheirOwnRows()
     QVERIFY(first->timesSaved);
     QVERIFY(second->timesSaved);
     QVERIFY(first->EndTime < second->StartTime);
-    QCOMPARE(column(first->ID, QStringLiteral("StartTime")),
-        first->StartTime.toString(QStringLiteral("yyyyMMdd hh:mm:ss")));
-    QCOMPARE(column(second->ID, QStringLiteral("EndTime")),
-        second->EndTime.toString(QStringLiteral("yyyyMMdd hh:mm:ss")));
+    QCOMPARE(column(first->ID, QStringLiteral("StartTime")), first->StartTime.toString(QStringLiteral("yyyyMMdd hh:mm:ss")));
+    QCOMPARE(column(second->ID, QStringLiteral("EndTime")), second->EndTime.toString(QStringLiteral("yyyyMMdd hh:mm:ss")));
 }
 
 void tst_KVLocalRecordFileInfo::uninsertedCloseTouchesNoOtherRow()
@@ -170,7 +166,7 @@ void tst_KVLocalRecordFileInfo::oldestTiesByListOrder()
     QVERIFY(!manager.oldestRecordFile());
     const QDateTime when(QDate(2024, 5, 1), QTime(8, 0));
     QList<KVLocalRecordFileInfo*> made;
-    for (const QDateTime& saved : { when.addSecs(60), when, when }) {
+    for (const QDateTime& saved : {when.addSecs(60), when, when}) {
         auto* row = new KVLocalRecordFileInfo;
         row->SaveTime = saved;
         QVERIFY(manager.insertRecordFile(row));
