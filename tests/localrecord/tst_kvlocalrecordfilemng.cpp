@@ -4,6 +4,7 @@
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
+#include "devices/kvgroupchannel.h"
 #include "localrecord/kvlocalrecordclock.h"
 #include "localrecord/kvlocalrecordfileinfo.h"
 #include "localrecord/kvlocalrecordfilemng.h"
@@ -196,7 +197,19 @@ void tst_KVLocalRecordFileMng::dueLoopRecordingDeletesTheOldestDay()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     QVERIFY(Model_ServiceLocator::localRecordFileInfosMng()->insertRecordFile(stray));
-    QCOMPARE(rowCount(), 4);
+    // A file the recorder is still writing on that day stays too.
+    KVGroupChannel writer;
+    writer.ID = 8;
+    const QDateTime today = m_now;
+    m_now = QDateTime(oldest, QTime(23, 0));
+    const QString openPath = saveFolder(1) + oldest.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("/open.264");
+    {
+        QFile file(openPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(Model_ServiceLocator::localRecordFileInfosMng()->createRecordFile(&writer, openPath));
+    m_now = today;
+    QCOMPARE(rowCount(), 5);
 
     setFlags(SavePathInfo::Usable, SavePathInfo::Full, 0);
     QSignalSpy switched(m_rotation.get(), &KVLocalRecordFileMng::switchLocalRecordFilepath);
@@ -204,14 +217,21 @@ void tst_KVLocalRecordFileMng::dueLoopRecordingDeletesTheOldestDay()
     m_rotation->checkSavePath(false);
 
     QVERIFY(!QFileInfo::exists(firstPath));
-    QVERIFY(!QFileInfo::exists(saveFolder(1) + oldest.toString(QStringLiteral("yyyyMMdd"))));
+    QVERIFY(QFileInfo::exists(openPath));
     QVERIFY(QFileInfo::exists(nextDay->filePath));
     QVERIFY(QFileInfo::exists(stray->filePath));
-    QCOMPARE(rowCount(), 2);
+    QCOMPARE(rowCount(), 3);
     // The volume that gave room is usable again and becomes current.
     QCOMPARE(flagOf(1), int(SavePathInfo::Usable));
     QCOMPARE(switched.count(), 1);
     QCOMPARE(KVTreeModel::instance()->currentSavePathIndex(), 1);
+    // Once closed, the file goes with the next deletion of its day.
+    Model_ServiceLocator::localRecordFileInfosMng()->saveFileTimes(&writer, 0, 0);
+    setFlags(SavePathInfo::Full, SavePathInfo::Full, 0);
+    m_rotation->deleteOldestDay();
+    QVERIFY(!QFileInfo::exists(openPath));
+    KVTreeModel::instance()->removeEmptyDayFolders();
+    QVERIFY(!QFileInfo::exists(saveFolder(1) + oldest.toString(QStringLiteral("yyyyMMdd"))));
     QCOMPARE(full.count(), 0);
 }
 
