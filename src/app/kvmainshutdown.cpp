@@ -32,6 +32,11 @@ void KvMainShutdown::setStopAlarmActions(Action action)
     alarmActionsStopper() = std::move(action);
 }
 
+bool KvMainShutdown::hasStopRecordings()
+{
+    return bool(recordingsStopper());
+}
+
 bool KvMainShutdown::hasStopAlarmActions()
 {
     return bool(alarmActionsStopper());

@@ -20,6 +20,7 @@ public:
     static void setStopRecordings(Action action);
     static void setStopAlarmActions(Action action);
     static bool hasStopAlarmActions();
+    static bool hasStopRecordings();
     static void setObserver(std::function<void(const QString& step)> observer);
 
     // Runs one named step: tells the observer, then runs the action when there is one.

@@ -15,6 +15,8 @@
 #include "devices/kvdevicesmodel.h"
 #include "liveview/widget_mainview.h"
 #include "localrecord/kvlocaldiskinfo.h"
+#include "localrecord/kvlocalrecordoperator.h" // scheduled recorder
+#include "localrecord/kvlocalrecordrunninginfomodel.h" // scheduled recorder
 #include "localrecord/kvtreemodel.h"
 #include "log/kvlogwriter.h"
 #include "mainwindow/kvclosequestion.h"
@@ -165,10 +167,21 @@ void Window_Main::createWorkers()
     m_pWorkers->start(diskMonitor, "doWork", "wmQuit");
     KVLocalFilesBridge::install<KVTreeModel, KVLocalDiskInfo>();
 
-    // Scheduled recorder (placeholder until the local-recording area lands):
-    //   connect its status signal to the running-info model and addLocalRecordSavepath() to
-    //   addLocalRecordSavepathRes(), then m_pWorkers->start(recorder, "doWork", "quitWork") and
-    //   connect recordStop() to its quitWork() queued.
+    // --- scheduled recorder ---
+    // Its passes run on a thread of its own; the status table hears its reports (made before the
+    // table, whose start-up check may already resume it). The close stops its files directly.
+    KVLocalRecordOperator* recorder = KVLocalRecordOperator::instance();
+    connect(recorder, &KVLocalRecordOperator::localRecordStatusChanegeReq,
+        KVLocalRecordRunningInfoModel::instance(),
+        &KVLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
+    connect(this, &Window_Main::recordStop, recorder, &KVLocalRecordOperator::quitWork);
+    if (!KvMainShutdown::hasStopRecordings()) {
+        KvMainShutdown::setStopRecordings([] {
+            if (KVLocalRecordOperator* running = KVLocalRecordOperator::existing())
+                running->stopAllRecords();
+        });
+    }
+    m_pWorkers->start(recorder, "doWork", "quitWork");
 }
 
 void Window_Main::createBarsAndDock()

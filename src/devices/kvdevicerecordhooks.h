@@ -18,6 +18,9 @@ public:
     virtual void deviceLoggedIn(KVDevice* device) = 0;
     virtual void deviceDisconnected(KVDevice* device) = 0;
     virtual void stopDeviceRecords(KVDevice* device) = 0;
+    // The device is being deleted: its channels leave recording for good. The caller holds the
+    // schedule mutex, and calls this before the device's connection is closed.
+    virtual void dropDeviceChannels(KVDevice* /*device*/) { }
     virtual QMutex* scheduleMutex() = 0;
 
 private:

@@ -604,6 +604,11 @@ void KVDevicesModel::deleteDevices(QList<QModelIndex>* rows)
                 locker.relock();
             }
         }
+        // The recorder lets go of the devices' channels before their connections close.
+        if (KVDeviceRecordHooks* records = KVDeviceRecordHooks::instance()) {
+            for (KVDevice* device : std::as_const(deleted))
+                records->dropDeviceChannels(device);
+        }
         for (KVDevice* device : std::as_const(deleted)) {
             forgetDevice(device);
             removed.append(device);
@@ -661,6 +666,8 @@ void KVDevicesModel::removeDevices(QList<KVDevice*>* devices, bool announce)
             records->stopDeviceRecords(device);
         {
             QMutexLocker locker(scheduleMutex());
+            if (KVDeviceRecordHooks* records = KVDeviceRecordHooks::instance())
+                records->dropDeviceChannels(device);
             device->closeConnection(true);
         }
         if (KVDeviceListRouter* router = KVDeviceListRouter::instance())

@@ -4,6 +4,7 @@
 #include "common/kvlanguage.h"
 #include "devices/devmsgdistributor.h"
 #include "devices/kvdevice.h"
+#include "devices/kvdevicerecordhooks.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
@@ -265,6 +266,9 @@ bool KVGroupsModel::setRecordCheck(KVModel_Base* item, int value)
         showNote(kTextNoRightToEdit);
         return false;
     }
+    // The recorder's pass reads the strategies' channel lists and the channels' switches.
+    KVDeviceRecordHooks* records = KVDeviceRecordHooks::instance();
+    QMutexLocker locker(records ? records->scheduleMutex() : nullptr);
     return setStrategyCheck(item, value, true);
 }
 

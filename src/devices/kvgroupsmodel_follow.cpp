@@ -223,6 +223,8 @@ void KVGroupsModel::trimDeviceChannels(KVDevice* device)
                 if (router)
                     router->closeChannelViews(channel);
                 emit deleteItemForhotSpotDeleted({ int(channel->ID) });
+                // The schedule's lock first, the recorder's channel lock inside it.
+                QMutexLocker scheduleLocker(scheduleMutex());
                 QMutexLocker locker(recorder ? recorder->recorderMutex() : nullptr);
                 takeChannelAt(groupDevice, k);
                 removedAny = true;

@@ -1,4 +1,5 @@
 #include "localrecord/kvlocalrecordfileinfo.h"
+#include "localrecord/kvlocalrecordclock.h"
 
 #include "common/filesearch.h"
 #include "common/model_servicelocator.h"
@@ -273,7 +274,7 @@ KVLocalRecordFileInfo* KVLocalRecordFileInfosMng::createRecordFile(KVGroupChanne
     row->ChannelId = channel->ID;
     row->GroupDevId = channel->GroupDeviceID;
     row->filePath = path;
-    row->SaveTime = QDateTime::currentDateTime();
+    row->SaveTime = KVLocalRecordClock::now();
     insertRecordFile(row);
     QMutexLocker locker(&rowsMutex);
     m_openRows.insert(channel->ID, row);
@@ -316,6 +317,16 @@ KVLocalRecordFileInfo* KVLocalRecordFileInfosMng::oldestRecordFile()
             oldest = row;
     }
     return oldest;
+}
+
+bool KVLocalRecordFileInfosMng::isOpenRecordFile(const KVLocalRecordFileInfo* row)
+{
+    QMutexLocker locker(&rowsMutex);
+    for (const KVLocalRecordFileInfo* open : std::as_const(m_openRows)) {
+        if (open == row)
+            return true;
+    }
+    return false;
 }
 
 bool KVLocalRecordFileInfosMng::removeRecordFile(KVLocalRecordFileInfo* row)

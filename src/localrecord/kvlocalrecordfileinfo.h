@@ -65,6 +65,8 @@ public:
     // Fills the channel's open file (the one createRecordFile made last for it).
     void saveFileTimes(KVGroupChannel* channel, qint64 firstUs, qint64 lastUs);
     KVLocalRecordFileInfo* oldestRecordFile();
+    // The row's file is still being written: its times are not saved yet.
+    bool isOpenRecordFile(const KVLocalRecordFileInfo* row);
     bool removeRecordFile(KVLocalRecordFileInfo* row);
 
 private:

@@ -4,7 +4,9 @@
 #include "common/model_servicelocator.h"
 #include "devices/kvgroupsmodel.h"
 #include "devices/kvgrouptreerecordservice.h"
+#include "localrecord/kvlocalrecordoperator.h"
 #include "localrecord/kvlocalrecordschedule.h"
+#include "users/kvcuruserright.h"
 #include "widgets/dialog_base.h"
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_confirmbox.h"
@@ -36,10 +38,34 @@ public:
     {
     }
 
-    // The scheduled recorder installs its own lock and detaching; until then the manager's
-    // lock stands in and there is no record to drop.
-    QMutex* recorderMutex() override { return &m_manager->recordMutex; }
-    void dropChannel(KVGroupChannel*) override { }
+    // Once the scheduled recorder exists, the tree's deletions take its channel lock inside
+    // the recorder lock (the devices' schedule mutex); before, the recorder lock stands in.
+    QMutex* recorderMutex() override
+    {
+        KVLocalRecordOperator* recorder = KVLocalRecordOperator::existing();
+        return recorder ? &recorder->channelMutex : &m_manager->recordMutex;
+    }
+    // The callers of these hold the recorder lock.
+    void dropChannel(KVGroupChannel* channel) override
+    {
+        if (KVLocalRecordOperator* recorder = KVLocalRecordOperator::existing())
+            recorder->dropChannel(channel);
+    }
+    void stopChannelRecord(KVGroupChannel* channel) override
+    {
+        if (KVLocalRecordOperator* recorder = KVLocalRecordOperator::existing())
+            recorder->stopChannelRecord(channel);
+    }
+    void reportStatus(KVGroupChannel* channel, int status) override
+    {
+        if (KVLocalRecordOperator* recorder = KVLocalRecordOperator::existing())
+            recorder->reportStatus(channel, status);
+    }
+    bool mayEditSchedules() const override
+    {
+        const KVCurUserRight* rights = Model_ServiceLocator::curUserRight();
+        return rights && rights->canLocalRecordSchuOP();
+    }
     void removeFromStrategy(KVLocalRecordStrategy* strategy, KVGroupChannel* channel) override
     {
         if (strategy)
@@ -146,7 +172,11 @@ void KVRecordScheModelManager::newStrategy(QListWidget* widget)
         showText(kTextNewStrategyFailed);
         return;
     }
-    m_strategies.append(strategy);
+    {
+        // The recorder walks the strategies on its thread.
+        QMutexLocker locker(&recordMutex);
+        m_strategies.append(strategy);
+    }
     if (!widget)
         return;
     auto* item = new QListWidgetItem(strategy->Name, widget);
@@ -221,8 +251,9 @@ void KVRecordScheModelManager::deleteCurrentStrategy(QListWidget* widget)
         showText(kTextDeleteFailed);
         return;
     }
-    // The recorder (when there is one) stops the strategy's channels on its next pass: they lose
-    // their strategy here.
+    // Its channels' files and previews close now: once the strategy is gone no pass walks them.
+    if (KVLocalRecordOperator* recorder = KVLocalRecordOperator::existing())
+        recorder->stopStrategyChannels(strategy);
     if (KVGroupsModel* groups = Model_ServiceLocator::groupsModel())
         groups->clearRecordStrategy(strategy);
     m_strategies.removeOne(strategy);

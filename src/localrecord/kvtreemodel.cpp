@@ -5,6 +5,7 @@
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvgroup.h"
+#include "devices/kvgroupchannel.h"
 #include "devices/kvgrouptreefileindex.h"
 #include "localrecord/kvlocaldiskinfo.h"
 #include "localrecord/kvstorageprobe.h"
@@ -68,9 +69,17 @@ public:
         : m_model(model)
     {
     }
+    // The group tree asks with its own channel; the checked list holds this index's copies of
+    // channels, so the two are the same channel when their IDs are.
     bool isChannelSelected(KVGroupChannel* channel) const override
     {
-        return const_cast<KVTreeModel*>(m_model)->isChannelSelected(channel);
+        if (!channel)
+            return false;
+        for (const KVGroupChannel* checked : m_model->checkedChannels()) {
+            if (checked && checked->ID == channel->ID)
+                return true;
+        }
+        return false;
     }
     bool hasRecordFiles(int channelId) const override { return m_model->hasRecordFiles(channelId); }
 

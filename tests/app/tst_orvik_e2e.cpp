@@ -197,6 +197,8 @@ private Q_SLOTS:
     void alarmDockListsTheFleetsMotionAlarms();
     // --- import and wizard ---
     void firstRunWizardAddsAFoundRecorderToTheDefaultGroup();
+    // --- scheduled recorder ---
+    void scheduledRecorderWritesDayFoldersAndTimesAtClose();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -1394,6 +1396,85 @@ void tst_Orvik_E2E::alarmDockListsTheFleetsMotionAlarms()
     QVERIFY(program.state() == QProcess::Running);
 }
 // --- end of alarm dock ------------------------------------------------------------------
+
+// --- scheduled recorder -------------------------------------------------------------------
+// The demo fleet, a strategy that records all day and the first channel linked and started:
+// the running program writes record files under the save folder's day folder, one row each,
+// and the window's close stores their frame times.
+void tst_Orvik_E2E::scheduledRecorderWritesDayFoldersAndTimesAtClose()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to close the program's window");
+    QProcess tool;
+    tool.setProcessEnvironment(userEnvironment());
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(QStringLiteral(KV_DEMO_TOOL), { QStringLiteral(KV_PROGRAM) });
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 0);
+    seedAutoLoginSuperUser();
+
+    const QString channelId = rows(QStringLiteral("SELECT ID FROM TGroupChannel ORDER BY ID LIMIT 1")).value(0);
+    QVERIFY(!channelId.isEmpty());
+    rows(QStringLiteral("INSERT INTO TLocalRecordStrategy(Name, LocalRecordStreamType, SwitchFileTime)"
+                        " VALUES('All day', 1, 30)"));
+    const QString strategyId = rows(QStringLiteral("SELECT ID FROM TLocalRecordStrategy")).value(0);
+    QVERIFY(!strategyId.isEmpty());
+    // Every half hour of every day: 48 bits set.
+    rows(QStringLiteral("INSERT INTO TLocalRecordStrategyTime(weekDay, NomalRecord, MotionRecord, AlarmRecord,"
+                        " StrategyID) VALUES(0, '281474976710655', '0', '0', %1)")
+             .arg(strategyId.toLongLong()));
+    rows(QStringLiteral("INSERT INTO TLocalRecordSchedule(ChannelID, StrategyID, IsChecked, IsStart)"
+                        " VALUES(%1, %2, 1, 1)")
+             .arg(channelId.toLongLong())
+             .arg(strategyId.toLongLong()));
+    QTemporaryDir saveRoot;
+    {
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("localRecord/saveRoots"), QStringList { saveRoot.path() });
+    }
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
+    const QString fileRows = QStringLiteral("SELECT filePath, StartTime, EndTime FROM TLocalRecordFileInfo");
+    QTRY_VERIFY_WITH_TIMEOUT(!rows(fileRows).isEmpty(), 30000);
+    const QString path = rows(fileRows).first().section(QLatin1Char('|'), 0, 0);
+    const QFileInfo file(path);
+    QVERIFY2(file.absolutePath().startsWith(QDir::cleanPath(saveRoot.path()) + QStringLiteral("/localRecordFile/")),
+        qPrintable(path));
+    QVERIFY(QDate::fromString(file.dir().dirName(), QStringLiteral("yyyyMMdd")).isValid());
+    QCOMPARE(file.suffix(), QStringLiteral("264"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 15000);
+
+    const QString mainWindow = windowsNamed(QStringLiteral("Orvik")).value(0);
+    QVERIFY(!mainWindow.isEmpty());
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    const int width = output(xdotool(), { QStringLiteral("getwindowgeometry"), mainWindow })
+                          .section(QStringLiteral("Geometry: "), 1)
+                          .section(QLatin1Char('x'), 0, 0)
+                          .toInt();
+    QVERIFY(width > 100);
+    QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow,
+        QString::number(width - 12), QStringLiteral("14") }));
+    QVERIFY(send({ QStringLiteral("click"), QStringLiteral("1") }));
+    const QString questionTitle = englishText(1622);
+    QTRY_VERIFY2_WITH_TIMEOUT(windowsNamed(questionTitle).size() == 1, "the exit question did not appear", 10000);
+    QVERIFY(
+        send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowsNamed(questionTitle).first() }));
+    QVERIFY(key(QStringLiteral("Return")));
+    QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
+
+    // Every file the run started is in the table with both frame times.
+    const QStringList stored = rows(fileRows);
+    QVERIFY(!stored.isEmpty());
+    for (const QString& row : stored) {
+        QVERIFY2(QFileInfo::exists(row.section(QLatin1Char('|'), 0, 0)), qPrintable(row));
+        QVERIFY2(!row.section(QLatin1Char('|'), 1, 1).isEmpty(), qPrintable(row));
+        QVERIFY2(!row.section(QLatin1Char('|'), 2, 2).isEmpty(), qPrintable(row));
+    }
+}
+// --- end of scheduled recorder ------------------------------------------------------------
 
 int main(int argc, char** argv)
 {

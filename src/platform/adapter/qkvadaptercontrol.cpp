@@ -304,4 +304,17 @@ void setOldDateTimeForm(const QString& id, bool old)
     KVSimTalk::setOldDateTimeForm(id, old);
 }
 
+// --- scheduled recorder's record notice ---
+} // namespace KVAdapterControl
+#include "kvsimschedrecord.h"
+namespace KVAdapterControl {
+bool postRecordNotice(int port)
+{
+    return kvSimPostRecordNotice(port);
+}
+
+bool postRecordNoticeWithHandle(int port, KVAdapterHandle handle)
+{
+    return kvSimPostRecordNoticeWithHandle(port, handle);
+}
 } // namespace KVAdapterControl

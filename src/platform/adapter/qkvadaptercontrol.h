@@ -229,4 +229,9 @@ QKVOSADAPTER_EXPORT QByteArray lastRemoteTestBody(const QString& id, int testTyp
 QKVOSADAPTER_EXPORT QByteArray storedParameter(const QString& id, int paramId, int item);
 // Forgets what is held in memory of the stored parameters, as a restart of the program does.
 QKVOSADAPTER_EXPORT void reloadStoredParameters();
+// --- scheduled recorder's record notice ---
+// Posts event 1012 for the hidden preview on port to its receiver, as the library does when the
+// preview's record file ends; withHandle sends another handle (unknown or null) instead.
+QKVOSADAPTER_EXPORT bool postRecordNotice(int port);
+QKVOSADAPTER_EXPORT bool postRecordNoticeWithHandle(int port, KVAdapterHandle handle);
 } // namespace KVAdapterControl
