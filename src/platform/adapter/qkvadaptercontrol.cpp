@@ -305,3 +305,13 @@ void setOldDateTimeForm(const QString& id, bool old)
 }
 
 } // namespace KVAdapterControl
+
+// Record encoders opened off the caller's thread
+namespace KVAdapterControl {
+
+void holdRecordOpens(bool held)
+{
+    KVLivePreview::holdRecordOpens(held);
+}
+
+} // namespace KVAdapterControl

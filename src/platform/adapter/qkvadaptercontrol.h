@@ -230,3 +230,10 @@ QKVOSADAPTER_EXPORT QByteArray storedParameter(const QString& id, int paramId, i
 // Forgets what is held in memory of the stored parameters, as a restart of the program does.
 QKVOSADAPTER_EXPORT void reloadStoredParameters();
 } // namespace KVAdapterControl
+
+// Record encoders opened off the caller's thread
+namespace KVAdapterControl {
+// While held, local recordings started or switched wait to open their encoders (their frames
+// queue meanwhile); a stop still ends them. Releasing lets every waiting recording open.
+QKVOSADAPTER_EXPORT void holdRecordOpens(bool held);
+} // namespace KVAdapterControl
