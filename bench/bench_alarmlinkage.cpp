@@ -166,6 +166,20 @@ int main(int argc, char** argv)
     arrivals.start(gapMs);
     const bool done = waitFor(allDone, 10000);
     const qint64 doneMs = clock.elapsed() - start;
+    // A recording runs once its call returns; its encoder opens on the recording's own thread, so
+    // the file gets its first bytes a little later. Measured apart, not part of the goal.
+    const bool filesWritten = !wantRecording
+        || waitFor(
+            [&] {
+                for (const auto& [placement, channel] : std::as_const(linked)) {
+                    const ALARM_PROCESS_S* state = alarms->channelStates.value(channel, nullptr);
+                    if (!state || QFileInfo(state->recordPath).size() == 0)
+                        return false;
+                }
+                return true;
+            },
+            10000);
+    const qint64 filesMs = clock.elapsed() - start;
     probe.stop();
 
     int pictures = 0;
@@ -186,6 +200,9 @@ int main(int argc, char** argv)
         int(linked.size()), recorderCount);
     std::printf("  pictures written and recordings started after %lld ms (goal <= %lld ms): %s\n",
         static_cast<long long>(doneMs), static_cast<long long>(GoalDoneMs), doneMet ? "met" : "MISSED");
+    if (wantRecording)
+        std::printf("  every record file written to after %lld ms%s\n", static_cast<long long>(filesMs),
+            filesWritten ? "" : " (not all within 10 s)");
     std::printf("  event loop lateness: worst %lld ms (goal < %lld ms): %s\n", static_cast<long long>(worst),
         static_cast<long long>(GoalLatencyMs), latencyMet ? "met" : "MISSED");
     std::printf("  pictures %d, recordings %d of %d, alarms handed over %d, channel states %d\n", pictures,

@@ -71,7 +71,7 @@ public:
     // Releases every channel's actions: the main window's close.
     void stopAllAlarmActions();
     // Every channel of a virtual device with that member id (-1: nothing).
-    void stopVirtualChannelAlarmActions(qint64 virtualChannelId);
+    void stopVirtualChannelAlarmActions(qint64 virtualChannelId) override;
 
     void startAlarmRecord(KVGroupChannel* channel, KVAlarmConfig* config, ALARM_PROCESS_S* state, Model_Alarm* alarm);
     KVAdapterHandle startHiddenPreview(KVGroupChannel* channel);

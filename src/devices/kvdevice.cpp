@@ -331,6 +331,10 @@ void KVDevice::removeMarkedVirtualChannels()
             ++i;
             continue;
         }
+        // Stopped here as well as by the tree: a channel showing the member in no tree (or with
+        // no tree at all) would otherwise keep recording a member that is gone.
+        if (KVDeviceAlarmActions* alarms = KVDeviceAlarmActions::instance())
+            alarms->stopVirtualChannelAlarmActions(member->ID);
         if (KVDeviceRouter* r = router())
             r->virtualChannelRemoved(this, member);
         m_virtualChannels.removeAt(i);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class KVDevice;
 
 // The alarm model's side of a lost device: its running alarm actions (recordings, popups,
@@ -13,6 +15,8 @@ public:
     static void setInstance(KVDeviceAlarmActions* actions) { s_instance = actions; }
 
     virtual void stopDeviceAlarmActions(KVDevice* device) = 0;
+    // A member channel left its virtual device: the actions of every channel showing it stop.
+    virtual void stopVirtualChannelAlarmActions(qint64 virtualChannelId) { Q_UNUSED(virtualChannelId); }
 
 private:
     static inline KVDeviceAlarmActions* s_instance = nullptr;

@@ -199,6 +199,10 @@ private Q_SLOTS:
     void firstRunWizardAddsAFoundRecorderToTheDefaultGroup();
     // --- scheduled recorder ---
     void scheduledRecorderWritesDayFoldersAndTimesAtClose();
+    // --- alarm popup ---
+    void motionOnALinkedChannelPopsUpLiveVideo();
+    // --- record download ---
+    void playedChannelDownloadsToTheRecordFolder();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -1742,5 +1746,273 @@ void tst_Orvik_E2E::firstRunWizardAddsAFoundRecorderToTheDefaultGroup()
     QVERIFY(again.state() == QProcess::Running);
 }
 // --- end of import and wizard ------------------------------------------------------------
+
+// --- alarm popup ---
+namespace {
+
+// Links the first channel of the named recorder to a new strategy whose motion alarms take a
+// picture and pop up for a minute; the program reads it at its next start. False when the
+// channel is not there or a row cannot be written.
+bool seedPopupStrategy(const QString& databasePath, const QString& recorder)
+{
+    bool stored = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("popup"));
+        db.setDatabaseName(databasePath);
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("SELECT c.ID FROM TGroupChannel c JOIN TGroupDevice d"
+                                         " ON c.GroupDeviceID = d.ID WHERE c.NO = 0 AND d.Name = ?"
+                                         " ORDER BY c.ID LIMIT 1"));
+            query.addBindValue(recorder);
+            const qint64 channel = query.exec() && query.next() ? query.value(0).toLongLong() : -1;
+            query.prepare(QStringLiteral("INSERT INTO TAlarmConfigStrategy(Name) VALUES(?)"));
+            query.addBindValue(QStringLiteral("popup"));
+            stored = channel > 0 && query.exec();
+            const qint64 strategy = query.lastInsertId().toLongLong();
+            // Motion (0) pops up and takes a picture; input (1) and video loss (2) do nothing.
+            for (int type = 0; stored && type < 3; ++type) {
+                query.prepare(
+                    QStringLiteral("INSERT INTO TAlarmConfig(StrategyID, TriggerCapture, TriggerRecord,"
+                                   " TriggerRecordTime, TriggerPopup, TriggerPopupTime, TriggerSound,"
+                                   " SoundFilePath, CapturePicCount, AlarmType)"
+                                   " VALUES(?, ?, 0, 1, ?, 1, 0, '', 1, ?)"));
+                query.addBindValue(strategy);
+                query.addBindValue(type == 0 ? 1 : 0);
+                query.addBindValue(type == 0 ? 1 : 0);
+                query.addBindValue(type);
+                stored = query.exec();
+            }
+            query.prepare(
+                QStringLiteral("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) VALUES(?, ?)"));
+            query.addBindValue(channel);
+            query.addBindValue(strategy);
+            stored = stored && query.exec();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("popup"));
+    return stored;
+}
+
+// Distinct colours of a picture, counted up to a bound: a live picture has many, an empty
+// window a handful.
+int colourCount(const QImage& image, int bound = 400)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height() && colours.size() < bound; y += 2) {
+        for (int x = 0; x < image.width() && colours.size() < bound; x += 2)
+            colours.insert(image.pixel(x, y));
+    }
+    return int(colours.size());
+}
+
+} // namespace
+
+// The demo fleet raises motion on every recorder's first channel; the first recorder's channel
+// is linked to a strategy with a popup, so the popup opens by itself and shows the channel live.
+void tst_Orvik_E2E::motionOnALinkedChannelPopsUpLiveVideo()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    const QList<FleetRecorder> recorders = fleetRecorders();
+    QVERIFY(!recorders.isEmpty());
+    const QByteArray fleet = alarmingFleet();
+    QVERIFY(!fleet.isEmpty());
+    const QString fleetPath = m_home->filePath(QStringLiteral("alarming-fleet.json"));
+    {
+        QFile file(fleetPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(fleet), fleet.size());
+    }
+    QProcess tool;
+    tool.setProcessEnvironment(userEnvironment());
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(QStringLiteral(KV_DEMO_TOOL), { QStringLiteral(KV_PROGRAM) });
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 0);
+    seedAutoLoginSuperUser();
+    QVERIFY(seedPopupStrategy(databasePath(), recorders.first().name));
+
+    qputenv("QKV_ADAPTER_FLEET", QFile::encodeName(fleetPath));
+    QProcess program;
+    startProgram(program);
+    qunsetenv("QKV_ADAPTER_FLEET");
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
+    QVERIFY(!waitForNamed(QStringLiteral("Orvik")).isEmpty());
+
+    // Titled with the alarm text, the recorder and the channel's number.
+    const QString title = QStringLiteral("%1(%2_1)").arg(englishText(344), recorders.first().name);
+    const QString popup = waitForNamed(title, 30000);
+    QVERIFY2(!popup.isEmpty(), qPrintable(QStringLiteral("no popup titled %1").arg(title)));
+    const auto popupPicture = [&] {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(WId(popup.toULongLong()))
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    // Live: the picture is full of colours, and it moves.
+    QTRY_VERIFY2_WITH_TIMEOUT(colourCount(popupPicture()) > 100, "the popup shows no picture", 15000);
+    const QImage first = popupPicture();
+    QTRY_VERIFY2_WITH_TIMEOUT(popupPicture() != first, "the popup's picture does not move", 10000);
+    saveScreenshot(screenNow(), QStringLiteral("alarm-popup.png"));
+    QCOMPARE(windowsNamed(title).size(), 1);
+    QVERIFY(program.state() == QProcess::Running);
+}
+// --- end of alarm popup ---
+
+// --- record download ---
+namespace {
+
+// Record files (.264, .avi) anywhere below a folder.
+QStringList recordFilesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, { QStringLiteral("*.264"), QStringLiteral("*.avi") }, QDir::Files,
+        QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+// The playback page plays today's recordings of the demo fleet's first channel; the tile's
+// context menu opens the download dialog, which fetches files into the dated record folder.
+void tst_Orvik_E2E::playedChannelDownloadsToTheRecordFolder()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    // The span by date lies two hours back in today's recordings.
+    if (QTime::currentTime().hour() < 3)
+        QSKIP("too early in the day for a span two hours back");
+    QProcess tool;
+    tool.setProcessEnvironment(userEnvironment());
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(QStringLiteral(KV_DEMO_TOOL), { QStringLiteral(KV_PROGRAM) });
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 0);
+    seedAutoLoginSuperUser();
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
+    const QString mainWindow = waitForNamed(QStringLiteral("Orvik"));
+    QVERIFY(!mainWindow.isEmpty());
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+
+    // As the playback case does: View menu, playback, the first channel ticked, searched, played.
+    QVERIFY(clickIn(mainWindow, kViewMenu.x(), kViewMenu.y()));
+    QTest::qWait(500);
+    const QImage tabs = windowPart(mainWindow, kTabStrip);
+    QVERIFY(clickIn(mainWindow, 178, 142));
+    QVERIFY2(waitForChange(mainWindow, kTabStrip, tabs), "the playback page did not open");
+    QTest::qWait(1000);
+    QVERIFY(clickIn(mainWindow, 11, 110));
+    QTest::qWait(500);
+    QVERIFY(clickIn(mainWindow, 29, 128));
+    QTest::qWait(500);
+    QVERIFY(clickIn(mainWindow, 72, 146));
+    QTest::qWait(500);
+    const QRect ruler(290, 585, 730, 14);
+    const QImage emptyRuler = windowPart(mainWindow, ruler);
+    QVERIFY(clickIn(mainWindow, 104, 727));
+    QVERIFY2(waitForChange(mainWindow, ruler, emptyRuler, 20000), "today's search put nothing on the ruler");
+    QTest::qWait(500);
+    const QRect tile(215, 100, 385, 200);
+    const QImage stillTile = windowPart(mainWindow, tile);
+    QVERIFY(clickIn(mainWindow, 413, 708));
+    QVERIFY2(waitForChange(mainWindow, tile, stillTile, 20000), "the first tile shows no picture");
+    QTest::qWait(1000);
+
+    // The tile's context menu: Download is its entry above Full screen, the last.
+    QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow, QStringLiteral("400"),
+        QStringLiteral("200") }));
+    QVERIFY(send({ QStringLiteral("click"), QStringLiteral("3") }));
+    QTest::qWait(800);
+    saveScreenshot(screenNow(), QStringLiteral("download-menu.png"));
+    QVERIFY(key(QStringLiteral("Up")));
+    QVERIFY(key(QStringLiteral("Up")));
+    QVERIFY(key(QStringLiteral("Return")));
+    const QString dialog = waitForNamed(englishText(1147));
+    QVERIFY2(!dialog.isEmpty(), "the download dialog did not open");
+    QTest::qWait(1000);
+    saveScreenshot(screenNow(), QStringLiteral("download-dialog.png"));
+    const QStringList before = recordFilesBelow(m_home->path());
+
+    // While a batch runs its Stop button is enabled; idle, it is greyed as now.
+    const QRect stopButton(443, 590, 90, 25);
+    const QImage idleStop = windowPart(dialog, stopButton);
+    const auto newFiles = [&] {
+        QStringList files = recordFilesBelow(m_home->path());
+        for (const QString& old : before)
+            files.removeAll(old);
+        return files;
+    };
+    // Empty when the batch started and ended, else what went wrong.
+    const auto batchEnds = [&](const QString& what) -> QString {
+        if (!waitForChange(dialog, stopButton, idleStop))
+            return what + QStringLiteral(" did not start");
+        QTest::qWait(1000);
+        saveScreenshot(screenNow(), QStringLiteral("download-%1-progress.png").arg(what));
+        QElapsedTimer waited;
+        waited.start();
+        while (windowPart(dialog, stopButton) != idleStop) {
+            if (waited.elapsed() > 180000)
+                return what + QStringLiteral(" did not end");
+            QTest::qWait(200);
+        }
+        return QString();
+    };
+
+    // By files: rows 4 and 10 ticked (window coordinates of the dialog, whose title bar is 30
+    // high), then Download.
+    QVERIFY(clickIn(dialog, 33, 217));
+    QVERIFY(clickIn(dialog, 33, 397));
+    QTest::qWait(300);
+    QVERIFY(clickIn(dialog, 387, 602));
+    QString failure = batchEnds(QStringLiteral("files"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QStringList fetched = newFiles();
+    QCOMPARE(fetched.size(), 2);
+    saveScreenshot(screenNow(), QStringLiteral("download-files-done.png"));
+
+    // By date: the span box ticked, the start two hours and the end one hour before the dialog
+    // opened (each edit's hours reached from its first section; a section steps without carrying
+    // into the next, so hours it is), then Download.
+    QVERIFY(clickIn(dialog, 197, 52));
+    QTest::qWait(500);
+    QVERIFY(clickIn(dialog, 40, 127));
+    QTest::qWait(300);
+    for (const auto& [x, hours] : { std::pair { 128, 2 }, std::pair { 288, 1 } }) {
+        QVERIFY(clickIn(dialog, x, 127));
+        QTest::qWait(200);
+        QVERIFY(key(QStringLiteral("Home")));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(key(QStringLiteral("Tab")));
+        for (int i = 0; i < hours; ++i)
+            QVERIFY(key(QStringLiteral("Down")));
+    }
+    QTest::qWait(300);
+    saveScreenshot(screenNow(), QStringLiteral("download-date-span.png"));
+    QVERIFY(clickIn(dialog, 387, 602));
+    failure = batchEnds(QStringLiteral("date"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    fetched = newFiles();
+    QVERIFY2(fetched.size() >= 3, qPrintable(fetched.join(QLatin1Char(' '))));
+    saveScreenshot(screenNow(), QStringLiteral("download-date-done.png"));
+
+    // Every file lies in the record folder of today's date and is not empty.
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    for (const QString& file : std::as_const(fetched)) {
+        QVERIFY2(QFileInfo(file).size() > 0, qPrintable(file));
+        QCOMPARE(QFileInfo(file).dir().dirName(), today);
+    }
+    QVERIFY(program.state() == QProcess::Running);
+}
+// --- end of record download ---
+
 
 #include "tst_orvik_e2e.moc"

@@ -14,7 +14,14 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -64,7 +71,6 @@ KVLivePreview::KVLivePreview(const Setup& setup)
     , m_receiver(setup.receiver)
 {
     initCanvas(m_windowCanvas);
-    initCanvas(m_streamCanvas);
 }
 
 KVLivePreview::~KVLivePreview()
@@ -389,61 +395,104 @@ QImage KVLivePreview::streamPicture() const
     return canvas.back;
 }
 
+namespace {
+
+// Makes the record file the way the encoder will (the user's alone), so a path that cannot be
+// written fails the call that names it, not the recording's thread later.
+bool makeRecordFile(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+std::atomic<bool> g_recordOpensHeld { false };
+
+} // namespace
+
+void KVLivePreview::holdRecordOpens(bool held)
+{
+    g_recordOpensHeld = held;
+}
+
+void KVLivePreview::queueRecordFile(const QString& recordPath)
+{
+    RecordJob job;
+    job.openPath = recordPath;
+    m_recordJobs.push_back(job);
+    ++m_filesQueued;
+    m_recordWake.wakeAll();
+}
+
 int KVLivePreview::startRecording(const QString& recordPath, const QString& picturePath)
 {
+    std::lock_guard<std::mutex> life(m_recordLife);
     QMutexLocker locker(&m_recordLock);
-    if (m_recording || recordPath.isEmpty())
-        return KVAdapterFailure;
-    auto writer = std::make_unique<KVVideoFileWriter>();
-    if (!writer->open(
-            recordPath, m_source.format.width, m_source.format.height, m_source.format.framesPerSecond))
+    if (m_recording || !makeRecordFile(recordPath))
         return KVAdapterFailure;
     if (!picturePath.isEmpty()) {
         const QImage picture = streamPicture();
         if (picture.isNull() || !kvWritePicture(picture, picturePath)) {
-            writer->close();
             QFile::remove(recordPath);
             return KVAdapterFailure;
         }
     }
-    m_writer = std::move(writer);
-    m_firstRecordTime = 0;
+    m_queuedFrames = 0;
+    m_filesQueued = 0;
+    m_filesClosed = 0;
+    m_lastClosed = ClosedFile();
+    m_recordJobs.clear();
+    queueRecordFile(recordPath);
     m_recording = true;
+    m_recordThread = std::thread([this]() { recordLoop(); });
     return KVAdapterSuccess;
 }
 
 int KVLivePreview::switchRecording(const QString& recordPath)
 {
+    std::lock_guard<std::mutex> life(m_recordLife);
     QMutexLocker locker(&m_recordLock);
-    if (!m_recording || recordPath.isEmpty())
+    if (!m_recording || !makeRecordFile(recordPath))
         return KVAdapterFailure;
-    auto writer = std::make_unique<KVVideoFileWriter>();
-    if (!writer->open(
-            recordPath, m_source.format.width, m_source.format.height, m_source.format.framesPerSecond))
-        return KVAdapterFailure;
-    if (m_writer) {
-        if (m_firstRecordTime == 0)
-            m_firstRecordTime = m_writer->firstFrameTime();
-        m_writer->close();
-    }
-    m_writer = std::move(writer);
+    const quint64 ending = m_filesQueued;
+    queueRecordFile(recordPath);
+    while (m_filesClosed < ending)
+        m_recordClosed.wait(&m_recordLock);
     return KVAdapterSuccess;
 }
 
 int KVLivePreview::stopRecording(qint64* firstFrameTime, qint64* lastFrameTime)
 {
+    std::lock_guard<std::mutex> life(m_recordLife);
+    std::thread recorder;
+    {
+        QMutexLocker locker(&m_recordLock);
+        if (!m_recording)
+            return KVAdapterFailure;
+        m_recording = false;
+        RecordJob job;
+        job.finish = true;
+        m_recordJobs.push_back(job);
+        m_recordWake.wakeAll();
+        recorder = std::move(m_recordThread);
+    }
+    // Every frame queued so far is written and the file closed before this returns.
+    recorder.join();
     QMutexLocker locker(&m_recordLock);
-    if (!m_recording)
+    const ClosedFile closed = m_lastClosed;
+    // A file whose encoder could not start is gone.
+    if (!closed.opened)
         return KVAdapterFailure;
-    m_writer->close();
     // Times of the file just closed: a file without frames gets the time of this moment.
     const qint64 now = qMax<qint64>(m_playedTime.load(), 1);
     if (firstFrameTime)
-        *firstFrameTime = m_writer->framesWritten() > 0 ? m_writer->firstFrameTime() : now;
+        *firstFrameTime = closed.frames > 0 ? closed.firstTime : now;
     if (lastFrameTime)
-        *lastFrameTime = m_writer->framesWritten() > 0 ? m_writer->lastFrameTime() : now;
-    m_writer.reset();
-    m_recording = false;
+        *lastFrameTime = closed.frames > 0 ? closed.lastTime : now;
     return KVAdapterSuccess;
 }
 
@@ -456,13 +505,86 @@ bool KVLivePreview::isRecording() const
 void KVLivePreview::recordFrame()
 {
     QMutexLocker locker(&m_recordLock);
-    if (!m_recording || !m_writer)
+    if (!m_recording)
         return;
-    const qint64 time = m_playedTime.load();
-    QPainter painter;
-    paintScene(m_streamCanvas, painter, geometryFor(QSize(), 0, QRectF()), time);
-    painter.end();
-    m_writer->writeFrame(m_streamCanvas.back, time);
+    // A recording's thread a second behind skips frames, as a late render thread does; so a stop
+    // never has more than a second of frames left to write.
+    if (m_queuedFrames >= qMax(1, m_source.format.framesPerSecond))
+        return;
+    RecordJob job;
+    job.frameTime = m_playedTime.load();
+    m_recordJobs.push_back(job);
+    ++m_queuedFrames;
+    m_recordWake.wakeAll();
+}
+
+void KVLivePreview::recordLoop()
+{
+#ifdef Q_OS_LINUX
+    // Encoding is background work: under load the client's own threads come first, and the
+    // encoder's threads, started from this one, inherit its priority.
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
+#endif
+    Canvas canvas; // the stream's own picture, this thread's alone
+    initCanvas(canvas);
+    std::unique_ptr<KVVideoFileWriter> writer;
+    bool haveFile = false;
+    const auto closeFile = [&]() {
+        ClosedFile closed;
+        if (writer) {
+            writer->close();
+            closed.opened = true;
+            closed.frames = writer->framesWritten();
+            closed.firstTime = writer->firstFrameTime();
+            closed.lastTime = writer->lastFrameTime();
+            writer.reset();
+        }
+        return closed;
+    };
+
+    QMutexLocker locker(&m_recordLock);
+    for (;;) {
+        while (m_recordJobs.empty())
+            m_recordWake.wait(&m_recordLock);
+        const RecordJob job = m_recordJobs.front();
+        m_recordJobs.pop_front();
+        if (job.finish || !job.openPath.isEmpty()) {
+            locker.unlock();
+            const ClosedFile closed = closeFile();
+            locker.relock();
+            if (haveFile) {
+                m_lastClosed = closed;
+                ++m_filesClosed;
+                m_recordClosed.wakeAll();
+            }
+            if (job.finish)
+                return;
+            // Held by a test: the frames that come meanwhile queue, a stop or switch goes on.
+            while (g_recordOpensHeld.load()
+                && std::none_of(m_recordJobs.cbegin(), m_recordJobs.cend(),
+                    [](const RecordJob& queued) { return queued.finish || !queued.openPath.isEmpty(); }))
+                m_recordWake.wait(&m_recordLock, 20);
+            locker.unlock();
+            auto next = std::make_unique<KVVideoFileWriter>();
+            if (next->open(job.openPath, m_source.format.width, m_source.format.height,
+                    m_source.format.framesPerSecond))
+                writer = std::move(next);
+            else
+                QFile::remove(job.openPath); // made by the call that asked for it
+            locker.relock();
+            haveFile = true;
+            continue;
+        }
+        --m_queuedFrames;
+        if (!writer)
+            continue;
+        locker.unlock();
+        QPainter painter;
+        paintScene(canvas, painter, geometryFor(QSize(), 0, QRectF()), job.frameTime);
+        painter.end();
+        writer->writeFrame(canvas.back, job.frameTime);
+        locker.relock();
+    }
 }
 
 void KVLivePreview::setOsdText(int slot, const OsdText* text)

@@ -13,11 +13,13 @@
 #include <QRectF>
 #include <QSize>
 #include <QTransform>
+#include <QWaitCondition>
 #include <QWidget>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -106,11 +108,17 @@ public:
     // first frame. Any thread.
     QImage streamPicture() const;
     // Local recording: frames go to the file from the next one on. The companion picture, when
-    // its path is not empty, is written at once. Any thread.
+    // its path is not empty, is written at once. The file is made before the call returns (so a
+    // path that cannot be written fails it), its encoder is opened on the recording's own thread.
+    // After stopRecording returns the file is complete; after switchRecording the previous one.
+    // Any thread.
     int startRecording(const QString& recordPath, const QString& picturePath);
     int switchRecording(const QString& recordPath);
     int stopRecording(qint64* firstFrameTime, qint64* lastFrameTime);
     bool isRecording() const;
+    // Test control: while held, recordings wait to open their encoders (frames queue); a stop
+    // still ends them.
+    static void holdRecordOpens(bool held);
     // Slots 0 to 6; a null text removes the slot.
     void setOsdText(int slot, const OsdText* text);
     QMap<int, OsdText> osdTexts() const;
@@ -214,12 +222,37 @@ private:
     // Render thread only.
     Canvas m_windowCanvas;
 
-    // Local recording and the stream's own picture (m_recordLock; the render thread writes
-    // frames under it, so a stop returns with the file complete).
+    // Local recording (m_recordLock). Opening an encoder takes long, so neither the caller nor the
+    // render thread does it: the render thread only queues each new frame's time, and the
+    // recording's own thread opens the files, draws the stream's picture of each queued time and
+    // writes it. A switch returns once the file it ends is complete, a stop once the recording's
+    // thread has written every queued frame and closed the file.
+    struct RecordJob
+    {
+        QString openPath; // a file to write from now on (the previous one is closed first)
+        qint64 frameTime = 0; // else a frame of this time
+        bool finish = false; // or the end of the recording
+    };
+    struct ClosedFile
+    {
+        bool opened = false;
+        int frames = 0;
+        qint64 firstTime = 0;
+        qint64 lastTime = 0;
+    };
+    void recordLoop();
+    void queueRecordFile(const QString& recordPath);
+
+    std::mutex m_recordLife; // one start, switch or stop at a time
     mutable QMutex m_recordLock;
-    std::unique_ptr<class KVVideoFileWriter> m_writer;
-    Canvas m_streamCanvas;
-    qint64 m_firstRecordTime = 0; // of the whole recording, across file switches
+    QWaitCondition m_recordWake; // a job was queued
+    QWaitCondition m_recordClosed; // the recording's thread closed a file
+    std::deque<RecordJob> m_recordJobs;
+    int m_queuedFrames = 0;
+    quint64 m_filesQueued = 0; // files asked for since the recording started
+    quint64 m_filesClosed = 0; // of them, closed by the recording's thread
+    ClosedFile m_lastClosed;
+    std::thread m_recordThread;
     bool m_recording = false;
 
     // Texts on the picture (m_stateLock).

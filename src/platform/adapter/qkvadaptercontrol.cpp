@@ -318,3 +318,13 @@ bool postRecordNoticeWithHandle(int port, KVAdapterHandle handle)
     return kvSimPostRecordNoticeWithHandle(port, handle);
 }
 } // namespace KVAdapterControl
+
+// Record encoders opened off the caller's thread
+namespace KVAdapterControl {
+
+void holdRecordOpens(bool held)
+{
+    KVLivePreview::holdRecordOpens(held);
+}
+
+} // namespace KVAdapterControl

@@ -235,3 +235,10 @@ QKVOSADAPTER_EXPORT void reloadStoredParameters();
 QKVOSADAPTER_EXPORT bool postRecordNotice(int port);
 QKVOSADAPTER_EXPORT bool postRecordNoticeWithHandle(int port, KVAdapterHandle handle);
 } // namespace KVAdapterControl
+
+// Record encoders opened off the caller's thread
+namespace KVAdapterControl {
+// While held, local recordings started or switched wait to open their encoders (their frames
+// queue meanwhile); a stop still ends them. Releasing lets every waiting recording open.
+QKVOSADAPTER_EXPORT void holdRecordOpens(bool held);
+} // namespace KVAdapterControl
