@@ -69,7 +69,8 @@ void tst_CopyWidget::channelTable()
         QCOMPARE(popup.channelBoxes[size_t(i)] != nullptr, i < count);
     for (int i = 0; i < count; ++i) {
         QCheckBox* box = popup.channelBoxes[size_t(i)];
-        const QString expected = numbersOnly ? QString::number(i + 1) : KVLanguage::text(1479) + QString::number(i + 1);
+        const QString expected
+            = numbersOnly ? QString::number(i + 1) : KVLanguage::text(1479) + QString::number(i + 1);
         QCOMPARE(box->text(), expected);
         int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
         grid->getItemPosition(grid->indexOf(box), &row, &column, &rowSpan, &columnSpan);

@@ -92,8 +92,8 @@ void tst_RecScheduleBox::press(RecScheduleBox* row, int index)
 {
     DragPushButton* cell = row->cell(index);
     const QPointF local = cell->rect().center();
-    QMouseEvent event(QEvent::MouseButtonPress, local, cell->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
-        Qt::NoModifier);
+    QMouseEvent event(QEvent::MouseButtonPress, local, cell->mapToGlobal(local), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(cell, &event);
 }
 
@@ -111,8 +111,8 @@ void tst_RecScheduleBox::release(RecScheduleBox* row, int index)
 {
     DragPushButton* cell = row->cell(index);
     const QPointF local = cell->rect().center();
-    QMouseEvent event(QEvent::MouseButtonRelease, local, cell->mapToGlobal(local), Qt::LeftButton, Qt::NoButton,
-        Qt::NoModifier);
+    QMouseEvent event(QEvent::MouseButtonRelease, local, cell->mapToGlobal(local), Qt::LeftButton,
+        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(cell, &event);
 }
 
@@ -157,11 +157,11 @@ void tst_RecScheduleBox::pressOutsideTheCellsTogglesNothing()
 {
     RecScheduleBox* row = makeRow(8);
     for (const QPoint& point : { QPoint(row->width() - 2, 10), QPoint(60, -5), QPoint(60, 30) }) {
-        QMouseEvent event(QEvent::MouseButtonPress, point, row->mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
-            Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseButtonPress, point, row->mapToGlobal(point), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(row, &event);
-        QMouseEvent up(QEvent::MouseButtonRelease, point, row->mapToGlobal(point), Qt::LeftButton, Qt::NoButton,
-            Qt::NoModifier);
+        QMouseEvent up(QEvent::MouseButtonRelease, point, row->mapToGlobal(point), Qt::LeftButton,
+            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(row, &up);
     }
     QCOMPARE(row->checkedMask(), 0);
@@ -182,8 +182,8 @@ void tst_RecScheduleBox::fourCellLimitDisablesAndReenables()
         QVERIFY(!row->cell(i)->isEnabled());
     // A press on a disabled cell reaches the row through the container and does nothing.
     const QPoint point = cellCentre(row, 6);
-    QMouseEvent event(
-        QEvent::MouseButtonPress, point, row->mapToGlobal(point), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent event(QEvent::MouseButtonPress, point, row->mapToGlobal(point), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(row, &event);
     QCOMPARE(row->checkedCount(), 4);
     QVERIFY(!row->cell(6)->isChecked());

@@ -127,18 +127,31 @@ void tst_UserListChecks::applyChecks_data()
     // 0: no refusal, saved; -1: no refusal, then the administrator's password is asked for
     // (and not given): nothing saved.
     QTest::addColumn<int>("message");
-    QTest::newRow("7 characters, 6 required") << 0 << int(NoEdition) << 0 << true << "1234567" << "1234567" << 649;
-    QTest::newRow("Galvo requires 8") << 0 << int(Galvo) << 0 << true << "abc123" << "abc123" << 1786;
-    QTest::newRow("byte 234 requires 8") << 0 << int(NoEdition) << 2 << true << "abc123" << "abc123" << 1786;
-    QTest::newRow("Kestrin kind 3, empty") << 3 << int(Kestrin) << 0 << true << "" << "" << 1786;
-    QTest::newRow("Pellundra kind 0, 5 characters") << 0 << int(Pellundra) << 0 << true << "abc12" << "abc12" << 649;
-    QTest::newRow("Kestrin kind 3, 7 characters") << 3 << int(Kestrin) << 0 << true << "abc1234" << "abc1234" << 1786;
-    QTest::newRow("Pellundra kind 3, 7 characters: no refusal here") << 3 << int(Pellundra) << 0 << true << "abc1234" << "abc1234" << -1;
-    QTest::newRow("kind 3, switch on, empty") << 3 << int(NoEdition) << 0 << true << "" << "" << 1772;
-    QTest::newRow("no letter, digit or underscore") << 0 << int(NoEdition) << 0 << true << "######" << "######" << 651;
-    QTest::newRow("confirmation differs") << 0 << int(NoEdition) << 0 << true << "abc123" << "abc124" << 652;
-    QTest::newRow("switch off") << 0 << int(NoEdition) << 0 << false << "abc" << "abd" << 0;
-    QTest::newRow("six matching") << 0 << int(NoEdition) << 0 << true << "abc123" << "abc123" << 0;
+    QTest::newRow("7 characters, 6 required") << 0 << int(NoEdition) << 0 << true << "1234567"
+                                              << "1234567" << 649;
+    QTest::newRow("Galvo requires 8") << 0 << int(Galvo) << 0 << true << "abc123"
+                                      << "abc123" << 1786;
+    QTest::newRow("byte 234 requires 8") << 0 << int(NoEdition) << 2 << true << "abc123"
+                                         << "abc123" << 1786;
+    QTest::newRow("Kestrin kind 3, empty") << 3 << int(Kestrin) << 0 << true << ""
+                                           << "" << 1786;
+    QTest::newRow("Pellundra kind 0, 5 characters") << 0 << int(Pellundra) << 0 << true << "abc12"
+                                                    << "abc12" << 649;
+    QTest::newRow("Kestrin kind 3, 7 characters") << 3 << int(Kestrin) << 0 << true << "abc1234"
+                                                  << "abc1234" << 1786;
+    QTest::newRow("Pellundra kind 3, 7 characters: no refusal here")
+        << 3 << int(Pellundra) << 0 << true << "abc1234"
+        << "abc1234" << -1;
+    QTest::newRow("kind 3, switch on, empty") << 3 << int(NoEdition) << 0 << true << ""
+                                              << "" << 1772;
+    QTest::newRow("no letter, digit or underscore") << 0 << int(NoEdition) << 0 << true << "######"
+                                                    << "######" << 651;
+    QTest::newRow("confirmation differs") << 0 << int(NoEdition) << 0 << true << "abc123"
+                                          << "abc124" << 652;
+    QTest::newRow("switch off") << 0 << int(NoEdition) << 0 << false << "abc"
+                                << "abd" << 0;
+    QTest::newRow("six matching") << 0 << int(NoEdition) << 0 << true << "abc123"
+                                  << "abc123" << 0;
 }
 
 void tst_UserListChecks::applyChecks()
@@ -167,7 +180,8 @@ void tst_UserListChecks::applyChecks()
     frame->paramSetSlot();
     if (message > 0) {
         QCOMPARE(answerer.messages.size(), 1);
-        QVERIFY2(answerer.messages.first().contains(KVLanguage::text(message)), qPrintable(answerer.messages.first()));
+        QVERIFY2(answerer.messages.first().contains(KVLanguage::text(message)),
+            qPrintable(answerer.messages.first()));
         QCOMPARE(frame->statusLabel()->text(), KVLanguage::text(790));
         QVERIFY(frame->applyButton()->isEnabled());
         QCOMPARE(KVAdapterControl::accountRecords(QStringLiteral("many")), before);

@@ -1,4 +1,5 @@
 #include "dialoganswerer.h"
+#include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/common/recschedulebox.h"
 #include "remoteconfig/frame/remoteconfigdialogbase.h"
 #include "remoteconfig/frame/remotesetwidget.h"
@@ -35,9 +36,12 @@ private Q_SLOTS:
     void differingPasswordsKeepThePreviousAccount();
     void eightCharacterShortPasswordHasNoTerminator();
     void passwordsAreMaskedAndGoWithThePage();
+    void appliedAccountLogsInWithItsNewRights();
+    void screenshots();
 
 private:
-    UsersPage* openUsers(const QString& user = QStringLiteral("admin"), const QString& password = QStringLiteral("123456"));
+    UsersPage* openUsers(
+        const QString& user = QStringLiteral("admin"), const QString& password = QStringLiteral("123456"));
 
     std::unique_ptr<Model_ServiceLocator> m_locator;
     std::unique_ptr<KVDevice> m_device;
@@ -195,7 +199,8 @@ void tst_UsersPage::refusedNames()
     page->userNameEdit()->setText(name);
     QTest::keyClick(page->userNameEdit(), Qt::Key_Return);
     QTRY_COMPARE(answerer.messages.size(), 1);
-    QVERIFY2(answerer.messages.first().contains(KVLanguage::text(message)), qPrintable(answerer.messages.first()));
+    QVERIFY2(
+        answerer.messages.first().contains(KVLanguage::text(message)), qPrintable(answerer.messages.first()));
     QCOMPARE(answerer.titles.first(), KVLanguage::text(1623));
     QCOMPARE(page->userNameEdit()->text(), QStringLiteral("guard"));
     QCOMPARE(KVAdapterControl::accountRecords(QStringLiteral("many")), before);
@@ -258,6 +263,79 @@ void tst_UsersPage::passwordsAreMaskedAndGoWithThePage()
     QCOMPARE(page->passwordEdit()->echoMode(), QLineEdit::Password);
     QCOMPARE(page->confirmEdit()->echoMode(), QLineEdit::Password);
     QCOMPARE(page->currentPasswordEdit()->echoMode(), QLineEdit::Password);
+}
+
+// The whole road: Apply in the dialog, the dialog opened again shows what was kept, and the
+// account logs in with its new password and sees its new rights.
+void tst_UsersPage::appliedAccountLogsInWithItsNewRights()
+{
+    UsersPage* page = openUsers();
+    QVERIFY(page);
+    RemoteSetWidget* frame = m_dialog->body();
+    page->userList()->setCurrentRow(1);
+    page->passwordSwitch()->setCurrentIndex(1);
+    page->passwordEdit()->setText(QStringLiteral("Gd2345"));
+    page->confirmEdit()->setText(QStringLiteral("Gd2345"));
+    page->operationBox(0)->setChecked(true);
+    page->rightBox(1)->setChecked(true);
+    page->channelRow(1)->setCheckedMask(0xA);
+    frame->paramSetSlot();
+    QVERIFY(frame->statusLabel()->text().startsWith(KVLanguage::text(610)));
+    QTRY_COMPARE(frame->statusLabel()->text(), KVLanguage::text(610) + QLatin1Char(' ') + KVLanguage::text(645));
+
+    m_dialog.reset();
+    m_device->closeConnection(true);
+    m_device.reset();
+    UsersPage* again = openUsers();
+    QVERIFY(again);
+    again->userList()->setCurrentRow(1);
+    QVERIFY(again->operationBox(0)->isChecked());
+    QVERIFY(again->rightBox(1)->isChecked());
+    QCOMPARE(again->channelRow(1)->checkedMask(), 0xA);
+    QVERIFY(again->passwordEdit()->text().isEmpty()); // the recorder never tells a password
+
+    std::unique_ptr<KVDevice> guard = connectAs(QStringLiteral("guard"), QStringLiteral("Gd2345"));
+    QVERIFY(guard);
+    KVDeviceInfo info;
+    std::memset(&info, 0, sizeof info);
+    QCOMPARE(guard->queryDeviceInfo(guard->handle(), &info), 0);
+    const auto* block = reinterpret_cast<const quint8*>(&info) + 120;
+    quint32 playback = 0;
+    std::memcpy(&playback, block + 8, 4);
+    QCOMPARE(block[0] & 0x1, 0x1);
+    QCOMPARE(playback, 0xAu);
+    QCOMPARE(int(block[21]), 1);
+    guard->closeConnection(true);
+}
+
+// Pictures of the page in its dialog and of the copy popup, for a look by eye (KV_SHOT_DIR).
+void tst_UsersPage::screenshots()
+{
+    const QString shots = qEnvironmentVariable("KV_SHOT_DIR");
+    if (shots.isEmpty())
+        QSKIP("KV_SHOT_DIR names no folder for the pictures");
+    UsersPage* page = openUsers();
+    QVERIFY(page);
+    page->userList()->setCurrentRow(1);
+    page->rightBox(1)->setChecked(true);
+    page->channelRow(1)->setCheckedMask(0x5);
+    page->OnBnClickedCheckRecback();
+    RemoteSetWidget* frame = m_dialog->body();
+    frame->resize(frame->sizeHint().expandedTo(QSize(866, 630)));
+    QVERIFY(frame->grab().save(shots + QStringLiteral("/h4-userspage.png")));
+
+    m_dialog.reset();
+    m_device->closeConnection(true);
+    m_device.reset();
+    KVAdapterControl::setDeviceInfoByte(QStringLiteral("many"), 173, 0);
+    UsersPage* table = openUsers();
+    QVERIFY(table);
+    QVERIFY(m_dialog->body()->grab().save(shots + QStringLiteral("/h4-userspage-table.png")));
+
+    CopyWidget popup(nullptr, 24, 0, 0x00FF00FF);
+    popup.channelBoxes[3]->setChecked(true);
+    popup.show();
+    QVERIFY(popup.grab().save(shots + QStringLiteral("/h4-copywidget-24.png")));
 }
 
 QTEST_MAIN(tst_UsersPage)

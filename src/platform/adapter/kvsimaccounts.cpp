@@ -81,7 +81,8 @@ QByteArray KVSimAccounts::rightsFromRecord(const SoleUserInfo& record)
     return block;
 }
 
-int KVSimAccounts::take(const KVSimRecorder& recorder, const ParamSetRequest* request, QList<QByteArray>* keep)
+int KVSimAccounts::take(
+    const KVSimRecorder& recorder, const ParamSetRequest* request, QList<QByteArray>* keep)
 {
     const QList<KVSimAccount>& accounts = recorder.accounts;
     if (!request || accounts.isEmpty() || request->header || !request->items
@@ -126,7 +127,8 @@ QByteArray KVSimAccounts::rightsAtLogin(const KVSimRecorder& recorder, const QBy
         if (recorder.accounts.at(i).user.toUtf8() != user)
             continue;
         QByteArray bytes;
-        if (!KVSimParamStore::storedRecord(recorder.id, ParamId, i, &bytes) || bytes.size() != int(RecordSize))
+        if (!KVSimParamStore::storedRecord(recorder.id, ParamId, i, &bytes)
+            || bytes.size() != int(RecordSize))
             return QByteArray();
         SoleUserInfo record;
         std::memcpy(&record, bytes.constData(), sizeof record);

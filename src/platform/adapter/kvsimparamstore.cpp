@@ -3,13 +3,13 @@
 #include "kvadaptercore.h"
 #include "kvadapterlogging.h"
 #include "kvsimaccounts.h"
-#include "kvsimtalk.h"
 #include "kvsimfleet.h"
 #include "kvsimrecorder.h"
+#include "kvsimtalk.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QDateTime>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -276,7 +276,8 @@ bool sameAccount(const KVSimRecorder& recorder, int item, const QByteArray& stor
         return false;
     const char* name = stored.constData() + offsetof(SoleUserInfo, userName);
     const QByteArray storedName(name, int(qstrnlen(name, sizeof(SoleUserInfo::userName))));
-    return storedName == recorder.accounts.at(item).user.toUtf8().left(int(sizeof(SoleUserInfo::userName)) - 1);
+    return storedName
+        == recorder.accounts.at(item).user.toUtf8().left(int(sizeof(SoleUserInfo::userName)) - 1);
 }
 
 // The recorder's clock written into a date-time record, in the form the recorder answers.
@@ -301,7 +302,8 @@ QByteArray recordLocked(const KVSimRecorder& recorder, const Shape& shape, int i
     const auto changes = g_changes.constFind(recorder.id);
     if (changes != g_changes.cend()) {
         const auto it = changes->records.constFind(keyOf(shape.id, item));
-        if (it != changes->records.cend() && (shape.id != IdAccounts || item == ItemHeader || sameAccount(recorder, item, *it)))
+        if (it != changes->records.cend()
+            && (shape.id != IdAccounts || item == ItemHeader || sameAccount(recorder, item, *it)))
             return *it;
     }
     return defaultRecord(recorder, shape, item);
@@ -388,7 +390,8 @@ int queryAsync(const KVSimRecorder& recorder, const ParamAsyncRequest* request)
     // The accounts and the colours are answered only at their own sizes, and the colour only
     // for the one channel its selector names.
     if (shape->id == IdAccounts
-        && (recorder.accounts.isEmpty() || (request->headerCallback && request->headerSize != shape->headerSize)
+        && (recorder.accounts.isEmpty()
+            || (request->headerCallback && request->headerSize != shape->headerSize)
             || (request->itemCallback && request->itemSize != shape->itemSize)))
         return KVAdapterFailure;
     if (shape->id == IdColour) {
@@ -479,7 +482,8 @@ static int setWithEffect(const KVSimRecorder& recorder, const Shape& shape, cons
             return KVAdapterFailure;
         // Factory values drop what was set for the channel.
         changed.insert(keyOf(shape.id, channel),
-            record.restoreDefaults ? QByteArray() : QByteArray(reinterpret_cast<const char*>(&record), sizeof record));
+            record.restoreDefaults ? QByteArray()
+                                   : QByteArray(reinterpret_cast<const char*>(&record), sizeof record));
         break;
     }
     case IdDateTime: {

@@ -8,13 +8,13 @@
 #include "remoteconfig/frame/placeholderpage.h"
 #include "remoteconfig/pages/userspage.h"
 #include "widgets/dialog_base.h"
-#include "widgets/widget_confirmbox.h"
 #include "widgets/model_msghelper.h"
+#include "widgets/widget_confirmbox.h"
 
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QScrollArea>
@@ -906,7 +906,8 @@ bool RemoteSetWidget::checkUserList(int index, UsersPage* page)
             return refuseUserList(page, 1772);
         if (name == QLatin1String("admin")) {
             const bool switchChanged = page->passwordSwitch()->currentIndex() != page->firstPasswordSwitch();
-            if ((switchChanged && current != userPassword) || (userPassword != password && userPassword != current))
+            if ((switchChanged && current != userPassword)
+                || (userPassword != password && userPassword != current))
                 return refuseUserList(page, 1781);
         }
         if (user != QLatin1String("admin") && current != userPassword)

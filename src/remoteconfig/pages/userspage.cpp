@@ -71,9 +71,8 @@ struct OperationRight
     int row;
     int column;
 };
-constexpr OperationRight OperationRights[8]
-    = { { 723, 0, 1 }, { 726, 1, 0 }, { 727, 1, 1 }, { 724, 0, 2 }, { 722, 0, 0 }, { 725, 0, 3 }, { 728, 1, 2 },
-          { 729, 1, 3 } };
+constexpr OperationRight OperationRights[8] = { { 723, 0, 1 }, { 726, 1, 0 }, { 727, 1, 1 }, { 724, 0, 2 },
+    { 722, 0, 0 }, { 725, 0, 3 }, { 728, 1, 2 }, { 729, 1, 3 } };
 
 // The four channel rights in record order (live view, playback, backup, PTZ) and the order
 // the group shows them in.
@@ -152,7 +151,8 @@ QTableWidgetItem* centred(const QString& value)
 
 void UsersPage::install()
 {
-    RemoteSetWidget::setPageFactory(Users, [](RemoteSetWidget* frame) -> ParamDlg* { return new UsersPage(frame); });
+    RemoteSetWidget::setPageFactory(
+        Users, [](RemoteSetWidget* frame) -> ParamDlg* { return new UsersPage(frame); });
 }
 
 UsersPage::UsersPage(QWidget* parent)
@@ -184,7 +184,8 @@ UsersPage::UsersPage(QWidget* parent)
     m_pConfirmLabel = new QLabel(text(TextConfirm), m_pUserGroup);
     m_pConfirm = new ParamTracking::LineEdit(m_pUserGroup, 8);
     // Passwords never show in the clear, even before initPage.
-    for (QLineEdit* edit : { static_cast<QLineEdit*>(m_pPassword), static_cast<QLineEdit*>(m_pConfirm), m_pCurrentPassword })
+    for (QLineEdit* edit :
+        { static_cast<QLineEdit*>(m_pPassword), static_cast<QLineEdit*>(m_pConfirm), m_pCurrentPassword })
         edit->setEchoMode(QLineEdit::Password);
     for (QWidget* widget : { static_cast<QWidget*>(m_pUserName), static_cast<QWidget*>(m_pPasswordSwitch),
              static_cast<QWidget*>(m_pAccountSwitch), static_cast<QWidget*>(m_pCurrentPassword),
@@ -277,7 +278,8 @@ void UsersPage::wipeSecrets()
     for (SoleUserInfo& record : m_records)
         wipeRecordPasswords(record);
     wipeText(m_storedPassword);
-    for (QLineEdit* edit : { static_cast<QLineEdit*>(m_pPassword), static_cast<QLineEdit*>(m_pConfirm), m_pCurrentPassword }) {
+    for (QLineEdit* edit :
+        { static_cast<QLineEdit*>(m_pPassword), static_cast<QLineEdit*>(m_pConfirm), m_pCurrentPassword }) {
         if (edit)
             edit->clear();
     }
@@ -384,13 +386,16 @@ void UsersPage::initPage()
         m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
         auto* layout = static_cast<QVBoxLayout*>(this->layout());
+        // The table takes the place of the hidden groups, above the page's closing stretch.
+        delete layout->takeAt(layout->count() - 1);
         layout->addWidget(m_pTable);
         if (m_deviceKind == 3 && !isKestrin() && !isPellundra()) {
             // The connection user's own password, below the table.
-            for (QWidget* widget : { static_cast<QWidget*>(m_pSwitchLabel), static_cast<QWidget*>(m_pPasswordSwitch),
-                     static_cast<QWidget*>(m_pCurrentLabel), static_cast<QWidget*>(m_pCurrentPassword),
-                     static_cast<QWidget*>(m_pPasswordLabel), static_cast<QWidget*>(m_pPassword),
-                     static_cast<QWidget*>(m_pConfirmLabel), static_cast<QWidget*>(m_pConfirm) }) {
+            for (QWidget* widget :
+                { static_cast<QWidget*>(m_pSwitchLabel), static_cast<QWidget*>(m_pPasswordSwitch),
+                    static_cast<QWidget*>(m_pCurrentLabel), static_cast<QWidget*>(m_pCurrentPassword),
+                    static_cast<QWidget*>(m_pPasswordLabel), static_cast<QWidget*>(m_pPassword),
+                    static_cast<QWidget*>(m_pConfirmLabel), static_cast<QWidget*>(m_pConfirm) }) {
                 widget->setParent(this);
                 widget->show();
             }
@@ -512,8 +517,8 @@ int UsersPage::loadParams()
     }
     m_editedRow = 0;
 
-    const int result = ParamRequests::queryAsync(m_handle, ParamIdUsers, nullptr, HeaderSize, &UsersPage::headerCallback,
-        RecordSize, &UsersPage::itemCallback, this);
+    const int result = ParamRequests::queryAsync(m_handle, ParamIdUsers, nullptr, HeaderSize,
+        &UsersPage::headerCallback, RecordSize, &UsersPage::itemCallback, this);
     if (result != 0) {
         setEnabled(false);
         return result;
@@ -586,8 +591,9 @@ bool UsersPage::editsOwnRecordOnly() const
 
 void UsersPage::updateFieldStates()
 {
-    for (QWidget* widget : { static_cast<QWidget*>(m_pPasswordSwitch), static_cast<QWidget*>(m_pCurrentPassword),
-             static_cast<QWidget*>(m_pPassword), static_cast<QWidget*>(m_pConfirm) })
+    for (QWidget* widget :
+        { static_cast<QWidget*>(m_pPasswordSwitch), static_cast<QWidget*>(m_pCurrentPassword),
+            static_cast<QWidget*>(m_pPassword), static_cast<QWidget*>(m_pConfirm) })
         widget->setEnabled(true);
     for (QCheckBox* box : m_operationBoxes)
         box->setEnabled(true);
@@ -613,10 +619,10 @@ void UsersPage::updateFieldStates()
     // not the administrator: its editor is read-only.
     if (hasNewUserList() && editsOwnRecordOnly() && m_editedRow != ownRecordIndex(true)) {
         m_pUserName->setEnabled(false);
-        for (QWidget* widget : { static_cast<QWidget*>(m_pPasswordSwitch), static_cast<QWidget*>(m_pAccountSwitch),
-                 static_cast<QWidget*>(m_pCurrentPassword), static_cast<QWidget*>(m_pPassword),
-                 static_cast<QWidget*>(m_pConfirm), static_cast<QWidget*>(m_pOperationGroup),
-                 static_cast<QWidget*>(m_pChannelGroup) })
+        for (QWidget* widget : { static_cast<QWidget*>(m_pPasswordSwitch),
+                 static_cast<QWidget*>(m_pAccountSwitch), static_cast<QWidget*>(m_pCurrentPassword),
+                 static_cast<QWidget*>(m_pPassword), static_cast<QWidget*>(m_pConfirm),
+                 static_cast<QWidget*>(m_pOperationGroup), static_cast<QWidget*>(m_pChannelGroup) })
             widget->setEnabled(false);
     } else {
         m_pUserName->setEnabled(true);
@@ -741,7 +747,8 @@ bool UsersPage::collectUser(SoleUserInfo& record)
                 helper->showMessage(text(TextCurrentWrong));
             return false;
         }
-        if (m_pPasswordSwitch->currentIndex() == 1 && m_pPassword->text().isEmpty() && !m_storedPassword.isEmpty()) {
+        if (m_pPasswordSwitch->currentIndex() == 1 && m_pPassword->text().isEmpty()
+            && !m_storedPassword.isEmpty()) {
             if (helper)
                 helper->showMessage(text(TextNoPassword));
             return false;
@@ -780,7 +787,8 @@ void UsersPage::OnLbnSelchangeListUser()
         backToEdited();
         return;
     }
-    if (m_editedRow >= 0 && m_editedRow < int(m_records.size()) && !collectUser(m_records[size_t(m_editedRow)])) {
+    if (m_editedRow >= 0 && m_editedRow < int(m_records.size())
+        && !collectUser(m_records[size_t(m_editedRow)])) {
         backToEdited();
         return;
     }
