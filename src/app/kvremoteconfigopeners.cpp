@@ -3,10 +3,12 @@
 #include "devicemanagement/widget_devicemanagement.h"
 #include "liveview/widget_mainview.h"
 #include "remoteconfig/frame/remoteconfigdialogbase.h"
+#include "remoteconfig/pages/userspage.h" // recorder users page
 
 void installRemoteConfigOpeners()
 {
     const auto open = [](KVDevice* device) { RemoteConfigDialogBase::open(device); };
     Widget_MainView::setRemoteConfigOpener(open);
     Widget_DeviceManagement::setRemoteConfigOpener(open);
+    UsersPage::install(); // recorder users page
 }

@@ -5,6 +5,7 @@
 #include "kvlivestreams.h"
 #include "kvsimptz.h"
 #include "kvsimdownload.h"
+#include "kvsimaccounts.h" // account rights set through 505 apply at login
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -424,6 +425,7 @@ void KVAdapterCore::finishAttempt(KVAdapterHandle handle, quint64 generation)
         c->feed->clockOffsetUs = r->clockOffsetUs;
         c->feed->offlineChannels = offlineChannels(*r);
         c->feed->delivering = true;
+        applyRightsAtLogin(*r, c->user); // account rights set through 505 apply at login
         postDeviceEvent(c, KVEventConnectionState, KVConnLoggedIn);
         return;
     }
@@ -1318,4 +1320,16 @@ void KVAdapterCore::freeSyncHandle(KVAdapterHandle handle)
 {
     QMutexLocker locker(&m_lock);
     freeHandle(handle);
+}
+
+// Account rights set through 505 apply at login
+void KVAdapterCore::applyRightsAtLogin(KVSimRecorder& recorder, const QByteArray& user)
+{
+    KVSimAccount* account = recorder.account(user);
+    const QByteArray rights = account ? KVSimAccounts::rightsAtLogin(recorder, user) : QByteArray();
+    if (rights.size() != 40 || rights == account->rights)
+        return;
+    account->rights = rights;
+    if (m_store)
+        m_store->storeAccount(recorder, *account);
 }

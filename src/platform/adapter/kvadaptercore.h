@@ -298,4 +298,6 @@ private:
     void finishRemoteTest(KVAdapterHandle connection, int testType, quint64 serial, bool timedOut);
     QHash<QPair<KVAdapterHandle, int>, RemoteTest> m_remoteTests;
     quint64 m_remoteTestSerial = 0;
+    // Account rights set through 505 apply at login
+    void applyRightsAtLogin(KVSimRecorder& recorder, const QByteArray& user);
 };

@@ -1,10 +1,10 @@
 #include "kvsimaccounts.h"
 
 #include "kvadaptercore.h"
+#include "kvsimparamstore.h"
+#include "kvsimrecorder.h"
 
-#include <QHash>
-#include <QMutex>
-#include <QVector>
+#include <QPair>
 
 #include <cstring>
 
@@ -14,9 +14,7 @@ constexpr quint32 HeaderSize = sizeof(UserListHeader);
 constexpr quint32 RecordSize = sizeof(SoleUserInfo);
 constexpr int CapabilitiesByte = 228;
 constexpr quint8 LongPasswordFlag = 0x08;
-
-QMutex g_lock;
-QHash<QString, QVector<SoleUserInfo>> g_records; // recorder -> records as last set
+constexpr int RightsSize = 40;
 
 QByteArray nameOf(const SoleUserInfo& record)
 {
@@ -28,42 +26,9 @@ QByteArray fieldText(const char* field, int width)
     return QByteArray(field, int(qstrnlen(field, size_t(width))));
 }
 
-SoleUserInfo freshRecord(const KVSimAccount& account)
+QByteArray storedName(const KVSimAccount& account)
 {
-    SoleUserInfo record;
-    std::memset(&record, 0, sizeof record);
-    std::memcpy(record.reserved0, &RecordSize, sizeof RecordSize);
-    const QByteArray name = account.user.toUtf8().left(int(sizeof record.userName) - 1);
-    std::memcpy(record.userName, name.constData(), size_t(name.size()));
-    record.passwordSwitch = account.passwordHash.isEmpty() ? 0 : 1;
-    record.accountSwitch = 1;
-    // The rights block of the device information holds the same masks and switches in the
-    // same order (live view, playback, backup, PTZ).
-    if (account.rights.size() == 40) {
-        quint32 configure = 0;
-        std::memcpy(&configure, account.rights.constData(), sizeof configure);
-        record.operationRights = configure ? 0xFFu : 0u;
-        std::memcpy(&record.liveMask, account.rights.constData() + 4, 20);
-    }
-    return record;
-}
-
-// The records for the recorder's accounts now: those last set when they still name the same
-// accounts in the same order, else fresh ones.
-QVector<SoleUserInfo> currentRecords(const QString& recorder, const QList<KVSimAccount>& accounts)
-{
-    QMutexLocker locker(&g_lock);
-    const QVector<SoleUserInfo> stored = g_records.value(recorder);
-    bool same = stored.size() == accounts.size();
-    for (int i = 0; same && i < stored.size(); ++i)
-        same = nameOf(stored.at(i))
-            == accounts.at(i).user.toUtf8().left(int(sizeof stored.at(i).userName) - 1);
-    if (same)
-        return stored;
-    QVector<SoleUserInfo> fresh;
-    for (const KVSimAccount& account : accounts)
-        fresh.append(freshRecord(account));
-    return fresh;
+    return account.user.toUtf8().left(int(sizeof(SoleUserInfo::userName)) - 1);
 }
 
 void clearPasswords(SoleUserInfo& record)
@@ -76,43 +41,54 @@ void clearPasswords(SoleUserInfo& record)
 
 } // namespace
 
-int KVSimAccounts::query(const QString& recorder, const ParamAsyncRequest* request)
+SoleUserInfo KVSimAccounts::freshRecord(const KVSimAccount& account)
 {
-    KVAdapterCore& core = KVAdapterCore::instance();
-    const QList<KVSimAccount> accounts = core.recorderAccounts(recorder);
-    if (!request || accounts.isEmpty())
-        return KVAdapterFailure;
-    if ((request->headerCallback && request->headerSize != qint32(HeaderSize))
-        || (request->itemCallback && request->itemSize != qint32(RecordSize)))
-        return KVAdapterFailure;
-
-    const QVector<SoleUserInfo> answers = currentRecords(recorder, accounts);
-    UserListHeader header;
-    std::memset(&header, 0, sizeof header);
-    const quint32 count = quint32(answers.size());
-    std::memcpy(header.bytes, &HeaderSize, sizeof HeaderSize);
-    std::memcpy(header.bytes + 4, &count, sizeof count);
-    // The callbacks run with no lock of the library held.
-    if (request->headerCallback)
-        request->headerCallback(&header, request->user);
-    if (request->itemCallback) {
-        for (const SoleUserInfo& record : answers)
-            request->itemCallback(&record, request->user);
+    SoleUserInfo record;
+    std::memset(&record, 0, sizeof record);
+    std::memcpy(record.reserved0, &RecordSize, sizeof RecordSize);
+    const QByteArray name = storedName(account);
+    std::memcpy(record.userName, name.constData(), size_t(name.size()));
+    record.passwordSwitch = account.passwordHash.isEmpty() ? 0 : 1;
+    record.accountSwitch = 1;
+    // The rights block of the device information holds the same masks and switches in the
+    // same order (live view, playback, backup, PTZ).
+    if (account.rights.size() == RightsSize) {
+        quint32 configure = 0;
+        std::memcpy(&configure, account.rights.constData(), sizeof configure);
+        record.operationRights = configure ? 0xFFu : 0u;
+        std::memcpy(&record.liveMask, account.rights.constData() + 4, 20);
     }
-    return KVAdapterSuccess;
+    return record;
 }
 
-int KVSimAccounts::set(const QString& recorder, const ParamSetRequest* request)
+QByteArray KVSimAccounts::header(int accounts)
 {
-    KVAdapterCore& core = KVAdapterCore::instance();
-    const QList<KVSimAccount> accounts = core.recorderAccounts(recorder);
+    QByteArray bytes(int(HeaderSize), '\0');
+    const quint32 count = quint32(accounts);
+    std::memcpy(bytes.data(), &HeaderSize, sizeof HeaderSize);
+    std::memcpy(bytes.data() + 4, &count, sizeof count);
+    return bytes;
+}
+
+QByteArray KVSimAccounts::rightsFromRecord(const SoleUserInfo& record)
+{
+    // Bit 0 of the operation rights is the configuration right the client reads from the
+    // block's first byte; the other bits travel with it.
+    QByteArray block(RightsSize, '\0');
+    const quint32 operations = record.operationRights & 0xFFu;
+    std::memcpy(block.data(), &operations, 4);
+    std::memcpy(block.data() + 4, &record.liveMask, 20);
+    return block;
+}
+
+int KVSimAccounts::take(
+    const KVSimRecorder& recorder, const ParamSetRequest* request, QList<QByteArray>* keep)
+{
+    const QList<KVSimAccount>& accounts = recorder.accounts;
     if (!request || accounts.isEmpty() || request->header || !request->items
         || request->itemCount != accounts.size())
         return KVAdapterFailure;
-
-    const QByteArray info = core.recorderDeviceInfo(recorder);
-    const bool longPasswords
-        = info.size() > CapabilitiesByte && (quint8(info.at(CapabilitiesByte)) & LongPasswordFlag);
+    const bool longPasswords = recorder.deviceInfoByte(CapabilitiesByte) & LongPasswordFlag;
 
     QVector<SoleUserInfo> received(accounts.size());
     std::memcpy(received.data(), request->items, size_t(accounts.size()) * RecordSize);
@@ -121,40 +97,61 @@ int KVSimAccounts::set(const QString& recorder, const ParamSetRequest* request)
         const SoleUserInfo& record = received.at(i);
         quint32 size = 0;
         std::memcpy(&size, record.reserved0, sizeof size);
-        const QByteArray user = accounts.at(i).user.toUtf8();
-        if (size != RecordSize || nameOf(record) != user.left(int(sizeof record.userName) - 1))
+        if (size != RecordSize || nameOf(record) != storedName(accounts.at(i))) {
+            for (auto& change : changes)
+                change.second.fill('\0');
             return KVAdapterFailure;
+        }
         const QByteArray password = longPasswords
             ? fieldText(record.longPassword, int(sizeof record.longPassword))
             : fieldText(record.shortPassword, int(sizeof record.shortPassword));
         if (!password.isEmpty() && !accounts.at(i).checkPassword(password))
-            changes.append({ user, password });
+            changes.append({ accounts.at(i).user.toUtf8(), password });
     }
-
-    for (SoleUserInfo& record : received)
+    keep->clear();
+    for (SoleUserInfo& record : received) {
         clearPasswords(record);
-    {
-        QMutexLocker locker(&g_lock);
-        g_records.insert(recorder, received);
+        keep->append(QByteArray(reinterpret_cast<const char*>(&record), int(RecordSize)));
     }
+    KVAdapterCore& core = KVAdapterCore::instance();
     for (auto& change : changes) {
-        core.setPassword(recorder, change.first, change.second);
+        core.setPassword(recorder.id, change.first, change.second);
         change.second.fill('\0');
     }
     return KVAdapterSuccess;
 }
 
+QByteArray KVSimAccounts::rightsAtLogin(const KVSimRecorder& recorder, const QByteArray& user)
+{
+    for (int i = 0; i < recorder.accounts.size(); ++i) {
+        if (recorder.accounts.at(i).user.toUtf8() != user)
+            continue;
+        QByteArray bytes;
+        if (!KVSimParamStore::storedRecord(recorder.id, ParamId, i, &bytes)
+            || bytes.size() != int(RecordSize))
+            return QByteArray();
+        SoleUserInfo record;
+        std::memcpy(&record, bytes.constData(), sizeof record);
+        // A record stored for an account that has since gone is not this account's.
+        if (nameOf(record) != storedName(recorder.accounts.at(i)))
+            return QByteArray();
+        return rightsFromRecord(record);
+    }
+    return QByteArray();
+}
+
 QByteArray KVSimAccounts::records(const QString& recorder)
 {
-    const QList<KVSimAccount> accounts = KVAdapterCore::instance().recorderAccounts(recorder);
-    const QVector<SoleUserInfo> answers = currentRecords(recorder, accounts);
-    return QByteArray(reinterpret_cast<const char*>(answers.constData()), int(answers.size() * RecordSize));
+    const int count = KVAdapterCore::instance().recorderAccounts(recorder).size();
+    QByteArray all;
+    for (int i = 0; i < count; ++i)
+        all += KVSimParamStore::recordOf(recorder, ParamId, i);
+    return all;
 }
 
 void KVSimAccounts::forget()
 {
-    QMutexLocker locker(&g_lock);
-    g_records.clear();
+    KVSimParamStore::forgetId(ParamId);
 }
 
 namespace KVAdapterControl {

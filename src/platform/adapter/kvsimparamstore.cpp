@@ -1,9 +1,13 @@
 #include "kvsimparamstore.h"
 
+#include "kvadaptercore.h"
 #include "kvadapterlogging.h"
+#include "kvsimaccounts.h"
 #include "kvsimfleet.h"
 #include "kvsimrecorder.h"
+#include "kvsimtalk.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -64,7 +68,18 @@ const Shape Shapes[] = {
     { 585, 0, 392, S::PerChannel, 0 },
     { 587, 0, 104, S::PerChannel, 0 },
     { 592, 72, 0, S::None, 0 },
+    // Ids with an effect on the recorder.
+    { 505, 48, 144, S::Accounts, 0 },
+    { 508, 0, 16, S::PerChannel, 0 },
+    { 524, 88, 0, S::None, 0 },
 };
+
+constexpr int IdAccounts = 505;
+constexpr int IdColour = 508;
+constexpr int IdDateTime = 524;
+constexpr quint32 DateTimeSize = 88;
+constexpr quint32 DateTimeOldSize = 72;
+constexpr quint8 DefaultColourValue = 32;
 
 constexpr int ItemHeader = -1;
 constexpr int DisksPerRecorder = 2;
@@ -174,6 +189,25 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
     QByteArray record(size, '\0');
     putWord(record, 0, quint32(size));
     switch (shape.id) {
+    case IdAccounts:
+        if (item == ItemHeader)
+            return KVSimAccounts::header(int(recorder.accounts.size()));
+        if (item < recorder.accounts.size()) {
+            const SoleUserInfo fresh = KVSimAccounts::freshRecord(recorder.accounts.at(item));
+            std::memcpy(record.data(), &fresh, sizeof fresh);
+        }
+        break;
+    case IdColour: {
+        VideoColorRecord colour {};
+        colour.size = sizeof(VideoColorRecord);
+        colour.channelMask = item < 32 ? quint32(1) << item : 0;
+        colour.colour = colour.brightness = colour.contrast = colour.saturation = DefaultColourValue;
+        std::memcpy(record.data(), &colour, sizeof colour);
+        break;
+    }
+    case IdDateTime:
+        putWord(record, 4, 44); // date-time block size; the clock fills the rest when answered
+        break;
     case 502: // information: name, number, firmware
         putText(record, 4, 36, recorder.name.isEmpty() ? recorder.id : recorder.name);
         putWord(record, 40, 1);
@@ -226,10 +260,40 @@ int itemCount(const KVSimRecorder& recorder, const Shape& shape)
         return DisksPerRecorder;
     case Shape::Fixed:
         return shape.fixedCount;
+    case Shape::Accounts:
+        return int(recorder.accounts.size());
     case Shape::None:
         break;
     }
     return 0;
+}
+
+// Whether an account record stored at index item still belongs to the account there (the fleet
+// may have been changed since).
+bool sameAccount(const KVSimRecorder& recorder, int item, const QByteArray& stored)
+{
+    if (item < 0 || item >= recorder.accounts.size() || stored.size() != int(sizeof(SoleUserInfo)))
+        return false;
+    const char* name = stored.constData() + offsetof(SoleUserInfo, userName);
+    const QByteArray storedName(name, int(qstrnlen(name, sizeof(SoleUserInfo::userName))));
+    return storedName
+        == recorder.accounts.at(item).user.toUtf8().left(int(sizeof(SoleUserInfo::userName)) - 1);
+}
+
+// The recorder's clock written into a date-time record, in the form the recorder answers.
+void applyClock(const KVSimRecorder& recorder, QByteArray& record)
+{
+    const qint64 deviceTimeUs = KVAdapterCore::instance().recorderClock(recorder.id);
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(deviceTimeUs / 1000, Qt::UTC);
+    auto* bytes = reinterpret_cast<quint8*>(record.data());
+    const quint16 year = quint16(qMax(0, time.date().year() - 2000));
+    std::memcpy(bytes + 8, &year, 2);
+    bytes[10] = quint8(time.date().month());
+    bytes[11] = quint8(time.date().day());
+    bytes[12] = quint8(time.time().hour());
+    bytes[13] = quint8(time.time().minute());
+    bytes[14] = quint8(time.time().second());
+    putWord(record, 0, KVSimTalk::answersOldDateTimeForm(recorder.id) ? DateTimeOldSize : DateTimeSize);
 }
 
 QByteArray recordLocked(const KVSimRecorder& recorder, const Shape& shape, int item)
@@ -238,7 +302,8 @@ QByteArray recordLocked(const KVSimRecorder& recorder, const Shape& shape, int i
     const auto changes = g_changes.constFind(recorder.id);
     if (changes != g_changes.cend()) {
         const auto it = changes->records.constFind(keyOf(shape.id, item));
-        if (it != changes->records.cend())
+        if (it != changes->records.cend()
+            && (shape.id != IdAccounts || item == ItemHeader || sameAccount(recorder, item, *it)))
             return *it;
     }
     return defaultRecord(recorder, shape, item);
@@ -285,6 +350,20 @@ int query(const KVSimRecorder& recorder, const ParamRequest* request)
     const Shape* shape = request ? shapeOf(request->paramId) : nullptr;
     if (!shape || (shape->headerSize == 0 && shape->itemSize == 0))
         return KVAdapterFailure;
+    if (shape->id == IdDateTime) {
+        if (!request->header || request->headerSize <= 0)
+            return KVAdapterFailure;
+        QByteArray record;
+        {
+            QMutexLocker locker(&g_lock);
+            record = recordLocked(recorder, *shape, ItemHeader);
+        }
+        // The clock is read with no lock of the store held.
+        applyClock(recorder, record);
+        const qsizetype form = wordAt(record.constData());
+        std::memcpy(request->header, record.constData(), size_t(qMin<qsizetype>(request->headerSize, form)));
+        return KVAdapterSuccess;
+    }
     QMutexLocker locker(&g_lock);
     if (request->header && request->headerSize > 0 && shape->headerSize > 0) {
         const QByteArray header = recordLocked(recorder, *shape, ItemHeader);
@@ -308,6 +387,19 @@ int queryAsync(const KVSimRecorder& recorder, const ParamAsyncRequest* request)
     const Shape* shape = request ? shapeOf(request->paramId) : nullptr;
     if (!shape || (shape->headerSize == 0 && shape->itemSize == 0))
         return KVAdapterFailure;
+    // The accounts and the colours are answered only at their own sizes, and the colour only
+    // for the one channel its selector names.
+    if (shape->id == IdAccounts
+        && (recorder.accounts.isEmpty()
+            || (request->headerCallback && request->headerSize != shape->headerSize)
+            || (request->itemCallback && request->itemSize != shape->itemSize)))
+        return KVAdapterFailure;
+    if (shape->id == IdColour) {
+        const auto* selector = static_cast<const ParamSelector*>(request->input);
+        if (!selector || selector->size != sizeof(ParamSelector) || request->itemSize != shape->itemSize
+            || selectedItems(recorder, *shape, selector).isEmpty())
+            return KVAdapterFailure;
+    }
     QByteArray header;
     QList<QByteArray> items;
     {
@@ -325,6 +417,8 @@ int queryAsync(const KVSimRecorder& recorder, const ParamAsyncRequest* request)
     }
     // The callbacks run on the caller's thread with no lock of the library held: they may call
     // the library again.
+    if (shape->id == IdDateTime && !header.isEmpty())
+        applyClock(recorder, header);
     if (request->headerCallback && request->headerSize > 0 && !header.isEmpty()) {
         QByteArray copy = header;
         copy.resize(qMax<qsizetype>(header.size(), request->headerSize), '\0');
@@ -339,11 +433,96 @@ int queryAsync(const KVSimRecorder& recorder, const ParamAsyncRequest* request)
     return KVAdapterSuccess;
 }
 
+// Stores records an effect accepted; empty values remove the stored record.
+static int storeChanged(const KVSimRecorder& recorder, const QHash<QString, QByteArray>& changed)
+{
+    QMutexLocker locker(&g_lock);
+    loadLocked();
+    Changes& changes = g_changes[recorder.id];
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+        if (it.value().isEmpty())
+            changes.records.remove(it.key());
+        else
+            changes.records.insert(it.key(), it.value());
+    }
+    saveLocked();
+    return KVAdapterSuccess;
+}
+
+// The one channel a mask names, -1 when it names none or several, or one beyond the recorder's.
+static int singleChannel(quint32 mask, int channels)
+{
+    if (mask == 0 || (mask & (mask - 1)) != 0)
+        return -1;
+    int channel = 0;
+    while (!(mask & (quint32(1) << channel)))
+        ++channel;
+    return channel < channels ? channel : -1;
+}
+
+static int setWithEffect(const KVSimRecorder& recorder, const Shape& shape, const ParamSetRequest* request)
+{
+    QHash<QString, QByteArray> changed;
+    switch (shape.id) {
+    case IdAccounts: {
+        QList<QByteArray> keep;
+        if (KVSimAccounts::take(recorder, request, &keep) != KVAdapterSuccess)
+            return KVAdapterFailure;
+        for (int i = 0; i < keep.size(); ++i)
+            changed.insert(keyOf(shape.id, i), keep.at(i));
+        break;
+    }
+    case IdColour: {
+        if (request->header || !request->items || request->itemCount != 1)
+            return KVAdapterFailure;
+        VideoColorRecord record;
+        std::memcpy(&record, request->items, sizeof record);
+        const int channel = singleChannel(record.channelMask, qMin(recorder.channelCount(), 32));
+        if (record.size != sizeof(VideoColorRecord) || channel < 0)
+            return KVAdapterFailure;
+        // Factory values drop what was set for the channel.
+        changed.insert(keyOf(shape.id, channel),
+            record.restoreDefaults ? QByteArray()
+                                   : QByteArray(reinterpret_cast<const char*>(&record), sizeof record));
+        break;
+    }
+    case IdDateTime: {
+        if (!request->header)
+            return KVAdapterFailure;
+        const quint32 size = wordAt(request->header);
+        if (size != DateTimeSize && size != DateTimeOldSize)
+            return KVAdapterFailure;
+        // An older recorder knows only the 72-byte form.
+        if (KVSimTalk::answersOldDateTimeForm(recorder.id) && size != DateTimeOldSize)
+            return KVAdapterFailure;
+        QByteArray record(int(DateTimeSize), '\0');
+        std::memcpy(record.data(), request->header, size);
+        const auto* bytes = reinterpret_cast<const quint8*>(record.constData());
+        quint16 year = 0;
+        std::memcpy(&year, bytes + 8, 2);
+        const QDate date(2000 + year, bytes[10], bytes[11]);
+        const QTime time(bytes[12], bytes[13], bytes[14]);
+        if (!date.isValid() || !time.isValid())
+            return KVAdapterFailure;
+        const qint64 deviceTimeUs = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch() * 1000;
+        if (!KVAdapterCore::instance().setRecorderClock(recorder.id, deviceTimeUs))
+            return KVAdapterFailure;
+        changed.insert(keyOf(shape.id, ItemHeader), record);
+        break;
+    }
+    default:
+        return KVAdapterFailure;
+    }
+    return storeChanged(recorder, changed);
+}
+
 int set(const KVSimRecorder& recorder, const ParamSetRequest* request)
 {
     const Shape* shape = request ? shapeOf(request->paramId) : nullptr;
     if (!shape)
         return KVAdapterFailure;
+    if (shape->id == IdAccounts || shape->id == IdColour || shape->id == IdDateTime)
+        return setWithEffect(recorder, *shape, request);
     QHash<QString, QByteArray> changed;
     QList<int> channels;
     const bool headerIsRecord = shape->headerSize > 0;
@@ -401,6 +580,38 @@ QByteArray record(const KVSimRecorder& recorder, int id, int item)
     return recordLocked(recorder, *shape, item);
 }
 
+bool storedRecord(const QString& recorderId, int id, int item, QByteArray* record)
+{
+    QMutexLocker locker(&g_lock);
+    loadLocked();
+    const auto changes = g_changes.constFind(recorderId);
+    if (changes == g_changes.cend())
+        return false;
+    const auto it = changes->records.constFind(keyOf(id, item));
+    if (it == changes->records.cend())
+        return false;
+    if (record)
+        *record = *it;
+    return true;
+}
+
+void forgetId(int id)
+{
+    QMutexLocker locker(&g_lock);
+    loadLocked();
+    const QString header = QString::number(id);
+    const QString prefix = header + QLatin1Char('/');
+    for (Changes& changes : g_changes) {
+        for (auto it = changes.records.begin(); it != changes.records.end();) {
+            if (it.key() == header || it.key().startsWith(prefix))
+                it = changes.records.erase(it);
+            else
+                ++it;
+        }
+    }
+    saveLocked();
+}
+
 void dropCache()
 {
     QMutexLocker locker(&g_lock);
@@ -449,6 +660,12 @@ int setOf(const QString& recorderId, const ParamSetRequest* request)
 {
     KVSimRecorder recorder;
     return snapshot(recorderId, &recorder) ? set(recorder, request) : KVAdapterFailure;
+}
+
+QByteArray recordOf(const QString& recorderId, int id, int item)
+{
+    KVSimRecorder recorder;
+    return snapshot(recorderId, &recorder) ? record(recorder, id, item) : QByteArray();
 }
 
 } // namespace KVSimParamStore

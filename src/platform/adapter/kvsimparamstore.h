@@ -11,8 +11,11 @@ class KVSimRecorder;
 // The parameters each simulated recorder holds, one record per id (and channel, disk or
 // event kind) at exactly the size the device library's users exchange. Defaults come from the
 // recorder's profile and fleet entry; what the client sets is kept, every byte of it, in the
-// fleet's data folder, so it survives a restart. Ids whose effect the simulation applies
-// (accounts, colours, clock) are answered by their own code before the store is asked.
+// fleet's data folder, so it survives a restart. Ids with an effect on the simulated recorder
+// are held here too and apply it as they are set: the accounts (505: passwords at once, rights
+// and switches at the account's next login), the colour of a channel (508, one record per
+// channel named by its mask) and the date and time (524: the recorder's clock, in the form the
+// recorder answers).
 namespace KVSimParamStore {
 
 // How the records of one id are laid out.
@@ -21,7 +24,7 @@ struct Shape
     int id = 0;
     int headerSize = 0; // 0: no header record
     int itemSize = 0; // 0: no item records
-    enum Items { None, PerChannel, Disks, Fixed } items = None;
+    enum Items { None, PerChannel, Disks, Fixed, Accounts } items = None;
     int fixedCount = 0; // Fixed: this many items
 };
 
@@ -45,6 +48,13 @@ int setOf(const QString& recorderId, const ParamSetRequest* request);
 
 // The stored (or default) record, for inspection: header for item -1, else item n.
 QByteArray record(const KVSimRecorder& recorder, int id, int item);
+// What the client set for item n (-1 the header) of the recorder of that id, without the
+// defaults; false when nothing was set.
+bool storedRecord(const QString& recorderId, int id, int item, QByteArray* record);
+// The stored (or default) record of the recorder of that id; empty for an unknown recorder.
+QByteArray recordOf(const QString& recorderId, int id, int item);
+// Forgets what the client set for one id on every recorder.
+void forgetId(int id);
 // Drops what is held in memory, so the next use reads the data folder again (as after a
 // restart of the program).
 void dropCache();

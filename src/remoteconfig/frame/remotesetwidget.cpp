@@ -6,11 +6,15 @@
 #include "devices/kvdevice.h"
 #include "remoteconfig/frame/listtreewidget.h"
 #include "remoteconfig/frame/placeholderpage.h"
+#include "remoteconfig/pages/userspage.h"
+#include "widgets/dialog_base.h"
 #include "widgets/model_msghelper.h"
+#include "widgets/widget_confirmbox.h"
 
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QScrollArea>
@@ -541,6 +545,7 @@ void RemoteSetWidget::openStartPage(int index)
         m_pApplyButton->setEnabled(false);
         m_loadResult = m_pages[size_t(index)]->loadParams();
         m_loadPending[size_t(index)] = m_loadResult != 0;
+        afterUsersLoad(index);
         setLoadStatus(m_loadResult, index);
     }
 }
@@ -582,6 +587,7 @@ void RemoteSetWidget::showPage(int index)
         paramTrackingState().tracking = 0;
         result = page->loadParams();
         m_loadPending[size_t(index)] = result != 0;
+        afterUsersLoad(index);
         if (result == 0)
             m_pApplyButton->setEnabled(false);
     } else {
@@ -703,6 +709,7 @@ void RemoteSetWidget::brush()
     int result = 0;
     if (index == Users) {
         result = page->loadParams();
+        afterUsersLoad(index);
     } else {
         paramTrackingState().tracking = 0;
         result = page->loadParams();
@@ -731,7 +738,10 @@ bool RemoteSetWidget::adminPasswordPasses(bool requireUsersShown)
     if (requireUsersShown && shownPageIndex() != Users)
         return true;
     const AdminPasswordCheck& check = adminPasswordCheck();
-    return !check || !m_pages[Users] || check(m_pages[Users]);
+    if (check)
+        return !m_pages[Users] || check(m_pages[Users]);
+    UsersPage* users = usersPage();
+    return !users || users->verifyCurrentPassword();
 }
 
 void RemoteSetWidget::paramSetSlot()
@@ -742,7 +752,7 @@ void RemoteSetWidget::paramSetSlot()
     ParamDlg* page = m_pages[size_t(index)];
     m_pApplyButton->setEnabled(false);
     m_pApplyAllButton->setEnabled(false);
-    if (index == Users && checkUserList(Users, m_pages[Users])) {
+    if (index == Users && checkUserList(Users, usersPage())) {
         m_pApplyButton->setEnabled(true);
         m_pApplyAllButton->setEnabled(true);
         return;
@@ -801,7 +811,7 @@ void RemoteSetWidget::allParamSetSlot()
         }
     }
     if (state.isDirty(Users)) {
-        if (checkUserList(Users, m_pages[Users]) || !adminPasswordPasses(false)) {
+        if (checkUserList(Users, usersPage()) || !adminPasswordPasses(false)) {
             m_pApplyButton->setEnabled(true);
             m_pApplyAllButton->setEnabled(true);
             return;
@@ -831,15 +841,117 @@ void RemoteSetWidget::saveAllTimeGet()
     }
 }
 
-bool RemoteSetWidget::checkUserList(int index, ParamDlg* page)
+UsersPage* RemoteSetWidget::usersPage() const
+{
+    return qobject_cast<UsersPage*>(m_pages[Users]);
+}
+
+void RemoteSetWidget::afterUsersLoad(int index)
+{
+    if (index != Users)
+        return;
+    if (UsersPage* users = usersPage())
+        users->connectUserList();
+}
+
+bool RemoteSetWidget::checkUserList(int index, UsersPage* page)
 {
     if (!page)
         return false;
     if (const UserListCheck& check = userListCheck())
         return check(this, index, page);
-    if (index != Users)
+    ParamTrackingState& state = paramTrackingState();
+    if (shownPageIndex() != Users && state.isDirty(Users)) {
+        // Apply all from another page: the user sees the page that is refused.
+        for (int i = 0; i < RemoteConfigPageCount; ++i) {
+            if (QPushButton* button = m_buttons[size_t(i)]) {
+                const QSignalBlocker blocker(button);
+                button->setChecked(i == Users);
+            }
+        }
+        m_pApplyButton->setEnabled(state.isDirty(Users));
+        m_pStack->setCurrentWidget(page);
+    }
+    if (index != Users) {
         m_pStatusLabel->clear();
+        return false;
+    }
+
+    const QString password = page->passwordEdit()->text();
+    const QString confirmation = page->confirmEdit()->text();
+    const QString current = page->currentPasswordEdit()->text();
+    const QString name = page->userNameEdit()->text();
+    const bool switchOn = page->passwordSwitch()->currentIndex() == 1;
+    const int length = int(password.size());
+    const QString& user = m_pContext->user;
+    const QString& userPassword = m_pContext->password;
+    const bool galvo = m_pSettings && m_pSettings->isGalvo;
+    int required = (infoByte(234) == 2 || galvo) ? 8 : 6;
+    if (m_deviceKind == 3 && isPellundra())
+        required = 8;
+    const bool strict = isKestrin() || (m_deviceKind == 3 && isPellundra());
+    const int lengthText = required == 6 ? 649 : 1786;
+
+    if (m_deviceKind == 0 && switchOn && !isPellundra() && length != required)
+        return refuseUserList(page, lengthText);
+    if (m_deviceKind == 0 && switchOn && isPellundra() && length < 6)
+        return refuseUserList(page, lengthText);
+    if (strict && switchOn && (length != required || password.isEmpty())) {
+        if (isKestrin() || password.isEmpty())
+            return refuseUserList(page, 1786);
+        return false;
+    }
+    if (!strict && m_deviceKind == 3) {
+        if (switchOn && password.isEmpty())
+            return refuseUserList(page, 1772);
+        if (name == QLatin1String("admin")) {
+            const bool switchChanged = page->passwordSwitch()->currentIndex() != page->firstPasswordSwitch();
+            if ((switchChanged && current != userPassword)
+                || (userPassword != password && userPassword != current))
+                return refuseUserList(page, 1781);
+        }
+        if (user != QLatin1String("admin") && current != userPassword)
+            return refuseUserList(page, 1781);
+    }
+    if ((password.isEmpty() || !switchOn)
+        && !(m_deviceKind == 3 && !password.isEmpty() && user != QLatin1String("admin"))) {
+        page->passwordEdit()->clear();
+        page->confirmEdit()->clear();
+        page->passwordEdit()->setFocus();
+        m_pStatusLabel->clear();
+        return false;
+    }
+    if (!isIdentifierText(password))
+        return refuseUserList(page, 651);
+    if (confirmation != password)
+        return refuseUserList(page, 652);
+    m_pStatusLabel->clear();
     return false;
+}
+
+// Shows why the Users page may not be written and offers to turn its password off; true.
+bool RemoteSetWidget::refuseUserList(UsersPage* page, int textNumber)
+{
+    auto* box = new Widget_ConfirmBox(text(textNumber));
+    Dialog_Base shell(box, text(1623), nullptr);
+    const int answer = shell.exec();
+    if (answer == Yes) {
+        page->passwordSwitch()->setCurrentIndex(0);
+        m_pStatusLabel->clear();
+        if (textNumber != 1781) {
+            page->passwordEdit()->clear();
+            page->confirmEdit()->clear();
+        }
+        return true;
+    }
+    QLineEdit* atFault = page->passwordEdit();
+    if (textNumber == 652)
+        atFault = page->confirmEdit();
+    else if (textNumber == 1781)
+        atFault = page->currentPasswordEdit();
+    atFault->setFocus();
+    m_pStatusLabel->setText(text(790));
+    return true;
 }
 
 bool RemoteSetWidget::isIdentifierText(const QString& value)

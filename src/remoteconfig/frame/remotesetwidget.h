@@ -18,6 +18,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class UsersPage;
 
 // Body of the remote configuration dialog: the category list with the page buttons on the
 // left, the page stack on the right and the status line with Refresh, Apply all and Apply at
@@ -58,7 +59,7 @@ public:
     bool checkChannelCapability(int index, int bitA, int bitB);
     void stopPreview();
     void stopTests();
-    bool checkUserList(int index, ParamDlg* page);
+    bool checkUserList(int index, UsersPage* page);
     static bool isIdentifierText(const QString& text);
 
     // The two confirmation waits (2000 ms); tests shorten them.
@@ -137,6 +138,10 @@ private:
     bool adminPasswordPasses(bool requireUsersShown);
     bool isKestrin() const;
     bool isPellundra() const;
+    UsersPage* usersPage() const;
+    // The Users page hooks its account list up again after every load.
+    void afterUsersLoad(int index);
+    bool refuseUserList(UsersPage* page, int textNumber);
     int infoByte(int offset) const;
 
     KVAppSettings* m_pSettings = nullptr;
