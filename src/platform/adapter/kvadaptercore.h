@@ -298,4 +298,12 @@ private:
     void finishRemoteTest(KVAdapterHandle connection, int testType, quint64 serial, bool timedOut);
     QHash<QPair<KVAdapterHandle, int>, RemoteTest> m_remoteTests;
     quint64 m_remoteTestSerial = 0;
+
+    // Local file plays (kvsimlocalplay.cpp)
+public:
+    // A local play's handle, numbered with the others; its events go to receiver (none when
+    // null) until closePlayback. Null when the library is not ready.
+    KVAdapterHandle openLocalPlay(QObject* receiver, void* context);
+    // Posts a picture (1009) to a play's receiver; false when the play has none.
+    bool postPictureToPlayback(int playId, const QImage& picture, quint32 flags);
 };
