@@ -30,6 +30,9 @@ constexpr qint64 MicrosecondsPerSecond = 1'000'000;
 constexpr qint64 LongestStepUs = 2 * MicrosecondsPerSecond;
 constexpr int DefaultFramesPerSecond = 25;
 
+// Test control: while set, plays that have not shown a picture yet show none.
+std::atomic<bool> g_firstPictureHeld { false };
+
 template <int N> QString fieldText(const char (&field)[N])
 {
     return QString::fromUtf8(field, qsizetype(strnlen(field, N)));
@@ -245,6 +248,11 @@ qint64 KVLocalPlayClock::takeFrameTime()
             --m_pendingSingleFrames;
             single = true;
         }
+    }
+    if (first && seekTo == 0 && g_firstPictureHeld.load()) {
+        QMutexLocker locker(&m_lock);
+        m_started = false;
+        return 0;
     }
     if (first && seekTo == 0) {
         const int file = nextPlayable(0);
@@ -677,6 +685,11 @@ bool localPlayEnded(int port)
 {
     const auto clock = KVLocalPlays::instance().clockOf(port);
     return clock && clock->ended();
+}
+
+void holdFirstLocalPlayPictures(bool hold)
+{
+    g_firstPictureHeld = hold;
 }
 
 bool postLocalPlayPicture(int port, bool flagged)

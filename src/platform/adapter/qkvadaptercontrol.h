@@ -244,4 +244,6 @@ QKVOSADAPTER_EXPORT bool localPlayEnded(int port);
 // Posts the play's current picture (1009) to its receiver, flagged for saving when asked; false
 // before the first picture or for a play without a receiver.
 QKVOSADAPTER_EXPORT bool postLocalPlayPicture(int port, bool flagged);
+// While held, local plays that have shown no picture yet show none (their played time stays 0).
+QKVOSADAPTER_EXPORT void holdFirstLocalPlayPictures(bool hold);
 } // namespace KVAdapterControl
