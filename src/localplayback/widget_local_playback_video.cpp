@@ -75,7 +75,8 @@ constexpr int PositionInterval = 1000;
 constexpr int FlagsAlone = 64;
 constexpr int FlagsSynchronous = 128;
 
-const QString NormalBorder = QStringLiteral("QFrame#ui_Widget_local_Playback_Video{border:1px solid rgb(0,0,0);}");
+const QString NormalBorder
+    = QStringLiteral("QFrame#ui_Widget_local_Playback_Video{border:1px solid rgb(0,0,0);}");
 const QString CurrentBorder
     = QStringLiteral("QFrame#ui_Widget_local_Playback_Video{border:1px solid rgb(255,255,0);}");
 
@@ -203,25 +204,27 @@ void Widget_local_Playback_Video::buildControls()
         m_actions[tool] = action;
         return action;
     };
-    m_menu->addAction(makeAction(
-        Play, QStringLiteral("mainview-play"), TextPlay, qOverload<>(&Widget_local_Playback_Video::play), Qt::AutoConnection));
-    m_menu->addAction(makeAction(
-        Pause, QStringLiteral("playback-stop"), TextPause, &Widget_local_Playback_Video::pause, Qt::AutoConnection));
+    m_menu->addAction(makeAction(Play, QStringLiteral("mainview-play"), TextPlay,
+        qOverload<>(&Widget_local_Playback_Video::play), Qt::AutoConnection));
+    m_menu->addAction(makeAction(Pause, QStringLiteral("playback-stop"), TextPause,
+        &Widget_local_Playback_Video::pause, Qt::AutoConnection));
     // Queued: stopping from the menu of the tile being stopped must not run inside the menu.
-    m_menu->addAction(makeAction(
-        Stop, QStringLiteral("playback-exit"), TextStop, &Widget_local_Playback_Video::stop, Qt::QueuedConnection));
-    m_menu->addAction(makeAction(
-        Fast, QStringLiteral("playback-forward"), TextFast, &Widget_local_Playback_Video::fast, Qt::AutoConnection));
-    m_menu->addAction(makeAction(Slow, slowIconName(), TextSlow, &Widget_local_Playback_Video::slow, Qt::AutoConnection));
-    m_menu->addAction(makeAction(
-        Single, QStringLiteral("playback-ff"), TextSingle, &Widget_local_Playback_Video::single, Qt::AutoConnection));
-    m_preScreenAct = new QAction(themedIcon(QStringLiteral("local_playback_pre")), KVLanguage::text(TextPreScreen), this);
+    m_menu->addAction(makeAction(Stop, QStringLiteral("playback-exit"), TextStop,
+        &Widget_local_Playback_Video::stop, Qt::QueuedConnection));
+    m_menu->addAction(makeAction(Fast, QStringLiteral("playback-forward"), TextFast,
+        &Widget_local_Playback_Video::fast, Qt::AutoConnection));
+    m_menu->addAction(
+        makeAction(Slow, slowIconName(), TextSlow, &Widget_local_Playback_Video::slow, Qt::AutoConnection));
+    m_menu->addAction(makeAction(Single, QStringLiteral("playback-ff"), TextSingle,
+        &Widget_local_Playback_Video::single, Qt::AutoConnection));
+    m_preScreenAct = new QAction(
+        themedIcon(QStringLiteral("local_playback_pre")), KVLanguage::text(TextPreScreen), this);
     connect(m_preScreenAct, &QAction::triggered, this, [this] {
         if (m_indexObject)
             m_indexObject->OnPreScreen();
     });
-    m_nextScreenAct
-        = new QAction(themedIcon(QStringLiteral("local_playback_next")), KVLanguage::text(TextNextScreen), this);
+    m_nextScreenAct = new QAction(
+        themedIcon(QStringLiteral("local_playback_next")), KVLanguage::text(TextNextScreen), this);
     connect(m_nextScreenAct, &QAction::triggered, this, [this] {
         if (m_indexObject)
             m_indexObject->OnNextScreen();
@@ -229,17 +232,17 @@ void Widget_local_Playback_Video::buildControls()
     m_menu->addAction(m_preScreenAct);
     m_menu->addAction(m_nextScreenAct);
     m_menu->addSeparator();
-    m_menu->addAction(makeAction(
-        Zoom, QStringLiteral("playback-zoomout"), TextZoom, &Widget_local_Playback_Video::zoom, Qt::AutoConnection));
+    m_menu->addAction(makeAction(Zoom, QStringLiteral("playback-zoomout"), TextZoom,
+        &Widget_local_Playback_Video::zoom, Qt::AutoConnection));
     m_menu->addAction(makeAction(Capture, QStringLiteral("playback-capture"), TextCapture,
         &Widget_local_Playback_Video::capture, Qt::AutoConnection));
-    m_menu->addAction(makeAction(
-        Record, QStringLiteral("playback-record"), TextRecord, &Widget_local_Playback_Video::record, Qt::AutoConnection));
+    m_menu->addAction(makeAction(Record, QStringLiteral("playback-record"), TextRecord,
+        &Widget_local_Playback_Video::record, Qt::AutoConnection));
     m_menu->addAction(makeAction(Sound, QStringLiteral("playback-sound_off"), TextSoundOn,
         &Widget_local_Playback_Video::sound, Qt::AutoConnection));
     m_menu->addSeparator();
-    m_fullScreenAct
-        = new QAction(themedIcon(QStringLiteral("mainview-fullscreen")), KVLanguage::text(TextFullScreen), this);
+    m_fullScreenAct = new QAction(
+        themedIcon(QStringLiteral("mainview-fullscreen")), KVLanguage::text(TextFullScreen), this);
     connect(m_fullScreenAct, &QAction::triggered, this, [this] {
         if (m_indexObject)
             m_indexObject->FullScreen();
@@ -532,7 +535,8 @@ void Widget_local_Playback_Video::customEvent(QEvent* event)
 {
     const int type = int(event->type());
     if (type == KVEventPlayInfo) {
-        qCDebug(lcLocalTile) << "videoStop" << "PlaybackInfoEvent";
+        qCDebug(lcLocalTile) << "videoStop"
+                             << "PlaybackInfoEvent";
         if (static_cast<KVDeviceEvent*>(event)->code() != KVPlayInfoEnd)
             return;
         // The recording of what was played ends with the files.
@@ -675,7 +679,8 @@ void Widget_local_Playback_Video::record()
     std::memset(&request, 0, sizeof request);
     request.options[0] = 1;
     request.options[2] = AdapterTileForm;
-    FileSearch::fillCharBuffer(request.recordPath, QDir::toNativeSeparators(path), int(sizeof request.recordPath));
+    FileSearch::fillCharBuffer(
+        request.recordPath, QDir::toNativeSeparators(path), int(sizeof request.recordPath));
     FileSearch::fillCharBuffer(
         request.picturePath, QDir::toNativeSeparators(snapshot), int(sizeof request.picturePath));
     if (QKVAdapterStartlocalrecordEx(m_playHandle, m_playPort, &request) == 0) {
@@ -934,7 +939,8 @@ void Widget_local_Playback_Video::mouseMoveEvent(QMouseEvent* event)
     event->ignore();
     if (!(event->buttons() & Qt::LeftButton) || !m_channel || m_zoomMode)
         return;
-    if ((event->position().toPoint() - m_dragPressPoint).manhattanLength() < QApplication::startDragDistance())
+    if ((event->position().toPoint() - m_dragPressPoint).manhattanLength()
+        < QApplication::startDragDistance())
         return;
     // The drag carries the tile's index; the drop resolves it among its own page's tiles.
     auto* data = new MimeData<qint32>;

@@ -145,7 +145,8 @@ void Widget_LocalVideo_Controlbar::showMenu()
     qCDebug(lcLocalControlbar) << m_pMenu->leftButtons().size() << m_pMenu->rightButtons().size();
     m_pMenu->raise();
     const QPoint global = m_pMenuButton->mapToGlobal(QPoint(0, 0));
-    m_pMenu->move(global.x() + m_pMenuButton->width() - m_pMenu->width(), global.y() + m_pMenuButton->height());
+    m_pMenu->move(
+        global.x() + m_pMenuButton->width() - m_pMenu->width(), global.y() + m_pMenuButton->height());
     m_pMenu->show();
 }
 

@@ -13,7 +13,8 @@ class Widget_LocalVideo_Controlbar_Menu : public QFrame
     Q_OBJECT
 
 public:
-    Widget_LocalVideo_Controlbar_Menu(QWidget* parent, const QList<QWidget*>& left, const QList<QWidget*>& right);
+    Widget_LocalVideo_Controlbar_Menu(
+        QWidget* parent, const QList<QWidget*>& left, const QList<QWidget*>& right);
 
     // Takes the buttons over and lays the popup out again: one row of the left list, then the
     // right one; 30 high when it holds any, as wide as the wider of the two lists.

@@ -70,8 +70,7 @@ void tst_LocalControlbar::fitsButtonsToTheWidth_data()
 
     QTest::newRow("250: six transport and zoom")
         << 250 << 4 << QStringList { "L0", "L1", "L2", "L3", "L4", "L5", "R0" } << true << 30;
-    QTest::newRow("150: four transport")
-        << 150 << 4 << QStringList { "L0", "L1", "L2", "L3" } << true << 30;
+    QTest::newRow("150: four transport") << 150 << 4 << QStringList { "L0", "L1", "L2", "L3" } << true << 30;
     QTest::newRow("all fit") << 400 << 4
                              << QStringList { "L0", "L1", "L2", "L3", "L4", "L5", "R0", "R1", "R2", "R3" }
                              << false << 0;

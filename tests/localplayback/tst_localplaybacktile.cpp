@@ -246,16 +246,18 @@ void tst_LocalPlaybackTile::speedLadder_data()
 {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QList<qint64>>("sent");
-    QTest::newRow("fast at x16 resends 19") << QStringList { "fast", "fast", "fast", "fast", "fast" }
-                                            << QList<qint64> { 16, 17, 18, 19, 19 };
-    QTest::newRow("slow at 1/16 resends 7") << QStringList { "slow", "slow", "slow", "slow", "slow" }
-                                            << QList<qint64> { 4, 5, 6, 7, 7 };
+    QTest::newRow("fast at x16 resends 19")
+        << QStringList { "fast", "fast", "fast", "fast", "fast" } << QList<qint64> { 16, 17, 18, 19, 19 };
+    QTest::newRow("slow at 1/16 resends 7")
+        << QStringList { "slow", "slow", "slow", "slow", "slow" } << QList<qint64> { 4, 5, 6, 7, 7 };
     QTest::newRow("fast from 1/2 gives x2") << QStringList { "slow", "fast" } << QList<qint64> { 4, 16 };
     QTest::newRow("slow from x2 gives 1/2") << QStringList { "fast", "slow" } << QList<qint64> { 16, 4 };
-    QTest::newRow("back down the fast side") << QStringList { "fast", "fast", "fast", "slow" }
-                                             << QList<qint64> { 16, 17, 18, 17 };
-    QTest::newRow("slow while paused resumes at 1/2") << QStringList { "pause", "slow" } << QList<qint64> { 3, 4 };
-    QTest::newRow("fast after a single frame") << QStringList { "single", "fast" } << QList<qint64> { 48, 16 };
+    QTest::newRow("back down the fast side")
+        << QStringList { "fast", "fast", "fast", "slow" } << QList<qint64> { 16, 17, 18, 17 };
+    QTest::newRow("slow while paused resumes at 1/2")
+        << QStringList { "pause", "slow" } << QList<qint64> { 3, 4 };
+    QTest::newRow("fast after a single frame")
+        << QStringList { "single", "fast" } << QList<qint64> { 48, 16 };
 }
 
 void tst_LocalPlaybackTile::speedLadder()
@@ -390,8 +392,10 @@ void tst_LocalPlaybackTile::refusedCaptureAndRecord_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("note");
-    QTest::newRow("capture") << "capture" << "Channel 3 has no right to capture";
-    QTest::newRow("record") << "record" << "Channel 3 has no right to record";
+    QTest::newRow("capture") << "capture"
+                             << "Channel 3 has no right to capture";
+    QTest::newRow("record") << "record"
+                            << "Channel 3 has no right to record";
 }
 
 void tst_LocalPlaybackTile::refusedCaptureAndRecord()
@@ -502,17 +506,14 @@ void tst_LocalPlaybackTile::captureWritesThePlayedPicture()
     startPlaying(tile);
     KvTest::takeNoteTexts();
     tile->capture();
-    const QStringList picture = QDir(Model_ServiceLocator::appSettings()->picturePath.stringValue())
-                                    .entryList({ QStringLiteral("*.png") }, QDir::Files, QDir::NoSort);
     const QStringList all = [] {
         QStringList found;
-        QDirIterator it(Model_ServiceLocator::appSettings()->picturePath.stringValue(), { QStringLiteral("*.png") },
-            QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(Model_ServiceLocator::appSettings()->picturePath.stringValue(),
+            { QStringLiteral("*.png") }, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             found << it.next();
         return found;
     }();
-    Q_UNUSED(picture);
     QCOMPARE(all.size(), 1);
     QVERIFY(!QImage(all.first()).isNull());
     const QStringList shown = notes();

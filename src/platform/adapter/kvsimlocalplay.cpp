@@ -116,7 +116,8 @@ KVRecordFileFrames kvReadRecordFileFrames(const QString& path)
         if (result.times.size() >= 2) {
             const qint64 step = (result.times.last() - result.times.first()) / (result.times.size() - 1);
             if (step > 0)
-                result.framesPerSecond = int(qBound<qint64>(qint64(1), (MicrosecondsPerSecond + step / 2) / step, qint64(120)));
+                result.framesPerSecond
+                    = int(qBound<qint64>(qint64(1), (MicrosecondsPerSecond + step / 2) / step, qint64(120)));
         }
         // A file without frame times (another writer's) plays its frames from the listed start.
         if (result.times.isEmpty() && packets > 0)
@@ -460,9 +461,20 @@ bool KVLocalPlays::stop(KVAdapterHandle play)
 
 bool KVLocalPlays::contains(KVAdapterHandle play, int port)
 {
+    {
+        QMutexLocker locker(&m_lock);
+        const auto it = m_plays.constFind(play);
+        if (it == m_plays.cend() || it->port != port || port == 0)
+            return false;
+    }
+    // A play the library ended with everything else (QKVAdapterRelease) is gone.
+    if (KVLiveStreams::instance().isOpen(play, port))
+        return true;
     QMutexLocker locker(&m_lock);
     const auto it = m_plays.constFind(play);
-    return it != m_plays.cend() && it->port == port && port != 0;
+    if (it != m_plays.cend() && it->port == port)
+        m_plays.erase(it);
+    return false;
 }
 
 int KVLocalPlays::setMode(KVAdapterHandle play, int port, int mode)
@@ -516,8 +528,16 @@ bool KVLocalPlays::timeRange(KVAdapterHandle play, int port, qint64* begin, qint
 
 int KVLocalPlays::count()
 {
-    QMutexLocker locker(&m_lock);
-    return int(m_plays.size());
+    QList<std::pair<KVAdapterHandle, int>> plays;
+    {
+        QMutexLocker locker(&m_lock);
+        for (auto it = m_plays.cbegin(); it != m_plays.cend(); ++it)
+            plays.append({ it.key(), it->port });
+    }
+    int running = 0;
+    for (const auto& [handle, port] : std::as_const(plays))
+        running += contains(handle, port) ? 1 : 0;
+    return running;
 }
 
 int KVLocalPlays::volume(int port)
@@ -604,7 +624,8 @@ qint64 kvLocalPlayedTime(KVAdapterHandle play, int port)
     return KVLocalPlays::instance().playedTime(play, port);
 }
 
-KVAdapterHandle QKVAdapterStartLocalFileListPlay(const LocalPlayOpenRequest* open, LocalFileListPlayRequest* list)
+KVAdapterHandle QKVAdapterStartLocalFileListPlay(
+    const LocalPlayOpenRequest* open, LocalFileListPlayRequest* list)
 {
     KVAdapterCore& core = KVAdapterCore::instance();
     if (!core.isReady() || !open || !list)

@@ -125,8 +125,12 @@ private Q_SLOTS:
 private:
     // A record file of seconds at Rate frames per second from start; returns its path.
     QString writeFile(const QString& name, qint64 start, int seconds);
-    KVAdapterHandle startList(const QStringList& paths, QObject* receiver, int* port, QWidget* surface = nullptr);
-    qint64 playedTime(KVAdapterHandle play, int port) { return QKVAdapterGetCurPlayedTime(play, port, 256, 0); }
+    KVAdapterHandle startList(
+        const QStringList& paths, QObject* receiver, int* port, QWidget* surface = nullptr);
+    qint64 playedTime(KVAdapterHandle play, int port)
+    {
+        return QKVAdapterGetCurPlayedTime(play, port, 256, 0);
+    }
 
     QTemporaryDir m_dir;
     QHash<QString, std::pair<qint64, qint64>> m_spans;
@@ -221,7 +225,8 @@ void tst_SimLocalPlay::filesPlayInOrderWithContinuousTimes()
     QCOMPARE(seen.first(), DayStart);
     for (qsizetype i = 1; i < seen.size(); ++i) {
         QVERIFY(seen.at(i) > seen.at(i - 1));
-        QVERIFY2(seen.at(i) - seen.at(i - 1) <= Second / 2, qPrintable(QString::number(seen.at(i) - seen.at(i - 1))));
+        QVERIFY2(seen.at(i) - seen.at(i - 1) <= Second / 2,
+            qPrintable(QString::number(seen.at(i) - seen.at(i - 1))));
         QCOMPARE((seen.at(i) - DayStart) % (Second / Rate), 0);
     }
     QCOMPARE(seen.last(), DayStart + 3 * Second - Second / Rate);
@@ -235,8 +240,8 @@ void tst_SimLocalPlay::unreadableFilesAreSkipped()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not a video at all\n");
     }
-    const QStringList files { bad, writeFile("d.264", DayStart + 10 * Second, 1), m_dir.filePath("missing.264"),
-        writeFile("e.264", DayStart + 11 * Second, 1) };
+    const QStringList files { bad, writeFile("d.264", DayStart + 10 * Second, 1),
+        m_dir.filePath("missing.264"), writeFile("e.264", DayStart + 11 * Second, 1) };
     TileSink tile;
     int port = 0;
     PlayGuard guard { startList(files, &tile, &port) };
@@ -297,8 +302,10 @@ void tst_SimLocalPlay::seekLandsWithinAFrame_data()
     QTest::addColumn<qint64>("target");
     QTest::addColumn<qint64>("shown");
     QTest::addColumn<bool>("paused");
-    QTest::newRow("inside the second file") << DayStart + 6 * Second + 33000 << DayStart + 6 * Second << false;
-    QTest::newRow("on a frame, paused") << DayStart + 2 * Second + 300000 << DayStart + 2 * Second + 300000 << true;
+    QTest::newRow("inside the second file")
+        << DayStart + 6 * Second + 33000 << DayStart + 6 * Second << false;
+    QTest::newRow("on a frame, paused")
+        << DayStart + 2 * Second + 300000 << DayStart + 2 * Second + 300000 << true;
     QTest::newRow("in the gap") << DayStart + 5 * Second - 1000 << DayStart + 6 * Second << true;
 }
 
@@ -307,7 +314,8 @@ void tst_SimLocalPlay::seekLandsWithinAFrame()
     QFETCH(qint64, target);
     QFETCH(qint64, shown);
     QFETCH(bool, paused);
-    const QStringList files { writeFile("s1.264", DayStart, 3), writeFile("s2.264", DayStart + 6 * Second, 3) };
+    const QStringList files { writeFile("s1.264", DayStart, 3),
+        writeFile("s2.264", DayStart + 6 * Second, 3) };
     TileSink tile;
     int port = 0;
     PlayGuard guard { startList(files, &tile, &port) };
@@ -468,7 +476,8 @@ void tst_SimLocalPlay::surfaceIsDrawnWithTheCallback()
     surface.play = guard.handle;
     surface.port = port;
     callbacks = 0;
-    QCOMPARE(QKVAdapterPlayRegisterDrawFun(guard.handle, port, countingCallback, this, &surface), KVAdapterSuccess);
+    QCOMPARE(QKVAdapterPlayRegisterDrawFun(guard.handle, port, countingCallback, this, &surface),
+        KVAdapterSuccess);
     QTRY_VERIFY(callbacks.load() > 2);
     QTRY_VERIFY(QKVAdapterPlayNSynchroRePaint(guard.handle, port) != 0);
     ViewAreaRect area { 10, 10, 60, 50 };
