@@ -163,23 +163,25 @@ int main(int argc, char** argv)
     }
     std::printf("first picture of a %d-file day: median %.1f ms (goal < 300)\n", Files, median(firstPicture));
     std::printf("first picture after a seek:     median %.1f ms (goal < 300)\n", median(afterSeek));
+    std::fflush(stdout);
 
     // Sixteen tiles at normal speed.
-    std::vector<std::unique_ptr<Surface>> surfaces;
-    std::vector<Play> plays;
+    // The page owns its surfaces.
     QWidget page;
+    std::vector<Surface*> surfaces;
+    std::vector<Play> plays;
     page.resize(1600, 1080);
     page.show();
     for (int t = 0; t < Tiles; ++t) {
-        auto surface = std::make_unique<Surface>();
+        auto* surface = new Surface;
         surface->setParent(&page);
         surface->setGeometry((t % 4) * 400, (t / 4) * 270, 400, 269);
         surface->show();
-        const Play play = start(entries, surface.get(), &receiver);
+        const Play play = start(entries, surface, &receiver);
         surface->play = play.handle;
         surface->port = play.port;
         QKVAdapterPlayRegisterDrawFun(
-            play.handle, play.port, countDrawn, reinterpret_cast<void*>(quintptr(t)), surface.get());
+            play.handle, play.port, countDrawn, reinterpret_cast<void*>(quintptr(t)), surface);
         plays.push_back(play);
         surfaces.push_back(std::move(surface));
     }
