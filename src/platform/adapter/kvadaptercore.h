@@ -300,4 +300,12 @@ private:
     quint64 m_remoteTestSerial = 0;
     // Account rights set through 505 apply at login
     void applyRightsAtLogin(KVSimRecorder& recorder, const QByteArray& user);
+
+    // Local file plays (kvsimlocalplay.cpp)
+public:
+    // A local play's handle, numbered with the others; its events go to receiver (none when
+    // null) until closePlayback. Null when the library is not ready.
+    KVAdapterHandle openLocalPlay(QObject* receiver, void* context);
+    // Posts a picture (1009) to a play's receiver; false when the play has none.
+    bool postPictureToPlayback(int playId, const QImage& picture, quint32 flags);
 };

@@ -12,12 +12,6 @@ void notServed(const char* function)
 }
 } // namespace
 
-int QKVAdapterSetPlayVolume(KVAdapterHandle, int, int, int, int)
-{
-    notServed("QKVAdapterSetPlayVolume");
-    return KVAdapterFailure;
-}
-
 KVAdapterHandle QKVAdapterCreateSysRecordPlay(KVAdapterHandle*, const SyncPlayRequest*, int)
 {
     notServed("QKVAdapterCreateSysRecordPlay");
@@ -27,24 +21,6 @@ KVAdapterHandle QKVAdapterCreateSysRecordPlay(KVAdapterHandle*, const SyncPlayRe
 int QKVAdapterDestroySysRecordPlay(KVAdapterHandle*, KVAdapterHandle, int)
 {
     notServed("QKVAdapterDestroySysRecordPlay");
-    return KVAdapterFailure;
-}
-
-KVAdapterHandle QKVAdapterStartLocalFileListPlay(const LocalPlayOpenRequest*, LocalFileListPlayRequest*)
-{
-    notServed("QKVAdapterStartLocalFileListPlay");
-    return nullptr;
-}
-
-int QKVAdapterSetPlayTimePos(KVAdapterHandle, int, qint64)
-{
-    notServed("QKVAdapterSetPlayTimePos");
-    return KVAdapterFailure;
-}
-
-int QKVAdapterSetPlayTimePosEx(KVAdapterHandle, int, qint64)
-{
-    notServed("QKVAdapterSetPlayTimePosEx");
     return KVAdapterFailure;
 }
 

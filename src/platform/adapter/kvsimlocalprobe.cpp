@@ -5,6 +5,7 @@
 
 #include "kvadaptercore.h"
 #include "kvadapterlogging.h"
+#include "kvsimlocalplay.h"
 #include "kvvideofilewriter.h"
 #include "qkvosadapter.h"
 
@@ -118,11 +119,9 @@ KVAdapterHandle QKVAdapterStartLocalPlayHandle(const LocalPlayOpenRequest* open,
         return nullptr;
     if (core.enterCall("QKVAdapterStartLocalPlayHandle", nullptr, { open->flags, open->tileIndex }))
         return nullptr;
-    // Only the probe is served: a play with a picture or a receiver is not simulated yet.
-    if (open->surface || file->receiver) {
-        qCDebug(lcAdapter) << "local plays with a picture are not served by the simulation yet";
-        return nullptr;
-    }
+    // Local file plays: a play with a picture or a receiver is played (kvsimlocalplay.cpp).
+    if (open->surface || file->receiver)
+        return kvStartLocalFilePlay(open, file);
     const QString path = QString::fromUtf8(file->path, int(qstrnlen(file->path, sizeof(file->path))));
     auto* play = new LocalPlay;
     if (!kvReadRecordFileTimes(path, &play->first, &play->last)) {
@@ -145,6 +144,11 @@ int QKVAdapterGetPlayTimeRange(KVAdapterHandle handle, int port, qint64* begin, 
     LocalPlays& plays = localPlays();
     QMutexLocker locker(&plays.lock);
     const LocalPlay* play = plays.plays.value(handle);
+    // Local file plays: a played file's range (kvsimlocalplay.cpp).
+    if (!play && begin && end) {
+        locker.unlock();
+        return kvLocalPlayTimeRange(handle, port, begin, end) ? KVAdapterSuccess : KVAdapterFailure;
+    }
     if (!play || play->port != port || !begin || !end)
         return KVAdapterFailure;
     *begin = play->first;
@@ -161,8 +165,11 @@ int QKVAdapterStopLocalPlayHandle(KVAdapterHandle handle)
     LocalPlays& plays = localPlays();
     QMutexLocker locker(&plays.lock);
     LocalPlay* play = plays.plays.take(handle);
-    if (!play)
-        return KVAdapterFailure;
+    // Local file plays (kvsimlocalplay.cpp).
+    if (!play) {
+        locker.unlock();
+        return kvStopLocalPlay(handle) ? KVAdapterSuccess : KVAdapterFailure;
+    }
     delete play;
     return KVAdapterSuccess;
 }

@@ -8,6 +8,7 @@
 #include "kvadaptercore.h"
 #include "kvadapterlogging.h"
 #include "kvlivestreams.h"
+#include "kvsimlocalplay.h"
 #include "kvsimrecordings.h"
 #include "kvsimsyncplay.h"
 #include "qkvadaptercontrol.h"
@@ -576,6 +577,9 @@ int QKVAdapterSetPlayMode(KVAdapterHandle handle, int id, int mode, int arg4, in
     // Synchronous playback: the mode sent for its id steers the shared clock.
     if (KVSimSyncPlays::instance().contains(id))
         return KVSimSyncPlays::instance().setMode(id, mode);
+    // Local file plays: (play handle, port, mode, 256, 0, 0).
+    if (KVLocalPlays::instance().contains(handle, id))
+        return KVLocalPlays::instance().setMode(handle, id, mode);
     // The step value (arg6) is the recorder's hint for thinning a fast stream; the simulated
     // recorder thins by the request of QKVAdapterReqRecordPlayCtrol alone.
     return KVNetPlays::instance().setMode(handle, id, mode);

@@ -242,3 +242,20 @@ namespace KVAdapterControl {
 // queue meanwhile); a stop still ends them. Releasing lets every waiting recording open.
 QKVOSADAPTER_EXPORT void holdRecordOpens(bool held);
 } // namespace KVAdapterControl
+
+// Local file plays
+namespace KVAdapterControl {
+// Local plays given out and not yet stopped.
+QKVOSADAPTER_EXPORT int localPlayCount();
+// The mode a local play runs at; 0 for an unknown port.
+QKVOSADAPTER_EXPORT int localPlayMode(int port);
+// The volume last set on a local play; -1 when none was set or the port is unknown.
+QKVOSADAPTER_EXPORT int localPlayVolume(int port);
+// Whether a local play has posted the end of its files (1005/11) and no seek came since.
+QKVOSADAPTER_EXPORT bool localPlayEnded(int port);
+// Posts the play's current picture (1009) to its receiver, flagged for saving when asked; false
+// before the first picture or for a play without a receiver.
+QKVOSADAPTER_EXPORT bool postLocalPlayPicture(int port, bool flagged);
+// While held, local plays that have shown no picture yet show none (their played time stays 0).
+QKVOSADAPTER_EXPORT void holdFirstLocalPlayPictures(bool hold);
+} // namespace KVAdapterControl

@@ -2,6 +2,7 @@
 
 #include "kvadaptercore.h"
 #include "kvlivestreams.h"
+#include "kvsimlocalplay.h"
 #include "kvsimsyncplay.h"
 
 int QKVAdapterInit()
@@ -103,5 +104,8 @@ qint64 QKVAdapterGetCurPlayedTime(KVAdapterHandle handle, int id, int arg3, int 
     // Synchronous playback: the reference window's stream reports (kvsimsyncplay.cpp).
     if (arg3 == 1 && KVSimSyncPlays::instance().contains(id))
         return KVSimSyncPlays::instance().playedTime(id, arg4);
+    // Local file plays: (play handle, port, 256, 0) (kvsimlocalplay.cpp).
+    if (arg3 == 256)
+        return kvLocalPlayedTime(handle, id);
     return KVLiveStreams::instance().playedTime(handle, id, arg3);
 }

@@ -1,0 +1,728 @@
+// Local file plays: record files played one after the other by the times their frames carry.
+// A play is a played stream of the live streams (kvlivestreams.h) whose connection handle is the
+// play handle, so drawing, zoom, capture, local recording and sound work on it as on a live or a
+// remote played stream; its frame clock walks through the files' frames.
+
+#include "kvsimlocalplay.h"
+
+#include "kvadaptercore.h"
+#include "kvadapterlogging.h"
+#include "kvlivestreams.h"
+#include "kvsimnetplay.h"
+#include "kvvideofilewriter.h"
+#include "qkvadaptercontrol.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <cstring>
+
+namespace {
+
+constexpr qint32 TagLocalPlay = 0x59504C4C; // "LLPY"
+constexpr qint64 MicrosecondsPerSecond = 1'000'000;
+// A render thread held up longer than this does not make the played clock jump ahead.
+constexpr qint64 LongestStepUs = 2 * MicrosecondsPerSecond;
+constexpr int DefaultFramesPerSecond = 25;
+
+// Test control: while set, plays that have not shown a picture yet show none.
+std::atomic<bool> g_firstPictureHeld { false };
+
+template <int N> QString fieldText(const char (&field)[N])
+{
+    return QString::fromUtf8(field, qsizetype(strnlen(field, N)));
+}
+
+// The frame-time message inside a packet: the identifier, then 8 big-endian bytes with the
+// stream's emulation-prevention bytes removed.
+bool frameTimeIn(const uint8_t* data, int size, qint64* time)
+{
+    const uint8_t* uuid = KVVideoFileWriter::FrameTimeUuid;
+    for (int i = 0; i + 16 <= size; ++i) {
+        if (std::memcmp(data + i, uuid, 16) != 0)
+            continue;
+        quint64 value = 0;
+        int bytes = 0;
+        int zeros = 0;
+        for (int at = i + 16; at < size && bytes < 8; ++at) {
+            const uint8_t byte = data[at];
+            if (zeros >= 2 && byte == 3) {
+                zeros = 0;
+                continue;
+            }
+            value = (value << 8) | byte;
+            ++bytes;
+            zeros = byte == 0 ? zeros + 1 : 0;
+        }
+        if (bytes < 8)
+            return false;
+        *time = qint64(value);
+        return true;
+    }
+    return false;
+}
+
+QString speedText(int mode)
+{
+    switch (mode) {
+    case KVPlayPause:
+        return QStringLiteral("pause");
+    case KVPlaySingleFrame:
+        return QStringLiteral("frame");
+    case KVPlayNormal:
+        return QString();
+    default:
+        break;
+    }
+    const double rate = KVNetPlayClock::rateOf(mode);
+    return rate < 1 ? QStringLiteral("1/%1").arg(qRound(1 / rate)) : QStringLiteral("x%1").arg(qRound(rate));
+}
+
+} // namespace
+
+KVRecordFileFrames kvReadRecordFileFrames(const QString& path)
+{
+    KVRecordFileFrames result;
+    AVFormatContext* format = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
+        return result;
+    const int stream = avformat_find_stream_info(format, nullptr) >= 0
+        ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+        : -1;
+    if (stream >= 0) {
+        const AVCodecParameters* parameters = format->streams[stream]->codecpar;
+        result.width = parameters->width;
+        result.height = parameters->height;
+        int packets = 0;
+        AVPacket* packet = av_packet_alloc();
+        // A damaged file reads as far as it can.
+        while (packet && av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == stream) {
+                ++packets;
+                qint64 time = 0;
+                if (frameTimeIn(packet->data, packet->size, &time) && time > 0)
+                    result.times.append(time);
+            }
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+        result.readable = packets > 0;
+        if (result.times.size() >= 2) {
+            const qint64 step = (result.times.last() - result.times.first()) / (result.times.size() - 1);
+            if (step > 0)
+                result.framesPerSecond
+                    = int(qBound<qint64>(qint64(1), (MicrosecondsPerSecond + step / 2) / step, qint64(120)));
+        }
+        // A file without frame times (another writer's) plays its frames from the listed start.
+        if (result.times.isEmpty() && packets > 0)
+            result.times.resize(packets, 0);
+    }
+    avformat_close_input(&format);
+    return result;
+}
+
+// --- The played clock -----------------------------------------------------------------------------
+
+KVLocalPlayClock::KVLocalPlayClock(int port, const QList<File>& files)
+    : m_port(port)
+    , m_files(files)
+    , m_loaded(files.size())
+{
+}
+
+void KVLocalPlayClock::preload(int file, const KVRecordFileFrames& frames)
+{
+    if (file < 0 || file >= m_loaded.size())
+        return;
+    m_loaded[file].read = false;
+    m_loaded[file].frames = frames;
+    m_loaded[file].preloaded = true;
+}
+
+KVLocalPlayClock::~KVLocalPlayClock()
+{
+    KVAdapterCore::instance().closePlayback(m_port);
+}
+
+const KVRecordFileFrames& KVLocalPlayClock::framesOf(int file)
+{
+    Loaded& loaded = m_loaded[file];
+    if (!loaded.read) {
+        loaded.read = true;
+        if (!loaded.preloaded)
+            loaded.frames = kvReadRecordFileFrames(m_files.at(file).path);
+        QList<qint64>& times = loaded.frames.times;
+        if (!times.isEmpty() && times.first() == 0) {
+            // Frames without times: spread from the listed start at the file's rate.
+            const qint64 step = MicrosecondsPerSecond / DefaultFramesPerSecond;
+            for (qsizetype i = 0; i < times.size(); ++i)
+                times[i] = m_files.at(file).begin + i * step;
+        }
+        if (!loaded.frames.readable || times.isEmpty())
+            qCDebug(lcAdapter) << "local play" << m_port << "skips a file it cannot read";
+        else if (loaded.frames.framesPerSecond > 0)
+            m_rate = loaded.frames.framesPerSecond;
+    }
+    return loaded.frames;
+}
+
+int KVLocalPlayClock::nextPlayable(int index)
+{
+    for (int i = qMax(index, 0); i < m_files.size(); ++i) {
+        if (!framesOf(i).times.isEmpty())
+            return i;
+    }
+    return -1;
+}
+
+bool KVLocalPlayClock::locate(qint64 time)
+{
+    // The file that holds the time by its listed span, or the first one after it; the listed
+    // spans only guide: a file is placed by the frames it really holds.
+    int from = 0;
+    while (from + 1 < m_files.size() && m_files.at(from).end > 0 && m_files.at(from).end < time)
+        ++from;
+    int chosen = -1;
+    for (int i = nextPlayable(from); i >= 0; i = nextPlayable(i + 1)) {
+        chosen = i;
+        if (framesOf(i).times.last() >= time)
+            break;
+    }
+    // Past the last readable file: its last frame, from which the play ends.
+    for (int i = from - 1; chosen < 0 && i >= 0; --i) {
+        if (!framesOf(i).times.isEmpty())
+            chosen = i;
+    }
+    if (chosen < 0)
+        return false;
+    const QList<qint64>& times = framesOf(chosen).times;
+    int frame = 0;
+    while (frame + 1 < times.size() && times.at(frame + 1) <= time)
+        ++frame;
+    m_file = chosen;
+    m_frame = frame;
+    m_position = qMax(time, times.at(frame));
+    return true;
+}
+
+qint64 KVLocalPlayClock::currentTime()
+{
+    return m_file >= 0 ? framesOf(m_file).times.at(m_frame) : 0;
+}
+
+void KVLocalPlayClock::postEnd()
+{
+    qCDebug(lcAdapter) << "local play" << m_port << "reached the end of its files";
+    KVAdapterCore::instance().postToPlayback(m_port, KVEventPlayInfo, KVPlayInfoEnd);
+}
+
+qint64 KVLocalPlayClock::takeFrameTime()
+{
+    int mode = KVPlayNormal;
+    bool single = false;
+    qint64 seekTo = 0;
+    qint64 elapsed = 0;
+    bool first = false;
+    {
+        QMutexLocker locker(&m_lock);
+        const SteadyClock::time_point now = SteadyClock::now();
+        elapsed = qBound(qint64(0),
+            qint64(std::chrono::duration_cast<std::chrono::microseconds>(now - m_lastTick).count()),
+            LongestStepUs);
+        m_lastTick = now;
+        seekTo = m_seekTo;
+        m_seekTo = 0;
+        if (seekTo == 0 && m_ended)
+            return 0;
+        if (seekTo != 0)
+            m_ended = false;
+        first = !m_started;
+        m_started = true;
+        mode = m_mode;
+        if (mode == KVPlaySingleFrame && m_pendingSingleFrames > 0) {
+            --m_pendingSingleFrames;
+            single = true;
+        }
+    }
+    if (first && seekTo == 0 && g_firstPictureHeld.load()) {
+        QMutexLocker locker(&m_lock);
+        m_started = false;
+        return 0;
+    }
+    if (first && seekTo == 0) {
+        const int file = nextPlayable(0);
+        if (file < 0) {
+            QMutexLocker locker(&m_lock);
+            m_ended = true;
+            locker.unlock();
+            postEnd();
+            return 0;
+        }
+        m_file = file;
+        m_frame = 0;
+        m_position = currentTime();
+        return m_position;
+    }
+    if (seekTo != 0) {
+        // The shown picture is the last frame at or before the time, in pause as well.
+        if (!locate(seekTo)) {
+            QMutexLocker locker(&m_lock);
+            m_ended = true;
+            locker.unlock();
+            postEnd();
+            return 0;
+        }
+        return currentTime();
+    }
+    if (m_file < 0)
+        return 0;
+
+    if (mode == KVPlayPause || (mode == KVPlaySingleFrame && !single))
+        return 0;
+    const qint64 step = MicrosecondsPerSecond / qMax(1, m_rate.load());
+    if (single)
+        m_position = currentTime() + step;
+    else
+        m_position += qint64(double(elapsed) * KVNetPlayClock::rateOf(mode));
+
+    bool moved = false;
+    for (;;) {
+        const QList<qint64>& times = framesOf(m_file).times;
+        if (m_frame + 1 < times.size()) {
+            if (times.at(m_frame + 1) > m_position)
+                break;
+            ++m_frame;
+            moved = true;
+            continue;
+        }
+        // The file is played out once its last frame has had its time on screen.
+        if (m_position < times.last() + step)
+            break;
+        const int next = nextPlayable(m_file + 1);
+        if (next < 0) {
+            {
+                QMutexLocker locker(&m_lock);
+                m_ended = true;
+            }
+            postEnd();
+            return moved ? currentTime() : 0;
+        }
+        m_file = next;
+        m_frame = 0;
+        moved = true;
+        // Over a gap between files the clock jumps to the next file's first frame.
+        m_position = qMax(m_position, framesOf(next).times.first());
+    }
+    return moved ? currentTime() : 0;
+}
+
+int KVLocalPlayClock::framesPerSecond() const
+{
+    return m_rate.load();
+}
+
+QString KVLocalPlayClock::label(qint64 /*time*/) const
+{
+    QMutexLocker locker(&m_lock);
+    QString text = QStringLiteral("LOCAL FILE");
+    const QString speed = speedText(m_mode);
+    if (!speed.isEmpty())
+        text += QStringLiteral("  ") + speed;
+    return text;
+}
+
+bool KVLocalPlayClock::setMode(int mode)
+{
+    if (mode != KVPlayNormal && mode != KVPlayPause && mode != KVPlaySingleFrame
+        && KVNetPlayClock::rateOf(mode) == 1)
+        return false;
+    QMutexLocker locker(&m_lock);
+    if (mode == KVPlaySingleFrame)
+        ++m_pendingSingleFrames;
+    else
+        m_pendingSingleFrames = 0;
+    m_mode = mode;
+    return true;
+}
+
+int KVLocalPlayClock::mode() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_mode;
+}
+
+void KVLocalPlayClock::seek(qint64 deviceTime)
+{
+    QMutexLocker locker(&m_lock);
+    m_seekTo = qMax<qint64>(deviceTime, 1);
+}
+
+bool KVLocalPlayClock::ended() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_ended;
+}
+
+// --- The registry -------------------------------------------------------------------------------
+
+KVLocalPlays& KVLocalPlays::instance()
+{
+    static KVLocalPlays plays;
+    return plays;
+}
+
+KVAdapterHandle KVLocalPlays::start(const LocalPlayOpenRequest* open, QObject* receiver, void* context,
+    const QList<KVLocalPlayClock::File>& files, int* port)
+{
+    KVAdapterCore& core = KVAdapterCore::instance();
+    // Only files the library can read make a play; reading the first one also gives the size
+    // of its pictures. The others are read when the play reaches them.
+    int firstReadable = -1;
+    KVRecordFileFrames first;
+    for (qsizetype i = 0; i < files.size() && firstReadable < 0; ++i) {
+        first = kvReadRecordFileFrames(files.at(i).path);
+        if (first.readable)
+            firstReadable = int(i);
+    }
+    if (firstReadable < 0)
+        return nullptr;
+    const KVAdapterHandle handle = core.openLocalPlay(receiver, context);
+    if (!handle)
+        return nullptr;
+    const int id = kvAdapterHandleId(handle);
+    auto clock = std::make_shared<KVLocalPlayClock>(id, files);
+    // Files before the first readable one were found unreadable here already.
+    for (int i = 0; i < firstReadable; ++i)
+        clock->preload(i, KVRecordFileFrames());
+    clock->preload(firstReadable, first);
+
+    KVLivePreview::Setup setup;
+    setup.connection = handle;
+    setup.source.handle = handle;
+    setup.source.feed = std::make_shared<KVStreamFeed>();
+    setup.source.feed->delivering = true;
+    setup.source.recorderId = QStringLiteral("local");
+    setup.source.recorderName = QFileInfo(files.at(firstReadable).path).completeBaseName();
+    if (first.width > 0 && first.height > 0) {
+        setup.source.format.width = first.width;
+        setup.source.format.height = first.height;
+    }
+    if (first.framesPerSecond > 0)
+        setup.source.format.framesPerSecond = first.framesPerSecond;
+    setup.channel = open ? open->tileIndex : 0;
+    setup.window = open ? open->surface : nullptr;
+    setup.receiver = receiver;
+    {
+        QMutexLocker locker(&m_lock);
+        Entry entry;
+        entry.port = id;
+        entry.clock = clock;
+        if (files.size() == 1)
+            entry.singleFile = files.first().path;
+        m_plays.insert(handle, entry);
+    }
+    if (!KVLiveStreams::instance().startPlayed(setup, clock)) {
+        {
+            QMutexLocker locker(&m_lock);
+            m_plays.remove(handle);
+        }
+        core.closePlayback(id);
+        core.closeStream(handle);
+        return nullptr;
+    }
+    *port = id;
+    qCDebug(lcAdapter) << "local play" << id << "started with" << files.size() << "files";
+    return handle;
+}
+
+bool KVLocalPlays::stop(KVAdapterHandle play)
+{
+    int port = 0;
+    {
+        QMutexLocker locker(&m_lock);
+        const auto it = m_plays.constFind(play);
+        if (it == m_plays.cend())
+            return false;
+        port = it->port;
+        m_plays.erase(it);
+    }
+    // Waits for the render thread, closes a recording bound to the play and its sound and frees
+    // the handle; then events still queued are dropped.
+    KVLiveStreams::instance().stopPlayed(play, play);
+    KVAdapterCore::instance().closePlayback(port);
+    return true;
+}
+
+bool KVLocalPlays::contains(KVAdapterHandle play, int port)
+{
+    {
+        QMutexLocker locker(&m_lock);
+        const auto it = m_plays.constFind(play);
+        if (it == m_plays.cend() || it->port != port || port == 0)
+            return false;
+    }
+    // A play the library ended with everything else (QKVAdapterRelease) is gone.
+    if (KVLiveStreams::instance().isOpen(play, port))
+        return true;
+    QMutexLocker locker(&m_lock);
+    const auto it = m_plays.constFind(play);
+    if (it != m_plays.cend() && it->port == port)
+        m_plays.erase(it);
+    return false;
+}
+
+int KVLocalPlays::setMode(KVAdapterHandle play, int port, int mode)
+{
+    const auto clock = contains(play, port) ? clockOf(port) : nullptr;
+    return clock && clock->setMode(mode) ? KVAdapterSuccess : KVAdapterFailure;
+}
+
+int KVLocalPlays::seek(KVAdapterHandle play, int port, qint64 deviceTime)
+{
+    const auto clock = contains(play, port) ? clockOf(port) : nullptr;
+    if (!clock || deviceTime <= 0)
+        return KVAdapterFailure;
+    clock->seek(deviceTime);
+    return KVAdapterSuccess;
+}
+
+int KVLocalPlays::setVolume(KVAdapterHandle play, int port, int volume)
+{
+    QMutexLocker locker(&m_lock);
+    const auto it = m_plays.find(play);
+    if (it == m_plays.end() || it->port != port || volume < 0 || volume > 100)
+        return KVAdapterFailure;
+    it->volume = volume;
+    return KVAdapterSuccess;
+}
+
+qint64 KVLocalPlays::playedTime(KVAdapterHandle play, int port)
+{
+    if (!contains(play, port))
+        return 0;
+    const auto stream = KVLiveStreams::instance().preview(play, port);
+    return stream ? stream->playedTime() : 0;
+}
+
+bool KVLocalPlays::timeRange(KVAdapterHandle play, int port, qint64* begin, qint64* end)
+{
+    QString path;
+    {
+        QMutexLocker locker(&m_lock);
+        const auto it = m_plays.constFind(play);
+        if (it == m_plays.cend() || it->port != port)
+            return false;
+        path = it->singleFile;
+    }
+    const KVRecordFileFrames frames = kvReadRecordFileFrames(path);
+    *begin = frames.times.isEmpty() ? 0 : frames.times.first();
+    *end = frames.times.isEmpty() ? 0 : frames.times.last();
+    return true;
+}
+
+int KVLocalPlays::count()
+{
+    QList<std::pair<KVAdapterHandle, int>> plays;
+    {
+        QMutexLocker locker(&m_lock);
+        for (auto it = m_plays.cbegin(); it != m_plays.cend(); ++it)
+            plays.append({ it.key(), it->port });
+    }
+    int running = 0;
+    for (const auto& [handle, port] : std::as_const(plays))
+        running += contains(handle, port) ? 1 : 0;
+    return running;
+}
+
+int KVLocalPlays::volume(int port)
+{
+    QMutexLocker locker(&m_lock);
+    for (const Entry& entry : std::as_const(m_plays)) {
+        if (entry.port == port)
+            return entry.volume;
+    }
+    return -1;
+}
+
+std::shared_ptr<KVLocalPlayClock> KVLocalPlays::clockOf(int port)
+{
+    QMutexLocker locker(&m_lock);
+    for (const Entry& entry : std::as_const(m_plays)) {
+        if (entry.port == port)
+            return entry.clock;
+    }
+    return nullptr;
+}
+
+KVAdapterHandle KVLocalPlays::handleOf(int port)
+{
+    QMutexLocker locker(&m_lock);
+    for (auto it = m_plays.cbegin(); it != m_plays.cend(); ++it) {
+        if (it->port == port)
+            return it.key();
+    }
+    return nullptr;
+}
+
+// --- The library's inside -----------------------------------------------------------------------
+
+KVAdapterHandle KVAdapterCore::openLocalPlay(QObject* receiver, void* context)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_ready)
+        return nullptr;
+    Target target;
+    if (receiver && !makeTarget(receiver, context, &target))
+        return nullptr;
+    const KVAdapterHandle handle = newHandle(TagLocalPlay);
+    if (receiver)
+        m_playTargets.insert(kvAdapterHandleId(handle), target);
+    return handle;
+}
+
+bool KVAdapterCore::postPictureToPlayback(int playId, const QImage& picture, quint32 flags)
+{
+    QMutexLocker locker(&m_lock);
+    const auto it = m_playTargets.constFind(playId);
+    if (it == m_playTargets.cend() || !it->receiver)
+        return false;
+    post(*it, new QRGBImageEvent(it->context, picture, flags));
+    return true;
+}
+
+// --- Library surface ------------------------------------------------------------------------------
+
+KVAdapterHandle kvStartLocalFilePlay(const LocalPlayOpenRequest* open, LocalPlayFileRequest* file)
+{
+    const QString path = fieldText(file->path);
+    int port = 0;
+    const KVAdapterHandle handle
+        = KVLocalPlays::instance().start(open, file->receiver, file->context, { { path, 0, 0 } }, &port);
+    if (handle)
+        file->port = port;
+    return handle;
+}
+
+bool kvStopLocalPlay(KVAdapterHandle play)
+{
+    return KVLocalPlays::instance().stop(play);
+}
+
+bool kvLocalPlayTimeRange(KVAdapterHandle play, int port, qint64* begin, qint64* end)
+{
+    return KVLocalPlays::instance().timeRange(play, port, begin, end);
+}
+
+qint64 kvLocalPlayedTime(KVAdapterHandle play, int port)
+{
+    return KVLocalPlays::instance().playedTime(play, port);
+}
+
+KVAdapterHandle QKVAdapterStartLocalFileListPlay(
+    const LocalPlayOpenRequest* open, LocalFileListPlayRequest* list)
+{
+    KVAdapterCore& core = KVAdapterCore::instance();
+    if (!core.isReady() || !open || !list)
+        return nullptr;
+    if (core.enterCall("QKVAdapterStartLocalFileListPlay", nullptr,
+            { open->syncId, open->flags, open->tileIndex, list->count }))
+        return nullptr;
+    if (!list->entries || list->count < 1)
+        return nullptr;
+    // The caller frees the entries as soon as the call returns.
+    QList<KVLocalPlayClock::File> files;
+    files.reserve(list->count);
+    for (int i = 0; i < list->count; ++i) {
+        const LocalPlayFileEntry& entry = list->entries[i];
+        files.append({ fieldText(entry.path), entry.begin, entry.end });
+    }
+    int port = 0;
+    const KVAdapterHandle handle
+        = KVLocalPlays::instance().start(open, list->receiver, list->context, files, &port);
+    if (handle)
+        list->port = port;
+    return handle;
+}
+
+int QKVAdapterSetPlayTimePos(KVAdapterHandle play, int port, qint64 deviceTime)
+{
+    KVAdapterCore& core = KVAdapterCore::instance();
+    if (!core.isReady())
+        return KVAdapterFailure;
+    int forced = 0;
+    if (core.enterCall("QKVAdapterSetPlayTimePos", play, { port, deviceTime }, &forced))
+        return forced;
+    return KVLocalPlays::instance().seek(play, port, deviceTime);
+}
+
+int QKVAdapterSetPlayTimePosEx(KVAdapterHandle play, int port, qint64 deviceTime)
+{
+    KVAdapterCore& core = KVAdapterCore::instance();
+    if (!core.isReady())
+        return KVAdapterFailure;
+    int forced = 0;
+    if (core.enterCall("QKVAdapterSetPlayTimePosEx", play, { port, deviceTime }, &forced))
+        return forced;
+    return KVLocalPlays::instance().seek(play, port, deviceTime);
+}
+
+int QKVAdapterSetPlayVolume(KVAdapterHandle play, int port, int volume, int arg4, int arg5)
+{
+    KVAdapterCore& core = KVAdapterCore::instance();
+    if (!core.isReady())
+        return KVAdapterFailure;
+    int forced = 0;
+    if (core.enterCall("QKVAdapterSetPlayVolume", play, { port, volume, arg4, arg5 }, &forced))
+        return forced;
+    // The simulated play has no audio to turn up: the volume is kept for inspection.
+    return KVLocalPlays::instance().setVolume(play, port, volume);
+}
+
+namespace KVAdapterControl {
+
+int localPlayCount()
+{
+    return KVLocalPlays::instance().count();
+}
+
+int localPlayMode(int port)
+{
+    const auto clock = KVLocalPlays::instance().clockOf(port);
+    return clock ? clock->mode() : 0;
+}
+
+int localPlayVolume(int port)
+{
+    return KVLocalPlays::instance().volume(port);
+}
+
+bool localPlayEnded(int port)
+{
+    const auto clock = KVLocalPlays::instance().clockOf(port);
+    return clock && clock->ended();
+}
+
+void holdFirstLocalPlayPictures(bool hold)
+{
+    g_firstPictureHeld = hold;
+}
+
+bool postLocalPlayPicture(int port, bool flagged)
+{
+    const KVAdapterHandle handle = KVLocalPlays::instance().handleOf(port);
+    const auto stream = handle ? KVLiveStreams::instance().preview(handle, port) : nullptr;
+    if (!stream)
+        return false;
+    const QImage picture = stream->streamPicture();
+    if (picture.isNull())
+        return false;
+    return KVAdapterCore::instance().postPictureToPlayback(port, picture, flagged ? KVImageFlagSave : 0);
+}
+
+} // namespace KVAdapterControl

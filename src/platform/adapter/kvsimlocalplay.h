@@ -1,0 +1,144 @@
+#pragma once
+
+#include "kvlivepreview.h"
+#include "qkvosadapter.h"
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+// The frame times a record file carries, read from the file alone (no picture is decoded).
+// readable is false for a file that holds no frame of video at all; a damaged file gives the
+// frames up to where it stops reading.
+struct KVRecordFileFrames
+{
+    bool readable = false;
+    QList<qint64> times; // device time of every frame with one, in file order
+    int framesPerSecond = 0; // 0 when the file does not say
+    int width = 0;
+    int height = 0;
+};
+KVRecordFileFrames kvReadRecordFileFrames(const QString& path);
+
+// The played clock of one local play: a list of record files played one after the other by
+// the device times of their frames, at the mode's speed.
+//
+// The GUI thread sets mode and position; everything else runs on the play's render thread,
+// which reads each file when the play reaches it, skips files it cannot read, jumps over the
+// gaps between files, and posts 1005/11 once when the last frame has been shown (again after a
+// seek back into the files). A seek shows the last frame at or before the time asked for, also
+// while paused.
+class KVLocalPlayClock : public KVFrameClock
+{
+public:
+    struct File
+    {
+        QString path;
+        qint64 begin = 0; // as the caller listed it; only a hint until the file is read
+        qint64 end = 0;
+    };
+
+    KVLocalPlayClock(int port, const QList<File>& files);
+    ~KVLocalPlayClock() override;
+    // Before the play starts: what a file was already found to hold.
+    void preload(int file, const KVRecordFileFrames& frames);
+
+    qint64 takeFrameTime() override;
+    int framesPerSecond() const override;
+    QString label(qint64 time) const override;
+
+    bool setMode(int mode);
+    int mode() const;
+    void seek(qint64 deviceTime);
+    // Test control: whether 1005/11 was posted and no seek came since.
+    bool ended() const;
+
+private:
+    using SteadyClock = std::chrono::steady_clock;
+
+    struct Loaded
+    {
+        bool read = false;
+        bool preloaded = false;
+        KVRecordFileFrames frames;
+    };
+
+    // Render thread only: the file's frames, reading it the first time.
+    const KVRecordFileFrames& framesOf(int file);
+    // The first file from index on that has frames; -1 past the last.
+    int nextPlayable(int index);
+    // Places the play on the last frame at or before time; false when no file has frames.
+    bool locate(qint64 time);
+    qint64 currentTime();
+    void postEnd();
+
+    const int m_port;
+    const QList<File> m_files;
+    QList<Loaded> m_loaded; // render thread only
+    int m_file = -1; // render thread only
+    int m_frame = 0;
+    qint64 m_position = 0; // the played clock, device time
+    std::atomic<int> m_rate { 25 };
+
+    mutable QMutex m_lock; // mode, pending seek and single frames, end flag
+    int m_mode = KVPlayNormal;
+    int m_pendingSingleFrames = 0;
+    qint64 m_seekTo = 0;
+    bool m_started = false;
+    bool m_ended = false;
+    SteadyClock::time_point m_lastTick;
+};
+
+// The local plays that run now, by their handle: the play, mode, position and volume calls find
+// their clock here; pictures, capture, recording, sound and drawing go to the play's stream among
+// the live streams (kvlivestreams.h), whose connection handle is the play handle itself.
+class KVLocalPlays
+{
+public:
+    static KVLocalPlays& instance();
+
+    // One file (files has one entry) or a list; null when no file can be read.
+    KVAdapterHandle start(const LocalPlayOpenRequest* open, QObject* receiver, void* context,
+        const QList<KVLocalPlayClock::File>& files, int* port);
+    // False for a handle that is not a local play.
+    bool stop(KVAdapterHandle play);
+    bool contains(KVAdapterHandle play, int port);
+    int setMode(KVAdapterHandle play, int port, int mode);
+    int seek(KVAdapterHandle play, int port, qint64 deviceTime);
+    int setVolume(KVAdapterHandle play, int port, int volume);
+    qint64 playedTime(KVAdapterHandle play, int port);
+    // The first and last frame time of a one-file play's file; false for another handle.
+    bool timeRange(KVAdapterHandle play, int port, qint64* begin, qint64* end);
+
+    // Test control.
+    int count();
+    int volume(int port);
+    std::shared_ptr<KVLocalPlayClock> clockOf(int port);
+    KVAdapterHandle handleOf(int port);
+
+private:
+    struct Entry
+    {
+        int port = 0;
+        std::shared_ptr<KVLocalPlayClock> clock;
+        int volume = -1; // not set
+        QString singleFile; // a one-file play's file
+    };
+
+    KVLocalPlays() = default;
+
+    QMutex m_lock;
+    QHash<KVAdapterHandle, Entry> m_plays;
+};
+
+// The library's entry points that the local-file probe hands on (kvsimlocalprobe.cpp): a play of
+// one file with a picture or a receiver, its stop and its time range.
+KVAdapterHandle kvStartLocalFilePlay(const LocalPlayOpenRequest* open, LocalPlayFileRequest* file);
+bool kvStopLocalPlay(KVAdapterHandle play);
+bool kvLocalPlayTimeRange(KVAdapterHandle play, int port, qint64* begin, qint64* end);
+// The (play handle, port, 256, 0) form of QKVAdapterGetCurPlayedTime.
+qint64 kvLocalPlayedTime(KVAdapterHandle play, int port);
