@@ -532,6 +532,15 @@ void KVLivePreview::recordLoop()
     const auto closeFile = [&]() {
         ClosedFile closed;
         if (writer) {
+            // A recording stopped before its first frame came still holds the picture shown
+            // when it ends, as one opened at once would have.
+            const qint64 shown = m_playedTime.load();
+            if (writer->framesWritten() == 0 && shown > 0) {
+                QPainter painter;
+                paintScene(canvas, painter, geometryFor(QSize(), 0, QRectF()), shown);
+                painter.end();
+                writer->writeFrame(canvas.back, shown);
+            }
             writer->close();
             closed.opened = true;
             closed.frames = writer->framesWritten();
