@@ -259,6 +259,8 @@ int main(int argc, char** argv)
         QTimer::singleShot(0, [] { stepDone("event loop running"); });
     const int result = quitSignals.requested() ? 0 : app.exec();
 
+    if (quitSignals.requested())
+        mainWindow->stopForQuit();
     mainWindow.reset();
     KVStartUp::ShutdownSteps steps;
     steps.writeExitLog = [] { KVLog::writeLogoutLog(); };

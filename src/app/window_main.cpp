@@ -408,6 +408,17 @@ void Window_Main::closeEvent(QCloseEvent* event)
         m_pWorkers->quitAll();
         m_pWorkers->joinAll();
     });
+    m_stoppedInOrder = true;
     Window_Base::closeEvent(event);
     event->accept();
+}
+
+void Window_Main::stopForQuit()
+{
+    if (m_stoppedInOrder)
+        return;
+    m_stoppedInOrder = true;
+    Q_EMIT recordStop();
+    KvMainShutdown::stopRecordings();
+    KvMainShutdown::stopAlarmActions();
 }

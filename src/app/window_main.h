@@ -58,6 +58,11 @@ public Q_SLOTS:
     void btnHideClicked(bool hidden);
     void btnAlarmSoundClicked(bool enabled);
 
+    // The process was asked to stop (a quit signal) without the window being closed: no
+    // question and no layout saved, but recordings and alarm actions stop as a close stops
+    // them, while the devices and channels they use still exist. Nothing after a close.
+    void stopForQuit();
+
 Q_SIGNALS:
     void quitSig();
     void recordStop();
@@ -77,6 +82,7 @@ private:
     QRect dockPlace() const;
 
     bool m_confirmExit = true;
+    bool m_stoppedInOrder = false; // the close (or a quit signal) has stopped what runs
     bool m_dockAutoHide = false;
     bool m_alarmListsHidden = true;
     Widget_ControlPanel* m_pControlPanel = nullptr;

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void exitQuestionByWhatRuns_data();
     void exitQuestionByWhatRuns();
     void shutdownRunsInOrder();
+    void quitSignalStopsRecordingsAndAlarmActionsOnce();
     void onlyLastPlaybackPageCounts();
     void noQuestionAfterUpdateDownload();
     void dockPlacedAtWindowBottom_data();
@@ -241,6 +242,26 @@ void tst_WindowMain::shutdownRunsInOrder()
     QVERIFY(threadAlive.isNull());
     QCOMPARE(m_window->workers()->threadCount(), 0);
     QVERIFY(!m_window->isVisible());
+    // A quit signal after the close finds nothing left to stop.
+    m_log.clear();
+    m_window->stopForQuit();
+    QVERIFY(m_log.isEmpty());
+}
+
+// A quit signal ends the loop without a close: recordings and alarm actions still stop (their
+// channels go with the services right after), without a question or the layout; once only, and
+// not at all after a close did it.
+void tst_WindowMain::quitSignalStopsRecordingsAndAlarmActionsOnce()
+{
+    addPage(QStringLiteral("mainview"), true);
+    QSignalSpy recordStop(m_window.get(), &Window_Main::recordStop);
+    m_window->stopForQuit();
+    m_window->stopForQuit();
+    const QStringList expected { QStringLiteral("stop recordings"), QStringLiteral("recordings stopped"),
+        QStringLiteral("stop alarm actions"), QStringLiteral("alarm actions stopped") };
+    QCOMPARE(m_log, expected);
+    QCOMPARE(recordStop.count(), 1);
+    QVERIFY(m_asked.isEmpty());
 }
 
 // Only the last page of the list named "playback" is asked and stopped.
