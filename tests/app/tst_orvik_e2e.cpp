@@ -213,6 +213,10 @@ private:
     void registerSuperUser(QProcess& program);
     void prepareUserFiles();
     void seedAutoLoginSuperUser();
+    // The run command's set-up of a new user's HOME: the demo fleet's recorders in one group.
+    bool runDemoTool();
+    // Waits for the program's main window and gives it the focus; its window id, or empty.
+    QString showMainWindow(QProcess& program);
     // Two groups, each with one recorder that nobody answers for, and its channels.
     void seedTwoSites();
     bool typeText(const QString& text) const
@@ -508,14 +512,6 @@ void tst_Orvik_E2E::demoFleetLogsInAtFirstStart()
     QVERIFY(!fleet.isEmpty());
 
     // The run command's set-up of a new user's HOME.
-    const auto runDemoTool = [this] {
-        QProcess tool;
-        tool.setProcessEnvironment(userEnvironment());
-        tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        tool.start(QStringLiteral(KV_DEMO_TOOL), { QStringLiteral(KV_PROGRAM) });
-        return tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit
-            && tool.exitCode() == 0;
-    };
     QVERIFY(runDemoTool());
     QCOMPARE(QFile::permissions(databasePath()) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
@@ -1050,6 +1046,25 @@ constexpr int kDeviceView = 6;
 
 } // namespace
 
+bool tst_Orvik_E2E::runDemoTool()
+{
+    QProcess tool;
+    tool.setProcessEnvironment(userEnvironment());
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(QStringLiteral(KV_DEMO_TOOL), { QStringLiteral(KV_PROGRAM) });
+    return tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+QString tst_Orvik_E2E::showMainWindow(QProcess& program)
+{
+    if (waitForWindow(program, QSize(900, 650)).isNull())
+        return QString();
+    const QString mainWindow = waitForNamed(QStringLiteral("Orvik"));
+    if (mainWindow.isEmpty() || !send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }))
+        return QString();
+    return mainWindow;
+}
+
 // The device page, as the saved layout reopens it: Add Online Devices finds the demo fleet,
 // the first recorder is added with the fleet's credentials and logs in; Delete removes it.
 void tst_Orvik_E2E::devicePageAddsFoundRecorderAndDeletesIt()
@@ -1065,10 +1080,8 @@ void tst_Orvik_E2E::devicePageAddsFoundRecorderAndDeletesIt()
     QProcess program;
     startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
-    const QString mainWindow = waitForNamed(QStringLiteral("Orvik"));
-    QVERIFY(!mainWindow.isEmpty());
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("device-page.png"));
 
@@ -1143,21 +1156,14 @@ void tst_Orvik_E2E::playbackPagePlaysTodayAndAsksAtExit()
 {
     if (xdotool().isEmpty())
         QSKIP("xdotool is needed to work the program's windows");
-    QProcess tool;
-    tool.setProcessEnvironment(userEnvironment());
-    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tool.start(QStringLiteral(KV_DEMO_TOOL), { QStringLiteral(KV_PROGRAM) });
-    QVERIFY(tool.waitForFinished(30000));
-    QCOMPARE(tool.exitCode(), 0);
+    QVERIFY(runDemoTool());
     seedAutoLoginSuperUser();
 
     QProcess program;
     startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
-    const QString mainWindow = waitForNamed(QStringLiteral("Orvik"));
-    QVERIFY(!mainWindow.isEmpty());
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
 
     // View menu: playback is its seventh line (three sizes, a separator, control panel, live
     // view), each line 22 pixels high below the menu bar.
@@ -1269,10 +1275,8 @@ void tst_Orvik_E2E::openPagesComeBackAfterRestart()
     QProcess program;
     startProgram(program);
     auto stop = qScopeGuard([&] { stopProgram(program); });
-    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
-    const QString mainWindow = waitForNamed(QStringLiteral("Orvik"));
-    QVERIFY(!mainWindow.isEmpty());
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
     QTest::qWait(500);
     // Live view from the control panel, back to the control panel's tab, then the log; each
     // step waits until the tab strip shows it.
@@ -1361,12 +1365,7 @@ void tst_Orvik_E2E::alarmDockListsTheFleetsMotionAlarms()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(fleet), fleet.size());
     }
-    QProcess tool;
-    tool.setProcessEnvironment(userEnvironment());
-    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tool.start(QStringLiteral(KV_DEMO_TOOL), { QStringLiteral(KV_PROGRAM) });
-    QVERIFY(tool.waitForFinished(30000));
-    QCOMPARE(tool.exitCode(), 0);
+    QVERIFY(runDemoTool());
     seedAutoLoginSuperUser();
 
     // The program reads its fleet where the environment says.
@@ -1375,10 +1374,8 @@ void tst_Orvik_E2E::alarmDockListsTheFleetsMotionAlarms()
     startProgram(program);
     qunsetenv("QKV_ADAPTER_FLEET");
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
-    const QString mainWindow = waitForNamed(QStringLiteral("Orvik"));
-    QVERIFY(!mainWindow.isEmpty());
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
     const QString geometry = output(xdotool(), { QStringLiteral("getwindowgeometry"), mainWindow })
                                  .section(QStringLiteral("Geometry: "), 1)
                                  .trimmed();
@@ -1409,12 +1406,7 @@ void tst_Orvik_E2E::scheduledRecorderWritesDayFoldersAndTimesAtClose()
 {
     if (xdotool().isEmpty())
         QSKIP("xdotool is needed to close the program's window");
-    QProcess tool;
-    tool.setProcessEnvironment(userEnvironment());
-    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tool.start(QStringLiteral(KV_DEMO_TOOL), { QStringLiteral(KV_PROGRAM) });
-    QVERIFY(tool.waitForFinished(30000));
-    QCOMPARE(tool.exitCode(), 0);
+    QVERIFY(runDemoTool());
     seedAutoLoginSuperUser();
 
     const QString channelId = rows(QStringLiteral("SELECT ID FROM TGroupChannel ORDER BY ID LIMIT 1")).value(0);
@@ -1532,10 +1524,8 @@ void tst_Orvik_E2E::remoteConfigurationOpensFromTheDevicePage()
     QProcess program;
     startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
-    const QString mainWindow = waitForNamed(QStringLiteral("Orvik"));
-    QVERIFY(!mainWindow.isEmpty());
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
     const QRect remoteButtonArea(483, 82, 172, 25);
     QTest::qWait(500);
     const QImage remoteDisabled = windowPart(mainWindow, remoteButtonArea);
@@ -1600,10 +1590,8 @@ void tst_Orvik_E2E::remoteConfigurationOpensFromTheLiveViewTree()
     QProcess program;
     startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
-    const QString mainWindow = waitForNamed(QStringLiteral("Orvik"));
-    QVERIFY(!mainWindow.isEmpty());
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
     QTest::qWait(500);
     QVERIFY(clickIn(mainWindow, 108, 148)); // live view, the control panel's first button
     QTest::qWait(2000);
@@ -1824,12 +1812,7 @@ void tst_Orvik_E2E::motionOnALinkedChannelPopsUpLiveVideo()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(fleet), fleet.size());
     }
-    QProcess tool;
-    tool.setProcessEnvironment(userEnvironment());
-    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tool.start(QStringLiteral(KV_DEMO_TOOL), { QStringLiteral(KV_PROGRAM) });
-    QVERIFY(tool.waitForFinished(30000));
-    QCOMPARE(tool.exitCode(), 0);
+    QVERIFY(runDemoTool());
     seedAutoLoginSuperUser();
     QVERIFY(seedPopupStrategy(databasePath(), recorders.first().name));
 
@@ -1887,21 +1870,14 @@ void tst_Orvik_E2E::playedChannelDownloadsToTheRecordFolder()
     // The span by date lies two hours back in today's recordings.
     if (QTime::currentTime().hour() < 3)
         QSKIP("too early in the day for a span two hours back");
-    QProcess tool;
-    tool.setProcessEnvironment(userEnvironment());
-    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tool.start(QStringLiteral(KV_DEMO_TOOL), { QStringLiteral(KV_PROGRAM) });
-    QVERIFY(tool.waitForFinished(30000));
-    QCOMPARE(tool.exitCode(), 0);
+    QVERIFY(runDemoTool());
     seedAutoLoginSuperUser();
 
     QProcess program;
     startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
-    const QString mainWindow = waitForNamed(QStringLiteral("Orvik"));
-    QVERIFY(!mainWindow.isEmpty());
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
 
     // As the playback case does: View menu, playback, the first channel ticked, searched, played.
     QVERIFY(clickIn(mainWindow, kViewMenu.x(), kViewMenu.y()));
