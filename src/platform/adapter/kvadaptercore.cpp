@@ -944,11 +944,13 @@ bool KVAdapterCore::openStream(
         else if (!sub && !hasMain && hasSub)
             sub = true;
     }
+    if (!r->streamServed(channel, sub))
+        return false;
     source->feed = c->feed;
     source->recorderId = r->id;
     source->recorderName = r->name;
     source->subStream = sub;
-    source->format = sub ? r->subStream : r->mainStream;
+    source->format = r->streamFormat(channel, sub);
     source->handle = newHandle(TagPreview);
     return true;
 }

@@ -236,7 +236,7 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
     case 571:
     case 572: {
         const bool sub = shape.id != 570;
-        const KVSimStreamFormat& format = sub ? recorder.subStream : recorder.mainStream;
+        const KVSimStreamFormat format = recorder.streamFormat(item, sub);
         putWord(record, 4, quint32(item));
         putWord(record, 8, quint32(format.width));
         putWord(record, 12, quint32(format.height));

@@ -214,6 +214,24 @@ void KVSimRecorder::setDeviceInfoByte(int offset, quint8 value)
         resizeChannelData(); // the kind may have changed
 }
 
+KVSimStreamFormat KVSimRecorder::streamFormat(int channel, bool sub) const
+{
+    return m_channelFormats.value(streamKey(channel, sub), sub ? subStream : mainStream);
+}
+
+void KVSimRecorder::setChannelStreamFormat(int channel, bool sub, const KVSimStreamFormat& format)
+{
+    m_channelFormats.insert(streamKey(channel, sub), format);
+}
+
+void KVSimRecorder::setStreamServed(int channel, bool sub, bool served)
+{
+    if (served)
+        m_streamsOff.remove(streamKey(channel, sub));
+    else
+        m_streamsOff.insert(streamKey(channel, sub));
+}
+
 quint8 KVSimRecorder::deviceInfoByte(int offset) const
 {
     return offset >= 0 && offset < m_info.size() ? quint8(m_info.at(offset)) : 0;

@@ -5,7 +5,9 @@
 #include "kvsimrecordings.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -104,11 +106,21 @@ public:
     QList<int> scriptedLogins; // codes the next login attempts answer with
     KVSimStreamFormat mainStream;
     KVSimStreamFormat subStream { 352, 288, 25 };
+    // A channel's own stream format and whether it is served, as a stored encoding set them;
+    // a channel nothing was stored for runs the recorder's mainStream / subStream.
+    KVSimStreamFormat streamFormat(int channel, bool sub) const;
+    void setChannelStreamFormat(int channel, bool sub, const KVSimStreamFormat& format);
+    bool streamServed(int channel, bool sub) const { return !m_streamsOff.contains(streamKey(channel, sub)); }
+    void setStreamServed(int channel, bool sub, bool served);
     // The recorder's wall clock minus the PC's local wall clock, in microseconds.
     qint64 clockOffsetUs = 0;
 
 private:
     void resizeChannelData();
+    static int streamKey(int channel, bool sub) { return channel * 2 + (sub ? 1 : 0); }
+
+    QHash<int, KVSimStreamFormat> m_channelFormats; // by streamKey
+    QSet<int> m_streamsOff; // by streamKey
 
     QByteArray m_info; // 328 bytes, rights block left zero
     int m_channels = 0;
