@@ -300,3 +300,67 @@ std::unique_ptr<KVDevice> Widget_Device_Add::takeDevice(Dialog_Base& shell)
     shell.m_pResult = nullptr;
     return std::unique_ptr<KVDevice>(qobject_cast<KVDevice*>(result));
 }
+
+KVDevice* Widget_Device_Add::addToList(std::unique_ptr<KVDevice> device)
+{
+    KVDevicesModel* devices = Model_ServiceLocator::devicesModel();
+    if (!device || !devices || devices->addDevice(device.get(), true) != 0)
+        return nullptr;
+    return device.release();
+}
+
+void Widget_Device_Add::addFoundDevices(const QList<KVDevice*>& chosen, const QString& title, QWidget* parent)
+{
+    KVDevicesModel* devices = Model_ServiceLocator::devicesModel();
+    if (chosen.isEmpty() || !devices)
+        return;
+    auto* body = new Widget_Device_Add(nullptr, nullptr, true);
+    Dialog_Base shell(body, title, parent);
+    shell.raise();
+    shell.activateWindow();
+    if (chosen.size() == 1) {
+        KVDevice* row = chosen.first();
+        body->severalDevices = false;
+        body->focusFirstField();
+        body->setAddressText(row->Address);
+        body->setPortValue(row->Port);
+        body->setChannelCount(int(unsigned(row->ChannelNum)));
+        body->disableAddress();
+        body->disablePort();
+        body->focusName();
+        if (shell.exec() != Accept)
+            return;
+        // The dialog's own device is not wanted: the found row carries the address.
+        takeDevice(shell);
+        row->Name = body->name();
+        row->User = body->userName();
+        row->Password = body->password();
+        auto device = std::make_unique<KVDevice>();
+        *device = *row;
+        addToList(std::move(device));
+        return;
+    }
+    body->disableAddress();
+    body->disableName();
+    body->disablePort();
+    body->focusFirstField();
+    if (shell.exec() != Accept)
+        return;
+    takeDevice(shell);
+    QList<KVDevice*> copies;
+    for (KVDevice* row : chosen) {
+        row->User = body->userName();
+        row->Password = body->password();
+        row->Name = row->Name + row->Address + QLatin1Char(':') + QString::number(row->Port);
+        auto* device = new KVDevice;
+        *device = *row;
+        copies.append(device);
+    }
+    devices->addDevices(copies);
+    // The list keeps what it added; those it refused (already held) are ours.
+    const QList<KVDevice*> held = devices->devices();
+    for (KVDevice* device : std::as_const(copies)) {
+        if (!held.contains(device))
+            delete device;
+    }
+}

@@ -58,6 +58,16 @@ public:
     // The result device a shell ended with 1 carries, now the caller's; null when none.
     static std::unique_ptr<KVDevice> takeDevice(class Dialog_Base& shell);
 
+    // Gives the device list a new device; one it refuses (already held) is deleted here. The
+    // device added, or null.
+    static KVDevice* addToList(std::unique_ptr<KVDevice> device);
+
+    // Asks, in a dialog titled `title`, for what the devices chosen in a LAN search still need
+    // and adds copies of them to the device list: one device keeps its found address and port
+    // and takes the typed name and credential; several take the credential and are named by
+    // their found name, address and port. The chosen rows are updated as the copies are.
+    static void addFoundDevices(const QList<KVDevice*>& chosen, const QString& title, QWidget* parent);
+
 public Q_SLOTS:
     void addDevice();
     void cancel();

@@ -225,9 +225,12 @@ void Widget_Device_Items::applyVirtualDevices(QList<KVDevice*>& devices)
     for (auto it = devices.begin(); it != devices.end();) {
         KVDevice* entry = *it;
         if (entry->ID == -1) {
-            // The device list owns a device it stored; one it refused stays for the caller.
-            if (model->addDevice(entry, false) == 0) {
-                addDeviceItem(entry);
+            // The device list owns a device it stored; one it refused stays for the caller. It
+            // is announced, so other open pages show it; a page listening to the announcement
+            // (the import tab holding these cards) may already have given it its card.
+            if (model->addDevice(entry, true) == 0) {
+                if (!itemById(entry->ID))
+                    addDeviceItem(entry);
                 it = devices.erase(it);
                 continue;
             }

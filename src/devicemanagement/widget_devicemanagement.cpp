@@ -224,7 +224,6 @@ void Widget_DeviceManagement::watchLogin(KVDevice* device)
 
 void Widget_DeviceManagement::addDevice()
 {
-    KVDevicesModel* devices = Model_ServiceLocator::devicesModel();
     auto* body = new Widget_Device_Add(nullptr);
     Dialog_Base shell(body, KVLanguage::text(kTextAdd), this);
     shell.activateWindow();
@@ -232,13 +231,9 @@ void Widget_DeviceManagement::addDevice()
     body->focusName();
     if (shell.exec() != Accept)
         return;
-    std::unique_ptr<KVDevice> device = Widget_Device_Add::takeDevice(shell);
-    if (!device || !devices)
+    KVDevice* added = Widget_Device_Add::addToList(Widget_Device_Add::takeDevice(shell));
+    if (!added)
         return;
-    // The list leaves a device it refuses with us.
-    if (devices->addDevice(device.get(), true) != 0)
-        return;
-    KVDevice* added = device.release();
     m_pBtnRemote->setEnabled(false);
     if (canConfigure(added))
         watchLogin(added);
@@ -312,64 +307,11 @@ void Widget_DeviceManagement::remoteConfiguration()
 
 void Widget_DeviceManagement::showOnlineDevice()
 {
-    KVDevicesModel* devices = Model_ServiceLocator::devicesModel();
     auto* search = new Widget_Device_Online;
     Dialog_Base searchShell(search, KVLanguage::text(kTextQuestionTitle), this);
     searchShell.activateWindow();
-    const int found = searchShell.exec();
-    if (found == Accept && devices && !search->chosenDevices.isEmpty()) {
-        const QList<KVDevice*> chosen = search->chosenDevices;
-        auto* body = new Widget_Device_Add(nullptr, nullptr, true);
-        Dialog_Base shell(body, KVLanguage::text(kTextAdd), this);
-        shell.raise();
-        shell.activateWindow();
-        if (chosen.size() == 1) {
-            KVDevice* row = chosen.first();
-            body->severalDevices = false;
-            body->focusFirstField();
-            body->setAddressText(row->Address);
-            body->setPortValue(row->Port);
-            body->setChannelCount(int(unsigned(row->ChannelNum)));
-            body->disableAddress();
-            body->disablePort();
-            body->focusName();
-            if (shell.exec() == Accept) {
-                // The dialog's own device is not wanted: the found row carries the address.
-                Widget_Device_Add::takeDevice(shell);
-                row->Name = body->name();
-                row->User = body->userName();
-                row->Password = body->password();
-                auto device = std::make_unique<KVDevice>();
-                *device = *row;
-                if (devices->addDevice(device.get(), true) == 0)
-                    device.release();
-            }
-        } else {
-            body->disableName();
-            body->disablePort();
-            body->disableAddress();
-            body->focusFirstField();
-            if (shell.exec() == Accept) {
-                Widget_Device_Add::takeDevice(shell);
-                QList<KVDevice*> copies;
-                for (KVDevice* row : chosen) {
-                    row->User = body->userName();
-                    row->Password = body->password();
-                    row->Name = row->Name + row->Address + QLatin1Char(':') + QString::number(row->Port);
-                    auto* device = new KVDevice;
-                    *device = *row;
-                    copies.append(device);
-                }
-                devices->addDevices(copies);
-                // Those already held stay ours.
-                const QList<KVDevice*> held = devices->devices();
-                for (KVDevice* device : std::as_const(copies)) {
-                    if (!held.contains(device))
-                        delete device;
-                }
-            }
-        }
-    }
+    if (searchShell.exec() == Accept)
+        Widget_Device_Add::addFoundDevices(search->chosenDevices, KVLanguage::text(kTextAdd), this);
     search->stopSearch();
 }
 

@@ -65,12 +65,6 @@ QIcon themedIcon(const char* name)
 }
 
 // A device the list did not take stays with the page, which lets it go.
-void addOrDiscard(std::unique_ptr<KVDevice> device)
-{
-    KVDevicesModel* devices = Model_ServiceLocator::devicesModel();
-    if (devices && devices->addDevice(device.get(), true) == 0)
-        device.release();
-}
 } // namespace
 
 Widget_Wizard_ImportGroup::Widget_Wizard_ImportGroup(QWidget* parent)
@@ -407,67 +401,16 @@ void Widget_Wizard_ImportGroup::addDevice()
     // Stored first: the list's announcement gives it its card, so that a device the list
     // refuses (and that goes with this call) never has one.
     if (std::unique_ptr<KVDevice> device = Widget_Device_Add::takeDevice(shell))
-        addOrDiscard(std::move(device));
+        Widget_Device_Add::addToList(std::move(device));
 }
 
 void Widget_Wizard_ImportGroup::showOnlineDev()
 {
-    KVDevicesModel* devices = Model_ServiceLocator::devicesModel();
     auto* search = new Widget_Device_Online;
     Dialog_Base searchShell(search, KVLanguage::text(kTextOnlineDevices), this);
     searchShell.activateWindow();
-    if (searchShell.exec() == Accept && devices && !search->chosenDevices.isEmpty()) {
-        const QList<KVDevice*> chosen = search->chosenDevices;
-        auto* body = new Widget_Device_Add(nullptr, nullptr, true);
-        Dialog_Base shell(body, KVLanguage::text(kTextAddDevice), this);
-        shell.raise();
-        shell.activateWindow();
-        if (chosen.size() == 1) {
-            KVDevice* row = chosen.first();
-            body->severalDevices = false;
-            body->focusFirstField();
-            body->setAddressText(row->Address);
-            body->setPortValue(row->Port);
-            body->setChannelCount(int(unsigned(row->ChannelNum)));
-            body->disableAddress();
-            body->disablePort();
-            body->focusName();
-            if (shell.exec() == Accept) {
-                // The dialog's own device is not wanted: the found row carries the address.
-                Widget_Device_Add::takeDevice(shell);
-                row->Name = body->name();
-                row->User = body->userName();
-                row->Password = body->password();
-                auto device = std::make_unique<KVDevice>();
-                *device = *row;
-                addOrDiscard(std::move(device));
-            }
-        } else {
-            body->disableAddress();
-            body->disableName();
-            body->disablePort();
-            body->focusFirstField();
-            if (shell.exec() == Accept) {
-                Widget_Device_Add::takeDevice(shell);
-                QList<KVDevice*> copies;
-                for (KVDevice* row : chosen) {
-                    row->User = body->userName();
-                    row->Password = body->password();
-                    row->Name = row->Name + row->Address + QLatin1Char(':') + QString::number(row->Port);
-                    auto* device = new KVDevice;
-                    *device = *row;
-                    copies.append(device);
-                }
-                devices->addDevices(copies);
-                // The list keeps what it added; those it refused (already held) are ours.
-                const QList<KVDevice*> held = devices->devices();
-                for (KVDevice* device : std::as_const(copies)) {
-                    if (!held.contains(device))
-                        delete device;
-                }
-            }
-        }
-    }
+    if (searchShell.exec() == Accept)
+        Widget_Device_Add::addFoundDevices(search->chosenDevices, KVLanguage::text(kTextAddDevice), this);
     search->stopSearch();
 }
 

@@ -420,8 +420,14 @@ void tst_VirtualDeviceDialog::yesStoresNewAndEditedDevices()
     std::unique_ptr<QList<KVDevice*>> list(
         reinterpret_cast<QList<KVDevice*>*>(done.at(0).at(1).value<QObject*>()));
     m_body.reset();
+    QSignalSpy announced(Client::devices(), &KVDevicesModel::refresh);
     cards.applyVirtualDevices(*list);
     QCOMPARE(list->size(), 1); // the edited copy; the new device went to the device list
+    // The new device is announced, so other open pages (an import tab) give it a card too.
+    QCOMPARE(announced.size(), 1);
+    const auto announcedDevices = announced.at(0).at(0).value<QList<KVDevice*>>();
+    QCOMPARE(announcedDevices.size(), 1);
+    QCOMPARE(announcedDevices.first()->Name, QStringLiteral("Fresh"));
     qDeleteAll(*list);
 
     QCOMPARE(rowsOf(QStringLiteral("Fresh")), (QList<QPair<int, int>> { { 3, 0 }, { 1, 1 } }));
