@@ -212,8 +212,12 @@ void tst_KVLocalRecordRunningInfoModel::delegateTogglesAndHeaderFollows()
     QVERIFY(header.count() >= 3);
     QVERIFY(!m_model->index(0, 0).data(Qt::CheckStateRole).toBool());
     QVERIFY(m_model->index(1, 0).data(Qt::CheckStateRole).toBool());
-    QVERIFY(!m_model->headerData(0, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull()
-        || m_model->headerData(0, Qt::Horizontal, Qt::DecorationRole).isValid());
+    // The header box draws each of its three states.
+    for (int state = 0; state <= 2; ++state) {
+        m_model->headerCheckState = state;
+        const QIcon box = m_model->headerData(0, Qt::Horizontal, Qt::DecorationRole).value<QIcon>();
+        QVERIFY2(!box.pixmap(16, 16).isNull(), qPrintable(QStringLiteral("state %1").arg(state)));
+    }
 }
 
 void tst_KVLocalRecordRunningInfoModel::startAndStopTouchCheckedRowsOnly()
