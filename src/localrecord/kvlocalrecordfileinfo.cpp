@@ -275,8 +275,17 @@ KVLocalRecordFileInfo* KVLocalRecordFileInfosMng::createRecordFile(KVGroupChanne
     row->GroupDevId = channel->GroupDeviceID;
     row->filePath = path;
     row->SaveTime = KVLocalRecordClock::now();
-    insertRecordFile(row);
+    const bool stored = insertRecordFile(row);
     QMutexLocker locker(&rowsMutex);
+    if (!stored) {
+        // Nobody may announce or index a row the database does not hold; the channel's close
+        // then has no row to fill, and an older open row of it is left alone.
+        m_openRows.remove(channel->ID);
+        locker.unlock();
+        qCWarning(lcRecordFiles) << "record file not stored in the index:" << path;
+        delete row;
+        return nullptr;
+    }
     m_openRows.insert(channel->ID, row);
     return row;
 }

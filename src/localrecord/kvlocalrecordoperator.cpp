@@ -338,8 +338,8 @@ void KVLocalRecordOperator::startRecordFile(KVAdapterHandle handle, KVGroupChann
     }
     report(channel, scheduleState, LocalRecordRecording);
     if (KVLocalRecordFileInfosMng* files = Model_ServiceLocator::localRecordFileInfosMng()) {
-        KVLocalRecordFileInfo* row = files->createRecordFile(channel, path);
-        emit addRecordFileReq(row);
+        if (KVLocalRecordFileInfo* row = files->createRecordFile(channel, path))
+            emit addRecordFileReq(row);
     }
     records.insert(channel, result);
 }

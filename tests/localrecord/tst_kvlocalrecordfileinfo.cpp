@@ -138,14 +138,13 @@ void tst_KVLocalRecordFileInfo::uninsertedCloseTouchesNoOtherRow()
     KVLocalRecordFileInfo* older = manager.createRecordFile(ch.get(), QStringLiteral("/r/old.kvr"));
     QVERIFY(exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON TLocalRecordFileInfo "
                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-    KVLocalRecordFileInfo* failed = manager.createRecordFile(ch.get(), QStringLiteral("/r/new.kvr"));
-    QVERIFY(failed);
-    QVERIFY(!manager.rows.contains(failed));
+    // A row the database refused is neither handed out (to be announced and indexed) nor kept.
+    const qsizetype listed = manager.rows.size();
+    QVERIFY(!manager.createRecordFile(ch.get(), QStringLiteral("/r/new.kvr")));
+    QCOMPARE(manager.rows.size(), listed);
     manager.saveFileTimes(ch.get(), 1'700'000'000'000'000, 1'700'000'060'000'000);
     QVERIFY(!older->timesSaved);
     QCOMPARE(column(older->ID, QStringLiteral("StartTime")), QString());
-    QVERIFY(failed->timesSaved);
-    delete failed;
 }
 
 void tst_KVLocalRecordFileInfo::zeroTimesStayEmpty()
