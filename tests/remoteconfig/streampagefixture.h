@@ -4,10 +4,10 @@
 // records it holds.
 
 #include "dialoganswerer.h"
-#include "remoteconfigfixture.h"
 #include "remoteconfig/frame/remoteconfigdialogbase.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfigfixture.h"
 
 #include <QPushButton>
 
@@ -41,7 +41,8 @@ inline std::unique_ptr<KVDevice> connectStreamRecorder()
     device->Name = StreamRecorder;
     device->Address = StreamRecorder == QLatin1String("dvr8")
         ? QStringLiteral("10.5.0.8")
-        : (StreamRecorder == QLatin1String("dvr40") ? QStringLiteral("10.5.0.40") : QStringLiteral("10.5.0.1"));
+        : (StreamRecorder == QLatin1String("dvr40") ? QStringLiteral("10.5.0.40")
+                                                    : QStringLiteral("10.5.0.1"));
     device->Port = 9000;
     device->User = QStringLiteral("admin");
     device->Password = QStringLiteral("Dvr-pass1");
@@ -106,7 +107,8 @@ inline void choose(QComboBox* list, int index)
 
 // Opens the configuration of the older recorder and shows the page of that index.
 template <typename Page>
-Page* openStreamPage(int index, std::unique_ptr<KVDevice>& device, std::unique_ptr<RemoteConfigDialogBase>& dialog)
+Page* openStreamPage(
+    int index, std::unique_ptr<KVDevice>& device, std::unique_ptr<RemoteConfigDialogBase>& dialog)
 {
     device = connectStreamRecorder();
     if (!device)

@@ -1,7 +1,7 @@
+#include "platform/adapter/kvsimoldstreams.h"
 #include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/pages/mainstreampage.h"
 #include "remoteconfig/pages/streamlists.h"
-#include "platform/adapter/kvsimoldstreams.h"
 #include "streampagefixture.h"
 
 #include <QCheckBox>
@@ -95,9 +95,12 @@ void tst_MainStreamPage::bitrateRangeFollowsStandardResolutionAndRate_data()
     QTest::addColumn<int>("rate");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("last");
-    QTest::newRow("PAL D1 25") << 0 << 0 << 25 << "768" << "2048";
-    QTest::newRow("PAL D1 1") << 0 << 0 << 1 << "32" << "160"; // indexes 0 to 6
-    QTest::newRow("NTSC HD1 30") << 1 << 1 << 30 << "192" << "1024"; // indexes 7 to 17
+    QTest::newRow("PAL D1 25") << 0 << 0 << 25 << "768"
+                               << "2048";
+    QTest::newRow("PAL D1 1") << 0 << 0 << 1 << "32"
+                              << "160"; // indexes 0 to 6
+    QTest::newRow("NTSC HD1 30") << 1 << 1 << 30 << "192"
+                                 << "1024"; // indexes 7 to 17
 }
 
 void tst_MainStreamPage::bitrateRangeFollowsStandardResolutionAndRate()

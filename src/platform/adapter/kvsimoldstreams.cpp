@@ -106,7 +106,8 @@ int codeFor(const KVSimRecorder& recorder, const KVSimStreamFormat& format)
         const QSize size = pictureSize(code, standard(recorder), family(recorder));
         if (!size.isValid())
             continue;
-        const qint64 distance = qAbs(qint64(size.width()) * size.height() - qint64(format.width) * format.height)
+        const qint64 distance
+            = qAbs(qint64(size.width()) * size.height() - qint64(format.width) * format.height)
             + (size == QSize(format.width, format.height) ? 0 : 1);
         if (bestDistance < 0 || distance < bestDistance) {
             best = code;
@@ -130,11 +131,12 @@ bool mainRecordAllowed(const KVSimRecorder& recorder, const MainStreamRecord& re
 {
     if (!allowedResolutions(recorder).contains(record.resolution))
         return false;
-    if (mode == 1 && record.mode1Resolution != 10 && record.mode1Resolution != 9 && record.mode1Resolution != 7)
+    if (mode == 1 && record.mode1Resolution != 10 && record.mode1Resolution != 9
+        && record.mode1Resolution != 7)
         return false;
     return record.framesPerSecond >= 1 && record.framesPerSecond <= mainFrameRateLimit(recorder)
-        && record.bitrateCode >= 0 && record.bitrateCode <= HighestMainBitrateCode && record.limitedSwitch <= 1
-        && record.level <= HighestLevel;
+        && record.bitrateCode >= 0 && record.bitrateCode <= HighestMainBitrateCode
+        && record.limitedSwitch <= 1 && record.level <= HighestLevel;
 }
 
 bool subRecordAllowed(const KVSimRecorder& recorder, const StreamChannelRecord& record)
@@ -226,7 +228,8 @@ QList<int> allowedResolutions(const KVSimRecorder& recorder)
 
 int mainFrameRateLimit(const KVSimRecorder& recorder)
 {
-    int limit = (standard(recorder) == 1 || recorder.deviceKind() == 3 || recorder.deviceKind() == 4) ? 30 : 25;
+    int limit
+        = (standard(recorder) == 1 || recorder.deviceKind() == 3 || recorder.deviceKind() == 4) ? 30 : 25;
     const int r = family(recorder);
     if (recorder.deviceInfoByte(ByteFrameRateClass) == 2 && r != 2 && r != 5)
         limit = 15;
@@ -236,7 +239,8 @@ int mainFrameRateLimit(const KVSimRecorder& recorder)
 int subFrameRateLimit(const KVSimRecorder& recorder)
 {
     const int full = standard(recorder) == 0 ? 25 : 30;
-    if (isModelA(recorder) || (modelHigh(recorder) == ModelAHigh && infoWord(recorder, ByteModelLow) == 0x70500))
+    if (isModelA(recorder)
+        || (modelHigh(recorder) == ModelAHigh && infoWord(recorder, ByteModelLow) == 0x70500))
         return standard(recorder) == 0 ? 5 : 6;
     return full;
 }
@@ -286,7 +290,8 @@ int check(const KVSimRecorder& recorder, const ParamSetRequest* request)
             MainStreamRecord record;
             std::memcpy(&record, items + qsizetype(i) * sizeof record, sizeof record);
             if (record.size != sizeof record || !mainRecordAllowed(recorder, record, mode)) {
-                qCDebug(lcAdapter) << "main stream of channel" << i << "refused: outside the recorder's lists";
+                qCDebug(lcAdapter) << "main stream of channel" << i
+                                   << "refused: outside the recorder's lists";
                 return KVAdapterFailure;
             }
         }
@@ -371,7 +376,8 @@ void restoreStored(QList<KVSimRecorder>& recorders)
                 weighted += 4 * qBound(1, recorder.streamFormat(channel, false).framesPerSecond, 30);
             weighted = qMin(weighted, 0xFFFF);
             for (int offset : { ByteFrameBudget, ByteFrameBudget960 }) {
-                const int budget = recorder.deviceInfoByte(offset) | (recorder.deviceInfoByte(offset + 1) << 8);
+                const int budget
+                    = recorder.deviceInfoByte(offset) | (recorder.deviceInfoByte(offset + 1) << 8);
                 if (budget < weighted) {
                     recorder.setDeviceInfoByte(offset, quint8(weighted));
                     recorder.setDeviceInfoByte(offset + 1, quint8(weighted >> 8));
@@ -392,8 +398,8 @@ void restoreStored(QList<KVSimRecorder>& recorders)
                 const QSize size = pictureSize(mode == 1 ? record.mode1Resolution : record.resolution,
                     standard(recorder), family(recorder));
                 if (size.isValid() && record.framesPerSecond >= 1)
-                    recorder.setChannelStreamFormat(
-                        channel, false, KVSimStreamFormat { size.width(), size.height(), record.framesPerSecond });
+                    recorder.setChannelStreamFormat(channel, false,
+                        KVSimStreamFormat { size.width(), size.height(), record.framesPerSecond });
             }
             if (KVSimParamStore::storedRecord(recorder.id, IdSubStream, channel, &bytes)
                 && bytes.size() == int(sizeof(StreamChannelRecord))) {

@@ -2,8 +2,8 @@
 
 #include <QtGlobal>
 
-// Older recorders' stream records, exchanged by the configuration pages and the stand-in: 507 (header and one record per channel), 526 and 545 (one
-// record per channel each).
+// Older recorders' stream records, exchanged by the configuration pages and the stand-in: 507 (header and one
+// record per channel), 526 and 545 (one record per channel each).
 struct ResolutionModeHeader
 {
     qint32 size; // 8, written back as delivered

@@ -259,9 +259,8 @@ void MainStreamPage::initPage()
     m_nLoginRspResolution = c->byte(ByteResolutionFamily);
     m_hdLevels = c->byte(ByteHdLevels);
     m_switchChannels = c->byte(ByteSwitchChannels);
-    m_frameBudget960 = (m_nLoginRspResolution == 1 || m_nLoginRspResolution == 5)
-        ? infoShort(c, ByteFrameBudget960)
-        : 0;
+    m_frameBudget960
+        = (m_nLoginRspResolution == 1 || m_nLoginRspResolution == 5) ? infoShort(c, ByteFrameBudget960) : 0;
     m_frameRateClass = c->byte(ByteFrameRateClass);
 
     if (tamselOrObrant()) {
@@ -356,7 +355,8 @@ void MainStreamPage::initPage()
 
     connect(m_pChannelList, &QComboBox::currentIndexChanged, this, &MainStreamPage::doChannelComboBoxChanged);
     connect(m_pCopyButton, &QPushButton::clicked, this, &MainStreamPage::copyWindows);
-    connect(m_pFrameRateList, &QComboBox::currentIndexChanged, this, &MainStreamPage::doChannelComboBoxMianfps);
+    connect(
+        m_pFrameRateList, &QComboBox::currentIndexChanged, this, &MainStreamPage::doChannelComboBoxMianfps);
     connect(m_pResolutionList, &QComboBox::currentIndexChanged, this,
         &MainStreamPage::doChannelComboBoxMainresolution);
     connect(m_pModeList, &QComboBox::currentIndexChanged, this, &MainStreamPage::doChannelComboBoxMode);
@@ -383,7 +383,8 @@ void MainStreamPage::fillBitrates(const QList<int>& texts, const QList<int>& cod
     m_pBitrateList->clear();
     for (int i = 0; i < texts.size() && i < codes.size(); ++i) {
         // A negative text is a number of Kbps shown as it is.
-        m_pBitrateList->addItem(texts.at(i) < 0 ? QString::number(-texts.at(i)) : text(texts.at(i)), codes.at(i));
+        m_pBitrateList->addItem(
+            texts.at(i) < 0 ? QString::number(-texts.at(i)) : text(texts.at(i)), codes.at(i));
     }
 }
 
@@ -536,8 +537,10 @@ void MainStreamPage::doChannelComboBoxMode()
         } else if (mode == 1) {
             if (tamselOrObrant()) {
                 const QStringList sizes = m_standard == 0
-                    ? QStringList { QStringLiteral("960*576"), QStringLiteral("960*288"), QStringLiteral("480*288") }
-                    : QStringList { QStringLiteral("960*480"), QStringLiteral("960*240"), QStringLiteral("480*240") };
+                    ? QStringList { QStringLiteral("960*576"), QStringLiteral("960*288"),
+                          QStringLiteral("480*288") }
+                    : QStringList { QStringLiteral("960*480"), QStringLiteral("960*240"),
+                          QStringLiteral("480*240") };
                 const int numbers[3] = { TextWD1, TextWHD1, TextWCIF };
                 for (int i = 0; i < 3; ++i)
                     m_pResolutionList->addItem(sizes.at(i), numbers[i]);
@@ -574,8 +577,8 @@ void MainStreamPage::doChannelComboBoxMianfps()
     const bool record = hasRecord(m_currentChannel);
     const int code = record ? m_records[m_currentChannel].bitrateCode : -1;
     const int resolution = m_pResolutionList->currentData().toInt();
-    const bool lastResolution
-        = m_pResolutionList->count() > 0 && m_pResolutionList->currentIndex() == m_pResolutionList->count() - 1;
+    const bool lastResolution = m_pResolutionList->count() > 0
+        && m_pResolutionList->currentIndex() == m_pResolutionList->count() - 1;
 
     if (m_deviceKind == 3 || m_deviceKind == 4 || ((r == 5 || r == 7) && mode == 2)) {
         if (m_deviceKind == 3 || m_deviceKind == 4) {
@@ -676,7 +679,8 @@ void MainStreamPage::doChannelComboBoxMianfps()
     } else if (position >= 2 && isModelA()) {
         fillBitrateRange(m_modelRangeLow, m_modelRangeHigh);
     } else {
-        const StreamLists::BitrateRange range = StreamLists::MainBitrateRanges(m_standard, qMin(position, 2), rate);
+        const StreamLists::BitrateRange range
+            = StreamLists::MainBitrateRanges(m_standard, qMin(position, 2), rate);
         fillBitrateRange(range.low, range.high);
     }
     const QSignalBlocker blocker(m_pBitrateList);
@@ -817,13 +821,14 @@ bool MainStreamPage::checkFrameBudget()
     for (int i = 0; i < channels; ++i) {
         const MainStreamRecord& record = m_records[i];
         const int resolution = mode1 ? record.mode1Resolution : record.resolution;
-        const int weight = (resolution == 0 || resolution == 1 || resolution == 9 || resolution == 10) ? 4 : 1;
+        const int weight
+            = (resolution == 0 || resolution == 1 || resolution == 9 || resolution == 10) ? 4 : 1;
         sum += record.framesPerSecond * weight;
     }
     if (budget - sum >= 0)
         return true;
-    const QString message = text(TextBudgetExceeded) + QString::number(budget) + QLatin1Char('\n') + text(TextExcess)
-        + QString::number(budget - sum);
+    const QString message = text(TextBudgetExceeded) + QString::number(budget) + QLatin1Char('\n')
+        + text(TextExcess) + QString::number(budget - sum);
     auto* box = new Widget_ConfirmBox(message);
     Dialog_Base shell(box, text(TextPrompt), nullptr);
     shell.setWindowModality(Qt::ApplicationModal);
@@ -925,7 +930,8 @@ int MainStreamPage::saveParams()
     } else if (r == 8 || r == 10) {
         header = &m_960ResoMode;
     }
-    return ParamRequests::set(m_handle, ParamIdMainStream, header, m_records.constData(), int(m_records.size()));
+    return ParamRequests::set(
+        m_handle, ParamIdMainStream, header, m_records.constData(), int(m_records.size()));
 }
 
 void MainStreamPage::doChannelComboBoxChanged()

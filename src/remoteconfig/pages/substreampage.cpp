@@ -270,8 +270,8 @@ void SubStreamPage::initPage()
             for (int index : { 16, 17, 18 })
                 m_pBitrateList->addItem(QString::number(StreamLists::SubBitrateList[index]), index);
         } else {
-            for (int index = m_lowestBitrate; index <= m_highestBitrate && index < StreamLists::SubBitrateCount;
-                 ++index)
+            for (int index = m_lowestBitrate;
+                 index <= m_highestBitrate && index < StreamLists::SubBitrateCount; ++index)
                 m_pBitrateList->addItem(
                     QString::number(StreamLists::SubBitrateList[index]), index - m_lowestBitrate);
         }
@@ -290,8 +290,10 @@ void SubStreamPage::initPage()
     connect(m_pCopyButton, &QPushButton::clicked, this, &SubStreamPage::copyWindows);
     connect(m_pResolutionList, &QComboBox::currentIndexChanged, this,
         &SubStreamPage::OnCbnSelchangeComboSubresolution);
-    connect(m_pBitrateList, &QComboBox::currentIndexChanged, this, &SubStreamPage::OnCbnSelchangeComboSubbitrae);
-    connect(m_pFrameRateList, &QComboBox::currentIndexChanged, this, &SubStreamPage::OnCbnSelchangeComboSubfps);
+    connect(
+        m_pBitrateList, &QComboBox::currentIndexChanged, this, &SubStreamPage::OnCbnSelchangeComboSubbitrae);
+    connect(
+        m_pFrameRateList, &QComboBox::currentIndexChanged, this, &SubStreamPage::OnCbnSelchangeComboSubfps);
 }
 
 int SubStreamPage::loadParams()
@@ -306,7 +308,8 @@ int SubStreamPage::loadParams()
     }
     m_records.resize(m_channelCount);
     if (!m_records.isEmpty())
-        std::memset(static_cast<void*>(m_records.data()), 0, sizeof(StreamChannelRecord) * size_t(m_records.size()));
+        std::memset(
+            static_cast<void*>(m_records.data()), 0, sizeof(StreamChannelRecord) * size_t(m_records.size()));
     const ParamSelector all { sizeof(ParamSelector), 0xFFFFFFFFu };
     const int result = ParamRequests::query(m_handle, ParamIdSubStream, &all, nullptr, 0, m_records.data(),
         int(sizeof(StreamChannelRecord)), int(m_records.size()));
@@ -479,7 +482,8 @@ int SubStreamPage::saveParams()
     const int sumCheck = m_pContext->byte(ByteFrameSumCheck) | (m_pContext->byte(ByteFrameSumCheck + 1) << 8);
     if (sumCheck == 1 && !checkFrameSum())
         return 1;
-    return ParamRequests::set(m_handle, ParamIdSubStream, nullptr, m_records.constData(), int(m_records.size()));
+    return ParamRequests::set(
+        m_handle, ParamIdSubStream, nullptr, m_records.constData(), int(m_records.size()));
 }
 
 void SubStreamPage::doChannelComboBoxChanged()

@@ -93,7 +93,8 @@ QList<MainStreamRecord> mainRecords(KVAdapterHandle connection, ResolutionModeHe
     return collected.items;
 }
 
-int setMain(KVAdapterHandle connection, const ResolutionModeHeader* header, const QList<MainStreamRecord>& records)
+int setMain(
+    KVAdapterHandle connection, const ResolutionModeHeader* header, const QList<MainStreamRecord>& records)
 {
     const ParamSetRequest request { 507, header, records.constData(), int(records.size()), 0 };
     return QKVAdapterSetParam(connection, &request);
