@@ -3,6 +3,8 @@
 #include "devicemanagement/widget_devicemanagement.h"
 #include "liveview/widget_mainview.h"
 #include "remoteconfig/frame/remoteconfigdialogbase.h"
+#include "remoteconfig/pages/mainstreampage.h" // older stream pages
+#include "remoteconfig/pages/substreampage.h" // older stream pages
 #include "remoteconfig/pages/userspage.h" // recorder users page
 
 void installRemoteConfigOpeners()
@@ -11,4 +13,6 @@ void installRemoteConfigOpeners()
     Widget_MainView::setRemoteConfigOpener(open);
     Widget_DeviceManagement::setRemoteConfigOpener(open);
     UsersPage::install(); // recorder users page
+    MainStreamPage::install(); // older stream pages
+    SubStreamPage::install(); // older stream pages
 }

@@ -3,6 +3,7 @@
 #include "kvadapterlogging.h"
 #include "kvdeliveryrelay.h"
 #include "kvlivestreams.h"
+#include "kvsimoldstreams.h" // older stream encodings
 #include "kvsimptz.h"
 #include "kvsimdownload.h"
 #include "kvsimaccounts.h" // account rights set through 505 apply at login
@@ -588,6 +589,7 @@ bool KVAdapterCore::installFleet(const QByteArray& json, QString* error)
     if (m_store)
         m_store->applyStored(recorders);
     m_recorders = recorders;
+    KVSimOldStreams::restoreStored(m_recorders); // older stream encodings
     restartSchedules();
     // The cameras of a new fleet look straight ahead, whatever the old heads were doing.
     kvSimPtzForget();

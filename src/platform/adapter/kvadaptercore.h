@@ -280,6 +280,8 @@ private:
 public:
     // A copy of the recorder as it is now; false for an unknown one.
     bool recorderSnapshot(const QString& id, KVSimRecorder* copy) const;
+    // Older stream encodings (kvsimoldstreams.cpp): a stored encoding becomes the channel's format.
+    bool setChannelStreamFormat(const QString& id, int channel, bool subStream, const KVSimStreamFormat& format);
     int startRemoteTest(KVAdapterHandle connection, const RemoteTestRequest* request);
     int reattachRemoteTest(KVAdapterHandle connection, QObject* receiver, void* user, int testType);
     int stopRemoteTest(KVAdapterHandle connection, int testType);

@@ -1,4 +1,5 @@
 #include "kvlivepreview.h"
+#include "kvsimoldstreams.h" // older stream encodings
 #include "kvsimptz.h" // PTZ control
 
 #include "kvframenotifier.h"
@@ -271,6 +272,8 @@ void KVLivePreview::run()
         locker.unlock();
 
         bool fresh = false;
+        if (ticked)
+            followStoredFormat(); // older stream encodings
         if (ticked && takeNextFrame()) {
             recordFrame();
             fresh = true;
@@ -757,4 +760,29 @@ void KVLivePreview::drawFrameLabel(QPainter& painter, const Geometry& g, qint64 
     drawShadowedText(
         painter, QPointF(bottomLeft.x(), bottomLeft.y() - metrics.height() - metrics.descent() - 2), text);
     painter.restore();
+}
+
+// Older stream encodings: the picture takes the stored size and rate; a view area set in the
+// former picture's pixels no longer fits and goes back to the whole picture. A local recording
+// keeps the size its encoder was opened with: the stream follows once it has stopped.
+void KVLivePreview::followStoredFormat()
+{
+    const quint64 generation = KVSimOldStreams::formatGeneration();
+    if (generation == m_storedFormatGeneration || m_frameClock)
+        return;
+    KVSimStreamFormat format;
+    if (!KVSimOldStreams::appliedFormat(m_source.recorderId, m_channel, m_source.subStream, &format)
+        || (format.width == m_source.format.width && format.height == m_source.format.height
+            && format.framesPerSecond == m_source.format.framesPerSecond)) {
+        m_storedFormatGeneration = generation;
+        return;
+    }
+    QMutexLocker recordLocker(&m_recordLock);
+    if (m_recording)
+        return;
+    QMutexLocker stateLocker(&m_stateLock);
+    m_source.format = format;
+    m_view = QRectF();
+    ++m_settingsGeneration;
+    m_storedFormatGeneration = generation;
 }

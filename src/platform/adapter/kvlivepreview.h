@@ -181,7 +181,7 @@ private:
     void runCallback(QPainter& painter, const Geometry& geometry);
 
     const KVAdapterHandle m_connection;
-    const KVStreamSource m_source;
+    KVStreamSource m_source; // its format follows stored encodings (followStoredFormat)
     const int m_port; // read once: the handle object is freed when the preview ends
     const int m_channel;
     const QPointer<QWidget> m_window;
@@ -270,6 +270,11 @@ private:
     void drawFrameLabel(QPainter& painter, const Geometry& geometry, qint64 time) const;
 
     std::shared_ptr<KVFrameClock> m_frameClock;
+
+    // Older stream encodings (kvsimoldstreams.cpp): an encoding stored for the channel reaches
+    // the running stream at its next frame. Render thread only.
+    void followStoredFormat();
+    quint64 m_storedFormatGeneration = 0;
 };
 
 // Played streams: where a stream's frames come from when it plays recordings. Every function is

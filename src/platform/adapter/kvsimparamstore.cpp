@@ -4,6 +4,7 @@
 #include "kvadapterlogging.h"
 #include "kvsimaccounts.h"
 #include "kvsimfleet.h"
+#include "kvsimoldstreams.h" // older stream encodings
 #include "kvsimrecorder.h"
 #include "kvsimtalk.h"
 
@@ -185,6 +186,8 @@ quint32 wordAt(const void* record)
 // profile and fleet entry say where the client reads it.
 QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int item)
 {
+    if (KVSimOldStreams::serves(shape.id)) // older stream encodings
+        return KVSimOldStreams::defaultRecord(recorder, shape.id, item);
     const int size = item == ItemHeader ? shape.headerSize : shape.itemSize;
     QByteArray record(size, '\0');
     putWord(record, 0, quint32(size));
@@ -523,6 +526,8 @@ int set(const KVSimRecorder& recorder, const ParamSetRequest* request)
         return KVAdapterFailure;
     if (shape->id == IdAccounts || shape->id == IdColour || shape->id == IdDateTime)
         return setWithEffect(recorder, *shape, request);
+    if (KVSimOldStreams::serves(shape->id) && KVSimOldStreams::check(recorder, request) != KVAdapterSuccess)
+        return KVAdapterFailure; // older stream encodings: only what the recorder's lists offer
     QHash<QString, QByteArray> changed;
     QList<int> channels;
     const bool headerIsRecord = shape->headerSize > 0;
@@ -659,7 +664,12 @@ int queryAsyncOf(const QString& recorderId, const ParamAsyncRequest* request)
 int setOf(const QString& recorderId, const ParamSetRequest* request)
 {
     KVSimRecorder recorder;
-    return snapshot(recorderId, &recorder) ? set(recorder, request) : KVAdapterFailure;
+    if (!snapshot(recorderId, &recorder))
+        return KVAdapterFailure;
+    const int result = set(recorder, request);
+    if (result == KVAdapterSuccess)
+        KVSimOldStreams::apply(recorder, request); // older stream encodings follow into the streams
+    return result;
 }
 
 QByteArray recordOf(const QString& recorderId, int id, int item)

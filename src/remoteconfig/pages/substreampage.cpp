@@ -1,0 +1,552 @@
+#include "remoteconfig/pages/substreampage.h"
+
+#include "common/kvappsettings.h"
+#include "common/kvlanguage.h"
+#include "common/model_servicelocator.h"
+#include "remoteconfig/common/copywidget.h"
+#include "remoteconfig/frame/paramtracking.h"
+#include "remoteconfig/frame/remoteconfigpage.h"
+#include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/pages/streamlists.h"
+#include "widgets/dialog_base.h"
+#include "widgets/kvcombobox.h"
+#include "widgets/widget_confirmbox.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcSubStreamPage, "orvik.remoteconfig.substream")
+
+namespace {
+
+constexpr int TextTitle = 699;
+constexpr int TextGroup = 700;
+constexpr int TextFirstNewer = 701;
+constexpr int TextFrameRate = 702;
+constexpr int TextBitrate = 703;
+constexpr int TextSwitch = 704;
+constexpr int TextResolution = 705;
+constexpr int TextFixedResolution = 706;
+constexpr int TextFirst = 707;
+constexpr int TextCopiedTooFast = 708;
+constexpr int TextCopiedTitle = 709;
+constexpr int TextChannel = 1479;
+constexpr int TextChannelLabel = 1481;
+constexpr int TextCopy = 1482;
+constexpr int TextOff = 1485;
+constexpr int TextOn = 1486;
+constexpr int TextSumExceeded = 283;
+constexpr int TextExcess = 284;
+constexpr int TextPrompt = 1623;
+constexpr int VelmontTexts[4] = { 677, 280, 281, 282 };
+
+constexpr int ByteModelLow = 0;
+constexpr int ByteModelHigh = 4;
+constexpr int ByteChannelCount = 166;
+constexpr int ByteStandard = 167;
+constexpr int ByteSwitchChannels = 174;
+constexpr int ByteLowestBitrate = 179;
+constexpr int ByteHighestBitrate = 180;
+constexpr int ByteFrameRateClass = 184;
+constexpr int ByteResolutionFamily = 222;
+constexpr int ByteChannelLimit = 244;
+constexpr int ByteHiddenChannels = 245;
+constexpr int ByteFrameSumCheck = 280;
+constexpr quint8 RangedBitratesBit = 0x10;
+constexpr quint8 NoFirstSwitch = 255;
+
+QString text(int number)
+{
+    return KVLanguage::text(number);
+}
+
+quint32 infoWord(const RemoteDeviceContext* context, int offset)
+{
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | context->byte(offset + i);
+    return value;
+}
+
+QLabel* makeLabel(int number, QWidget* parent)
+{
+    auto* label = new QLabel(text(number), parent);
+    label->setFixedSize(110, 23);
+    return label;
+}
+
+bool delivered(const StreamChannelRecord& record)
+{
+    return record.size == qint32(sizeof(StreamChannelRecord));
+}
+
+void tell(const QString& message, int title)
+{
+    auto* box = new Widget_ConfirmBox(message);
+    Dialog_Base shell(box, text(title), nullptr);
+    shell.setWindowModality(Qt::ApplicationModal);
+    shell.exec();
+}
+
+} // namespace
+
+void SubStreamPage::install()
+{
+    const auto previous = RemoteSetWidget::pageFactory(SubStream);
+    RemoteSetWidget::setPageFactory(SubStream, [previous](RemoteSetWidget* frame) -> ParamDlg* {
+        if (frame->deviceKind() == 0)
+            return new SubStreamPage(frame);
+        return previous ? previous(frame) : nullptr;
+    });
+}
+
+SubStreamPage::SubStreamPage(QWidget* parent)
+    : ParamDlg(parent)
+{
+    setObjectName(QStringLiteral("pageWidget"));
+    m_pInfoLabel->setText(text(TextTitle));
+    m_pChannelLabel = makeLabel(TextChannelLabel, this);
+    m_pChannelList = new KvComboBox(this);
+    m_pCopyButton = new QPushButton(text(TextCopy), this);
+    m_pGroupBox = new QGroupBox(text(TextGroup), this);
+    m_pFirstLabel = makeLabel(TextFirstNewer, m_pGroupBox);
+    m_pFirstList = new ParamTracking::ComboBox(m_pGroupBox);
+    m_pFrameRateLabel = makeLabel(TextFrameRate, m_pGroupBox);
+    m_pFrameRateList = new ParamTracking::ComboBox(m_pGroupBox);
+    m_pBitrateLabel = makeLabel(TextBitrate, m_pGroupBox);
+    m_pBitrateList = new ParamTracking::ComboBox(m_pGroupBox);
+    m_pSwitchLabel = makeLabel(TextSwitch, m_pGroupBox);
+    m_pSwitchList = new ParamTracking::ComboBox(m_pGroupBox);
+    m_pResolutionLabel = makeLabel(TextResolution, m_pGroupBox);
+    m_pResolutionList = new ParamTracking::ComboBox(m_pGroupBox);
+    for (QWidget* control : { static_cast<QWidget*>(m_pChannelList), static_cast<QWidget*>(m_pCopyButton),
+             static_cast<QWidget*>(m_pFirstList), static_cast<QWidget*>(m_pFrameRateList),
+             static_cast<QWidget*>(m_pBitrateList), static_cast<QWidget*>(m_pSwitchList),
+             static_cast<QWidget*>(m_pResolutionList) })
+        control->setFixedSize(140, 23);
+}
+
+SubStreamPage::~SubStreamPage()
+{
+    if (m_pCopyWidget)
+        m_pCopyWidget->close();
+}
+
+bool SubStreamPage::velmont() const
+{
+    const KVAppSettings* settings = Model_ServiceLocator::appSettings();
+    return settings && settings->isVelmont;
+}
+
+bool SubStreamPage::rangedBitrates() const
+{
+    return m_pContext && (m_pContext->byte(ByteChannelLimit) & RangedBitratesBit);
+}
+
+void SubStreamPage::buildLayout()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(0);
+    layout->addSpacing(6);
+    layout->addWidget(m_pInfoLabel);
+    layout->addSpacing(50);
+    auto* channelRow = new QHBoxLayout;
+    channelRow->setContentsMargins(0, 0, 0, 0);
+    channelRow->setSpacing(0);
+    channelRow->addSpacing(22);
+    channelRow->addWidget(m_pChannelLabel);
+    channelRow->addWidget(m_pChannelList);
+    channelRow->addSpacing(40);
+    channelRow->addWidget(m_pCopyButton);
+    channelRow->addStretch();
+    layout->addLayout(channelRow);
+    layout->addSpacing(10);
+    layout->addWidget(m_pGroupBox);
+    layout->addStretch();
+    auto* groupRow = new QHBoxLayout(m_pGroupBox);
+    groupRow->setContentsMargins(10, 10, 10, 10);
+    groupRow->setSpacing(0);
+    groupRow->addSpacing(10);
+    m_pForm = new QFormLayout;
+    m_pForm->setContentsMargins(8, 8, 8, 8);
+    m_pForm->setHorizontalSpacing(0);
+    m_pForm->setVerticalSpacing(10);
+    if (m_deviceKind != 3)
+        m_pForm->addRow(m_pFirstLabel, m_pFirstList);
+    m_pForm->addRow(m_pResolutionLabel, m_pResolutionList);
+    m_pForm->addRow(m_pFrameRateLabel, m_pFrameRateList);
+    m_pForm->addRow(m_pBitrateLabel, m_pBitrateList);
+    m_pForm->addRow(m_pSwitchLabel, m_pSwitchList);
+    groupRow->addLayout(m_pForm);
+    groupRow->addStretch();
+}
+
+void SubStreamPage::initPage()
+{
+    if (!m_pContext)
+        return;
+    const RemoteDeviceContext* c = m_pContext;
+    m_modelLow = infoWord(c, ByteModelLow);
+    m_modelHigh = infoWord(c, ByteModelHigh);
+    m_standard = c->byte(ByteStandard);
+    m_switchChannels = c->byte(ByteSwitchChannels);
+    m_frameRateClass = c->byte(ByteFrameRateClass);
+    buildLayout();
+
+    if (newerKind()) {
+        m_pFirstLabel->hide();
+        m_pFirstList->hide();
+        m_pResolutionLabel->show();
+        m_pResolutionList->show();
+        m_pResolutionList->addItem(text(TextFixedResolution));
+        m_pFrameRateLabel->setEnabled(false);
+    } else {
+        m_pResolutionLabel->hide();
+        m_pResolutionList->hide();
+        m_pFirstLabel->setText(text(TextFirst));
+        const QSignalBlocker blocker(m_pFirstList);
+        m_pFirstList->addItems({ text(TextOff), text(TextOn) });
+        m_pFirstList->setCurrentIndex(0);
+        m_pFirstList->show();
+    }
+
+    m_channelCount = c->byte(ByteChannelCount);
+    m_lowestBitrate = c->byte(ByteLowestBitrate);
+    m_highestBitrate = c->byte(ByteHighestBitrate);
+    {
+        const QSignalBlocker blocker(m_pChannelList);
+        int shown = m_channelCount;
+        if (c->byte(ByteChannelLimit) & 0x0F) // IP channels are left out
+            shown = qMax(0, m_channelCount - c->byte(ByteHiddenChannels));
+        for (int n = 1; n <= shown; ++n)
+            m_pChannelList->addItem(text(TextChannel) + QString::number(n));
+        m_pChannelList->setCurrentIndex(0);
+    }
+    {
+        const QSignalBlocker blocker(m_pSwitchList);
+        m_pSwitchList->addItems({ text(TextOff), text(TextOn) });
+        m_pSwitchList->setCurrentIndex(0);
+    }
+
+    const int full = m_standard == 0 ? 25 : 30;
+    const bool modelA = m_modelHigh == 0x4B560000 && m_modelLow == 0x10300;
+    if (modelA || (m_modelHigh == 0x4B560000 && m_modelLow == 0x70500)) {
+        m_maximumFrameRate = m_standard == 0 ? 5 : 6;
+    } else if (m_frameRateClass == 2) {
+        m_maximumFrameRate
+            = (m_modelHigh == 0x4B560005 && (m_modelLow == 0x70102 || m_modelLow == 0x50202)) ? full : 15;
+    } else {
+        m_maximumFrameRate = full;
+    }
+    const KVAppSettings* settings = Model_ServiceLocator::appSettings();
+    const int family = c->byte(ByteResolutionFamily);
+    if (settings && settings->isKestrin
+        && ((family == 1 && m_modelHigh == 0x4B560003)
+            || (family == 8 && m_modelHigh == 0x4B560002
+                && (m_modelLow == 0x50200 || m_modelLow == 0x50300 || m_modelLow == 0x70100))))
+        m_maximumFrameRate = full;
+    {
+        const QSignalBlocker blocker(m_pFrameRateList);
+        const int offset = newerKind() ? 15 : 1;
+        for (int rate = 1; rate <= m_maximumFrameRate; ++rate)
+            m_pFrameRateList->addItem(QString::number(rate), rate - 1 + offset);
+        m_pFrameRateList->setCurrentIndex(0);
+    }
+
+    {
+        const QSignalBlocker blocker(m_pBitrateList);
+        if (newerKind()) {
+            for (int index : { 16, 17, 18 })
+                m_pBitrateList->addItem(QString::number(StreamLists::SubBitrateList[index]), index);
+        } else {
+            for (int index = m_lowestBitrate;
+                 index <= m_highestBitrate && index < StreamLists::SubBitrateCount; ++index)
+                m_pBitrateList->addItem(
+                    QString::number(StreamLists::SubBitrateList[index]), index - m_lowestBitrate);
+        }
+        if (velmont()) {
+            m_pBitrateList->clear();
+            for (int i = 0; i < 4; ++i)
+                m_pBitrateList->addItem(text(VelmontTexts[i]), i + 17);
+        }
+        m_pBitrateList->setCurrentIndex(0);
+    }
+
+    m_initialised = true;
+    if (m_deviceKind == 3)
+        m_pInfoLabel->hide();
+    connect(m_pChannelList, &QComboBox::currentIndexChanged, this, &SubStreamPage::doChannelComboBoxChanged);
+    connect(m_pCopyButton, &QPushButton::clicked, this, &SubStreamPage::copyWindows);
+    connect(m_pResolutionList, &QComboBox::currentIndexChanged, this,
+        &SubStreamPage::OnCbnSelchangeComboSubresolution);
+    connect(
+        m_pBitrateList, &QComboBox::currentIndexChanged, this, &SubStreamPage::OnCbnSelchangeComboSubbitrae);
+    connect(
+        m_pFrameRateList, &QComboBox::currentIndexChanged, this, &SubStreamPage::OnCbnSelchangeComboSubfps);
+}
+
+int SubStreamPage::loadParams()
+{
+    m_loaded = false;
+    m_records.clear();
+    if (m_channelCount > MaxRecords) {
+        qCWarning(lcSubStreamPage) << "recorder reports" << m_channelCount << "channels; the page holds"
+                                   << MaxRecords;
+        setEnabled(false);
+        return 1;
+    }
+    m_records.resize(m_channelCount);
+    if (!m_records.isEmpty())
+        std::memset(
+            static_cast<void*>(m_records.data()), 0, sizeof(StreamChannelRecord) * size_t(m_records.size()));
+    const ParamSelector all { sizeof(ParamSelector), 0xFFFFFFFFu };
+    const int result = ParamRequests::query(m_handle, ParamIdSubStream, &all, nullptr, 0, m_records.data(),
+        int(sizeof(StreamChannelRecord)), int(m_records.size()));
+    if (result != 0) {
+        setEnabled(false);
+        return result;
+    }
+    m_loaded = true;
+    if (m_currentChannel == -1) {
+        m_currentChannel = 0;
+        const QSignalBlocker blocker(m_pChannelList);
+        m_pChannelList->setCurrentIndex(0);
+    }
+    saveAndShowChannel(m_currentChannel, false);
+    paramTrackingState().tracking = 1;
+    setEnabled(true);
+    return 0;
+}
+
+void SubStreamPage::fillRangedBitrates(int framesPerSecond)
+{
+    const StreamLists::BitrateRange range = StreamLists::SubBitrateRanges(m_standard, framesPerSecond);
+    const QSignalBlocker blocker(m_pBitrateList);
+    m_pBitrateList->clear();
+    for (int index = range.low; index <= range.high; ++index)
+        m_pBitrateList->addItem(QString::number(StreamLists::SubBitrateList[index]), index);
+    m_pBitrateList->setCurrentIndex(0);
+}
+
+int SubStreamPage::storedBitrateCode(int current) const
+{
+    const int entry = m_pBitrateList->currentIndex();
+    if (entry < 0)
+        return current;
+    if (newerKind())
+        return entry <= 2 ? 16 + entry : current;
+    if (velmont())
+        return entry + 17;
+    if (rangedBitrates()) {
+        // A text that is no bitrate of the table keeps the record's code.
+        bool number = false;
+        const int kbps = m_pBitrateList->currentText().toInt(&number);
+        const int index = number ? StreamLists::subBitrateIndex(kbps) : -1;
+        return index < 0 ? current : index;
+    }
+    return entry;
+}
+
+void SubStreamPage::selectBitrateCode(int code)
+{
+    const QSignalBlocker blocker(m_pBitrateList);
+    if (newerKind()) {
+        if (code >= 16 && code <= 18)
+            m_pBitrateList->setCurrentIndex(code - 16);
+    } else if (velmont()) {
+        m_pBitrateList->setCurrentIndex(code - 17);
+    } else if (rangedBitrates()) {
+        m_pBitrateList->setCurrentIndex(m_pBitrateList->findData(code));
+    } else {
+        m_pBitrateList->setCurrentIndex(code);
+    }
+}
+
+void SubStreamPage::saveAndShowChannel(int channel, bool store)
+{
+    const int offset = newerKind() ? 15 : 1;
+    if (store && hasRecord(m_currentChannel) && delivered(m_records[m_currentChannel])) {
+        StreamChannelRecord& record = m_records[m_currentChannel];
+        if (m_pSwitchList->currentIndex() >= 0)
+            record.limitedSwitch = quint8(m_pSwitchList->currentIndex());
+        record.bitrateCode = storedBitrateCode(record.bitrateCode);
+        record.firstSwitch = newerKind() ? NoFirstSwitch : quint8(qMax(0, m_pFirstList->currentIndex()));
+        if (m_pFrameRateList->currentIndex() >= 0)
+            record.framesPerSecond = quint8(m_pFrameRateList->currentIndex() + offset);
+    }
+
+    m_currentChannel = channel;
+    const bool shown = hasRecord(channel) && delivered(m_records[channel]);
+    // A channel the recorder sent nothing for cannot be edited.
+    m_pGroupBox->setEnabled(shown);
+    m_pCopyButton->setEnabled(shown);
+    if (!shown)
+        return;
+    const StreamChannelRecord record = m_records[channel];
+    {
+        const QSignalBlocker switchBlocker(m_pSwitchList);
+        const QSignalBlocker firstBlocker(m_pFirstList);
+        const QSignalBlocker rateBlocker(m_pFrameRateList);
+        const QSignalBlocker resolutionBlocker(m_pResolutionList);
+        m_pSwitchList->setCurrentIndex(record.limitedSwitch < 2 ? record.limitedSwitch : -1);
+        m_pFirstList->setCurrentIndex(record.firstSwitch < m_pFirstList->count() ? record.firstSwitch : -1);
+        const int entry = record.framesPerSecond - offset;
+        m_pFrameRateList->setCurrentIndex(entry >= 0 && entry < m_pFrameRateList->count() ? entry : -1);
+        m_pResolutionList->setCurrentIndex(m_pResolutionList->count() > 0 ? 0 : -1);
+    }
+    m_currentFrameRate = record.framesPerSecond;
+    if (rangedBitrates())
+        fillRangedBitrates(m_currentFrameRate);
+    selectBitrateCode(record.bitrateCode);
+
+    if (newerKind()) {
+        m_pSwitchLabel->show();
+        m_pSwitchList->setEnabled(false);
+    } else {
+        const bool switchShown = channel < m_switchChannels;
+        m_pSwitchLabel->setVisible(switchShown);
+        m_pSwitchList->setVisible(switchShown);
+    }
+}
+
+void SubStreamPage::OnCbnSelchangeComboSubresolution() { }
+
+void SubStreamPage::OnCbnSelchangeComboSubbitrae() { }
+
+void SubStreamPage::OnCbnSelchangeComboSubfps()
+{
+    if (m_pFrameRateList->currentIndex() < 0)
+        return;
+    m_currentFrameRate = m_pFrameRateList->currentIndex() + (newerKind() ? 15 : 1);
+    if (rangedBitrates()) {
+        fillRangedBitrates(m_currentFrameRate);
+        return;
+    }
+    if (m_frameRateClass != 0 && m_frameRateClass != 2)
+        return;
+    // These recorders share one encoder budget: a faster channel holds the others down.
+    const int limit = m_standard == 0 ? 5 : 6;
+    if (m_currentFrameRate <= limit)
+        return;
+    for (int i = 0; i < m_records.size(); ++i) {
+        if (i != m_currentChannel && m_records[i].framesPerSecond > limit)
+            m_records[i].framesPerSecond = quint8(limit);
+    }
+}
+
+bool SubStreamPage::checkFrameSum()
+{
+    const int channels = qMin(m_channelCount, int(m_records.size()));
+    int sum = 0;
+    for (int i = 0; i < channels; ++i)
+        sum += m_records[i].framesPerSecond;
+    const int limit = 10 * m_channelCount;
+    if (sum <= limit)
+        return true;
+    tell(text(TextSumExceeded) + QString::number(limit) + QLatin1Char('\n') + text(TextExcess)
+            + QString::number(limit - sum),
+        TextPrompt);
+    return false;
+}
+
+bool SubStreamPage::checkCopiedFrameRates()
+{
+    if (newerKind())
+        return true;
+    const int channels = qMin(m_channelCount, int(m_records.size()));
+    for (int i = 0; i < channels; ++i) {
+        if (m_records[i].framesPerSecond > m_maximumFrameRate) {
+            tell(text(TextCopiedTooFast), TextCopiedTitle);
+            return false;
+        }
+    }
+    return true;
+}
+
+int SubStreamPage::saveParams()
+{
+    if (!m_pContext || !m_loaded || m_currentChannel < 0)
+        return 1;
+    saveAndShowChannel(m_currentChannel, true);
+    const int sumCheck = m_pContext->byte(ByteFrameSumCheck) | (m_pContext->byte(ByteFrameSumCheck + 1) << 8);
+    if (sumCheck == 1 && !checkFrameSum())
+        return 1;
+    return ParamRequests::set(
+        m_handle, ParamIdSubStream, nullptr, m_records.constData(), int(m_records.size()));
+}
+
+void SubStreamPage::doChannelComboBoxChanged()
+{
+    saveAndShowChannel(m_pChannelList->currentIndex(), true);
+}
+
+void SubStreamPage::copyWindows()
+{
+    if (m_channelCount == 0)
+        return;
+    if (m_pCopyWidget)
+        m_pCopyWidget->close();
+    m_pCopyWidget = new CopyWidget(nullptr, m_channelCount, 0, -1);
+    m_pCopyWidget->move(m_pCopyButton->mapToGlobal(QPoint(0, m_pCopyButton->height())));
+    m_pCopyWidget->show();
+    const int source = m_pChannelList->currentIndex();
+    if (source >= 0 && source < CopyWidget::MaxChannels && m_pCopyWidget->channelBoxes[size_t(source)]) {
+        m_pCopyWidget->channelBoxes[size_t(source)]->setEnabled(false);
+        m_pCopyWidget->channelBoxes[size_t(source)]->setCheckable(false);
+    }
+    connect(m_pCopyWidget->okButton, &QPushButton::clicked, this, &SubStreamPage::clickCopyButtonOk);
+}
+
+void SubStreamPage::clickCopyButtonOk()
+{
+    if (!m_pCopyWidget)
+        return;
+    const int source = m_pChannelList->currentIndex();
+    saveAndShowChannel(source, true);
+    int mask = 0;
+    for (int i = 0; i < m_pCopyWidget->channelCount && i < 32; ++i) {
+        QCheckBox* box = m_pCopyWidget->channelBoxes[size_t(i)];
+        if (box && box->isChecked()) {
+            QCoreApplication::postEvent(this, new ParamTracking::ParamChangedEvent);
+            mask |= 1 << i;
+        }
+    }
+    m_pCopyWidget->copyMask = mask;
+    if (hasRecord(source) && delivered(m_records[source])) {
+        for (int i = 0; i < m_records.size(); ++i) {
+            if (i == source || !(mask & (1 << i)) || !delivered(m_records[i]))
+                continue;
+            StreamChannelRecord& target = m_records[i];
+            const qint32 channelWord = target.channelWord;
+            const quint8 limitedSwitch = target.limitedSwitch;
+            target = m_records[source];
+            target.channelWord = channelWord;
+            if (source + 1 > m_switchChannels)
+                target.limitedSwitch = limitedSwitch;
+        }
+    }
+    if (!checkCopiedFrameRates())
+        loadParams();
+    m_pCopyWidget->close();
+}
+
+void SubStreamPage::customEvent(QEvent* event)
+{
+    if (event->type() != ParamTracking::ParamChangedEventType) {
+        ParamDlg::customEvent(event);
+        return;
+    }
+    paramTrackingState().setDirty(SubStream, m_deviceKind != 3);
+    ParamTracking::reportPageDirty(this);
+}

@@ -1,0 +1,355 @@
+#include "platform/adapter/kvsimoldstreams.h"
+#include "remoteconfig/common/copywidget.h"
+#include "remoteconfig/pages/mainstreampage.h"
+#include "remoteconfig/pages/streamlists.h"
+#include "streampagefixture.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+
+using namespace RemoteConfigTest;
+
+// The older recorders' main-stream page against the stand-in: which lists a recorder gets, what
+// a choice stores, and what is refused.
+class tst_MainStreamPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void bitrateRangeFollowsStandardResolutionAndRate_data();
+    void bitrateRangeFollowsStandardResolutionAndRate();
+    void singleModelHasOneRateAndItsOwnRange();
+    void singleValueEditionOffersOneBitrate();
+    void hdLevelsOnTheLastResolution();
+    void editionLevelTextsMapToTheirCodes();
+    void familyWithoutModeSendsNoHeader();
+    void modeChangeStoresEveryChannelUnderTheNewMode();
+    void copyKeepsChannelWordAndSwitchBeyondTheSwitchChannels();
+    void switchHiddenBeyondTheSwitchChannels();
+    void exceededBudgetIsToldAndNothingIsSent();
+    void recorderWithMoreThan32ChannelsIsRefused();
+    void saveBeforeLoadIsRefused();
+    void screenshots();
+    void editsAreKeptAcrossChannelSwitches();
+    void appliedStreamIsKeptAndServed();
+
+private:
+    MainStreamPage* open();
+
+    std::unique_ptr<Model_ServiceLocator> m_locator;
+    std::unique_ptr<KVDevice> m_device;
+    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
+};
+
+void tst_MainStreamPage::initTestCase()
+{
+    m_locator = setUpClient();
+    MainStreamPage::install();
+}
+
+void tst_MainStreamPage::cleanupTestCase()
+{
+    RemoteSetWidget::setPageFactory(MainStream, nullptr);
+    m_locator.reset();
+    QKVAdapterRelease();
+}
+
+void tst_MainStreamPage::init()
+{
+    loadStreamFleet();
+    resetEditions();
+}
+
+void tst_MainStreamPage::cleanup()
+{
+    m_dialog.reset();
+    if (m_device)
+        m_device->closeConnection(true);
+    m_device.reset();
+    resetEditions();
+}
+
+MainStreamPage* tst_MainStreamPage::open()
+{
+    return openStreamPage<MainStreamPage>(MainStream, m_device, m_dialog);
+}
+
+static QStringList entries(QComboBox* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->itemText(i);
+    return texts;
+}
+
+void tst_MainStreamPage::bitrateRangeFollowsStandardResolutionAndRate_data()
+{
+    QTest::addColumn<int>("standard");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("PAL D1 25") << 0 << 0 << 25 << "768"
+                               << "2048";
+    QTest::newRow("PAL D1 1") << 0 << 0 << 1 << "32"
+                              << "160"; // indexes 0 to 6
+    QTest::newRow("NTSC HD1 30") << 1 << 1 << 30 << "192"
+                                 << "1024"; // indexes 7 to 17
+}
+
+void tst_MainStreamPage::bitrateRangeFollowsStandardResolutionAndRate()
+{
+    QFETCH(int, standard);
+    QFETCH(int, position);
+    QFETCH(int, rate);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 167, quint8(standard));
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 246, 0); // no HD levels
+    MainStreamPage* page = open();
+    QVERIFY(page);
+    page->resolutionList()->setCurrentIndex(position);
+    page->frameRateList()->setCurrentIndex(page->frameRateList()->findData(rate));
+    const QStringList shown = entries(page->bitrateList());
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.first(), first);
+    QCOMPARE(shown.last(), last);
+    // Every entry carries its code: the index of its bitrate.
+    QCOMPARE(page->bitrateList()->itemData(0).toInt(), StreamLists::mainBitrateIndex(first.toInt()));
+}
+
+void tst_MainStreamPage::singleModelHasOneRateAndItsOwnRange()
+{
+    setInfoWord(StreamRecorder, 4, 0x4B560000);
+    setInfoWord(StreamRecorder, 0, 0x10300);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 246, 0);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 222, 0); // no 960H mode
+    MainStreamPage* page = open();
+    QVERIFY(page);
+    QCOMPARE(page->frameRateList()->count(), 1);
+    QCOMPARE(page->frameRateList()->itemText(0), QStringLiteral("25"));
+    QCOMPARE(entries(page->resolutionList()), QStringList { KVLanguage::text(274) });
+    const QStringList bitrates = entries(page->bitrateList());
+    QCOMPARE(bitrates.first(), QStringLiteral("224"));
+    QCOMPARE(bitrates.last(), QStringLiteral("512"));
+    page->bitrateList()->setCurrentIndex(bitrates.indexOf(QStringLiteral("448")));
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(int(heldMainRecord(0).resolution), 2);
+    QCOMPARE(int(heldMainRecord(0).framesPerSecond), 25);
+    QCOMPARE(heldMainRecord(0).bitrateCode, 12);
+}
+
+void tst_MainStreamPage::singleValueEditionOffersOneBitrate()
+{
+    Model_ServiceLocator::appSettings()->isZemro = true;
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 246, 0);
+    MainStreamPage* page = open();
+    QVERIFY(page);
+    QCOMPARE(page->frameRateList()->count(), 13);
+    page->resolutionList()->setCurrentIndex(1);
+    page->frameRateList()->setCurrentIndex(page->frameRateList()->findData(12));
+    QCOMPARE(entries(page->bitrateList()), QStringList { QStringLiteral("512") });
+}
+
+void tst_MainStreamPage::hdLevelsOnTheLastResolution()
+{
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 246, 2);
+    MainStreamPage* page = open();
+    QVERIFY(page);
+    page->resolutionList()->setCurrentIndex(page->resolutionList()->count() - 1);
+    const QStringList expected { QStringLiteral("1024"), KVLanguage::text(267), KVLanguage::text(268),
+        KVLanguage::text(269) };
+    QCOMPARE(entries(page->bitrateList()), expected);
+    page->bitrateList()->setCurrentIndex(2);
+    DialogAnswerer answerer(true);
+    QCOMPARE(page->saveParams(), 0);
+    QVERIFY(answerer.messages.isEmpty());
+    QCOMPARE(heldMainRecord(0).bitrateCode, 25);
+    QCOMPARE(int(heldMainRecord(0).resolution), 2);
+}
+
+void tst_MainStreamPage::editionLevelTextsMapToTheirCodes()
+{
+    Model_ServiceLocator::appSettings()->isVelmont = true;
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 246, 0);
+    MainStreamPage* page = open();
+    QVERIFY(page);
+    page->bitrateList()->setCurrentIndex(2);
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(heldMainRecord(0).bitrateCode, 24);
+    QCOMPARE(page->loadParams(), 0);
+    QCOMPARE(page->bitrateList()->currentText(), KVLanguage::text(281));
+    page->bitrateList()->setCurrentIndex(0);
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(heldMainRecord(0).bitrateCode, 22);
+}
+
+void tst_MainStreamPage::familyWithoutModeSendsNoHeader()
+{
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 222, 0);
+    MainStreamPage* page = open();
+    QVERIFY(page);
+    QVERIFY(!page->modeList()->isVisible());
+    // No header was asked for: the page's stays empty, and sending it would be refused.
+    QCOMPARE(page->modeHeader().size, 0);
+    page->frameRateList()->setCurrentIndex(page->frameRateList()->findData(10));
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(int(heldMainRecord(0).framesPerSecond), 10);
+}
+
+void tst_MainStreamPage::modeChangeStoresEveryChannelUnderTheNewMode()
+{
+    setInfoShort(StreamRecorder, 226, 2000); // a 960H budget the defaults fit in
+    MainStreamPage* page = open();
+    QVERIFY(page);
+    QVERIFY(page->modeList()->isVisibleTo(page));
+    QCOMPARE(page->modeHeader().ResolutionMode, quint8(0));
+    page->channelList()->setCurrentIndex(1);
+    page->modeList()->setCurrentIndex(page->modeList()->findData(1));
+    QCOMPARE(page->resolutionList()->currentText(), KVLanguage::text(278));
+    page->resolutionList()->setCurrentIndex(1); // WHD1 on channel 2
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(heldModeHeader().ResolutionMode, quint8(1));
+    QCOMPARE(int(heldMainRecord(1).mode1Resolution), 9);
+    for (int channel : { 0, 2, 3 })
+        QCOMPARE(int(heldMainRecord(channel).mode1Resolution), 10);
+    // The stand-in's stream follows the mode's code.
+    QCOMPARE(KVAdapterControl::storedParameter(StreamRecorder, 507, 1).size(), 24);
+}
+
+void tst_MainStreamPage::copyKeepsChannelWordAndSwitchBeyondTheSwitchChannels()
+{
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 174, 2);
+    MainStreamPage* page = open();
+    QVERIFY(page);
+    page->switchList()->setCurrentIndex(1); // channel 1's switch on
+    page->channelList()->setCurrentIndex(2);
+    QVERIFY(!page->switchList()->isVisibleTo(page));
+    page->frameRateList()->setCurrentIndex(page->frameRateList()->findData(6));
+    const qint32 targetWord = page->records().at(0).channelWord;
+    page->copyWindows();
+    CopyWidget* popup = page->copyPopup();
+    QVERIFY(popup);
+    popup->channelBoxes[0]->setChecked(true);
+    popup->okButton->click();
+    QCOMPARE(int(page->records().at(0).framesPerSecond), 6);
+    QCOMPARE(page->records().at(0).channelWord, targetWord);
+    QCOMPARE(int(page->records().at(0).limitedSwitch), 1);
+    QCOMPARE(int(page->records().at(1).framesPerSecond), 25);
+    QTRY_VERIFY(!page->copyPopup());
+}
+
+void tst_MainStreamPage::switchHiddenBeyondTheSwitchChannels()
+{
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 174, 2);
+    MainStreamPage* page = open();
+    QVERIFY(page);
+    QVERIFY(page->switchList()->isVisibleTo(page));
+    page->channelList()->setCurrentIndex(3);
+    QVERIFY(!page->switchList()->isVisibleTo(page));
+    QCOMPARE(page->switchList()->currentIndex(), 0);
+    page->channelList()->setCurrentIndex(1);
+    QVERIFY(page->switchList()->isVisibleTo(page));
+}
+
+void tst_MainStreamPage::exceededBudgetIsToldAndNothingIsSent()
+{
+    // Four D1 channels at 25 frames weigh 400: a budget of 397 is 3 short.
+    setInfoShort(StreamRecorder, 164, 397);
+    MainStreamPage* page = open();
+    QVERIFY(page);
+    const QByteArray before = KVAdapterControl::storedParameter(StreamRecorder, 507, 0);
+    page->bitrateList()->setCurrentIndex(0);
+    DialogAnswerer answerer(true);
+    QCOMPARE(page->saveParams(), -1);
+    QCOMPARE(answerer.messages.size(), 1);
+    QVERIFY(answerer.messages.first().contains(QStringLiteral("397")));
+    QVERIFY(answerer.messages.first().contains(QStringLiteral("-3")));
+    QCOMPARE(answerer.titles.first(), KVLanguage::text(1623));
+    QCOMPARE(KVAdapterControl::storedParameter(StreamRecorder, 507, 0), before);
+    // The edit is still on the page, for the user to lower a rate.
+    QCOMPARE(page->bitrateList()->currentIndex(), 0);
+}
+
+void tst_MainStreamPage::recorderWithMoreThan32ChannelsIsRefused()
+{
+    StreamRecorder = QStringLiteral("dvr40");
+    MainStreamPage* page = open();
+    QVERIFY(page);
+    QVERIFY(!page->isEnabled());
+    QVERIFY(page->records().isEmpty());
+    QCOMPARE(page->saveParams(), 1);
+}
+
+void tst_MainStreamPage::saveBeforeLoadIsRefused()
+{
+    MainStreamPage page;
+    page.initPage();
+    QCOMPARE(page.saveParams(), 1);
+}
+
+void tst_MainStreamPage::editsAreKeptAcrossChannelSwitches()
+{
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 246, 0);
+    MainStreamPage* page = open();
+    QVERIFY(page);
+    page->resolutionList()->setCurrentIndex(2);
+    page->frameRateList()->setCurrentIndex(page->frameRateList()->findData(12));
+    page->channelList()->setCurrentIndex(1);
+    QCOMPARE(page->resolutionList()->currentIndex(), 0);
+    page->channelList()->setCurrentIndex(0);
+    QCOMPARE(page->resolutionList()->currentIndex(), 2);
+    QCOMPARE(page->frameRateList()->currentData().toInt(), 12);
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(int(heldMainRecord(0).resolution), 2);
+    QCOMPARE(int(heldMainRecord(0).framesPerSecond), 12);
+    QCOMPARE(int(heldMainRecord(1).resolution), 0);
+}
+
+void tst_MainStreamPage::screenshots()
+{
+    const QString shots = qEnvironmentVariable("KV_SHOT_DIR");
+    if (shots.isEmpty())
+        QSKIP("KV_SHOT_DIR names no folder for the pictures");
+    MainStreamPage* page = open();
+    QVERIFY(page);
+    RemoteSetWidget* frame = m_dialog->body();
+    frame->resize(frame->sizeHint().expandedTo(QSize(866, 630)));
+    QVERIFY(frame->grab().save(shots + QStringLiteral("/h4-mainstream.png")));
+}
+
+void tst_MainStreamPage::appliedStreamIsKeptAndServed()
+{
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 246, 0);
+    MainStreamPage* page = open();
+    QVERIFY(page);
+    RemoteSetWidget* frame = m_dialog->body();
+    choose(page->resolutionList(), 2); // CIF
+    choose(page->frameRateList(), page->frameRateList()->findData(12));
+    QTRY_VERIFY(frame->applyButton()->isEnabled());
+    frame->applyButton()->click();
+    QTRY_COMPARE(int(heldMainRecord(0).framesPerSecond), 12);
+    int width = 0;
+    int height = 0;
+    int rate = 0;
+    QVERIFY(KVAdapterControl::channelStreamFormat(StreamRecorder, 0, false, &width, &height, &rate));
+    QCOMPARE(QSize(width, height), QSize(352, 288));
+    QCOMPARE(rate, 12);
+
+    m_dialog.reset();
+    m_device->closeConnection(true);
+    m_device.reset();
+    MainStreamPage* again = open();
+    QVERIFY(again);
+    QCOMPARE(again->resolutionList()->currentText(), KVLanguage::text(274));
+    QCOMPARE(again->frameRateList()->currentText(), QStringLiteral("12"));
+}
+
+QTEST_MAIN(tst_MainStreamPage)
+#include "tst_mainstreampage.moc"

@@ -1,0 +1,199 @@
+#include "remoteconfig/common/copywidget.h"
+#include "remoteconfig/pages/substreampage.h"
+#include "streampagefixture.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+
+using namespace RemoteConfigTest;
+
+// The older recorders' sub-stream page against the stand-in.
+class tst_SubStreamPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void fasterChannelHoldsTheOthersDown();
+    void bitrateRangeFollowsTheFrameRate();
+    void unknownBitrateTextKeepsTheCode();
+    void editionLevelTextStoresItsCode();
+    void frameSumIsToldAndNothingIsSent();
+    void copyKeepsTheTargetsChannelWord();
+    void switchOnlyOnTheSwitchChannels();
+    void saveBeforeLoadIsRefused();
+    void screenshots();
+
+private:
+    SubStreamPage* open();
+
+    std::unique_ptr<Model_ServiceLocator> m_locator;
+    std::unique_ptr<KVDevice> m_device;
+    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
+};
+
+void tst_SubStreamPage::initTestCase()
+{
+    m_locator = setUpClient();
+    SubStreamPage::install();
+}
+
+void tst_SubStreamPage::cleanupTestCase()
+{
+    RemoteSetWidget::setPageFactory(SubStream, nullptr);
+    m_locator.reset();
+    QKVAdapterRelease();
+}
+
+void tst_SubStreamPage::init()
+{
+    loadStreamFleet();
+    resetEditions();
+}
+
+void tst_SubStreamPage::cleanup()
+{
+    m_dialog.reset();
+    if (m_device)
+        m_device->closeConnection(true);
+    m_device.reset();
+    resetEditions();
+}
+
+SubStreamPage* tst_SubStreamPage::open()
+{
+    return openStreamPage<SubStreamPage>(SubStream, m_device, m_dialog);
+}
+
+void tst_SubStreamPage::fasterChannelHoldsTheOthersDown()
+{
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 184, 0); // frame-rate class 0, PAL
+    SubStreamPage* page = open();
+    QVERIFY(page);
+    QCOMPARE(int(page->records().at(0).framesPerSecond), 25);
+    page->channelList()->setCurrentIndex(2);
+    page->frameRateList()->setCurrentIndex(7); // 8 frames
+    for (int channel : { 0, 1, 3 })
+        QCOMPARE(int(page->records().at(channel).framesPerSecond), 5);
+    page->frameRateList()->setCurrentIndex(2); // 3 frames: nobody is raised again
+    for (int channel : { 0, 1, 3 })
+        QCOMPARE(int(page->records().at(channel).framesPerSecond), 5);
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(int(heldSubRecord(2).framesPerSecond), 3);
+    QCOMPARE(int(heldSubRecord(0).framesPerSecond), 5);
+}
+
+void tst_SubStreamPage::bitrateRangeFollowsTheFrameRate()
+{
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 167, 1); // NTSC
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 184, 1);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 244, 0x10);
+    SubStreamPage* page = open();
+    QVERIFY(page);
+    page->frameRateList()->setCurrentIndex(17); // 18 frames
+    QCOMPARE(page->bitrateList()->count(), 12);
+    QCOMPARE(page->bitrateList()->itemText(0), QStringLiteral("48"));
+    QCOMPARE(page->bitrateList()->itemData(0).toInt(), 4);
+    QCOMPARE(page->bitrateList()->itemText(11), QStringLiteral("448"));
+    QCOMPARE(page->bitrateList()->itemData(11).toInt(), 15);
+    page->bitrateList()->setCurrentIndex(11);
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(heldSubRecord(0).bitrateCode, 15);
+    QCOMPARE(int(heldSubRecord(0).framesPerSecond), 18);
+}
+
+void tst_SubStreamPage::unknownBitrateTextKeepsTheCode()
+{
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 184, 1);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 244, 0x10);
+    SubStreamPage* page = open();
+    QVERIFY(page);
+    const qint32 code = page->records().at(0).bitrateCode;
+    page->bitrateList()->setItemText(page->bitrateList()->currentIndex(), QStringLiteral("999"));
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(heldSubRecord(0).bitrateCode, code);
+}
+
+void tst_SubStreamPage::editionLevelTextStoresItsCode()
+{
+    Model_ServiceLocator::appSettings()->isVelmont = true;
+    SubStreamPage* page = open();
+    QVERIFY(page);
+    QCOMPARE(page->bitrateList()->count(), 4);
+    page->bitrateList()->setCurrentIndex(page->bitrateList()->findText(KVLanguage::text(281)));
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(heldSubRecord(0).bitrateCode, 19);
+}
+
+void tst_SubStreamPage::frameSumIsToldAndNothingIsSent()
+{
+    // Eight channels at 12 frames: 96 against a limit of 80.
+    StreamRecorder = QStringLiteral("dvr8");
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 184, 1);
+    setInfoShort(StreamRecorder, 280, 1);
+    SubStreamPage* page = open();
+    QVERIFY(page);
+    for (int channel = 0; channel < 8; ++channel) {
+        page->channelList()->setCurrentIndex(channel);
+        page->frameRateList()->setCurrentIndex(11);
+    }
+    const QByteArray before = KVAdapterControl::storedParameter(StreamRecorder, 526, 0);
+    DialogAnswerer answerer(true);
+    QCOMPARE(page->saveParams(), 1);
+    QCOMPARE(answerer.messages.size(), 1);
+    QVERIFY(answerer.messages.first().contains(QStringLiteral("80")));
+    QVERIFY(answerer.messages.first().contains(QStringLiteral("-16")));
+    QCOMPARE(KVAdapterControl::storedParameter(StreamRecorder, 526, 0), before);
+}
+
+void tst_SubStreamPage::copyKeepsTheTargetsChannelWord()
+{
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 184, 1);
+    SubStreamPage* page = open();
+    QVERIFY(page);
+    page->frameRateList()->setCurrentIndex(9); // 10 frames on channel 1
+    page->copyWindows();
+    QVERIFY(page->copyPopup());
+    const qint32 word = page->records().at(3).channelWord;
+    page->copyPopup()->channelBoxes[3]->setChecked(true);
+    page->copyPopup()->okButton->click();
+    QCOMPARE(int(page->records().at(3).framesPerSecond), 10);
+    QCOMPARE(page->records().at(3).channelWord, word);
+    QCOMPARE(int(page->records().at(2).framesPerSecond), 25);
+}
+
+void tst_SubStreamPage::switchOnlyOnTheSwitchChannels()
+{
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 174, 0);
+    SubStreamPage* page = open();
+    QVERIFY(page);
+    for (int channel = 0; channel < 4; ++channel) {
+        page->channelList()->setCurrentIndex(channel);
+        QVERIFY(!page->switchList()->isVisibleTo(page));
+    }
+}
+
+void tst_SubStreamPage::saveBeforeLoadIsRefused()
+{
+    SubStreamPage page;
+    QCOMPARE(page.saveParams(), 1);
+}
+
+void tst_SubStreamPage::screenshots()
+{
+    const QString shots = qEnvironmentVariable("KV_SHOT_DIR");
+    if (shots.isEmpty())
+        QSKIP("KV_SHOT_DIR names no folder for the pictures");
+    SubStreamPage* page = open();
+    QVERIFY(page);
+    RemoteSetWidget* frame = m_dialog->body();
+    frame->resize(frame->sizeHint().expandedTo(QSize(866, 630)));
+    QVERIFY(frame->grab().save(shots + QStringLiteral("/h4-substream.png")));
+}
+
+QTEST_MAIN(tst_SubStreamPage)
+#include "tst_substreampage.moc"
