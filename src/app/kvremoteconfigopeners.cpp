@@ -4,6 +4,12 @@
 #include "liveview/widget_mainview.h"
 #include "remoteconfig/frame/remoteconfigdialogbase.h"
 #include "remoteconfig/pages/userspage.h" // recorder users page
+// system pages: maintenance, factory defaults, date and time, information, disks
+#include "remoteconfig/pages/generalpage.h"
+#include "remoteconfig/pages/hddpage.h"
+#include "remoteconfig/pages/infopage.h"
+#include "remoteconfig/pages/loaddefaultpage.h"
+#include "remoteconfig/pages/maintainpage.h"
 
 void installRemoteConfigOpeners()
 {
@@ -11,4 +17,10 @@ void installRemoteConfigOpeners()
     Widget_MainView::setRemoteConfigOpener(open);
     Widget_DeviceManagement::setRemoteConfigOpener(open);
     UsersPage::install(); // recorder users page
+    // system pages: maintenance, factory defaults, date and time, information, disks
+    MaintainPage::install();
+    LoadDefaultPage::install();
+    GeneralPage::install();
+    InFoPage::install();
+    HDDPage::install();
 }
