@@ -109,12 +109,14 @@ MaintainPage::MaintainPage(QWidget* parent)
     m_pNameLabel = new QLabel(text(TextName), group);
     m_pNameList = new ParamTracking::ComboBox(group);
     m_pNameList->setFixedSize(150, 23);
+    for (QLabel* label : { m_pEnableLabel, m_pScheduleLabel, m_pNameLabel })
+        label->setFixedSize(110, 23);
     m_pNameLabel->hide();
     m_pNameList->hide();
 
     auto row = [](int spacingAfterStart) {
         auto* layout = new QHBoxLayout;
-        layout->setContentsMargins(20, 20, 20, 20);
+        layout->setContentsMargins(20, 0, 20, 0);
         layout->setSpacing(0);
         layout->addSpacing(spacingAfterStart);
         return layout;
