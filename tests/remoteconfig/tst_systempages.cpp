@@ -132,6 +132,8 @@ private Q_SLOTS:
     void afternoonShowsThePmText_data();
     void afternoonShowsThePmText();
     void emptyTimeServerWithSyncIsRefused();
+    void tamselServerListStartsAtTheSecondServer();
+    void appliedDateAndTimeAreKept();
     void pcTimeNeedsTheConfigurationRight();
     void pcTimeIsReportedInTheStatusLine();
 
@@ -661,6 +663,46 @@ void tst_SystemPages::emptyTimeServerWithSyncIsRefused()
     // Without synchronisation the empty entry does not matter.
     general->syncGroup()->setChecked(false);
     QCOMPARE(general->saveParams(), 0);
+}
+
+void tst_SystemPages::tamselServerListStartsAtTheSecondServer()
+{
+    KVAppSettings* settings = Model_ServiceLocator::appSettings();
+    settings->isTamsel = true;
+    const auto restore = qScopeGuard([settings] { settings->isTamsel = false; });
+    QVERIFY(openPage(QStringLiteral("dvr"), General));
+    auto* general = page<GeneralPage>(General);
+    QCOMPARE(general->serverList()->itemText(0), GeneralPage::timeServers().at(1));
+    QByteArray received = general->record();
+    RecordFields::setU8(received, 52, 2);
+    RecordFields::setU8(received, 56, 1);
+    general->showRecord(received);
+    QCOMPARE(general->serverList()->currentIndex(), 1);
+    QCOMPARE(general->saveParams(), 0);
+    QCOMPARE(int(RecordFields::u8(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 524, -1), 52)), 2);
+}
+
+void tst_SystemPages::appliedDateAndTimeAreKept()
+{
+    RemoteSetWidget* frame = openPage(QStringLiteral("dvr"), General);
+    QVERIFY(frame);
+    auto* general = page<GeneralPage>(General);
+    const QDateTime ahead = general->shownDateTime().addSecs(3600 + 24 * 3600);
+    general->dateEdit()->setDate(ahead.date());
+    general->timeEdit()->setTime(ahead.time());
+    QTRY_VERIFY(frame->applyButton()->isEnabled());
+    frame->applyButton()->click();
+    QTRY_COMPARE(
+        frame->statusLabel()->text(), KVLanguage::text(610) + QLatin1Char(' ') + KVLanguage::text(645));
+    const QDateTime clock = QDateTime::fromMSecsSinceEpoch(
+        KVAdapterControl::recorderClock(QStringLiteral("dvr")) / 1000, Qt::UTC);
+    QVERIFY(qAbs(clock.secsTo(ahead)) < 60);
+
+    // Opened again, the page shows the recorder's new time.
+    m_dialog->titleBar()->closeRequest();
+    m_dialog.reset();
+    QVERIFY(openPage(QStringLiteral("dvr"), General));
+    QVERIFY(qAbs(page<GeneralPage>(General)->shownDateTime().secsTo(ahead)) < 60);
 }
 
 void tst_SystemPages::pcTimeNeedsTheConfigurationRight()
