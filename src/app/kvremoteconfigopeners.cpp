@@ -6,6 +6,12 @@
 #include "remoteconfig/pages/mainstreampage.h" // older stream pages
 #include "remoteconfig/pages/substreampage.h" // older stream pages
 #include "remoteconfig/pages/userspage.h" // recorder users page
+// system pages: maintenance, factory defaults, date and time, information, disks
+#include "remoteconfig/pages/generalpage.h"
+#include "remoteconfig/pages/hddpage.h"
+#include "remoteconfig/pages/infopage.h"
+#include "remoteconfig/pages/loaddefaultpage.h"
+#include "remoteconfig/pages/maintainpage.h"
 
 void installRemoteConfigOpeners()
 {
@@ -15,4 +21,10 @@ void installRemoteConfigOpeners()
     UsersPage::install(); // recorder users page
     MainStreamPage::install(); // older stream pages
     SubStreamPage::install(); // older stream pages
+    // system pages: maintenance, factory defaults, date and time, information, disks
+    MaintainPage::install();
+    LoadDefaultPage::install();
+    GeneralPage::install();
+    InFoPage::install();
+    HDDPage::install();
 }

@@ -6,6 +6,7 @@
 #include "kvsimfleet.h"
 #include "kvsimoldstreams.h" // older stream encodings
 #include "kvsimrecorder.h"
+#include "kvsimsystemparams.h" // factory defaults by category
 #include "kvsimtalk.h"
 
 #include <QDateTime>
@@ -521,6 +522,9 @@ static int setWithEffect(const KVSimRecorder& recorder, const Shape& shape, cons
 
 int set(const KVSimRecorder& recorder, const ParamSetRequest* request)
 {
+    // factory defaults by category: a 521 record names the categories to reset
+    if (request && request->paramId == 521 && request->header)
+        return KVSimSystemParams::restoreDefaults(recorder, request->header);
     const Shape* shape = request ? shapeOf(request->paramId) : nullptr;
     if (!shape)
         return KVAdapterFailure;
@@ -573,6 +577,11 @@ int set(const KVSimRecorder& recorder, const ParamSetRequest* request)
             changes.records.insert(it.key(), it.value());
     }
     saveLocked();
+    // automatic maintenance reboot: the recorder plans its next reboot from the new record
+    if (shape->id == 525) {
+        locker.unlock();
+        KVSimSystemParams::maintenanceChanged(recorder.id, changed.value(keyOf(525, ItemHeader)));
+    }
     return KVAdapterSuccess;
 }
 
@@ -613,6 +622,23 @@ void forgetId(int id)
             else
                 ++it;
         }
+    }
+    saveLocked();
+}
+
+// factory defaults by category
+void forgetRecorderIds(const QString& recorderId, const QList<int>& ids)
+{
+    QMutexLocker locker(&g_lock);
+    loadLocked();
+    const auto changes = g_changes.find(recorderId);
+    if (changes == g_changes.end())
+        return;
+    for (auto it = changes->records.begin(); it != changes->records.end();) {
+        if (ids.contains(it.key().section(QLatin1Char('/'), 0, 0).toInt()))
+            it = changes->records.erase(it);
+        else
+            ++it;
     }
     saveLocked();
 }

@@ -55,6 +55,8 @@ bool storedRecord(const QString& recorderId, int id, int item, QByteArray* recor
 QByteArray recordOf(const QString& recorderId, int id, int item);
 // Forgets what the client set for one id on every recorder.
 void forgetId(int id);
+// factory defaults by category: forgets what the client set for these ids on one recorder.
+void forgetRecorderIds(const QString& recorderId, const QList<int>& ids);
 // Drops what is held in memory, so the next use reads the data folder again (as after a
 // restart of the program).
 void dropCache();

@@ -6,11 +6,13 @@
 #include "devices/kvdevice.h"
 #include "remoteconfig/frame/listtreewidget.h"
 #include "remoteconfig/frame/placeholderpage.h"
+#include "remoteconfig/frame/remotetest.h"
 #include "remoteconfig/pages/userspage.h"
 #include "widgets/dialog_base.h"
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_confirmbox.h"
 
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcRemoteConfig, "orvik.remoteconfig")
@@ -38,6 +41,95 @@ constexpr int TextWait = 648;
 constexpr int TextNoRight = 1474;
 constexpr int TextNoCapableChannel = 1743;
 constexpr int TextConnectCapable = 1744;
+constexpr int TextRebooting = 303;
+constexpr int TextRebootRefused = 305;
+constexpr int TextRebootNotStarted = 306;
+constexpr int TextRebootCancelled = 307;
+constexpr int TextTestingEmail = 653;
+constexpr int TextTestRefused = 654;
+constexpr int TextTestBusy = 655;
+constexpr int TextNoOutcome = 656;
+constexpr int TextTestingDdns = 657;
+constexpr int TextTestingCloud = 658;
+constexpr int TextTestingFtp = 659;
+constexpr int TextCloudRefused = 660;
+constexpr int TextTestingDdnsId = 1764;
+constexpr int TextDdnsIdNone = 1765;
+constexpr int TextDdnsIdGot = 1766;
+constexpr int TextFallback = 1678;
+constexpr int TextCloudFallback = 668;
+constexpr int TextFtpFirst = 1746;
+constexpr int ByteMailCodes = 232;
+
+int emailOutcomeText(int code)
+{
+    switch (code) {
+    case 0:
+        return 1661;
+    case 1:
+        return 1662;
+    case 3:
+        return 1663;
+    case 4:
+        return 1664;
+    case 8:
+        return 1665;
+    default:
+        return code >= 10 && code <= 21 ? 1666 + (code - 10) : TextFallback;
+    }
+}
+
+int ddnsOutcomeText(int code)
+{
+    switch (code) {
+    case 0:
+        return 1679;
+    case 1:
+        return 1662;
+    case 4:
+        return 1664;
+    case 5:
+        return 1681;
+    case 6:
+        return 1682;
+    case 11:
+        return 1683;
+    case 13:
+        return 1684;
+    default:
+        if (code >= 15 && code <= 19)
+            return 1685 + (code - 15);
+        if (code >= 22 && code <= 27)
+            return 1690 + (code - 22);
+        return TextFallback;
+    }
+}
+
+int cloudOutcomeText(int code)
+{
+    switch (code) {
+    case 0:
+        return 1696;
+    case 1:
+        return 1697;
+    case -1:
+        return 661;
+    case -2:
+        return 662;
+    case -3:
+        return 663;
+    case -101:
+        return 664;
+    case -102:
+        return 665;
+    case -103:
+        return 666;
+    case -104:
+        return 667;
+    default:
+        return TextCloudFallback;
+    }
+}
 
 enum Category { Display, Record, NetworkCategory, AlarmCategory, Device, System, Advanced, InAnalysis };
 
@@ -469,6 +561,7 @@ void RemoteSetWidget::addPage(ParamDlg* page, int index)
         page->m_channelStatusCount = m_pDevice->statusEntryCount();
     }
     page->initPage();
+    connectTestButtons(page, index);
     m_pStack->addWidget(page);
     if (index >= 0 && index < RemoteConfigPageCount) {
         m_pages[size_t(index)] = page;
@@ -644,8 +737,16 @@ void RemoteSetWidget::stopPreview()
 
 void RemoteSetWidget::stopTests()
 {
+    // The cloud activation (321) runs on by itself: it is never stopped.
+    static const std::pair<int, int> stopped[]
+        = { { Email, RemoteTestEmail }, { DDNS, RemoteTestDdns }, { DDNS, RemoteTestDdnsId },
+              { Cloud, RemoteTestEmail }, { FTP, RemoteTestFtp }, { Maintain, RemoteTestReboot } };
+    for (const auto& [index, type] : stopped) {
+        if (RemoteTestPage* page = testPage(index))
+            page->stopRemoteTest(type);
+    }
     for (ParamDlg* page : m_pages) {
-        if (page)
+        if (page && !dynamic_cast<RemoteTestPage*>(page))
             page->stopRunningTests();
     }
 }
@@ -690,6 +791,7 @@ void RemoteSetWidget::customEvent(QEvent* event)
     }
     m_pApplyButton->setEnabled(true);
     m_pApplyAllButton->setEnabled(true);
+    showOutcomes();
 }
 
 void RemoteSetWidget::brush()
@@ -1101,4 +1203,243 @@ void RemoteSetWidget::stackAutoWidgetInit()
 void RemoteSetWidget::stackImageControlWidgetInit()
 {
     openPage(ImageControl, 11);
+}
+
+// --- remote tests --------------------------------------------------------------------------
+
+RemoteTestPage* RemoteSetWidget::testPage(int index) const
+{
+    return dynamic_cast<RemoteTestPage*>(page(index));
+}
+
+RemoteTestState* RemoteSetWidget::testState(int index, int testType) const
+{
+    RemoteTestPage* owner = testPage(index);
+    return owner ? owner->remoteTestState(testType) : nullptr;
+}
+
+void RemoteSetWidget::connectTestButtons(ParamDlg* page, int index)
+{
+    auto* owner = dynamic_cast<RemoteTestPage*>(page);
+    if (!owner)
+        return;
+    using Slot = void (RemoteSetWidget::*)();
+    const auto hook = [this, owner](int testType, Slot slot) {
+        if (QAbstractButton* button = owner->remoteTestButton(testType))
+            connect(button, &QAbstractButton::clicked, this, slot);
+    };
+    switch (index) {
+    case Email:
+        hook(RemoteTestEmail, &RemoteSetWidget::email_testing);
+        break;
+    case DDNS:
+        hook(RemoteTestDdns, &RemoteSetWidget::DDNS_testing);
+        hook(RemoteTestDdnsId, &RemoteSetWidget::DDNS_GetID);
+        break;
+    case Cloud:
+        hook(RemoteTestCloudStorage, &RemoteSetWidget::OnBtnClickedButtonCloudActivate);
+        hook(RemoteTestEmail, &RemoteSetWidget::OnBtnClickedButtonCloudEmailTest);
+        break;
+    case FTP:
+        hook(RemoteTestFtp, &RemoteSetWidget::FTP_testing);
+        break;
+    case Maintain:
+        hook(RemoteTestReboot, &RemoteSetWidget::Instant_Reboot);
+        break;
+    default:
+        break;
+    }
+}
+
+void RemoteSetWidget::runRemoteTest(int index, int testType, int testingText, int refusedText, int busyText)
+{
+    RemoteTestPage* owner = testPage(index);
+    if (!owner)
+        return;
+    m_pStatusLabel->setText(text(testingText));
+    const int result = owner->startRemoteTest(testType);
+    RemoteTestState* state = owner->remoteTestState(testType);
+    if (result == KVRemoteTestRefused || result == KVRemoteTestRefusedBusy) {
+        const int shown = result == KVRemoteTestRefused ? refusedText : busyText;
+        if (shown)
+            m_pStatusLabel->setText(text(shown));
+        m_pages[size_t(index)]->setEnabled(true);
+        if (state)
+            state->testAwaited = 0;
+    } else if (result == 0 && state) {
+        // Nothing was started, so no outcome will come.
+        state->testAwaited = 0;
+    }
+}
+
+void RemoteSetWidget::email_testing()
+{
+    runRemoteTest(Email, RemoteTestEmail, TextTestingEmail, TextTestRefused, TextTestBusy);
+}
+
+void RemoteSetWidget::DDNS_testing()
+{
+    runRemoteTest(DDNS, RemoteTestDdns, TextTestingDdns, TextTestRefused, TextTestBusy);
+}
+
+void RemoteSetWidget::DDNS_GetID()
+{
+    runRemoteTest(DDNS, RemoteTestDdnsId, TextTestingDdnsId, TextDdnsIdNone, 0);
+}
+
+void RemoteSetWidget::OnBtnClickedButtonCloudActivate()
+{
+    runRemoteTest(Cloud, RemoteTestCloudStorage, TextTestingCloud, TextCloudRefused, TextTestBusy);
+}
+
+void RemoteSetWidget::OnBtnClickedButtonCloudEmailTest()
+{
+    runRemoteTest(Cloud, RemoteTestEmail, TextTestingEmail, TextTestRefused, TextTestBusy);
+}
+
+void RemoteSetWidget::FTP_testing()
+{
+    runRemoteTest(FTP, RemoteTestFtp, TextTestingFtp, TextTestRefused, TextTestBusy);
+}
+
+void RemoteSetWidget::Instant_Reboot()
+{
+    RemoteTestPage* owner = testPage(Maintain);
+    if (!owner)
+        return;
+    const int result = owner->startRemoteTest(RemoteTestReboot);
+    m_pStatusLabel->setText(text(TextRebooting));
+    RemoteTestState* state = owner->remoteTestState(RemoteTestReboot);
+    int shown = 0;
+    if (result == KVRemoteTestRefused)
+        shown = TextRebootRefused;
+    else if (result == 0)
+        shown = TextRebootNotStarted;
+    else if (result == 2)
+        shown = TextRebootCancelled;
+    if (!shown)
+        return; // running: the outcome follows
+    m_pStatusLabel->setText(text(shown));
+    m_pages[Maintain]->setEnabled(true);
+    // Refused, not started or cancelled: no outcome will come.
+    if (state)
+        state->testAwaited = 0;
+}
+
+const RemoteTestState* RemoteSetWidget::outcomeToShow(int index, int testType)
+{
+    const RemoteTestState* state = testState(index, testType);
+    if (!state)
+        return nullptr;
+    if (state->outcome.isEmpty()) {
+        m_pStatusLabel->setText(text(TextNoOutcome));
+        return nullptr;
+    }
+    return state;
+}
+
+void RemoteSetWidget::showOutcomes()
+{
+    const int shown = shownPageIndex();
+    struct Check
+    {
+        int index;
+        int type;
+        void (RemoteSetWidget::*slot)();
+    };
+    static const Check checks[] = { { Email, RemoteTestEmail, &RemoteSetWidget::email_testStatus },
+        { DDNS, RemoteTestDdns, &RemoteSetWidget::DDNS_testStatus },
+        { DDNS, RemoteTestDdnsId, &RemoteSetWidget::DDNS_GetIDStatus },
+        { Cloud, RemoteTestCloudStorage, &RemoteSetWidget::CloudActivateStatus },
+        { Cloud, RemoteTestEmail, &RemoteSetWidget::CloudEmailStatus },
+        { FTP, RemoteTestFtp, &RemoteSetWidget::FTP_testStatus },
+        { Maintain, RemoteTestReboot, &RemoteSetWidget::InstantReboot_Status } };
+    for (const Check& check : checks) {
+        if (check.index != shown)
+            continue;
+        RemoteTestState* state = testState(check.index, check.type);
+        if (!state || !state->testAwaited)
+            continue;
+        state->testAwaited = 0;
+        (this->*check.slot)();
+    }
+}
+
+void RemoteSetWidget::email_testStatus()
+{
+    const RemoteTestState* state = outcomeToShow(Email, RemoteTestEmail);
+    if (!state)
+        return;
+    if (infoByte(ByteMailCodes) & 0x01)
+        m_pStatusLabel->setText(text(emailOutcomeText(state->outcome.code)));
+    else
+        m_pStatusLabel->setText(state->outcome.text);
+    m_pages[Email]->setEnabled(true);
+}
+
+void RemoteSetWidget::CloudEmailStatus()
+{
+    const RemoteTestState* state = outcomeToShow(Cloud, RemoteTestEmail);
+    if (!state)
+        return;
+    if (infoByte(ByteMailCodes) & 0x01)
+        m_pStatusLabel->setText(text(emailOutcomeText(state->outcome.code)));
+    else
+        m_pStatusLabel->setText(state->outcome.text);
+    m_pages[Cloud]->setEnabled(true);
+}
+
+void RemoteSetWidget::DDNS_testStatus()
+{
+    const RemoteTestState* state = outcomeToShow(DDNS, RemoteTestDdns);
+    if (!state)
+        return;
+    m_pStatusLabel->setText(text(ddnsOutcomeText(state->outcome.code)));
+    m_pages[DDNS]->setEnabled(true);
+}
+
+void RemoteSetWidget::DDNS_GetIDStatus()
+{
+    const RemoteTestState* state = outcomeToShow(DDNS, RemoteTestDdnsId);
+    if (!state)
+        return;
+    m_pStatusLabel->setText(text(state->outcome.code == -1 ? TextDdnsIdNone : TextDdnsIdGot));
+}
+
+void RemoteSetWidget::CloudActivateStatus()
+{
+    const RemoteTestState* state = outcomeToShow(Cloud, RemoteTestCloudStorage);
+    if (!state)
+        return;
+    const int code = state->outcome.code;
+    qCDebug(lcRemoteConfig) << "nErrorCode" << code;
+    if (code == 0) {
+        // The recorder names the page where the operator finishes the activation; only web
+        // addresses are opened.
+        const QUrl address(state->outcome.text, QUrl::StrictMode);
+        if (address.isValid()
+            && (address.scheme() == QLatin1String("https") || address.scheme() == QLatin1String("http")))
+            QDesktopServices::openUrl(address);
+    }
+    m_pStatusLabel->setText(text(cloudOutcomeText(code)));
+    m_pages[Cloud]->setEnabled(true);
+}
+
+void RemoteSetWidget::FTP_testStatus()
+{
+    const RemoteTestState* state = outcomeToShow(FTP, RemoteTestFtp);
+    if (!state)
+        return;
+    const int code = state->outcome.code;
+    if (m_deviceKind != 0)
+        m_pStatusLabel->setText(state->outcome.text);
+    else if (code >= 0 && code <= 6)
+        m_pStatusLabel->setText(text(TextFtpFirst + code));
+    m_pages[FTP]->setEnabled(true);
+}
+
+void RemoteSetWidget::InstantReboot_Status()
+{
+    if (outcomeToShow(Maintain, RemoteTestReboot))
+        m_pages[Maintain]->setEnabled(true);
 }

@@ -18,6 +18,8 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class RemoteTestPage;
+struct RemoteTestState;
 class UsersPage;
 
 // Body of the remote configuration dialog: the category list with the page buttons on the
@@ -123,6 +125,23 @@ public Q_SLOTS:
     void saveTimeGet();
     void saveAllTimeGet();
 
+    // Remote tests: each starts its page's test and shows how the start went.
+    void email_testing();
+    void DDNS_testing();
+    void DDNS_GetID();
+    void OnBtnClickedButtonCloudActivate();
+    void OnBtnClickedButtonCloudEmailTest();
+    void FTP_testing();
+    void Instant_Reboot();
+    // The outcomes, shown when their page is shown and some page reports a change.
+    void email_testStatus();
+    void DDNS_testStatus();
+    void DDNS_GetIDStatus();
+    void CloudActivateStatus();
+    void CloudEmailStatus();
+    void FTP_testStatus();
+    void InstantReboot_Status();
+
 protected:
     void customEvent(QEvent* event) override;
 
@@ -143,6 +162,13 @@ private:
     void afterUsersLoad(int index);
     bool refuseUserList(UsersPage* page, int textNumber);
     int infoByte(int offset) const;
+    RemoteTestPage* testPage(int index) const;
+    RemoteTestState* testState(int index, int testType) const;
+    void connectTestButtons(ParamDlg* page, int index);
+    void runRemoteTest(int index, int testType, int testingText, int refusedText, int busyText);
+    // The outcome to show, or null when it is empty (text 656 is shown, the page stays as it is).
+    const RemoteTestState* outcomeToShow(int index, int testType);
+    void showOutcomes();
 
     KVAppSettings* m_pSettings = nullptr;
     int m_loadResult = 1;
