@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/adapter/qkvadapterstreamrecords.h"
+#include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/frame/paramdlg.h"
 
 #include <QPointer>
 #include <QStringList>
 #include <QVector>
 
-class CopyWidget;
 class KvComboBox;
 class QFormLayout;
 class QGroupBox;

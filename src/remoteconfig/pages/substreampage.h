@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/adapter/qkvadapterstreamrecords.h"
+#include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/frame/paramdlg.h"
 
 #include <QPointer>
 #include <QVector>
 
-class CopyWidget;
 class KvComboBox;
 class QFormLayout;
 class QGroupBox;
