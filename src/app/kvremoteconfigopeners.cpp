@@ -4,6 +4,10 @@
 #include "liveview/widget_mainview.h"
 #include "remoteconfig/frame/remoteconfigdialogbase.h"
 #include "remoteconfig/pages/userspage.h" // recorder users page
+// newer recorders' stream pages
+#include "remoteconfig/nvrpages/newnvrmainstreampage.h"
+#include "remoteconfig/nvrpages/newnvrmobilestreampage.h"
+#include "remoteconfig/nvrpages/newnvrsubstreampage.h"
 
 void installRemoteConfigOpeners()
 {
@@ -11,4 +15,8 @@ void installRemoteConfigOpeners()
     Widget_MainView::setRemoteConfigOpener(open);
     Widget_DeviceManagement::setRemoteConfigOpener(open);
     UsersPage::install(); // recorder users page
+    // newer recorders' stream pages
+    NewNVRMainStreamPage::install();
+    NewNVRSubStreamPage::install();
+    NewNVRMobileStreamPage::install();
 }
