@@ -113,6 +113,7 @@ private slots:
     void entryWithoutBitratesKeepsTheStoredBitrate();
     void proposedBitratesFollowTheUsersPick_data();
     void proposedBitratesFollowTheUsersPick();
+    void refilledFrameRatesProposeNothing();
     void editsSurviveAChannelSwitch();
     void copyReachesChannelsBeyond32();
     void copyWithNothingCheckedChangesNothing();
@@ -404,6 +405,23 @@ void tst_NvrStreamPages::proposedBitratesFollowTheUsersPick()
     userPicks(page.frameRateList(), rate - 1);
     QCOMPARE(page.bitrateModeList()->currentIndex(), mode);
     QCOMPARE(mode == 1 ? page.bitrateEdit()->text() : page.bitrateList()->currentText(), bitrate);
+}
+
+void tst_NvrStreamPages::refilledFrameRatesProposeNothing()
+{
+    // Only the user's pick of a frame rate proposes a bitrate: the passing positions of a list
+    // being refilled for a new resolution must not leave the typed mode behind.
+    Model_ServiceLocator::appSettings()->isGalvo = true;
+    Settings s;
+    s.frameRate = 25;
+    s.bitrateIndex = 5;
+    s.kbps = 128;
+    MainHarness page(nullptr, 4, 1);
+    page.deliver({ record({ entry(0, 704, 576, bits(0, 10)), entry(1, 1280, 720, bits(0, 24)) }, s) });
+    userPicks(page.resolutionList(), 1);
+    QCOMPARE(page.bitrateModeList()->currentIndex(), 0);
+    QVERIFY(!page.bitrateEditShown());
+    QCOMPARE(page.bitrateList()->currentText(), QStringLiteral("6144"));
 }
 
 void tst_NvrStreamPages::editsSurviveAChannelSwitch()

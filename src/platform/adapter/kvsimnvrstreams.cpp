@@ -155,8 +155,16 @@ int set(const QString& recorderId, const ParamSetRequest* request)
         return KVAdapterFailure;
     KVAdapterCore& core = KVAdapterCore::instance();
     const int channels = core.channelCountOf(recorderId);
-    if (request->header || !request->items || request->itemCount <= 0 || request->itemCount > channels)
+    if (!request->items || request->itemCount <= 0 || request->itemCount > channels)
         return KVAdapterFailure;
+    // The records are the channels in order, or those a selector in the header names.
+    QList<int> targets;
+    const auto* selector = static_cast<const ParamSelector*>(request->header);
+    for (int channel = 0; channel < channels; ++channel) {
+        if (!selector || selector->channelMask == 0xFFFFFFFFu
+            || (channel < 32 && (selector->channelMask & (1u << channel))))
+            targets.append(channel);
+    }
     const auto* items = static_cast<const char*>(request->items);
     for (int i = 0; i < request->itemCount; ++i) {
         if (qFromLittleEndian<quint32>(items + qsizetype(i) * RecordSize) != quint32(RecordSize))
@@ -166,8 +174,9 @@ int set(const QString& recorderId, const ParamSetRequest* request)
     if (result != KVAdapterSuccess || request->paramId == IdMobile)
         return result; // the simulation has no third live stream
     const bool sub = request->paramId == IdSub;
-    for (int channel = 0; channel < request->itemCount; ++channel) {
-        const QByteArray record(items + qsizetype(channel) * RecordSize, RecordSize);
+    for (int i = 0; i < request->itemCount && i < targets.size(); ++i) {
+        const int channel = targets.at(i);
+        const QByteArray record(items + qsizetype(i) * RecordSize, RecordSize);
         const int entry = u8(record, OffsetResolution);
         if (entry >= EntryCount)
             continue;
