@@ -12,6 +12,10 @@
 #include "remoteconfig/pages/infopage.h"
 #include "remoteconfig/pages/loaddefaultpage.h"
 #include "remoteconfig/pages/maintainpage.h"
+// newer recorders' stream pages
+#include "remoteconfig/nvrpages/newnvrmainstreampage.h"
+#include "remoteconfig/nvrpages/newnvrmobilestreampage.h"
+#include "remoteconfig/nvrpages/newnvrsubstreampage.h"
 
 void installRemoteConfigOpeners()
 {
@@ -27,4 +31,8 @@ void installRemoteConfigOpeners()
     GeneralPage::install();
     InFoPage::install();
     HDDPage::install();
+    // newer recorders' stream pages
+    NewNVRMainStreamPage::install();
+    NewNVRSubStreamPage::install();
+    NewNVRMobileStreamPage::install();
 }

@@ -1189,6 +1189,40 @@ bool KVAdapterCore::setStreamFormat(
     return true;
 }
 
+// newer recorders' stream records: one channel's stream as a stored set chose it
+bool KVAdapterCore::setChannelStream(
+    const QString& id, int channel, bool subStream, int width, int height, int framesPerSecond, bool served)
+{
+    QMutexLocker locker(&m_lock);
+    KVSimRecorder* r = recorder(id);
+    if (!r || channel < 0 || channel >= r->channelCount())
+        return false;
+    if (width >= 16 && width <= 4096 && height >= 16 && height <= 4096 && framesPerSecond >= 1
+        && framesPerSecond <= 120)
+        r->setChannelStreamFormat(channel, subStream, KVSimStreamFormat { width, height, framesPerSecond });
+    r->setStreamServed(channel, subStream, served);
+    return true;
+}
+
+bool KVAdapterCore::channelStream(const QString& id, int channel, bool subStream, int* width, int* height,
+    int* framesPerSecond, bool* served) const
+{
+    QMutexLocker locker(&m_lock);
+    const KVSimRecorder* r = recorder(id);
+    if (!r || channel < 0 || channel >= r->channelCount())
+        return false;
+    const KVSimStreamFormat format = r->streamFormat(channel, subStream);
+    if (width)
+        *width = format.width;
+    if (height)
+        *height = format.height;
+    if (framesPerSecond)
+        *framesPerSecond = format.framesPerSecond;
+    if (served)
+        *served = r->streamServed(channel, subStream);
+    return true;
+}
+
 bool KVAdapterCore::setRecorderClock(const QString& id, qint64 deviceTimeUs)
 {
     QMutexLocker locker(&m_lock);

@@ -76,6 +76,11 @@ public:
     int postNotice(const QString& id, int code);
     bool setFirmwareAnswer(const QString& id, quint8 answer);
     bool setStreamFormat(const QString& id, bool subStream, int width, int height, int framesPerSecond);
+    // newer recorders' stream records: one channel's stream as a stored set chose it
+    bool setChannelStream(
+        const QString& id, int channel, bool subStream, int width, int height, int framesPerSecond, bool served);
+    bool channelStream(const QString& id, int channel, bool subStream, int* width, int* height,
+        int* framesPerSecond, bool* served) const;
     bool setRecorderClock(const QString& id, qint64 deviceTimeUs);
     qint64 recorderClock(const QString& id) const;
     int endTalks(const QString& id);

@@ -3,6 +3,7 @@
 #include "kvadaptercore.h"
 #include "kvadapterlogging.h"
 #include "kvsimaccounts.h"
+#include "kvsimnvrstreams.h" // newer recorders' stream records
 #include "kvsimfleet.h"
 #include "kvsimoldstreams.h" // older stream encodings
 #include "kvsimrecorder.h"
@@ -192,6 +193,8 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
     const int size = item == ItemHeader ? shape.headerSize : shape.itemSize;
     QByteArray record(size, '\0');
     putWord(record, 0, quint32(size));
+    if (KVSimNvrStreams::serves(shape.id) && item != ItemHeader) // newer recorders' stream records
+        return KVSimNvrStreams::defaultRecord(recorder, shape.id, item);
     switch (shape.id) {
     case IdAccounts:
         if (item == ItemHeader)

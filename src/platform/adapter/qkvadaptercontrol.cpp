@@ -113,6 +113,13 @@ bool setStreamFormat(const QString& id, bool subStream, int width, int height, i
     return core().setStreamFormat(id, subStream, width, height, framesPerSecond);
 }
 
+// newer recorders' stream records
+bool channelStream(const QString& id, int channel, bool subStream, int* width, int* height,
+    int* framesPerSecond, bool* served)
+{
+    return core().channelStream(id, channel, subStream, width, height, framesPerSecond, served);
+}
+
 bool setRecorderClock(const QString& id, qint64 deviceTimeUs)
 {
     return core().setRecorderClock(id, deviceTimeUs);

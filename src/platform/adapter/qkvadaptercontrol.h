@@ -77,6 +77,9 @@ QKVOSADAPTER_EXPORT bool setFirmwareAnswer(const QString& id, quint8 answer);
 // Size and rate of a recorder's main or sub stream, for previews started from now on.
 QKVOSADAPTER_EXPORT bool setStreamFormat(
     const QString& id, bool subStream, int width, int height, int framesPerSecond);
+// newer recorders' stream records: the stream one channel runs now, and whether it is served.
+QKVOSADAPTER_EXPORT bool channelStream(const QString& id, int channel, bool subStream, int* width, int* height,
+    int* framesPerSecond, bool* served);
 // Sets the recorder's wall clock (device time, microseconds; see qkvosadapter.h); it runs on
 // from there. recorderClock reads it now (0 for an unknown recorder).
 QKVOSADAPTER_EXPORT bool setRecorderClock(const QString& id, qint64 deviceTimeUs);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/adapter/qkvadapterrecords.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtEndian>
 
@@ -104,6 +107,118 @@ inline void setText(QByteArray& record, int offset, int width, const QString& va
     char* field = record.data() + offset;
     std::memset(field, 0, size_t(width));
     std::memcpy(field, bytes.constData(), size_t(bytes.size()));
+}
+
+// Per-channel records travel as one contiguous array, record i for channel i, each beginning
+// with its own size word.
+
+// The record of one channel taken from a delivered buffer; size bytes, or empty when the
+// buffer is too short for it.
+inline QByteArray recordAt(const void* buffer, qsizetype bufferSize, int index, int size)
+{
+    if (!buffer || index < 0 || size <= 0 || qsizetype(index + 1) * size > bufferSize)
+        return QByteArray();
+    return QByteArray(static_cast<const char*>(buffer) + qsizetype(index) * size, size);
+}
+
+// The records one after the other, each exactly size bytes (a shorter one zero-padded, a longer
+// one cut), ready to send as items.
+inline QByteArray joinedRecords(const QList<QByteArray>& records, int size)
+{
+    QByteArray array(qsizetype(records.size()) * qMax(0, size), '\0');
+    for (int i = 0; i < records.size() && size > 0; ++i)
+        std::memcpy(array.data() + qsizetype(i) * size, records.at(i).constData(),
+            size_t(qMin<qsizetype>(size, records.at(i).size())));
+    return array;
+}
+
+// A zeroed array for count records of size bytes, each with its size word written.
+inline QByteArray recordArray(int count, int size)
+{
+    QByteArray array(qsizetype(qMax(0, count)) * qMax(0, size), '\0');
+    for (int i = 0; i < count && size >= 4; ++i)
+        qToLittleEndian(quint32(size), array.data() + qsizetype(i) * size);
+    return array;
+}
+
+// Bit channel of a 64-bit channel mask.
+inline bool channelBit(quint64 mask, int channel) { return channel >= 0 && channel < 64 && ((mask >> channel) & 1); }
+inline void setChannelBit(quint64& mask, int channel)
+{
+    if (channel >= 0 && channel < 64)
+        mask |= quint64(1) << channel;
+}
+
+// Request records of the device library, zeroed and filled for the forms pages use.
+
+// Selector of every channel, or of one.
+inline ParamSelector allChannels() { return ParamSelector { quint32(sizeof(ParamSelector)), 0xFFFFFFFFu }; }
+inline ParamSelector oneChannel(int channel)
+{
+    return ParamSelector { quint32(sizeof(ParamSelector)), channel >= 0 && channel < 32 ? 1u << channel : 0u };
+}
+
+// One record as the header: {id, 0, record, size, 0, 0, 0}.
+inline ParamRequest headerQuery(int paramId, void* record, int size)
+{
+    ParamRequest request;
+    std::memset(&request, 0, sizeof(request));
+    request.paramId = paramId;
+    request.header = record;
+    request.headerSize = size;
+    return request;
+}
+
+// Per-channel records as items: {id, selector, 0, 0, array, size, count}; the array must hold
+// count records of size bytes.
+inline ParamRequest itemsQuery(int paramId, const ParamSelector* selector, void* array, int size, int count)
+{
+    ParamRequest request;
+    std::memset(&request, 0, sizeof(request));
+    request.paramId = paramId;
+    request.selector = selector;
+    request.items = array;
+    request.itemSize = size;
+    request.itemCount = count;
+    return request;
+}
+
+// Records delivered one by one through the callbacks: {id, input, header size, header callback,
+// item size, item callback, user, 0}.
+inline ParamAsyncRequest callbackQuery(int paramId, const void* input, int headerSize,
+    KVParamCallback headerCallback, int itemSize, KVParamCallback itemCallback, void* user)
+{
+    ParamAsyncRequest request;
+    std::memset(&request, 0, sizeof(request));
+    request.paramId = paramId;
+    request.input = input;
+    request.headerSize = headerSize;
+    request.headerCallback = headerCallback;
+    request.itemSize = itemSize;
+    request.itemCallback = itemCallback;
+    request.user = user;
+    return request;
+}
+
+// A header record set: {id, record, 0, 0, 0}.
+inline ParamSetRequest headerSet(int paramId, const void* record)
+{
+    ParamSetRequest request;
+    std::memset(&request, 0, sizeof(request));
+    request.paramId = paramId;
+    request.header = record;
+    return request;
+}
+
+// Per-channel records set: {id, 0, array, count, 0}.
+inline ParamSetRequest itemsSet(int paramId, const void* array, int count)
+{
+    ParamSetRequest request;
+    std::memset(&request, 0, sizeof(request));
+    request.paramId = paramId;
+    request.items = array;
+    request.itemCount = count;
+    return request;
 }
 
 } // namespace RecordFields

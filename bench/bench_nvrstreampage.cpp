@@ -1,0 +1,105 @@
+// The newer recorders' main-stream page against a 64-channel simulated recorder: opening the
+// dialog and loading the page, and a switch from one channel to the next.
+//
+//   bench_nvrstreampage [rounds=20]
+//
+// Budgets: dialog and page under 300 ms, a channel switch under 16 ms (median of the rounds).
+
+#include "benchhome.h"
+#include "common/kvlanguage.h"
+#include "devices/kvdevice.h"
+#include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvosadapter.h"
+#include "remoteconfig/frame/remoteconfigdialogbase.h"
+#include "remoteconfig/frame/remoteconfigpage.h"
+#include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/nvrpages/newnvrmainstreampage.h"
+#include "widgets/kvcombobox.h"
+#include "widgets/model_msghelper.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const QByteArray kFleet = R"({"recorders": [
+  {"id": "big", "profile": "nvr", "channels": 64, "address": "10.9.0.1", "port": 9000,
+   "accounts": [{"user": "admin", "password": "Big-pass1", "rights": "all"}]}
+]})";
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    KvBench::useHome(home);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 20;
+    if (!KvBench::installFactoryDatabase())
+        return 1;
+    KVLanguage::create(QCoreApplication::applicationDirPath() + QStringLiteral("/Language/ENU.xml"));
+    Model_MsgHelper::registerService();
+    NewNVRMainStreamPage::install();
+    if (QKVAdapterInit() != 0 || !KVAdapterControl::loadFleetJson(kFleet)) {
+        std::fprintf(stderr, "the stand-in did not start\n");
+        return 1;
+    }
+    KVAdapterControl::setTiming(1, 20, 80);
+    KVDevice device;
+    device.Address = QStringLiteral("10.9.0.1");
+    device.Port = 9000;
+    device.User = QStringLiteral("admin");
+    device.Password = QStringLiteral("Big-pass1");
+    device.openConnection();
+    QElapsedTimer wait;
+    wait.start();
+    while (device.status() != DEV_LOGIN && wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (device.status() != DEV_LOGIN) {
+        std::fprintf(stderr, "the recorder did not log in\n");
+        return 1;
+    }
+
+    QList<double> opening;
+    QList<double> switching;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        RemoteConfigDialogBase dialog(&device);
+        RemoteSetWidget* frame = dialog.body();
+        frame->pageButton(MainStream)->click();
+        auto* page = qobject_cast<NewNVRMainStreamPage*>(frame->page(MainStream));
+        if (!page || page->records().size() != 64) {
+            std::fprintf(stderr, "the main-stream page did not load\n");
+            return 1;
+        }
+        opening.append(timer.nsecsElapsed() / 1e6);
+        for (int step = 1; step <= 8; ++step) {
+            timer.restart();
+            page->channelList()->setCurrentIndex((round + step) % page->channelList()->count());
+            switching.append(timer.nsecsElapsed() / 1e6);
+        }
+        QCoreApplication::processEvents();
+    }
+    device.closeConnection(true);
+    QKVAdapterRelease();
+
+    const double open = median(opening);
+    const double change = median(switching);
+    std::printf("open dialog and main-stream page (64 channels) median %.2f ms over %d rounds (budget 300 ms): %s\n",
+        open, rounds, open < 300 ? "ok" : "OVER");
+    std::printf("channel switch median %.3f ms (budget 16 ms): %s\n", change, change < 16 ? "ok" : "OVER");
+    return open < 300 && change < 16 ? 0 : 2;
+}

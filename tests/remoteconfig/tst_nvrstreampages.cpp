@@ -1,0 +1,598 @@
+#include "nvrstreamfixture.h"
+#include "userspagefixture.h"
+
+#include "remoteconfig/common/copywidget.h"
+#include "remoteconfig/frame/remoteconfigdialogbase.h"
+#include "remoteconfig/frame/remoteconfigpage.h"
+#include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/nvrpages/newnvrmainstreampage.h"
+#include "remoteconfig/nvrpages/newnvrmobilestreampage.h"
+#include "remoteconfig/nvrpages/newnvrsubstreampage.h"
+#include "widgets/kvcombobox.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+#include <array>
+
+using namespace NvrStreamTest;
+using namespace RemoteConfigTest;
+using NvrStreamRecord::OffsetBitrate;
+using NvrStreamRecord::OffsetBitrateIndex;
+using NvrStreamRecord::OffsetBitrateMode;
+using NvrStreamRecord::OffsetResolution;
+
+namespace {
+
+// A stream page given its members and records as the frame and a load would give them.
+template <typename Page>
+class Harness : public Page
+{
+public:
+    Harness(QWidget* parent, int kind, int channels, const KVChannelStatusEntry* status = nullptr)
+        : Page(parent)
+    {
+        this->m_deviceKind = kind;
+        this->m_channelCount = channels;
+        this->m_pChannelStatus = status;
+        this->m_channelStatusCount = status ? channels : 0;
+        this->initPage();
+    }
+    void deliver(const QList<QByteArray>& records)
+    {
+        this->m_records = records;
+        this->rebuildChannelList();
+        this->showShownChannel();
+        paramTrackingState().tracking = 1;
+    }
+    void writeBack() { this->writeBackShown(); }
+    QList<QByteArray>& stored() { return this->m_records; }
+};
+
+using MainHarness = Harness<NewNVRMainStreamPage>;
+
+// Counts the dirty events that reach a widget.
+class DirtyCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == ParamTracking::PageDirtyEventType)
+            ++count;
+        return false;
+    }
+};
+
+QList<QByteArray> sameRecords(int count, const QList<Capability>& entries, const Settings& settings)
+{
+    QList<QByteArray> records;
+    for (int i = 0; i < count; ++i)
+        records << record(entries, settings);
+    return records;
+}
+
+void userPicks(QComboBox* combo, int index)
+{
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+QStringList itemTexts(QComboBox* combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
+}
+
+} // namespace
+
+class tst_NvrStreamPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void changeMarksThePageOnlyWhileTracking();
+    void pageOutsideTheFrameTellsNobody();
+    void recorderWithStatusTableListsOnlineChannels_data();
+    void recorderWithStatusTableListsOnlineChannels();
+    void shownChannelGoneOfflineAtRefresh();
+    void channelWithoutTheCapabilityIsRefused();
+    void listsComeFromTheChannelsOwnEntries();
+    void bitrate3072IsSelectedOnLoadAndAfterAResolutionChange();
+    void typedBitrateIsPulledIntoTheOfferedRange_data();
+    void typedBitrateIsPulledIntoTheOfferedRange();
+    void entryWithoutBitratesKeepsTheStoredBitrate();
+    void proposedBitratesFollowTheUsersPick_data();
+    void proposedBitratesFollowTheUsersPick();
+    void refilledFrameRatesProposeNothing();
+    void editsSurviveAChannelSwitch();
+    void copyReachesChannelsBeyond32();
+    void copyWithNothingCheckedChangesNothing();
+    void subAndMobileRebuildBitratesForANewResolution_data();
+    void subAndMobileRebuildBitratesForANewResolution();
+    void mobileSwitchEnablesTheForm();
+    void saveWithAMissingRecordSendsNothing();
+    void newerRecorderSavesAndReloadsTheMainStream();
+
+private:
+    std::unique_ptr<Model_ServiceLocator> m_locator;
+    std::unique_ptr<KVDevice> m_device;
+    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
+};
+
+void tst_NvrStreamPages::initTestCase()
+{
+    m_locator = setUpClient();
+    NewNVRMainStreamPage::install();
+    NewNVRSubStreamPage::install();
+    NewNVRMobileStreamPage::install();
+}
+
+void tst_NvrStreamPages::init()
+{
+    paramTrackingState().clear();
+    clearEditions();
+}
+
+void tst_NvrStreamPages::cleanup()
+{
+    closeNotes();
+    m_dialog.reset();
+    if (m_device)
+        m_device->closeConnection(true);
+    m_device.reset();
+    clearEditions();
+    paramTrackingState().clear();
+}
+
+void tst_NvrStreamPages::changeMarksThePageOnlyWhileTracking()
+{
+    QWidget frame;
+    frame.setObjectName(QStringLiteral("remotesetWidget"));
+    DirtyCounter counter;
+    frame.installEventFilter(&counter);
+    auto* page = new MainHarness(&frame, 4, 2);
+    page->stored() = sameRecords(2, fullHdCamera(), Settings {});
+    paramTrackingState().tracking = 0;
+    userPicks(page->resolutionList(), 1);
+    QTest::qWait(50);
+    QVERIFY(!paramTrackingState().isDirty(MainStream));
+    QCOMPARE(counter.count, 0);
+
+    page->deliver(sameRecords(2, fullHdCamera(), Settings {}));
+    QVERIFY(!paramTrackingState().isDirty(MainStream));
+    userPicks(page->frameRateList(), 3);
+    QTRY_VERIFY(paramTrackingState().isDirty(MainStream));
+    QTRY_COMPARE(counter.count, 1);
+    QTest::qWait(50);
+    QCOMPARE(counter.count, 1);
+}
+
+void tst_NvrStreamPages::pageOutsideTheFrameTellsNobody()
+{
+    QWidget frame;
+    frame.setObjectName(QStringLiteral("remotesetWidget"));
+    DirtyCounter counter;
+    frame.installEventFilter(&counter);
+    QWidget window;
+    auto* holder = new QWidget(&window);
+    auto* page = new MainHarness(holder, 4, 2);
+    page->deliver(sameRecords(2, fullHdCamera(), Settings {}));
+    userPicks(page->frameRateList(), 2);
+    QTRY_VERIFY(paramTrackingState().isDirty(MainStream));
+    QTest::qWait(50);
+    QCOMPARE(counter.count, 0);
+}
+
+void tst_NvrStreamPages::recorderWithStatusTableListsOnlineChannels_data()
+{
+    QTest::addColumn<QList<int>>("online");
+    QTest::addColumn<QList<int>>("capable");
+    QTest::addColumn<QList<int>>("listed");
+    QTest::addColumn<int>("shownChannel");
+    QTest::newRow("1, 2, 4 online") << QList<int> { 0, 1, 3 } << QList<int> { 0, 1, 2, 3 } << QList<int> { 0, 1, 3 }
+                                    << 0;
+    QTest::newRow("first online lacks the bit")
+        << QList<int> { 1, 2, 3 } << QList<int> { 2, 3 } << QList<int> { 1, 2, 3 } << 2;
+    QTest::newRow("none online") << QList<int> {} << QList<int> { 0, 1, 2, 3 } << QList<int> {} << -1;
+}
+
+void tst_NvrStreamPages::recorderWithStatusTableListsOnlineChannels()
+{
+    QFETCH(QList<int>, online);
+    QFETCH(QList<int>, capable);
+    QFETCH(QList<int>, listed);
+    QFETCH(int, shownChannel);
+    std::array<KVChannelStatusEntry, 4> status {};
+    for (int channel = 0; channel < 4; ++channel) {
+        status[size_t(channel)].connectionState = online.contains(channel) ? 2 : 0;
+        status[size_t(channel)].capabilities = capable.contains(channel) ? 0x7 : 0x6;
+    }
+    MainHarness page(nullptr, 3, 4, status.data());
+    QList<QByteArray> records = sameRecords(4, fullHdCamera(), Settings {});
+    records[3] = record(smallCamera(), Settings {});
+    page.deliver(records);
+    QList<int> data;
+    for (int i = 0; i < page.channelList()->count(); ++i)
+        data << page.channelList()->itemData(i).toInt();
+    QCOMPARE(data, listed);
+    QCOMPARE(page.shownChannel(), shownChannel);
+    if (listed.size() == 3 && listed.at(2) == 3) {
+        QCOMPARE(page.channelList()->itemText(2), QStringLiteral("Channel4"));
+        page.channelList()->setCurrentIndex(2);
+        QCOMPARE(page.shownChannel(), 3);
+        // The fourth record's own entries.
+        QCOMPARE(itemTexts(page.resolutionList()), (QStringList { "1280x720", "704x576" }));
+    }
+    if (shownChannel < 0)
+        QCOMPARE(page.resolutionList()->count(), 0);
+}
+
+void tst_NvrStreamPages::shownChannelGoneOfflineAtRefresh()
+{
+    std::array<KVChannelStatusEntry, 4> status {};
+    for (auto& entry : status) {
+        entry.connectionState = 2;
+        entry.capabilities = 0x7;
+    }
+    MainHarness page(nullptr, 3, 4, status.data());
+    page.deliver(sameRecords(4, fullHdCamera(), Settings {}));
+    page.channelList()->setCurrentIndex(2);
+    QCOMPARE(page.shownChannel(), 2);
+    status[2].connectionState = 0;
+    page.deliver(sameRecords(4, fullHdCamera(), Settings {}));
+    QCOMPARE(page.shownChannel(), 0);
+    page.channelList()->setCurrentIndex(2);
+    QCOMPARE(page.shownChannel(), 3);
+    page.deliver(sameRecords(4, fullHdCamera(), Settings {}));
+    QCOMPARE(page.shownChannel(), 3);
+    for (auto& entry : status)
+        entry.connectionState = 0;
+    page.deliver(sameRecords(4, fullHdCamera(), Settings {}));
+    QCOMPARE(page.shownIndex(), -1);
+}
+
+void tst_NvrStreamPages::channelWithoutTheCapabilityIsRefused()
+{
+    std::array<KVChannelStatusEntry, 3> status {};
+    for (auto& entry : status) {
+        entry.connectionState = 2;
+        entry.capabilities = 0x7;
+    }
+    status[1].capabilities = 0x6; // no main stream
+    MainHarness page(nullptr, 3, 3, status.data());
+    page.deliver(sameRecords(3, fullHdCamera(), Settings {}));
+    page.resolutionList()->setCurrentIndex(1);
+    page.channelList()->setCurrentIndex(1);
+    QCOMPARE(page.channelList()->currentIndex(), 0);
+    QCOMPARE(page.shownChannel(), 0);
+    QTRY_VERIFY(shownNotes().contains(QStringLiteral("Channel2 Connect a camera that supports it and try again.")));
+    // Nothing was written back: the refused switch is no switch.
+    QCOMPARE(RecordFields::u8(page.stored().at(0), OffsetResolution), quint8(0));
+}
+
+void tst_NvrStreamPages::listsComeFromTheChannelsOwnEntries()
+{
+    QList<Capability> entries { entry(0, 1920, 1080, bits(0, 25), 1, 15), entry(1, 0, 0, bits(0, 3)),
+        entry(2, 1280, 720, bits(0, 10), 5, 8), entry(3, 704, 576, bits(0, 2)) };
+    Settings s;
+    s.resolution = 2;
+    s.frameRate = 7;
+    s.bitrateIndex = 4;
+    s.kbps = 96;
+    s.onOffOffered = 1;
+    s.onOff = 1;
+    MainHarness page(nullptr, 4, 1);
+    page.deliver({ record(entries, s) });
+    QCOMPARE(itemTexts(page.resolutionList()), (QStringList { "1920x1080", "1280x720", "704x576" }));
+    QCOMPARE(page.resolutionList()->itemData(1).toInt(), 2);
+    QCOMPARE(page.resolutionList()->currentIndex(), 1);
+    QCOMPARE(itemTexts(page.frameRateList()), (QStringList { "5", "6", "7", "8" }));
+    QCOMPARE(page.frameRateList()->currentText(), QStringLiteral("7"));
+    QCOMPARE(page.bitrateList()->count(), 11);
+    QCOMPARE(page.bitrateList()->currentText(), QStringLiteral("96"));
+    QVERIFY(page.onOffRowShown());
+    QCOMPARE(page.onOffList()->currentIndex(), 1);
+    QCOMPARE(page.lowestBitrate(), 32);
+    QCOMPARE(page.highestBitrate(), 320);
+}
+
+void tst_NvrStreamPages::bitrate3072IsSelectedOnLoadAndAfterAResolutionChange()
+{
+    QList<Capability> entries { entry(0, 1920, 1080, bits(0, 28)), entry(1, 1280, 720, bits(0, 28)) };
+    Settings s;
+    s.bitrateIndex = 28;
+    s.kbps = 3072;
+    MainHarness page(nullptr, 4, 1);
+    page.deliver({ record(entries, s) });
+    QCOMPARE(page.bitrateList()->currentText(), QStringLiteral("3072"));
+    QCOMPARE(page.bitrateList()->itemText(22), QStringLiteral("3072"));
+    QCOMPARE(page.bitrateList()->itemText(23), QStringLiteral("4096"));
+    userPicks(page.resolutionList(), 1);
+    QCOMPARE(page.bitrateList()->currentText(), QStringLiteral("3072"));
+    page.writeBack();
+    QCOMPARE(RecordFields::u8(page.stored().at(0), OffsetBitrateIndex), quint8(28));
+    QCOMPARE(RecordFields::u16(page.stored().at(0), OffsetBitrate), quint16(3072));
+    QCOMPARE(RecordFields::u8(page.stored().at(0), OffsetResolution), quint8(1));
+}
+
+void tst_NvrStreamPages::typedBitrateIsPulledIntoTheOfferedRange_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("above the highest") << "9000" << 8192 << "8192";
+    QTest::newRow("inside") << "767" << 767 << "767";
+    QTest::newRow("below the lowest") << "20" << 32 << "32";
+    QTest::newRow("not a number") << "" << 0 << "32";
+}
+
+void tst_NvrStreamPages::typedBitrateIsPulledIntoTheOfferedRange()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, stored);
+    QFETCH(QString, shown);
+    Settings s;
+    s.mode = 1;
+    s.kbps = 1000;
+    MainHarness page(nullptr, 4, 1);
+    page.deliver({ record({ entry(0, 1920, 1080, bits(0, 25)) }, s) });
+    QVERIFY(page.bitrateEditShown());
+    QCOMPARE(page.bitrateEdit()->text(), QStringLiteral("1000"));
+    QCOMPARE(page.rangeLabel()->text(), QStringLiteral("32~8192Kbps"));
+    page.bitrateEdit()->setText(typed);
+    page.writeBack();
+    QCOMPARE(RecordFields::u8(page.stored().at(0), OffsetBitrateMode), quint8(1));
+    QCOMPARE(int(RecordFields::u16(page.stored().at(0), OffsetBitrate)), stored);
+    QCOMPARE(page.bitrateEdit()->text(), shown);
+}
+
+void tst_NvrStreamPages::entryWithoutBitratesKeepsTheStoredBitrate()
+{
+    Settings s;
+    s.mode = 0;
+    s.bitrateIndex = 9;
+    s.kbps = 256;
+    MainHarness page(nullptr, 4, 1);
+    page.deliver({ record({ entry(0, 1920, 1080, 0) }, s) });
+    QCOMPARE(page.bitrateList()->count(), 0);
+    page.writeBack();
+    QCOMPARE(RecordFields::u8(page.stored().at(0), OffsetBitrateIndex), quint8(9));
+    QCOMPARE(RecordFields::u16(page.stored().at(0), OffsetBitrate), quint16(256));
+}
+
+void tst_NvrStreamPages::proposedBitratesFollowTheUsersPick_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<quint32>("mask");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("bitrate");
+    QTest::newRow("720p at 2: typed 767") << 1280 << 720 << bits(0, 25) << 2 << 1 << "767";
+    QTest::newRow("1080p at 25, highest 6144") << 1920 << 1080 << bits(0, 24) << 25 << 0 << "6144";
+    QTest::newRow("1080p at 25, 8192 offered") << 1920 << 1080 << bits(0, 27) << 25 << 0 << "8192";
+    QTest::newRow("704x576: nothing proposed") << 704 << 576 << bits(0, 25) << 2 << 0 << "128";
+}
+
+void tst_NvrStreamPages::proposedBitratesFollowTheUsersPick()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(quint32, mask);
+    QFETCH(int, rate);
+    QFETCH(int, mode);
+    QFETCH(QString, bitrate);
+    Model_ServiceLocator::appSettings()->isGalvo = true;
+    Settings s;
+    s.frameRate = 10;
+    s.bitrateIndex = 5;
+    s.kbps = 128;
+    MainHarness page(nullptr, 4, 1);
+    page.deliver({ record({ entry(0, width, height, mask) }, s) });
+    // Showing the channel proposes nothing.
+    QCOMPARE(page.bitrateModeList()->currentIndex(), 0);
+    QCOMPARE(page.bitrateList()->currentText(), QStringLiteral("128"));
+    userPicks(page.frameRateList(), rate - 1);
+    QCOMPARE(page.bitrateModeList()->currentIndex(), mode);
+    QCOMPARE(mode == 1 ? page.bitrateEdit()->text() : page.bitrateList()->currentText(), bitrate);
+}
+
+void tst_NvrStreamPages::refilledFrameRatesProposeNothing()
+{
+    // Only the user's pick of a frame rate proposes a bitrate: the passing positions of a list
+    // being refilled for a new resolution must not leave the typed mode behind.
+    Model_ServiceLocator::appSettings()->isGalvo = true;
+    Settings s;
+    s.frameRate = 25;
+    s.bitrateIndex = 5;
+    s.kbps = 128;
+    MainHarness page(nullptr, 4, 1);
+    page.deliver({ record({ entry(0, 704, 576, bits(0, 10)), entry(1, 1280, 720, bits(0, 24)) }, s) });
+    userPicks(page.resolutionList(), 1);
+    QCOMPARE(page.bitrateModeList()->currentIndex(), 0);
+    QVERIFY(!page.bitrateEditShown());
+    QCOMPARE(page.bitrateList()->currentText(), QStringLiteral("6144"));
+}
+
+void tst_NvrStreamPages::editsSurviveAChannelSwitch()
+{
+    MainHarness page(nullptr, 4, 3);
+    page.deliver(sameRecords(3, fullHdCamera(), Settings {}));
+    userPicks(page.resolutionList(), 2);
+    page.channelList()->setCurrentIndex(1);
+    QCOMPARE(RecordFields::u8(page.stored().at(0), OffsetResolution), quint8(2));
+    QCOMPARE(page.resolutionList()->currentIndex(), 0);
+    page.channelList()->setCurrentIndex(0);
+    QCOMPARE(page.resolutionList()->currentIndex(), 2);
+}
+
+void tst_NvrStreamPages::copyReachesChannelsBeyond32()
+{
+    Settings source;
+    source.resolution = 1;
+    source.frameRate = 12;
+    source.bitrateIndex = 17;
+    source.kbps = 1024;
+    QList<QByteArray> records = sameRecords(64, fullHdCamera(), Settings {});
+    records[5] = record(fullHdCamera(), source);
+    // Channel 33 lists 1280x720 as its first entry.
+    records[32] = record(smallCamera(), Settings {});
+    const QList<QByteArray> before = records;
+    MainHarness page(nullptr, 4, 64);
+    page.deliver(records);
+    page.channelList()->setCurrentIndex(5);
+    page.copyButton()->click();
+    QPointer<CopyWidget> popup = page.copyPopup();
+    QVERIFY(popup);
+    QVERIFY(!popup->channelBoxes[5]->isEnabled());
+    popup->channelBoxes[0]->setChecked(true);
+    popup->channelBoxes[32]->setChecked(true);
+    popup->okButton->click();
+    for (int channel = 0; channel < 64; ++channel) {
+        if (channel == 0 || channel == 32 || channel == 5)
+            continue;
+        QCOMPARE(page.stored().at(channel), before.at(channel));
+    }
+    QCOMPARE(RecordFields::u8(page.stored().at(0), OffsetResolution), quint8(1));
+    QCOMPARE(RecordFields::u8(page.stored().at(32), OffsetResolution), quint8(0));
+    QCOMPARE(RecordFields::u8(page.stored().at(32), NvrStreamRecord::OffsetFrameRate), quint8(12));
+    QCOMPARE(RecordFields::u16(page.stored().at(32), OffsetBitrate), quint16(1024));
+    QTRY_VERIFY(paramTrackingState().isDirty(MainStream));
+    QTRY_VERIFY(!popup);
+}
+
+void tst_NvrStreamPages::copyWithNothingCheckedChangesNothing()
+{
+    QWidget frame;
+    frame.setObjectName(QStringLiteral("remotesetWidget"));
+    DirtyCounter counter;
+    frame.installEventFilter(&counter);
+    auto* page = new MainHarness(&frame, 4, 4);
+    page->deliver(sameRecords(4, fullHdCamera(), Settings {}));
+    paramTrackingState().tracking = 0; // only the copy itself may mark the page
+    page->resolutionList()->setCurrentIndex(2);
+    page->copyButton()->click();
+    QVERIFY(page->copyPopup());
+    page->copyPopup()->okButton->click();
+    // The shown controls were written back all the same.
+    QCOMPARE(RecordFields::u8(page->stored().at(0), OffsetResolution), quint8(2));
+    QCOMPARE(page->stored().at(1), record(fullHdCamera(), Settings {}));
+    QTest::qWait(50);
+    QCOMPARE(counter.count, 0);
+    QVERIFY(!paramTrackingState().isDirty(MainStream));
+}
+
+void tst_NvrStreamPages::subAndMobileRebuildBitratesForANewResolution_data()
+{
+    QTest::addColumn<bool>("mobile");
+    QTest::newRow("sub") << false;
+    QTest::newRow("mobile") << true;
+}
+
+void tst_NvrStreamPages::subAndMobileRebuildBitratesForANewResolution()
+{
+    QFETCH(bool, mobile);
+    QList<Capability> entries { entry(0, 704, 576, bits(0, 19)), entry(1, 352, 288, bits(0, 12), 1, 15) };
+    Settings s;
+    s.bitrateIndex = 19;
+    s.kbps = 1536;
+    std::unique_ptr<NvrStreamPage> owner;
+    if (mobile) {
+        auto* page = new Harness<NewNVRMobileStreamPage>(nullptr, 4, 1);
+        page->deliver({ record(entries, s) });
+        owner.reset(page);
+    } else {
+        auto* page = new Harness<NewNVRSubStreamPage>(nullptr, 4, 1);
+        page->deliver({ record(entries, s) });
+        owner.reset(page);
+    }
+    NvrStreamPage* page = owner.get();
+    QCOMPARE(page->bitrateList()->count(), 20);
+    QCOMPARE(page->bitrateList()->currentText(), QStringLiteral("1536"));
+    userPicks(page->resolutionList(), 1);
+    QCOMPARE(page->frameRateList()->count(), 15);
+    // 1536 is not offered at 352x288: the first offered bitrate takes its place.
+    QCOMPARE(page->bitrateList()->count(), 13);
+    QCOMPARE(page->bitrateList()->currentText(), QStringLiteral("8"));
+    QCOMPARE(page->highestBitrate(), 256);
+}
+
+void tst_NvrStreamPages::mobileSwitchEnablesTheForm()
+{
+    Settings off;
+    off.mobileOn = 0;
+    Harness<NewNVRMobileStreamPage> page(nullptr, 4, 2);
+    page.deliver({ record(fullHdCamera(), off), record(fullHdCamera(), Settings {}) });
+    QVERIFY(page.enableSwitch());
+    QVERIFY(!page.enableSwitch()->isChecked());
+    QVERIFY(!page.channelList()->isEnabled());
+    QVERIFY(!page.resolutionList()->isEnabled());
+    QVERIFY(page.copyButton()->isEnabled());
+    page.enableSwitch()->click();
+    QVERIFY(page.channelList()->isEnabled());
+    QVERIFY(page.bitrateList()->isEnabled());
+    page.writeBack();
+    QCOMPARE(RecordFields::u8(page.stored().at(0), NvrStreamRecord::OffsetMobileOn), quint8(1));
+}
+
+void tst_NvrStreamPages::saveWithAMissingRecordSendsNothing()
+{
+    MainHarness page(nullptr, 4, 4);
+    page.deliver(sameRecords(3, fullHdCamera(), Settings {}));
+    KVAdapterControl::clearCalls();
+    QCOMPARE(page.saveParams(), 1);
+    for (const KVAdapterControl::Call& call : KVAdapterControl::calls())
+        QVERIFY(call.function != QLatin1String("QKVAdapterSetParam"));
+}
+
+void tst_NvrStreamPages::newerRecorderSavesAndReloadsTheMainStream()
+{
+    loadFleet();
+    m_device = connectDevice(QStringLiteral("newer"));
+    QVERIFY(m_device);
+    m_dialog = std::make_unique<RemoteConfigDialogBase>(m_device.get());
+    RemoteSetWidget* frame = m_dialog->body();
+    frame->setConfirmInterval(5);
+    QVERIFY(frame->pageButton(MainStream));
+    frame->pageButton(MainStream)->click();
+    auto* page = qobject_cast<NewNVRMainStreamPage*>(frame->page(MainStream));
+    QVERIFY(page);
+    QCOMPARE(int(page->records().size()), 4);
+    QVERIFY(!frame->applyButton()->isEnabled());
+    const int position = page->resolutionList()->findText(QStringLiteral("1280x720"));
+    QVERIFY(position >= 0);
+    QVERIFY(page->resolutionList()->currentIndex() != position);
+    userPicks(page->resolutionList(), position);
+    userPicks(page->frameRateList(), 9);
+    QTRY_VERIFY(frame->applyButton()->isEnabled());
+    frame->applyButton()->click();
+    int width = 0;
+    int height = 0;
+    int rate = 0;
+    bool served = false;
+    QVERIFY(KVAdapterControl::channelStream(QStringLiteral("newer"), 0, false, &width, &height, &rate, &served));
+    QCOMPARE(width, 1280);
+    QCOMPARE(height, 720);
+    QCOMPARE(rate, 10);
+    QVERIFY(served);
+    frame->refreshButton()->click();
+    QTRY_VERIFY(frame->refreshButton()->isEnabled());
+    QCOMPARE(page->resolutionList()->currentText(), QStringLiteral("1280x720"));
+    QCOMPARE(page->frameRateList()->currentText(), QStringLiteral("10"));
+    const QString shots = qEnvironmentVariable("KV_SHOT_DIR");
+    if (!shots.isEmpty())
+        m_dialog->grab().save(QDir(shots).filePath(QStringLiteral("h8-mainstream-page.png")));
+}
+
+QTEST_MAIN(tst_NvrStreamPages)
+#include "tst_nvrstreampages.moc"
