@@ -4,6 +4,9 @@
 #include "liveview/widget_mainview.h"
 #include "remoteconfig/frame/remoteconfigdialogbase.h"
 #include "remoteconfig/pages/userspage.h" // recorder users page
+#include "remoteconfig/pages/schedulepage.h" // older schedule, recording parameters and privacy pages
+#include "remoteconfig/pages/recparapage.h" // older schedule, recording parameters and privacy pages
+#include "remoteconfig/pages/privacyzonepage.h" // older schedule, recording parameters and privacy pages
 
 void installRemoteConfigOpeners()
 {
@@ -11,4 +14,7 @@ void installRemoteConfigOpeners()
     Widget_MainView::setRemoteConfigOpener(open);
     Widget_DeviceManagement::setRemoteConfigOpener(open);
     UsersPage::install(); // recorder users page
+    SchedulePage::install(); // older schedule, recording parameters and privacy pages
+    RecParaPage::install(); // older schedule, recording parameters and privacy pages
+    PrivacyZonePage::install(); // older schedule, recording parameters and privacy pages
 }

@@ -4,6 +4,7 @@
 #include "kvadapterlogging.h"
 #include "kvsimaccounts.h"
 #include "kvsimfleet.h"
+#include "kvsimmasks.h" // privacy masks and recording schedules take effect
 #include "kvsimrecorder.h"
 #include "kvsimtalk.h"
 
@@ -248,6 +249,8 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
             putWord(record, 4, item < 32 ? quint32(1) << item : 0); // the channel the record is of
         break;
     }
+    if (shape.id == 520 && item != ItemHeader) // privacy masks and recording schedules take effect
+        KVSimMasks::fillDefaultSchedule(record);
     return record;
 }
 
@@ -557,6 +560,7 @@ int set(const KVSimRecorder& recorder, const ParamSetRequest* request)
     }
     if (changed.isEmpty() && shape->id != 521)
         return KVAdapterFailure;
+    KVSimMasks::parametersSet(recorder, shape->id, changed); // privacy masks and recording schedules take effect
     QMutexLocker locker(&g_lock);
     loadLocked();
     Changes& changes = g_changes[recorder.id];
@@ -614,6 +618,7 @@ void forgetId(int id)
 
 void dropCache()
 {
+    KVSimMasks::forget(); // privacy masks and recording schedules take effect
     QMutexLocker locker(&g_lock);
     g_changes.clear();
     g_loaded = false;
@@ -621,6 +626,7 @@ void dropCache()
 
 void forget()
 {
+    KVSimMasks::forget(); // privacy masks and recording schedules take effect
     QMutexLocker locker(&g_lock);
     g_changes.clear();
     g_loaded = false;
