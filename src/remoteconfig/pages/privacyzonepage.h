@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/adapter/qkvadapterglobal.h"
+#include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/frame/paramdlg.h"
 
 #include <QByteArray>
@@ -12,7 +13,7 @@
 
 #include <vector>
 
-class CopyWidget;
+
 class KvComboBox;
 class QPainter;
 class QPushButton;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/frame/paramdlg.h"
 
 #include <QByteArray>
@@ -7,7 +8,7 @@
 
 #include <vector>
 
-class CopyWidget;
+
 class KvComboBox;
 class QFormLayout;
 class QLabel;
