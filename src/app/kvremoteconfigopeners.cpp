@@ -3,10 +3,10 @@
 #include "devicemanagement/widget_devicemanagement.h"
 #include "liveview/widget_mainview.h"
 #include "remoteconfig/frame/remoteconfigdialogbase.h"
-#include "remoteconfig/pages/userspage.h" // recorder users page
-#include "remoteconfig/pages/schedulepage.h" // older schedule, recording parameters and privacy pages
-#include "remoteconfig/pages/recparapage.h" // older schedule, recording parameters and privacy pages
 #include "remoteconfig/pages/privacyzonepage.h" // older schedule, recording parameters and privacy pages
+#include "remoteconfig/pages/recparapage.h" // older schedule, recording parameters and privacy pages
+#include "remoteconfig/pages/schedulepage.h" // older schedule, recording parameters and privacy pages
+#include "remoteconfig/pages/userspage.h" // recorder users page
 
 void installRemoteConfigOpeners()
 {

@@ -26,7 +26,8 @@ inline QList<QByteArray> storedItems(const QString& id, int paramId, int channel
 }
 
 // Sets the records through the library, as a client would.
-inline int setItems(KVAdapterHandle handle, int paramId, const QByteArray& header, const QList<QByteArray>& items)
+inline int setItems(
+    KVAdapterHandle handle, int paramId, const QByteArray& header, const QList<QByteArray>& items)
 {
     QByteArray joined;
     for (const QByteArray& item : items)
@@ -67,8 +68,7 @@ struct OpenDialog
 
     RemoteSetWidget* frame() const { return dialog ? dialog->body() : nullptr; }
 
-    template <class Page>
-    Page* open(const QString& id, int index)
+    template <class Page> Page* open(const QString& id, int index)
     {
         device = RemoteConfigTest::connectDevice(id);
         if (!device)

@@ -80,7 +80,8 @@ PrivacyZonePage* tst_PrivacyZonePage::openPage(const QString& id)
 
 void tst_PrivacyZonePage::drag(QWidget* widget, QPoint from, QPoint to)
 {
-    QMouseEvent press(QEvent::MouseButtonPress, from, widget->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent press(
+        QEvent::MouseButtonPress, from, widget->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, {});
     QApplication::sendEvent(widget, &press);
     const int steps = 4;
     for (int i = 1; i <= steps; ++i) {
@@ -88,7 +89,8 @@ void tst_PrivacyZonePage::drag(QWidget* widget, QPoint from, QPoint to)
         QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
         QApplication::sendEvent(widget, &move);
     }
-    QMouseEvent release(QEvent::MouseButtonRelease, to, widget->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, to, widget->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
     QApplication::sendEvent(widget, &release);
 }
 
@@ -259,8 +261,9 @@ void tst_PrivacyZonePage::channelOutsideEditableMaskGoesBack()
     QCOMPARE(page->editableMask(), qint64(0xB));
     page->channelList()->setCurrentIndex(2);
     QCOMPARE(page->channelList()->currentIndex(), 0);
-    QTRY_VERIFY(shownNotes().join(QLatin1Char('\n')).contains(
-        KVLanguage::text(1479) + QStringLiteral("3 ") + KVLanguage::text(1744)));
+    QTRY_VERIFY(shownNotes()
+                    .join(QLatin1Char('\n'))
+                    .contains(KVLanguage::text(1479) + QStringLiteral("3 ") + KVLanguage::text(1744)));
     page->channelList()->setCurrentIndex(3);
     QCOMPARE(page->channelList()->currentIndex(), 3);
 }

@@ -30,7 +30,8 @@ private Q_SLOTS:
     void itemCountOtherThanChannelsIsRefused();
 
 private:
-    void seed(const QString& id, const QByteArray& header, const std::function<void(QList<QByteArray>&)>& edit);
+    void seed(
+        const QString& id, const QByteArray& header, const std::function<void(QList<QByteArray>&)>& edit);
     RecParaPage* openPage(const QString& id = QStringLiteral("dvr"));
 
     std::unique_ptr<Model_ServiceLocator> m_locator;

@@ -203,7 +203,9 @@ void tst_SchedulePage::modeOnlyChangeCanBeApplied()
     Q_EMIT page->modeList()->activated(1);
     QTRY_VERIFY(frame->applyButton()->isEnabled());
     frame->applyButton()->click();
-    QTRY_COMPARE(int(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 520, 0).at(SchedulePage::OffsetMode)), 1);
+    QTRY_COMPARE(
+        int(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 520, 0).at(SchedulePage::OffsetMode)),
+        1);
 }
 
 void tst_SchedulePage::channelCopyKeepsFirstEightBytes()

@@ -87,7 +87,8 @@ QList<QRect> masksOfRecord(const QByteArray& record)
         const int at = MaskSlots + slot * MaskSlotSize;
         if (wordAt(record, at + 4) != 1)
             break;
-        const QRect mask(wordAt(record, at + 8), wordAt(record, at + 12), wordAt(record, at + 16), wordAt(record, at + 20));
+        const QRect mask(wordAt(record, at + 8), wordAt(record, at + 12), wordAt(record, at + 16),
+            wordAt(record, at + 20));
         if (mask.width() > 0 && mask.height() > 0)
             masks.append(mask);
     }
@@ -119,8 +120,9 @@ QList<QRectF> maskFractions(const QString& recorderId, int channel)
         frame = deviceFrame(recorder.deviceKind());
     }
     QByteArray record;
-    const QList<QRectF> fractions
-        = KVSimParamStore::storedRecord(recorderId, IdMasks, channel, &record) ? fractionsOf(record, frame) : QList<QRectF>();
+    const QList<QRectF> fractions = KVSimParamStore::storedRecord(recorderId, IdMasks, channel, &record)
+        ? fractionsOf(record, frame)
+        : QList<QRectF>();
     QMutexLocker locker(&g_lock);
     RecorderMasks& masks = g_masks[recorderId];
     if (masks.frame.isEmpty())
@@ -151,7 +153,8 @@ quint32 scheduledHours(const QByteArray& record, int weekday)
     if (weekday < 0 || weekday > 6 || record.size() < ScheduleRecordSize)
         return 0;
     if (quint8(record.at(ScheduleMode)) == 1)
-        return quint32(wordAt(record, ScheduleMode1First + weekday * 4) | wordAt(record, ScheduleMode1Third + weekday * 4));
+        return quint32(wordAt(record, ScheduleMode1First + weekday * 4)
+            | wordAt(record, ScheduleMode1Third + weekday * 4));
     quint32 hours = 0;
     for (int row = 0; row < 3; ++row)
         hours |= quint32(wordAt(record, ScheduleMode0Rows + (row * 8 + weekday) * 4));
@@ -189,7 +192,8 @@ void parametersSet(const KVSimRecorder& recorder, int paramId, const QHash<QStri
     }
 }
 
-QList<KVRecordSegment> followSchedule(const QString& recorderId, int channel, const QList<KVRecordSegment>& segments)
+QList<KVRecordSegment> followSchedule(
+    const QString& recorderId, int channel, const QList<KVRecordSegment>& segments)
 {
     QList<ScheduleChange> changes;
     {
@@ -232,7 +236,8 @@ QList<KVRecordSegment> followSchedule(const QString& recorderId, int channel, co
         for (qint64 hour = (qMax(start, firstChange) / HourUs + 1) * HourUs; hour < end; hour += HourUs)
             cuts.append(hour);
         for (const ScheduleChange& change : std::as_const(changes)) {
-            if (change.deviceTimeUs > start && change.deviceTimeUs < end && !cuts.contains(change.deviceTimeUs))
+            if (change.deviceTimeUs > start && change.deviceTimeUs < end
+                && !cuts.contains(change.deviceTimeUs))
                 cuts.append(change.deviceTimeUs);
         }
         std::sort(cuts.begin(), cuts.end());

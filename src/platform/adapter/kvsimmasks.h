@@ -49,7 +49,8 @@ void fillDefaultSchedule(QByteArray& record);
 void parametersSet(const KVSimRecorder& recorder, int paramId, const QHash<QString, QByteArray>& records);
 
 // Generated recordings of a channel, cut to the schedules set since the program started.
-QList<KVRecordSegment> followSchedule(const QString& recorderId, int channel, const QList<KVRecordSegment>& segments);
+QList<KVRecordSegment> followSchedule(
+    const QString& recorderId, int channel, const QList<KVRecordSegment>& segments);
 
 // Forgets every mask and schedule change held (the store forgot its records).
 void forget();

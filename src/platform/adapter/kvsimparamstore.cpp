@@ -560,7 +560,8 @@ int set(const KVSimRecorder& recorder, const ParamSetRequest* request)
     }
     if (changed.isEmpty() && shape->id != 521)
         return KVAdapterFailure;
-    KVSimMasks::parametersSet(recorder, shape->id, changed); // privacy masks and recording schedules take effect
+    // privacy masks and recording schedules take effect
+    KVSimMasks::parametersSet(recorder, shape->id, changed);
     QMutexLocker locker(&g_lock);
     loadLocked();
     Changes& changes = g_changes[recorder.id];

@@ -207,7 +207,8 @@ void PrivacyZonePage::initPage()
     connect(m_pChannelList, &QComboBox::currentIndexChanged, this, &PrivacyZonePage::OnCbnSelchangeComboCh,
         Qt::UniqueConnection);
     connect(m_pCopyButton, &QPushButton::clicked, this, &PrivacyZonePage::copyWindows, Qt::UniqueConnection);
-    connect(m_pClearButton, &QPushButton::clicked, this, &PrivacyZonePage::clearMaskZone, Qt::UniqueConnection);
+    connect(
+        m_pClearButton, &QPushButton::clicked, this, &PrivacyZonePage::clearMaskZone, Qt::UniqueConnection);
 }
 
 qint64 PrivacyZonePage::editableMask() const
@@ -272,7 +273,8 @@ void PrivacyZonePage::storeZones()
             RecordFields::setI32(item, zoneOffset(slot, offsetof(struct PrivacyZone, left)), device.x());
             RecordFields::setI32(item, zoneOffset(slot, offsetof(struct PrivacyZone, top)), device.y());
             RecordFields::setI32(item, zoneOffset(slot, offsetof(struct PrivacyZone, width)), device.width());
-            RecordFields::setI32(item, zoneOffset(slot, offsetof(struct PrivacyZone, height)), device.height());
+            RecordFields::setI32(
+                item, zoneOffset(slot, offsetof(struct PrivacyZone, height)), device.height());
         } else {
             RecordFields::setI32(item, zoneOffset(slot, offsetof(struct PrivacyZone, valid)), 0);
         }
@@ -308,8 +310,8 @@ int PrivacyZonePage::loadParams()
 {
     m_items.clear();
     const ParamSelector selector { sizeof(ParamSelector), 0xFFFFFFFFu };
-    const int result
-        = ParamRequests::queryAsync(m_handle, ParamIdPrivacyZone, &selector, 0, nullptr, ItemSize, itemCallback, this);
+    const int result = ParamRequests::queryAsync(
+        m_handle, ParamIdPrivacyZone, &selector, 0, nullptr, ItemSize, itemCallback, this);
     if (result != 0) {
         setEnabled(false);
         return result;
@@ -506,7 +508,8 @@ bool PrivacyZonePage::eventFilter(QObject* watched, QEvent* event)
             if (m_drawing
                 && (m_moved || qAbs(point.x() - m_bandStart.x()) > DragThreshold
                     || qAbs(point.y() - m_bandStart.y()) > DragThreshold)) {
-                m_bandCurrent = QPoint(qBound(0, point.x(), m_pPreview->width()), qBound(0, point.y(), m_pPreview->height()));
+                m_bandCurrent = QPoint(
+                    qBound(0, point.x(), m_pPreview->width()), qBound(0, point.y(), m_pPreview->height()));
                 changed = true;
             }
         }
@@ -565,7 +568,8 @@ void PrivacyZonePage::clearMaskZone()
     requestRepaint();
 }
 
-void PrivacyZonePage::drawCallback(QPainter* dc, int /*width*/, int /*height*/, void* user, int /*left*/, int /*top*/)
+void PrivacyZonePage::drawCallback(
+    QPainter* dc, int /*width*/, int /*height*/, void* user, int /*left*/, int /*top*/)
 {
     if (dc && user)
         static_cast<PrivacyZonePage*>(user)->drawOverlay(dc);
@@ -579,7 +583,8 @@ void PrivacyZonePage::drawOverlay(QPainter* painter)
     {
         QMutexLocker locker(&m_zoneMutex);
         for (const ZoneRect& zone : std::as_const(m_zones)) {
-            const QRect r(int(zone.rect.x()), int(zone.rect.y()), int(zone.rect.width()), int(zone.rect.height()));
+            const QRect r(
+                int(zone.rect.x()), int(zone.rect.y()), int(zone.rect.width()), int(zone.rect.height()));
             painter->setPen(QPen(zone.selected ? QColor(255, 255, 0, 255) : QColor(255, 255, 0, 0), 1));
             painter->setBrush(Qt::NoBrush);
             painter->drawRect(r);
@@ -589,8 +594,9 @@ void PrivacyZonePage::drawOverlay(QPainter* painter)
     {
         QMutexLocker locker(&m_bandMutex);
         if (m_drawing) {
-            const QRect band(qMin(m_bandStart.x(), m_bandCurrent.x()), qMin(m_bandStart.y(), m_bandCurrent.y()),
-                qAbs(m_bandCurrent.x() - m_bandStart.x()), qAbs(m_bandCurrent.y() - m_bandStart.y()));
+            const QRect band(qMin(m_bandStart.x(), m_bandCurrent.x()),
+                qMin(m_bandStart.y(), m_bandCurrent.y()), qAbs(m_bandCurrent.x() - m_bandStart.x()),
+                qAbs(m_bandCurrent.y() - m_bandStart.y()));
             painter->fillRect(band, fill);
         }
     }

@@ -13,7 +13,6 @@
 
 #include <vector>
 
-
 class KvComboBox;
 class QPainter;
 class QPushButton;

@@ -207,8 +207,8 @@ int RecParaPage::loadParams()
     m_header = QByteArray(HeaderSize, '\0');
     RecordFields::setU32(m_header, 0, HeaderSize);
     const ParamSelector selector { sizeof(ParamSelector), 0xFFFFFFFFu };
-    const int result = ParamRequests::queryAsync(
-        m_handle, ParamIdRecordParameters, &selector, HeaderSize, headerCallback, ItemSize, itemCallback, this);
+    const int result = ParamRequests::queryAsync(m_handle, ParamIdRecordParameters, &selector, HeaderSize,
+        headerCallback, ItemSize, itemCallback, this);
     if (result != 0) {
         setEnabled(false);
         return result;

@@ -8,7 +8,6 @@
 
 #include <vector>
 
-
 class KvComboBox;
 class QFormLayout;
 class QLabel;

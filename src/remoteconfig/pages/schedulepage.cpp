@@ -283,8 +283,8 @@ void SchedulePage::initPage()
     connect(m_pWeekList, &QComboBox::currentIndexChanged, this, &SchedulePage::doWeekComboBoxChanged,
         Qt::UniqueConnection);
     connect(m_pCopyButton, &QPushButton::clicked, this, &SchedulePage::copyWindows, Qt::UniqueConnection);
-    connect(m_pWeekCopyButton, &QPushButton::clicked, this, &SchedulePage::weekCpoyWindows,
-        Qt::UniqueConnection);
+    connect(
+        m_pWeekCopyButton, &QPushButton::clicked, this, &SchedulePage::weekCpoyWindows, Qt::UniqueConnection);
 }
 
 bool SchedulePage::holds(int channel) const
@@ -301,7 +301,8 @@ void SchedulePage::storeDay(int channel, int weekday)
     RecordFields::setU8(record, OffsetMode, quint8(m_mode));
     if (m_mode == 0) {
         for (int row = 0; row < 3; ++row)
-            RecordFields::setU32(record, rowWordOffset(row, weekday), quint32(m_rows[size_t(row)]->checkedMask()));
+            RecordFields::setU32(
+                record, rowWordOffset(row, weekday), quint32(m_rows[size_t(row)]->checkedMask()));
         return;
     }
     RecordFields::setU8(record, OffsetFirstList + weekday, quint8(qMax(0, m_pFirstList->currentIndex()) + 1));
@@ -512,15 +513,17 @@ void SchedulePage::clickWeekCopyButtonOk()
                 continue;
             if (m_mode == 0) {
                 for (int row = 0; row < 3; ++row)
-                    RecordFields::setU32(
-                        record, rowWordOffset(row, day), RecordFields::u32(record, rowWordOffset(row, shownDay)));
+                    RecordFields::setU32(record, rowWordOffset(row, day),
+                        RecordFields::u32(record, rowWordOffset(row, shownDay)));
             } else {
                 RecordFields::setU32(record, OffsetMode1First + day * 4,
                     RecordFields::u32(record, OffsetMode1First + shownDay * 4));
                 RecordFields::setU32(record, OffsetMode1Third + day * 4,
                     RecordFields::u32(record, OffsetMode1Third + shownDay * 4));
-                RecordFields::setU8(record, OffsetFirstList + day, quint8(qMax(0, m_pFirstList->currentIndex()) + 1));
-                RecordFields::setU8(record, OffsetSecondList + day, quint8(qMax(0, m_pSecondList->currentIndex())));
+                RecordFields::setU8(
+                    record, OffsetFirstList + day, quint8(qMax(0, m_pFirstList->currentIndex()) + 1));
+                RecordFields::setU8(
+                    record, OffsetSecondList + day, quint8(qMax(0, m_pSecondList->currentIndex())));
             }
         }
     }

@@ -9,7 +9,6 @@
 #include <array>
 #include <vector>
 
-
 class KvComboBox;
 class QLabel;
 class QPushButton;

@@ -266,7 +266,8 @@ void tst_SimMasks::clearedHoursGetNoNewRecording()
     QVERIFY(later);
     // Other channels keep recording all day.
     const QList<KVRecordSegment> other = KVAdapterControl::recordings(QStringLiteral("dvr"), 1, day);
-    QVERIFY(std::any_of(other.cbegin(), other.cend(), [](const KVRecordSegment& s) { return s.start.hour == 11; }));
+    QVERIFY(std::any_of(
+        other.cbegin(), other.cend(), [](const KVRecordSegment& s) { return s.start.hour == 11; }));
 }
 
 void tst_SimMasks::scheduleDefaultsToEveryHour()
