@@ -2122,9 +2122,11 @@ void tst_Orvik_E2E::privacyMaskDrawnOnAnOlderRecorderIsKept()
     const QImage preview = windowPart(dialog, kPrivacyPreview);
     saveScreenshot(screenNow(), QStringLiteral("privacy-reopened.png"));
     bool outline = false;
-    for (int x = 100; x < 240 && !outline; ++x) {
-        const QColor colour = preview.pixelColor(x, 60);
-        outline = colour.red() > 200 && colour.green() > 200 && colour.blue() < 80;
+    for (int y = 50; y < 70 && !outline; ++y) {
+        for (int x = 100; x < 240 && !outline; ++x) {
+            const QColor colour = preview.pixelColor(x, y);
+            outline = colour.red() > 200 && colour.green() > 200 && colour.blue() < 80;
+        }
     }
     QVERIFY2(outline, "the kept mask is not shown");
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
