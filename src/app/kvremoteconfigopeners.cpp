@@ -5,6 +5,9 @@
 #include "remoteconfig/frame/remoteconfigdialogbase.h"
 #include "remoteconfig/pages/mainstreampage.h" // older stream pages
 #include "remoteconfig/pages/substreampage.h" // older stream pages
+#include "remoteconfig/pages/privacyzonepage.h" // older schedule, recording parameters and privacy pages
+#include "remoteconfig/pages/recparapage.h" // older schedule, recording parameters and privacy pages
+#include "remoteconfig/pages/schedulepage.h" // older schedule, recording parameters and privacy pages
 #include "remoteconfig/pages/userspage.h" // recorder users page
 // system pages: maintenance, factory defaults, date and time, information, disks
 #include "remoteconfig/pages/generalpage.h"
@@ -35,4 +38,7 @@ void installRemoteConfigOpeners()
     NewNVRMainStreamPage::install();
     NewNVRSubStreamPage::install();
     NewNVRMobileStreamPage::install();
+    SchedulePage::install(); // older schedule, recording parameters and privacy pages
+    RecParaPage::install(); // older schedule, recording parameters and privacy pages
+    PrivacyZonePage::install(); // older schedule, recording parameters and privacy pages
 }

@@ -24,6 +24,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -203,6 +204,8 @@ private Q_SLOTS:
     void motionOnALinkedChannelPopsUpLiveVideo();
     // --- record download ---
     void playedChannelDownloadsToTheRecordFolder();
+    // --- older schedule and privacy ---
+    void privacyMaskDrawnOnAnOlderRecorderIsKept();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -1990,5 +1993,147 @@ void tst_Orvik_E2E::playedChannelDownloadsToTheRecordFolder()
 }
 // --- end of record download ---
 
+// --- older schedule and privacy ---
+namespace {
+
+// The privacy record the simulated recorder keeps for a channel, from its data folder under HOME;
+// empty when none was set.
+QByteArray storedPrivacyRecord(const QString& home, int channel)
+{
+    QDirIterator files(home, { QStringLiteral("parameters.json") }, QDir::Files | QDir::Hidden,
+        QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject recorders = QJsonDocument::fromJson(file.readAll()).object();
+        for (const QJsonValue& recorder : recorders) {
+            const QString value = recorder.toObject().value(QStringLiteral("509/%1").arg(channel)).toString();
+            if (!value.isEmpty())
+                return QByteArray::fromBase64(value.toLatin1());
+        }
+    }
+    return QByteArray();
+}
+
+qint32 recordWord(const QByteArray& record, int offset)
+{
+    qint32 value = 0;
+    if (offset + 4 <= record.size())
+        std::memcpy(&value, record.constData() + offset, 4);
+    return value;
+}
+
+// Where the configuration dialog has its controls (dialog coordinates).
+constexpr QPoint kPrivacyButton(75, 108);
+constexpr QPoint kMaskSwitch(221, 174);
+constexpr QPoint kApplyButton(793, 637);
+constexpr QRect kPrivacyPreview(214, 191, 550, 400);
+
+} // namespace
+
+// The device page opens the configuration of the older demo recorder; on its Privacy Zone page a
+// mask is drawn on channel 1 and applied; the recorder keeps it, and the page shows it again when
+// the dialog is opened anew.
+void tst_Orvik_E2E::privacyMaskDrawnOnAnOlderRecorderIsKept()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    const QList<FleetRecorder> fleet = fleetRecorders();
+    QVERIFY(!fleet.isEmpty());
+    seedAutoLoginSuperUser();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("privacy"));
+        db.setDatabaseName(databasePath());
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, Port, User, Password, "
+                                             "ChannelNum, IsVirtualDevice) VALUES(1, ?, ?, ?, ?, ?, ?, 0)")));
+        query.addBindValue(QStringLiteral("front shop"));
+        query.addBindValue(fleet.first().address);
+        query.addBindValue(fleet.first().port);
+        query.addBindValue(QStringLiteral("admin"));
+        query.addBindValue(QStringLiteral("shop1234"));
+        query.addBindValue(fleet.first().channels);
+        QVERIFY(query.exec());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("privacy"));
+    writeLayout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")), kDeviceView);
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    const QRect remoteButtonArea(483, 82, 172, 25);
+    QTest::qWait(500);
+    const QImage remoteDisabled = windowPart(mainWindow, remoteButtonArea);
+    QVERIFY(clickIn(mainWindow, 150, 146));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        windowPart(mainWindow, remoteButtonArea) != remoteDisabled, "the recorder did not log in", 20000);
+
+    const QString title = englishText(608);
+    const auto openPrivacyPage = [&]() -> QString {
+        if (!clickIn(mainWindow, remoteButtonArea.center().x(), remoteButtonArea.center().y()))
+            return QString();
+        const QString dialog = waitForNamed(title);
+        if (dialog.isEmpty())
+            return QString();
+        QTest::qWait(500);
+        if (!clickIn(dialog, kPrivacyButton.x(), kPrivacyButton.y()))
+            return QString();
+        QTest::qWait(1500); // the page loads and its preview starts
+        return dialog;
+    };
+    QString dialog = openPrivacyPage();
+    QVERIFY2(!dialog.isEmpty(), "the privacy page did not open");
+    QVERIFY(clickIn(dialog, kMaskSwitch.x(), kMaskSwitch.y()));
+    // A mask from (90, 60) to (250, 180) of the preview, drawn with the mouse held down.
+    const QPoint from = kPrivacyPreview.topLeft() + QPoint(90, 60);
+    const QPoint to = kPrivacyPreview.topLeft() + QPoint(250, 180);
+    QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), dialog, QString::number(from.x()),
+        QString::number(from.y()) }));
+    QVERIFY(send({ QStringLiteral("mousedown"), QStringLiteral("1") }));
+    for (int step = 1; step <= 5; ++step) {
+        const QPoint at = from + (to - from) * step / 5;
+        QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), dialog,
+            QString::number(at.x()), QString::number(at.y()) }));
+        QTest::qWait(60);
+    }
+    QVERIFY(send({ QStringLiteral("mouseup"), QStringLiteral("1") }));
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("privacy-drawn.png"));
+    QVERIFY(clickIn(dialog, kApplyButton.x(), kApplyButton.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(recordWord(storedPrivacyRecord(m_home->path(), 0), 12 + 4) == 1, 10000);
+    const QByteArray stored = storedPrivacyRecord(m_home->path(), 0);
+    QCOMPARE(int(stored.at(8)), 1);
+    // Stored in the 704 x 576 frame of the older recorder.
+    QCOMPARE(recordWord(stored, 12 + 8), 704 * 90 / 550);
+    QCOMPARE(recordWord(stored, 12 + 12), 576 * 60 / 400);
+    QTest::qWait(2500); // the apply is confirmed
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+
+    dialog = openPrivacyPage();
+    QVERIFY2(!dialog.isEmpty(), "the privacy page did not open again");
+    QTest::qWait(500);
+    // The mask comes back selected: its outline is opaque yellow on the preview.
+    const QImage preview = windowPart(dialog, kPrivacyPreview);
+    saveScreenshot(screenNow(), QStringLiteral("privacy-reopened.png"));
+    bool outline = false;
+    for (int y = 50; y < 70 && !outline; ++y) {
+        for (int x = 100; x < 240 && !outline; ++x) {
+            const QColor colour = preview.pixelColor(x, y);
+            outline = colour.red() > 200 && colour.green() > 200 && colour.blue() < 80;
+        }
+    }
+    QVERIFY2(outline, "the kept mask is not shown");
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+    QVERIFY(program.state() == QProcess::Running);
+}
+// --- end of older schedule and privacy ---
 
 #include "tst_orvik_e2e.moc"

@@ -1,5 +1,6 @@
 #include "kvlivepreview.h"
 #include "kvsimoldstreams.h" // older stream encodings
+#include "kvsimmasks.h" // privacy masks
 #include "kvsimptz.h" // PTZ control
 
 #include "kvframenotifier.h"
@@ -360,6 +361,9 @@ void KVLivePreview::paintScene(Canvas& canvas, QPainter& painter, const Geometry
     painter.drawImage(canvas.namesAt, canvas.names);
     if (!namesInside)
         painter.setClipping(false);
+    // Privacy masks: blanked out of every picture of the channel, served or recorded.
+    KVSimMasks::paintMasks(painter, m_source.recorderId, m_channel,
+        QSizeF(m_source.format.width, m_source.format.height), g.transform, g.target);
 }
 
 void KVLivePreview::drawOsd(QPainter& painter)

@@ -6,6 +6,7 @@
 #include "kvsimnvrstreams.h" // newer recorders' stream records
 #include "kvsimfleet.h"
 #include "kvsimoldstreams.h" // older stream encodings
+#include "kvsimmasks.h" // privacy masks and recording schedules take effect
 #include "kvsimrecorder.h"
 #include "kvsimsystemparams.h" // factory defaults by category
 #include "kvsimtalk.h"
@@ -255,6 +256,8 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
             putWord(record, 4, item < 32 ? quint32(1) << item : 0); // the channel the record is of
         break;
     }
+    if (shape.id == 520 && item != ItemHeader) // privacy masks and recording schedules take effect
+        KVSimMasks::fillDefaultSchedule(record);
     return record;
 }
 
@@ -569,6 +572,8 @@ int set(const KVSimRecorder& recorder, const ParamSetRequest* request)
     }
     if (changed.isEmpty() && shape->id != 521)
         return KVAdapterFailure;
+    // privacy masks and recording schedules take effect
+    KVSimMasks::parametersSet(recorder, shape->id, changed);
     QMutexLocker locker(&g_lock);
     loadLocked();
     Changes& changes = g_changes[recorder.id];
@@ -648,6 +653,7 @@ void forgetRecorderIds(const QString& recorderId, const QList<int>& ids)
 
 void dropCache()
 {
+    KVSimMasks::forget(); // privacy masks and recording schedules take effect
     QMutexLocker locker(&g_lock);
     g_changes.clear();
     g_loaded = false;
@@ -655,6 +661,7 @@ void dropCache()
 
 void forget()
 {
+    KVSimMasks::forget(); // privacy masks and recording schedules take effect
     QMutexLocker locker(&g_lock);
     g_changes.clear();
     g_loaded = false;

@@ -1,6 +1,7 @@
 // The recordings the simulated recorders hold, and the record queries that find them.
 
 #include "kvsimrecordings.h"
+#include "kvsimmasks.h" // recording schedules take effect
 
 #include "kvadaptercore.h"
 #include "kvadapterlogging.h"
@@ -293,7 +294,7 @@ QList<KVRecordSegment> KVSimRecordingPlan::segments(
         return *found;
     QList<KVRecordSegment> result = generate(recorderId, channel, day, clockUs);
     std::stable_sort(result.begin(), result.end(), startsBefore);
-    return result;
+    return KVSimMasks::followSchedule(recorderId, channel, result); // recording schedules take effect
 }
 
 QList<KVRecordSegment> KVSimRecordingPlan::generate(

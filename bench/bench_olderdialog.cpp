@@ -1,0 +1,131 @@
+// The configuration dialog of a 64-channel older recorder with every page this build has: the
+// dialog opens, then each page is shown once, loaded from the simulated recorder (the privacy
+// page with its live preview). Pages without a build of their own (placeholders) are skipped.
+//
+//   bench_olderdialog [rounds=5]
+//
+// Budgets: the whole dialog under 1 s, every page under 100 ms (medians over the rounds).
+
+#include "app/kvremoteconfigopeners.h"
+#include "benchhome.h"
+#include "common/kvlanguage.h"
+#include "devices/kvdevice.h"
+#include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvosadapter.h"
+#include "remoteconfig/frame/remoteconfigdialogbase.h"
+#include "remoteconfig/frame/remotesetwidget.h"
+#include "widgets/model_msghelper.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const QByteArray kFleet = R"({"recorders": [
+  {"id": "older64", "profile": "older", "channels": 64, "address": "10.9.0.7", "port": 9000,
+   "accounts": [{"user": "admin", "password": "Old-pass1", "rights": "all"}]}
+]})";
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+double msSince(const QElapsedTimer& timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    KvBench::useHome(home);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    if (!KvBench::installFactoryDatabase())
+        return 1;
+    KVLanguage::create(QCoreApplication::applicationDirPath() + QStringLiteral("/Language/ENU.xml"));
+    Model_MsgHelper::registerService();
+    if (QKVAdapterInit() != 0 || !KVAdapterControl::loadFleetJson(kFleet)) {
+        std::fprintf(stderr, "the stand-in did not start\n");
+        return 1;
+    }
+    KVAdapterControl::setTiming(1, 20, 80);
+    installRemoteConfigOpeners();
+    QList<int> built;
+    for (int index = 0; index < RemoteConfigPageCount; ++index) {
+        if (RemoteSetWidget::pageFactory(index))
+            built.append(index);
+    }
+
+    KVDevice device;
+    device.Address = QStringLiteral("10.9.0.7");
+    device.Port = 9000;
+    device.User = QStringLiteral("admin");
+    device.Password = QStringLiteral("Old-pass1");
+    device.openConnection();
+    QElapsedTimer wait;
+    wait.start();
+    while (device.status() != DEV_LOGIN && wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (device.status() != DEV_LOGIN) {
+        std::fprintf(stderr, "the recorder did not log in\n");
+        return 1;
+    }
+
+    QList<double> totals;
+    QList<double> openings;
+    QMap<int, QList<double>> perPage;
+    QMap<int, bool> loaded;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer total;
+        total.start();
+        {
+            RemoteConfigDialogBase dialog(&device);
+            RemoteSetWidget* frame = dialog.body();
+            dialog.show();
+            openings.append(msSince(total));
+            for (int index : std::as_const(built)) {
+                QPushButton* button = frame->pageButton(index);
+                if (!button || button->isHidden())
+                    continue;
+                QElapsedTimer page;
+                page.start();
+                button->click();
+                QCoreApplication::processEvents();
+                perPage[index].append(msSince(page));
+                loaded[index] = frame->shownPageIndex() == index && !frame->isLoadPending(index);
+            }
+            frame->stopPreview();
+        }
+        QCoreApplication::processEvents();
+        totals.append(msSince(total));
+    }
+    device.closeConnection(true);
+    QKVAdapterRelease();
+
+    bool ok = true;
+    const double whole = median(totals);
+    std::printf("older recorder, 64 channels, %d rounds\n", rounds);
+    std::printf("  open dialog: median %.2f ms\n", median(openings));
+    for (auto it = perPage.cbegin(); it != perPage.cend(); ++it) {
+        const double ms = median(it.value());
+        const bool within = ms < 100;
+        ok &= within;
+        std::printf("  page %2d: median %.2f ms, %s (budget 100 ms): %s\n", it.key(), ms,
+            loaded.value(it.key()) ? "loaded" : "NOT LOADED", within ? "ok" : "OVER");
+    }
+    ok &= whole < 1000;
+    std::printf("  whole dialog: median %.2f ms (budget 1000 ms): %s\n", whole, whole < 1000 ? "ok" : "OVER");
+    return ok ? 0 : 2;
+}

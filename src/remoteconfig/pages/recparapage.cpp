@@ -1,0 +1,313 @@
+#include "remoteconfig/pages/recparapage.h"
+
+#include "common/kvlanguage.h"
+#include "remoteconfig/common/copywidget.h"
+#include "remoteconfig/common/recordfields.h"
+#include "remoteconfig/frame/paramtracking.h"
+#include "remoteconfig/frame/remoteconfigpage.h"
+#include "remoteconfig/frame/remotesetwidget.h"
+#include "widgets/kvcombobox.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+enum TextNumber {
+    TextInfo = 597,
+    TextPack = 598,
+    TextRecord = 599,
+    TextDuration = 600,
+    TextStream = 601,
+    TextStreamMain = 602,
+    TextStreamSub = 603,
+    TextSetting = 604,
+    TextPackA = 605,
+    TextPackB = 606,
+    TextMinutes = 607,
+    TextOff = 1485,
+    TextOn = 1486,
+    TextChannelItem = 1479,
+    TextChannel = 1481,
+    TextCopy = 1482,
+};
+
+constexpr int ByteChannelCount = 166;
+constexpr int ByteCapabilities = 228;
+constexpr int ByteScheduleLayout = 234;
+constexpr int ByteIpChannels = 244;
+constexpr int ByteIpChannelCount = 245;
+constexpr quint8 NoDurationBit = 0x20;
+
+QString text(int number)
+{
+    return KVLanguage::text(number);
+}
+
+QLabel* formLabel(int number, QWidget* parent)
+{
+    auto* label = new QLabel(text(number), parent);
+    label->setFixedSize(150, 23);
+    return label;
+}
+
+ParamTracking::ComboBox* formList(QWidget* parent, const QStringList& items)
+{
+    auto* list = new ParamTracking::ComboBox(parent);
+    list->setFixedSize(160, 23);
+    list->addItems(items);
+    return list;
+}
+
+void selectIndex(QComboBox* list, int index)
+{
+    const QSignalBlocker blocker(list);
+    list->setCurrentIndex(index >= 0 && index < list->count() ? index : 0);
+}
+
+} // namespace
+
+void RecParaPage::install()
+{
+    const auto previous = RemoteSetWidget::pageFactory(RecPara);
+    RemoteSetWidget::setPageFactory(RecPara, [previous](RemoteSetWidget* frame) -> ParamDlg* {
+        // One class serves every kind of recorder.
+        Q_UNUSED(previous);
+        return new RecParaPage(frame);
+    });
+}
+
+RecParaPage::RecParaPage(QWidget* parent)
+    : ParamDlg(parent)
+{
+    setObjectName(QStringLiteral("pageWidget"));
+    m_pInfoLabel->setText(text(TextInfo));
+
+    m_pChannelList = new KvComboBox(this);
+    m_pChannelList->setFixedSize(160, 23);
+    m_pCopyButton = new QPushButton(text(TextCopy), this);
+    m_pCopyButton->setFixedSize(150, 23);
+    auto* channelField = new QHBoxLayout;
+    channelField->setContentsMargins(0, 0, 0, 0);
+    channelField->setSpacing(0);
+    channelField->addWidget(m_pChannelList);
+    channelField->addSpacing(20);
+    channelField->addWidget(m_pCopyButton);
+
+    QStringList durations;
+    for (const char* minutes : { "15", "30", "45", "60" })
+        durations << QString::fromLatin1(minutes) + text(TextMinutes);
+    m_pRecordList = formList(this, { text(TextOff), text(TextOn) });
+    m_pDurationLabel = formLabel(TextDuration, this);
+    m_pDurationList = formList(this, durations);
+    m_pStreamLabel = formLabel(TextStream, this);
+    m_pStreamList = formList(this, { text(TextStreamMain), text(TextStreamSub) });
+    m_pSettingList = formList(this, { text(TextOff), text(TextOn) });
+    m_pPackList = formList(this, { text(TextPackA), text(TextPackB) });
+
+    m_pForm = new QFormLayout;
+    m_pForm->setContentsMargins(8, 8, 8, 8);
+    m_pForm->setSpacing(0);
+    m_pForm->setHorizontalSpacing(10);
+    m_pForm->setVerticalSpacing(10);
+    m_pForm->addRow(formLabel(TextChannel, this), channelField);
+    m_pForm->addRow(formLabel(TextRecord, this), m_pRecordList);
+    m_pForm->addRow(m_pDurationLabel, m_pDurationList);
+    m_pForm->addRow(m_pStreamLabel, m_pStreamList);
+    m_pForm->addRow(formLabel(TextSetting, this), m_pSettingList);
+    m_pForm->addRow(formLabel(TextPack, this), m_pPackList);
+
+    auto* formRow = new QHBoxLayout;
+    formRow->setContentsMargins(0, 0, 0, 0);
+    formRow->addSpacing(48);
+    formRow->addLayout(m_pForm);
+    formRow->addStretch();
+
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(12, 12, 12, 12);
+    page->setSpacing(0);
+    page->addSpacing(6);
+    page->addWidget(m_pInfoLabel);
+    page->addSpacing(30);
+    page->addLayout(formRow);
+    page->addStretch();
+}
+
+RecParaPage::~RecParaPage()
+{
+    delete m_pCopy.data();
+}
+
+bool RecParaPage::settingPerChannel() const
+{
+    return m_layout == 2 || m_kind == 3;
+}
+
+bool RecParaPage::durationShown() const
+{
+    return !(m_pContext && (m_pContext->byte(ByteCapabilities) & NoDurationBit));
+}
+
+void RecParaPage::initPage()
+{
+    m_kind = m_deviceKind;
+    m_channelCount = m_pContext ? m_pContext->byte(ByteChannelCount) : m_channelCount;
+    m_pForm->setRowVisible(m_pDurationList, durationShown());
+    m_pForm->setRowVisible(m_pStreamList, m_kind == 3);
+    {
+        const QSignalBlocker blocker(m_pChannelList);
+        m_pChannelList->clear();
+        const bool ipChannels = m_pContext && (m_pContext->byte(ByteIpChannels) & 0x0F) != 0;
+        const int ipCount = m_pContext ? m_pContext->byte(ByteIpChannelCount) : 0;
+        for (int channel = 0; channel < m_channelCount; ++channel) {
+            QString name = text(TextChannelItem) + QString::number(channel + 1);
+            if (ipChannels && channel >= m_channelCount - ipCount)
+                name += QStringLiteral("-IP");
+            m_pChannelList->addItem(name, channel);
+        }
+    }
+    for (QComboBox* list : { static_cast<QComboBox*>(m_pChannelList), static_cast<QComboBox*>(m_pRecordList),
+             static_cast<QComboBox*>(m_pDurationList), static_cast<QComboBox*>(m_pStreamList),
+             static_cast<QComboBox*>(m_pSettingList), static_cast<QComboBox*>(m_pPackList) })
+        selectIndex(list, 0);
+    connect(m_pChannelList, &QComboBox::currentIndexChanged, this, &RecParaPage::doChannelComboBoxChanged,
+        Qt::UniqueConnection);
+    connect(m_pCopyButton, &QPushButton::clicked, this, &RecParaPage::copyWindows, Qt::UniqueConnection);
+}
+
+void RecParaPage::headerCallback(const void* record, void* user)
+{
+    auto* page = static_cast<RecParaPage*>(user);
+    if (!page || !record)
+        return;
+    page->m_header = QByteArray(static_cast<const char*>(record), HeaderSize);
+    selectIndex(page->m_pPackList, RecordFields::u8(page->m_header, HeaderPack));
+    selectIndex(page->m_pDurationList, RecordFields::u8(page->m_header, HeaderDuration));
+    if (!page->settingPerChannel())
+        selectIndex(page->m_pSettingList, RecordFields::u8(page->m_header, HeaderDeviceSetting));
+}
+
+void RecParaPage::itemCallback(const void* record, void* user)
+{
+    auto* page = static_cast<RecParaPage*>(user);
+    if (page && record)
+        page->m_items.emplace_back(static_cast<const char*>(record), ItemSize);
+}
+
+int RecParaPage::loadParams()
+{
+    m_layout = m_pContext ? m_pContext->byte(ByteScheduleLayout) : 0;
+    m_items.clear();
+    m_header = QByteArray(HeaderSize, '\0');
+    RecordFields::setU32(m_header, 0, HeaderSize);
+    const ParamSelector selector { sizeof(ParamSelector), 0xFFFFFFFFu };
+    const int result = ParamRequests::queryAsync(m_handle, ParamIdRecordParameters, &selector, HeaderSize,
+        headerCallback, ItemSize, itemCallback, this);
+    if (result != 0) {
+        setEnabled(false);
+        return result;
+    }
+    if (m_lastIndex == -1) {
+        m_lastIndex = 0;
+        selectIndex(m_pChannelList, 0);
+    }
+    doChannelComboBoxChanged();
+    paramTrackingState().tracking = 1;
+    setEnabled(true);
+    return 0;
+}
+
+// The per-channel settings the page shows go into the channel's item; the others stay as
+// delivered.
+void RecParaPage::storeChannel(int index)
+{
+    if (index < 0 || index >= int(m_items.size()))
+        return;
+    QByteArray& item = m_items[size_t(index)];
+    RecordFields::setU8(item, ItemRecord, quint8(qMax(0, m_pRecordList->currentIndex())));
+    if (streamShown())
+        RecordFields::setU8(item, ItemStream, quint8(qMax(0, m_pStreamList->currentIndex())));
+    if (settingPerChannel())
+        RecordFields::setU8(item, ItemChannelSetting, quint8(qMax(0, m_pSettingList->currentIndex())));
+}
+
+void RecParaPage::doChannelComboBoxChanged()
+{
+    update();
+    const int index = m_pChannelList->currentIndex();
+    if (m_items.empty()) {
+        m_lastIndex = index;
+        return;
+    }
+    if (index != m_lastIndex)
+        storeChannel(m_lastIndex);
+    if (index >= 0 && index < int(m_items.size())) {
+        const QByteArray& item = m_items[size_t(index)];
+        selectIndex(m_pRecordList, RecordFields::u8(item, ItemRecord));
+        if (m_kind == 3 || m_kind == 4)
+            selectIndex(m_pStreamList, RecordFields::u8(item, ItemStream));
+        if (settingPerChannel())
+            selectIndex(m_pSettingList, RecordFields::u8(item, ItemChannelSetting));
+    }
+    m_lastIndex = index;
+}
+
+int RecParaPage::saveParams()
+{
+    if (int(m_items.size()) != m_channelCount)
+        return 1;
+    update();
+    storeChannel(m_pChannelList->currentIndex());
+    RecordFields::setU8(m_header, HeaderPack, quint8(qMax(0, m_pPackList->currentIndex())));
+    if (durationShown())
+        RecordFields::setU8(m_header, HeaderDuration, quint8(qMax(0, m_pDurationList->currentIndex())));
+    if (!settingPerChannel())
+        RecordFields::setU8(m_header, HeaderDeviceSetting, quint8(qMax(0, m_pSettingList->currentIndex())));
+    QByteArray items;
+    items.reserve(ItemSize * qsizetype(m_items.size()));
+    for (const QByteArray& item : m_items)
+        items.append(item);
+    return ParamRequests::set(
+        m_handle, ParamIdRecordParameters, m_header.constData(), items.constData(), int(m_items.size()));
+}
+
+void RecParaPage::copyWindows()
+{
+    if (m_channelCount <= 0 || int(m_items.size()) != m_channelCount)
+        return;
+    delete m_pCopy.data();
+    m_pCopy = new CopyWidget(nullptr, m_channelCount, 0, -1);
+    m_pCopy->move(m_pCopyButton->mapToGlobal(QPoint(0, m_pCopyButton->height())));
+    m_pCopy->show();
+    const int shown = m_pChannelList->currentIndex();
+    if (shown >= 0 && shown < CopyWidget::MaxChannels && m_pCopy->channelBoxes[size_t(shown)]) {
+        m_pCopy->channelBoxes[size_t(shown)]->setEnabled(false);
+        m_pCopy->channelBoxes[size_t(shown)]->setCheckable(false);
+    }
+    connect(m_pCopy->okButton, &QPushButton::clicked, this, &RecParaPage::clickCopyButtonOk);
+}
+
+void RecParaPage::clickCopyButtonOk()
+{
+    if (!m_pCopy)
+        return;
+    m_pCopy->copyMask = 0;
+    const int shown = m_pChannelList->currentIndex();
+    for (int channel = 0; channel < m_pCopy->channelCount && channel < int(m_items.size()); ++channel) {
+        QCheckBox* box = m_pCopy->channelBoxes[size_t(channel)];
+        if (!box || !box->isChecked())
+            continue;
+        QCoreApplication::postEvent(this, new ParamTracking::ParamChangedEvent);
+        if (channel < 32)
+            m_pCopy->copyMask |= 1 << channel;
+        if (channel != shown)
+            storeChannel(channel);
+    }
+    m_pCopy->close();
+}
