@@ -431,10 +431,12 @@ bool KVTreeModel::setSavePathFolder(int index, const QString& chosen)
 {
     const QString base = folderKey(chosen);
     // A save folder picked itself is taken as it is.
-    const QString folder = QDir(base).dirName() + QLatin1Char('/') == saveFolderName() ? base : base + saveFolderName();
+    const QString folder
+        = QDir(base).dirName() + QLatin1Char('/') == saveFolderName() ? base : base + saveFolderName();
     if (!QFileInfo(folder).isDir()) {
         if (!QDir().mkpath(folder)) {
-            showMessage(KVLanguage::text(TextCannotCreateBefore) + folder + KVLanguage::text(TextCannotCreateAfter));
+            showMessage(
+                KVLanguage::text(TextCannotCreateBefore) + folder + KVLanguage::text(TextCannotCreateAfter));
             return false;
         }
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

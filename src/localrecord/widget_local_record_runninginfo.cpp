@@ -96,24 +96,28 @@ Widget_local_record_RunningInfo::Widget_local_record_RunningInfo(QWidget* parent
     m_pCheckAll->show();
     OnDiskItemCheckeChanged(0, 0);
 
-    connect(m_pBtnShowOrHide, &QPushButton::clicked, this, &Widget_local_record_RunningInfo::OnShowOrHideDisk);
+    connect(
+        m_pBtnShowOrHide, &QPushButton::clicked, this, &Widget_local_record_RunningInfo::OnShowOrHideDisk);
     connect(m_pBtnSave, &QPushButton::clicked, this, &Widget_local_record_RunningInfo::OnSave);
     connect(m_pBtnStart, &QPushButton::clicked, this, &Widget_local_record_RunningInfo::OnStartCheckedRecord);
     connect(m_pBtnStop, &QPushButton::clicked, this, &Widget_local_record_RunningInfo::OnStopCheckedRecord);
-    connect(m_pTableDisk, &QTableWidget::cellChanged, this, &Widget_local_record_RunningInfo::OnDiskItemCheckeChanged);
+    connect(m_pTableDisk, &QTableWidget::cellChanged, this,
+        &Widget_local_record_RunningInfo::OnDiskItemCheckeChanged);
     connect(m_pTableDisk, &QTableWidget::itemDoubleClicked, this,
         &Widget_local_record_RunningInfo::OnDiskItemDoubleClick);
     connect(m_pTableDisk, &QTableWidget::currentItemChanged, this,
         &Widget_local_record_RunningInfo::currentItemChangedRes);
     connect(m_pCheckAll, &QCheckBox::clicked, this, &Widget_local_record_RunningInfo::OnCheckDisk);
-    connect(m_pCheckLoop, &QCheckBox::stateChanged, this, &Widget_local_record_RunningInfo::OnLoopStateChanged);
+    connect(
+        m_pCheckLoop, &QCheckBox::stateChanged, this, &Widget_local_record_RunningInfo::OnLoopStateChanged);
     connect(m_pTableInfo->horizontalHeader(), &QHeaderView::sectionClicked, this,
         &Widget_local_record_RunningInfo::onHeaderClicked);
     if (KVLocalRecordFileMng* rotation = KVLocalRecordFileMng::instance())
         connect(this, &Widget_local_record_RunningInfo::StopOrStartRecord, rotation,
             &KVLocalRecordFileMng::dirFullNoRecordChanege);
     if (KVUsersModel* users = Model_ServiceLocator::usersModel())
-        connect(users, &KVUsersModel::curUserChangeSingal, this, &Widget_local_record_RunningInfo::applyRights);
+        connect(
+            users, &KVUsersModel::curUserChangeSingal, this, &Widget_local_record_RunningInfo::applyRights);
 
     m_pGroupBoxDisk->setTitle(KVLanguage::text(1253));
     m_pCheckLoop->setText(KVLanguage::text(1254));
@@ -295,7 +299,8 @@ void Widget_local_record_RunningInfo::OnDiskItemDoubleClick(QTableWidgetItem* it
     chooser->setFileMode(QFileDialog::Directory);
     chooser->setOption(QFileDialog::ShowDirsOnly);
     chooser->setDefaultDirectory(item->text());
-    connect(chooser, &QComboBox::currentTextChanged, this, &Widget_local_record_RunningInfo::currentIndexChangedRes);
+    connect(chooser, &QComboBox::currentTextChanged, this,
+        &Widget_local_record_RunningInfo::currentIndexChangedRes);
     m_pTableDisk->setCellWidget(item->row(), 1, chooser);
 }
 
@@ -317,7 +322,8 @@ void Widget_local_record_RunningInfo::closeChooser(QTableWidgetItem* item)
     }
 }
 
-void Widget_local_record_RunningInfo::currentItemChangedRes(QTableWidgetItem* current, QTableWidgetItem* previous)
+void Widget_local_record_RunningInfo::currentItemChangedRes(
+    QTableWidgetItem* current, QTableWidgetItem* previous)
 {
     if (!previous || previous == current || previous->column() != 1)
         return;
@@ -334,6 +340,7 @@ void Widget_local_record_RunningInfo::onHeaderClicked(int section)
     m_pModel->setHeaderCheckState(checkAll ? 1 : 0);
     for (int row = 0; row < m_pModel->rowCount(); ++row)
         m_pModel->setData(m_pModel->index(row, 0), checkAll, Qt::CheckStateRole);
+    m_pTableInfo->viewport()->update();
 }
 
 void Widget_local_record_RunningInfo::OnStartCheckedRecord()

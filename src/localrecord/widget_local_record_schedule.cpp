@@ -258,8 +258,10 @@ void Widget_local_record_schedule::initArrowButton()
 void Widget_local_record_schedule::connectSignals()
 {
     connect(m_pTreeView, &QTreeView::doubleClicked, this, &Widget_local_record_schedule::clickTreeItemRes);
-    connect(m_pPolyceList, &QListWidget::itemClicked, this, &Widget_local_record_schedule::clickStrategyWidgetItem);
-    connect(m_pPolyceList, &QListWidget::currentItemChanged, this, &Widget_local_record_schedule::CurItemChangedRes);
+    connect(m_pPolyceList, &QListWidget::itemClicked, this,
+        &Widget_local_record_schedule::clickStrategyWidgetItem);
+    connect(m_pPolyceList, &QListWidget::currentItemChanged, this,
+        &Widget_local_record_schedule::CurItemChangedRes);
     for (QCheckBox* box : std::as_const(m_weekDayBoxes))
         connect(box, &QCheckBox::stateChanged, this, &Widget_local_record_schedule::stateChangedRes);
     connect(m_pEveryDay, &QCheckBox::stateChanged, this, &Widget_local_record_schedule::everyDayClickedRes);
@@ -269,7 +271,8 @@ void Widget_local_record_schedule::connectSignals()
     connect(m_pMainStream, &QCheckBox::clicked, this, &Widget_local_record_schedule::SetStreamType);
     connect(m_pSubStream, &QCheckBox::clicked, this, &Widget_local_record_schedule::SetStreamType);
     if (KVUsersModel* users = Model_ServiceLocator::usersModel())
-        connect(users, &KVUsersModel::curUserChangeSingal, this, &Widget_local_record_schedule::curUserChangeRes);
+        connect(
+            users, &KVUsersModel::curUserChangeSingal, this, &Widget_local_record_schedule::curUserChangeRes);
 }
 
 void Widget_local_record_schedule::retranslate()
@@ -304,8 +307,10 @@ void Widget_local_record_schedule::applyRights()
         m_pMainStream, m_pSubStream, m_pEveryDay };
     for (QWidget* control : controls)
         control->setEnabled(allowed);
+    // While every day is chosen the single days stay closed: their boxes would only disagree
+    // with the every-day mask that applies to them.
     for (QCheckBox* box : std::as_const(m_weekDayBoxes))
-        box->setEnabled(allowed);
+        box->setEnabled(allowed && !m_pEveryDay->isChecked());
     // Without the right the day bars are closed as well: their masks are stored when the
     // strategy changes, which would let such a user change every strategy's times. The bars keep
     // their own state for when the right comes back.
@@ -441,7 +446,8 @@ void Widget_local_record_schedule::delStrateGyResponse()
 void Widget_local_record_schedule::showMinutesTip(int text)
 {
     m_pSwitchTimeEdit->setFocus(Qt::OtherFocusReason);
-    QToolTip::showText(m_pSwitchTimeEdit->mapToGlobal(QPoint(0, 0)), KVLanguage::text(text), m_pSwitchTimeEdit);
+    QToolTip::showText(
+        m_pSwitchTimeEdit->mapToGlobal(QPoint(0, 0)), KVLanguage::text(text), m_pSwitchTimeEdit);
 }
 
 void Widget_local_record_schedule::SaveStrategyResponse()

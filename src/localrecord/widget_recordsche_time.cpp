@@ -36,8 +36,8 @@ void RecScheduleBoard::rebuildRegion()
     m_selectedRegion = QRegion();
     for (int c = 0; c < CellCount; ++c) {
         if (bits.testBit(c))
-            m_selectedRegion += QRect(QPoint(int(c * m_cellWidth), 0),
-                QPoint(int((c + 1) * m_cellWidth), int(m_cellHeight)));
+            m_selectedRegion += QRect(
+                QPoint(int(c * m_cellWidth), 0), QPoint(int((c + 1) * m_cellWidth), int(m_cellHeight)));
     }
     update();
 }
@@ -187,7 +187,8 @@ QStringList RecScheduleWidget::labels()
 {
     QStringList texts;
     for (int i = 0; i <= RecScheduleBoard::CellCount; i += 4)
-        texts.append(i == RecScheduleBoard::CellCount ? QStringLiteral("0") : QStringLiteral("%1").arg(i / 2));
+        texts.append(
+            i == RecScheduleBoard::CellCount ? QStringLiteral("0") : QStringLiteral("%1").arg(i / 2));
     return texts;
 }
 

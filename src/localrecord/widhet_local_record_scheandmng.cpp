@@ -42,9 +42,9 @@ Widhet_Local_record_ScheAndMng::Widhet_Local_record_ScheAndMng(QWidget* parent)
     cutoff->setFixedHeight(5);
     cutoff->setFrameShape(QFrame::StyledPanel);
     cutoff->setFrameShadow(QFrame::Raised);
-    cutoff->setStyleSheet(QStringLiteral(
-        "background-color: qlineargradient(spread:pad, x1:1, y1:0.636, x2:1, y2:0.296, stop:0.480226 rgba(191, "
-        "191, 191, 255), stop:1 rgba(255, 255, 255, 255));"));
+    cutoff->setStyleSheet(QStringLiteral("background-color: qlineargradient(spread:pad, x1:1, y1:0.636, "
+                                         "x2:1, y2:0.296, stop:0.480226 rgba(191, "
+                                         "191, 191, 255), stop:1 rgba(255, 255, 255, 255));"));
     verticalLayout->addWidget(cutoff);
 
     auto* pages = new QHBoxLayout;
@@ -60,7 +60,8 @@ Widhet_Local_record_ScheAndMng::Widhet_Local_record_ScheAndMng(QWidget* parent)
     pages->addWidget(m_pSchedule);
 
     connect(m_recordMngShow, &QPushButton::clicked, this, &Widhet_Local_record_ScheAndMng::RecoedmanagerShow);
-    connect(m_recordScheShow, &QPushButton::clicked, this, &Widhet_Local_record_ScheAndMng::ReocrdSCheduleShow);
+    connect(
+        m_recordScheShow, &QPushButton::clicked, this, &Widhet_Local_record_ScheAndMng::ReocrdSCheduleShow);
     setObjectName(QStringLiteral("LocalRecordScheAndMng"));
     cutoff->setObjectName(QStringLiteral("cutoffFram"));
     m_recordMngShow->setText(KVLanguage::text(1283));
