@@ -193,7 +193,7 @@ void tst_RecordScheTime::screenshot()
     const QImage image = m_window->grab().toImage();
     QVERIFY(!image.isNull());
     // A set cell shows the fill colour.
-    const QPoint inside = m_bar->mapFrom(board(), cellCentre(17)) + m_bar->pos();
+    const QPoint inside = board()->mapTo(m_window, cellCentre(17));
     QCOMPARE(image.pixelColor(inside), QColor(0, 150, 30));
     const QString path = QDir(KvTest::homePath()).absoluteFilePath(QStringLiteral("daybar.png"));
     QVERIFY(image.save(path));
