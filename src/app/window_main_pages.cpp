@@ -13,6 +13,7 @@
 #include "devicemanagement/widget_wizard.h"
 #include "devicemanagement/widget_wizard_importgroup.h"
 #include "liveview/widget_mainview.h"
+#include "localrecord/widhet_local_record_scheandmng.h"
 #include "log/widget_log.h"
 #include "mainwindow/about.h"
 #include "mainwindow/kvalarmsubscriptions.h"
@@ -253,6 +254,9 @@ void Window_Main::installPageHosts()
         &Widget_Wizard_ImportGroup::parentWindow, &Widget_Wizard_ImportGroup::setParentWindow);
     for (int viewType : placeholderKinds())
         KvPlaceholderPage::installKind(ViewStatus::pageNameOfViewType(viewType));
+    // --- local record page ---
+    KvPageKinds::installHost<Widhet_Local_record_ScheAndMng>(QStringLiteral("localrecordschedule"),
+        &Widhet_Local_record_ScheAndMng::parentWindow, &Widhet_Local_record_ScheAndMng::setParentWindow);
     // Record download dialog: opened from a playback tile, stopped by device notice 307
     Widget_Playback_Video::installDownloadOpener(&Widget_Playback_FileDownload::openForTile);
     Widget_Playback::installDownloadStopper(&Widget_Playback_FileDownload::stopBusyDownloadOf);
@@ -261,7 +265,7 @@ void Window_Main::installPageHosts()
 QList<int> Window_Main::placeholderKinds()
 {
     return { ViewStatus::ViewTypeFile, ViewStatus::ViewTypeEmap,
-        ViewStatus::ViewTypeLocalPlayback, ViewStatus::ViewTypeLocalRecordSchedule };
+        ViewStatus::ViewTypeLocalPlayback };
 }
 
 QIcon Window_Main::pageIcon(int viewType)
@@ -331,6 +335,10 @@ QWidget* Window_Main::createPage(int viewType)
     // --- import page ---
     case ViewStatus::ViewTypeImport:
         page = new Widget_Wizard_ImportGroup(this);
+        break;
+    // --- local record page ---
+    case ViewStatus::ViewTypeLocalRecordSchedule:
+        page = new Widhet_Local_record_ScheAndMng(this);
         break;
     default:
         if (!placeholderKinds().contains(viewType))

@@ -427,6 +427,39 @@ void KVTreeModel::removeEmptyDayFolders()
     }
 }
 
+bool KVTreeModel::setSavePathFolder(int index, const QString& chosen)
+{
+    const QString base = folderKey(chosen);
+    // A save folder picked itself is taken as it is.
+    const QString folder
+        = QDir(base).dirName() + QLatin1Char('/') == saveFolderName() ? base : base + saveFolderName();
+    if (!QFileInfo(folder).isDir()) {
+        if (!QDir().mkpath(folder)) {
+            showMessage(
+                KVLanguage::text(TextCannotCreateBefore) + folder + KVLanguage::text(TextCannotCreateAfter));
+            return false;
+        }
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QMutexLocker locker(&m_mutex);
+    if (index < 0 || index >= m_savePathInfos.size())
+        return false;
+    SavePathInfo* info = m_savePathInfos.at(index);
+    if (folderKey(info->path) == folder)
+        return true;
+    qint64 totalMB = 0;
+    qint64 freeMB = 0;
+    KVLocalDiskInfo disk;
+    if (!disk.diskSpaceMB(folder, &totalMB, &freeMB))
+        return false;
+    info->path = folder;
+    info->totalMB = totalMB;
+    info->usableMB = freeMB > SaveReserveMB ? freeMB - SaveReserveMB : 0;
+    if (info->flag != SavePathInfo::Excluded)
+        info->flag = freeMB > SaveReserveMB ? SavePathInfo::Usable : SavePathInfo::Full;
+    return true;
+}
+
 void KVTreeModel::fillSavePathTable(QTableWidget* table)
 {
     if (!table)

@@ -56,6 +56,10 @@ public:
     void onRecordFileRemoved(QString filePath);
     void removeEmptyDayFolders();
     void fillSavePathTable(QTableWidget* table);
+    // Points the save path at index to a folder the operator picked: its save folder is made
+    // inside it (told through 532/533 when that fails, returning false) and the entry is measured
+    // again. The settings keep the folder at the next saveSavePaths.
+    bool setSavePathFolder(int index, const QString& folder);
 
     // Item model of the channels with local record files.
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;

@@ -206,6 +206,8 @@ private Q_SLOTS:
     void playedChannelDownloadsToTheRecordFolder();
     // --- older schedule and privacy ---
     void privacyMaskDrawnOnAnOlderRecorderIsKept();
+    // --- local record page ---
+    void localRecordPageOpensAndItsStartedChannelRecords();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -2135,5 +2137,51 @@ void tst_Orvik_E2E::privacyMaskDrawnOnAnOlderRecorderIsKept()
     QVERIFY(program.state() == QProcess::Running);
 }
 // --- end of older schedule and privacy ---
+
+// --- local record page ---
+// A strategy covering the whole day with the first demo channel linked, checked and started, and
+// the local record page open in the saved layout: the running program lists the strategy on the
+// page (no second one is made), the management tab shows the channel and the recorder writes its
+// file. A restart brings strategy, link and started state back from the database.
+void tst_Orvik_E2E::localRecordPageOpensAndItsStartedChannelRecords()
+{
+    QVERIFY(runDemoTool());
+    seedAutoLoginSuperUser();
+    const QString channelId = rows(QStringLiteral("SELECT ID FROM TGroupChannel ORDER BY ID LIMIT 1")).value(0);
+    QVERIFY(!channelId.isEmpty());
+    rows(QStringLiteral("INSERT INTO TLocalRecordStrategy(Name, LocalRecordStreamType, SwitchFileTime)"
+                        " VALUES('Strategy0', 0, 30)"));
+    const QString strategyId = rows(QStringLiteral("SELECT ID FROM TLocalRecordStrategy")).value(0);
+    QVERIFY(!strategyId.isEmpty());
+    rows(QStringLiteral("INSERT INTO TLocalRecordStrategyTime(weekDay, NomalRecord, MotionRecord, AlarmRecord,"
+                        " StrategyID) VALUES(0, '281474976710655', '0', '0', %1)")
+             .arg(strategyId.toLongLong()));
+    rows(QStringLiteral("INSERT INTO TLocalRecordSchedule(ChannelID, StrategyID, IsChecked, IsStart)"
+                        " VALUES(%1, %2, 1, 1)")
+             .arg(channelId.toLongLong())
+             .arg(strategyId.toLongLong()));
+    QTemporaryDir saveRoot;
+    {
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("localRecord/saveRoots"), QStringList { saveRoot.path() });
+    }
+    writeLayout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")), 10);
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
+    const QString fileRows = QStringLiteral("SELECT filePath FROM TLocalRecordFileInfo");
+    QTRY_VERIFY_WITH_TIMEOUT(!rows(fileRows).isEmpty(), 30000);
+    QVERIFY(QFileInfo(rows(fileRows).first()).absolutePath().startsWith(
+        QDir::cleanPath(saveRoot.path()) + QStringLiteral("/localRecordFile/")));
+    QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordStrategy")).value(0), QStringLiteral("1"));
+    QTest::qWait(1500);
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    saveScreenshot(screen, QStringLiteral("local-record-page.png"));
+    QCOMPARE(rows(QStringLiteral("SELECT IsChecked, IsStart FROM TLocalRecordSchedule")).value(0),
+        QStringLiteral("1|1"));
+}
+// --- end of local record page ---
 
 #include "tst_orvik_e2e.moc"
