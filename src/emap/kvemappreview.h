@@ -30,7 +30,9 @@ public:
     // Stores a changed map (from the modify dialog) and refreshes its thumbnail. A new picture
     // replaces the old one only once the change is stored; a failed change removes the copy.
     void applyEmapChange(KVEmap* emap);
-    void markEmapsOfChannel(int channelId);
+    void markEmapsOfChannel(qint64 channelId);
+    // Makes the thumbnail of the map the selection; an id no map has clears it.
+    void selectMap(qint64 mapId);
 
     KVEmapForwordAndBackup* history() const { return m_history; }
     QList<KVEmapShowWidget*> thumbnails() const { return m_thumbnails; }
@@ -45,7 +47,7 @@ public:
 
 signals:
     void editEmapRequest(KVPicLable* label, bool fromHistory);
-    void deleteEmapUpdateTree(QList<int> channelIds);
+    void deleteEmapUpdateTree(QList<qint64> channelIds);
 
 public slots:
     void addEmapResponse();
