@@ -387,12 +387,10 @@ void Window_Main::closeEvent(QCloseEvent* event)
 
     KvMainShutdown::step("save layout", [this] { saveWindowLayout(); });
     // --- e-map page: its live window goes with the main window ---
-    KvMainShutdown::step("close map live windows", [this] {
-        for (QWidget* page : std::as_const(openPages)) {
-            if (auto* map = qobject_cast<widget_Emap*>(page))
-                map->closePreviewDialog();
-        }
-    });
+    for (QWidget* page : std::as_const(openPages)) {
+        if (auto* map = qobject_cast<widget_Emap*>(page))
+            map->closePreviewDialog();
+    }
     KvMainShutdown::step("stop previews", [&liveViews] {
         for (QWidget* page : std::as_const(liveViews))
             KvPageKinds::stopRunning(page);

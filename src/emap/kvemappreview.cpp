@@ -11,7 +11,6 @@
 #include "emap/kvflowlayout.h"
 #include "emap/kvpiclable.h"
 #include "emap/widget_addemap.h"
-#include "users/kvcuruserright.h"
 #include "widgets/dialog_base.h"
 #include "widgets/model_msghelper.h"
 
@@ -20,8 +19,6 @@
 #include <QPushButton>
 
 namespace {
-
-constexpr int kNoRightText = 1474;
 
 int runAddDialog(KVEMapsModel* model, KVEmap** result)
 {
@@ -69,8 +66,7 @@ KVEmapPreview::~KVEmapPreview()
 KVEmapShowWidget* KVEmapPreview::createThumbnail(KVEmap* emap)
 {
     auto* thumbnail = new KVEmapShowWidget(emap, this);
-    connect(thumbnail->picLable(), &KVPicLable::editPiclableRequest, this,
-        &KVEmapPreview::editEmapRequest);
+    connect(thumbnail->picLable(), &KVPicLable::editPiclableRequest, this, &KVEmapPreview::editEmapRequest);
     thumbnail->setNormalBorder();
     return thumbnail;
 }
@@ -104,12 +100,9 @@ void KVEmapPreview::eMapPicListShow()
 
 void KVEmapPreview::addEmapResponse()
 {
-    // The list's own add button is reached without the page's bar, so the right is asked here.
-    const KVCurUserRight* right = Model_ServiceLocator::curUserRight();
-    if (!right || !right->canEmapOP()) {
-        notify(kNoRightText);
+    // The list's own add button is reached without the page's bar, so the check is made here.
+    if (m_addGuard && !m_addGuard())
         return;
-    }
     KVEmap* emap = nullptr;
     const int result = m_addDialogRunner ? m_addDialogRunner(&emap) : -1;
     if (result != 1 || !emap) {

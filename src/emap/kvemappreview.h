@@ -44,6 +44,9 @@ public:
     // Runs the add-map dialog and returns its result and the new record; tests replace it.
     using AddDialogRunner = std::function<int(KVEmap** result)>;
     void setAddDialogRunner(AddDialogRunner runner) { m_addDialogRunner = std::move(runner); }
+    // Asked before every add, from the bar or the list's own button; false refuses it (the
+    // guard tells the user why). Without one every add goes ahead.
+    void setAddGuard(std::function<bool()> guard) { m_addGuard = std::move(guard); }
 
 signals:
     void editEmapRequest(KVPicLable* label, bool fromHistory);
@@ -70,4 +73,5 @@ private:
     KVEMapsModel* m_model = nullptr;
     QPointer<QPushButton> m_addButton;
     AddDialogRunner m_addDialogRunner;
+    std::function<bool()> m_addGuard;
 };

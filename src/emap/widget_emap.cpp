@@ -87,6 +87,12 @@ widget_Emap::widget_Emap(QWidget* parent)
     m_pScrollArea->show();
     m_pCanvas->hide();
     connectButtons();
+    m_pPreview->setAddGuard([this] {
+        if (hasEmapRight())
+            return true;
+        notify(kNoRightText);
+        return false;
+    });
     applyRights();
     m_pMapPreview->setText(KVLanguage::text(1349));
     m_pMapEdit->setText(KVLanguage::text(1350));
