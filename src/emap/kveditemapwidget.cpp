@@ -85,7 +85,8 @@ KVEditEmapWidget::KVEditEmapWidget(QWidget* parent)
     }
     if (Model_Alarms* alarms = Model_ServiceLocator::alarmsModel()) {
         connect(alarms, &Model_Alarms::sendAlarmInfoForEmap, this, &KVEditEmapWidget::processArrivedAlarm);
-        connect(alarms, &Model_Alarms::clearAllAlarmForEmap, this, &KVEditEmapWidget::ProcessClearAllAlarmReq);
+        connect(
+            alarms, &Model_Alarms::clearAllAlarmForEmap, this, &KVEditEmapWidget::ProcessClearAllAlarmReq);
     }
 }
 
@@ -141,9 +142,7 @@ void KVEditEmapWidget::largerres()
     setSlider(value);
 }
 
-void KVEditEmapWidget::moveContinue()
-{
-}
+void KVEditEmapWidget::moveContinue() { }
 
 void KVEditEmapWidget::smaller()
 {
@@ -235,8 +234,8 @@ void KVEditEmapWidget::updateEditEmapRes()
     const QRectF v = m_preview->view();
     const double pw = m_picture.width();
     const double ph = m_picture.height();
-    if (nearlyEqual(v.x(), 0) && nearlyEqual(v.y(), 0) && nearlyEqual(v.width(), kW) &&
-        nearlyEqual(v.height(), kH))
+    if (nearlyEqual(v.x(), 0) && nearlyEqual(v.y(), 0) && nearlyEqual(v.width(), kW)
+        && nearlyEqual(v.height(), kH))
         m_source = QRectF(0, 0, pw, ph);
     else
         m_source = QRectF(v.x() * pw / kW, v.y() * ph / kH, v.width() * pw / kW, v.height() * ph / kH);
@@ -602,36 +601,33 @@ void KVEditEmapWidget::deleteEmapObject(QList<qint64> channelIds)
         return;
     KVEMapsModel* maps = Model_ServiceLocator::eMapsModel();
     for (qint64 channelId : std::as_const(channelIds)) {
-        {
-            if (maps)
-                maps->removeChannelMap(channelId, -1);
-            unmarkChannel(channelId);
-            // Every object of the deleted channel leaves the map; the rows of other maps go
-            // with the channel's own row.
-            for (qsizetype i = m_preview->m_objects.size() - 1; i >= 0; --i) {
-                Widget_emap_Object* object = m_preview->m_objects.at(i);
-                KVEmapObject* record = object->emapObject();
-                if (!record || record->Type != KVEmapObject::Channel || record->ChannelID != channelId)
-                    continue;
-                if (m_preview->m_selectedObject == object) {
-                    object->unselect();
-                    m_preview->m_selectedObject = nullptr;
-                }
-                bool deleted = false;
-                {
-                    KVEmapObjectTable table;
-                    deleted = table.deleteObject(record);
-                }
-                if (!deleted) {
-                    qCWarning(lcEmapCanvas)
-                        << "deleting the object of a deleted channel failed" << record->ID;
-                    continue;
-                }
-                m_preview->m_objects.removeAt(i);
-                object->hide();
-                object->setParent(nullptr);
-                delete object;
+        if (maps)
+            maps->removeChannelMap(channelId, -1);
+        unmarkChannel(channelId);
+        // Every object of the deleted channel leaves the map; the rows of other maps go
+        // with the channel's own row.
+        for (qsizetype i = m_preview->m_objects.size() - 1; i >= 0; --i) {
+            Widget_emap_Object* object = m_preview->m_objects.at(i);
+            KVEmapObject* record = object->emapObject();
+            if (!record || record->Type != KVEmapObject::Channel || record->ChannelID != channelId)
+                continue;
+            if (m_preview->m_selectedObject == object) {
+                object->unselect();
+                m_preview->m_selectedObject = nullptr;
             }
+            bool deleted = false;
+            {
+                KVEmapObjectTable table;
+                deleted = table.deleteObject(record);
+            }
+            if (!deleted) {
+                qCWarning(lcEmapCanvas) << "deleting the object of a deleted channel failed" << record->ID;
+                continue;
+            }
+            m_preview->m_objects.removeAt(i);
+            object->hide();
+            object->setParent(nullptr);
+            delete object;
         }
     }
 }
@@ -694,11 +690,9 @@ void KVEditEmapWidget::deleteEmapUpdateTree(QList<qint64> channelIds)
 {
     KVEMapsModel* maps = Model_ServiceLocator::eMapsModel();
     for (qint64 channelId : std::as_const(channelIds)) {
-        {
-            if (maps)
-                maps->removeChannelMap(channelId, -1);
-            unmarkChannel(channelId);
-        }
+        if (maps)
+            maps->removeChannelMap(channelId, -1);
+        unmarkChannel(channelId);
     }
 }
 
@@ -918,8 +912,8 @@ bool KVEditEmapWidget::fromChannelTree(const QObject* source) const
 
 bool KVEditEmapWidget::inOverviewArea(const QPoint& point) const
 {
-    return point.x() >= width() - kW && point.x() <= width() - 1 && point.y() >= height() - kH &&
-        point.y() <= height() - 1;
+    return point.x() >= width() - kW && point.x() <= width() - 1 && point.y() >= height() - kH
+        && point.y() <= height() - 1;
 }
 
 void KVEditEmapWidget::mousePressEvent(QMouseEvent* event)
