@@ -85,8 +85,7 @@ KVEditEmapWidget::KVEditEmapWidget(QWidget* parent)
     }
     if (Model_Alarms* alarms = Model_ServiceLocator::alarmsModel()) {
         connect(alarms, &Model_Alarms::sendAlarmInfoForEmap, this, &KVEditEmapWidget::processArrivedAlarm);
-        connect(
-            alarms, &Model_Alarms::clearAllAlarmForEmap, this, &KVEditEmapWidget::ProcessClearAllAlarmReq);
+        connect(alarms, &Model_Alarms::clearAllAlarmForEmap, this, &KVEditEmapWidget::ProcessClearAllAlarmReq);
     }
 }
 
@@ -142,7 +141,9 @@ void KVEditEmapWidget::largerres()
     setSlider(value);
 }
 
-void KVEditEmapWidget::moveContinue() { }
+void KVEditEmapWidget::moveContinue()
+{
+}
 
 void KVEditEmapWidget::smaller()
 {
@@ -234,8 +235,8 @@ void KVEditEmapWidget::updateEditEmapRes()
     const QRectF v = m_preview->view();
     const double pw = m_picture.width();
     const double ph = m_picture.height();
-    if (nearlyEqual(v.x(), 0) && nearlyEqual(v.y(), 0) && nearlyEqual(v.width(), kW)
-        && nearlyEqual(v.height(), kH))
+    if (nearlyEqual(v.x(), 0) && nearlyEqual(v.y(), 0) && nearlyEqual(v.width(), kW) &&
+        nearlyEqual(v.height(), kH))
         m_source = QRectF(0, 0, pw, ph);
     else
         m_source = QRectF(v.x() * pw / kW, v.y() * ph / kH, v.width() * pw / kW, v.height() * ph / kH);
@@ -912,8 +913,8 @@ bool KVEditEmapWidget::fromChannelTree(const QObject* source) const
 
 bool KVEditEmapWidget::inOverviewArea(const QPoint& point) const
 {
-    return point.x() >= width() - kW && point.x() <= width() - 1 && point.y() >= height() - kH
-        && point.y() <= height() - 1;
+    return point.x() >= width() - kW && point.x() <= width() - 1 && point.y() >= height() - kH &&
+        point.y() <= height() - 1;
 }
 
 void KVEditEmapWidget::mousePressEvent(QMouseEvent* event)

@@ -66,7 +66,8 @@ KVEmapPreview::~KVEmapPreview()
 KVEmapShowWidget* KVEmapPreview::createThumbnail(KVEmap* emap)
 {
     auto* thumbnail = new KVEmapShowWidget(emap, this);
-    connect(thumbnail->picLable(), &KVPicLable::editPiclableRequest, this, &KVEmapPreview::editEmapRequest);
+    connect(thumbnail->picLable(), &KVPicLable::editPiclableRequest, this,
+        &KVEmapPreview::editEmapRequest);
     thumbnail->setNormalBorder();
     return thumbnail;
 }
