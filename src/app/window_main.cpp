@@ -13,6 +13,7 @@
 #include "devices/devmsgdistributor.h"
 #include "devices/kvdevice.h"
 #include "devices/kvdevicesmodel.h"
+#include "emap/widget_emap.h" // e-map page
 #include "liveview/widget_mainview.h"
 #include "localrecord/kvlocaldiskinfo.h"
 #include "localrecord/kvlocalrecordoperator.h" // scheduled recorder
@@ -385,6 +386,11 @@ void Window_Main::closeEvent(QCloseEvent* event)
     }
 
     KvMainShutdown::step("save layout", [this] { saveWindowLayout(); });
+    // --- e-map page: its live window goes with the main window ---
+    for (QWidget* page : std::as_const(openPages)) {
+        if (auto* map = qobject_cast<widget_Emap*>(page))
+            map->closePreviewDialog();
+    }
     KvMainShutdown::step("stop previews", [&liveViews] {
         for (QWidget* page : std::as_const(liveViews))
             KvPageKinds::stopRunning(page);

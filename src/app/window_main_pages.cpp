@@ -12,6 +12,7 @@
 #include "devicemanagement/widget_devicemanagement.h"
 #include "devicemanagement/widget_wizard.h"
 #include "devicemanagement/widget_wizard_importgroup.h"
+#include "emap/widget_emap.h"
 #include "liveview/widget_mainview.h"
 #include "localrecord/widhet_local_record_scheandmng.h"
 #include "log/widget_log.h"
@@ -249,6 +250,9 @@ void Window_Main::installPageHosts()
                 alarms->stopAllAlarmActions();
         });
     }
+    // --- e-map page ---
+    KvPageKinds::installHost<widget_Emap>(
+        QStringLiteral("emap"), &widget_Emap::parentWindow, &widget_Emap::setParentWindow);
     // --- import page ---
     KvPageKinds::installHost<Widget_Wizard_ImportGroup>(QStringLiteral("import"),
         &Widget_Wizard_ImportGroup::parentWindow, &Widget_Wizard_ImportGroup::setParentWindow);
@@ -264,8 +268,7 @@ void Window_Main::installPageHosts()
 
 QList<int> Window_Main::placeholderKinds()
 {
-    return { ViewStatus::ViewTypeFile, ViewStatus::ViewTypeEmap,
-        ViewStatus::ViewTypeLocalPlayback };
+    return { ViewStatus::ViewTypeFile, ViewStatus::ViewTypeLocalPlayback };
 }
 
 QIcon Window_Main::pageIcon(int viewType)
@@ -331,6 +334,10 @@ QWidget* Window_Main::createPage(int viewType)
     // --- alarm linkage page ---
     case ViewStatus::ViewTypeAlarmConfig:
         page = new Widget_AlarmConfig(this);
+        break;
+    // --- e-map page ---
+    case ViewStatus::ViewTypeEmap:
+        page = new widget_Emap(this);
         break;
     // --- import page ---
     case ViewStatus::ViewTypeImport:
@@ -640,8 +647,7 @@ void Window_Main::saveWindowLayout()
         view.order = window->tabWidget()->pageOrder(page);
         if (auto* liveView = qobject_cast<Widget_MainView*>(page))
             view.mainViews.append(liveView->saveViewState());
-        else if (auto* map = qobject_cast<KvPlaceholderPage*>(page);
-                 map && view.viewType == ViewStatus::ViewTypeEmap)
+        else if (auto* map = qobject_cast<widget_Emap*>(page))
             view.emapIds.append(map->currentMapId());
         windows[index].views.append(view);
     }
@@ -700,7 +706,7 @@ void Window_Main::restoreWindowLayout()
                 if (auto* liveView = qobject_cast<Widget_MainView*>(page)) {
                     for (const MainViewStatus& state : view.mainViews)
                         liveView->restoreViewState(state);
-                } else if (auto* map = qobject_cast<KvPlaceholderPage*>(page)) {
+                } else if (auto* map = qobject_cast<widget_Emap*>(page)) {
                     for (int mapId : view.emapIds)
                         map->showMap(mapId);
                 }

@@ -140,8 +140,8 @@ public:
     // 0 deleted; -1 or -2 not deleted; -2 invalid index.
     int deleteItem(const QModelIndex& index);
     void grantChannelRight(KVGroupChannel* channel);
-    QList<int> channelIdsOfGroup(KVGroup* group) const;
-    QList<int> channelIdsOfGroupDevice(KVGroupDevice* groupDevice) const;
+    QList<qint64> channelIdsOfGroup(KVGroup* group) const;
+    QList<qint64> channelIdsOfGroupDevice(KVGroupDevice* groupDevice) const;
     bool groupNameExists(const QString& name) const;
 
     // --- Moves (kvgroupsmodel_move.cpp) ----------------------------------------------------
@@ -167,7 +167,7 @@ public:
 
 signals:
     void modelCheckBoxChange();
-    void deleteItemForhotSpotDeleted(QList<int> channelIds);
+    void deleteItemForhotSpotDeleted(QList<qint64> channelIds);
     void localRecordScheduleStateChange(QModelIndex index);
     void modifyItemRequest(OBJECT_TYPE_E itemType, qint64 id, QString newName);
 

@@ -121,9 +121,9 @@ bool KVGroupsModel::groupNameExists(const QString& name) const
     return false;
 }
 
-QList<int> KVGroupsModel::channelIdsOfGroup(KVGroup* group) const
+QList<qint64> KVGroupsModel::channelIdsOfGroup(KVGroup* group) const
 {
-    QList<int> ids;
+    QList<qint64> ids;
     if (!group)
         return ids;
     for (KVGroupDevice* groupDevice : group->groupDevices())
@@ -131,14 +131,14 @@ QList<int> KVGroupsModel::channelIdsOfGroup(KVGroup* group) const
     return ids;
 }
 
-QList<int> KVGroupsModel::channelIdsOfGroupDevice(KVGroupDevice* groupDevice) const
+QList<qint64> KVGroupsModel::channelIdsOfGroupDevice(KVGroupDevice* groupDevice) const
 {
-    QList<int> ids;
+    QList<qint64> ids;
     if (!groupDevice)
         return ids;
     ids.reserve(groupDevice->channels().size());
     for (const KVGroupChannel* channel : groupDevice->channels())
-        ids.append(int(channel->ID));
+        ids.append(channel->ID);
     return ids;
 }
 
@@ -710,7 +710,7 @@ int KVGroupsModel::deleteItem(const QModelIndex& index)
         return -1;
     if (!KVGroupChannelTable().deleteGroupChannel(channel))
         return -1;
-    emit deleteItemForhotSpotDeleted({ int(channel->ID) });
+    emit deleteItemForhotSpotDeleted({ channel->ID });
     {
         KVGroupTreeRecordService* recorder = KVGroupTreeRecordService::instance();
         // The scheduled recorder uses channels on its own thread: none may vanish under it.

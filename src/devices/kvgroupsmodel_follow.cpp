@@ -158,9 +158,9 @@ void KVGroupsModel::destroyDevResponse(KVGroupDevice* groupDevice)
     groupDevicesById.remove(int(groupDevice->ID));
     beginRemoveRows(indexOfGroup(group), row, row);
     if (!groupDevice->channels().isEmpty()) {
-        QList<int> ids;
+        QList<qint64> ids;
         for (const KVGroupChannel* channel : groupDevice->channels())
-            ids.append(int(channel->ID));
+            ids.append(channel->ID);
         emit deleteItemForhotSpotDeleted(ids);
         if (KVDeviceListRights* rights = KVDeviceListRights::instance()) {
             for (const KVGroupChannel* channel : groupDevice->channels())
@@ -222,7 +222,7 @@ void KVGroupsModel::trimDeviceChannels(KVDevice* device)
                 // pointing at it.
                 if (router)
                     router->closeChannelViews(channel);
-                emit deleteItemForhotSpotDeleted({ int(channel->ID) });
+                emit deleteItemForhotSpotDeleted({ channel->ID });
                 // The schedule's lock first, the recorder's channel lock inside it.
                 QMutexLocker scheduleLocker(scheduleMutex());
                 QMutexLocker locker(recorder ? recorder->recorderMutex() : nullptr);
@@ -261,7 +261,7 @@ void KVGroupsModel::removeVirtualChannelItems(qint64 virtualDeviceId, qint64 vir
             for (int row = groupDevice->indexOfVirtualChannel(virtualChannelId); row >= 0;
                  row = groupDevice->indexOfVirtualChannel(virtualChannelId)) {
                 KVGroupChannel* channel = groupDevice->channels().at(row);
-                emit deleteItemForhotSpotDeleted({ int(channel->ID) });
+                emit deleteItemForhotSpotDeleted({ channel->ID });
                 if (!KVGroupChannelTable().deleteGroupChannel(channel))
                     qCWarning(lcGroupTree) << "could not delete the row of channel" << channel->ID;
                 QMutexLocker recorderLocker(recorder ? recorder->recorderMutex() : nullptr);

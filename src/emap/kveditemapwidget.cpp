@@ -81,7 +81,7 @@ KVEditEmapWidget::KVEditEmapWidget(QWidget* parent)
         &KVEditEmapWidget::updateEditEmapRes);
     if (KVGroupsModel* groups = Model_ServiceLocator::groupsModel()) {
         connect(groups, &KVGroupsModel::deleteItemForhotSpotDeleted, this,
-            qOverload<QList<int>>(&KVEditEmapWidget::deleteEmapObject));
+            qOverload<QList<qint64>>(&KVEditEmapWidget::deleteEmapObject));
     }
     if (Model_Alarms* alarms = Model_ServiceLocator::alarmsModel()) {
         connect(alarms, &Model_Alarms::sendAlarmInfoForEmap, this, &KVEditEmapWidget::processArrivedAlarm);
@@ -429,7 +429,7 @@ bool KVEditEmapWidget::unmarkChannel(qint64 channelId)
     return true;
 }
 
-void KVEditEmapWidget::selectChannelObject(int channelId)
+void KVEditEmapWidget::selectChannelObject(qint64 channelId)
 {
     if (m_preview->m_selectedObject)
         m_preview->m_selectedObject->unselect();
@@ -438,7 +438,7 @@ void KVEditEmapWidget::selectChannelObject(int channelId)
         return;
     for (Widget_emap_Object* object : std::as_const(m_preview->m_objects)) {
         const KVEmapObject* record = object->emapObject();
-        if (record && record->ChannelID == qint64(channelId) && record->EmapID == m_label->emap()->ID) {
+        if (record && record->ChannelID == channelId && record->EmapID == m_label->emap()->ID) {
             object->select();
             m_preview->m_selectedObject = object;
             return;
@@ -596,61 +596,39 @@ void KVEditEmapWidget::deleteEmapObject()
     emit showEditEmapObjectButton(false, -1);
 }
 
-QList<qint64> KVEditEmapWidget::fullChannelIds(int channelId) const
-{
-    // The tree's signals carry the low 32 bits of each id.
-    QList<qint64> ids;
-    for (auto it = m_channels.cbegin(); it != m_channels.cend(); ++it) {
-        if (qint32(it.key()) == channelId && !ids.contains(it.key()))
-            ids.append(it.key());
-    }
-    for (const Widget_emap_Object* object : std::as_const(m_preview->m_objects)) {
-        const KVEmapObject* record = object->emapObject();
-        if (record && record->Type == KVEmapObject::Channel && qint32(record->ChannelID) == channelId
-            && !ids.contains(record->ChannelID))
-            ids.append(record->ChannelID);
-    }
-    if (ids.isEmpty())
-        ids.append(channelId);
-    return ids;
-}
-
-void KVEditEmapWidget::deleteEmapObject(QList<int> channelIds)
+void KVEditEmapWidget::deleteEmapObject(QList<qint64> channelIds)
 {
     if (m_preview->m_objects.isEmpty())
         return;
     KVEMapsModel* maps = Model_ServiceLocator::eMapsModel();
-    for (int id : std::as_const(channelIds)) {
-        for (qint64 channelId : fullChannelIds(id)) {
-            if (maps)
-                maps->removeChannelMap(channelId, -1);
-            unmarkChannel(channelId);
-            // Every object of the deleted channel leaves the map; the rows of other maps go
-            // with the channel's own row.
-            for (qsizetype i = m_preview->m_objects.size() - 1; i >= 0; --i) {
-                Widget_emap_Object* object = m_preview->m_objects.at(i);
-                KVEmapObject* record = object->emapObject();
-                if (!record || record->Type != KVEmapObject::Channel || record->ChannelID != channelId)
-                    continue;
-                if (m_preview->m_selectedObject == object) {
-                    object->unselect();
-                    m_preview->m_selectedObject = nullptr;
-                }
-                bool deleted = false;
-                {
-                    KVEmapObjectTable table;
-                    deleted = table.deleteObject(record);
-                }
-                if (!deleted) {
-                    qCWarning(lcEmapCanvas)
-                        << "deleting the object of a deleted channel failed" << record->ID;
-                    continue;
-                }
-                m_preview->m_objects.removeAt(i);
-                object->hide();
-                object->setParent(nullptr);
-                delete object;
+    for (qint64 channelId : std::as_const(channelIds)) {
+        if (maps)
+            maps->removeChannelMap(channelId, -1);
+        unmarkChannel(channelId);
+        // Every object of the deleted channel leaves the map; the rows of other maps go
+        // with the channel's own row.
+        for (qsizetype i = m_preview->m_objects.size() - 1; i >= 0; --i) {
+            Widget_emap_Object* object = m_preview->m_objects.at(i);
+            KVEmapObject* record = object->emapObject();
+            if (!record || record->Type != KVEmapObject::Channel || record->ChannelID != channelId)
+                continue;
+            if (m_preview->m_selectedObject == object) {
+                object->unselect();
+                m_preview->m_selectedObject = nullptr;
             }
+            bool deleted = false;
+            {
+                KVEmapObjectTable table;
+                deleted = table.deleteObject(record);
+            }
+            if (!deleted) {
+                qCWarning(lcEmapCanvas) << "deleting the object of a deleted channel failed" << record->ID;
+                continue;
+            }
+            m_preview->m_objects.removeAt(i);
+            object->hide();
+            object->setParent(nullptr);
+            delete object;
         }
     }
 }
@@ -709,15 +687,13 @@ void KVEditEmapWidget::modifyEmapObject()
     selected->refreshToolTip();
 }
 
-void KVEditEmapWidget::deleteEmapUpdateTree(QList<int> channelIds)
+void KVEditEmapWidget::deleteEmapUpdateTree(QList<qint64> channelIds)
 {
     KVEMapsModel* maps = Model_ServiceLocator::eMapsModel();
-    for (int id : std::as_const(channelIds)) {
-        for (qint64 channelId : fullChannelIds(id)) {
-            if (maps)
-                maps->removeChannelMap(channelId, -1);
-            unmarkChannel(channelId);
-        }
+    for (qint64 channelId : std::as_const(channelIds)) {
+        if (maps)
+            maps->removeChannelMap(channelId, -1);
+        unmarkChannel(channelId);
     }
 }
 

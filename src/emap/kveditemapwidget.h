@@ -42,7 +42,7 @@ public:
     KVPicLable* currentPicLable() const { return m_label; }
     bool hasChannel(qint64 channelId) const;
     bool unmarkChannel(qint64 channelId);
-    void selectChannelObject(int channelId);
+    void selectChannelObject(qint64 channelId);
     void closeLiveWindow();
 
     bool isEditMode() const { return m_editMode; }
@@ -102,9 +102,9 @@ public slots:
     void valueChangedRes(int value);
     // The objects on the map: drop, hot regions, selection, editing, deleting, alarms.
     void deleteEmapObject();
-    void deleteEmapObject(QList<int> channelIds);
+    void deleteEmapObject(QList<qint64> channelIds);
     void modifyEmapObject();
-    void deleteEmapUpdateTree(QList<int> channelIds);
+    void deleteEmapUpdateTree(QList<qint64> channelIds);
     void processArrivedAlarm(Model_Alarm* alarm, KVGroupChannel* channel);
     void ProcessClearAllAlarmReq();
     void updateEmapObjectColor(QString colorName);
@@ -150,7 +150,6 @@ private:
     // Forgets the channel on the open map once no object of it is left there.
     void releaseChannelIfGone(qint64 channelId);
     void notify(int textNumber) const;
-    QList<qint64> fullChannelIds(int channelId) const;
     void openLiveWindow(KVGroupChannel* channel);
     int runDialog(Dialog_Base& shell);
 

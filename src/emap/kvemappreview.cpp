@@ -101,6 +101,9 @@ void KVEmapPreview::eMapPicListShow()
 
 void KVEmapPreview::addEmapResponse()
 {
+    // The list's own add button is reached without the page's bar, so the check is made here.
+    if (m_addGuard && !m_addGuard())
+        return;
     KVEmap* emap = nullptr;
     const int result = m_addDialogRunner ? m_addDialogRunner(&emap) : -1;
     if (result != 1 || !emap) {
@@ -174,12 +177,8 @@ void KVEmapPreview::deleteSelectedEmap()
     if (m_model) {
         m_model->removeEmap(emap);
         const QList<qint64> channels = m_model->takeChannelsOnlyOn(emap->ID);
-        if (!channels.isEmpty()) {
-            QList<int> ids;
-            for (qint64 channel : channels)
-                ids.append(int(channel));
-            emit deleteEmapUpdateTree(ids);
-        }
+        if (!channels.isEmpty())
+            emit deleteEmapUpdateTree(channels);
     }
     // A stored path may name the user's own original: only the folder's copy is removed, and
     // only when no other map shows it.
@@ -222,16 +221,29 @@ void KVEmapPreview::applyEmapChange(KVEmap* changed)
     }
 }
 
-void KVEmapPreview::markEmapsOfChannel(int channelId)
+void KVEmapPreview::markEmapsOfChannel(qint64 channelId)
 {
     KVEmapObjectTable objects;
     const QList<qint64> mapIds = objects.getMapIdsOfChannel(channelId);
     for (KVEmapShowWidget* thumbnail : std::as_const(m_thumbnails)) {
-        const bool marked = thumbnail->emap() && mapIds.contains(qint64(int(thumbnail->emap()->ID)));
+        const bool marked = thumbnail->emap() && mapIds.contains(thumbnail->emap()->ID);
         if (marked)
             thumbnail->setHighlightedBorder();
         else
             thumbnail->setNormalBorder();
+    }
+}
+
+void KVEmapPreview::selectMap(qint64 mapId)
+{
+    m_selected = nullptr;
+    for (KVEmapShowWidget* thumbnail : std::as_const(m_thumbnails)) {
+        if (thumbnail->emap() && thumbnail->emap()->ID == mapId) {
+            m_selected = thumbnail;
+            thumbnail->setHighlightedBorder();
+        } else {
+            thumbnail->setNormalBorder();
+        }
     }
 }
 

@@ -30,7 +30,9 @@ public:
     // Stores a changed map (from the modify dialog) and refreshes its thumbnail. A new picture
     // replaces the old one only once the change is stored; a failed change removes the copy.
     void applyEmapChange(KVEmap* emap);
-    void markEmapsOfChannel(int channelId);
+    void markEmapsOfChannel(qint64 channelId);
+    // Makes the thumbnail of the map the selection; an id no map has clears it.
+    void selectMap(qint64 mapId);
 
     KVEmapForwordAndBackup* history() const { return m_history; }
     QList<KVEmapShowWidget*> thumbnails() const { return m_thumbnails; }
@@ -42,10 +44,13 @@ public:
     // Runs the add-map dialog and returns its result and the new record; tests replace it.
     using AddDialogRunner = std::function<int(KVEmap** result)>;
     void setAddDialogRunner(AddDialogRunner runner) { m_addDialogRunner = std::move(runner); }
+    // Asked before every add, from the bar or the list's own button; false refuses it (the
+    // guard tells the user why). Without one every add goes ahead.
+    void setAddGuard(std::function<bool()> guard) { m_addGuard = std::move(guard); }
 
 signals:
     void editEmapRequest(KVPicLable* label, bool fromHistory);
-    void deleteEmapUpdateTree(QList<int> channelIds);
+    void deleteEmapUpdateTree(QList<qint64> channelIds);
 
 public slots:
     void addEmapResponse();
@@ -68,4 +73,5 @@ private:
     KVEMapsModel* m_model = nullptr;
     QPointer<QPushButton> m_addButton;
     AddDialogRunner m_addDialogRunner;
+    std::function<bool()> m_addGuard;
 };

@@ -4,6 +4,7 @@
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupsmodel.h"
 #include "emap/kveditemapwidget.h"
+#include "emap/widget_emap.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -13,6 +14,11 @@
 KVEmapTreeView::KVEmapTreeView(QWidget* parent)
     : QTreeView(parent)
 {
+}
+
+KVEditEmapWidget* KVEmapTreeView::canvas() const
+{
+    return m_page ? m_page->mapCanvas() : m_canvas;
 }
 
 void KVEmapTreeView::mousePressEvent(QMouseEvent* event)
@@ -33,7 +39,7 @@ void KVEmapTreeView::mouseMoveEvent(QMouseEvent* event)
         if (index.isValid() && index.model() == groups && groups->itemType(index) == OBJECT_CHANNEL)
             channel = qobject_cast<KVGroupChannel*>(groups->itemFromIndex(index));
         // A channel is placed on a map once; devices and groups are never placed.
-        if (channel && !(m_canvas && m_canvas->hasChannel(channel->ID))) {
+        if (channel && !(canvas() && canvas()->hasChannel(channel->ID))) {
             auto* drag = new QDrag(this);
             auto* data = new QMimeData;
             data->setData(KVEditEmapWidget::channelMimeType(), KVEditEmapWidget::channelPayload(channel->ID));

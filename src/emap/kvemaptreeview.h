@@ -4,6 +4,7 @@
 #include <QTreeView>
 
 class KVEditEmapWidget;
+class widget_Emap;
 class QDrag;
 
 // The channel tree of the e-map page: a left drag of a channel that is not on the open map yet
@@ -15,9 +16,11 @@ class KVEmapTreeView : public QTreeView
 public:
     explicit KVEmapTreeView(QWidget* parent = nullptr);
 
-    // The canvas of the open map, asked whether a channel is on it already; null for none.
+    // The page whose canvas is asked whether a channel is on the open map already.
+    void setPage(widget_Emap* page) { m_page = page; }
+    // A canvas used without a page; the page's canvas takes precedence.
     void setCanvas(KVEditEmapWidget* canvas) { m_canvas = canvas; }
-    KVEditEmapWidget* canvas() const { return m_canvas; }
+    KVEditEmapWidget* canvas() const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -27,5 +30,6 @@ protected:
 
 private:
     KVEditEmapWidget* m_canvas = nullptr;
+    widget_Emap* m_page = nullptr;
     QPoint m_pressPoint;
 };

@@ -227,7 +227,7 @@ void tst_GroupsFollow::removeDeviceItemsRemovesEveryPlacement()
     QVERIFY(exec("DELETE FROM TDevice WHERE ID = ?", { m_dvr }));
     tree->removeDeviceItems(dvr);
     QCOMPARE(hotspots.size(), 3);
-    QCOMPARE(hotspots.first().first().value<QList<int>>().size(), 4);
+    QCOMPARE(hotspots.first().first().value<QList<qint64>>().size(), 4);
     for (KVGroup* group : tree->groups()) {
         for (KVGroupDevice* placement : group->groupDevices())
             QVERIFY(placement->device() != dvr);

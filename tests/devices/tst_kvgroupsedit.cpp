@@ -393,8 +393,8 @@ void tst_KVGroupsEdit::deleteGroupAnnouncesItsChannelsOnceBeforeTheRows()
     const QList<qint64> ids { placement(0, 0)->channels().at(0)->ID, placement(0, 0)->channels().at(1)->ID,
         placement(0, 0)->channels().at(2)->ID };
     QStringList order;
-    QList<int> announcedIds;
-    connect(tree(), &KVGroupsModel::deleteItemForhotSpotDeleted, this, [&](QList<int> channelIds) {
+    QList<qint64> announcedIds;
+    connect(tree(), &KVGroupsModel::deleteItemForhotSpotDeleted, this, [&](QList<qint64> channelIds) {
         order << "announced";
         announcedIds = channelIds;
     });
@@ -402,7 +402,7 @@ void tst_KVGroupsEdit::deleteGroupAnnouncesItsChannelsOnceBeforeTheRows()
 
     QCOMPARE(tree()->deleteItem(groupIndex(0)), 0);
     QCOMPARE(order, QStringList({ "announced", "removed" }));
-    QCOMPARE(announcedIds, QList<int>({ int(ids[0]), int(ids[1]), int(ids[2]) }));
+    QCOMPARE(announcedIds, ids);
     QCOMPARE(groupNames(*tree()), QStringList({ "G1", "G2" }));
     QCOMPARE(count("SELECT COUNT(*) FROM TGroupChannel"), 2);
     for (qint64 id : ids) {

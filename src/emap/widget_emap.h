@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+
+#include <functional>
+
+class Dialog_Base;
+class KVEditEmapWidget;
+class KVEmapPreview;
+class KVEmapTreeView;
+class KVPicLable;
+class QModelIndex;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+
+// The e-map page: the channel tree, the map list and the map canvas side by side above a bar
+// of buttons. The page shows either the map list or one map, in view or edit mode, and steps
+// back and forward through the maps it showed. It holds no map data of its own.
+class widget_Emap : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit widget_Emap(QWidget* parent = nullptr);
+    ~widget_Emap() override;
+
+    // The window that hosts the page; the main window finds its own page by it.
+    QWidget* parentWindow() const { return m_pParentWindow; }
+    void setParentWindow(QWidget* window) { m_pParentWindow = window; }
+
+    // The map shown (for the window layout): a map id, -1 for the map list, -2 for neither.
+    int currentMapId() const;
+    // Opens the map as a new step; an id no map has leaves the page as it is.
+    void showMap(int mapId);
+    // Deletes the live-video window opened from a channel on the map, if any.
+    void closePreviewDialog();
+
+    KVEditEmapWidget* mapCanvas() const { return m_pCanvas; }
+    KVEmapPreview* mapList() const { return m_pPreview; }
+    KVEmapTreeView* treeView() const { return m_pTreeView; }
+    QScrollArea* listArea() const { return m_pScrollArea; }
+    // Over a map that was never opened: the buttons that build it.
+    void showNewMapEditButtons();
+
+    // Runs a modal dialog shell and returns its result. Tests replace it to answer as the user
+    // would; the default runs the shell.
+    using DialogRunner = std::function<int(Dialog_Base& shell)>;
+    void setDialogRunner(DialogRunner runner) { m_dialogRunner = std::move(runner); }
+
+public slots:
+    void showTree(bool checked);
+    void showMapPreview(bool checked);
+    void showMapEdit(bool checked);
+    void showPicList();
+    void deleteMap();
+    void modifyEmapResponse();
+    void editEmapResponse(KVPicLable* label, bool fromHistory);
+    void showEditEmapObjectButton(bool show, int objectType);
+    void pressTreeChannel(const QModelIndex& index);
+    void pressObjectResponse(int channelId);
+    void next();
+    void backup();
+    void jumpTOTargetMapRes(int mapId, bool fromHistory);
+    void curUserChangeRes();
+
+private:
+    void buildForm();
+    void setUpTree();
+    void connectButtons();
+    void showListButtons();
+    void showViewButtons();
+    void showEditButtons();
+    // Leaves the open map and shows the list in its place.
+    void returnToList();
+    bool listShown() const;
+    bool canvasShown() const;
+    void applyRights();
+    bool hasEmapRight() const;
+    int runDialog(Dialog_Base& shell);
+    void notify(int textNumber) const;
+
+    QPointer<QWidget> m_pParentWindow;
+    KVEmapTreeView* m_pTreeView = nullptr;
+    QPushButton* m_pShow = nullptr;
+    KVEditEmapWidget* m_pCanvas = nullptr;
+    QScrollArea* m_pScrollArea = nullptr;
+    KVEmapPreview* m_pPreview = nullptr;
+    QFrame* m_pTitlebar = nullptr;
+    QPushButton* m_pMapPreview = nullptr;
+    QPushButton* m_pMapEdit = nullptr;
+    QPushButton* m_pBackUpPicList = nullptr;
+    QPushButton* m_pAddMap = nullptr;
+    QPushButton* m_pEditMap = nullptr;
+    QPushButton* m_pDelMap = nullptr;
+    QPushButton* m_pAddHotRegion = nullptr;
+    QPushButton* m_pModifyHotSPot = nullptr;
+    QPushButton* m_pDelhotSpot = nullptr;
+    QPushButton* m_pClearAlarm = nullptr;
+    QPushButton* m_pBackupParMap = nullptr;
+    QPushButton* m_pNext = nullptr;
+    DialogRunner m_dialogRunner;
+};

@@ -1,0 +1,592 @@
+#include "../devices/devicelistfixture.h"
+
+#include "alarm/model_alarms.h"
+#include "devices/kvgroup.h"
+#include "devices/kvgroupdevice.h"
+#include "emap/kveditemapwidget.h"
+#include "emap/kvemap.h"
+#include "emap/kvemapforwordandbackup.h"
+#include "emap/kvemappreview.h"
+#include "emap/kvemapshowwidget.h"
+#include "emap/kvemapsmodel.h"
+#include "emap/kvemaptable.h"
+#include "emap/kvemaptreeview.h"
+#include "emap/kvpiclable.h"
+#include "emap/widget_addemap.h"
+#include "emap/widget_emap.h"
+#include "emap/widget_emap_object.h"
+#include "emap/widget_emap_thumbnails_preview.h"
+#include "users/kvuser.h"
+#include "users/kvusersmodel.h"
+#include "users/kvusersservices.h"
+#include "widgets/kvitemdelegateforhotspot.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace DeviceListTest;
+
+namespace {
+
+void setUser(quint8 type)
+{
+    auto* user = new KVUser;
+    user->ID = type == KVUserType_Super ? 1 : 7002;
+    user->Name = QStringLiteral("user%1").arg(type);
+    user->Type = type;
+    Model_ServiceLocator::setCurUser(user);
+    if (KVUsersModel* users = Model_ServiceLocator::usersModel())
+        Q_EMIT users->curUserChangeSingal();
+}
+
+QPushButton* barButton(widget_Emap* page, const char* name)
+{
+    for (QPushButton* button : page->findChildren<QPushButton*>()) {
+        if (button->accessibleName() == QLatin1String(name))
+            return button;
+    }
+    return nullptr;
+}
+
+const char* const kBarButtons[] = { "m_pMapPreview", "m_pMapEdit", "m_pBackUpPicList", "m_pAddMap",
+    "m_pEditMap", "m_pDelMap", "m_pAddHotRegion", "m_pModifyHotSPot", "m_pDelhotSpot", "m_pClearAlarm",
+    "m_pBackupParMap", "m_pNext" };
+
+} // namespace
+
+// The e-map page: which of list and map it shows, its button sets, the history steps, the
+// window layout's map id, the rights, the tree marks and the hot-region jumps.
+class tst_Widget_Emap : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void newPageShowsTheListWithMapButtonsOnly();
+    void backAndForwardStepThroughListAndMaps();
+    void listActionsWithoutSelectionTellTheUser_data();
+    void listActionsWithoutSelectionTellTheUser();
+    void modifyWithTheCanvasOpenActsOnTheOpenMap();
+    void deletingTheOpenMapReturnsToTheList();
+    void layoutMapIdRoundTrips();
+    void userWithoutTheRightCanOnlyLook();
+    void jumpToDeletedMapKeepsTheCurrentMap();
+    void treeChannelMarksExactlyTheMapsHoldingIt();
+    void pressedObjectBecomesTheTreesCurrentChannel();
+    void mapOpenOnAnotherPageIsReleasedWhenThatPageCloses();
+    void deletedChannelRemovesExactlyItsObjects();
+    void treeShowsTheMapMarks();
+
+private:
+    KVEmap* addMap(const QString& name, bool saved = true);
+    qint64 storeChannelObject(qint64 mapId, qint64 channelId, double x = 100, double y = 80);
+    qint64 storeHotRegion(qint64 mapId, qint64 linkMapId);
+    std::unique_ptr<widget_Emap> newPage();
+    KVGroupChannel* channel(int n) const;
+    KVGroupDevice* placement() const;
+    static void shot(QWidget* widget, const QString& name);
+
+    std::unique_ptr<Model_ServiceLocator> m_locator;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<widget_Emap> m_page;
+};
+
+void tst_Widget_Emap::initTestCase()
+{
+    prepareProgram(m_locator);
+    KVLanguage::create(QDir(KvTest::programFolder()).filePath(QStringLiteral("Language/ENU.xml")));
+    clearTables();
+    const qint64 device = storeDevice(QStringLiteral("DVR"), QStringLiteral("10.7.0.2"), 9000,
+        QStringLiteral("admin"), QStringLiteral("Dvr-pass1"), 4);
+    const qint64 group = storeGroup(QStringLiteral("Site"), 0);
+    storePlacement(group, device, QStringLiteral("DVR"), 4);
+    KVUsersServices::registerServices();
+    KVDevicesModel::registerService();
+    KVGroupsModel::registerService();
+    Model_Alarms::registerService();
+    KVEMapsModel::registerService();
+    m_locator->createLoginServices();
+    setUser(KVUserType_Super);
+    m_locator->createServices();
+    QVERIFY(Model_ServiceLocator::usersModel());
+    QVERIFY(Model_ServiceLocator::groupsModel());
+    QVERIFY(Model_ServiceLocator::eMapsModel());
+    QVERIFY(placement());
+}
+
+void tst_Widget_Emap::cleanupTestCase()
+{
+    m_locator.reset();
+    Model_ServiceLocator::setCurUser(nullptr);
+    KVLanguage::release();
+}
+
+void tst_Widget_Emap::init()
+{
+    setUser(KVUserType_Super);
+    KVEMapsModel* maps = Model_ServiceLocator::eMapsModel();
+    for (KVEmap* emap : maps->emaps()) {
+        maps->removeEmap(emap);
+        delete emap;
+    }
+    exec(QStringLiteral("DELETE FROM TEmapObject"));
+    exec(QStringLiteral("DELETE FROM TEmap"));
+    for (KVGroupChannel* placed : placement()->channels()) {
+        maps->removeChannelMap(placed->ID, -1);
+        placed->onMap = false;
+    }
+    m_dir = std::make_unique<QTemporaryDir>();
+}
+
+void tst_Widget_Emap::cleanup()
+{
+    m_page.reset();
+    m_dir.reset();
+    closeNotes();
+}
+
+KVGroupDevice* tst_Widget_Emap::placement() const
+{
+    KVGroupsModel* groups = Model_ServiceLocator::groupsModel();
+    if (!groups || groups->groups().isEmpty() || groups->groups().first()->groupDevices().isEmpty())
+        return nullptr;
+    return groups->groups().first()->groupDevices().first();
+}
+
+KVGroupChannel* tst_Widget_Emap::channel(int n) const
+{
+    return placement()->channels().value(n);
+}
+
+void tst_Widget_Emap::shot(QWidget* widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("KV_SHOTS_DIR");
+    if (!folder.isEmpty())
+        widget->grab().save(QDir(folder).absoluteFilePath(name));
+}
+
+KVEmap* tst_Widget_Emap::addMap(const QString& name, bool saved)
+{
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(QColor(230, 232, 220));
+    const QString path = m_dir->filePath(name + QStringLiteral(".png"));
+    image.save(path, "PNG");
+    auto* emap = new KVEmap(name, path);
+    if (saved) {
+        // A map opened and saved before opens in view mode.
+        emap->ZoomRate = 1.0;
+        emap->Width = widget_emap_thumbnails_preview::W;
+        emap->Height = widget_emap_thumbnails_preview::H;
+    }
+    if (!Model_ServiceLocator::eMapsModel()->addEmap(emap)) {
+        delete emap;
+        return nullptr;
+    }
+    return emap;
+}
+
+qint64 tst_Widget_Emap::storeChannelObject(qint64 mapId, qint64 channelId, double x, double y)
+{
+    KVEmapObject object;
+    object.Type = KVEmapObject::Channel;
+    object.EmapID = mapId;
+    object.ChannelID = channelId;
+    object.Name = QStringLiteral("camera %1").arg(channelId);
+    object.CoordinateX = x;
+    object.CoordinateY = y;
+    if (!KVEmapObjectTable().addObject(&object))
+        return -1;
+    Model_ServiceLocator::eMapsModel()->addChannelMap(channelId, mapId);
+    return object.ID;
+}
+
+qint64 tst_Widget_Emap::storeHotRegion(qint64 mapId, qint64 linkMapId)
+{
+    KVEmapObject region;
+    region.Type = KVEmapObject::HotRegion;
+    region.EmapID = mapId;
+    region.LinkMapID = linkMapId;
+    region.Name = QStringLiteral("onwards");
+    region.CoordinateX = 60;
+    region.CoordinateY = 60;
+    return KVEmapObjectTable().addObject(&region) ? region.ID : -1;
+}
+
+std::unique_ptr<widget_Emap> tst_Widget_Emap::newPage()
+{
+    auto page = std::make_unique<widget_Emap>();
+    page->resize(1200, 760);
+    page->show();
+    if (!QTest::qWaitForWindowExposed(page.get()))
+        return nullptr;
+    return page;
+}
+
+void tst_Widget_Emap::newPageShowsTheListWithMapButtonsOnly()
+{
+    addMap(QStringLiteral("hall"));
+    m_page = newPage();
+    QVERIFY(m_page);
+    QVERIFY(!m_page->listArea()->isHidden());
+    QVERIFY(m_page->mapCanvas()->isHidden());
+    QStringList shown;
+    for (const char* name : kBarButtons) {
+        if (!barButton(m_page.get(), name)->isHidden())
+            shown << QLatin1String(name);
+    }
+    QCOMPARE(shown, QStringList({ "m_pAddMap", "m_pEditMap", "m_pDelMap" }));
+    QCOMPARE(m_page->currentMapId(), -1);
+    shot(m_page.get(), QStringLiteral("h3-emappage-list.png"));
+}
+
+void tst_Widget_Emap::backAndForwardStepThroughListAndMaps()
+{
+    KVEmap* three = addMap(QStringLiteral("three"));
+    KVEmap* five = addMap(QStringLiteral("five"));
+    QVERIFY(three && five);
+    QVERIFY(storeHotRegion(three->ID, five->ID) > 0);
+    m_page = newPage();
+    QVERIFY(m_page);
+    QPushButton* back = barButton(m_page.get(), "m_pBackupParMap");
+    QPushButton* forward = barButton(m_page.get(), "m_pNext");
+    auto openId = [this] {
+        KVPicLable* label = m_page->mapCanvas()->currentPicLable();
+        return label && label->emap() ? label->emap()->ID : qint64(-1);
+    };
+
+    m_page->showMap(int(three->ID));
+    QCOMPARE(openId(), three->ID);
+    QVERIFY(!m_page->mapCanvas()->isHidden());
+    QVERIFY(m_page->listArea()->isHidden());
+    const QList<Widget_emap_Object*> objects = m_page->mapCanvas()->overviewPanel()->m_objects;
+    QCOMPARE(objects.size(), 1);
+    Q_EMIT objects.first()->eMapObjectDBPress();
+    QCOMPARE(openId(), five->ID);
+    QCOMPARE(m_page->currentMapId(), int(five->ID));
+    shot(m_page.get(), QStringLiteral("h3-emappage-map.png"));
+
+    back->click();
+    QCOMPARE(openId(), three->ID);
+    QVERIFY(!back->isHidden());
+    QVERIFY(!forward->isHidden());
+
+    back->click();
+    QVERIFY(!m_page->listArea()->isHidden());
+    QVERIFY(m_page->mapCanvas()->isHidden());
+    QVERIFY(back->isHidden());
+    QVERIFY(!forward->isHidden());
+    QCOMPARE(m_page->currentMapId(), -1);
+
+    forward->click();
+    QCOMPARE(openId(), three->ID);
+    QVERIFY(m_page->listArea()->isHidden());
+
+    // The end of the history each way.
+    forward->click();
+    QCOMPARE(openId(), five->ID);
+    QVERIFY(forward->isHidden());
+    m_page->next();
+    QTRY_VERIFY(shownNotes().contains(KVLanguage::text(1368)));
+    QVERIFY(!back->isHidden());
+    QVERIFY(forward->isHidden());
+    QCOMPARE(openId(), five->ID);
+    closeNotes();
+    back->click();
+    back->click();
+    QVERIFY(!m_page->listArea()->isHidden());
+    m_page->backup();
+    QTRY_VERIFY(shownNotes().contains(KVLanguage::text(1369)));
+    QVERIFY(back->isHidden());
+    QVERIFY(!forward->isHidden());
+}
+
+void tst_Widget_Emap::listActionsWithoutSelectionTellTheUser_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::newRow("delete") << QByteArray("m_pDelMap");
+    QTest::newRow("modify") << QByteArray("m_pEditMap");
+}
+
+void tst_Widget_Emap::listActionsWithoutSelectionTellTheUser()
+{
+    QFETCH(QByteArray, button);
+    addMap(QStringLiteral("hall"));
+    m_page = newPage();
+    QVERIFY(m_page);
+    int dialogs = 0;
+    m_page->setDialogRunner([&](Dialog_Base&) { return ++dialogs, 0; });
+    barButton(m_page.get(), button.constData())->click();
+    QTRY_VERIFY(shownNotes().contains(KVLanguage::text(1363)));
+    QCOMPARE(dialogs, 0);
+    QCOMPARE(Model_ServiceLocator::eMapsModel()->emaps().size(), 1);
+}
+
+void tst_Widget_Emap::modifyWithTheCanvasOpenActsOnTheOpenMap()
+{
+    addMap(QStringLiteral("hall"));
+    KVEmap* yard = addMap(QStringLiteral("yard"));
+    m_page = newPage();
+    QVERIFY(m_page);
+    // Selecting another thumbnail in the list does not matter once a map is open.
+    m_page->mapList()->selectMap(Model_ServiceLocator::eMapsModel()->emaps().first()->ID);
+    m_page->showMap(int(yard->ID));
+    m_page->showMapEdit(true);
+    QString offered;
+    m_page->setDialogRunner([&](Dialog_Base& shell) {
+        if (auto* body = shell.findChild<Widget_AddEmap*>())
+            offered = body->nameEdit()->text();
+        return -1;
+    });
+    barButton(m_page.get(), "m_pEditMap")->click();
+    QCOMPARE(offered, QStringLiteral("yard"));
+}
+
+void tst_Widget_Emap::deletingTheOpenMapReturnsToTheList()
+{
+    addMap(QStringLiteral("hall"));
+    KVEmap* yard = addMap(QStringLiteral("yard"));
+    const qint64 yardId = yard->ID;
+    m_page = newPage();
+    QVERIFY(m_page);
+    m_page->showMap(int(yardId));
+    m_page->showMapEdit(true);
+    m_page->setDialogRunner([](Dialog_Base&) { return 0; });
+    barButton(m_page.get(), "m_pDelMap")->click();
+    QVERIFY(!m_page->listArea()->isHidden());
+    QVERIFY(m_page->mapCanvas()->isHidden());
+    QVERIFY(!Model_ServiceLocator::eMapsModel()->containsMap(yardId));
+    QCOMPARE(Model_ServiceLocator::eMapsModel()->emaps().size(), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TEmap")), 1);
+    QCOMPARE(m_page->currentMapId(), -1);
+}
+
+void tst_Widget_Emap::layoutMapIdRoundTrips()
+{
+    KVEmap* hall = addMap(QStringLiteral("hall"));
+    KVEmap* yard = addMap(QStringLiteral("yard"));
+    const qint64 yardId = yard->ID;
+    m_page = newPage();
+    QVERIFY(m_page);
+    QCOMPARE(m_page->currentMapId(), -1);
+    m_page->showMap(int(yardId));
+    const int stored = m_page->currentMapId();
+    QCOMPARE(stored, int(yardId));
+
+    // The page of the next start restores it.
+    m_page = newPage();
+    QVERIFY(m_page);
+    m_page->showMap(stored);
+    QCOMPARE(m_page->currentMapId(), int(yardId));
+    QVERIFY(!m_page->mapCanvas()->isHidden());
+    QCOMPARE(m_page->mapCanvas()->currentPicLable()->emap()->ID, yardId);
+
+    // Ids of no map, a deleted one and the list's own restore the list.
+    m_page.reset();
+    Model_ServiceLocator::eMapsModel()->removeEmap(yard);
+    KVEmapTable().deleteEmap(yard);
+    delete yard;
+    m_page = newPage();
+    QVERIFY(m_page);
+    for (int id : { int(yardId), -1, -2, QStringLiteral("yard").toInt() }) {
+        m_page->showMap(id);
+        QVERIFY(!m_page->listArea()->isHidden());
+        QVERIFY(m_page->mapCanvas()->isHidden());
+        QCOMPARE(m_page->currentMapId(), -1);
+    }
+    QVERIFY(hall);
+}
+
+void tst_Widget_Emap::userWithoutTheRightCanOnlyLook()
+{
+    KVEmap* hall = addMap(QStringLiteral("hall"));
+    m_page = newPage();
+    QVERIFY(m_page);
+    m_page->showMap(int(hall->ID));
+    m_page->showMapEdit(true);
+    QVERIFY(m_page->mapCanvas()->isEditMode());
+    int dialogs = 0;
+    m_page->setDialogRunner([&](Dialog_Base&) { return ++dialogs, -1; });
+    m_page->mapList()->setAddDialogRunner([&](KVEmap**) { return ++dialogs, -1; });
+
+    setUser(KVUserType_Operator);
+    QStringList enabled;
+    for (const char* name : kBarButtons) {
+        if (barButton(m_page.get(), name)->isEnabled())
+            enabled << QLatin1String(name);
+    }
+    QCOMPARE(enabled, QStringList({ "m_pNext" }));
+    QVERIFY(!m_page->mapCanvas()->isEditMode());
+
+    // The background's double click and the list's own add reach no dialog.
+    KVEditEmapWidget* canvas = m_page->mapCanvas();
+    QPoint background;
+    for (int y = canvas->height() - 10; y > 0 && background.isNull(); y -= 20) {
+        for (int x = canvas->width() / 2; x < canvas->width() - 10; x += 20) {
+            if (!canvas->childAt(x, y)) {
+                background = QPoint(x, y);
+                break;
+            }
+        }
+    }
+    QVERIFY(!background.isNull());
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, background);
+    m_page->modifyEmapResponse();
+    m_page->deleteMap();
+    m_page->mapList()->addEmapResponse();
+    QCOMPARE(dialogs, 0);
+    QTRY_VERIFY(shownNotes().contains(KVLanguage::text(1474)));
+    QCOMPARE(Model_ServiceLocator::eMapsModel()->emaps().size(), 1);
+
+    setUser(KVUserType_Super);
+    for (const char* name : kBarButtons)
+        QVERIFY2(barButton(m_page.get(), name)->isEnabled(), name);
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, background);
+    QCOMPARE(dialogs, 1);
+}
+
+void tst_Widget_Emap::jumpToDeletedMapKeepsTheCurrentMap()
+{
+    KVEmap* hall = addMap(QStringLiteral("hall"));
+    KVEmap* yard = addMap(QStringLiteral("yard"));
+    const qint64 yardId = yard->ID;
+    QVERIFY(storeHotRegion(hall->ID, yardId) > 0);
+    Model_ServiceLocator::eMapsModel()->removeEmap(yard);
+    KVEmapTable().deleteEmap(yard);
+    delete yard;
+    m_page = newPage();
+    QVERIFY(m_page);
+    m_page->showMap(int(hall->ID));
+    KVEmapForwordAndBackup* history = m_page->mapList()->history();
+    const QStack<qint64> backBefore = history->backStack();
+
+    const QList<Widget_emap_Object*> objects = m_page->mapCanvas()->overviewPanel()->m_objects;
+    QCOMPARE(objects.size(), 1);
+    Q_EMIT objects.first()->eMapObjectDBPress();
+    QTRY_VERIFY(shownNotes().contains(KVLanguage::text(9920)));
+    QVERIFY(!m_page->mapCanvas()->isHidden());
+    QCOMPARE(m_page->mapCanvas()->currentPicLable()->emap()->ID, hall->ID);
+    QCOMPARE(m_page->currentMapId(), int(hall->ID));
+    QCOMPARE(history->backStack(), backBefore);
+    QVERIFY(!history->canNext());
+}
+
+void tst_Widget_Emap::treeChannelMarksExactlyTheMapsHoldingIt()
+{
+    QList<KVEmap*> maps;
+    for (int n = 1; n <= 4; ++n)
+        maps << addMap(QStringLiteral("map%1").arg(n));
+    const qint64 placed = channel(2)->ID;
+    QVERIFY(storeChannelObject(maps[1]->ID, placed) > 0);
+    QVERIFY(storeChannelObject(maps[3]->ID, placed) > 0);
+    QVERIFY(storeChannelObject(maps[0]->ID, channel(0)->ID) > 0);
+    m_page = newPage();
+    QVERIFY(m_page);
+    KVGroupsModel* groups = Model_ServiceLocator::groupsModel();
+    auto marked = [this] {
+        QStringList names;
+        for (KVEmapShowWidget* thumbnail : m_page->mapList()->thumbnails()) {
+            if (thumbnail->isHighlighted())
+                names << thumbnail->emap()->Name;
+        }
+        return names;
+    };
+
+    Q_EMIT m_page->treeView()->clicked(groups->indexOfChannel(channel(2)));
+    QCOMPARE(marked(), QStringList({ "map2", "map4" }));
+    shot(m_page.get(), QStringLiteral("h3-emappage-marks.png"));
+
+    Q_EMIT m_page->treeView()->clicked(groups->indexOfGroupDevice(placement()));
+    QCOMPARE(marked(), QStringList({ "map2", "map4" }));
+    Q_EMIT m_page->treeView()->clicked(groups->indexOfChannel(channel(1)));
+    QCOMPARE(marked(), QStringList());
+}
+
+void tst_Widget_Emap::pressedObjectBecomesTheTreesCurrentChannel()
+{
+    KVEmap* hall = addMap(QStringLiteral("hall"));
+    QVERIFY(storeChannelObject(hall->ID, channel(3)->ID) > 0);
+    QVERIFY(storeHotRegion(hall->ID, hall->ID) > 0);
+    m_page = newPage();
+    QVERIFY(m_page);
+    m_page->treeView()->collapseAll();
+    m_page->showMap(int(hall->ID));
+    KVGroupsModel* groups = Model_ServiceLocator::groupsModel();
+    const QModelIndex expected = groups->indexOfChannel(channel(3));
+
+    m_page->pressObjectResponse(0);
+    QVERIFY(m_page->treeView()->currentIndex() != expected);
+    m_page->pressObjectResponse(int(channel(3)->ID));
+    QCOMPARE(m_page->treeView()->currentIndex(), expected);
+    QVERIFY(m_page->treeView()->isExpanded(expected.parent()));
+    QVERIFY(m_page->treeView()->isExpanded(expected.parent().parent()));
+}
+
+void tst_Widget_Emap::mapOpenOnAnotherPageIsReleasedWhenThatPageCloses()
+{
+    KVEmap* hall = addMap(QStringLiteral("hall"));
+    auto other = newPage();
+    QVERIFY(other);
+    other->showMap(int(hall->ID));
+    m_page = newPage();
+    QVERIFY(m_page);
+    KVPicLable* thumbnail = m_page->mapList()->thumbnails().first()->picLable();
+
+    QTest::mouseDClick(thumbnail, Qt::LeftButton, {}, thumbnail->rect().center());
+    QTRY_VERIFY(shownNotes().contains(KVLanguage::text(527)));
+    QVERIFY(m_page->mapCanvas()->isHidden());
+
+    other.reset();
+    QTest::mouseDClick(thumbnail, Qt::LeftButton, {}, thumbnail->rect().center());
+    QVERIFY(!m_page->mapCanvas()->isHidden());
+    QCOMPARE(m_page->currentMapId(), int(hall->ID));
+}
+
+void tst_Widget_Emap::deletedChannelRemovesExactlyItsObjects()
+{
+    // Two ids that share their low 32 bits.
+    const qint64 wide = (qint64(1) << 32) + 77;
+    const qint64 narrow = 77;
+    for (qint64 id : { wide, narrow })
+        QVERIFY(exec(QStringLiteral("INSERT INTO TGroupChannel (ID, Name) VALUES (?, ?)"),
+            { id, QString::number(id) }));
+    auto rows = qScopeGuard([&] {
+        exec(QStringLiteral("DELETE FROM TGroupChannel WHERE ID IN (?, ?)"), { wide, narrow });
+    });
+    KVEmap* hall = addMap(QStringLiteral("hall"));
+    QVERIFY(storeChannelObject(hall->ID, wide, 50, 50) > 0);
+    QVERIFY(storeChannelObject(hall->ID, narrow, 120, 120) > 0);
+    m_page = newPage();
+    QVERIFY(m_page);
+    m_page->showMap(int(hall->ID));
+    QCOMPARE(m_page->mapCanvas()->overviewPanel()->m_objects.size(), 2);
+
+    Q_EMIT Model_ServiceLocator::groupsModel()->deleteItemForhotSpotDeleted({ wide });
+    const QList<Widget_emap_Object*> left = m_page->mapCanvas()->overviewPanel()->m_objects;
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first()->emapObject()->ChannelID, narrow);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE ChannelID = ?"), { narrow }), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE ChannelID = ?"), { wide }), 0);
+}
+
+void tst_Widget_Emap::treeShowsTheMapMarks()
+{
+    m_page = newPage();
+    QVERIFY(m_page);
+    QVERIFY(qobject_cast<KvItemDelegateForHotSpot*>(m_page->treeView()->itemDelegate()));
+    QCOMPARE(m_page->treeView()->model(), Model_ServiceLocator::groupsModel());
+    QCOMPARE(m_page->treeView()->canvas(), m_page->mapCanvas());
+}
+
+QTEST_MAIN(tst_Widget_Emap)
+#include "tst_widget_emap.moc"
