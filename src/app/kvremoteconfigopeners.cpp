@@ -4,6 +4,10 @@
 #include "liveview/widget_mainview.h"
 #include "remoteconfig/frame/remoteconfigdialogbase.h"
 #include "remoteconfig/pages/userspage.h" // recorder users page
+#include "remoteconfig/pages/autoupgrade.h" // firmware upgrade
+#include "remoteconfig/pages/firmwareupdatepage.h" // firmware upgrade
+#include "remoteconfig/pages/pizpage.h" // firmware upgrade
+#include "remoteconfig/pages/widget_ftp_upgrade.h" // firmware upgrade
 
 void installRemoteConfigOpeners()
 {
@@ -11,4 +15,9 @@ void installRemoteConfigOpeners()
     Widget_MainView::setRemoteConfigOpener(open);
     Widget_DeviceManagement::setRemoteConfigOpener(open);
     UsersPage::install(); // recorder users page
+    // firmware upgrade: the pages, and the list the device messages feed
+    FirmwareUpdatePage::install();
+    AutoUpgrade::install();
+    PIZPage::install();
+    Widget_Ftp_Upgrade::installProvider();
 }
