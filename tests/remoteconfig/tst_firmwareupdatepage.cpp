@@ -30,6 +30,7 @@ private Q_SLOTS:
     void progressShowsTextAndPercent();
     void endingCodeClearsTheHandleAndStartWorksAgain_data();
     void endingCodeClearsTheHandleAndStartWorksAgain();
+    void handleIsClearedWhenTheLibraryKeepsIt();
     void refusedStartIsTold();
     void startNeedsTheConfigurationRight();
     void stopEndsTheTransfer();
@@ -176,6 +177,26 @@ void tst_FirmwareUpdatePage::endingCodeClearsTheHandleAndStartWorksAgain()
     page->clickedButtonStart();
     QCOMPARE(KVAdapterControl::callsOf("QKVAdapterStartRemoteUpgrade").size(), 1);
     QVERIFY(page->upgradeRunning());
+}
+
+void tst_FirmwareUpdatePage::handleIsClearedWhenTheLibraryKeepsIt()
+{
+    // Quick steps: the transfer the failed stop leaves behind runs out before the next test.
+    KVAdapterControl::setTiming(1, 20, 80, 0, 5);
+    auto page = makePage();
+    page->setChosenPath(m_firmware);
+    page->clickedButtonStart();
+    QVERIFY(page->upgradeRunning());
+    // A library whose stop leaves the handle alone must not leave Start dead.
+    KVAdapterControl::failNextCall(QStringLiteral("QKVAdapterStopRemoteUpgrade"), 1);
+    UpgradeProgressEvent ending(KVUpgradeEnded396, page.get(), 0);
+    QCoreApplication::sendEvent(page.get(), &ending);
+    QVERIFY(!page->upgradeRunning());
+    page->clickedButtonStop();
+    KVAdapterControl::clearCalls();
+    page->clickedButtonStart();
+    QCOMPARE(KVAdapterControl::callsOf("QKVAdapterStartRemoteUpgrade").size(), 1);
+    QTRY_COMPARE(KVAdapterControl::firmwareTransferCount(), 0);
 }
 
 void tst_FirmwareUpdatePage::refusedStartIsTold()

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void offlineRecorderIsMarkedStartedAndNotAsked();
     void tickedOnlineRecorderIsAskedOnce();
     void recorderAskingToStartIsUpgraded();
+    void startNeedsTheConfigurationRight();
     void progressTexts_data();
     void progressTexts();
     void popupWaitsForTheMainWindow();
@@ -209,6 +210,25 @@ void tst_FtpUpgradeList::recorderAskingToStartIsUpgraded()
     // Only the recorder that asked: the one waiting unticked is left alone.
     QVERIFY(!list->isStarted(waiting.get()));
     QVERIFY(list->startButton()->isEnabled());
+}
+
+void tst_FtpUpgradeList::startNeedsTheConfigurationRight()
+{
+    auto device = connectDevice(QStringLiteral("dvr"));
+    QVERIFY(device);
+    device->accountRights()[0] = 0;
+    m_distributor->addUpgradeDevice(device.get());
+    KVAdapterControl::clearCalls();
+    tick(0);
+    Widget_Ftp_Upgrade* list = Widget_Ftp_Upgrade::instance();
+    list->OnClickBtnStart();
+    QVERIFY(KVAdapterControl::callsOf("QKVAdapterSimpleCmd").isEmpty());
+    QCOMPARE(list->table()->item(0, 4)->text(), KVLanguage::text(1474));
+    // Not started: once the account may configure, the same tick starts it.
+    QVERIFY(!list->isStarted(device.get()));
+    device->accountRights()[0] = 1;
+    list->OnClickBtnStart();
+    QCOMPARE(KVAdapterControl::callsOf("QKVAdapterSimpleCmd").size(), 1);
 }
 
 void tst_FtpUpgradeList::progressTexts_data()

@@ -151,6 +151,9 @@ int KVAdapterCore::stopFileUpgrade(KVAdapterHandle connection, KVAdapterHandle* 
             return KVAdapterFailure;
         const KVAdapterHandle handle = upgrade ? *upgrade : nullptr;
         logCall("QKVAdapterStopRemoteUpgrade", connection, { qint64(reinterpret_cast<quintptr>(handle)) });
+        int forced = 0;
+        if (forcedResult("QKVAdapterStopRemoteUpgrade", &forced))
+            return forced; // a failed call leaves the caller's handle as it was
         if (upgrade)
             *upgrade = nullptr;
         const auto it = m_fileUpgrades.find(handle);

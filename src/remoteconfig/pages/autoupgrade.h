@@ -1,12 +1,12 @@
 #pragma once
 
+#include "devices/kvdevice.h"
 #include "devices/kvupgradedetectpage.h"
 #include "remoteconfig/frame/paramdlg.h"
 
 #include <QByteArray>
 #include <QPointer>
 
-class KVDevice;
 class QCheckBox;
 class QPushButton;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/frame/paramdlg.h"
 
 #include <QByteArray>
@@ -8,7 +9,6 @@
 #include <array>
 #include <vector>
 
-class CopyWidget;
 class KvComboBox;
 class QPushButton;
 
