@@ -15,6 +15,16 @@
 
 using namespace RemoteConfigTest;
 
+namespace {
+// With KV_SHOT_DIR set, the widget as the test left it is saved there for a look.
+void saveShot(QWidget* widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("KV_SHOT_DIR");
+    if (!folder.isEmpty())
+        widget->grab().save(QDir(folder).filePath(name));
+}
+} // namespace
+
 class tst_FirmwareUpdatePage : public QObject
 {
     Q_OBJECT
@@ -143,6 +153,7 @@ void tst_FirmwareUpdatePage::progressShowsTextAndPercent()
     QVERIFY(page->progressBar()->isVisible());
     QCOMPARE(page->progressBar()->value(), 37);
     QVERIFY(page->upgradeRunning());
+    saveShot(page.get(), QStringLiteral("h6-firmware-page-37.png"));
 }
 
 void tst_FirmwareUpdatePage::endingCodeClearsTheHandleAndStartWorksAgain_data()
@@ -255,6 +266,7 @@ void tst_FirmwareUpdatePage::transferRunsToItsEnd()
     page->setChosenPath(m_firmware);
     page->clickedButtonStart();
     QTRY_COMPARE(page->statusEdit()->text(), KVLanguage::text(125));
+    saveShot(page.get(), QStringLiteral("h6-firmware-page-done.png"));
     QVERIFY(!page->upgradeRunning());
     QVERIFY(page->startButton()->isEnabled());
 }

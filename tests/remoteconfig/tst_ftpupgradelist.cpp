@@ -15,6 +15,16 @@
 
 using namespace RemoteConfigTest;
 
+namespace {
+// With KV_SHOT_DIR set, the widget as the test left it is saved there for a look.
+void saveShot(QWidget* widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("KV_SHOT_DIR");
+    if (!folder.isEmpty())
+        widget->grab().save(QDir(folder).filePath(name));
+}
+} // namespace
+
 class tst_FtpUpgradeList : public QObject
 {
     Q_OBJECT
@@ -116,6 +126,7 @@ void tst_FtpUpgradeList::rowsMoveUpWhenOneLeaves()
     QCOMPARE(list->table()->item(0, 4)->text(), QStringLiteral("20%"));
     QCOMPARE(list->table()->item(1, 4)->text(), QStringLiteral("70%"));
     QCOMPARE(list->table()->item(0, 1)->text(), second->Name);
+    saveShot(Widget_Ftp_Upgrade::shell(), QStringLiteral("h6-upgrade-list.png"));
 
     auto fourth = offlineDevice(4);
     m_distributor->addUpgradeDevice(fourth.get());
@@ -262,7 +273,8 @@ void tst_FtpUpgradeList::popupWaitsForTheMainWindow()
     Widget_Ftp_Upgrade::setPopupAllowed(true);
     QVERIFY(Widget_Ftp_Upgrade::shell()->isVisible());
     // Shown without a loop of its own: the caller carries on at once.
-    QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == Widget_Ftp_Upgrade::shell());
+    QVERIFY(!QApplication::activeModalWidget()
+        || QApplication::activeModalWidget() == Widget_Ftp_Upgrade::shell());
     Widget_Ftp_Upgrade::shell()->hide();
     auto next = offlineDevice(2);
     m_distributor->addUpgradeDevice(next.get());
@@ -275,10 +287,14 @@ void tst_FtpUpgradeList::detectAnswers_data()
     QTest::addColumn<bool>("yes");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("listed");
-    QTest::newRow("offer taken")
-        << 1 << true << QStringLiteral("New firmware update is available ! Do you want to upgrade?") << true;
-    QTest::newRow("offer declined")
-        << 1 << false << QStringLiteral("New firmware update is available ! Do you want to upgrade?") << false;
+    QTest::newRow("offer taken") << 1 << true
+                                 << QStringLiteral(
+                                        "New firmware update is available ! Do you want to upgrade?")
+                                 << true;
+    QTest::newRow("offer declined") << 1 << false
+                                    << QStringLiteral(
+                                           "New firmware update is available ! Do you want to upgrade?")
+                                    << false;
     QTest::newRow("upgrading") << 2 << true << QStringLiteral("Remote upgrading...") << false;
     QTest::newRow("latest") << 0 << true << QStringLiteral("The current version is the latest.") << false;
     QTest::newRow("other") << 9 << true << QStringLiteral("The current version is the latest.") << false;
@@ -298,7 +314,8 @@ void tst_FtpUpgradeList::detectAnswers()
     QCOMPARE(answerer.messages.size(), 1);
     QVERIFY2(answerer.messages.first().contains(message), qPrintable(answerer.messages.first()));
     QCOMPARE(answerer.titles.first(), QStringLiteral("Inform"));
-    QCOMPARE(Widget_Ftp_Upgrade::isCreated() && Widget_Ftp_Upgrade::instance()->rowOf(device.get()) == 0, listed);
+    QCOMPARE(
+        Widget_Ftp_Upgrade::isCreated() && Widget_Ftp_Upgrade::instance()->rowOf(device.get()) == 0, listed);
 }
 
 void tst_FtpUpgradeList::autoUpgradeRecordRoundTrips()

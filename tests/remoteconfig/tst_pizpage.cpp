@@ -13,6 +13,16 @@
 
 using namespace RemoteConfigTest;
 
+namespace {
+// With KV_SHOT_DIR set, the widget as the test left it is saved there for a look.
+void saveShot(QWidget* widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("KV_SHOT_DIR");
+    if (!folder.isEmpty())
+        widget->grab().save(QDir(folder).filePath(name));
+}
+} // namespace
+
 class tst_PizPage : public QObject
 {
     Q_OBJECT
@@ -208,6 +218,7 @@ void tst_PizPage::copyKeepsTheTargetAddress()
     select(page.get(), PIZPage::ProtocolField, 1);
     select(page.get(), PIZPage::StopBitsField, 1);
     select(page.get(), PIZPage::AddressField, 40);
+    saveShot(page.get(), QStringLiteral("h6-ptz-serial-page.png"));
     page->copyWindows();
     CopyWidget* popup = page->copyPopup();
     QVERIFY(popup);

@@ -52,8 +52,10 @@ quint8 firmwareAnswer(quint8 offered, const QByteArray& autoUpgrade, bool automa
     if (offered == 0)
         return 0;
     // Without a record the recorder keeps its defaults: checks on, automatic upgrade off.
-    const bool checks = autoUpgrade.size() <= AutoUpgradeCheckByte || autoUpgrade.at(AutoUpgradeCheckByte) == 1;
-    const bool upgradesItself = autoUpgrade.size() > AutoUpgradeModeByte && autoUpgrade.at(AutoUpgradeModeByte) != 0;
+    const bool checks
+        = autoUpgrade.size() <= AutoUpgradeCheckByte || autoUpgrade.at(AutoUpgradeCheckByte) == 1;
+    const bool upgradesItself
+        = autoUpgrade.size() > AutoUpgradeModeByte && autoUpgrade.at(AutoUpgradeModeByte) != 0;
     if (automaticCheck && !checks)
         return 0;
     if (offered == 1 && upgradesItself)
@@ -86,7 +88,8 @@ KVAdapterHandle KVAdapterCore::startFileUpgrade(KVAdapterHandle connection, cons
     if (!request || !request->firmwarePath)
         return nullptr;
     // The path lives only for the call: copied here, before anything else.
-    const QString path = QFile::decodeName(QByteArray(request->firmwarePath, int(qstrnlen(request->firmwarePath, MostPathBytes))));
+    const QString path = QFile::decodeName(
+        QByteArray(request->firmwarePath, int(qstrnlen(request->firmwarePath, MostPathBytes))));
     QMutexLocker locker(&m_lock);
     if (!m_ready)
         return nullptr;
@@ -131,7 +134,8 @@ void KVAdapterCore::fileUpgradeStep(KVAdapterHandle upgrade, int step)
     if (it == m_fileUpgrades.end())
         return; // stopped
     if (step <= TransferSteps) {
-        post(it->target, new UpgradeProgressEvent(KVUpgradeRunning, it->target.context, step * 100 / TransferSteps));
+        post(it->target,
+            new UpgradeProgressEvent(KVUpgradeRunning, it->target.context, step * 100 / TransferSteps));
         schedule(m_upgradeStepMs, [this, upgrade, step]() { fileUpgradeStep(upgrade, step + 1); });
         return;
     }

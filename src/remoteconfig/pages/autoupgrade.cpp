@@ -84,7 +84,8 @@ int AutoUpgrade::loadParams()
 {
     m_record.fill('\0', RecordSize);
     RecordFields::setU32(m_record, 0, RecordSize);
-    const int result = ParamRequests::query(m_handle, ParamIdAutoUpgrade, nullptr, m_record.data(), RecordSize, nullptr, 0, 0);
+    const int result = ParamRequests::query(
+        m_handle, ParamIdAutoUpgrade, nullptr, m_record.data(), RecordSize, nullptr, 0, 0);
     if (result != 0)
         return result;
     m_pModeList->setCurrentIndex(RecordFields::u8(m_record, ModeByte));

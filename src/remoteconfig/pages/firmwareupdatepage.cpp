@@ -155,7 +155,7 @@ void FirmwareUpdatePage::initPage()
 int FirmwareUpdatePage::upgradeType() const
 {
     return m_pContext && (m_pContext->byte(ByteUpgradeCapability) & NewerUpgradeBit) ? UpgradeTypeNewer
-                                                                                      : UpgradeTypeOlder;
+                                                                                     : UpgradeTypeOlder;
 }
 
 void FirmwareUpdatePage::setChosenPath(const QString& path)

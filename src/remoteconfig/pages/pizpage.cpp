@@ -54,8 +54,8 @@ const FieldList FieldLists[] = {
     { 379, {} },
 };
 
-constexpr int FieldBytes[] = { PtzSerialRecord::Protocol, PtzSerialRecord::BaudRate, PtzSerialRecord::DataBits,
-    PtzSerialRecord::StopBits, PtzSerialRecord::Parity, PtzSerialRecord::Enable };
+constexpr int FieldBytes[] = { PtzSerialRecord::Protocol, PtzSerialRecord::BaudRate,
+    PtzSerialRecord::DataBits, PtzSerialRecord::StopBits, PtzSerialRecord::Parity, PtzSerialRecord::Enable };
 
 QString text(int number)
 {
@@ -66,7 +66,8 @@ QString text(int number)
 
 void PIZPage::install()
 {
-    RemoteSetWidget::setPageFactory(PIZ, [](RemoteSetWidget* frame) -> ParamDlg* { return new PIZPage(frame); });
+    RemoteSetWidget::setPageFactory(
+        PIZ, [](RemoteSetWidget* frame) -> ParamDlg* { return new PIZPage(frame); });
 }
 
 PIZPage::PIZPage(QWidget* parent)
@@ -156,8 +157,8 @@ int PIZPage::loadParams()
 {
     m_records.clear();
     const ParamSelector selector { sizeof(ParamSelector), 0xFFFFFFFFu };
-    const int result = ParamRequests::queryAsync(
-        m_handle, ParamIdPtzSerial, &selector, 0, nullptr, PtzSerialRecord::Size, &PIZPage::itemCallback, this);
+    const int result = ParamRequests::queryAsync(m_handle, ParamIdPtzSerial, &selector, 0, nullptr,
+        PtzSerialRecord::Size, &PIZPage::itemCallback, this);
     if (result != 0) {
         m_records.clear();
         setEnabled(false);
@@ -254,7 +255,8 @@ int PIZPage::saveParams()
     }
     std::vector<char> items(m_records.size() * PtzSerialRecord::Size);
     for (size_t i = 0; i < m_records.size(); ++i)
-        std::memcpy(items.data() + i * PtzSerialRecord::Size, m_records[i].constData(), PtzSerialRecord::Size);
+        std::memcpy(
+            items.data() + i * PtzSerialRecord::Size, m_records[i].constData(), PtzSerialRecord::Size);
     return ParamRequests::set(m_handle, ParamIdPtzSerial, nullptr, items.data(), int(m_records.size()));
 }
 

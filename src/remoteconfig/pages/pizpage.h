@@ -38,7 +38,16 @@ class PIZPage : public ParamDlg
 
 public:
     static constexpr int ParamIdPtzSerial = 510;
-    enum Field { ProtocolField, BaudRateField, DataBitsField, StopBitsField, ParityField, EnableField, AddressField, FieldCount };
+    enum Field {
+        ProtocolField,
+        BaudRateField,
+        DataBitsField,
+        StopBitsField,
+        ParityField,
+        EnableField,
+        AddressField,
+        FieldCount
+    };
 
     explicit PIZPage(QWidget* parent = nullptr);
     ~PIZPage() override;

@@ -117,8 +117,8 @@ Widget_Ftp_Upgrade::Widget_Ftp_Upgrade()
     layout->setObjectName(QStringLiteral("verticalLayout"));
     m_pTable = new QTableWidget(0, ColumnCount, this);
     m_pTable->setObjectName(QStringLiteral("tableWidget"));
-    m_pTable->setHorizontalHeaderLabels({ text(TextHeaderNumber), text(TextHeaderName), text(TextHeaderAddress),
-        text(TextHeaderPort), text(TextHeaderState) });
+    m_pTable->setHorizontalHeaderLabels({ text(TextHeaderNumber), text(TextHeaderName),
+        text(TextHeaderAddress), text(TextHeaderPort), text(TextHeaderState) });
     m_pTable->horizontalHeader()->setFixedHeight(30);
     m_pTable->verticalHeader()->setVisible(false);
     m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -3,8 +3,8 @@
 #include "common/kvappinfo.h"
 #include "platform/adapter/kvdeviceevent.h"
 #include "platform/adapter/kvsimptz.h"
-#include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvadapterconstants.h"
+#include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
 
 #include <QFile>
