@@ -185,13 +185,13 @@ void Widget_Ftp_Upgrade::showShell()
 {
     // Shown without a loop of its own: the list may come up from inside a device message.
     // It comes unasked, so it neither takes the keyboard from the operator's work nor covers
-    // the middle of the main window: it waits in the corner of the screen.
+    // the middle of the main window: it waits at the right edge of the screen.
     if (!s_shell)
         return;
     s_shell->setAttribute(Qt::WA_ShowWithoutActivating);
     if (const QScreen* screen = s_shell->screen()) {
         const QRect area = screen->availableGeometry();
-        s_shell->move(area.right() - s_shell->width() + 1, area.bottom() - s_shell->height() + 1);
+        s_shell->move(area.right() - s_shell->width() + 1, area.center().y() - s_shell->height() / 2);
     }
     s_shell->show();
     s_shell->raise();
