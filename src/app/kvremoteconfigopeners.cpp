@@ -19,6 +19,10 @@
 #include "remoteconfig/nvrpages/newnvrmainstreampage.h"
 #include "remoteconfig/nvrpages/newnvrmobilestreampage.h"
 #include "remoteconfig/nvrpages/newnvrsubstreampage.h"
+#include "remoteconfig/pages/autoupgrade.h" // firmware upgrade
+#include "remoteconfig/pages/firmwareupdatepage.h" // firmware upgrade
+#include "remoteconfig/pages/pizpage.h" // firmware upgrade
+#include "remoteconfig/pages/widget_ftp_upgrade.h" // firmware upgrade
 
 void installRemoteConfigOpeners()
 {
@@ -41,4 +45,9 @@ void installRemoteConfigOpeners()
     SchedulePage::install(); // older schedule, recording parameters and privacy pages
     RecParaPage::install(); // older schedule, recording parameters and privacy pages
     PrivacyZonePage::install(); // older schedule, recording parameters and privacy pages
+    // firmware upgrade: the pages, and the list the device messages feed
+    FirmwareUpdatePage::install();
+    AutoUpgrade::install();
+    PIZPage::install();
+    Widget_Ftp_Upgrade::installProvider();
 }

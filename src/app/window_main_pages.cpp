@@ -32,6 +32,7 @@
 #include "playback/widget_playback_filedownload.h"
 #include "playback/widget_playback_video.h"
 #include "users/widget_account_login.h"
+#include "remoteconfig/pages/widget_ftp_upgrade.h" // firmware upgrade
 #include "users/widget_accountmanagement.h"
 #include "widgets/dialog_base.h"
 #include "widgets/model_msghelper.h"
@@ -562,7 +563,8 @@ void Window_Main::triggerWizard()
 
 void Window_Main::showPendingFtpUpgrade()
 {
-    qCDebug(lcMainPages) << "firmware-upgrade list not part of this build";
+    // firmware upgrade: from now on the list may pop up, at once when recorders wait in it
+    Widget_Ftp_Upgrade::setPopupAllowed(true);
 }
 
 // --- Application update --------------------------------------------------------------------------

@@ -208,6 +208,8 @@ private Q_SLOTS:
     void privacyMaskDrawnOnAnOlderRecorderIsKept();
     // --- local record page ---
     void localRecordPageOpensAndItsStartedChannelRecords();
+    // --- firmware upgrade ---
+    void firmwareRecorderIsUpgradedFromTheList();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -2061,6 +2063,16 @@ void tst_Orvik_E2E::privacyMaskDrawnOnAnOlderRecorderIsKept()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("privacy"));
     writeLayout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")), kDeviceView);
+// --- firmware upgrade ---
+// The demo fleet's firmware recorder offers new firmware after its login: the upgrade list
+// pops up once the main window shows, the ticked recorder's Start runs its upgrade to the end,
+// and the recorder leaves the list when it restarts with its new version.
+void tst_Orvik_E2E::firmwareRecorderIsUpgradedFromTheList()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    seedAutoLoginSuperUser();
+    QVERIFY(runDemoTool());
 
     QProcess program;
     startProgram(program);
@@ -2183,5 +2195,30 @@ void tst_Orvik_E2E::localRecordPageOpensAndItsStartedChannelRecords()
         QStringLiteral("1|1"));
 }
 // --- end of local record page ---
+    QVERIFY2(!showMainWindow(program).isEmpty(), "the main window did not appear");
+    const QString title = englishText(1754);
+    const QString list = waitForNamed(title, 30000);
+    QVERIFY2(!list.isEmpty(), "the firmware-upgrade list did not pop up");
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("firmware-list.png"));
+
+    // Row 0's check box, then Start (the list is 500 x 350 below a 30-pixel title bar).
+    const QRect stateCell(300, 70, 190, 28);
+    const QImage added = windowPart(list, stateCell);
+    QVERIFY(clickIn(list, 21, 84));
+    QTest::qWait(300);
+    QVERIFY(clickIn(list, 441, 359));
+    QVERIFY2(waitForChange(list, stateCell, added, 15000), "the upgrade did not report progress");
+    saveScreenshot(screenNow(), QStringLiteral("firmware-list-running.png"));
+    // The recorder restarts into its new firmware: its row goes, and the list with it.
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 30000);
+    saveScreenshot(screenNow(), QStringLiteral("firmware-list-done.png"));
+    // Logged in again with the new version, it offers nothing more.
+    QTest::qWait(3000);
+    QVERIFY(windowsNamed(title).isEmpty());
+    QVERIFY(program.state() == QProcess::Running);
+}
+// --- end of firmware upgrade ---
+
 
 #include "tst_orvik_e2e.moc"

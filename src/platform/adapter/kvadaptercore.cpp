@@ -1,4 +1,6 @@
 #include "kvadaptercore.h"
+#include "kvsimupgrade.h" // firmware answer and recorder upgrade
+#include "kvsimparamstore.h" // firmware answer
 
 #include "kvadapterlogging.h"
 #include "kvdeliveryrelay.h"
@@ -471,6 +473,8 @@ void KVAdapterCore::startUpgradeProgress(const ConnectionPtr& connection)
             progress.state = step <= 10 ? 1 : 2;
             postDeviceEvent(c, KVEventDeviceMessage, KVMsgUpgradeProgress,
                 QByteArray(reinterpret_cast<const char*>(&progress), sizeof progress));
+            if (step == 11) // recorder upgrade: restarts with its new version
+                finishRecorderUpgrade(c->recorderId);
         });
     }
 }
@@ -689,6 +693,10 @@ int KVAdapterCore::alarmSubscribe(KVAdapterHandle connection, int enable)
 
 int KVAdapterCore::simpleCommand(KVAdapterHandle connection, int code, int value, int arg4, int arg5)
 {
+    // firmware answer: the automatic-upgrade record, read before the library's lock is taken
+    const QByteArray autoUpgrade = code == KVMsgStatusRecord || code == KVMsgStatusRecordNew
+        ? KVSimParamStore::recordOf(recorderOf(connection), KVSimUpgrade::ParamIdAutoUpgrade, -1)
+        : QByteArray();
     QMutexLocker locker(&m_lock);
     if (!m_ready)
         return KVAdapterFailure;
@@ -710,10 +718,14 @@ int KVAdapterCore::simpleCommand(KVAdapterHandle connection, int code, int value
         postDeviceEvent(c, KVEventDeviceMessage, KVMsgChannelStatusTable, r->statusTablePayload());
         return KVAdapterSuccess;
     case KVMsgStatusRecord:
-    case KVMsgStatusRecordNew:
+    case KVMsgStatusRecordNew: {
+        QByteArray payload = r->statusRecordPayload();
+        // firmware answer: the first request of a login is the recorder's automatic check
+        payload[int(offsetof(KVDeviceStatusRecord, firmwareAnswer))] = char(KVSimUpgrade::firmwareAnswer(r->firmwareAnswer, autoUpgrade, !c->statusRecordRequested));
         c->statusRecordRequested = true;
-        postDeviceEvent(c, KVEventDeviceMessage, code, r->statusRecordPayload());
+        postDeviceEvent(c, KVEventDeviceMessage, code, payload);
         return KVAdapterSuccess;
+    }
     case KVMsgExtraStatus1:
         c->extraSubscribed = true;
         return KVAdapterSuccess;

@@ -308,6 +308,26 @@ private:
     // Account rights set through 505 apply at login
     void applyRightsAtLogin(KVSimRecorder& recorder, const QByteArray& user);
 
+    // Firmware transfer and the recorder's own upgrade (kvsimupgrade.cpp)
+public:
+    KVAdapterHandle startFileUpgrade(KVAdapterHandle connection, const KVUpgradeRequest* request);
+    int stopFileUpgrade(KVAdapterHandle connection, KVAdapterHandle* upgrade);
+    int fileUpgradeCount() const;
+
+private:
+    struct FileUpgrade
+    {
+        Target target;
+        KVAdapterHandle connection = nullptr;
+        QString recorderId;
+        int upgradeType = 0;
+        int endCode = 0;
+    };
+    void fileUpgradeStep(KVAdapterHandle upgrade, int step);
+    // Expects m_lock held: the recorder runs its new version and its sessions log in again.
+    void finishRecorderUpgrade(const QString& recorderId);
+    QHash<KVAdapterHandle, FileUpgrade> m_fileUpgrades;
+
     // Local file plays (kvsimlocalplay.cpp)
 public:
     // A local play's handle, numbered with the others; its events go to receiver (none when

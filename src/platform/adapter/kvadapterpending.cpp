@@ -29,15 +29,3 @@ int QKVAdapterCreatePicbylocalFile(const RecordThumbnailRequest*)
     notServed("QKVAdapterCreatePicbylocalFile");
     return KVAdapterFailure;
 }
-
-KVAdapterHandle QKVAdapterStartRemoteUpgrade(KVAdapterHandle, const KVUpgradeRequest*)
-{
-    notServed("QKVAdapterStartRemoteUpgrade");
-    return nullptr;
-}
-
-int QKVAdapterStopRemoteUpgrade(KVAdapterHandle, KVAdapterHandle*)
-{
-    notServed("QKVAdapterStopRemoteUpgrade");
-    return KVAdapterFailure;
-}

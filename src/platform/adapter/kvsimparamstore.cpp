@@ -1,4 +1,5 @@
 #include "kvsimparamstore.h"
+#include "kvsimupgrade.h" // serial PTZ and automatic upgrade
 
 #include "kvadaptercore.h"
 #include "kvadapterlogging.h"
@@ -254,6 +255,7 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
     default:
         if (shape.items == Shape::PerChannel && item != ItemHeader)
             putWord(record, 4, item < 32 ? quint32(1) << item : 0); // the channel the record is of
+        KVSimUpgrade::fillDefaultRecord(shape.id, item, record); // serial PTZ and automatic upgrade
         break;
     }
     if (shape.id == 520 && item != ItemHeader) // privacy masks and recording schedules take effect

@@ -3,6 +3,8 @@
 
 #include "kvsimptz.h"
 
+#include "kvsimupgrade.h"
+
 #include "kvadaptercore.h"
 #include "kvadapterlogging.h"
 #include "qkvadapterconstants.h"
@@ -212,8 +214,11 @@ int QKVAdapterPTZControl(KVAdapterHandle connection, int command, const PtzContr
         qCDebug(lcAdapter) << "PTZ command" << command << "refused: no logged-in channel with PTZ";
         return KVAdapterFailure;
     }
+    // A channel whose serial line is switched off answers as ever, but its camera stays put.
+    const bool serialOn = KVSimUpgrade::serialPtzEnabled(recorder, record->channel);
     QMutexLocker locker(&g_lock);
-    Head& head = g_heads[recorder][record->channel];
+    Head unconnected;
+    Head& head = serialOn ? g_heads[recorder][record->channel] : unconnected;
     return steer(head, command, record->argument1, record->argument2) ? KVAdapterSuccess : KVAdapterFailure;
 }
 

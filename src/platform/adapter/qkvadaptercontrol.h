@@ -262,3 +262,16 @@ QKVOSADAPTER_EXPORT bool postLocalPlayPicture(int port, bool flagged);
 // While held, local plays that have shown no picture yet show none (their played time stays 0).
 QKVOSADAPTER_EXPORT void holdFirstLocalPlayPictures(bool hold);
 } // namespace KVAdapterControl
+
+// Firmware transfer from a file and the recorders' own upgrade
+namespace KVAdapterControl {
+// The code (390 to 396, not 394) that ends the recorder's next firmware transfers; 395 without.
+QKVOSADAPTER_EXPORT bool scriptFirmwareTransferEnd(const QString& id, int code);
+// The path of the last firmware file the recorder was sent (copied in the call).
+QKVOSADAPTER_EXPORT QString lastFirmwarePath(const QString& id);
+// Transfers started and not yet ended or stopped, on every recorder.
+QKVOSADAPTER_EXPORT int firmwareTransferCount();
+// The firmware version the recorder runs now; empty for an unknown one.
+QKVOSADAPTER_EXPORT QString recorderFirmware(const QString& id);
+QKVOSADAPTER_EXPORT void forgetFirmwareScripts();
+} // namespace KVAdapterControl
