@@ -2063,16 +2063,6 @@ void tst_Orvik_E2E::privacyMaskDrawnOnAnOlderRecorderIsKept()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("privacy"));
     writeLayout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")), kDeviceView);
-// --- firmware upgrade ---
-// The demo fleet's firmware recorder offers new firmware after its login: the upgrade list
-// pops up once the main window shows, the ticked recorder's Start runs its upgrade to the end,
-// and the recorder leaves the list when it restarts with its new version.
-void tst_Orvik_E2E::firmwareRecorderIsUpgradedFromTheList()
-{
-    if (xdotool().isEmpty())
-        QSKIP("xdotool is needed to work the program's windows");
-    seedAutoLoginSuperUser();
-    QVERIFY(runDemoTool());
 
     QProcess program;
     startProgram(program);
@@ -2195,6 +2185,21 @@ void tst_Orvik_E2E::localRecordPageOpensAndItsStartedChannelRecords()
         QStringLiteral("1|1"));
 }
 // --- end of local record page ---
+
+// --- firmware upgrade ---
+// The demo fleet's firmware recorder offers new firmware after its login: the upgrade list
+// pops up once the main window shows, the ticked recorder's Start runs its upgrade to the end,
+// and the recorder leaves the list when it restarts with its new version.
+void tst_Orvik_E2E::firmwareRecorderIsUpgradedFromTheList()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    seedAutoLoginSuperUser();
+    QVERIFY(runDemoTool());
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
     QVERIFY2(!showMainWindow(program).isEmpty(), "the main window did not appear");
     const QString title = englishText(1754);
     const QString list = waitForNamed(title, 30000);
