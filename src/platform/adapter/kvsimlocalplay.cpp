@@ -127,7 +127,7 @@ qint64 KVLocalPlayClock::currentTime()
     return m_file >= 0 ? framesOf(m_file).times.at(m_frame) : 0;
 }
 
-qint64 KVLocalPlayClock::show()
+qint64 KVLocalPlayClock::show(bool fromHere)
 {
     const qint64 time = currentTime();
     const QString& path = m_files.at(m_file).path;
@@ -139,6 +139,12 @@ qint64 KVLocalPlayClock::show()
         m_pictures.emplace_back(time, picture);
         while (m_pictures.size() > KeptPictures)
             m_pictures.pop_front();
+    }
+    if (fromHere) {
+        // Opening a file and decoding up from its key frame takes time of its own: the first
+        // picture and the one a seek shows get their whole time on screen.
+        QMutexLocker locker(&m_lock);
+        m_lastTick = SteadyClock::now();
     }
     return time;
 }
@@ -211,7 +217,7 @@ qint64 KVLocalPlayClock::takeFrameTime()
         m_file = file;
         m_frame = 0;
         m_position = currentTime();
-        return show();
+        return show(true);
     }
     if (seekTo != 0) {
         // The shown picture is the last frame at or before the time, in pause as well.
@@ -222,7 +228,7 @@ qint64 KVLocalPlayClock::takeFrameTime()
             postEnd();
             return 0;
         }
-        return show();
+        return show(true);
     }
     if (m_file < 0)
         return 0;
@@ -255,7 +261,7 @@ qint64 KVLocalPlayClock::takeFrameTime()
                 m_ended = true;
             }
             postEnd();
-            return moved ? show() : 0;
+            return moved ? show(false) : 0;
         }
         m_file = next;
         m_frame = 0;
@@ -263,7 +269,7 @@ qint64 KVLocalPlayClock::takeFrameTime()
         // Over a gap between files the clock jumps to the next file's first frame.
         m_position = qMax(m_position, framesOf(next).times.first());
     }
-    return moved ? show() : 0;
+    return moved ? show(false) : 0;
 }
 
 int KVLocalPlayClock::framesPerSecond() const

@@ -66,8 +66,9 @@ private:
     // Places the play on the last frame at or before time; false when no file has frames.
     bool locate(qint64 time);
     qint64 currentTime();
-    // Decodes the frame the play is on; returns its time.
-    qint64 show();
+    // Decodes the frame the play is on; returns its time. fromHere: the played clock starts anew
+    // from this frame (the first one, a seek).
+    qint64 show(bool fromHere);
     void postEnd();
 
     const int m_port;
