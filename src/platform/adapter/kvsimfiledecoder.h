@@ -39,9 +39,6 @@ public:
     KVRecordFileDecoder();
     ~KVRecordFileDecoder();
 
-    KVRecordFileDecoder(const KVRecordFileDecoder&) = delete;
-    KVRecordFileDecoder& operator=(const KVRecordFileDecoder&) = delete;
-
     // frames: what kvReadRecordFileFrames found in the file. False when it cannot be opened.
     bool open(const QString& path, const KVRecordFileFrames& frames);
     void close();

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 // Local file plays of the library: record files played one after the other by the times their
@@ -112,6 +113,8 @@ private:
         const QStringList& paths, QObject* receiver, int* port, QWidget* surface = nullptr);
     // The colour of frame index of a file writeFile made.
     static QColor frameColour(int index) { return QColor::fromHsv((index * 7) % 360, 200, 200); }
+    // Starts a play of one file and waits for its first picture; null when none comes.
+    KVAdapterHandle startShown(const QString& file, QObject* receiver, int* port);
     // Captures the shown picture to a PNG file and returns the colour at its centre.
     QColor shownColour(KVAdapterHandle play, int port);
     qint64 playedTime(KVAdapterHandle play, int port)
@@ -371,6 +374,14 @@ void tst_SimLocalPlay::captureAndRecordingWriteValidFiles()
     QTRY_COMPARE(playedTime(second.handle, again), first);
 }
 
+KVAdapterHandle tst_SimLocalPlay::startShown(const QString& file, QObject* receiver, int* port)
+{
+    PlayGuard play { startList({ file }, receiver, port) };
+    if (!play.handle || !QTest::qWaitFor([&] { return playedTime(play.handle, *port) != 0; }))
+        return nullptr;
+    return std::exchange(play.handle, nullptr);
+}
+
 QColor tst_SimLocalPlay::shownColour(KVAdapterHandle play, int port)
 {
     CaptureRequest capture {};
@@ -409,12 +420,10 @@ void tst_SimLocalPlay::shownPicturesAreDecodedFromTheFile_data()
 void tst_SimLocalPlay::shownPicturesAreDecodedFromTheFile()
 {
     QFETCH(QList<int>, frames);
-    const QString file = writeFile("colours.264", DayStart, 6);
     TileSink tile;
     int port = 0;
-    PlayGuard guard { startList({ file }, &tile, &port) };
+    PlayGuard guard { startShown(writeFile("colours.264", DayStart, 6), &tile, &port) };
     QVERIFY(guard.handle);
-    QTRY_VERIFY(playedTime(guard.handle, port) != 0);
     QCOMPARE(QKVAdapterSetPlayMode(guard.handle, port, KVPlayPause, 256, 0, 0), KVAdapterSuccess);
     for (const int frame : frames) {
         const qint64 time = DayStart + qint64(frame) * Second / Rate;
@@ -430,16 +439,14 @@ void tst_SimLocalPlay::shownPicturesAreDecodedFromTheFile()
 
 void tst_SimLocalPlay::recordingWritesThePlayedPictures()
 {
-    const QString file = writeFile("source.264", DayStart, 20);
     TileSink tile;
     int port = 0;
-    PlayGuard guard { startList({ file }, &tile, &port) };
+    PlayGuard guard { startShown(writeFile("source.264", DayStart, 20), &tile, &port) };
     QVERIFY(guard.handle);
-    QTRY_VERIFY(playedTime(guard.handle, port) != 0);
+    const QByteArray video = m_dir.filePath("played.264").toUtf8();
     LocalRecordRequest record {};
     record.options[0] = 1;
     record.options[2] = 256;
-    const QByteArray video = m_dir.filePath("played.264").toUtf8();
     std::memcpy(record.recordPath, video.constData(), size_t(video.size()));
     QCOMPARE(QKVAdapterStartlocalrecordEx(guard.handle, port, &record), KVAdapterSuccess);
     const qint64 from = playedTime(guard.handle, port);
@@ -451,9 +458,8 @@ void tst_SimLocalPlay::recordingWritesThePlayedPictures()
 
     // Each frame of the copy holds the picture the source had at its time.
     int again = 0;
-    PlayGuard copy { startList({ QString::fromUtf8(video) }, &tile, &again) };
+    PlayGuard copy { startShown(QString::fromUtf8(video), &tile, &again) };
     QVERIFY(copy.handle);
-    QTRY_VERIFY(playedTime(copy.handle, again) != 0);
     QCOMPARE(QKVAdapterSetPlayMode(copy.handle, again, KVPlayPause, 256, 0, 0), KVAdapterSuccess);
     for (const qint64 time : { first, last }) {
         QCOMPARE(QKVAdapterSetPlayTimePosEx(copy.handle, again, time), KVAdapterSuccess);
