@@ -323,6 +323,8 @@ KVAdapterHandle KVLocalPlays::start(const LocalPlayOpenRequest* open, QObject* r
     const QList<KVLocalPlayClock::File>& files, int* port)
 {
     KVAdapterCore& core = KVAdapterCore::instance();
+    if (!core.isReady())
+        return nullptr;
     // Only files the library can read make a play; reading the first one also gives the size
     // of its pictures. The others are read when the play reaches them.
     int firstReadable = -1;
@@ -552,7 +554,8 @@ KVAdapterHandle KVLocalPlays::handleOf(int port)
 KVAdapterHandle KVAdapterCore::openLocalPlay(QObject* receiver, void* context)
 {
     QMutexLocker locker(&m_lock);
-    if (!m_ready)
+    // A probe of a file's range needs no initialised library; a play does (KVLocalPlays::start).
+    if (!m_ready && receiver)
         return nullptr;
     Target target;
     if (receiver && !makeTarget(receiver, context, &target))
