@@ -1,6 +1,7 @@
 #include "localplayback/widget_local_playback_video.h"
 
 #include "common/filesearch.h"
+#include "playback/kvtilefiles.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
@@ -92,12 +93,7 @@ QString slowIconName()
                                                                : QStringLiteral("playback-back");
 }
 
-// A path the library's field cannot hold whole is refused: cut short it would name another
-// file, possibly inside a character.
-bool fitsPathField(const QString& path, int field)
-{
-    return FileSearch::fitsCharBuffer(QDir::toNativeSeparators(path), field);
-}
+using KvTileFiles::fitsPathField;
 
 bool isSlow(int mode)
 {
@@ -560,9 +556,7 @@ void Widget_local_Playback_Video::customEvent(QEvent* event)
     if (path.isEmpty())
         return;
     if (pixmap.save(path, "PNG", 100)) {
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (Model_MsgHelper* helper = Model_MsgHelper::instance())
-            helper->showFileMessage(path, Model_MsgHelper::PictureNotice);
+        KvTileFiles::keepWrittenFile(path, Model_MsgHelper::PictureNotice);
     } else {
         showText(TextCaptureFailed);
     }
@@ -614,9 +608,7 @@ void Widget_local_Playback_Video::capture()
     request.windowIndex = m_iWndIndex;
     request.mode = AdapterTileForm;
     if (QKVAdapterCapture(m_playHandle, &request, 1, m_playPort) == 0) {
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (Model_MsgHelper* helper = Model_MsgHelper::instance())
-            helper->showFileMessage(path, Model_MsgHelper::PictureNotice);
+        KvTileFiles::keepWrittenFile(path, Model_MsgHelper::PictureNotice);
     } else {
         showText(TextCaptureFailed);
     }
@@ -653,9 +645,7 @@ void Widget_local_Playback_Video::record()
         }
         m_recording = false;
         setButtonIcon(Record, QStringLiteral("playback-record"));
-        QFile::setPermissions(m_recordPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (Model_MsgHelper* helper = Model_MsgHelper::instance())
-            helper->showFileMessage(m_recordPath, Model_MsgHelper::RecordNotice);
+        KvTileFiles::keepWrittenFile(m_recordPath, Model_MsgHelper::RecordNotice);
         return;
     }
     const qint64 played = QKVAdapterGetCurPlayedTime(m_playHandle, m_playPort, AdapterTileForm, 0);
@@ -669,8 +659,7 @@ void Widget_local_Playback_Video::record()
     if (path.isEmpty())
         return;
     const QString snapshot = FileSearch::snapshotPathForRecord(path);
-    if (!fitsPathField(path, int(sizeof(LocalRecordRequest::recordPath)))
-        || !fitsPathField(snapshot, int(sizeof(LocalRecordRequest::picturePath)))) {
+    if (!KvTileFiles::recordPathsFit(path, snapshot)) {
         showText(TextPathTooLong);
         return;
     }

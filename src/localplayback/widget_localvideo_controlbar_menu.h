@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QFrame>
-#include <QList>
+#include "widgets/kvcontrolbarpopup.h"
 
-class QHBoxLayout;
-class QVBoxLayout;
+#include <QList>
 
 // The popup of a local playback tile's control bar: the buttons the bar has no room for, in one
 // row. A Qt::Popup window, so a click anywhere outside closes it.
-class Widget_LocalVideo_Controlbar_Menu : public QFrame
+class Widget_LocalVideo_Controlbar_Menu : public KvControlbarPopup
 {
     Q_OBJECT
 
@@ -23,14 +21,7 @@ public:
     QList<QWidget*> leftButtons() const { return m_leftButtons; }
     QList<QWidget*> rightButtons() const { return m_rightButtons; }
 
-protected:
-    // Leaving the popup counts as leaving the tile that holds the bar.
-    void leaveEvent(QEvent* event) override;
-
 private:
     QList<QWidget*> m_leftButtons;
     QList<QWidget*> m_rightButtons;
-    QVBoxLayout* m_pLayout = nullptr;
-    QHBoxLayout* m_pFirstRow = nullptr;
-    QHBoxLayout* m_pSecondRow = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "playback/widget_playback_video.h"
 
 #include "common/filesearch.h"
+#include "playback/kvtilefiles.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
@@ -70,12 +71,7 @@ constexpr int TextSoundOff = 1239;
 constexpr int TextChannel = 1481;
 constexpr int TextPathTooLong = 1951;
 
-// A path the library's field cannot hold whole is refused: cut short it would name another
-// file, possibly inside a character.
-bool fitsPathField(const QString& path, int field)
-{
-    return FileSearch::fitsCharBuffer(QDir::toNativeSeparators(path), field);
-}
+using KvTileFiles::fitsPathField;
 
 constexpr int PictureCode = 8;
 constexpr int RecordCode = 0x11;
@@ -650,9 +646,7 @@ void Widget_Playback_Video::customEvent(QEvent* event)
     if (path.isEmpty())
         return;
     if (pixmap.save(path, "PNG", 100)) {
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (Model_MsgHelper* helper = Model_MsgHelper::instance())
-            helper->showFileMessage(path, Model_MsgHelper::PictureNotice);
+        KvTileFiles::keepWrittenFile(path, Model_MsgHelper::PictureNotice);
     } else {
         showText(TextCaptureFailed);
     }
@@ -681,9 +675,7 @@ void Widget_Playback_Video::capture()
     }
     const KVCaptureRequest request = KVPlaybackRules::captureRequest(path, m_index);
     if (!path.isEmpty() && QKVAdapterCapture(m_playConnection, &request, 1, playId()) == 0) {
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (Model_MsgHelper* helper = Model_MsgHelper::instance())
-            helper->showFileMessage(path, Model_MsgHelper::PictureNotice);
+        KvTileFiles::keepWrittenFile(path, Model_MsgHelper::PictureNotice);
     } else {
         showText(TextCaptureFailed);
     }
@@ -709,16 +701,12 @@ void Widget_Playback_Video::record()
         }
         m_recording = false;
         setButtonIcon(m_recordBtn, QStringLiteral("playback-record"));
-        QFile::setPermissions(m_recordPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (Model_MsgHelper* helper = Model_MsgHelper::instance())
-            helper->showFileMessage(m_recordPath, Model_MsgHelper::RecordNotice);
+        KvTileFiles::keepWrittenFile(m_recordPath, Model_MsgHelper::RecordNotice);
         return;
     }
     m_recordPath = FileSearch::recordFilePathNow(m_channel, RecordCode);
     const QString snapshot = FileSearch::snapshotPathForRecord(m_recordPath);
-    if (!m_recordPath.isEmpty()
-        && (!fitsPathField(m_recordPath, int(sizeof(KVLocalRecordRequest::recordPath)))
-            || !fitsPathField(snapshot, int(sizeof(KVLocalRecordRequest::picturePath))))) {
+    if (!m_recordPath.isEmpty() && !KvTileFiles::recordPathsFit(m_recordPath, snapshot)) {
         showText(TextPathTooLong);
         return;
     }

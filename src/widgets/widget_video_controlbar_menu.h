@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QFrame>
+#include "widgets/kvcontrolbarpopup.h"
+
 #include <QList>
 
-class QHBoxLayout;
 class QToolButton;
-class QVBoxLayout;
 
 // The popup of a video tile's control bar: one row of the buttons the bar has no room for.
 // A Qt::Popup window, so a click anywhere outside closes it.
-class Widget_Video_Controlbar_Menu : public QFrame
+class Widget_Video_Controlbar_Menu : public KvControlbarPopup
 {
     Q_OBJECT
 
@@ -25,14 +24,7 @@ public:
     QList<QToolButton*> firstButtons() const { return m_firstButtons; }
     QList<QToolButton*> secondButtons() const { return m_secondButtons; }
 
-protected:
-    // Leaving the popup counts as leaving the tile that holds the bar.
-    void leaveEvent(QEvent* event) override;
-
 private:
     QList<QToolButton*> m_firstButtons;
     QList<QToolButton*> m_secondButtons;
-    QVBoxLayout* m_pLayout = nullptr;
-    QHBoxLayout* m_pFirstRow = nullptr;
-    QHBoxLayout* m_pSecondRow = nullptr;
 };

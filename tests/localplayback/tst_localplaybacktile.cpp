@@ -1,3 +1,4 @@
+#include "kvplayfixture.h"
 #include "kvtestsupport.h"
 #include "kvtilefixture.h"
 
@@ -28,6 +29,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 // A local playback tile playing a channel's record files of a day: the speed ladder, its
@@ -79,6 +81,7 @@ private Q_SLOTS:
     void oneSoundAtATime();
     void dragSwapsOnlyTilesOfThePage();
     void screenshot();
+    void demoDayScreenshot();
 
 private:
     // The channels of the test, made once (the index holds at most 32 checked channels): each
@@ -675,6 +678,73 @@ void tst_LocalPlaybackTile::screenshot()
     m_page->grab().save(QStringLiteral("/work/shots/h6-localtiles.png"));
     a->stop();
     b->stop();
+}
+
+// A tile playing what the library itself recorded from a demo recorder's live channel: three
+// files one after the other, as a recorded day lists them.
+void tst_LocalPlaybackTile::demoDayScreenshot()
+{
+    QFile fleet(QStringLiteral(KV_DEFAULT_FLEET));
+    QVERIFY(fleet.open(QIODevice::ReadOnly));
+    QString error;
+    QVERIFY2(KVAdapterControl::loadFleetJson(fleet.readAll(), &error), qPrintable(error));
+    KvTest::AdapterLogins logins;
+    const KVAdapterHandle connection = logins.connect("192.168.1.21", "admin", "shop1234");
+    QVERIFY(connection);
+    PreviewRequest request {};
+    request.channel = 0;
+    request.option12 = 1;
+    request.streamKind = 8;
+    PreviewWindow window {};
+    const KVAdapterHandle preview = QKVAdapterStartPreview(connection, &request, &window);
+    QVERIFY(preview);
+    const int port = kvAdapterHandleId(preview);
+
+    auto* channel = new KVGroupChannel(QStringLiteral("Shop DVR CH01"), 900, m_device.get());
+    channel->NO = 1;
+    m_channels << channel;
+    QVERIFY(KVTreeModel::instance()->addCheckedChannel(channel));
+    PlaySlot* slot = KVTreeModel::instance()->playSlotOfChannel(channel);
+    QVERIFY(slot);
+    if (slot->files)
+        qDeleteAll(*slot->files);
+    delete slot->files;
+    slot->files = new QList<PlayFileItem*>;
+    for (int part = 0; part < 3; ++part) {
+        const QString path = m_dir.filePath(QStringLiteral("demo-%1.264").arg(part));
+        LocalRecordRequest record {};
+        const QByteArray name = path.toUtf8();
+        std::memcpy(record.recordPath, name.constData(), size_t(name.size()));
+        QCOMPARE(QKVAdapterStartlocalrecordEx(connection, port, &record), 0);
+        const quint64 from = KVAdapterControl::previewFrameCount(port);
+        QVERIFY(QTest::qWaitFor([&] { return KVAdapterControl::previewFrameCount(port) >= from + 40; }, 10000));
+        qint64 first = 0;
+        qint64 last = 0;
+        QCOMPARE(QKVAdapterStoplocalrecord(connection, port, &first, &last, 1, 0), 0);
+        slot->files->append(new PlayFileItem { path, QDateTime::fromMSecsSinceEpoch(first / 1000, Qt::UTC),
+            QDateTime::fromMSecsSinceEpoch(last / 1000, Qt::UTC) });
+    }
+    QKVAdapterStopPreview(connection, preview);
+
+    m_page->resize(660, 400);
+    auto* tile = new Widget_local_Playback_Video(m_page.get(), m_page.get(), nullptr);
+    tile->setWndIndex(0);
+    tile->setGeometry(0, 0, 640, 380);
+    tile->setChannel(channel);
+    tile->setPlayable(true);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    startPlaying(tile);
+    tile->fast();
+    tile->setSelected(true);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(tile, &enter);
+    QTRY_VERIFY(tile->controlBar()->isVisible());
+    const qint64 shown = QKVAdapterGetCurPlayedTime(tile->playHandle(), tile->playPort(), 256, 0);
+    QTRY_VERIFY(QKVAdapterGetCurPlayedTime(tile->playHandle(), tile->playPort(), 256, 0) > shown + 1'000'000);
+    QDir().mkpath(QStringLiteral("/work/shots"));
+    m_page->grab().save(QStringLiteral("/work/shots/h1-localtile.png"));
+    tile->stop();
 }
 
 QTEST_MAIN(tst_LocalPlaybackTile)

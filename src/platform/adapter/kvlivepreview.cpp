@@ -326,6 +326,21 @@ void KVLivePreview::compose()
 
 void KVLivePreview::paintScene(Canvas& canvas, QPainter& painter, const Geometry& g, qint64 playedTime) const
 {
+    // Local file plays: the picture decoded from the file (kvsimlocalplay.cpp).
+    if (const QImage decoded = m_frameClock ? m_frameClock->framePicture(playedTime) : QImage(); !decoded.isNull()) {
+        if (canvas.back.size() != g.surface)
+            canvas.back = QImage(g.surface, QImage::Format_RGB32);
+        canvas.back.fill(Qt::black);
+        painter.begin(&canvas.back);
+        painter.setClipRect(g.target);
+        painter.setTransform(g.transform);
+        painter.drawImage(QRectF(0, 0, m_source.format.width, m_source.format.height), decoded);
+        painter.resetTransform();
+        painter.setClipping(false);
+        if (&canvas == &m_windowCanvas) // speed shown on the tile, not put into captures
+            drawFrameLabel(painter, g, playedTime);
+        return;
+    }
     if (!canvas.sceneValid || !canvas.sceneGeometry.sameAs(g)) {
         rebuildScene(canvas, g);
         canvas.sceneGeometry = g;

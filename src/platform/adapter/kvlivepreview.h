@@ -289,4 +289,6 @@ public:
     virtual int framesPerSecond() const = 0;
     // A line shown on the picture of that time, empty for none.
     virtual QString label(qint64 time) const = 0;
+    // Local file plays: the picture decoded for the frame of that time, shown in place of the scene.
+    virtual QImage framePicture(qint64 /*time*/) const { return QImage(); }
 };

@@ -15,17 +15,15 @@
 #include <QFile>
 #include <QFileInfo>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
 #include <cstring>
 
 namespace {
 
 constexpr qint32 TagLocalPlay = 0x59504C4C; // "LLPY"
 constexpr qint64 MicrosecondsPerSecond = 1'000'000;
+// Decoded pictures kept for the recording's and the capturing caller's threads, which may ask
+// for a frame the render thread has already passed.
+constexpr size_t KeptPictures = 12;
 // A render thread held up longer than this does not make the played clock jump ahead.
 constexpr qint64 LongestStepUs = 2 * MicrosecondsPerSecond;
 constexpr int DefaultFramesPerSecond = 25;
@@ -38,94 +36,7 @@ template <int N> QString fieldText(const char (&field)[N])
     return QString::fromUtf8(field, qsizetype(strnlen(field, N)));
 }
 
-// The frame-time message inside a packet: the identifier, then 8 big-endian bytes with the
-// stream's emulation-prevention bytes removed.
-bool frameTimeIn(const uint8_t* data, int size, qint64* time)
-{
-    const uint8_t* uuid = KVVideoFileWriter::FrameTimeUuid;
-    for (int i = 0; i + 16 <= size; ++i) {
-        if (std::memcmp(data + i, uuid, 16) != 0)
-            continue;
-        quint64 value = 0;
-        int bytes = 0;
-        int zeros = 0;
-        for (int at = i + 16; at < size && bytes < 8; ++at) {
-            const uint8_t byte = data[at];
-            if (zeros >= 2 && byte == 3) {
-                zeros = 0;
-                continue;
-            }
-            value = (value << 8) | byte;
-            ++bytes;
-            zeros = byte == 0 ? zeros + 1 : 0;
-        }
-        if (bytes < 8)
-            return false;
-        *time = qint64(value);
-        return true;
-    }
-    return false;
-}
-
-QString speedText(int mode)
-{
-    switch (mode) {
-    case KVPlayPause:
-        return QStringLiteral("pause");
-    case KVPlaySingleFrame:
-        return QStringLiteral("frame");
-    case KVPlayNormal:
-        return QString();
-    default:
-        break;
-    }
-    const double rate = KVNetPlayClock::rateOf(mode);
-    return rate < 1 ? QStringLiteral("1/%1").arg(qRound(1 / rate)) : QStringLiteral("x%1").arg(qRound(rate));
-}
-
 } // namespace
-
-KVRecordFileFrames kvReadRecordFileFrames(const QString& path)
-{
-    KVRecordFileFrames result;
-    AVFormatContext* format = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
-        return result;
-    const int stream = avformat_find_stream_info(format, nullptr) >= 0
-        ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
-        : -1;
-    if (stream >= 0) {
-        const AVCodecParameters* parameters = format->streams[stream]->codecpar;
-        result.width = parameters->width;
-        result.height = parameters->height;
-        int packets = 0;
-        AVPacket* packet = av_packet_alloc();
-        // A damaged file reads as far as it can.
-        while (packet && av_read_frame(format, packet) >= 0) {
-            if (packet->stream_index == stream) {
-                ++packets;
-                qint64 time = 0;
-                if (frameTimeIn(packet->data, packet->size, &time) && time > 0)
-                    result.times.append(time);
-            }
-            av_packet_unref(packet);
-        }
-        av_packet_free(&packet);
-        result.readable = packets > 0;
-        if (result.times.size() >= 2) {
-            const qint64 step = (result.times.last() - result.times.first()) / (result.times.size() - 1);
-            if (step > 0)
-                result.framesPerSecond
-                    = int(qBound<qint64>(qint64(1), (MicrosecondsPerSecond + step / 2) / step, qint64(120)));
-        }
-        // A file without frame times (another writer's) plays its frames from the listed start.
-        if (result.times.isEmpty() && packets > 0)
-            result.times.resize(packets, 0);
-    }
-    avformat_close_input(&format);
-    return result;
-}
 
 // --- The played clock -----------------------------------------------------------------------------
 
@@ -216,6 +127,45 @@ qint64 KVLocalPlayClock::currentTime()
     return m_file >= 0 ? framesOf(m_file).times.at(m_frame) : 0;
 }
 
+qint64 KVLocalPlayClock::show(bool fromHere)
+{
+    const qint64 time = currentTime();
+    const QString& path = m_files.at(m_file).path;
+    if (m_decoder.path() != path && !m_decoder.open(path, framesOf(m_file)))
+        qCDebug(lcAdapter) << "local play" << m_port << "cannot decode a file";
+    const QImage picture = m_decoder.picture(m_frame);
+    if (!picture.isNull()) {
+        QMutexLocker locker(&m_picturesLock);
+        m_pictures.emplace_back(time, picture);
+        while (m_pictures.size() > KeptPictures)
+            m_pictures.pop_front();
+    }
+    if (fromHere) {
+        // Opening a file and decoding up from its key frame takes time of its own: the first
+        // picture and the one a seek shows get their whole time on screen.
+        QMutexLocker locker(&m_lock);
+        m_lastTick = SteadyClock::now();
+    }
+    return time;
+}
+
+QImage KVLocalPlayClock::framePicture(qint64 time) const
+{
+    QMutexLocker locker(&m_picturesLock);
+    if (m_pictures.empty())
+        return QImage();
+    // The newest picture of that time or before it: a recording's thread a few frames behind
+    // still writes the frames it was given; a seek back leaves the times out of order.
+    const std::pair<qint64, QImage>* best = nullptr;
+    for (auto it = m_pictures.crbegin(); it != m_pictures.crend(); ++it) {
+        if (it->first == time)
+            return it->second;
+        if (it->first < time && (!best || it->first > best->first))
+            best = &*it;
+    }
+    return best ? best->second : m_pictures.back().second;
+}
+
 void KVLocalPlayClock::postEnd()
 {
     qCDebug(lcAdapter) << "local play" << m_port << "reached the end of its files";
@@ -267,7 +217,7 @@ qint64 KVLocalPlayClock::takeFrameTime()
         m_file = file;
         m_frame = 0;
         m_position = currentTime();
-        return m_position;
+        return show(true);
     }
     if (seekTo != 0) {
         // The shown picture is the last frame at or before the time, in pause as well.
@@ -278,7 +228,7 @@ qint64 KVLocalPlayClock::takeFrameTime()
             postEnd();
             return 0;
         }
-        return currentTime();
+        return show(true);
     }
     if (m_file < 0)
         return 0;
@@ -311,7 +261,7 @@ qint64 KVLocalPlayClock::takeFrameTime()
                 m_ended = true;
             }
             postEnd();
-            return moved ? currentTime() : 0;
+            return moved ? show(false) : 0;
         }
         m_file = next;
         m_frame = 0;
@@ -319,7 +269,7 @@ qint64 KVLocalPlayClock::takeFrameTime()
         // Over a gap between files the clock jumps to the next file's first frame.
         m_position = qMax(m_position, framesOf(next).times.first());
     }
-    return moved ? currentTime() : 0;
+    return moved ? show(false) : 0;
 }
 
 int KVLocalPlayClock::framesPerSecond() const
@@ -331,7 +281,7 @@ QString KVLocalPlayClock::label(qint64 /*time*/) const
 {
     QMutexLocker locker(&m_lock);
     QString text = QStringLiteral("LOCAL FILE");
-    const QString speed = speedText(m_mode);
+    const QString speed = kvPlaySpeedText(m_mode);
     if (!speed.isEmpty())
         text += QStringLiteral("  ") + speed;
     return text;
@@ -339,16 +289,8 @@ QString KVLocalPlayClock::label(qint64 /*time*/) const
 
 bool KVLocalPlayClock::setMode(int mode)
 {
-    if (mode != KVPlayNormal && mode != KVPlayPause && mode != KVPlaySingleFrame
-        && KVNetPlayClock::rateOf(mode) == 1)
-        return false;
     QMutexLocker locker(&m_lock);
-    if (mode == KVPlaySingleFrame)
-        ++m_pendingSingleFrames;
-    else
-        m_pendingSingleFrames = 0;
-    m_mode = mode;
-    return true;
+    return kvSetPlayMode(mode, &m_mode, &m_pendingSingleFrames);
 }
 
 int KVLocalPlayClock::mode() const
@@ -381,6 +323,8 @@ KVAdapterHandle KVLocalPlays::start(const LocalPlayOpenRequest* open, QObject* r
     const QList<KVLocalPlayClock::File>& files, int* port)
 {
     KVAdapterCore& core = KVAdapterCore::instance();
+    if (!core.isReady())
+        return nullptr;
     // Only files the library can read make a play; reading the first one also gives the size
     // of its pictures. The others are read when the play reaches them.
     int firstReadable = -1;
@@ -441,6 +385,26 @@ KVAdapterHandle KVLocalPlays::start(const LocalPlayOpenRequest* open, QObject* r
     return handle;
 }
 
+KVAdapterHandle KVLocalPlays::probe(const QString& path, int* port)
+{
+    const KVRecordFileFrames frames = kvReadRecordFileFrames(path);
+    if (!frames.readable)
+        return nullptr;
+    const KVAdapterHandle handle = KVAdapterCore::instance().openLocalPlay(nullptr, nullptr);
+    if (!handle)
+        return nullptr;
+    Entry entry;
+    entry.port = kvAdapterHandleId(handle);
+    if (frames.timed) {
+        entry.first = frames.times.first();
+        entry.last = frames.times.last();
+    }
+    QMutexLocker locker(&m_lock);
+    m_plays.insert(handle, entry);
+    *port = entry.port;
+    return handle;
+}
+
 bool KVLocalPlays::stop(KVAdapterHandle play)
 {
     int port = 0;
@@ -450,7 +414,13 @@ bool KVLocalPlays::stop(KVAdapterHandle play)
         if (it == m_plays.cend())
             return false;
         port = it->port;
+        const bool probe = !it->clock;
         m_plays.erase(it);
+        if (probe) {
+            locker.unlock();
+            KVAdapterCore::instance().closeStream(play); // frees the handle
+            return true;
+        }
     }
     // Waits for the render thread, closes a recording bound to the play and its sound and frees
     // the handle; then events still queued are dropped.
@@ -466,6 +436,8 @@ bool KVLocalPlays::contains(KVAdapterHandle play, int port)
         const auto it = m_plays.constFind(play);
         if (it == m_plays.cend() || it->port != port || port == 0)
             return false;
+        if (!it->clock)
+            return true; // a probe has no stream
     }
     // A play the library ended with everything else (QKVAdapterRelease) is gone.
     if (KVLiveStreams::instance().isOpen(play, port))
@@ -496,7 +468,7 @@ int KVLocalPlays::setVolume(KVAdapterHandle play, int port, int volume)
 {
     QMutexLocker locker(&m_lock);
     const auto it = m_plays.find(play);
-    if (it == m_plays.end() || it->port != port || volume < 0 || volume > 100)
+    if (it == m_plays.end() || !it->clock || it->port != port || volume < 0 || volume > 100)
         return KVAdapterFailure;
     it->volume = volume;
     return KVAdapterSuccess;
@@ -518,6 +490,11 @@ bool KVLocalPlays::timeRange(KVAdapterHandle play, int port, qint64* begin, qint
         const auto it = m_plays.constFind(play);
         if (it == m_plays.cend() || it->port != port)
             return false;
+        if (!it->clock) {
+            *begin = it->first;
+            *end = it->last;
+            return true;
+        }
         path = it->singleFile;
     }
     const KVRecordFileFrames frames = kvReadRecordFileFrames(path);
@@ -531,8 +508,10 @@ int KVLocalPlays::count()
     QList<std::pair<KVAdapterHandle, int>> plays;
     {
         QMutexLocker locker(&m_lock);
-        for (auto it = m_plays.cbegin(); it != m_plays.cend(); ++it)
-            plays.append({ it.key(), it->port });
+        for (auto it = m_plays.cbegin(); it != m_plays.cend(); ++it) {
+            if (it->clock)
+                plays.append({ it.key(), it->port });
+        }
     }
     int running = 0;
     for (const auto& [handle, port] : std::as_const(plays))
@@ -575,7 +554,8 @@ KVAdapterHandle KVLocalPlays::handleOf(int port)
 KVAdapterHandle KVAdapterCore::openLocalPlay(QObject* receiver, void* context)
 {
     QMutexLocker locker(&m_lock);
-    if (!m_ready)
+    // A probe of a file's range needs no initialised library; a play does (KVLocalPlays::start).
+    if (!m_ready && receiver)
         return nullptr;
     Target target;
     if (receiver && !makeTarget(receiver, context, &target))
@@ -604,6 +584,15 @@ KVAdapterHandle kvStartLocalFilePlay(const LocalPlayOpenRequest* open, LocalPlay
     int port = 0;
     const KVAdapterHandle handle
         = KVLocalPlays::instance().start(open, file->receiver, file->context, { { path, 0, 0 } }, &port);
+    if (handle)
+        file->port = port;
+    return handle;
+}
+
+KVAdapterHandle kvStartLocalFileProbe(LocalPlayFileRequest* file)
+{
+    int port = 0;
+    const KVAdapterHandle handle = KVLocalPlays::instance().probe(fieldText(file->path), &port);
     if (handle)
         file->port = port;
     return handle;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kvlivepreview.h"
+#include "kvsimfiledecoder.h"
 #include "qkvosadapter.h"
 
 #include <QHash>
@@ -9,20 +10,9 @@
 #include <QString>
 
 #include <chrono>
+#include <deque>
 #include <memory>
-
-// The frame times a record file carries, read from the file alone (no picture is decoded).
-// readable is false for a file that holds no frame of video at all; a damaged file gives the
-// frames up to where it stops reading.
-struct KVRecordFileFrames
-{
-    bool readable = false;
-    QList<qint64> times; // device time of every frame with one, in file order
-    int framesPerSecond = 0; // 0 when the file does not say
-    int width = 0;
-    int height = 0;
-};
-KVRecordFileFrames kvReadRecordFileFrames(const QString& path);
+#include <utility>
 
 // The played clock of one local play: a list of record files played one after the other by
 // the device times of their frames, at the mode's speed.
@@ -31,7 +21,8 @@ KVRecordFileFrames kvReadRecordFileFrames(const QString& path);
 // which reads each file when the play reaches it, skips files it cannot read, jumps over the
 // gaps between files, and posts 1005/11 once when the last frame has been shown (again after a
 // seek back into the files). A seek shows the last frame at or before the time asked for, also
-// while paused.
+// while paused. Each frame shown is decoded from its file there (a seek decodes forward from the
+// key frame before it), and the stream paints that picture: window, capture and recording alike.
 class KVLocalPlayClock : public KVFrameClock
 {
 public:
@@ -50,6 +41,7 @@ public:
     qint64 takeFrameTime() override;
     int framesPerSecond() const override;
     QString label(qint64 time) const override;
+    QImage framePicture(qint64 time) const override;
 
     bool setMode(int mode);
     int mode() const;
@@ -74,6 +66,9 @@ private:
     // Places the play on the last frame at or before time; false when no file has frames.
     bool locate(qint64 time);
     qint64 currentTime();
+    // Decodes the frame the play is on; returns its time. fromHere: the played clock starts anew
+    // from this frame (the first one, a seek).
+    qint64 show(bool fromHere);
     void postEnd();
 
     const int m_port;
@@ -91,10 +86,14 @@ private:
     bool m_started = false;
     bool m_ended = false;
     SteadyClock::time_point m_lastTick;
+
+    KVRecordFileDecoder m_decoder; // render thread only
+    mutable QMutex m_picturesLock;
+    std::deque<std::pair<qint64, QImage>> m_pictures; // the latest decoded, by frame time
 };
 
-// The local plays that run now, by their handle: the play, mode, position and volume calls find
-// their clock here; pictures, capture, recording, sound and drawing go to the play's stream among
+// The local plays that run now, by their handle, probes of a file's range among them: the play,
+// mode, position and volume calls find their clock here; pictures, capture, recording, sound and drawing go to the play's stream among
 // the live streams (kvlivestreams.h), whose connection handle is the play handle itself.
 class KVLocalPlays
 {
@@ -104,6 +103,9 @@ public:
     // One file (files has one entry) or a list; null when no file can be read.
     KVAdapterHandle start(const LocalPlayOpenRequest* open, QObject* receiver, void* context,
         const QList<KVLocalPlayClock::File>& files, int* port);
+    // A probe of one file: no picture, no receiver, only its time range; null when the file holds
+    // no video.
+    KVAdapterHandle probe(const QString& path, int* port);
     // False for a handle that is not a local play.
     bool stop(KVAdapterHandle play);
     bool contains(KVAdapterHandle play, int port);
@@ -124,7 +126,9 @@ private:
     struct Entry
     {
         int port = 0;
-        std::shared_ptr<KVLocalPlayClock> clock;
+        std::shared_ptr<KVLocalPlayClock> clock; // null for a probe
+        qint64 first = 0; // a probe's range
+        qint64 last = 0;
         int volume = -1; // not set
         QString singleFile; // a one-file play's file
     };
@@ -135,9 +139,11 @@ private:
     QHash<KVAdapterHandle, Entry> m_plays;
 };
 
-// The library's entry points that the local-file probe hands on (kvsimlocalprobe.cpp): a play of
-// one file with a picture or a receiver, its stop and its time range.
+// The library's entry points that kvsimlocalprobe.cpp hands on: a play of one file with a picture
+// or a receiver, a probe of its range, a stop and a time range.
 KVAdapterHandle kvStartLocalFilePlay(const LocalPlayOpenRequest* open, LocalPlayFileRequest* file);
+// A probe of a file's time range (an open without picture and receiver).
+KVAdapterHandle kvStartLocalFileProbe(LocalPlayFileRequest* file);
 bool kvStopLocalPlay(KVAdapterHandle play);
 bool kvLocalPlayTimeRange(KVAdapterHandle play, int port, qint64* begin, qint64* end);
 // The (play handle, port, 256, 0) form of QKVAdapterGetCurPlayedTime.

@@ -34,7 +34,9 @@ qint64 packedTime(const KVAdapterTime& t)
         + t.second;
 }
 
-QString speedText(int mode)
+} // namespace
+
+QString kvPlaySpeedText(int mode)
 {
     switch (mode) {
     case KVPlayPause:
@@ -64,7 +66,18 @@ QString speedText(int mode)
     }
 }
 
-} // namespace
+bool kvSetPlayMode(int mode, int* current, int* pendingSingleFrames)
+{
+    if (mode != KVPlayNormal && mode != KVPlayPause && mode != KVPlaySingleFrame
+        && KVNetPlayClock::rateOf(mode) == 1)
+        return false;
+    if (mode == KVPlaySingleFrame)
+        ++*pendingSingleFrames;
+    else
+        *pendingSingleFrames = 0;
+    *current = mode;
+    return true;
+}
 
 // --- The played clock -----------------------------------------------------------------------------
 
@@ -215,7 +228,7 @@ QString KVNetPlayClock::label(qint64 time) const
 {
     QMutexLocker locker(&m_lock);
     QString text = QStringLiteral("PLAYBACK  type %1").arg(typeAt(time));
-    const QString speed = speedText(m_mode);
+    const QString speed = kvPlaySpeedText(m_mode);
     if (!speed.isEmpty())
         text += QStringLiteral("  ") + speed;
     if (m_thinning != 0)
@@ -225,15 +238,8 @@ QString KVNetPlayClock::label(qint64 time) const
 
 bool KVNetPlayClock::setMode(int mode)
 {
-    if (mode != KVPlayNormal && mode != KVPlayPause && mode != KVPlaySingleFrame && rateOf(mode) == 1)
-        return false;
     QMutexLocker locker(&m_lock);
-    if (mode == KVPlaySingleFrame)
-        ++m_pendingSingleFrames;
-    else
-        m_pendingSingleFrames = 0;
-    m_mode = mode;
-    return true;
+    return kvSetPlayMode(mode, &m_mode, &m_pendingSingleFrames);
 }
 
 int KVNetPlayClock::mode() const

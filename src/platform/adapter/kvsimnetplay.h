@@ -13,6 +13,12 @@
 
 class KVSimSyncPlay;
 
+// The speed of a play mode as the picture shows it ("x4", "1/2", "pause"); empty at normal speed.
+QString kvPlaySpeedText(int mode);
+// Takes a play mode into a played clock's state (the caller holds the clock's lock): single
+// frames asked for add up until the render thread takes them. False for a mode a play cannot take.
+bool kvSetPlayMode(int mode, int* current, int* pendingSingleFrames);
+
 // The played clock of one remote playback: where in the searched day the stream is, at what
 // speed it runs, and when it has reached the end of the day's recordings.
 //

@@ -1,4 +1,5 @@
 #include "kvplayfixture.h"
+#include "kvrecordfilefixture.h"
 #include "kvtestsupport.h"
 
 #include "common/kvappinfo.h"
@@ -12,10 +13,6 @@
 #include <QPainter>
 #include <QWidget>
 #include <QtTest>
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 #include <atomic>
 #include <memory>
@@ -88,24 +85,7 @@ void countingCallback(QPainter*, int, int, void*, int, int)
 
 using KvTest::PlayGuard;
 
-int framesIn(const QString& path)
-{
-    AVFormatContext* format = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
-        return -1;
-    int frames = 0;
-    if (avformat_find_stream_info(format, nullptr) >= 0) {
-        AVPacket* packet = av_packet_alloc();
-        while (av_read_frame(format, packet) >= 0) {
-            ++frames;
-            av_packet_unref(packet);
-        }
-        av_packet_free(&packet);
-    }
-    avformat_close_input(&format);
-    return frames;
-}
+using KvTest::framesInVideoFile;
 
 } // namespace
 
@@ -513,7 +493,7 @@ void tst_NetPlay::stopLeavesNothingBehind()
     if (!byConnection)
         QCOMPARE(KVAdapterControl::handleObjectCount(), handles);
     // The file is whole and playable; its picture came with it.
-    QVERIFY2(framesIn(record) >= 10, qPrintable(QString::number(framesIn(record))));
+    QVERIFY2(framesInVideoFile(record) >= 10, qPrintable(QString::number(framesInVideoFile(record))));
     QCOMPARE(QImageReader(snapshot).format(), QByteArray("jpeg"));
     QCOMPARE(QFileInfo(record).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
 }

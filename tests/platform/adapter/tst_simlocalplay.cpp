@@ -1,3 +1,4 @@
+#include "kvrecordfilefixture.h"
 #include "kvtestsupport.h"
 
 #include "platform/adapter/kvvideofilewriter.h"
@@ -11,12 +12,9 @@
 #include <QWidget>
 #include <QtTest>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <atomic>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 // Local file plays of the library: record files played one after the other by the times their
@@ -66,24 +64,7 @@ void countingCallback(QPainter*, int, int, void*, int, int)
     ++callbacks;
 }
 
-int framesIn(const QString& path)
-{
-    AVFormatContext* format = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
-        return -1;
-    int frames = 0;
-    if (avformat_find_stream_info(format, nullptr) >= 0) {
-        AVPacket* packet = av_packet_alloc();
-        while (av_read_frame(format, packet) >= 0) {
-            ++frames;
-            av_packet_unref(packet);
-        }
-        av_packet_free(&packet);
-    }
-    avformat_close_input(&format);
-    return frames;
-}
+using KvTest::framesInVideoFile;
 
 // Stops a play however the test ends.
 struct PlayGuard
@@ -116,6 +97,9 @@ private Q_SLOTS:
     void seekLandsWithinAFrame();
     void endOfTheFilesIsPostedOnce();
     void captureAndRecordingWriteValidFiles();
+    void shownPicturesAreDecodedFromTheFile_data();
+    void shownPicturesAreDecodedFromTheFile();
+    void recordingWritesThePlayedPictures();
     void stopClosesARecordingAndEndsEverything();
     void flaggedPictureComesOnDemand();
     void soundAndVolumeAreStateOnly();
@@ -127,6 +111,12 @@ private:
     QString writeFile(const QString& name, qint64 start, int seconds);
     KVAdapterHandle startList(
         const QStringList& paths, QObject* receiver, int* port, QWidget* surface = nullptr);
+    // The colour of frame index of a file writeFile made.
+    static QColor frameColour(int index) { return QColor::fromHsv((index * 7) % 360, 200, 200); }
+    // Starts a play of one file and waits for its first picture; null when none comes.
+    KVAdapterHandle startShown(const QString& file, QObject* receiver, int* port);
+    // Captures the shown picture to a PNG file and returns the colour at its centre.
+    QColor shownColour(KVAdapterHandle play, int port);
     qint64 playedTime(KVAdapterHandle play, int port)
     {
         return QKVAdapterGetCurPlayedTime(play, port, 256, 0);
@@ -162,7 +152,7 @@ QString tst_SimLocalPlay::writeFile(const QString& name, qint64 start, int secon
         return QString();
     QImage picture(64, 48, QImage::Format_RGB32);
     for (int i = 0; i < seconds * Rate; ++i) {
-        picture.fill(QColor::fromHsv((i * 7) % 360, 200, 200));
+        picture.fill(frameColour(i));
         writer.writeFrame(picture, start + qint64(i) * Second / Rate);
     }
     writer.close();
@@ -376,12 +366,107 @@ void tst_SimLocalPlay::captureAndRecordingWriteValidFiles()
     qint64 last = 0;
     QCOMPARE(QKVAdapterStoplocalrecord(guard.handle, port, &first, &last, 256, 0), KVAdapterSuccess);
     QVERIFY(first >= from && last > first);
-    QVERIFY(framesIn(video) > 5);
+    QVERIFY(framesInVideoFile(video) > 5);
     // The recorded copy plays again with the times it was played at.
     int again = 0;
     PlayGuard second { startList({ video }, &tile, &again) };
     QVERIFY(second.handle);
     QTRY_COMPARE(playedTime(second.handle, again), first);
+}
+
+KVAdapterHandle tst_SimLocalPlay::startShown(const QString& file, QObject* receiver, int* port)
+{
+    PlayGuard play { startList({ file }, receiver, port) };
+    if (!play.handle || !QTest::qWaitFor([&] { return playedTime(play.handle, *port) != 0; }))
+        return nullptr;
+    return std::exchange(play.handle, nullptr);
+}
+
+QColor tst_SimLocalPlay::shownColour(KVAdapterHandle play, int port)
+{
+    CaptureRequest capture {};
+    const QString path = m_dir.filePath(QStringLiteral("shown.png"));
+    QFile::remove(path);
+    const QByteArray name = path.toUtf8();
+    std::memcpy(capture.path, name.constData(), size_t(name.size()));
+    capture.mode = 256;
+    if (QKVAdapterCapture(play, &capture, 1, port) != KVAdapterSuccess)
+        return QColor();
+    const QImage picture(path);
+    return picture.isNull() ? QColor() : picture.pixelColor(picture.rect().center());
+}
+
+namespace {
+
+bool near(const QColor& a, const QColor& b)
+{
+    constexpr int Tolerance = 10; // neighbouring frames differ by well over this
+    return a.isValid() && qAbs(a.red() - b.red()) <= Tolerance && qAbs(a.green() - b.green()) <= Tolerance
+        && qAbs(a.blue() - b.blue()) <= Tolerance;
+}
+
+} // namespace
+
+void tst_SimLocalPlay::shownPicturesAreDecodedFromTheFile_data()
+{
+    // Frames to seek to one after the other while paused; a key frame comes every ten frames.
+    QTest::addColumn<QList<int>>("frames");
+    QTest::newRow("a key frame") << QList<int> { 20 };
+    QTest::newRow("after a key frame") << QList<int> { 27 };
+    QTest::newRow("forward over key frames") << QList<int> { 3, 8, 45 };
+    QTest::newRow("back before the frame shown") << QList<int> { 36, 12, 11, 0 };
+}
+
+void tst_SimLocalPlay::shownPicturesAreDecodedFromTheFile()
+{
+    QFETCH(QList<int>, frames);
+    TileSink tile;
+    int port = 0;
+    PlayGuard guard { startShown(writeFile("colours.264", DayStart, 6), &tile, &port) };
+    QVERIFY(guard.handle);
+    QCOMPARE(QKVAdapterSetPlayMode(guard.handle, port, KVPlayPause, 256, 0, 0), KVAdapterSuccess);
+    for (const int frame : frames) {
+        const qint64 time = DayStart + qint64(frame) * Second / Rate;
+        QCOMPARE(QKVAdapterSetPlayTimePosEx(guard.handle, port, time), KVAdapterSuccess);
+        QTRY_COMPARE(playedTime(guard.handle, port), time);
+        const QColor shown = shownColour(guard.handle, port);
+        QVERIFY2(near(shown, frameColour(frame)),
+            qPrintable(QStringLiteral("frame %1 shows %2, not %3")
+                           .arg(frame)
+                           .arg(shown.name(), frameColour(frame).name())));
+    }
+}
+
+void tst_SimLocalPlay::recordingWritesThePlayedPictures()
+{
+    TileSink tile;
+    int port = 0;
+    PlayGuard guard { startShown(writeFile("source.264", DayStart, 20), &tile, &port) };
+    QVERIFY(guard.handle);
+    const QByteArray video = m_dir.filePath("played.264").toUtf8();
+    LocalRecordRequest record {};
+    record.options[0] = 1;
+    record.options[2] = 256;
+    std::memcpy(record.recordPath, video.constData(), size_t(video.size()));
+    QCOMPARE(QKVAdapterStartlocalrecordEx(guard.handle, port, &record), KVAdapterSuccess);
+    const qint64 from = playedTime(guard.handle, port);
+    QTRY_VERIFY(playedTime(guard.handle, port) - from > Second);
+    qint64 first = 0;
+    qint64 last = 0;
+    QCOMPARE(QKVAdapterStoplocalrecord(guard.handle, port, &first, &last, 256, 0), KVAdapterSuccess);
+    QVERIFY(last > first);
+
+    // Each frame of the copy holds the picture the source had at its time.
+    int again = 0;
+    PlayGuard copy { startShown(QString::fromUtf8(video), &tile, &again) };
+    QVERIFY(copy.handle);
+    QCOMPARE(QKVAdapterSetPlayMode(copy.handle, again, KVPlayPause, 256, 0, 0), KVAdapterSuccess);
+    for (const qint64 time : { first, last }) {
+        QCOMPARE(QKVAdapterSetPlayTimePosEx(copy.handle, again, time), KVAdapterSuccess);
+        QTRY_COMPARE(playedTime(copy.handle, again), time);
+        const int frame = int((time - DayStart) / (Second / Rate));
+        QVERIFY(near(shownColour(copy.handle, again), frameColour(frame)));
+    }
 }
 
 void tst_SimLocalPlay::stopClosesARecordingAndEndsEverything()
@@ -402,7 +487,7 @@ void tst_SimLocalPlay::stopClosesARecordingAndEndsEverything()
     QCOMPARE(QKVAdapterStopLocalPlayHandle(handle), KVAdapterSuccess);
     const int drawn = callbacks.load();
     // The recording bound to the play was closed with it: a whole file.
-    QVERIFY(framesIn(video) > 2);
+    QVERIFY(framesInVideoFile(video) > 2);
     QCOMPARE(KVAdapterControl::localPlayCount(), 0);
     QCOMPARE(playedTime(handle, port), 0);
     QCOMPARE(QKVAdapterStopLocalPlayHandle(handle), KVAdapterFailure);

@@ -17,16 +17,28 @@ class tst_SimLocalProbe : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init();
+    void cleanup();
     void rangeOfARecordFile();
     void unreadableFilesGiveNoHandle_data();
     void unreadableFilesGiveNoHandle();
-    void playsWithAPictureAreNotServed();
+    void aPictureOpenOfNoFileGivesNoHandle();
     void stopFreesTheHandleOnce();
 
 private:
     static KVAdapterHandle open(const QString& path, LocalPlayFileRequest* file);
     QTemporaryDir m_dir;
 };
+
+void tst_SimLocalProbe::init()
+{
+    QCOMPARE(QKVAdapterInit(), 0);
+}
+
+void tst_SimLocalProbe::cleanup()
+{
+    QKVAdapterRelease();
+}
 
 KVAdapterHandle tst_SimLocalProbe::open(const QString& path, LocalPlayFileRequest* file)
 {
@@ -87,7 +99,7 @@ void tst_SimLocalProbe::unreadableFilesGiveNoHandle()
     QCOMPARE(open(path, &file), nullptr);
 }
 
-void tst_SimLocalProbe::playsWithAPictureAreNotServed()
+void tst_SimLocalProbe::aPictureOpenOfNoFileGivesNoHandle()
 {
     QWidget surface;
     LocalPlayOpenRequest request {};

@@ -1,0 +1,30 @@
+#include "playback/kvtilefiles.h"
+
+#include "common/filesearch.h"
+#include "widgets/model_msghelper.h"
+#include "platform/adapter/qkvadapterrecords.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace KvTileFiles {
+
+bool fitsPathField(const QString& path, int field)
+{
+    return FileSearch::fitsCharBuffer(QDir::toNativeSeparators(path), field);
+}
+
+bool recordPathsFit(const QString& recordPath, const QString& snapshotPath)
+{
+    return fitsPathField(recordPath, int(sizeof(LocalRecordRequest::recordPath)))
+        && fitsPathField(snapshotPath, int(sizeof(LocalRecordRequest::picturePath)));
+}
+
+void keepWrittenFile(const QString& path, int noticeKind)
+{
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (Model_MsgHelper* helper = Model_MsgHelper::instance())
+        helper->showFileMessage(path, noticeKind);
+}
+
+} // namespace KvTileFiles
