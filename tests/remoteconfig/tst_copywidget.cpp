@@ -1,6 +1,7 @@
 #include "common/kvlanguage.h"
 #include "kvtestsupport.h"
 #include "remoteconfig/common/copywidget.h"
+#include "remoteconfig/frame/paramtracking.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -26,6 +27,7 @@ private Q_SLOTS:
     void singleEnabledChannelStartsWithCheckAllTicked();
     void cancelClearsTheMaskAndFreesThePopup();
     void moreThan64ChannelsAreRefused();
+    void openedBelowTheButtonTellsItsTickedChannels();
 };
 
 void tst_CopyWidget::initTestCase()
@@ -160,6 +162,35 @@ void tst_CopyWidget::moreThan64ChannelsAreRefused()
     QCOMPARE(popup.channelCount, 0);
     for (QCheckBox* box : popup.channelBoxes)
         QVERIFY(!box);
+}
+
+void tst_CopyWidget::openedBelowTheButtonTellsItsTickedChannels()
+{
+    // Counts the change events a page receives.
+    struct Page : QObject
+    {
+        int changes = 0;
+        void customEvent(QEvent* event) override
+        {
+            if (event->type() == ParamTracking::ParamChangedEventType)
+                ++changes;
+        }
+    } page;
+    QPushButton button;
+    button.show();
+    QPointer<CopyWidget> popup = CopyWidget::openBelow(&button, 64, 5);
+    QVERIFY(popup->isVisible());
+    QVERIFY(!popup->channelBoxes[5]->isEnabled());
+    QCOMPARE(popup->checkedChannels(&page), quint64(0));
+    QCoreApplication::sendPostedEvents(&page);
+    QCOMPARE(page.changes, 0);
+    popup->channelBoxes[0]->setChecked(true);
+    popup->channelBoxes[33]->setChecked(true);
+    popup->channelBoxes[63]->setChecked(true);
+    QCOMPARE(popup->checkedChannels(&page), (quint64(1) << 0) | (quint64(1) << 33) | (quint64(1) << 63));
+    QCoreApplication::sendPostedEvents(&page);
+    QCOMPARE(page.changes, 1);
+    delete popup.data();
 }
 
 QTEST_MAIN(tst_CopyWidget)

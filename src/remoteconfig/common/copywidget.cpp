@@ -1,8 +1,10 @@
 #include "remoteconfig/common/copywidget.h"
 
 #include "common/kvlanguage.h"
+#include "remoteconfig/frame/paramtracking.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -185,4 +187,29 @@ void CopyWidget::clickWeekCheckAllButton(bool checked)
 {
     for (QCheckBox* day : weekBoxes)
         day->setChecked(checked);
+}
+
+CopyWidget* CopyWidget::openBelow(QPushButton* button, int count, int shown, qint64 enableMask)
+{
+    auto* popup = new CopyWidget(nullptr, count, 0, enableMask);
+    popup->move(button->mapToGlobal(QPoint(0, button->height())));
+    popup->show();
+    if (shown >= 0 && shown < MaxChannels && popup->channelBoxes[size_t(shown)]) {
+        popup->channelBoxes[size_t(shown)]->setEnabled(false);
+        popup->channelBoxes[size_t(shown)]->setCheckable(false);
+    }
+    return popup;
+}
+
+quint64 CopyWidget::checkedChannels(QObject* page) const
+{
+    quint64 checked = 0;
+    for (int channel = 0; channel < channelCount && channel < MaxChannels; ++channel) {
+        const QCheckBox* box = channelBoxes[size_t(channel)];
+        if (box && box->isChecked())
+            checked |= quint64(1) << channel;
+    }
+    if (checked && page)
+        QCoreApplication::postEvent(page, new ParamTracking::ParamChangedEvent);
+    return checked;
 }

@@ -36,6 +36,14 @@ public:
     qint64 enableMask = -1;
     int sourceIndex = 0;
 
+    // A channel popup for `count` channels shown under `button`, the box of the channel the page
+    // shows (`shown`) disabled: a channel is never copied onto itself.
+    static CopyWidget* openBelow(QPushButton* button, int count, int shown, qint64 enableMask = -1);
+
+    // The channels whose boxes are ticked, bit i = channel i (all 64). When any is ticked, one
+    // change is posted to `page`, so its Apply follows the copy.
+    quint64 checkedChannels(QObject* page) const;
+
 public Q_SLOTS:
     void cancelButtonReject();
     void clickCheckAllButton(bool checked);

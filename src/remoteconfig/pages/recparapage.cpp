@@ -282,14 +282,7 @@ void RecParaPage::copyWindows()
     if (m_channelCount <= 0 || int(m_items.size()) != m_channelCount)
         return;
     delete m_pCopy.data();
-    m_pCopy = new CopyWidget(nullptr, m_channelCount, 0, -1);
-    m_pCopy->move(m_pCopyButton->mapToGlobal(QPoint(0, m_pCopyButton->height())));
-    m_pCopy->show();
-    const int shown = m_pChannelList->currentIndex();
-    if (shown >= 0 && shown < CopyWidget::MaxChannels && m_pCopy->channelBoxes[size_t(shown)]) {
-        m_pCopy->channelBoxes[size_t(shown)]->setEnabled(false);
-        m_pCopy->channelBoxes[size_t(shown)]->setCheckable(false);
-    }
+    m_pCopy = CopyWidget::openBelow(m_pCopyButton, m_channelCount, m_pChannelList->currentIndex());
     connect(m_pCopy->okButton, &QPushButton::clicked, this, &RecParaPage::clickCopyButtonOk);
 }
 
@@ -297,16 +290,11 @@ void RecParaPage::clickCopyButtonOk()
 {
     if (!m_pCopy)
         return;
-    m_pCopy->copyMask = 0;
+    const quint64 checked = m_pCopy->checkedChannels(this);
+    m_pCopy->copyMask = int(quint32(checked));
     const int shown = m_pChannelList->currentIndex();
     for (int channel = 0; channel < m_pCopy->channelCount && channel < int(m_items.size()); ++channel) {
-        QCheckBox* box = m_pCopy->channelBoxes[size_t(channel)];
-        if (!box || !box->isChecked())
-            continue;
-        QCoreApplication::postEvent(this, new ParamTracking::ParamChangedEvent);
-        if (channel < 32)
-            m_pCopy->copyMask |= 1 << channel;
-        if (channel != shown)
+        if ((checked >> channel) & 1 && channel != shown)
             storeChannel(channel);
     }
     m_pCopy->close();

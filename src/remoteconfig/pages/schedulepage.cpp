@@ -444,14 +444,7 @@ void SchedulePage::copyWindows()
     if (m_channelCount <= 0 || !m_loaded)
         return;
     delete m_pCopy.data();
-    m_pCopy = new CopyWidget(nullptr, m_channelCount, 0, -1);
-    m_pCopy->move(m_pCopyButton->mapToGlobal(QPoint(0, m_pCopyButton->height())));
-    m_pCopy->show();
-    const int shown = m_pChannelList->currentIndex();
-    if (shown >= 0 && shown < CopyWidget::MaxChannels && m_pCopy->channelBoxes[size_t(shown)]) {
-        m_pCopy->channelBoxes[size_t(shown)]->setEnabled(false);
-        m_pCopy->channelBoxes[size_t(shown)]->setCheckable(false);
-    }
+    m_pCopy = CopyWidget::openBelow(m_pCopyButton, m_channelCount, m_pChannelList->currentIndex());
     connect(m_pCopy->okButton, &QPushButton::clicked, this, &SchedulePage::clickCopyButtonOk);
 }
 
@@ -459,14 +452,8 @@ void SchedulePage::clickCopyButtonOk()
 {
     if (!m_pCopy)
         return;
-    m_pCopy->copyMask = 0;
-    for (int channel = 0; channel < m_pCopy->channelCount && channel < 32; ++channel) {
-        QCheckBox* box = m_pCopy->channelBoxes[size_t(channel)];
-        if (box && box->isChecked()) {
-            QCoreApplication::postEvent(this, new ParamTracking::ParamChangedEvent);
-            m_pCopy->copyMask |= 1 << channel;
-        }
-    }
+    // Schedules are held for at most 32 channels.
+    m_pCopy->copyMask = int(quint32(m_pCopy->checkedChannels(this)));
     const int source = m_pChannelList->currentIndex();
     storeDay(m_channel, m_weekday);
     if (holds(source)) {

@@ -497,14 +497,7 @@ void SubStreamPage::copyWindows()
         return;
     if (m_pCopyWidget)
         m_pCopyWidget->close();
-    m_pCopyWidget = new CopyWidget(nullptr, m_channelCount, 0, -1);
-    m_pCopyWidget->move(m_pCopyButton->mapToGlobal(QPoint(0, m_pCopyButton->height())));
-    m_pCopyWidget->show();
-    const int source = m_pChannelList->currentIndex();
-    if (source >= 0 && source < CopyWidget::MaxChannels && m_pCopyWidget->channelBoxes[size_t(source)]) {
-        m_pCopyWidget->channelBoxes[size_t(source)]->setEnabled(false);
-        m_pCopyWidget->channelBoxes[size_t(source)]->setCheckable(false);
-    }
+    m_pCopyWidget = CopyWidget::openBelow(m_pCopyButton, m_channelCount, m_pChannelList->currentIndex());
     connect(m_pCopyWidget->okButton, &QPushButton::clicked, this, &SubStreamPage::clickCopyButtonOk);
 }
 
@@ -514,14 +507,8 @@ void SubStreamPage::clickCopyButtonOk()
         return;
     const int source = m_pChannelList->currentIndex();
     saveAndShowChannel(source, true);
-    int mask = 0;
-    for (int i = 0; i < m_pCopyWidget->channelCount && i < 32; ++i) {
-        QCheckBox* box = m_pCopyWidget->channelBoxes[size_t(i)];
-        if (box && box->isChecked()) {
-            QCoreApplication::postEvent(this, new ParamTracking::ParamChangedEvent);
-            mask |= 1 << i;
-        }
-    }
+    // Older recorders have at most 32 channels.
+    const int mask = int(quint32(m_pCopyWidget->checkedChannels(this)));
     m_pCopyWidget->copyMask = mask;
     if (hasRecord(source) && delivered(m_records[source])) {
         for (int i = 0; i < m_records.size(); ++i) {
