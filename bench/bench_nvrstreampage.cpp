@@ -6,6 +6,7 @@
 // Budgets: dialog and page under 300 ms, a channel switch under 16 ms (median of the rounds).
 
 #include "benchhome.h"
+#include "benchrecorder.h"
 #include "common/kvlanguage.h"
 #include "devices/kvdevice.h"
 #include "platform/adapter/qkvadaptercontrol.h"
@@ -32,12 +33,6 @@ const QByteArray kFleet = R"({"recorders": [
    "accounts": [{"user": "admin", "password": "Big-pass1", "rights": "all"}]}
 ]})";
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -52,25 +47,12 @@ int main(int argc, char** argv)
     KVLanguage::create(QCoreApplication::applicationDirPath() + QStringLiteral("/Language/ENU.xml"));
     Model_MsgHelper::registerService();
     NewNVRMainStreamPage::install();
-    if (QKVAdapterInit() != 0 || !KVAdapterControl::loadFleetJson(kFleet)) {
-        std::fprintf(stderr, "the stand-in did not start\n");
+    if (!KvBench::startFleet(kFleet))
         return 1;
-    }
-    KVAdapterControl::setTiming(1, 20, 80);
+
     KVDevice device;
-    device.Address = QStringLiteral("10.9.0.1");
-    device.Port = 9000;
-    device.User = QStringLiteral("admin");
-    device.Password = QStringLiteral("Big-pass1");
-    device.openConnection();
-    QElapsedTimer wait;
-    wait.start();
-    while (device.status() != DEV_LOGIN && wait.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (device.status() != DEV_LOGIN) {
-        std::fprintf(stderr, "the recorder did not log in\n");
+    if (!KvBench::loginAdmin(device, QStringLiteral("10.9.0.1"), QStringLiteral("Big-pass1")))
         return 1;
-    }
 
     QList<double> opening;
     QList<double> switching;
@@ -96,8 +78,8 @@ int main(int argc, char** argv)
     device.closeConnection(true);
     QKVAdapterRelease();
 
-    const double open = median(opening);
-    const double change = median(switching);
+    const double open = KvBench::median(opening);
+    const double change = KvBench::median(switching);
     std::printf("open dialog and main-stream page (64 channels) median %.2f ms over %d rounds (budget 300 ms): %s\n",
         open, rounds, open < 300 ? "ok" : "OVER");
     std::printf("channel switch median %.3f ms (budget 16 ms): %s\n", change, change < 16 ? "ok" : "OVER");

@@ -8,6 +8,7 @@
 
 #include "app/kvremoteconfigopeners.h"
 #include "benchhome.h"
+#include "benchrecorder.h"
 #include "common/kvlanguage.h"
 #include "devices/kvdevice.h"
 #include "platform/adapter/qkvadaptercontrol.h"
@@ -32,12 +33,6 @@ const QByteArray kFleet = R"({"recorders": [
    "accounts": [{"user": "admin", "password": "Old-pass1", "rights": "all"}]}
 ]})";
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
 double msSince(const QElapsedTimer& timer)
 {
     return timer.nsecsElapsed() / 1e6;
@@ -56,11 +51,8 @@ int main(int argc, char** argv)
         return 1;
     KVLanguage::create(QCoreApplication::applicationDirPath() + QStringLiteral("/Language/ENU.xml"));
     Model_MsgHelper::registerService();
-    if (QKVAdapterInit() != 0 || !KVAdapterControl::loadFleetJson(kFleet)) {
-        std::fprintf(stderr, "the stand-in did not start\n");
+    if (!KvBench::startFleet(kFleet))
         return 1;
-    }
-    KVAdapterControl::setTiming(1, 20, 80);
     installRemoteConfigOpeners();
     QList<int> built;
     for (int index = 0; index < RemoteConfigPageCount; ++index) {
@@ -68,20 +60,10 @@ int main(int argc, char** argv)
             built.append(index);
     }
 
+
     KVDevice device;
-    device.Address = QStringLiteral("10.9.0.7");
-    device.Port = 9000;
-    device.User = QStringLiteral("admin");
-    device.Password = QStringLiteral("Old-pass1");
-    device.openConnection();
-    QElapsedTimer wait;
-    wait.start();
-    while (device.status() != DEV_LOGIN && wait.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (device.status() != DEV_LOGIN) {
-        std::fprintf(stderr, "the recorder did not log in\n");
+    if (!KvBench::loginAdmin(device, QStringLiteral("10.9.0.7"), QStringLiteral("Old-pass1")))
         return 1;
-    }
 
     QList<double> totals;
     QList<double> openings;
@@ -115,11 +97,11 @@ int main(int argc, char** argv)
     QKVAdapterRelease();
 
     bool ok = true;
-    const double whole = median(totals);
+    const double whole = KvBench::median(totals);
     std::printf("older recorder, 64 channels, %d rounds\n", rounds);
-    std::printf("  open dialog: median %.2f ms\n", median(openings));
+    std::printf("  open dialog: median %.2f ms\n", KvBench::median(openings));
     for (auto it = perPage.cbegin(); it != perPage.cend(); ++it) {
-        const double ms = median(it.value());
+        const double ms = KvBench::median(it.value());
         const bool within = ms < 100;
         ok &= within;
         std::printf("  page %2d: median %.2f ms, %s (budget 100 ms): %s\n", it.key(), ms,

@@ -126,6 +126,21 @@ QList<FleetRecorder> fleetRecorders()
     return recorders;
 }
 
+// Stores `recorder` as device 1, "front shop", with the demo fleet's administrator login.
+bool insertFrontShop(QSqlQuery& query, const FleetRecorder& recorder)
+{
+    if (!query.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, Port, User, Password, "
+                                      "ChannelNum, IsVirtualDevice) VALUES(1, ?, ?, ?, ?, ?, ?, 0)")))
+        return false;
+    query.addBindValue(QStringLiteral("front shop"));
+    query.addBindValue(recorder.address);
+    query.addBindValue(recorder.port);
+    query.addBindValue(QStringLiteral("admin"));
+    query.addBindValue(QStringLiteral("shop1234"));
+    query.addBindValue(recorder.channels);
+    return query.exec();
+}
+
 QString xdotool()
 {
     return QStandardPaths::findExecutable(QStringLiteral("xdotool"));
@@ -1515,15 +1530,7 @@ void tst_Orvik_E2E::remoteConfigurationOpensFromTheDevicePage()
         db.setDatabaseName(databasePath());
         QVERIFY(db.open());
         QSqlQuery query(db);
-        QVERIFY(query.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, Port, User, Password, "
-                                             "ChannelNum, IsVirtualDevice) VALUES(1, ?, ?, ?, ?, ?, ?, 0)")));
-        query.addBindValue(QStringLiteral("front shop"));
-        query.addBindValue(fleet.first().address);
-        query.addBindValue(fleet.first().port);
-        query.addBindValue(QStringLiteral("admin"));
-        query.addBindValue(QStringLiteral("shop1234"));
-        query.addBindValue(fleet.first().channels);
-        QVERIFY(query.exec());
+        QVERIFY(insertFrontShop(query, fleet.first()));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("remote"));
     writeLayout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")), kDeviceView);
@@ -1566,15 +1573,7 @@ void tst_Orvik_E2E::remoteConfigurationOpensFromTheLiveViewTree()
         db.setDatabaseName(databasePath());
         QVERIFY(db.open());
         QSqlQuery query(db);
-        QVERIFY(query.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, Port, User, Password, "
-                                             "ChannelNum, IsVirtualDevice) VALUES(1, ?, ?, ?, ?, ?, ?, 0)")));
-        query.addBindValue(QStringLiteral("front shop"));
-        query.addBindValue(fleet.first().address);
-        query.addBindValue(fleet.first().port);
-        query.addBindValue(QStringLiteral("admin"));
-        query.addBindValue(QStringLiteral("shop1234"));
-        query.addBindValue(fleet.first().channels);
-        QVERIFY(query.exec());
+        QVERIFY(insertFrontShop(query, fleet.first()));
         QVERIFY(query.prepare(QStringLiteral("INSERT INTO TGroup(ID, Name, OrderNum) VALUES(1, ?, 1)")));
         query.addBindValue(QStringLiteral("shop"));
         QVERIFY(query.exec());
@@ -2051,15 +2050,7 @@ void tst_Orvik_E2E::privacyMaskDrawnOnAnOlderRecorderIsKept()
         db.setDatabaseName(databasePath());
         QVERIFY(db.open());
         QSqlQuery query(db);
-        QVERIFY(query.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, Port, User, Password, "
-                                             "ChannelNum, IsVirtualDevice) VALUES(1, ?, ?, ?, ?, ?, ?, 0)")));
-        query.addBindValue(QStringLiteral("front shop"));
-        query.addBindValue(fleet.first().address);
-        query.addBindValue(fleet.first().port);
-        query.addBindValue(QStringLiteral("admin"));
-        query.addBindValue(QStringLiteral("shop1234"));
-        query.addBindValue(fleet.first().channels);
-        QVERIFY(query.exec());
+        QVERIFY(insertFrontShop(query, fleet.first()));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("privacy"));
     writeLayout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")), kDeviceView);
