@@ -41,11 +41,9 @@ int main(int argc, char** argv)
     KvBench::useHome(home);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 20;
-    if (!KvBench::installFactoryDatabase())
+    const int rounds = KvBench::rounds(argc, argv, 20);
+    if (!KvBench::prepareClient())
         return 1;
-    KVLanguage::create(QCoreApplication::applicationDirPath() + QStringLiteral("/Language/ENU.xml"));
-    Model_MsgHelper::registerService();
     NewNVRMainStreamPage::install();
     if (!KvBench::startFleet(kFleet))
         return 1;

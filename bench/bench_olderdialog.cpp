@@ -46,11 +46,9 @@ int main(int argc, char** argv)
     KvBench::useHome(home);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
-    if (!KvBench::installFactoryDatabase())
+    const int rounds = KvBench::rounds(argc, argv, 5);
+    if (!KvBench::prepareClient())
         return 1;
-    KVLanguage::create(QCoreApplication::applicationDirPath() + QStringLiteral("/Language/ENU.xml"));
-    Model_MsgHelper::registerService();
     if (!KvBench::startFleet(kFleet))
         return 1;
     installRemoteConfigOpeners();

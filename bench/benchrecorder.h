@@ -3,9 +3,12 @@
 // What the configuration benchmarks share: the median of their rounds, and one simulated
 // recorder of a fleet file logged in through the client's own device object.
 
+#include "benchhome.h"
+#include "common/kvlanguage.h"
 #include "devices/kvdevice.h"
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
+#include "widgets/model_msghelper.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,6 +23,23 @@ inline double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+// The rounds asked for on the command line (first argument), else `fallback`.
+inline int rounds(int argc, char** argv, int fallback)
+{
+    return argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : fallback;
+}
+
+// What a configuration dialog needs of the client: the factory database, the texts and the
+// message boxes. False when the database cannot be installed.
+inline bool prepareClient()
+{
+    if (!installFactoryDatabase())
+        return false;
+    KVLanguage::create(QCoreApplication::applicationDirPath() + QStringLiteral("/Language/ENU.xml"));
+    Model_MsgHelper::registerService();
+    return true;
 }
 
 // Starts the stand-in with `fleet` and quick answers. False, said on stderr, when it fails.

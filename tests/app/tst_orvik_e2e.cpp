@@ -239,6 +239,12 @@ private:
     bool runDemoTool();
     // Waits for the program's main window and gives it the focus; its window id, or empty.
     QString showMainWindow(QProcess& program);
+    // The first demo recorder stored as "front shop", the super user logged in automatically and
+    // the device page opened by the saved layout.
+    bool seedFrontShopOnDevicePage();
+    // Selects "front shop" on the device page and waits until it logs in (the remote
+    // configuration button turns enabled).
+    bool selectFrontShop(const QString& mainWindow);
     // Two groups, each with one recorder that nobody answers for, and its channels.
     void seedTwoSites();
     bool typeText(const QString& text) const
@@ -1065,6 +1071,8 @@ QString waitForNamed(const QString& title, int timeout = 15000)
 }
 
 constexpr int kDeviceView = 6;
+// Where the device page has its Remote configuration button (main window coordinates).
+constexpr QRect kRemoteButtonArea(483, 82, 172, 25);
 
 } // namespace
 
@@ -1085,6 +1093,42 @@ QString tst_Orvik_E2E::showMainWindow(QProcess& program)
     if (mainWindow.isEmpty() || !send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }))
         return QString();
     return mainWindow;
+}
+
+bool tst_Orvik_E2E::seedFrontShopOnDevicePage()
+{
+    const QList<FleetRecorder> fleet = fleetRecorders();
+    if (fleet.isEmpty())
+        return false;
+    seedAutoLoginSuperUser();
+    bool stored = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("frontshop"));
+        db.setDatabaseName(databasePath());
+        if (db.open()) {
+            QSqlQuery query(db);
+            stored = insertFrontShop(query, fleet.first());
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("frontshop"));
+    writeLayout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")), kDeviceView);
+    return stored;
+}
+
+bool tst_Orvik_E2E::selectFrontShop(const QString& mainWindow)
+{
+    QTest::qWait(500);
+    const QImage remoteDisabled = windowPart(mainWindow, kRemoteButtonArea);
+    if (!clickIn(mainWindow, 150, 146))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20000) {
+        if (windowPart(mainWindow, kRemoteButtonArea) != remoteDisabled)
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
 }
 
 // The device page, as the saved layout reopens it: Add Online Devices finds the demo fleet,
@@ -1522,30 +1566,15 @@ void tst_Orvik_E2E::remoteConfigurationOpensFromTheDevicePage()
 {
     if (xdotool().isEmpty())
         QSKIP("xdotool is needed to work the program's windows");
-    const QList<FleetRecorder> fleet = fleetRecorders();
-    QVERIFY(!fleet.isEmpty());
-    seedAutoLoginSuperUser();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("remote"));
-        db.setDatabaseName(databasePath());
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        QVERIFY(insertFrontShop(query, fleet.first()));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("remote"));
-    writeLayout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")), kDeviceView);
+    QVERIFY(seedFrontShopOnDevicePage());
 
     QProcess program;
     startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    const QRect remoteButtonArea(483, 82, 172, 25);
-    QTest::qWait(500);
-    const QImage remoteDisabled = windowPart(mainWindow, remoteButtonArea);
-    QVERIFY(clickIn(mainWindow, 150, 146));
-    QTRY_VERIFY2_WITH_TIMEOUT(windowPart(mainWindow, remoteButtonArea) != remoteDisabled,
-        "the recorder did not log in", 20000);
+    const QRect remoteButtonArea = kRemoteButtonArea;
+    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
 
     const QString title = englishText(608);
     QVERIFY(clickIn(mainWindow, remoteButtonArea.center().x(), remoteButtonArea.center().y()));
@@ -2042,30 +2071,15 @@ void tst_Orvik_E2E::privacyMaskDrawnOnAnOlderRecorderIsKept()
 {
     if (xdotool().isEmpty())
         QSKIP("xdotool is needed to work the program's windows");
-    const QList<FleetRecorder> fleet = fleetRecorders();
-    QVERIFY(!fleet.isEmpty());
-    seedAutoLoginSuperUser();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("privacy"));
-        db.setDatabaseName(databasePath());
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        QVERIFY(insertFrontShop(query, fleet.first()));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("privacy"));
-    writeLayout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")), kDeviceView);
+    QVERIFY(seedFrontShopOnDevicePage());
 
     QProcess program;
     startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    const QRect remoteButtonArea(483, 82, 172, 25);
-    QTest::qWait(500);
-    const QImage remoteDisabled = windowPart(mainWindow, remoteButtonArea);
-    QVERIFY(clickIn(mainWindow, 150, 146));
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        windowPart(mainWindow, remoteButtonArea) != remoteDisabled, "the recorder did not log in", 20000);
+    const QRect remoteButtonArea = kRemoteButtonArea;
+    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
 
     const QString title = englishText(608);
     const auto openPrivacyPage = [&]() -> QString {
