@@ -266,6 +266,7 @@ public:
     {
         KVStreamFeedPtr feed;
         QString recorderName;
+        QString recorderId; // whose privacy masks the pictures carry
         QList<std::pair<qint64, qint64>> spans; // recorded parts of the asked span, device time
         KVAdapterHandle handle = nullptr;
     };

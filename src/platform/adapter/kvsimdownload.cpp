@@ -2,6 +2,7 @@
 // stop them.
 
 #include "kvsimdownload.h"
+#include "kvsimmasks.h" // privacy masks
 
 #include "kvadaptercore.h"
 #include "kvadapterlogging.h"
@@ -64,6 +65,7 @@ public:
     KVAdapterHandle handle = nullptr;
     KVStreamFeedPtr feed;
     QString recorderName;
+    QString recorderId;
     int channel = 0;
     QList<std::pair<qint64, qint64>> spans;
     qint64 seconds = 0;
@@ -110,6 +112,8 @@ QImage KVSimDownloadTransfer::picture(qint64 deviceTime) const
     painter.setFont(font);
     painter.drawText(QRect(0, 130, image.width(), 30), Qt::AlignCenter,
         recorderName + QStringLiteral("  CH") + QString::number(channel + 1));
+    // A fetched recording shows the channel's privacy masks as its live picture does.
+    KVSimMasks::paintMasks(painter, recorderId, channel, QSizeF(image.size()), QTransform(), image.rect());
     painter.end();
     return image;
 }
@@ -237,6 +241,7 @@ KVAdapterHandle KVSimDownloads::start(KVAdapterHandle connection, const KVDownlo
     transfer->handle = open.handle;
     transfer->feed = open.feed;
     transfer->recorderName = open.recorderName;
+    transfer->recorderId = open.recorderId;
     transfer->channel = request->channel;
     transfer->spans = open.spans;
     for (const auto& [from, to] : std::as_const(open.spans))
@@ -357,6 +362,7 @@ bool KVAdapterCore::openDownload(KVAdapterHandle connection, int channel, qint64
         return false;
     open->feed = c->feed;
     open->recorderName = r->name;
+    open->recorderId = r->id;
     open->handle = newHandle(TagDownload);
     m_downloadTargets.insert(open->handle, target);
     return true;

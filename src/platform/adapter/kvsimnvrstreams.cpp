@@ -71,7 +71,9 @@ quint8 u8(const QByteArray& record, int offset)
 
 quint16 u16(const QByteArray& record, int offset)
 {
-    return offset + 2 <= record.size() ? qFromLittleEndian<quint16>(record.constData() + offset) : 0;
+    if (offset < 0 || offset + 2 > record.size())
+        return 0;
+    return quint16(quint8(record.at(offset)) | quint8(record.at(offset + 1)) << 8);
 }
 
 // Channels alternate two camera models on a recorder with IP channels, so a copy between them
