@@ -1,15 +1,12 @@
 #pragma once
 
 // What the configuration page tests share around their pages: the client a test case runs
-// against, given back with the page's builder, and saving a page as a test left it.
+// against, given back with the page's builder, and the super user signed in on it.
 
+#include "pageshot.h"
 #include "remoteconfigfixture.h"
 
 #include "remoteconfig/frame/remotesetwidget.h"
-
-#include <QDir>
-#include <QString>
-#include <QWidget>
 
 #include <memory>
 
@@ -43,14 +40,6 @@ inline void signOutAndRelease(KVUser* user, std::unique_ptr<Model_ServiceLocator
     delete user;
     locator.reset();
     QKVAdapterRelease();
-}
-
-// With KV_SHOT_DIR set, the widget as the test left it is saved there for a look.
-inline void saveShot(QWidget* widget, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("KV_SHOT_DIR");
-    if (!folder.isEmpty())
-        widget->grab().save(QDir(folder).filePath(name));
 }
 
 } // namespace RemoteConfigTest

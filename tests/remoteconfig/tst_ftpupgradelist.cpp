@@ -1,5 +1,5 @@
 #include "dialoganswerer.h"
-#include "pagefixture.h"
+#include "pageshot.h"
 #include "remoteconfigfixture.h"
 
 #include "devices/devmsgdistributor.h"
