@@ -98,6 +98,18 @@ inline void resetEditions()
         = settings->isKestrin = false;
 }
 
+// Closes what a stream page test opened: the dialog, then the recorder's connection; the
+// editions go back to none.
+inline void closeStreamPage(
+    std::unique_ptr<RemoteConfigDialogBase>& dialog, std::unique_ptr<KVDevice>& device)
+{
+    dialog.reset();
+    if (device)
+        device->closeConnection(true);
+    device.reset();
+    resetEditions();
+}
+
 // What a user's choice in a list does: the list reports the edit to its page.
 inline void choose(QComboBox* list, int index)
 {

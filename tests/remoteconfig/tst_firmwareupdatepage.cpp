@@ -1,3 +1,4 @@
+#include "pagefixture.h"
 #include "remoteconfigfixture.h"
 
 #include "platform/adapter/qkvadapterconstants.h"
@@ -14,16 +15,6 @@
 // it can start again however the last transfer ended.
 
 using namespace RemoteConfigTest;
-
-namespace {
-// With KV_SHOT_DIR set, the widget as the test left it is saved there for a look.
-void saveShot(QWidget* widget, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("KV_SHOT_DIR");
-    if (!folder.isEmpty())
-        widget->grab().save(QDir(folder).filePath(name));
-}
-} // namespace
 
 class tst_FirmwareUpdatePage : public QObject
 {

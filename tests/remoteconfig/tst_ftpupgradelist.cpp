@@ -1,4 +1,5 @@
 #include "dialoganswerer.h"
+#include "pageshot.h"
 #include "remoteconfigfixture.h"
 
 #include "devices/devmsgdistributor.h"
@@ -14,16 +15,6 @@
 // and the automatic-upgrade page's Detect answer.
 
 using namespace RemoteConfigTest;
-
-namespace {
-// With KV_SHOT_DIR set, the widget as the test left it is saved there for a look.
-void saveShot(QWidget* widget, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("KV_SHOT_DIR");
-    if (!folder.isEmpty())
-        widget->grab().save(QDir(folder).filePath(name));
-}
-} // namespace
 
 class tst_FtpUpgradeList : public QObject
 {

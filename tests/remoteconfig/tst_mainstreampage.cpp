@@ -1,3 +1,4 @@
+#include "pagefixture.h"
 #include "platform/adapter/kvsimoldstreams.h"
 #include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/pages/mainstreampage.h"
@@ -55,9 +56,7 @@ void tst_MainStreamPage::initTestCase()
 
 void tst_MainStreamPage::cleanupTestCase()
 {
-    RemoteSetWidget::setPageFactory(MainStream, nullptr);
-    m_locator.reset();
-    QKVAdapterRelease();
+    releasePageClient(MainStream, m_locator);
 }
 
 void tst_MainStreamPage::init()
@@ -68,11 +67,7 @@ void tst_MainStreamPage::init()
 
 void tst_MainStreamPage::cleanup()
 {
-    m_dialog.reset();
-    if (m_device)
-        m_device->closeConnection(true);
-    m_device.reset();
-    resetEditions();
+    closeStreamPage(m_dialog, m_device);
 }
 
 MainStreamPage* tst_MainStreamPage::open()

@@ -1,4 +1,5 @@
 #include "dialoganswerer.h"
+#include "pagefixture.h"
 #include "remoteconfigfixture.h"
 
 #include "remoteconfig/common/copywidget.h"
@@ -12,16 +13,6 @@
 // copies, and the address check before anything is sent.
 
 using namespace RemoteConfigTest;
-
-namespace {
-// With KV_SHOT_DIR set, the widget as the test left it is saved there for a look.
-void saveShot(QWidget* widget, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("KV_SHOT_DIR");
-    if (!folder.isEmpty())
-        widget->grab().save(QDir(folder).filePath(name));
-}
-} // namespace
 
 class tst_PizPage : public QObject
 {

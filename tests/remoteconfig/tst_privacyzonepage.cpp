@@ -1,4 +1,5 @@
 #include "olderpagesfixture.h"
+#include "pagefixture.h"
 
 #include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/frame/paramtracking.h"
@@ -56,9 +57,7 @@ void tst_PrivacyZonePage::initTestCase()
 
 void tst_PrivacyZonePage::cleanupTestCase()
 {
-    RemoteSetWidget::setPageFactory(PrivacyZone, nullptr);
-    m_locator.reset();
-    QKVAdapterRelease();
+    releasePageClient(PrivacyZone, m_locator);
 }
 
 void tst_PrivacyZonePage::init()

@@ -1,4 +1,5 @@
 #include "olderpagesfixture.h"
+#include "pagefixture.h"
 
 #include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/frame/paramtracking.h"
@@ -46,9 +47,7 @@ void tst_RecParaPage::initTestCase()
 
 void tst_RecParaPage::cleanupTestCase()
 {
-    RemoteSetWidget::setPageFactory(RecPara, nullptr);
-    m_locator.reset();
-    QKVAdapterRelease();
+    releasePageClient(RecPara, m_locator);
 }
 
 void tst_RecParaPage::init()

@@ -1,3 +1,4 @@
+#include "pagefixture.h"
 #include "remoteconfigfixture.h"
 
 #include "platform/adapter/remotetestresultevent.h"
@@ -135,19 +136,12 @@ private:
 void tst_RemoteTests::initTestCase()
 {
     m_locator = setUpClient();
-    m_user = new KVUser;
-    m_user->ID = 1;
-    m_user->Name = QStringLiteral("super");
-    m_user->Type = KVUserType_Super;
-    Model_ServiceLocator::setCurUser(m_user);
+    m_user = signInSuperUser();
 }
 
 void tst_RemoteTests::cleanupTestCase()
 {
-    Model_ServiceLocator::setCurUser(nullptr);
-    delete m_user;
-    m_locator.reset();
-    QKVAdapterRelease();
+    signOutAndRelease(m_user, m_locator);
 }
 
 void tst_RemoteTests::init()

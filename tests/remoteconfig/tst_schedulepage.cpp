@@ -1,4 +1,5 @@
 #include "olderpagesfixture.h"
+#include "pagefixture.h"
 
 #include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/common/recschedulebox.h"
@@ -52,9 +53,7 @@ void tst_SchedulePage::initTestCase()
 
 void tst_SchedulePage::cleanupTestCase()
 {
-    RemoteSetWidget::setPageFactory(Schedule, nullptr);
-    m_locator.reset();
-    QKVAdapterRelease();
+    releasePageClient(Schedule, m_locator);
 }
 
 void tst_SchedulePage::init()

@@ -1,3 +1,4 @@
+#include "pagefixture.h"
 #include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/pages/substreampage.h"
 #include "streampagefixture.h"
@@ -44,9 +45,7 @@ void tst_SubStreamPage::initTestCase()
 
 void tst_SubStreamPage::cleanupTestCase()
 {
-    RemoteSetWidget::setPageFactory(SubStream, nullptr);
-    m_locator.reset();
-    QKVAdapterRelease();
+    releasePageClient(SubStream, m_locator);
 }
 
 void tst_SubStreamPage::init()
@@ -57,11 +56,7 @@ void tst_SubStreamPage::init()
 
 void tst_SubStreamPage::cleanup()
 {
-    m_dialog.reset();
-    if (m_device)
-        m_device->closeConnection(true);
-    m_device.reset();
-    resetEditions();
+    closeStreamPage(m_dialog, m_device);
 }
 
 SubStreamPage* tst_SubStreamPage::open()

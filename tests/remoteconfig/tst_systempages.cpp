@@ -1,3 +1,4 @@
+#include "pagefixture.h"
 #include "remoteconfigfixture.h"
 
 #include "platform/adapter/kvsimsystemparams.h"
@@ -164,11 +165,7 @@ private:
 void tst_SystemPages::initTestCase()
 {
     m_locator = setUpClient();
-    m_user = new KVUser;
-    m_user->ID = 1;
-    m_user->Name = QStringLiteral("super");
-    m_user->Type = KVUserType_Super;
-    Model_ServiceLocator::setCurUser(m_user);
+    m_user = signInSuperUser();
     MaintainPage::install();
     LoadDefaultPage::install();
     GeneralPage::install();
@@ -178,10 +175,7 @@ void tst_SystemPages::initTestCase()
 
 void tst_SystemPages::cleanupTestCase()
 {
-    Model_ServiceLocator::setCurUser(nullptr);
-    delete m_user;
-    m_locator.reset();
-    QKVAdapterRelease();
+    signOutAndRelease(m_user, m_locator);
 }
 
 void tst_SystemPages::init()

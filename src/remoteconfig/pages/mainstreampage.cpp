@@ -7,6 +7,7 @@
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/pages/olderchannelpage.h"
 #include "remoteconfig/pages/streamlists.h"
 #include "widgets/dialog_base.h"
 #include "widgets/kvcombobox.h"
@@ -965,19 +966,8 @@ void MainStreamPage::clickCopyButtonOk()
     // Older recorders have at most 32 channels.
     const int mask = int(quint32(m_pCopyWidget->checkedChannels(this)));
     m_pCopyWidget->copyMask = mask;
-    if (hasRecord(source)) {
-        for (int i = 0; i < m_records.size(); ++i) {
-            if (i == source || !(mask & (1 << i)))
-                continue;
-            MainStreamRecord& target = m_records[i];
-            const qint32 channelWord = target.channelWord;
-            const quint8 limitedSwitch = target.limitedSwitch;
-            target = m_records[source];
-            target.channelWord = channelWord;
-            if (source + 1 > m_switchChannels)
-                target.limitedSwitch = limitedSwitch;
-        }
-    }
+    OlderChannelPage::copyToTickedChannels(
+        m_records, source, mask, m_switchChannels, [](const MainStreamRecord&) { return true; });
     if (!checkFrameBudget())
         loadParams();
     m_pCopyWidget->close();

@@ -7,6 +7,7 @@
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/pages/olderchannelpage.h"
 #include "widgets/kvcombobox.h"
 #include "widgets/model_msghelper.h"
 
@@ -28,17 +29,15 @@ Q_LOGGING_CATEGORY(lcPrivacyPage, "orvik.remoteconfig.privacy")
 
 namespace {
 
+using namespace OlderChannelPage;
+
 enum TextNumber {
     TextInfo = 422,
     TextSwitch = 423,
     TextClear = 424,
-    TextChannelItem = 1479,
-    TextChannel = 1481,
-    TextCopy = 1482,
     TextNotEditable = 1744,
 };
 
-constexpr int ByteChannelCount = 166;
 constexpr int ByteMaskLimit = 177;
 constexpr int OffsetSwitch = int(offsetof(PrivacyZoneItem, on));
 constexpr int OffsetZones = int(offsetof(PrivacyZoneItem, zones));
@@ -49,11 +48,6 @@ constexpr quint32 CapabilitySubStream = 0x02;
 constexpr int DragThreshold = 3;
 
 bool s_privacyPreviewRunning = false;
-
-QString text(int number)
-{
-    return KVLanguage::text(number);
-}
 
 int zoneOffset(int slot, int field)
 {
@@ -199,9 +193,7 @@ void PrivacyZonePage::initPage()
     m_pageValue2 = -1;
     {
         const QSignalBlocker blocker(m_pChannelList);
-        m_pChannelList->clear();
-        for (int channel = 0; channel < m_channelCount; ++channel)
-            m_pChannelList->addItem(text(TextChannelItem) + QString::number(channel + 1), channel);
+        fillChannelList(m_pChannelList, m_pContext, m_channelCount, false);
         m_pChannelList->setCurrentIndex(m_channelCount > 0 ? 0 : -1);
     }
     connect(m_pChannelList, &QComboBox::currentIndexChanged, this, &PrivacyZonePage::OnCbnSelchangeComboCh,

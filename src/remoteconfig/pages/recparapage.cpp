@@ -6,6 +6,7 @@
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/pages/olderchannelpage.h"
 #include "widgets/kvcombobox.h"
 
 #include <QCheckBox>
@@ -18,6 +19,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+using namespace OlderChannelPage;
 
 enum TextNumber {
     TextInfo = 597,
@@ -33,22 +36,11 @@ enum TextNumber {
     TextMinutes = 607,
     TextOff = 1485,
     TextOn = 1486,
-    TextChannelItem = 1479,
-    TextChannel = 1481,
-    TextCopy = 1482,
 };
 
-constexpr int ByteChannelCount = 166;
 constexpr int ByteCapabilities = 228;
 constexpr int ByteScheduleLayout = 234;
-constexpr int ByteIpChannels = 244;
-constexpr int ByteIpChannelCount = 245;
 constexpr quint8 NoDurationBit = 0x20;
-
-QString text(int number)
-{
-    return KVLanguage::text(number);
-}
 
 QLabel* formLabel(int number, QWidget* parent)
 {
@@ -162,15 +154,7 @@ void RecParaPage::initPage()
     m_pForm->setRowVisible(m_pStreamList, m_kind == 3);
     {
         const QSignalBlocker blocker(m_pChannelList);
-        m_pChannelList->clear();
-        const bool ipChannels = m_pContext && (m_pContext->byte(ByteIpChannels) & 0x0F) != 0;
-        const int ipCount = m_pContext ? m_pContext->byte(ByteIpChannelCount) : 0;
-        for (int channel = 0; channel < m_channelCount; ++channel) {
-            QString name = text(TextChannelItem) + QString::number(channel + 1);
-            if (ipChannels && channel >= m_channelCount - ipCount)
-                name += QStringLiteral("-IP");
-            m_pChannelList->addItem(name, channel);
-        }
+        fillChannelList(m_pChannelList, m_pContext, m_channelCount, true);
     }
     for (QComboBox* list : { static_cast<QComboBox*>(m_pChannelList), static_cast<QComboBox*>(m_pRecordList),
              static_cast<QComboBox*>(m_pDurationList), static_cast<QComboBox*>(m_pStreamList),

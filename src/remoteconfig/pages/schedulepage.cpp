@@ -7,6 +7,7 @@
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/pages/olderchannelpage.h"
 #include "widgets/kvcombobox.h"
 
 #include <QCheckBox>
@@ -24,6 +25,8 @@ Q_LOGGING_CATEGORY(lcSchedulePage, "orvik.remoteconfig.schedule")
 
 namespace {
 
+using namespace OlderChannelPage;
+
 enum TextNumber {
     TextInfo = 673,
     TextMode = 674,
@@ -40,24 +43,13 @@ enum TextNumber {
     TextListA = 685,
     TextListB = 686,
     TextListC = 687,
-    TextChannelItem = 1479,
-    TextChannel = 1481,
-    TextCopy = 1482,
     TextSunday = 1524,
 };
 
-constexpr int ByteChannelCount = 166;
 constexpr int ByteAlarmInputs = 168;
-constexpr int ByteIpChannels = 244;
-constexpr int ByteIpChannelCount = 245;
 constexpr int HoursPerDay = 24;
 constexpr int Weekdays = 7;
 constexpr int RowWordsPerMode = 8;
-
-QString text(int number)
-{
-    return KVLanguage::text(number);
-}
 
 QLabel* fixedLabel(const QString& value, QWidget* parent, int width = 100)
 {
@@ -239,15 +231,7 @@ void SchedulePage::initPage()
     m_channelCount = m_pContext ? m_pContext->byte(ByteChannelCount) : m_channelCount;
     {
         const QSignalBlocker blocker(m_pChannelList);
-        m_pChannelList->clear();
-        const bool ipChannels = m_pContext && (m_pContext->byte(ByteIpChannels) & 0x0F) != 0;
-        const int ipCount = m_pContext ? m_pContext->byte(ByteIpChannelCount) : 0;
-        for (int channel = 0; channel < m_channelCount; ++channel) {
-            QString name = text(TextChannelItem) + QString::number(channel + 1);
-            if (ipChannels && channel >= m_channelCount - ipCount)
-                name += QStringLiteral("-IP");
-            m_pChannelList->addItem(name, channel);
-        }
+        fillChannelList(m_pChannelList, m_pContext, m_channelCount, true);
         m_pChannelList->setCurrentIndex(m_channelCount > 0 ? 0 : -1);
     }
     {

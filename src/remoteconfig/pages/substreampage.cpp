@@ -7,6 +7,7 @@
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/pages/olderchannelpage.h"
 #include "remoteconfig/pages/streamlists.h"
 #include "widgets/dialog_base.h"
 #include "widgets/kvcombobox.h"
@@ -510,19 +511,8 @@ void SubStreamPage::clickCopyButtonOk()
     // Older recorders have at most 32 channels.
     const int mask = int(quint32(m_pCopyWidget->checkedChannels(this)));
     m_pCopyWidget->copyMask = mask;
-    if (hasRecord(source) && delivered(m_records[source])) {
-        for (int i = 0; i < m_records.size(); ++i) {
-            if (i == source || !(mask & (1 << i)) || !delivered(m_records[i]))
-                continue;
-            StreamChannelRecord& target = m_records[i];
-            const qint32 channelWord = target.channelWord;
-            const quint8 limitedSwitch = target.limitedSwitch;
-            target = m_records[source];
-            target.channelWord = channelWord;
-            if (source + 1 > m_switchChannels)
-                target.limitedSwitch = limitedSwitch;
-        }
-    }
+    OlderChannelPage::copyToTickedChannels(m_records, source, mask, m_switchChannels,
+        [](const StreamChannelRecord& record) { return delivered(record); });
     if (!checkCopiedFrameRates())
         loadParams();
     m_pCopyWidget->close();
