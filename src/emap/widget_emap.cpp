@@ -484,6 +484,16 @@ void widget_Emap::pressObjectResponse(int channelId)
     m_pTreeView->setCurrentIndex(index);
 }
 
+void widget_Emap::showHistoryTarget(qint64 target)
+{
+    if (target >= 0) {
+        m_pCanvas->saveAndCloseEmap();
+        m_pPreview->showEmapById(int(target), true);
+    } else if (target == KVEmapForwordAndBackup::MapList && !listShown()) {
+        returnToList();
+    }
+}
+
 void widget_Emap::next()
 {
     KVEmapForwordAndBackup* history = m_pPreview->history();
@@ -494,12 +504,7 @@ void widget_Emap::next()
         m_pNext->hide();
         return;
     }
-    if (target >= 0) {
-        m_pCanvas->saveAndCloseEmap();
-        m_pPreview->showEmapById(int(target), true);
-    } else if (target == KVEmapForwordAndBackup::MapList && !listShown()) {
-        returnToList();
-    }
+    showHistoryTarget(target);
     m_pNext->setVisible(history->canNext());
     m_pBackupParMap->show();
 }
@@ -514,12 +519,7 @@ void widget_Emap::backup()
         m_pNext->show();
         return;
     }
-    if (target >= 0) {
-        m_pCanvas->saveAndCloseEmap();
-        m_pPreview->showEmapById(int(target), true);
-    } else if (target == KVEmapForwordAndBackup::MapList && !listShown()) {
-        returnToList();
-    }
+    showHistoryTarget(target);
     m_pBackupParMap->setVisible(history->canBackup());
     m_pNext->show();
 }

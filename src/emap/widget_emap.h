@@ -75,6 +75,8 @@ private:
     // Leaves the open map and shows the list in its place.
     void returnToList();
     bool listShown() const;
+    // Shows what a step through the history lands on: a map, or the list of maps.
+    void showHistoryTarget(qint64 target);
     bool canvasShown() const;
     void applyRights();
     bool hasEmapRight() const;

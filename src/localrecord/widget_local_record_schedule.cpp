@@ -405,9 +405,8 @@ void Widget_local_record_schedule::CurItemChangedRes(QListWidgetItem* current, Q
     applyRights();
 }
 
-void Widget_local_record_schedule::clickStrategyWidgetItem(QListWidgetItem* item)
+void Widget_local_record_schedule::openStrategy(KVLocalRecordStrategy* strategy)
 {
-    KVLocalRecordStrategy* strategy = manager()->strategyOfItem(item);
     if (!strategy) {
         showText(TextNoStrategy);
         return;
@@ -417,18 +416,16 @@ void Widget_local_record_schedule::clickStrategyWidgetItem(QListWidgetItem* item
     showStrategy(strategy);
 }
 
+void Widget_local_record_schedule::clickStrategyWidgetItem(QListWidgetItem* item)
+{
+    openStrategy(manager()->strategyOfItem(item));
+}
+
 void Widget_local_record_schedule::newStrateGyResponse()
 {
     manager()->newStrategy(m_pPolyceList);
     clearEditors();
-    KVLocalRecordStrategy* strategy = currentStrategy();
-    if (!strategy) {
-        showText(TextNoStrategy);
-        return;
-    }
-    if (KVGroupsModel* groups = Model_ServiceLocator::groupsModel())
-        groups->setCurrentRecordStrategy(strategy);
-    showStrategy(strategy);
+    openStrategy(currentStrategy());
 }
 
 void Widget_local_record_schedule::delStrateGyResponse()

@@ -78,6 +78,8 @@ private:
     void connectSignals();
     void retranslate();
     void showStrategy(KVLocalRecordStrategy* strategy);
+    // Makes the strategy the current one and shows it; tells the user when there is none.
+    void openStrategy(KVLocalRecordStrategy* strategy);
     int storeDayMasks(qint64 strategyId);
     void clearEditors();
     void showMinutesTip(int text);

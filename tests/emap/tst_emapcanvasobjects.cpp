@@ -1,4 +1,4 @@
-#include "../devices/devicelistfixture.h"
+#include "emaptestfixture.h"
 
 #include "alarm/model_alarm.h"
 #include "alarm/model_alarms.h"
@@ -63,7 +63,7 @@ void setUser(quint8 type)
 
 // The objects on the map canvas: channels dropped from the map's tree, hot regions, editing,
 // moving, deleting, double clicks and alarms, against a stored group tree.
-class tst_EmapCanvasObjects : public QObject
+class tst_EmapCanvasObjects : public QObject, public EmapTest::SiteLookups
 {
     Q_OBJECT
 
@@ -105,9 +105,6 @@ private:
     bool dropChannel(KVGroupChannel* channel, QPoint point);
     qint64 storeChannelObject(qint64 mapId, KVGroupChannel* channel, double x, double y);
     QList<Widget_emap_Object*> objects() const { return m_canvas->overviewPanel()->m_objects; }
-    KVGroupChannel* channel(int n) const;
-    KVGroupDevice* placement() const;
-    static void shot(QWidget* widget, const QString& name);
 
     std::unique_ptr<Model_ServiceLocator> m_locator;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -121,15 +118,8 @@ void tst_EmapCanvasObjects::initTestCase()
     prepareProgram(m_locator);
     KVLanguage::create(QDir(KvTest::programFolder()).filePath(QStringLiteral("Language/ENU.xml")));
     clearTables();
-    m_device = storeDevice(QStringLiteral("DVR"), QStringLiteral("10.7.0.2"), 9000, QStringLiteral("admin"),
-        QStringLiteral("Dvr-pass1"), 4);
-    const qint64 group = storeGroup(QStringLiteral("Site"), 0);
-    storePlacement(group, m_device, QStringLiteral("DVR"), 4);
-    KVUsersServices::registerServices();
-    KVDevicesModel::registerService();
-    KVGroupsModel::registerService();
-    Model_Alarms::registerService();
-    KVEMapsModel::registerService();
+    m_device = EmapTest::storeSite();
+    EmapTest::registerServices();
     setUser(KVUserType_Super);
     m_locator->createServices();
     QVERIFY(Model_ServiceLocator::groupsModel());
@@ -140,9 +130,7 @@ void tst_EmapCanvasObjects::initTestCase()
 
 void tst_EmapCanvasObjects::cleanupTestCase()
 {
-    m_locator.reset();
-    Model_ServiceLocator::setCurUser(nullptr);
-    KVLanguage::release();
+    EmapTest::releaseProgram(m_locator);
 }
 
 void tst_EmapCanvasObjects::init()
@@ -174,26 +162,6 @@ void tst_EmapCanvasObjects::cleanup()
     m_canvas.reset();
     m_dir.reset();
     closeNotes();
-}
-
-KVGroupDevice* tst_EmapCanvasObjects::placement() const
-{
-    KVGroupsModel* groups = Model_ServiceLocator::groupsModel();
-    if (!groups || groups->groups().isEmpty() || groups->groups().first()->groupDevices().isEmpty())
-        return nullptr;
-    return groups->groups().first()->groupDevices().first();
-}
-
-KVGroupChannel* tst_EmapCanvasObjects::channel(int n) const
-{
-    return placement()->channels().value(n);
-}
-
-void tst_EmapCanvasObjects::shot(QWidget* widget, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("KV_SHOTS_DIR");
-    if (!folder.isEmpty())
-        widget->grab().save(QDir(folder).absoluteFilePath(name));
 }
 
 tst_EmapCanvasObjects::OpenMap tst_EmapCanvasObjects::makeMap(const QString& name, bool saved)

@@ -1,4 +1,4 @@
-#include "../devices/devicelistfixture.h"
+#include "emaptestfixture.h"
 
 #include "alarm/model_alarms.h"
 #include "devices/kvgroup.h"
@@ -63,7 +63,7 @@ const char* const kBarButtons[] = { "m_pMapPreview", "m_pMapEdit", "m_pBackUpPic
 
 // The e-map page: which of list and map it shows, its button sets, the history steps, the
 // window layout's map id, the rights, the tree marks and the hot-region jumps.
-class tst_Widget_Emap : public QObject
+class tst_Widget_Emap : public QObject, public EmapTest::SiteLookups
 {
     Q_OBJECT
 
@@ -93,9 +93,6 @@ private:
     qint64 storeChannelObject(qint64 mapId, qint64 channelId, double x = 100, double y = 80);
     qint64 storeHotRegion(qint64 mapId, qint64 linkMapId);
     std::unique_ptr<widget_Emap> newPage();
-    KVGroupChannel* channel(int n) const;
-    KVGroupDevice* placement() const;
-    static void shot(QWidget* widget, const QString& name);
 
     std::unique_ptr<Model_ServiceLocator> m_locator;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -107,15 +104,8 @@ void tst_Widget_Emap::initTestCase()
     prepareProgram(m_locator);
     KVLanguage::create(QDir(KvTest::programFolder()).filePath(QStringLiteral("Language/ENU.xml")));
     clearTables();
-    const qint64 device = storeDevice(QStringLiteral("DVR"), QStringLiteral("10.7.0.2"), 9000,
-        QStringLiteral("admin"), QStringLiteral("Dvr-pass1"), 4);
-    const qint64 group = storeGroup(QStringLiteral("Site"), 0);
-    storePlacement(group, device, QStringLiteral("DVR"), 4);
-    KVUsersServices::registerServices();
-    KVDevicesModel::registerService();
-    KVGroupsModel::registerService();
-    Model_Alarms::registerService();
-    KVEMapsModel::registerService();
+    EmapTest::storeSite();
+    EmapTest::registerServices();
     m_locator->createLoginServices();
     setUser(KVUserType_Super);
     m_locator->createServices();
@@ -127,9 +117,7 @@ void tst_Widget_Emap::initTestCase()
 
 void tst_Widget_Emap::cleanupTestCase()
 {
-    m_locator.reset();
-    Model_ServiceLocator::setCurUser(nullptr);
-    KVLanguage::release();
+    EmapTest::releaseProgram(m_locator);
 }
 
 void tst_Widget_Emap::init()
@@ -154,26 +142,6 @@ void tst_Widget_Emap::cleanup()
     m_page.reset();
     m_dir.reset();
     closeNotes();
-}
-
-KVGroupDevice* tst_Widget_Emap::placement() const
-{
-    KVGroupsModel* groups = Model_ServiceLocator::groupsModel();
-    if (!groups || groups->groups().isEmpty() || groups->groups().first()->groupDevices().isEmpty())
-        return nullptr;
-    return groups->groups().first()->groupDevices().first();
-}
-
-KVGroupChannel* tst_Widget_Emap::channel(int n) const
-{
-    return placement()->channels().value(n);
-}
-
-void tst_Widget_Emap::shot(QWidget* widget, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("KV_SHOTS_DIR");
-    if (!folder.isEmpty())
-        widget->grab().save(QDir(folder).absoluteFilePath(name));
 }
 
 KVEmap* tst_Widget_Emap::addMap(const QString& name, bool saved)

@@ -21,14 +21,7 @@ inline quint32 bits(int first, int last)
 
 inline Capability entry(int index, int width, int height, quint32 mask, int lowest = 1, int highest = 25)
 {
-    Capability c;
-    c.index = index;
-    c.width = width;
-    c.height = height;
-    c.bitrateMask = mask;
-    c.lowestFrameRate = lowest;
-    c.highestFrameRate = highest;
-    return c;
+    return Capability { index, lowest, highest, width, height, mask };
 }
 
 struct Settings

@@ -284,13 +284,7 @@ void tst_NvrStreamPages::listsComeFromTheChannelsOwnEntries()
 {
     QList<Capability> entries { entry(0, 1920, 1080, bits(0, 25), 1, 15), entry(1, 0, 0, bits(0, 3)),
         entry(2, 1280, 720, bits(0, 10), 5, 8), entry(3, 704, 576, bits(0, 2)) };
-    Settings s;
-    s.resolution = 2;
-    s.frameRate = 7;
-    s.bitrateIndex = 4;
-    s.kbps = 96;
-    s.onOffOffered = 1;
-    s.onOff = 1;
+    Settings s { .resolution = 2, .frameRate = 7, .bitrateIndex = 4, .kbps = 96, .onOffOffered = 1, .onOff = 1 };
     MainHarness page(nullptr, 4, 1);
     page.deliver({ record(entries, s) });
     QCOMPARE(itemTexts(page.resolutionList()), (QStringList { "1920x1080", "1280x720", "704x576" }));
@@ -309,9 +303,7 @@ void tst_NvrStreamPages::listsComeFromTheChannelsOwnEntries()
 void tst_NvrStreamPages::bitrate3072IsSelectedOnLoadAndAfterAResolutionChange()
 {
     QList<Capability> entries { entry(0, 1920, 1080, bits(0, 28)), entry(1, 1280, 720, bits(0, 28)) };
-    Settings s;
-    s.bitrateIndex = 28;
-    s.kbps = 3072;
+    Settings s { .bitrateIndex = 28, .kbps = 3072 };
     MainHarness page(nullptr, 4, 1);
     page.deliver({ record(entries, s) });
     QCOMPARE(page.bitrateList()->currentText(), QStringLiteral("3072"));
@@ -341,9 +333,7 @@ void tst_NvrStreamPages::typedBitrateIsPulledIntoTheOfferedRange()
     QFETCH(QString, typed);
     QFETCH(int, stored);
     QFETCH(QString, shown);
-    Settings s;
-    s.mode = 1;
-    s.kbps = 1000;
+    Settings s { .mode = 1, .kbps = 1000 };
     MainHarness page(nullptr, 4, 1);
     page.deliver({ record({ entry(0, 1920, 1080, bits(0, 25)) }, s) });
     QVERIFY(page.bitrateEditShown());
@@ -358,10 +348,7 @@ void tst_NvrStreamPages::typedBitrateIsPulledIntoTheOfferedRange()
 
 void tst_NvrStreamPages::entryWithoutBitratesKeepsTheStoredBitrate()
 {
-    Settings s;
-    s.mode = 0;
-    s.bitrateIndex = 9;
-    s.kbps = 256;
+    Settings s { .mode = 0, .bitrateIndex = 9, .kbps = 256 };
     MainHarness page(nullptr, 4, 1);
     page.deliver({ record({ entry(0, 1920, 1080, 0) }, s) });
     QCOMPARE(page.bitrateList()->count(), 0);
@@ -393,10 +380,7 @@ void tst_NvrStreamPages::proposedBitratesFollowTheUsersPick()
     QFETCH(int, mode);
     QFETCH(QString, bitrate);
     Model_ServiceLocator::appSettings()->isGalvo = true;
-    Settings s;
-    s.frameRate = 10;
-    s.bitrateIndex = 5;
-    s.kbps = 128;
+    Settings s { .frameRate = 10, .bitrateIndex = 5, .kbps = 128 };
     MainHarness page(nullptr, 4, 1);
     page.deliver({ record({ entry(0, width, height, mask) }, s) });
     // Showing the channel proposes nothing.
@@ -412,10 +396,7 @@ void tst_NvrStreamPages::refilledFrameRatesProposeNothing()
     // Only the user's pick of a frame rate proposes a bitrate: the passing positions of a list
     // being refilled for a new resolution must not leave the typed mode behind.
     Model_ServiceLocator::appSettings()->isGalvo = true;
-    Settings s;
-    s.frameRate = 25;
-    s.bitrateIndex = 5;
-    s.kbps = 128;
+    Settings s { .frameRate = 25, .bitrateIndex = 5, .kbps = 128 };
     MainHarness page(nullptr, 4, 1);
     page.deliver({ record({ entry(0, 704, 576, bits(0, 10)), entry(1, 1280, 720, bits(0, 24)) }, s) });
     userPicks(page.resolutionList(), 1);
@@ -438,11 +419,7 @@ void tst_NvrStreamPages::editsSurviveAChannelSwitch()
 
 void tst_NvrStreamPages::copyReachesChannelsBeyond32()
 {
-    Settings source;
-    source.resolution = 1;
-    source.frameRate = 12;
-    source.bitrateIndex = 17;
-    source.kbps = 1024;
+    Settings source { .resolution = 1, .frameRate = 12, .bitrateIndex = 17, .kbps = 1024 };
     QList<QByteArray> records = sameRecords(64, fullHdCamera(), Settings {});
     records[5] = record(fullHdCamera(), source);
     // Channel 33 lists 1280x720 as its first entry.
@@ -503,9 +480,7 @@ void tst_NvrStreamPages::subAndMobileRebuildBitratesForANewResolution()
 {
     QFETCH(bool, mobile);
     QList<Capability> entries { entry(0, 704, 576, bits(0, 19)), entry(1, 352, 288, bits(0, 12), 1, 15) };
-    Settings s;
-    s.bitrateIndex = 19;
-    s.kbps = 1536;
+    Settings s { .bitrateIndex = 19, .kbps = 1536 };
     std::unique_ptr<NvrStreamPage> owner;
     if (mobile) {
         auto* page = new Harness<NewNVRMobileStreamPage>(nullptr, 4, 1);

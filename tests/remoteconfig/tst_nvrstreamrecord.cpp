@@ -86,11 +86,7 @@ void tst_NvrStreamRecord::proposedBitrateBySizeAndRate()
 void tst_NvrStreamRecord::copyUsesTheTargetsOwnEntryOfTheSize()
 {
     // Source at 1280x720 (its entry 1); the target lists 1280x720 as entry 0.
-    Settings s;
-    s.resolution = 1;
-    s.frameRate = 12;
-    s.bitrateIndex = 17;
-    s.kbps = 1024;
+    Settings s { .resolution = 1, .frameRate = 12, .bitrateIndex = 17, .kbps = 1024 };
     const QByteArray source = record(fullHdCamera(), s);
     QByteArray target = record(smallCamera(), Settings {});
     QVERIFY(NvrStreamRecord::copySettings(source, 1, target, Stream::Main));
@@ -115,15 +111,9 @@ void tst_NvrStreamRecord::copyLeavesATargetLackingTheSize()
 void tst_NvrStreamRecord::copyKeepsABitrateTheTargetRefuses()
 {
     // 2048 Kbps (entry 21) at 720p: the small camera allows entries 0-20 only.
-    Settings s;
-    s.resolution = 1;
-    s.bitrateIndex = 21;
-    s.kbps = 2048;
-    s.frameRate = 20;
+    Settings s { .resolution = 1, .frameRate = 20, .bitrateIndex = 21, .kbps = 2048 };
     const QByteArray source = record(fullHdCamera(), s);
-    Settings t;
-    t.bitrateIndex = 5;
-    t.kbps = 128;
+    Settings t { .bitrateIndex = 5, .kbps = 128 };
     QByteArray target = record(smallCamera(), t);
     QVERIFY(NvrStreamRecord::copySettings(source, 1, target, Stream::Main));
     QCOMPARE(RecordFields::u8(target, NvrStreamRecord::OffsetBitrateIndex), quint8(5));
@@ -133,13 +123,9 @@ void tst_NvrStreamRecord::copyKeepsABitrateTheTargetRefuses()
 
 void tst_NvrStreamRecord::copyTakesTheSwitchOnlyWhereBothOfferIt()
 {
-    Settings s;
-    s.onOffOffered = 1;
-    s.onOff = 0;
+    Settings s { .onOffOffered = 1, .onOff = 0 };
     const QByteArray source = record(fullHdCamera(), s);
-    Settings offered;
-    offered.onOffOffered = 1;
-    offered.onOff = 1;
+    Settings offered { .onOffOffered = 1, .onOff = 1 };
     QByteArray both = record(fullHdCamera(), offered);
     Settings notOffered;
     notOffered.onOff = 1;

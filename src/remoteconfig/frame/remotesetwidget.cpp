@@ -1365,28 +1365,26 @@ void RemoteSetWidget::showOutcomes()
     }
 }
 
-void RemoteSetWidget::email_testStatus()
+void RemoteSetWidget::showEmailOutcome(int index)
 {
-    const RemoteTestState* state = outcomeToShow(Email, RemoteTestEmail);
+    const RemoteTestState* state = outcomeToShow(index, RemoteTestEmail);
     if (!state)
         return;
     if (infoByte(ByteMailCodes) & 0x01)
         m_pStatusLabel->setText(text(emailOutcomeText(state->outcome.code)));
     else
         m_pStatusLabel->setText(state->outcome.text);
-    m_pages[Email]->setEnabled(true);
+    m_pages[index]->setEnabled(true);
+}
+
+void RemoteSetWidget::email_testStatus()
+{
+    showEmailOutcome(Email);
 }
 
 void RemoteSetWidget::CloudEmailStatus()
 {
-    const RemoteTestState* state = outcomeToShow(Cloud, RemoteTestEmail);
-    if (!state)
-        return;
-    if (infoByte(ByteMailCodes) & 0x01)
-        m_pStatusLabel->setText(text(emailOutcomeText(state->outcome.code)));
-    else
-        m_pStatusLabel->setText(state->outcome.text);
-    m_pages[Cloud]->setEnabled(true);
+    showEmailOutcome(Cloud);
 }
 
 void RemoteSetWidget::DDNS_testStatus()

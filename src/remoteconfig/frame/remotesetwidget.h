@@ -168,6 +168,8 @@ private:
     void runRemoteTest(int index, int testType, int testingText, int refusedText, int busyText);
     // The outcome to show, or null when it is empty (text 656 is shown, the page stays as it is).
     const RemoteTestState* outcomeToShow(int index, int testType);
+    // Shows the outcome of a mail test started from the page and enables the page again.
+    void showEmailOutcome(int index);
     void showOutcomes();
 
     KVAppSettings* m_pSettings = nullptr;

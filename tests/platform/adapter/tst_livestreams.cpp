@@ -1,3 +1,4 @@
+#include "kvsimconnectionfixture.h"
 #include "kvtestsupport.h"
 
 #include "common/kvappinfo.h"
@@ -30,18 +31,7 @@ const char* const Fleet = R"({"recorders": [
 ]})";
 
 // Connection events only matter here as "logged in".
-class ConnectionSink : public QObject
-{
-public:
-    std::atomic<int> lastCode { -1 };
-
-protected:
-    void customEvent(QEvent* event) override
-    {
-        if (auto* e = dynamic_cast<KVDeviceEvent*>(event); e && int(e->type()) == KVEventConnectionState)
-            lastCode = e->code();
-    }
-};
+using KvTest::ConnectionSink;
 
 // Probes destroyed while a preview could still call back into them.
 std::atomic<int> probesLeftRegistered { 0 };
@@ -249,14 +239,7 @@ KVAdapterHandle tst_LiveStreams::connect(
 {
     auto sink = std::make_unique<ConnectionSink>();
     const QByteArray host = recorder == QLatin1String("dvr") ? "10.1.0.1" : "10.1.0.2";
-    KVConnectionRequest request {};
-    request.host = host.constData();
-    request.port = 9000;
-    request.user = user.constData();
-    request.password = password.constData();
-    request.receiver = sink.get();
-    request.context = sink.get();
-    KVAdapterHandle connection = QKVAdapterConnectionStartEx(&request);
+    KVAdapterHandle connection = KvTest::startSimConnection(host, user, password, sink.get());
     if (!connection)
         return nullptr;
     QElapsedTimer waited;

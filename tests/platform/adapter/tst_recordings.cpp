@@ -1,3 +1,4 @@
+#include "kvsimconnectionfixture.h"
 #include "kvtestsupport.h"
 
 #include "platform/adapter/qkvadaptercontrol.h"
@@ -57,18 +58,7 @@ bool sameSegment(const KVRecordSegment& a, const KVRecordSegment& b)
         && std::memcmp(&a.end, &b.end, sizeof a.end) == 0 && a.recordType == b.recordType && a.size == b.size;
 }
 
-class ConnectionSink : public QObject
-{
-public:
-    std::atomic<int> lastCode { -1 };
-
-protected:
-    void customEvent(QEvent* event) override
-    {
-        if (auto* e = dynamic_cast<KVDeviceEvent*>(event); e && int(e->type()) == KVEventConnectionState)
-            lastCode = e->code();
-    }
-};
+using KvTest::ConnectionSink;
 
 // What a search page receives: segments (1003) and days (1004), read through the typed payload.
 class RecordSink : public QObject
@@ -151,14 +141,7 @@ KVAdapterHandle tst_Recordings::connect(
     const QByteArray& host, const QByteArray& user, const QByteArray& password)
 {
     auto sink = std::make_unique<ConnectionSink>();
-    KVConnectionRequest request {};
-    request.host = host.constData();
-    request.port = 9000;
-    request.user = user.constData();
-    request.password = password.constData();
-    request.receiver = sink.get();
-    request.context = sink.get();
-    KVAdapterHandle connection = QKVAdapterConnectionStartEx(&request);
+    KVAdapterHandle connection = KvTest::startSimConnection(host, user, password, sink.get());
     if (!connection)
         return nullptr;
     QElapsedTimer waited;

@@ -1,3 +1,4 @@
+#include "kvsimconnectionfixture.h"
 #include "kvtestsupport.h"
 
 #include "platform/adapter/kvdeviceevent.h"
@@ -41,28 +42,11 @@ protected:
 };
 
 // One connection, stopped when it goes.
-struct Session
+struct Session : KvTest::SimSession<StateSink>
 {
-    StateSink sink;
-    KVAdapterHandle handle = nullptr;
-
     Session(const QString& recorder, const QByteArray& user, const QByteArray& password)
+        : SimSession(kAddress.value(recorder), user, password)
     {
-        const QByteArray host = kAddress.value(recorder);
-        KVConnectionRequest request {};
-        request.host = host.constData();
-        request.port = 9000;
-        request.user = user.constData();
-        request.password = password.constData();
-        request.option1 = 1;
-        request.receiver = &sink;
-        request.context = &sink;
-        handle = QKVAdapterConnectionStartEx(&request);
-    }
-    ~Session()
-    {
-        if (handle)
-            QKVAdapterConnectionStop(handle);
     }
     // The first answer to the login: 101 logged in, 106 refused.
     int loginAnswer()

@@ -1,3 +1,4 @@
+#include "kvsimconnectionfixture.h"
 #include "kvtestsupport.h"
 
 #include "common/kvappinfo.h"
@@ -23,18 +24,7 @@ const char* const Fleet = R"({"recorders": [
    "accounts": [{"user": "admin", "password": "pw"}]}
 ]})";
 
-class ConnectionSink : public QObject
-{
-public:
-    std::atomic<int> lastCode { -1 };
-
-protected:
-    void customEvent(QEvent* event) override
-    {
-        if (auto* e = dynamic_cast<KVDeviceEvent*>(event); e && int(e->type()) == KVEventConnectionState)
-            lastCode = e->code();
-    }
-};
+using KvTest::ConnectionSink;
 
 // The last picture a draw callback was handed, copied on the render thread.
 struct PictureProbe
@@ -150,14 +140,7 @@ void tst_SimMasks::cleanup()
 KVAdapterHandle tst_SimMasks::connect()
 {
     auto sink = std::make_unique<ConnectionSink>();
-    KVConnectionRequest request {};
-    request.host = "10.1.0.1";
-    request.port = 9000;
-    request.user = "admin";
-    request.password = "pw";
-    request.receiver = sink.get();
-    request.context = sink.get();
-    const KVAdapterHandle connection = QKVAdapterConnectionStartEx(&request);
+    const KVAdapterHandle connection = KvTest::startSimConnection("10.1.0.1", "admin", "pw", sink.get());
     if (!connection)
         return nullptr;
     ConnectionSink* raw = sink.get();

@@ -1,3 +1,4 @@
+#include "kvsimconnectionfixture.h"
 #include "kvtestsupport.h"
 #include "platform/adapter/kvdeviceevent.h"
 #include "platform/adapter/qkvadaptercontrol.h"
@@ -38,28 +39,28 @@ protected:
     }
 };
 
-struct Session
+struct Session : KvTest::SimSession<Sink>
 {
-    Sink sink;
-    KVAdapterHandle handle = nullptr;
     Session(const QByteArray& host, const QByteArray& password)
+        : SimSession(host, "admin", password)
     {
-        KVConnectionRequest request {};
-        request.host = host.constData();
-        request.port = 9000;
-        request.user = "admin";
-        request.password = password.constData();
-        request.option1 = 1;
-        request.receiver = &sink;
-        request.context = &sink;
-        handle = QKVAdapterConnectionStartEx(&request);
-    }
-    ~Session()
-    {
-        if (handle)
-            QKVAdapterConnectionStop(handle);
     }
 };
+
+// Starts the preview of a channel's main (0) or sub (1) stream without a window, its events sent
+// to the session's receiver.
+KVAdapterHandle startPreview(Session& session, int channel, int subStream)
+{
+    PreviewRequest request {};
+    request.channel = channel;
+    request.subStream = subStream;
+    request.option12 = 1;
+    request.receiver = &session.sink;
+    request.context = &session.sink;
+    request.streamKind = 3;
+    PreviewWindow target {};
+    return QKVAdapterStartPreview(session.handle, &request, &target);
+}
 
 void collect(const void* record, void* user)
 {
@@ -228,15 +229,7 @@ void tst_SimNvrStreams::subStreamSetChangesThatChannelsPreview()
     QCOMPARE(query(m_newer->handle, 571).at(2), records.at(2));
 
     Probe probe;
-    PreviewRequest request {};
-    request.channel = 2;
-    request.subStream = 1;
-    request.option12 = 1;
-    request.receiver = &m_newer->sink;
-    request.context = &m_newer->sink;
-    request.streamKind = 3;
-    PreviewWindow target {};
-    const KVAdapterHandle preview = QKVAdapterStartPreview(m_newer->handle, &request, &target);
+    const KVAdapterHandle preview = startPreview(*m_newer, 2, 1);
     QVERIFY(preview);
     const auto stop = qScopeGuard([&] { QKVAdapterStopPreview(m_newer->handle, preview); });
     QCOMPARE(QKVAdapterPlayRegisterDrawFun(m_newer->handle, kvAdapterHandleId(preview), &drawProbe, &probe, nullptr),
@@ -280,15 +273,7 @@ void tst_SimNvrStreams::switchedOffStreamIsNotServed()
     bool served = true;
     QVERIFY(channelStream(QStringLiteral("nvr"), 0, false, nullptr, nullptr, nullptr, &served));
     QVERIFY(!served);
-    PreviewRequest request {};
-    request.channel = 0;
-    request.subStream = 0;
-    request.option12 = 1;
-    request.receiver = &m_nvr->sink;
-    request.context = &m_nvr->sink;
-    request.streamKind = 3;
-    PreviewWindow target {};
-    const KVAdapterHandle preview = QKVAdapterStartPreview(m_nvr->handle, &request, &target);
+    const KVAdapterHandle preview = startPreview(*m_nvr, 0, 0);
     if (preview)
         QKVAdapterStopPreview(m_nvr->handle, preview);
     QVERIFY(!preview);

@@ -1,3 +1,4 @@
+#include "kvsimconnectionfixture.h"
 #include "kvtestsupport.h"
 
 #include "platform/adapter/kvsimoldstreams.h"
@@ -23,18 +24,7 @@ const QByteArray Fleet = R"({"recorders": [
    "accounts": [{"user": "admin", "password": "pw"}]}
 ]})";
 
-class ConnectionSink : public QObject
-{
-public:
-    std::atomic<int> lastCode { -1 };
-
-protected:
-    void customEvent(QEvent* event) override
-    {
-        if (auto* e = dynamic_cast<KVDeviceEvent*>(event); e && int(e->type()) == KVEventConnectionState)
-            lastCode = e->code();
-    }
-};
+using KvTest::ConnectionSink;
 
 // The size of the pictures a hidden preview draws.
 struct PictureProbe
@@ -48,6 +38,24 @@ void drawProbe(QPainter*, int width, int height, void* user, int, int)
     auto* probe = static_cast<PictureProbe*>(user);
     probe->width = width;
     probe->height = height;
+}
+
+// Starts a preview of the channel without a window whose pictures the probe sees; null when it
+// does not start or takes no draw callback.
+KVAdapterHandle startProbedPreview(KVAdapterHandle connection, int channel, PictureProbe* probe)
+{
+    PreviewRequest request {};
+    request.channel = channel;
+    request.streamKind = 3;
+    PreviewWindow none {};
+    KVAdapterHandle preview = QKVAdapterStartPreview(connection, &request, &none);
+    if (!preview)
+        return nullptr;
+    if (QKVAdapterPlayRegisterDrawFun(connection, kvAdapterHandleId(preview), &drawProbe, probe, nullptr) != 0) {
+        QKVAdapterStopPreview(connection, preview);
+        return nullptr;
+    }
+    return preview;
 }
 
 struct Format
@@ -163,14 +171,7 @@ void tst_SimOldStreams::cleanup()
 KVAdapterHandle tst_SimOldStreams::connect()
 {
     m_sink = std::make_unique<ConnectionSink>();
-    KVConnectionRequest request {};
-    request.host = "10.7.0.1";
-    request.port = 9000;
-    request.user = "admin";
-    request.password = "pw";
-    request.receiver = m_sink.get();
-    request.context = m_sink.get();
-    KVAdapterHandle connection = QKVAdapterConnectionStartEx(&request);
+    KVAdapterHandle connection = KvTest::startSimConnection("10.7.0.1", "admin", "pw", m_sink.get());
     if (!connection)
         return nullptr;
     if (!QTest::qWaitFor([this] { return m_sink->lastCode == KVConnLoggedIn; }, 5000))
@@ -207,14 +208,8 @@ void tst_SimOldStreams::storedMainStreamIsTheNextPreview()
     QCOMPARE(formatOf(0).width, 704);
 
     PictureProbe probe;
-    PreviewRequest request {};
-    request.channel = 1;
-    request.streamKind = 3;
-    PreviewWindow none {};
-    KVAdapterHandle preview = QKVAdapterStartPreview(m_connection, &request, &none);
+    KVAdapterHandle preview = startProbedPreview(m_connection, 1, &probe);
     QVERIFY(preview);
-    const int port = kvAdapterHandleId(preview);
-    QCOMPARE(QKVAdapterPlayRegisterDrawFun(m_connection, port, &drawProbe, &probe, nullptr), 0);
     QTRY_COMPARE(probe.width.load(), 352);
     QCOMPARE(probe.height.load(), 288);
     QCOMPARE(QKVAdapterStopPreview(m_connection, preview), 0);
@@ -223,14 +218,8 @@ void tst_SimOldStreams::storedMainStreamIsTheNextPreview()
 void tst_SimOldStreams::runningPreviewFollowsTheStoredSize()
 {
     PictureProbe probe;
-    PreviewRequest request {};
-    request.channel = 0;
-    request.streamKind = 3;
-    PreviewWindow none {};
-    KVAdapterHandle preview = QKVAdapterStartPreview(m_connection, &request, &none);
+    KVAdapterHandle preview = startProbedPreview(m_connection, 0, &probe);
     QVERIFY(preview);
-    const int port = kvAdapterHandleId(preview);
-    QCOMPARE(QKVAdapterPlayRegisterDrawFun(m_connection, port, &drawProbe, &probe, nullptr), 0);
     QTRY_COMPARE(probe.width.load(), 704);
 
     QList<MainStreamRecord> records = mainRecords(m_connection, nullptr);

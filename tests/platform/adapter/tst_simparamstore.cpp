@@ -1,3 +1,4 @@
+#include "kvsimconnectionfixture.h"
 #include "kvtestsupport.h"
 #include "platform/adapter/kvdeviceevent.h"
 #include "platform/adapter/qkvadaptercontrol.h"
@@ -46,26 +47,11 @@ protected:
     }
 };
 
-struct Session
+struct Session : KvTest::SimSession<Sink>
 {
-    Sink sink;
-    KVAdapterHandle handle = nullptr;
     Session(const QByteArray& host, const QByteArray& password)
+        : SimSession(host, "admin", password)
     {
-        KVConnectionRequest request {};
-        request.host = host.constData();
-        request.port = 9000;
-        request.user = "admin";
-        request.password = password.constData();
-        request.option1 = 1;
-        request.receiver = &sink;
-        request.context = &sink;
-        handle = QKVAdapterConnectionStartEx(&request);
-    }
-    ~Session()
-    {
-        if (handle)
-            QKVAdapterConnectionStop(handle);
     }
     bool loggedIn()
     {

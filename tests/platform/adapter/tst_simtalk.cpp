@@ -2,6 +2,7 @@
 // (524) in the newer 88-byte and the older 72-byte form, and a recorder ending its two-way talk
 // (event 1011, code 350) for its own talk only.
 
+#include "kvsimconnectionfixture.h"
 #include "kvtestsupport.h"
 
 #include "platform/adapter/kvdeviceevent.h"
@@ -55,27 +56,11 @@ protected:
     }
 };
 
-struct Session
+struct Session : KvTest::SimSession<Sink>
 {
-    Sink sink;
-    KVAdapterHandle handle = nullptr;
-
     explicit Session(const QByteArray& host)
+        : SimSession(host, "admin", "482913")
     {
-        KVConnectionRequest request {};
-        request.host = host.constData();
-        request.port = 9000;
-        request.user = "admin";
-        request.password = "482913";
-        request.option1 = 1;
-        request.receiver = &sink;
-        request.context = &sink;
-        handle = QKVAdapterConnectionStartEx(&request);
-    }
-    ~Session()
-    {
-        if (handle)
-            QKVAdapterConnectionStop(handle);
     }
     bool loggedIn()
     {

@@ -1,3 +1,4 @@
+#include "kvsimconnectionfixture.h"
 #include "kvtestsupport.h"
 
 #include "common/kvappinfo.h"
@@ -138,15 +139,7 @@ void tst_SimUpgrade::cleanup()
 
 KVAdapterHandle tst_SimUpgrade::connect(Sink* sink, const char* host)
 {
-    KVConnectionRequest request {};
-    request.host = host;
-    request.port = 9000;
-    request.user = "admin";
-    request.password = "pw";
-    request.option1 = 1;
-    request.receiver = sink;
-    request.context = sink;
-    KVAdapterHandle handle = QKVAdapterConnectionStartEx(&request);
+    KVAdapterHandle handle = KvTest::startSimConnection(host, "admin", "pw", sink, 1);
     if (!QTest::qWaitFor([&] { return sink->count(KVEventConnectionState, KVConnLoggedIn) > 0; }, 5000))
         return nullptr;
     return handle;
