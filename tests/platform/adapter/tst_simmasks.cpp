@@ -3,10 +3,12 @@
 
 #include "common/kvappinfo.h"
 #include "platform/adapter/kvdeviceevent.h"
+#include "platform/adapter/kvsimfiledecoder.h"
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
 
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QMutex>
 #include <QPainter>
@@ -61,6 +63,25 @@ bool uniform(const QImage& picture, const QRect& area)
     return true;
 }
 
+// Whether the rectangle holds one colour give or take what encoding changes (a few steps per
+// channel).
+bool uniformEnough(const QImage& picture, const QRect& area)
+{
+    const QRect inner = area & picture.rect();
+    if (inner.isEmpty())
+        return false;
+    const QColor first = picture.pixelColor(inner.topLeft());
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+        for (int x = inner.left(); x <= inner.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (qAbs(c.red() - first.red()) > 12 || qAbs(c.green() - first.green()) > 12
+                || qAbs(c.blue() - first.blue()) > 12)
+                return false;
+        }
+    }
+    return true;
+}
+
 QByteArray maskRecord(int channel, bool on, const QRect& mask)
 {
     QByteArray record(108, '\0');
@@ -108,6 +129,7 @@ private Q_SLOTS:
     void masksSurviveARestart();
     void clearedHoursGetNoNewRecording();
     void scheduleDefaultsToEveryHour();
+    void fetchedRecordingCarriesTheMask();
 
 private:
     KVAdapterHandle connect();
@@ -162,9 +184,11 @@ QImage tst_SimMasks::pictureOf(KVAdapterHandle connection, int channel)
     if (!preview)
         return QImage();
     QKVAdapterPlayRegisterDrawFun(connection, kvAdapterHandleId(preview), copyPicture, &probe, nullptr);
-    QTest::qWaitFor([&probe] { return probe.calls.load() >= 2; }, 5000);
+    const bool drawn = QTest::qWaitFor([&probe] { return probe.calls.load() >= 2; }, 5000);
     // No callback after the stop returns: the probe may go.
     QKVAdapterStopPreview(connection, preview);
+    if (!drawn)
+        return QImage();
     QMutexLocker locker(&probe.lock);
     return probe.picture;
 }
@@ -262,6 +286,43 @@ void tst_SimMasks::scheduleDefaultsToEveryHour()
         std::memcpy(&hours, record.constData() + 8 + weekday * 4, 4);
         QCOMPARE(hours, 0x00FFFFFFu);
     }
+}
+
+// A recording fetched from the recorder shows the masks its live picture shows.
+void tst_SimMasks::fetchedRecordingCarriesTheMask()
+{
+    const KVAdapterHandle connection = connect();
+    QVERIFY(connection);
+    const QRect device(352, 288, 176, 144); // the lower right quarter's top left corner
+    QCOMPARE(setRecords(connection, 509, { maskRecord(0, true, device) }), 0);
+    const QDate day = QDate::currentDate().addDays(-1);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("masked.264"));
+    KVRecordSegment segment = KVAdapterControl::recordSegment(day, QTime(10, 0), QTime(10, 0, 3), 1, 1000);
+    KVDownloadTarget target {};
+    const QByteArray bytes = path.toUtf8();
+    std::memcpy(target.path, bytes.constData(), size_t(qMin<qsizetype>(bytes.size(), 259)));
+    target.format = 1;
+    QObject receiver;
+    KVDownloadRequest request {};
+    request.channel = 0;
+    request.segment = &segment;
+    request.target = &target;
+    request.receiver = &receiver;
+    request.context = &receiver;
+    const KVAdapterHandle download = QKVAdapterStartDownloadRecord(connection, &request);
+    QVERIFY(download);
+    KVRecordFileFrames frames;
+    QTRY_VERIFY_WITH_TIMEOUT((frames = kvReadRecordFileFrames(path)).times.size() >= 3, 20000);
+    QCOMPARE(QKVAdapterStopDownloadRecord(connection, download), KVAdapterSuccess);
+    KVRecordFileDecoder decoder;
+    QVERIFY(decoder.open(path, kvReadRecordFileFrames(path)));
+    const QImage picture = decoder.picture(0);
+    QVERIFY(!picture.isNull());
+    const QRect masked(picture.width() / 2, picture.height() / 2, picture.width() / 4, picture.height() / 4);
+    // Encoding blurs edges: look inside the masked area, away from its border.
+    QVERIFY(uniformEnough(picture, masked.adjusted(4, 4, -4, -4)));
+    QVERIFY(!uniformEnough(picture, QRect(0, 0, picture.width(), picture.height() / 2)));
 }
 
 QTEST_MAIN(tst_SimMasks)
