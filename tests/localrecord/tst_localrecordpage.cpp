@@ -152,7 +152,7 @@ private:
 
     std::unique_ptr<Model_ServiceLocator> m_locator;
     std::unique_ptr<FakeStorage> m_storage;
-    QList<QTemporaryDir*> m_roots;
+    std::vector<std::unique_ptr<QTemporaryDir>> m_roots;
     KVUser* m_user = nullptr;
 };
 
@@ -175,8 +175,8 @@ void tst_LocalRecordPage::useDrives(int count)
 {
     QStringList roots;
     for (int i = 0; i < count; ++i) {
-        m_roots.append(new QTemporaryDir);
-        roots << m_roots.last()->path();
+        m_roots.push_back(std::make_unique<QTemporaryDir>());
+        roots << m_roots.back()->path();
         m_storage->setVolume(roots.last(), 20480, 10000);
     }
     KVAppSettings::setValue(KVTreeModel::saveRootsKey(), roots);

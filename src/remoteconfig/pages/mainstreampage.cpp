@@ -297,7 +297,10 @@ void MainStreamPage::initPage()
         m_pLevelList->setCurrentIndex(0);
     }
     if (!(c->byte(ByteLevelRow) & 0x20)) {
-        m_pForm->takeRow(m_pLevelList);
+        // The row's layout items are ours once taken; the widgets stay with the page.
+        const QFormLayout::TakeRowResult row = m_pForm->takeRow(m_pLevelList);
+        delete row.labelItem;
+        delete row.fieldItem;
         m_pLevelLabel->hide();
         m_pLevelList->hide();
     }
