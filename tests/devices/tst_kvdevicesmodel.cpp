@@ -57,6 +57,16 @@ QList<QList<KVDevice*>> refreshesWith(const QSignalSpy& spy, int flag)
     return found;
 }
 
+// The refresh signals naming this device; the other devices of a fleet keep announcing
+// their channel states while a test runs.
+int refreshesNaming(const QSignalSpy& spy, KVDevice* device)
+{
+    int found = 0;
+    for (const auto& arguments : spy)
+        found += devicesOf(arguments).contains(device) ? 1 : 0;
+    return found;
+}
+
 int loginAttempts()
 {
     return int(callsOf(QStringLiteral("QKVAdapterConnectionStartEx")).size());
@@ -533,7 +543,7 @@ void tst_KVDevicesModel::failedStoreRestoresAndEmitsNothing()
     QCOMPARE(device->Name, QStringLiteral("DVR"));
     QCOMPARE(device->status(), DEV_LOGIN);
     QCOMPARE(device->handle(), handle);
-    QCOMPARE(refreshed.size(), 0);
+    QCOMPARE(refreshesNaming(refreshed, device), 0);
     QCOMPARE(text("SELECT Address FROM TDevice WHERE ID = ?", { first }), QStringLiteral("10.2.0.4"));
 }
 
@@ -556,7 +566,7 @@ void tst_KVDevicesModel::confirmedChangeThatIsNotStoredAnnouncesNothing()
     QCOMPARE(model->modifyDevice(&edited), -1);
     QCOMPARE(questions, 1);
     QCOMPARE(announced.size(), 0);
-    QCOMPARE(refreshed.size(), 0);
+    QCOMPARE(refreshesNaming(refreshed, device), 0);
     QCOMPARE(device->Address, QStringLiteral("10.2.0.4"));
     QCOMPARE(device->status(), DEV_LOGIN);
 }
