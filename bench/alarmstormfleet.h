@@ -17,7 +17,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "platform/adapter/qkvadaptercontrol.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace KvStorm {
 
@@ -111,5 +119,50 @@ inline bool waitFor(const std::function<bool()>& done, int timeoutMs)
     }
     return true;
 }
+
+// The recorders' side: alarms at a steady rate on a thread of its own, in 10 ms slices, over
+// the recorders r0 .. r(count - 1) and their channels, motion, video loss and alarm input in turn.
+class Storm
+{
+public:
+    Storm(int rate, int recorderCount)
+        : m_thread(QThread::create([this, rate, recorderCount] { run(rate, recorderCount); }))
+    {
+    }
+    ~Storm() { stop(); }
+
+    void start() { m_thread->start(); }
+    void stop()
+    {
+        m_stop = true;
+        m_thread->wait();
+    }
+    qint64 raised() const { return m_raised.load(); }
+
+private:
+    void run(int rate, int recorderCount)
+    {
+        static constexpr int codes[3] = { 191, 192, 189 };
+        auto next = std::chrono::steady_clock::now();
+        qint64 n = 0;
+        qint64 slices = 0;
+        while (!m_stop.load()) {
+            // As many as are due by the end of this slice: a rate below 100/s raises one
+            // alarm every few slices rather than one in each.
+            const qint64 due = ++slices * rate / 100;
+            for (; n < due; ++n) {
+                const QString id = QStringLiteral("r%1").arg(n % recorderCount);
+                m_raised += KVAdapterControl::raiseAlarm(
+                    id, codes[n % 3], int(n % ChannelsPerRecorder), (n / 3) % 2 == 0);
+            }
+            next += std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    std::atomic<bool> m_stop { false };
+    std::atomic<qint64> m_raised { 0 };
+    std::unique_ptr<QThread> m_thread;
+};
 
 } // namespace KvStorm

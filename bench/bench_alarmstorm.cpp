@@ -143,35 +143,14 @@ int main(int argc, char** argv)
     QTimer memory;
     QObject::connect(&memory, &QTimer::timeout, [&] { rssPeak = std::max(rssPeak, residentKiB()); });
 
-    // The recorders' side: a steady rate on a thread of its own, in 10 ms slices.
-    std::atomic<bool> stop { false };
-    std::atomic<qint64> raised { 0 };
-    std::unique_ptr<QThread> storm(QThread::create([&] {
-        static constexpr int codes[3] = { 191, 192, 189 };
-        auto next = std::chrono::steady_clock::now();
-        qint64 n = 0;
-        qint64 slices = 0;
-        while (!stop.load()) {
-            // As many as are due by the end of this slice: a rate below 100/s raises one
-            // alarm every few slices rather than one in each.
-            const qint64 due = ++slices * rate / 100;
-            for (; n < due; ++n) {
-                const QString id = QStringLiteral("r%1").arg(n % recorderCount);
-                raised += KVAdapterControl::raiseAlarm(
-                    id, codes[n % 3], int(n % ChannelsPerRecorder), (n / 3) % 2 == 0);
-            }
-            next += std::chrono::milliseconds(10);
-            std::this_thread::sleep_until(next);
-        }
-    }));
+    KvStorm::Storm storm(rate, recorderCount);
 
     lastProbe = probeClock.elapsed();
     probe.start(ProbeIntervalMs);
     memory.start(1000);
-    storm->start();
+    storm.start();
     QTimer::singleShot(seconds * 1000, &app, [&] {
-        stop = true;
-        storm->wait();
+        storm.stop();
         probe.stop();
         memory.stop();
         app.quit();
@@ -179,7 +158,7 @@ int main(int argc, char** argv)
     app.exec();
 
     // Whatever is still on its way arrives within two flushes.
-    waitFor([&] { return counter.received >= raised.load(); }, 2000);
+    waitFor([&] { return counter.received >= storm.raised(); }, 2000);
     distributor->processAlarmCache();
     const qint64 rssAfter = residentKiB();
     rssPeak = std::max(rssPeak, rssAfter);
@@ -190,10 +169,10 @@ int main(int argc, char** argv)
         ? 0
         : lateness.at(std::min<qsizetype>(lateness.size() - 1, lateness.size() * 99 / 100));
     const bool latencyMet = worst < GoalLatencyMs;
-    const bool allArrived = counter.received == raised.load();
+    const bool allArrived = counter.received == storm.raised();
     std::printf("alarm storm: %d s, %d recorders, %d alarms/s requested\n", seconds, recorderCount, rate);
     std::printf("  alarms raised %lld, reached the alarm model %lld (%s)\n",
-        static_cast<long long>(raised.load()), static_cast<long long>(counter.received),
+        static_cast<long long>(storm.raised()), static_cast<long long>(counter.received),
         allArrived ? "all" : "MISSING");
     std::printf("  event loop lateness: p99 %lld ms, worst %lld ms (goal < %lld ms): %s\n",
         static_cast<long long>(p99), static_cast<long long>(worst), static_cast<long long>(GoalLatencyMs),

@@ -2,6 +2,7 @@
 #include "alarm/model_alarms.h"
 #include "alarm/widget_statusbar.h"
 #include "alarm/widget_statuswidget.h"
+#include "alarmfleetsupport.h"
 #include "alarmtestsupport.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
@@ -32,11 +33,6 @@
 
 namespace {
 
-const QByteArray kFleet = R"({"recorders": [
-  {"id": "hall", "profile": "older", "channels": 4, "address": "10.6.0.4", "port": 9000,
-   "accounts": [{"user": "admin", "password": "Hall-pass1", "rights": "all"}]}
-]})";
-
 } // namespace
 
 class tst_AlarmFleet : public QObject
@@ -50,45 +46,11 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        AlarmTest::prepareTexts();
-        QVERIFY(KvTest::setUpClient());
-        Model_ServiceLocator::appSettings()->setCompany(
-            QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
         QString error;
-        QVERIFY2(KvTest::freshDatabase(&error), qPrintable(error));
-        qputenv(
-            "QKV_ADAPTER_DATA", QDir(KvTest::homePath()).filePath(QStringLiteral("recorders")).toLocal8Bit());
-        QCOMPARE(QKVAdapterInit(), 0);
-        QVERIFY2(KVAdapterControl::loadFleetJson(kFleet, &error), qPrintable(error));
-
-        using AlarmTest::insertRow;
-        const qint64 device
-            = insertRow(QStringLiteral("INSERT INTO TDevice(Name, Address, DeviceID, IDType, Port,"
-                                       " User, Password, ChannelNum, IsVirtualDevice)"
-                                       " VALUES('Hall', '10.6.0.4', '', 0, 9000, 'admin', ?, 4, 0)"),
-                { QStringLiteral("Hall-pass1") });
-        const qint64 group
-            = insertRow(QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES('Lobby', 0)"), {});
-        const qint64 placement = insertRow(
-            QStringLiteral(
-                "INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('Hall', ?, ?, 0)"),
-            { device, group });
-        for (int no = 0; no < 4; ++no) {
-            QVERIFY(insertRow(QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, StreamType,"
-                                             " StreamContent, StreamProtocol, OrderNum, VirtualChID)"
-                                             " VALUES(?, ?, ?, 0, 0, 0, ?, 0)"),
-                        { QStringLiteral("Door %1").arg(no + 1), placement, no, no })
-                > 0);
-        }
-
-        Model_MsgHelper::registerService();
-        DevMsgDistributor::registerService();
-        Model_Alarms::registerService();
-        KVDevicesModel::registerService();
-        KVGroupsModel::registerService();
-        locator = std::make_unique<Model_ServiceLocator>();
-        locator->createLoginServices();
-        locator->createServices();
+        QVERIFY2(AlarmFleet::startClient(&error), qPrintable(error));
+        const qint64 device = AlarmFleet::storeHall(true);
+        QVERIFY(device > 0);
+        locator = AlarmFleet::startServices();
         QVERIFY(alarms());
         QVERIFY(Model_ServiceLocator::groupsModel());
         // The main window subscribes every placement when it starts.

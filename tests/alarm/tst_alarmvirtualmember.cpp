@@ -4,6 +4,7 @@
 #include "alarm/kvalarmconfigstrategy.h"
 #include "alarm/model_alarm.h"
 #include "alarm/model_alarms.h"
+#include "alarmfleetsupport.h"
 #include "alarmtestsupport.h"
 #include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
@@ -33,11 +34,6 @@
 // show it along, even where no tree item of the member is removed with it.
 
 namespace {
-
-const QByteArray kFleet = R"({"recorders": [
-  {"id": "hall", "profile": "older", "channels": 4, "address": "10.6.0.4", "port": 9000,
-   "accounts": [{"user": "admin", "password": "Hall-pass1", "rights": "all"}]}
-]})";
 
 bool run(const QString& statement)
 {
@@ -82,35 +78,15 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        AlarmTest::prepareTexts();
-        QVERIFY(KvTest::setUpClient());
-        Model_ServiceLocator::appSettings()->setCompany(
-            QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
         QString error;
-        QVERIFY2(KvTest::freshDatabase(&error), qPrintable(error));
-        qputenv(
-            "QKV_ADAPTER_DATA", QDir(KvTest::homePath()).filePath(QStringLiteral("recorders")).toLocal8Bit());
-        QCOMPARE(QKVAdapterInit(), 0);
-        QVERIFY2(KVAdapterControl::loadFleetJson(kFleet, &error), qPrintable(error));
-
-        using AlarmTest::insertRow;
-        const qint64 device
-            = insertRow(QStringLiteral("INSERT INTO TDevice(Name, Address, DeviceID, IDType, Port,"
-                                       " User, Password, ChannelNum, IsVirtualDevice)"
-                                       " VALUES('Hall', '10.6.0.4', '', 0, 9000, 'admin', ?, 4, 0)"),
-                { QStringLiteral("Hall-pass1") });
-        virtualDeviceId = insertRow(
+        QVERIFY2(AlarmFleet::startClient(&error), qPrintable(error));
+        const qint64 device = AlarmFleet::storeHall(false);
+        QVERIFY(device > 0);
+        virtualDeviceId = AlarmTest::insertRow(
             QStringLiteral("INSERT INTO TDevice(Name, ChannelNum, IsVirtualDevice) VALUES('Wall', 0, 1)"),
             {});
         QVERIFY(virtualDeviceId > 0);
-        Model_MsgHelper::registerService();
-        DevMsgDistributor::registerService();
-        Model_Alarms::registerService();
-        KVDevicesModel::registerService();
-        KVGroupsModel::registerService();
-        locator = std::make_unique<Model_ServiceLocator>();
-        locator->createLoginServices();
-        locator->createServices();
+        locator = AlarmFleet::startServices();
         QVERIFY(alarms());
         hall = Model_ServiceLocator::devicesModel()->deviceById(device);
         QVERIFY(hall);

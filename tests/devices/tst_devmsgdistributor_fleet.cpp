@@ -9,6 +9,7 @@
 #include "devices/kvgroupdevice.h"
 #include "devices/kvgroupsmodel.h"
 #include "devices/kvgrouptreealarmservice.h"
+#include "devicefleetfixture.h"
 #include "kvtestsupport.h"
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
@@ -111,19 +112,8 @@ private:
 
 void tst_DevMsgDistributorFleet::initTestCase()
 {
-    QVERIFY(KvTest::setUpClient());
-    Model_ServiceLocator::appSettings()->setCompany(
-        QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
-    QString databaseError;
-    QVERIFY2(KvTest::freshDatabase(&databaseError), qPrintable(databaseError));
-    Model_MsgHelper::registerService();
-    m_locator = std::make_unique<Model_ServiceLocator>();
-    m_locator->createLoginServices();
-
-    qputenv("QKV_ADAPTER_DATA", QDir(KvTest::homePath()).filePath(QStringLiteral("recorders")).toLocal8Bit());
-    QKVAdapterInit();
-    setTiming(5, 20, 80);
-    KVDevice::setReconnectDelay(50);
+    QString error;
+    QVERIFY2(KvTest::startFleetClient(&m_locator, &error), qPrintable(error));
 }
 
 void tst_DevMsgDistributorFleet::cleanupTestCase()

@@ -40,8 +40,6 @@ constexpr int TextSwitch = 264;
 constexpr int TextMode = 265;
 constexpr int TextQuality = 266;
 constexpr int TextChannel = 1479;
-constexpr int TextChannelLabel = 1481;
-constexpr int TextCopy = 1482;
 constexpr int TextLevelCustom = 1484;
 constexpr int TextOff = 1485;
 constexpr int TextOn = 1486;
@@ -70,12 +68,7 @@ constexpr int TextEdition1 = 280;
 constexpr int TextEdition2 = 281;
 constexpr int TextEdition3 = 282;
 
-constexpr int ByteModelLow = 0;
-constexpr int ByteModelHigh = 4;
 constexpr int ByteFrameBudget = 164;
-constexpr int ByteStandard = 167;
-constexpr int ByteSwitchChannels = 174;
-constexpr int ByteFrameRateClass = 184;
 constexpr int ByteResolutionFamily = 222;
 constexpr int ByteFrameBudget960 = 226;
 constexpr int ByteLevelRow = 231;
@@ -92,14 +85,6 @@ constexpr quint32 High5 = 0x4B560005;
 QString text(int number)
 {
     return KVLanguage::text(number);
-}
-
-quint32 infoWord(const RemoteDeviceContext* context, int offset)
-{
-    quint32 value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | context->byte(offset + i);
-    return value;
 }
 
 int infoShort(const RemoteDeviceContext* context, int offset)
@@ -122,13 +107,6 @@ void fitControl(QWidget* control)
     control->setFixedSize(140, 23);
 }
 
-QLabel* makeLabel(int number, QWidget* parent)
-{
-    auto* label = new QLabel(text(number), parent);
-    label->setFixedSize(110, 23);
-    return label;
-}
-
 } // namespace
 
 void MainStreamPage::install()
@@ -142,41 +120,18 @@ void MainStreamPage::install()
 }
 
 MainStreamPage::MainStreamPage(QWidget* parent)
-    : ParamDlg(parent)
+    : OlderStreamPage({ TextGroup, TextResolution, TextFrameRate, TextBitrate, TextSwitch }, parent)
 {
-    setObjectName(QStringLiteral("pageWidget"));
     m_pInfoLabel->setText(text(TextTitle));
 
     m_pModeLabel = makeLabel(TextMode, this);
     m_pModeList = new ParamTracking::ComboBox(this);
-    m_pChannelLabel = makeLabel(TextChannelLabel, this);
-    m_pChannelList = new KvComboBox(this);
-    m_pCopyButton = new QPushButton(text(TextCopy), this);
-    m_pGroupBox = new QGroupBox(text(TextGroup), this);
-    m_pResolutionLabel = makeLabel(TextResolution, m_pGroupBox);
-    m_pResolutionList = new ParamTracking::ComboBox(m_pGroupBox);
-    m_pFrameRateLabel = makeLabel(TextFrameRate, m_pGroupBox);
-    m_pFrameRateList = new ParamTracking::ComboBox(m_pGroupBox);
-    m_pBitrateLabel = makeLabel(TextBitrate, m_pGroupBox);
-    m_pBitrateList = new ParamTracking::ComboBox(m_pGroupBox);
-    m_pLevelLabel = makeLabel(TextResolution, m_pGroupBox);
-    m_pLevelList = new ParamTracking::ComboBox(m_pGroupBox);
-    m_pSwitchLabel = makeLabel(TextSwitch, m_pGroupBox);
-    m_pSwitchList = new ParamTracking::ComboBox(m_pGroupBox);
-    for (QWidget* control : { static_cast<QWidget*>(m_pModeList), static_cast<QWidget*>(m_pChannelList),
-             static_cast<QWidget*>(m_pCopyButton), static_cast<QWidget*>(m_pResolutionList),
-             static_cast<QWidget*>(m_pFrameRateList), static_cast<QWidget*>(m_pBitrateList),
-             static_cast<QWidget*>(m_pLevelList), static_cast<QWidget*>(m_pSwitchList) })
-        fitControl(control);
+    fitControl(m_pModeList);
     m_pModeLabel->hide();
     m_pModeList->hide();
+    m_pLevelLabel = makeLabel(TextResolution, m_pGroupBox);
+    m_pLevelList = makeList();
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(m_pInfoLabel);
-    layout->addSpacing(40);
     auto* modeRow = new QHBoxLayout;
     modeRow->setContentsMargins(0, 0, 0, 0);
     modeRow->setSpacing(0);
@@ -184,43 +139,10 @@ MainStreamPage::MainStreamPage(QWidget* parent)
     modeRow->addWidget(m_pModeLabel);
     modeRow->addWidget(m_pModeList);
     modeRow->addStretch();
-    layout->addLayout(modeRow);
-    layout->addSpacing(10);
-    auto* channelRow = new QHBoxLayout;
-    channelRow->setContentsMargins(0, 0, 0, 0);
-    channelRow->setSpacing(0);
-    channelRow->addSpacing(22);
-    channelRow->addWidget(m_pChannelLabel);
-    channelRow->addWidget(m_pChannelList);
-    channelRow->addSpacing(40);
-    channelRow->addWidget(m_pCopyButton);
-    channelRow->addStretch();
-    layout->addLayout(channelRow);
-    layout->addSpacing(10);
-    layout->addWidget(m_pGroupBox);
-    layout->addStretch();
-
-    auto* groupRow = new QHBoxLayout(m_pGroupBox);
-    groupRow->setContentsMargins(10, 10, 10, 10);
-    groupRow->setSpacing(0);
-    groupRow->addSpacing(10);
-    m_pForm = new QFormLayout;
-    m_pForm->setContentsMargins(8, 8, 8, 8);
-    m_pForm->setHorizontalSpacing(0);
-    m_pForm->setVerticalSpacing(10);
-    m_pForm->addRow(m_pResolutionLabel, m_pResolutionList);
-    m_pForm->addRow(m_pFrameRateLabel, m_pFrameRateList);
-    m_pForm->addRow(m_pBitrateLabel, m_pBitrateList);
-    m_pForm->addRow(m_pLevelLabel, m_pLevelList);
-    m_pForm->addRow(m_pSwitchLabel, m_pSwitchList);
-    groupRow->addLayout(m_pForm);
-    groupRow->addStretch();
-}
-
-MainStreamPage::~MainStreamPage()
-{
-    if (m_pCopyWidget)
-        m_pCopyWidget->close();
+    layOut(40, modeRow, { m_pModeList },
+        { { m_pResolutionLabel, m_pResolutionList }, { m_pFrameRateLabel, m_pFrameRateList },
+            { m_pBitrateLabel, m_pBitrateList }, { m_pLevelLabel, m_pLevelList },
+            { m_pSwitchLabel, m_pSwitchList } });
 }
 
 bool MainStreamPage::isModelA() const
@@ -252,17 +174,13 @@ void MainStreamPage::initPage()
     if (!m_pContext)
         return;
     const RemoteDeviceContext* c = m_pContext;
-    m_modelLow = infoWord(c, ByteModelLow);
-    m_modelHigh = infoWord(c, ByteModelHigh);
+    readModel(c);
     m_channelCount = c->byte(166);
     m_frameBudget = infoShort(c, ByteFrameBudget);
-    m_standard = c->byte(ByteStandard);
     m_nLoginRspResolution = c->byte(ByteResolutionFamily);
     m_hdLevels = c->byte(ByteHdLevels);
-    m_switchChannels = c->byte(ByteSwitchChannels);
     m_frameBudget960
         = (m_nLoginRspResolution == 1 || m_nLoginRspResolution == 5) ? infoShort(c, ByteFrameBudget960) : 0;
-    m_frameRateClass = c->byte(ByteFrameRateClass);
 
     if (tamselOrObrant()) {
         m_pBitrateLabel->setText(text(TextQuality));

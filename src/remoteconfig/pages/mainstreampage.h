@@ -1,29 +1,17 @@
 #pragma once
 
 #include "platform/adapter/qkvadapterstreamrecords.h"
-#include "remoteconfig/common/copywidget.h"
-#include "remoteconfig/frame/paramdlg.h"
+#include "remoteconfig/pages/olderstreampage.h"
 
-#include <QPointer>
 #include <QStringList>
 #include <QVector>
-
-class KvComboBox;
-class QFormLayout;
-class QGroupBox;
-class QLabel;
-class QPushButton;
-
-namespace ParamTracking {
-class ComboBox;
-} // namespace ParamTracking
 
 // The main stream of every channel of an older recorder (507): resolution, frame rate, bitrate,
 // level and a per-channel switch, plus the recorder-wide 960H mode on the families that have
 // one. One record per channel the recorder delivers; the controls show one channel at a time
 // and are written back into its record when another channel is chosen. What the lists offer
 // depends on the recorder's model, resolution family, standard and the client's edition.
-class MainStreamPage : public ParamDlg
+class MainStreamPage : public OlderStreamPage
 {
     Q_OBJECT
 
@@ -33,7 +21,6 @@ public:
     static constexpr int MaxRecords = 32;
 
     explicit MainStreamPage(QWidget* parent = nullptr);
-    ~MainStreamPage() override;
 
     // Builds this page for the older recorders' Main stream button from now on.
     static void install();
@@ -48,18 +35,8 @@ public:
     const ResolutionModeHeader& modeHeader() const { return m_960ResoMode; }
     int currentChannel() const { return m_currentChannel; }
     ParamTracking::ComboBox* modeList() const { return m_pModeList; }
-    KvComboBox* channelList() const { return m_pChannelList; }
-    QPushButton* copyButton() const { return m_pCopyButton; }
-    QGroupBox* groupBox() const { return m_pGroupBox; }
-    ParamTracking::ComboBox* resolutionList() const { return m_pResolutionList; }
-    ParamTracking::ComboBox* frameRateList() const { return m_pFrameRateList; }
-    ParamTracking::ComboBox* bitrateList() const { return m_pBitrateList; }
     ParamTracking::ComboBox* levelList() const { return m_pLevelList; }
-    ParamTracking::ComboBox* switchList() const { return m_pSwitchList; }
     QLabel* modeLabel() const { return m_pModeLabel; }
-    QLabel* switchLabel() const { return m_pSwitchLabel; }
-    QLabel* bitrateLabel() const { return m_pBitrateLabel; }
-    CopyWidget* copyPopup() const { return m_pCopyWidget.data(); }
 
 public Q_SLOTS:
     void doChannelComboBoxChanged();
@@ -103,42 +80,21 @@ private:
 
     ResolutionModeHeader m_960ResoMode {};
     QVector<MainStreamRecord> m_records;
-    bool m_loaded = false;
     bool m_overflow = false;
 
     QLabel* m_pModeLabel = nullptr;
     ParamTracking::ComboBox* m_pModeList = nullptr;
-    QLabel* m_pChannelLabel = nullptr;
-    KvComboBox* m_pChannelList = nullptr;
-    QPushButton* m_pCopyButton = nullptr;
-    QGroupBox* m_pGroupBox = nullptr;
-    QFormLayout* m_pForm = nullptr;
-    QLabel* m_pResolutionLabel = nullptr;
-    ParamTracking::ComboBox* m_pResolutionList = nullptr;
-    QLabel* m_pFrameRateLabel = nullptr;
-    ParamTracking::ComboBox* m_pFrameRateList = nullptr;
-    QLabel* m_pBitrateLabel = nullptr;
-    ParamTracking::ComboBox* m_pBitrateList = nullptr;
     QLabel* m_pLevelLabel = nullptr;
     ParamTracking::ComboBox* m_pLevelList = nullptr;
-    QLabel* m_pSwitchLabel = nullptr;
-    ParamTracking::ComboBox* m_pSwitchList = nullptr;
-    QPointer<CopyWidget> m_pCopyWidget;
 
-    quint32 m_modelHigh = 0;
-    quint32 m_modelLow = 0;
-    int m_standard = 0;
     int m_nLoginRspResolution = 0;
     int m_hdLevels = 0;
-    int m_switchChannels = 0;
     int m_frameBudget = 0;
     int m_frameBudget960 = 0;
-    int m_frameRateClass = 0;
     int m_currentChannel = 0;
     int m_editionCodes[3] = { 22, 23, 24 };
     int m_modelRangeLow = 8;
     int m_modelRangeHigh = 13;
     bool m_editionFrameRates = false;
     QStringList m_editionFrameRateList;
-    bool m_initialised = false;
 };

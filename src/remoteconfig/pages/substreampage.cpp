@@ -42,8 +42,6 @@ constexpr int TextFirst = 707;
 constexpr int TextCopiedTooFast = 708;
 constexpr int TextCopiedTitle = 709;
 constexpr int TextChannel = 1479;
-constexpr int TextChannelLabel = 1481;
-constexpr int TextCopy = 1482;
 constexpr int TextOff = 1485;
 constexpr int TextOn = 1486;
 constexpr int TextSumExceeded = 283;
@@ -51,14 +49,9 @@ constexpr int TextExcess = 284;
 constexpr int TextPrompt = 1623;
 constexpr int VelmontTexts[4] = { 677, 280, 281, 282 };
 
-constexpr int ByteModelLow = 0;
-constexpr int ByteModelHigh = 4;
 constexpr int ByteChannelCount = 166;
-constexpr int ByteStandard = 167;
-constexpr int ByteSwitchChannels = 174;
 constexpr int ByteLowestBitrate = 179;
 constexpr int ByteHighestBitrate = 180;
-constexpr int ByteFrameRateClass = 184;
 constexpr int ByteResolutionFamily = 222;
 constexpr int ByteChannelLimit = 244;
 constexpr int ByteHiddenChannels = 245;
@@ -69,21 +62,6 @@ constexpr quint8 NoFirstSwitch = 255;
 QString text(int number)
 {
     return KVLanguage::text(number);
-}
-
-quint32 infoWord(const RemoteDeviceContext* context, int offset)
-{
-    quint32 value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | context->byte(offset + i);
-    return value;
-}
-
-QLabel* makeLabel(int number, QWidget* parent)
-{
-    auto* label = new QLabel(text(number), parent);
-    label->setFixedSize(110, 23);
-    return label;
 }
 
 bool delivered(const StreamChannelRecord& record)
@@ -112,35 +90,11 @@ void SubStreamPage::install()
 }
 
 SubStreamPage::SubStreamPage(QWidget* parent)
-    : ParamDlg(parent)
+    : OlderStreamPage({ TextGroup, TextResolution, TextFrameRate, TextBitrate, TextSwitch }, parent)
 {
-    setObjectName(QStringLiteral("pageWidget"));
     m_pInfoLabel->setText(text(TextTitle));
-    m_pChannelLabel = makeLabel(TextChannelLabel, this);
-    m_pChannelList = new KvComboBox(this);
-    m_pCopyButton = new QPushButton(text(TextCopy), this);
-    m_pGroupBox = new QGroupBox(text(TextGroup), this);
     m_pFirstLabel = makeLabel(TextFirstNewer, m_pGroupBox);
-    m_pFirstList = new ParamTracking::ComboBox(m_pGroupBox);
-    m_pFrameRateLabel = makeLabel(TextFrameRate, m_pGroupBox);
-    m_pFrameRateList = new ParamTracking::ComboBox(m_pGroupBox);
-    m_pBitrateLabel = makeLabel(TextBitrate, m_pGroupBox);
-    m_pBitrateList = new ParamTracking::ComboBox(m_pGroupBox);
-    m_pSwitchLabel = makeLabel(TextSwitch, m_pGroupBox);
-    m_pSwitchList = new ParamTracking::ComboBox(m_pGroupBox);
-    m_pResolutionLabel = makeLabel(TextResolution, m_pGroupBox);
-    m_pResolutionList = new ParamTracking::ComboBox(m_pGroupBox);
-    for (QWidget* control : { static_cast<QWidget*>(m_pChannelList), static_cast<QWidget*>(m_pCopyButton),
-             static_cast<QWidget*>(m_pFirstList), static_cast<QWidget*>(m_pFrameRateList),
-             static_cast<QWidget*>(m_pBitrateList), static_cast<QWidget*>(m_pSwitchList),
-             static_cast<QWidget*>(m_pResolutionList) })
-        control->setFixedSize(140, 23);
-}
-
-SubStreamPage::~SubStreamPage()
-{
-    if (m_pCopyWidget)
-        m_pCopyWidget->close();
+    m_pFirstList = makeList();
 }
 
 bool SubStreamPage::velmont() const
@@ -156,41 +110,12 @@ bool SubStreamPage::rangedBitrates() const
 
 void SubStreamPage::buildLayout()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(m_pInfoLabel);
-    layout->addSpacing(50);
-    auto* channelRow = new QHBoxLayout;
-    channelRow->setContentsMargins(0, 0, 0, 0);
-    channelRow->setSpacing(0);
-    channelRow->addSpacing(22);
-    channelRow->addWidget(m_pChannelLabel);
-    channelRow->addWidget(m_pChannelList);
-    channelRow->addSpacing(40);
-    channelRow->addWidget(m_pCopyButton);
-    channelRow->addStretch();
-    layout->addLayout(channelRow);
-    layout->addSpacing(10);
-    layout->addWidget(m_pGroupBox);
-    layout->addStretch();
-    auto* groupRow = new QHBoxLayout(m_pGroupBox);
-    groupRow->setContentsMargins(10, 10, 10, 10);
-    groupRow->setSpacing(0);
-    groupRow->addSpacing(10);
-    m_pForm = new QFormLayout;
-    m_pForm->setContentsMargins(8, 8, 8, 8);
-    m_pForm->setHorizontalSpacing(0);
-    m_pForm->setVerticalSpacing(10);
+    QList<FormRow> rows;
     if (m_deviceKind != 3)
-        m_pForm->addRow(m_pFirstLabel, m_pFirstList);
-    m_pForm->addRow(m_pResolutionLabel, m_pResolutionList);
-    m_pForm->addRow(m_pFrameRateLabel, m_pFrameRateList);
-    m_pForm->addRow(m_pBitrateLabel, m_pBitrateList);
-    m_pForm->addRow(m_pSwitchLabel, m_pSwitchList);
-    groupRow->addLayout(m_pForm);
-    groupRow->addStretch();
+        rows.append({ m_pFirstLabel, m_pFirstList });
+    rows << FormRow { m_pResolutionLabel, m_pResolutionList } << FormRow { m_pFrameRateLabel, m_pFrameRateList }
+         << FormRow { m_pBitrateLabel, m_pBitrateList } << FormRow { m_pSwitchLabel, m_pSwitchList };
+    layOut(50, nullptr, {}, rows);
 }
 
 void SubStreamPage::initPage()
@@ -198,11 +123,7 @@ void SubStreamPage::initPage()
     if (!m_pContext)
         return;
     const RemoteDeviceContext* c = m_pContext;
-    m_modelLow = infoWord(c, ByteModelLow);
-    m_modelHigh = infoWord(c, ByteModelHigh);
-    m_standard = c->byte(ByteStandard);
-    m_switchChannels = c->byte(ByteSwitchChannels);
-    m_frameRateClass = c->byte(ByteFrameRateClass);
+    readModel(c);
     buildLayout();
 
     if (newerKind()) {

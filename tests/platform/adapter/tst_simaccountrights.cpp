@@ -1,4 +1,4 @@
-#include "kvsimconnectionfixture.h"
+#include "kvsimaccountsfixture.h"
 #include "kvtestsupport.h"
 
 #include "platform/adapter/kvdeviceevent.h"
@@ -22,68 +22,18 @@ const QByteArray kFleet = R"({"recorders": [
 
 const QHash<QString, QByteArray> kAddress = { { "short", "10.3.0.1" } };
 
-// The connection state codes a connection reports.
-class StateSink : public QObject
-{
-public:
-    QList<int> codes;
-
-protected:
-    void customEvent(QEvent* event) override
-    {
-        auto* e = dynamic_cast<KVDeviceEvent*>(event);
-        if (e && int(e->type()) == KVEventConnectionState)
-            codes.append(e->code());
-    }
-};
-
-// One connection, stopped when it goes.
-struct Session : KvTest::SimSession<StateSink>
+// One connection of a recorder of the fleet, stopped when it goes.
+struct Session : KvTest::AccountSession
 {
     Session(const QString& recorder, const QByteArray& user, const QByteArray& password)
-        : SimSession(kAddress.value(recorder), user, password)
+        : AccountSession(kAddress.value(recorder), user, password)
     {
-    }
-    // The first answer to the login: 101 logged in, 106 refused.
-    int loginAnswer()
-    {
-        if (!QTest::qWaitFor([this] {
-                return sink.codes.contains(KVConnLoggedIn) || sink.codes.contains(KVConnLoginRefused);
-            }))
-            return -1;
-        return sink.codes.contains(KVConnLoggedIn) ? KVConnLoggedIn : KVConnLoginRefused;
     }
 };
 
-struct Answer
-{
-    QList<QByteArray> headers;
-    QList<SoleUserInfo> records;
-};
-
-void onHeader(const void* record, void* user)
-{
-    static_cast<Answer*>(user)->headers.append(QByteArray(static_cast<const char*>(record), 48));
-}
-
-void onRecord(const void* record, void* user)
-{
-    SoleUserInfo copy;
-    std::memcpy(&copy, record, sizeof copy);
-    static_cast<Answer*>(user)->records.append(copy);
-}
-
-int queryAccounts(KVAdapterHandle handle, Answer* answer)
-{
-    const ParamAsyncRequest request { 505, nullptr, 48, &onHeader, 144, &onRecord, answer, 0 };
-    return QKVAdapterQueryParam(handle, &request);
-}
-
-int setAccounts(KVAdapterHandle handle, const QList<SoleUserInfo>& records, const void* header = nullptr)
-{
-    const ParamSetRequest request { 505, header, records.constData(), int(records.size()), 0 };
-    return QKVAdapterSetParam(handle, &request);
-}
+using Answer = KvTest::AccountsAnswer;
+using KvTest::queryAccounts;
+using KvTest::setAccounts;
 
 // The rights block the connection's device information reports: configure word, four masks,
 // four switches.
