@@ -6,18 +6,18 @@ namespace AlarmOutputs {
 
 int maskOf(const QByteArray& record, int offset, int count)
 {
-    int mask = 0;
+    quint32 mask = 0;
     for (int i = 0; i < count && i < 32; ++i) {
         if (RecordFields::u8(record, offset + i) != 0)
-            mask |= 1 << i;
+            mask |= quint32(1) << i;
     }
-    return mask;
+    return int(mask);
 }
 
 void writeMask(QByteArray& record, int offset, int count, int mask)
 {
     for (int i = 0; i < count && i < 32; ++i)
-        RecordFields::setU8(record, offset + i, (mask >> i) & 1 ? 1 : 0);
+        RecordFields::setU8(record, offset + i, (quint32(mask) >> i) & 1 ? 1 : 0);
 }
 
 } // namespace AlarmOutputs
