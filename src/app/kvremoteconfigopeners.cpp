@@ -23,6 +23,10 @@
 #include "remoteconfig/pages/firmwareupdatepage.h" // firmware upgrade
 #include "remoteconfig/pages/pizpage.h" // firmware upgrade
 #include "remoteconfig/pages/widget_ftp_upgrade.h" // firmware upgrade
+// alarm inputs, video diagnosis and device exceptions
+#include "remoteconfig/nvrpages/alarmpage.h"
+#include "remoteconfig/nvrpages/avdpage.h"
+#include "remoteconfig/nvrpages/eventspage.h"
 
 void installRemoteConfigOpeners()
 {
@@ -50,4 +54,8 @@ void installRemoteConfigOpeners()
     AutoUpgrade::install();
     PIZPage::install();
     Widget_Ftp_Upgrade::installProvider();
+    // alarm inputs, video diagnosis and device exceptions
+    AlarmPage::install();
+    AVDPage::install();
+    EventsPage::install();
 }

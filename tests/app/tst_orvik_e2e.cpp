@@ -225,6 +225,9 @@ private Q_SLOTS:
     void localRecordPageOpensAndItsStartedChannelRecords();
     // --- firmware upgrade ---
     void firmwareRecorderIsUpgradedFromTheList();
+    // --- alarm input page ---
+    void alarmInputRecordingChannelsAreKept();
+    void videoDiagnosisRecordingChannelsAreKept();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -2229,6 +2232,209 @@ void tst_Orvik_E2E::firmwareRecorderIsUpgradedFromTheList()
     QVERIFY(program.state() == QProcess::Running);
 }
 // --- end of firmware upgrade ---
+
+// --- alarm input page ---
+namespace {
+
+// The alarm input record the simulated recorder keeps for an input, from its data folder under
+// HOME; empty when none was set.
+QByteArray storedAlarmRecord(const QString& home, const QString& key)
+{
+    QDirIterator files(home, { QStringLiteral("parameters.json") }, QDir::Files | QDir::Hidden,
+        QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject recorders = QJsonDocument::fromJson(file.readAll()).object();
+        for (const QJsonValue& recorder : recorders) {
+            const QString value = recorder.toObject().value(key).toString();
+            if (!value.isEmpty())
+                return QByteArray::fromBase64(value.toLatin1());
+        }
+    }
+    return QByteArray();
+}
+
+QByteArray storedAlarmInputRecord(const QString& home, int input)
+{
+    return storedAlarmRecord(home, QStringLiteral("518/%1").arg(input));
+}
+
+// Where the configuration dialog has the alarm page's controls (dialog coordinates).
+constexpr QPoint kAlarmCategory(77, 203);
+constexpr QPoint kAlarmButton(75, 264);
+constexpr QPoint kAlarmChannel2(382, 392);
+constexpr QPoint kAlarmChannel3(515, 392);
+constexpr QPoint kAlarmApplyButton(793, 637);
+constexpr QPoint kAnalysisCategory(77, 361);
+constexpr QPoint kDiagnosisButton(75, 452);
+constexpr QPoint kDiagnosisRecordBox(205, 544);
+constexpr QPoint kDiagnosisCell2(214, 571);
+constexpr QPoint kDiagnosisCell3(238, 571);
+
+// The analytics recorder of the demo fleet on the device page, logged in with its own account.
+bool seedCarParkOnDevicePage(const QString& databasePath)
+{
+    QList<FleetRecorder> fleet = fleetRecorders();
+    const auto carPark = std::find_if(
+        fleet.cbegin(), fleet.cend(), [](const FleetRecorder& r) { return r.name == QLatin1String("Car Park DVR"); });
+    if (carPark == fleet.cend())
+        return false;
+    bool stored = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("carpark"));
+        db.setDatabaseName(databasePath);
+        if (db.open()) {
+            QSqlQuery query(db);
+            stored = query.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, Port, User, Password, "
+                                                  "ChannelNum, IsVirtualDevice) VALUES(1, ?, ?, ?, ?, ?, ?, 0)"));
+            query.addBindValue(QStringLiteral("car park"));
+            query.addBindValue(carPark->address);
+            query.addBindValue(carPark->port);
+            query.addBindValue(QStringLiteral("admin"));
+            query.addBindValue(QStringLiteral("park2468"));
+            query.addBindValue(carPark->channels);
+            stored = stored && query.exec();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("carpark"));
+    return stored;
+}
+
+} // namespace
+
+// The device page opens the configuration of the older demo recorder; on its Alarm page the
+// first input is set to record channels 2 and 3 as well, and applied; the recorder keeps them,
+// and they are still ticked when the dialog is opened anew.
+void tst_Orvik_E2E::alarmInputRecordingChannelsAreKept()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    QVERIFY(seedFrontShopOnDevicePage());
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    const QRect remoteButtonArea = kRemoteButtonArea;
+    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+
+    const QString title = englishText(608);
+    const auto openAlarmPage = [&]() -> QString {
+        if (!clickIn(mainWindow, remoteButtonArea.center().x(), remoteButtonArea.center().y()))
+            return QString();
+        const QString dialog = waitForNamed(title);
+        if (dialog.isEmpty())
+            return QString();
+        QTest::qWait(500);
+        if (!clickIn(dialog, kAlarmCategory.x(), kAlarmCategory.y()))
+            return QString();
+        QTest::qWait(300);
+        if (!clickIn(dialog, kAlarmButton.x(), kAlarmButton.y()))
+            return QString();
+        QTest::qWait(1000); // the page loads
+        return dialog;
+    };
+    QString dialog = openAlarmPage();
+    QVERIFY2(!dialog.isEmpty(), "the alarm page did not open");
+    const QRect channelArea(kAlarmChannel2.x() - 30, kAlarmChannel2.y() - 10, 160, 20);
+    const QImage unticked = windowPart(dialog, channelArea);
+    QVERIFY(clickIn(dialog, kAlarmChannel2.x(), kAlarmChannel2.y()));
+    QTest::qWait(200);
+    QVERIFY(clickIn(dialog, kAlarmChannel3.x(), kAlarmChannel3.y()));
+    QTest::qWait(300);
+    const QImage ticked = windowPart(dialog, channelArea);
+    QVERIFY2(ticked != unticked, "the channel boxes did not change");
+    saveScreenshot(screenNow(), QStringLiteral("alarm-input-ticked.png"));
+    QVERIFY(clickIn(dialog, kAlarmApplyButton.x(), kAlarmApplyButton.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(recordWord(storedAlarmInputRecord(m_home->path(), 0), 12) == 0x7, 10000);
+    QCOMPARE(int(storedAlarmInputRecord(m_home->path(), 0).size()), 40);
+    QTest::qWait(2500); // the apply is confirmed
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+
+    dialog = openAlarmPage();
+    QVERIFY2(!dialog.isEmpty(), "the alarm page did not open again");
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("alarm-input-reopened.png"));
+    // The boxes come back ticked.
+    QVERIFY(windowPart(dialog, channelArea) != unticked);
+    QCOMPARE(recordWord(storedAlarmInputRecord(m_home->path(), 0), 12), 0x7);
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+    QVERIFY(program.state() == QProcess::Running);
+}
+// The device page opens the configuration of the analytics demo recorder; on its Video Diagnosis
+// page channel 1 is set to record channels 2 and 3 as well on a fault, and applied; the recorder
+// keeps them, and they are still ticked when the dialog is opened anew.
+void tst_Orvik_E2E::videoDiagnosisRecordingChannelsAreKept()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    seedAutoLoginSuperUser();
+    QVERIFY(seedCarParkOnDevicePage(databasePath()));
+    writeLayout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")), kDeviceView);
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    const QRect remoteButtonArea = kRemoteButtonArea;
+    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+
+    const QString title = englishText(608);
+    const auto openDiagnosisPage = [&]() -> QString {
+        if (!clickIn(mainWindow, remoteButtonArea.center().x(), remoteButtonArea.center().y()))
+            return QString();
+        const QString dialog = waitForNamed(title);
+        if (dialog.isEmpty())
+            return QString();
+        QTest::qWait(500);
+        if (!clickIn(dialog, kAnalysisCategory.x(), kAnalysisCategory.y()))
+            return QString();
+        QTest::qWait(300);
+        if (!clickIn(dialog, kDiagnosisButton.x(), kDiagnosisButton.y()))
+            return QString();
+        QTest::qWait(1000); // the page loads
+        return dialog;
+    };
+    QString dialog = openDiagnosisPage();
+    QVERIFY2(!dialog.isEmpty(), "the video diagnosis page did not open");
+    const QRect cellArea(kDiagnosisCell2.x() - 40, kDiagnosisCell2.y() - 12, 100, 24);
+    const QImage unticked = windowPart(dialog, cellArea);
+    QVERIFY(clickIn(dialog, kDiagnosisRecordBox.x(), kDiagnosisRecordBox.y()));
+    QTest::qWait(200);
+    QVERIFY(clickIn(dialog, kDiagnosisCell2.x(), kDiagnosisCell2.y()));
+    QTest::qWait(200);
+    QVERIFY(clickIn(dialog, kDiagnosisCell3.x(), kDiagnosisCell3.y()));
+    QTest::qWait(300);
+    saveScreenshot(screenNow(), QStringLiteral("video-diagnosis-ticked.png"));
+    QVERIFY(clickIn(dialog, kAlarmApplyButton.x(), kAlarmApplyButton.y()));
+    const QString recordKey = QStringLiteral("567/0");
+    QTRY_VERIFY_WITH_TIMEOUT(recordWord(storedAlarmRecord(m_home->path(), recordKey), 20) == 0x7, 10000);
+    QCOMPARE(int(storedAlarmRecord(m_home->path(), recordKey).at(24)), 1);
+    QTest::qWait(2500); // the apply is confirmed
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+
+    dialog = openDiagnosisPage();
+    QVERIFY2(!dialog.isEmpty(), "the video diagnosis page did not open again");
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("video-diagnosis-reopened.png"));
+    QVERIFY(windowPart(dialog, cellArea) != unticked);
+    QCOMPARE(recordWord(storedAlarmRecord(m_home->path(), recordKey), 20), 0x7);
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+    QVERIFY(program.state() == QProcess::Running);
+}
+// --- end of alarm input page ---
 
 
 #include "tst_orvik_e2e.moc"

@@ -1,5 +1,6 @@
 #include "kvsimparamstore.h"
 #include "kvsimupgrade.h" // serial PTZ and automatic upgrade
+#include "kvsimalarmparams.h" // alarm inputs, video diagnosis and device exceptions
 
 #include "kvadaptercore.h"
 #include "kvadapterlogging.h"
@@ -197,6 +198,8 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
     putWord(record, 0, quint32(size));
     if (KVSimNvrStreams::serves(shape.id) && item != ItemHeader) // newer recorders' stream records
         return KVSimNvrStreams::defaultRecord(recorder, shape.id, item);
+    if (KVSimAlarmParams::serves(shape.id) && item != ItemHeader) // alarm inputs, diagnosis, exceptions
+        return KVSimAlarmParams::defaultRecord(recorder, shape.id, item);
     switch (shape.id) {
     case IdAccounts:
         if (item == ItemHeader)
