@@ -114,7 +114,7 @@ public:
     struct ListedName
     {
         QTime timeOfDay;
-        QDateTime stamp; // the stamp's second, local time; invalid when it is no date
+        QDate date; // the stamp's day; invalid when it is no date
         qint64 deviceId = 0;
         qint64 channelId = 0;
     };

@@ -11,7 +11,10 @@
 #include "devices/kvgroupsmodel.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,7 +32,7 @@ bool isDigits(QStringView text)
 
 // Calls visit(dayFolder, date) for every existing date folder from first to last, day by day and
 // root by root.
-template<typename Visit>
+template <typename Visit>
 void walkDays(const QStringList& roots, const QDate& first, const QDate& last, Visit visit)
 {
     if (!first.isValid() || !last.isValid())
@@ -48,9 +51,21 @@ void walkDays(const QStringList& roots, const QDate& first, const QDate& last, V
     }
 }
 
+// The folder's files under the filters, by name ignoring case. Read with a plain iterator and
+// sorted here: a sorted listing asks the disk about every entry once more.
 QStringList listFolder(const QDir& dayFolder, const QStringList& nameFilters)
 {
-    return dayFolder.entryList(nameFilters, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    QStringList names;
+    QDirIterator entries(dayFolder.absolutePath(), nameFilters, QDir::Files);
+    while (entries.hasNext()) {
+        entries.next();
+        names.append(entries.fileName());
+    }
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int order = a.compare(b, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
+    });
+    return names;
 }
 
 void appendPath(QStringList& out, const QDir& dayFolder, const QString& name)
@@ -98,7 +113,7 @@ bool FileSearch::readListedName(const QString& name, ListedName* parts)
 
     if (parts) {
         parts->timeOfDay = QTime(hours, minutes, seconds);
-        parts->stamp = QDateTime::fromString(stamp.toString(), QStringLiteral("yyyyMMddhhmmss"));
+        parts->date = QDate(stamp.left(4).toInt(), stamp.mid(4, 2).toInt(), stamp.mid(6, 2).toInt());
         parts->channelId = channelId;
         parts->deviceId = deviceId;
     }
@@ -139,15 +154,17 @@ void FileSearch::searchChannelFiles(QStringList& out, KVGroupDevice* device, KVG
 }
 
 void FileSearch::collectUnlistedFiles(QStringList& out, const QDir& dayFolder, const QList<qint64>& deviceIds,
-    const QList<qint64>& channelIds, const QDateTime& start, const QDateTime& end, const QStringList& nameFilters)
+    const QList<qint64>& channelIds, const QDateTime& start, const QDateTime& end,
+    const QStringList& nameFilters)
 {
     const QDateTime until = end.isNull() ? QDateTime::currentDateTime() : end;
     const QStringList names = listFolder(dayFolder, nameFilters);
     for (const QString& name : names) {
         ListedName parts;
-        if (!readListedName(name, &parts) || !parts.stamp.isValid())
+        if (!readListedName(name, &parts) || !parts.date.isValid())
             continue;
-        if (parts.stamp < start || parts.stamp > until)
+        const QDateTime stamp(parts.date, parts.timeOfDay);
+        if (stamp < start || stamp > until)
             continue;
         if (deviceIds.contains(parts.deviceId) && channelIds.contains(parts.channelId))
             continue;

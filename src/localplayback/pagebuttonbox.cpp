@@ -89,8 +89,8 @@ void PageButtonBox::showGroup(int group)
 
 void PageButtonBox::updatePageCountLabel()
 {
-    m_pageCountLabel->setText(KVLanguage::text(TextPageCount).replace(QStringLiteral("%1"),
-        QString::number(m_pageCount)));
+    m_pageCountLabel->setText(
+        KVLanguage::text(TextPageCount).replace(QStringLiteral("%1"), QString::number(m_pageCount)));
 }
 
 void PageButtonBox::fitSpinBoxWidth()

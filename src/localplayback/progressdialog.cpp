@@ -142,8 +142,8 @@ void ProgressDialog::copyNext()
 
 void ProgressDialog::doCopyFailed(const QString& from, const QString&, int failure)
 {
-    m_notCopied.append(KVLanguage::text(failureText(failure)).replace(QStringLiteral("%1"),
-        QDir::toNativeSeparators(from)));
+    m_notCopied.append(
+        KVLanguage::text(failureText(failure)).replace(QStringLiteral("%1"), QDir::toNativeSeparators(from)));
 }
 
 void ProgressDialog::doCopyFinished()

@@ -26,7 +26,8 @@ namespace {
 const QDate Day1(2031, 3, 14);
 const QStringList RecordFilter { QStringLiteral("*.264") };
 
-QString fileName(qint64 deviceId, qint64 channelId, const QString& stamp, const QString& names = QStringLiteral("Yard_Cam 1"))
+QString fileName(qint64 deviceId, qint64 channelId, const QString& stamp,
+    const QString& names = QStringLiteral("Yard_Cam 1"))
 {
     return QStringLiteral("%1_5_%2_%3_%4.264").arg(names).arg(deviceId).arg(channelId).arg(stamp);
 }
@@ -93,7 +94,8 @@ void tst_FileSearchLists::initTestCase()
     QVERIFY2(KvTest::freshDatabase(&error), qPrintable(error));
     QVERIFY(m_root.isValid());
     // The day-window files: two on day 1, two on day 2, three on day 3.
-    const struct {
+    const struct
+    {
         int day;
         const char* time;
         const char* label;
@@ -120,10 +122,12 @@ void tst_FileSearchLists::dayWindows_data()
 
     const auto at = [](int day, int h, int m, int s) { return QDateTime(Day1.addDays(day), QTime(h, m, s)); };
     QTest::newRow("same day: the two times") << at(0, 7, 0, 0) << at(0, 9, 0, 0) << QStringLiteral("a");
-    QTest::newRow("same day, both ends included") << at(0, 8, 0, 0) << at(0, 20, 0, 0) << QStringLiteral("ab");
+    QTest::newRow("same day, both ends included")
+        << at(0, 8, 0, 0) << at(0, 20, 0, 0) << QStringLiteral("ab");
     QTest::newRow("several days: start to end of day, whole days, day start to end")
         << at(0, 12, 0, 0) << at(2, 6, 0, 0) << QStringLiteral("bcdef");
-    QTest::newRow("end at 00:00:00 on a later day") << at(0, 12, 0, 0) << at(2, 0, 0, 0) << QStringLiteral("bcde");
+    QTest::newRow("end at 00:00:00 on a later day")
+        << at(0, 12, 0, 0) << at(2, 0, 0, 0) << QStringLiteral("bcde");
     QTest::newRow("start after end") << at(2, 0, 0, 0) << at(0, 23, 0, 0) << QString();
     QTest::newRow("days without folders") << at(5, 0, 0, 0) << at(9, 0, 0, 0) << QString();
 }
@@ -156,15 +160,17 @@ void tst_FileSearchLists::nullEndSearchesUpToNow()
     QVERIFY(touch(root, now.date(), past));
     QVERIFY(touch(root, now.date(), future));
     QVERIFY(touch(root, now.date().addDays(-1),
-        fileName(1, 1, now.date().addDays(-1).toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("120000"))));
+        fileName(
+            1, 1, now.date().addDays(-1).toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("120000"))));
     QStringList out;
-    FileSearch::searchChannelFiles(
-        out, nullptr, nullptr, { root }, QDateTime(now.date().addDays(-1), QTime(0, 0)), QDateTime(), RecordFilter);
+    FileSearch::searchChannelFiles(out, nullptr, nullptr, { root },
+        QDateTime(now.date().addDays(-1), QTime(0, 0)), QDateTime(), RecordFilter);
     QCOMPARE(out.size(), 2);
     QCOMPARE(QFileInfo(out.last()).fileName(), past);
 
     out.clear();
-    FileSearch::searchUnlistedFiles(out, { root }, QDateTime(now.date(), QTime(0, 0)), QDateTime(), RecordFilter);
+    FileSearch::searchUnlistedFiles(
+        out, { root }, QDateTime(now.date(), QTime(0, 0)), QDateTime(), RecordFilter);
     QCOMPARE(names(out), QStringList { past });
 }
 
@@ -211,8 +217,8 @@ void tst_FileSearchLists::listedNames_data()
                                     << qint64(42) << qint64(7) << QTime(8, 15, 30);
     QTest::newRow("names with '_' and '.'") << QStringLiteral("Door_A.1_Gate_B_5_9_123_20310314235959.png")
                                             << true << qint64(9) << qint64(123) << QTime(23, 59, 59);
-    QTest::newRow("under 21 characters") << QStringLiteral("a_5_1_2_123456789.264") << false << qint64(0)
-                                         << qint64(0) << QTime();
+    QTest::newRow("under 21 characters")
+        << QStringLiteral("a_5_1_2_123456789.264") << false << qint64(0) << qint64(0) << QTime();
     QTest::newRow("no dot") << QStringLiteral("Yard_Cam 1_5_42_7_20310314081530") << false << qint64(0)
                             << qint64(0) << QTime();
     QTest::newRow("no underscore") << QStringLiteral("YardCam1542720310314081530.264") << false << qint64(0)
@@ -223,10 +229,10 @@ void tst_FileSearchLists::listedNames_data()
                                  << qint64(0) << QTime();
     QTest::newRow("hour 24") << QStringLiteral("Yard_Cam 1_5_42_7_20310314240000.264") << false << qint64(0)
                              << qint64(0) << QTime();
-    QTest::newRow("only a stamp and one id") << QStringLiteral("nameless7_20310314081530.264") << false
-                                             << qint64(0) << qint64(0) << QTime();
-    QTest::newRow("dot at the start") << QStringLiteral(".Yard_Cam_5_42_7_20310314081530") << false << qint64(0)
-                                      << qint64(0) << QTime();
+    QTest::newRow("only a stamp and one id")
+        << QStringLiteral("nameless7_20310314081530.264") << false << qint64(0) << qint64(0) << QTime();
+    QTest::newRow("dot at the start")
+        << QStringLiteral(".Yard_Cam_5_42_7_20310314081530") << false << qint64(0) << qint64(0) << QTime();
 }
 
 void tst_FileSearchLists::listedNames()
@@ -240,7 +246,7 @@ void tst_FileSearchLists::listedNames()
     QTEST(parts.deviceId, "deviceId");
     QTEST(parts.channelId, "channelId");
     QTEST(parts.timeOfDay, "time");
-    QCOMPARE(parts.stamp.date(), Day1);
+    QCOMPARE(parts.date, Day1);
 }
 
 void tst_FileSearchLists::foldersListNamesFromTheRight()
@@ -248,15 +254,17 @@ void tst_FileSearchLists::foldersListNamesFromTheRight()
     const QString root = m_root.filePath(QStringLiteral("shapes"));
     const QStringList kept = { QStringLiteral("Door_A_Cam_5_42_7_20310314080000.264"),
         QStringLiteral("Door_A_Cam_5_42_7_20310314080000_001.264") };
-    const QStringList skipped = { QStringLiteral("a_5_42_7_0800.264"), QStringLiteral("Door_A_Cam_5_42_7_2031031408000x.264"),
-        QStringLiteral("DoorACam54272031031408000000.264"), QStringLiteral("Door_A_Cam_5_42_7_20310314080000.png") };
+    const QStringList skipped
+        = { QStringLiteral("a_5_42_7_0800.264"), QStringLiteral("Door_A_Cam_5_42_7_2031031408000x.264"),
+              QStringLiteral("DoorACam54272031031408000000.264"),
+              QStringLiteral("Door_A_Cam_5_42_7_20310314080000.png") };
     for (const QString& name : kept + skipped)
         QVERIFY(touch(root, Day1, name));
     KVGroupDevice device;
     device.ID = 42;
     QStringList out;
-    FileSearch::collectChannelFiles(out, &device, nullptr, QDir(QDir(root).filePath(QStringLiteral("20310314"))),
-        QTime(0, 0), QTime(23, 59, 59), RecordFilter);
+    FileSearch::collectChannelFiles(out, &device, nullptr,
+        QDir(QDir(root).filePath(QStringLiteral("20310314"))), QTime(0, 0), QTime(23, 59, 59), RecordFilter);
     QCOMPARE(names(out), kept);
 }
 
@@ -270,10 +278,10 @@ void tst_FileSearchLists::rootsInTheirOrder()
     QVERIFY(touch(second, Day1, early));
     QVERIFY(touch(second, Day1.addDays(-1), fileName(1, 1, QStringLiteral("20310313120000"))));
     QStringList out;
-    FileSearch::searchChannelFiles(out, nullptr, nullptr, { first, m_root.filePath(QStringLiteral("missing")), second },
+    FileSearch::searchChannelFiles(out, nullptr, nullptr,
+        { first, m_root.filePath(QStringLiteral("missing")), second },
         QDateTime(Day1.addDays(-1), QTime(0, 0)), QDateTime(Day1, QTime(23, 59, 59)), RecordFilter);
-    QCOMPARE(names(out),
-        (QStringList { fileName(1, 1, QStringLiteral("20310313120000")), late, early }));
+    QCOMPARE(names(out), (QStringList { fileName(1, 1, QStringLiteral("20310313120000")), late, early }));
     QVERIFY(out.at(1).startsWith(QDir(first).absolutePath()));
 }
 
@@ -281,9 +289,10 @@ void tst_FileSearchLists::unlistedFilesFollowTheTree()
 {
     QVERIFY(exec(QStringLiteral("INSERT INTO TGroup(ID, Name, OrderNum) VALUES(1, 'Site', 0)")));
     for (const int id : { 11, 12 }) {
-        QVERIFY(exec(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, Port, ChannelNum, IsVirtualDevice) "
-                                    "VALUES(?, ?, '10.9.0.1', 9000, 2, 0)"),
-            { id, QStringLiteral("dvr %1").arg(id) }));
+        QVERIFY(
+            exec(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, Port, ChannelNum, IsVirtualDevice) "
+                                "VALUES(?, ?, '10.9.0.1', 9000, 2, 0)"),
+                { id, QStringLiteral("dvr %1").arg(id) }));
         QVERIFY(exec(QStringLiteral("INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID, OrderNum) "
                                     "VALUES(?, ?, ?, 1, ?)"),
             { id, QStringLiteral("dvr %1").arg(id), id, id }));

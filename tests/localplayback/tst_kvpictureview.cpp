@@ -24,7 +24,8 @@ QStringList fakeFiles(int count)
 {
     QStringList files;
     for (int i = 0; i < count; ++i)
-        files.append(QStringLiteral("/nowhere/Yard_Cam_2_1_1_20310314%1.png").arg(100000 + i, 6, 10, QLatin1Char('0')));
+        files.append(QStringLiteral("/nowhere/Yard_Cam_2_1_1_20310314%1.png")
+                         .arg(100000 + i, 6, 10, QLatin1Char('0')));
     return files;
 }
 
@@ -147,8 +148,10 @@ void tst_KVPictureView::clearEmitsNoPageThenNoCount()
     showAt(&view, QSize(1000, 600));
     view.addFiles(fakeFiles(5));
     QStringList order;
-    connect(&view, &KVPictureView::curPageChanged, this, [&order](int page) { order << QStringLiteral("page %1").arg(page); });
-    connect(&view, &KVPictureView::pageCountChanged, this, [&order](int count) { order << QStringLiteral("count %1").arg(count); });
+    connect(&view, &KVPictureView::curPageChanged, this,
+        [&order](int page) { order << QStringLiteral("page %1").arg(page); });
+    connect(&view, &KVPictureView::pageCountChanged, this,
+        [&order](int count) { order << QStringLiteral("count %1").arg(count); });
     view.clear();
     QCOMPARE(order, (QStringList { QStringLiteral("page -1"), QStringLiteral("count 0") }));
     QCOMPARE(view.curPage(), -1);
@@ -191,8 +194,10 @@ void tst_KVPictureView::bandSelects_data()
     QTest::addColumn<QPoint>("to");
     QTest::addColumn<QList<int>>("selected");
     // (394, 296) lies in the gaps between the items 0, 1, 5 and 6.
-    QTest::newRow("top left to bottom right") << QPoint(5, 5) << QPoint(394, 296) << QList<int> { 0, 1, 5, 6 };
-    QTest::newRow("bottom right to top left") << QPoint(394, 296) << QPoint(5, 5) << QList<int> { 0, 1, 5, 6 };
+    QTest::newRow("top left to bottom right")
+        << QPoint(5, 5) << QPoint(394, 296) << QList<int> { 0, 1, 5, 6 };
+    QTest::newRow("bottom right to top left")
+        << QPoint(394, 296) << QPoint(5, 5) << QList<int> { 0, 1, 5, 6 };
     QTest::newRow("shorter than the drag distance") << QPoint(5, 5) << QPoint(7, 6) << QList<int> {};
     QTest::newRow("over no item") << QPoint(2, 2) << QPoint(2, 300) << QList<int> {};
 }
@@ -304,8 +309,8 @@ void tst_KVPictureView::thumbnailsPaintedAndCached()
     QVERIFY(!QFile::exists(FileSearch::snapshotPathForRecord(unreadable)));
     const QImage icon = QImage(QStringLiteral(":/icons/res/gray1/record-default-snap.png"));
     QVERIFY(!icon.isNull());
-    QCOMPARE(shot.pixelColor(view.itemRect(2).topLeft() + QPoint(2, 2)),
-        icon.scaled(186, 137).pixelColor(2, 2));
+    QCOMPARE(
+        shot.pixelColor(view.itemRect(2).topLeft() + QPoint(2, 2)), icon.scaled(186, 137).pixelColor(2, 2));
     QCOMPARE(colourAt(3), QColor(230, 230, 230));
 
     // A repaint takes the cache: a picture changed on the disk meanwhile is not read again.

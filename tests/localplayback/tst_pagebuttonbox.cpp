@@ -112,8 +112,9 @@ void tst_PageButtonBox::noPagesHidesEverything()
     QCOMPARE(c.pages.size(), 10);
     QVERIFY(c.first && c.last && c.previous && c.next && c.spin && c.label);
     QCOMPARE(c.shownNumbers(), QStringList());
-    for (QWidget* w : { static_cast<QWidget*>(c.first), static_cast<QWidget*>(c.last), static_cast<QWidget*>(c.previous),
-             static_cast<QWidget*>(c.next), static_cast<QWidget*>(c.spin), static_cast<QWidget*>(c.label) })
+    for (QWidget* w :
+        { static_cast<QWidget*>(c.first), static_cast<QWidget*>(c.last), static_cast<QWidget*>(c.previous),
+            static_cast<QWidget*>(c.next), static_cast<QWidget*>(c.spin), static_cast<QWidget*>(c.label) })
         QVERIFY(w->isHidden());
     box.setPageCount(3);
     QCOMPARE(c.shownNumbers(), numbers(1, 3));

@@ -120,11 +120,11 @@ void tst_ProgressDialog::oneFile()
     auto* dialog = new ProgressDialog(files, target);
     QCOMPARE(dialog->progressMaximum(), 1);
     QStringList seen;
-    const int result = run(dialog, [&](int, Dialog_Base*) {
-        seen << dialog->statusText() << QString::number(dialog->progressValue());
-    });
+    const int result = run(dialog,
+        [&](int, Dialog_Base*) { seen << dialog->statusText() << QString::number(dialog->progressValue()); });
     QCOMPARE(result, -1);
-    QCOMPARE(seen, (QStringList { KVLanguage::text(425) + QStringLiteral("chosen name.264"), QStringLiteral("0") }));
+    QCOMPARE(seen,
+        (QStringList { KVLanguage::text(425) + QStringLiteral("chosen name.264"), QStringLiteral("0") }));
     QCOMPARE(readFile(target), QByteArray("content 1"));
 }
 
@@ -142,12 +142,15 @@ void tst_ProgressDialog::threeFiles()
     QCOMPARE(result, -1);
     QStringList expected;
     for (int i = 1; i <= 3; ++i)
-        expected << KVLanguage::text(426).replace(QStringLiteral("%1"), QString::number(i)).replace(QStringLiteral("%2"), QStringLiteral("3"))
+        expected << KVLanguage::text(426)
+                        .replace(QStringLiteral("%1"), QString::number(i))
+                        .replace(QStringLiteral("%2"), QStringLiteral("3"))
                 + QStringLiteral("file%1.264 | %2").arg(i).arg(i - 1);
     QCOMPARE(seen, expected);
     QCOMPARE(bar, 2);
     for (int i = 1; i <= 3; ++i)
-        QCOMPARE(readFile(m_dir->filePath(QStringLiteral("to/file%1.264").arg(i))), QByteArray("content ") + QByteArray::number(i));
+        QCOMPARE(readFile(m_dir->filePath(QStringLiteral("to/file%1.264").arg(i))),
+            QByteArray("content ") + QByteArray::number(i));
 }
 
 void tst_ProgressDialog::cancelDuringTheSecond()
@@ -185,7 +188,8 @@ void tst_ProgressDialog::filesNotCopiedAreReported()
     QCOMPARE(readFile(existing), QByteArray("older"));
     QCOMPARE(readFile(m_dir->filePath(QStringLiteral("to/file1.264"))), QByteArray("content 1"));
     QCOMPARE(notCopied,
-        (QStringList { KVLanguage::text(9051).replace(QStringLiteral("%1"), QDir::toNativeSeparators(files.at(1))),
+        (QStringList {
+            KVLanguage::text(9051).replace(QStringLiteral("%1"), QDir::toNativeSeparators(files.at(1))),
             KVLanguage::text(9052).replace(QStringLiteral("%1"), QDir::toNativeSeparators(files.at(2))) }));
     // The user sees the list when the dialog closes.
     QTRY_VERIFY(!KvTest::visibleNotes().isEmpty());
@@ -219,7 +223,8 @@ void tst_ProgressDialog::workerNeverOverwrites_data()
     QTest::newRow("copied") << true << false << true << 0;
     QTest::newRow("destination exists") << true << true << true << int(FileCopyWorker::DestinationExists);
     QTest::newRow("source missing") << false << false << true << int(FileCopyWorker::SourceUnreadable);
-    QTest::newRow("destination folder missing") << true << false << false << int(FileCopyWorker::DestinationUnwritable);
+    QTest::newRow("destination folder missing")
+        << true << false << false << int(FileCopyWorker::DestinationUnwritable);
 }
 
 void tst_ProgressDialog::workerNeverOverwrites()
@@ -231,7 +236,8 @@ void tst_ProgressDialog::workerNeverOverwrites()
     const QString from = m_dir->filePath(QStringLiteral("source.png"));
     if (sourceExists)
         QVERIFY(writeFile(from, "new"));
-    const QString to = m_dir->filePath(destinationFolderExists ? QStringLiteral("to/copy.png") : QStringLiteral("none/copy.png"));
+    const QString to = m_dir->filePath(
+        destinationFolderExists ? QStringLiteral("to/copy.png") : QStringLiteral("none/copy.png"));
     if (destinationExists)
         QVERIFY(writeFile(to, "old"));
     FileCopyWorker worker;
@@ -242,7 +248,10 @@ void tst_ProgressDialog::workerNeverOverwrites()
     QCOMPARE(failed.size(), failure ? 1 : 0);
     if (failure)
         QCOMPARE(failed.first().at(2).toInt(), failure);
-    QCOMPARE(readFile(to), failure == 0 ? QByteArray("new") : destinationExists ? QByteArray("old") : QByteArray());
+    QCOMPARE(readFile(to),
+        failure == 0            ? QByteArray("new")
+            : destinationExists ? QByteArray("old")
+                                : QByteArray());
 }
 
 QTEST_MAIN(tst_ProgressDialog)
