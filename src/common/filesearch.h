@@ -5,6 +5,8 @@
 #include <QStringList>
 
 class KVGroupChannel;
+class KVGroupDevice;
+class QDir;
 
 // Names of the files the client writes to local disks (record files and pictures) and the
 // helpers that read them back. A class of static functions; it has no instances.
@@ -86,4 +88,42 @@ public:
     static bool isRecordFileName(const QString& name);
     // The four lines shown for a thumbnail: kind, time, folder and name of the file.
     static QString fileToolTip(const QString& path);
+
+    // The searches over the date folders ("yyyyMMdd") under each root, which are read day by day
+    // from start's date to end's date (today when end is null) and, for one day, root by root in
+    // the given order; within a folder by name. Found absolute paths are appended to out.
+    //
+    // The files of a group device (null: any) and one of its channels (null: any) stamped within
+    // [start, end]; defined with the devices.
+    static void searchChannelFiles(QStringList& out, KVGroupDevice* device, KVGroupChannel* channel,
+        const QStringList& roots, const QDateTime& start, const QDateTime& end, const QStringList& nameFilters);
+    // The same for one date folder and a range of times of day (a null to: up to now).
+    static void collectChannelFiles(QStringList& out, KVGroupDevice* device, KVGroupChannel* channel,
+        const QDir& dayFolder, const QTime& from, const QTime& to, const QStringList& nameFilters);
+    // The files stamped within [start, end] whose device or channel is no longer in the group
+    // tree (a null end: up to now); defined with the devices.
+    static void searchUnlistedFiles(QStringList& out, const QStringList& roots, const QDateTime& start,
+        const QDateTime& end, const QStringList& nameFilters);
+    // The same for one date folder and the ids of the tree's group devices and channels.
+    static void collectUnlistedFiles(QStringList& out, const QDir& dayFolder, const QList<qint64>& deviceIds,
+        const QList<qint64>& channelIds, const QDateTime& start, const QDateTime& end,
+        const QStringList& nameFilters);
+
+    // The ids a listed name carries, read from the right; false for a name the searches skip
+    // (under 21 characters, without '.' or '_', a stamp that is not 14 digits or no time of day).
+    struct ListedName
+    {
+        QTime timeOfDay;
+        QDate date; // the stamp's day; invalid when it is no date
+        qint64 deviceId = 0;
+        qint64 channelId = 0;
+    };
+    static bool readListedName(const QString& name, ListedName* parts);
+
+    // Thumbnails of record files. The first companion picture that exists beside the record file
+    // (same base name; png, bmp, tiff, jpg in that order); without one, the picture the library
+    // makes when create is set, else empty.
+    static QString thumbnailForRecord(const QString& recordPath, bool create);
+    // Has the library write the png companion; its path when it exists afterwards, else empty.
+    static QString createThumbnail(const QString& recordPath);
 };

@@ -23,9 +23,3 @@ int QKVAdapterDestroySysRecordPlay(KVAdapterHandle*, KVAdapterHandle, int)
     notServed("QKVAdapterDestroySysRecordPlay");
     return KVAdapterFailure;
 }
-
-int QKVAdapterCreatePicbylocalFile(const RecordThumbnailRequest*)
-{
-    notServed("QKVAdapterCreatePicbylocalFile");
-    return KVAdapterFailure;
-}
