@@ -181,7 +181,8 @@ int main(int argc, char** argv)
     if (!KvBench::installFactoryDatabase())
         return 2;
     KVLanguage::create(QCoreApplication::applicationDirPath() + QStringLiteral("/Language/ENU.xml"));
-    Model_ServiceLocator::appSettings()->setCompany(QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
+    Model_ServiceLocator::appSettings()->setCompany(
+        QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
     Model_MsgHelper::registerService();
     KVUsersServices::registerServices();
     KVDevicesModel::registerService();
@@ -301,8 +302,9 @@ int main(int argc, char** argv)
             const qint64 due = ++slices * rate / 100;
             for (; n < due; ++n) {
                 const int object = int(n % kObjects);
-                raised += KVAdapterControl::raiseAlarm(QStringLiteral("r%1").arg(object / ChannelsPerRecorder),
-                    191, object % ChannelsPerRecorder, (n / kObjects) % 2 == 0);
+                raised
+                    += KVAdapterControl::raiseAlarm(QStringLiteral("r%1").arg(object / ChannelsPerRecorder),
+                        191, object % ChannelsPerRecorder, (n / kObjects) % 2 == 0);
             }
             next += std::chrono::milliseconds(10);
             std::this_thread::sleep_until(next);
@@ -332,7 +334,8 @@ int main(int argc, char** argv)
     std::printf("  open: %lld ms\n", static_cast<long long>(openMs));
     std::printf("  pan:  %.1f frames/s, zoom: %.1f frames/s (goal >= %.0f): %s\n", panFps, zoomFps, kGoalFps,
         framesMet ? "met" : "MISSED");
-    std::printf("  alarms: %d s at %d/s requested, %lld raised, %lld reached the map, %d objects showing motion\n",
+    std::printf(
+        "  alarms: %d s at %d/s requested, %lld raised, %lld reached the map, %d objects showing motion\n",
         seconds, rate, static_cast<long long>(raised.load()), static_cast<long long>(reachedMap), alarmed);
     std::printf("  event loop lateness: worst %lld ms, 99th percentile %lld ms (goal < %lld ms): %s\n",
         static_cast<long long>(worst), static_cast<long long>(p99), static_cast<long long>(kGoalLatencyMs),
