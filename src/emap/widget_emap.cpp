@@ -547,13 +547,16 @@ void widget_Emap::curUserChangeRes()
 
 int widget_Emap::currentMapId() const
 {
+    // The map the operator sees comes first: a newly added map is open while the history's
+    // current entry is already the list again, and the window layout must bring the map back.
+    const bool mapOpen = m_pCanvas->currentPicLable() && m_pCanvas->currentPicLable()->emap();
+    if (canvasShown() && !listShown() && mapOpen)
+        return int(m_pCanvas->currentPicLable()->emap()->ID);
     const qint64 current = m_pPreview->history()->currentMapId();
     if (current != KVEmapForwordAndBackup::Nothing)
         return int(current);
     if (listShown())
         return int(KVEmapForwordAndBackup::MapList);
-    if (canvasShown() && m_pCanvas->currentPicLable() && m_pCanvas->currentPicLable()->emap())
-        return int(m_pCanvas->currentPicLable()->emap()->ID);
     return int(KVEmapForwordAndBackup::Nothing);
 }
 

@@ -140,7 +140,10 @@ private:
         const int count = beginArray(kEmapArray, LayoutFileLimits::emapIdsPerView);
         for (int i = 0; i < count && takeElement(); ++i) {
             m_file.setArrayIndex(i);
-            ids.append(m_file.value(QStringLiteral("emapIDIndex")).toInt());
+            // An id that is not a number names no map: the page comes back with its list.
+            bool isNumber = false;
+            const int id = m_file.value(QStringLiteral("emapIDIndex")).toInt(&isNumber);
+            ids.append(isNumber ? id : -1);
         }
         m_file.endArray();
         return ids;

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -228,6 +229,8 @@ private Q_SLOTS:
     // --- alarm input page ---
     void alarmInputRecordingChannelsAreKept();
     void videoDiagnosisRecordingChannelsAreKept();
+    // --- e-map page ---
+    void emapPageBuildsAMapWatchesItAndReopensIt();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -2435,6 +2438,240 @@ void tst_Orvik_E2E::videoDiagnosisRecordingChannelsAreKept()
     QVERIFY(program.state() == QProcess::Running);
 }
 // --- end of alarm input page ---
+
+// --- e-map page ---
+namespace {
+
+// A floor plan of a few rooms, the map picture an operator would pick.
+bool writeFloorPlan(const QString& path)
+{
+    QImage plan(800, 600, QImage::Format_RGB32);
+    plan.fill(QColor(236, 233, 222));
+    QPainter painter(&plan);
+    painter.setPen(QPen(QColor(60, 70, 90), 6));
+    painter.drawRect(20, 20, 760, 560);
+    painter.drawLine(400, 20, 400, 380);
+    painter.drawLine(20, 380, 780, 380);
+    painter.drawLine(560, 380, 560, 580);
+    painter.end();
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && plan.save(path, "PNG");
+}
+
+// Pixels of the floor plan's own wall colour in a picture: many while the canvas shows the plan,
+// few while only its thumbnail does.
+int floorPlanPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            count += qRed(line[x]) == 236 && qGreen(line[x]) == 233 && qBlue(line[x]) == 222;
+    }
+    return count;
+}
+
+// The map ids of the main window's e-map tabs as the layout file holds them.
+QList<int> savedMapIds(const QString& path)
+{
+    QSettings layout(path, QSettings::IniFormat);
+    QList<int> ids;
+    const int windows = layout.beginReadArray(QStringLiteral("window_status"));
+    for (int window = 0; window < windows; ++window) {
+        layout.setArrayIndex(window);
+        const int views = layout.beginReadArray(QStringLiteral("view_status"));
+        for (int view = 0; view < views; ++view) {
+            layout.setArrayIndex(view);
+            const int maps = layout.beginReadArray(QStringLiteral("Emap_status"));
+            for (int map = 0; map < maps; ++map) {
+                layout.setArrayIndex(map);
+                ids.append(layout.value(QStringLiteral("emapIDIndex")).toInt());
+            }
+            layout.endArray();
+        }
+        layout.endArray();
+    }
+    layout.endArray();
+    return ids;
+}
+
+// Where the main window shows the e-map page's parts (window coordinates, 1024 x 768 window).
+constexpr QPoint kEmapPanelButton(462, 290);
+// The map's canvas right of the channel tree, above the page's button bar.
+constexpr QRect kEmapCanvas(230, 90, 770, 580);
+constexpr QPoint kEmapAddButton(476, 715);
+// With a map open the bar starts with the View and Edit buttons.
+constexpr QPoint kEmapViewButton(50, 714);
+constexpr QPoint kEmapEditButton(136, 714);
+// In the add dialog (below its 30-pixel title bar): the name and picture fields, and OK.
+constexpr QPoint kAddDialogName(250, 125);
+constexpr QPoint kAddDialogPicture(230, 160);
+constexpr QPoint kAddDialogOk(328, 255);
+// The channel tree's rows (18 pixels high): the group, the first recorder, its first channel.
+constexpr QPoint kTreeGroup(89, 82);
+constexpr QPoint kTreeRecorder(96, 100);
+constexpr QPoint kTreeChannel(117, 118);
+// Where the channel is dropped on the canvas.
+constexpr QPoint kDropPoint(560, 330);
+
+} // namespace
+
+// The demo fleet raises motion on every recorder's first channel. E-Map opens from the control
+// panel; a map is added with a floor plan, the first demo channel is dragged onto it in edit
+// mode, and in view mode its double click opens its live video while the object blinks with the
+// motion. The next start opens the same map again.
+void tst_Orvik_E2E::emapPageBuildsAMapWatchesItAndReopensIt()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    const QByteArray fleet = alarmingFleet();
+    QVERIFY(!fleet.isEmpty());
+    const QString fleetPath = m_home->filePath(QStringLiteral("alarming-fleet.json"));
+    {
+        QFile file(fleetPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(fleet), fleet.size());
+    }
+    QVERIFY(runDemoTool());
+    seedAutoLoginSuperUser();
+    const QString plan = m_home->filePath(QStringLiteral("testdata/floor-plan.png"));
+    QVERIFY(writeFloorPlan(plan));
+    const QString layoutPath = m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini"));
+    const QString questionTitle = englishText(1622);
+    const auto closeWithYes = [&](QProcess& program, const QString& window) {
+        QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window }));
+        const int width = output(xdotool(), { QStringLiteral("getwindowgeometry"), window })
+                              .section(QStringLiteral("Geometry: "), 1)
+                              .section(QLatin1Char('x'), 0, 0)
+                              .toInt();
+        QVERIFY(width > 100);
+        QVERIFY(clickIn(window, width - 12, 14));
+        const QString question = waitForNamed(questionTitle);
+        QVERIFY2(!question.isEmpty(), "the exit question did not appear");
+        QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question }));
+        QVERIFY(key(QStringLiteral("Return")));
+        QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
+        QCOMPARE(program.exitCode(), 0);
+    };
+
+    qputenv("QKV_ADAPTER_FLEET", QFile::encodeName(fleetPath));
+    const auto forgetFleet = qScopeGuard([] { qunsetenv("QKV_ADAPTER_FLEET"); });
+    QProcess program;
+    startProgram(program);
+    auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    // The demo fleet's firmware recorder offers its upgrade once it logs in; not now.
+    const QString upgrades = waitForNamed(englishText(1754), 30000);
+    QVERIFY2(!upgrades.isEmpty(), "the firmware-upgrade list did not pop up");
+    QVERIFY(clickIn(upgrades, 482, 14));
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(englishText(1754)).isEmpty(), 10000);
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("emap-0-panel.png"));
+
+    // E-Map from the control panel: the list of maps, still empty.
+    QImage tabs = windowPart(mainWindow, kTabStrip);
+    QVERIFY(clickIn(mainWindow, kEmapPanelButton.x(), kEmapPanelButton.y()));
+    QVERIFY2(waitForChange(mainWindow, kTabStrip, tabs), "the e-map page did not open");
+    QTest::qWait(800);
+    saveScreenshot(screenNow(), QStringLiteral("emap-1-list.png"));
+
+    // Add a map: its name and the floor plan of the test data.
+    const QString addTitle = englishText(465);
+    QVERIFY(clickIn(mainWindow, kEmapAddButton.x(), kEmapAddButton.y()));
+    const QString addDialog = waitForNamed(addTitle);
+    QVERIFY2(!addDialog.isEmpty(), "the add map dialog did not open");
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), addDialog }));
+    QTest::qWait(300);
+    saveScreenshot(screenNow(), QStringLiteral("emap-2-dialog.png"));
+    QVERIFY(clickIn(addDialog, kAddDialogName.x(), kAddDialogName.y()));
+    QVERIFY(typeText(QStringLiteral("Ground floor")));
+    QVERIFY(clickIn(addDialog, kAddDialogPicture.x(), kAddDialogPicture.y()));
+    QVERIFY(typeText(plan));
+    QTest::qWait(300);
+    saveScreenshot(screenNow(), QStringLiteral("emap-2-add.png"));
+    QVERIFY(clickIn(addDialog, kAddDialogOk.x(), kAddDialogOk.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(addTitle).isEmpty(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("SELECT Name FROM TEmap")),
+        QStringList { QStringLiteral("Ground floor") }, 10000);
+    const QString mapId = rows(QStringLiteral("SELECT ID FROM TEmap")).value(0);
+    // The new map opens at once on the canvas.
+    QTRY_VERIFY2_WITH_TIMEOUT(floorPlanPixels(windowPart(mainWindow, kEmapCanvas)) > 100000,
+        "the new map did not open on the canvas", 10000);
+    saveScreenshot(screenNow(), QStringLiteral("emap-3-added.png"));
+
+    // Edit mode; the first demo channel dragged from the tree onto the plan.
+    QVERIFY(clickIn(mainWindow, kEmapEditButton.x(), kEmapEditButton.y()));
+    QTest::qWait(300);
+    QVERIFY(clickIn(mainWindow, kTreeGroup.x(), kTreeGroup.y(), 2));
+    QTest::qWait(300);
+    QVERIFY(clickIn(mainWindow, kTreeRecorder.x(), kTreeRecorder.y(), 2));
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("emap-4-tree.png"));
+    QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow,
+        QString::number(kTreeChannel.x()), QString::number(kTreeChannel.y()) }));
+    QVERIFY(send({ QStringLiteral("mousedown"), QStringLiteral("1") }));
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint at = kTreeChannel + (kDropPoint - kTreeChannel) * step / 10;
+        QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow,
+            QString::number(at.x()), QString::number(at.y()) }));
+        QTest::qWait(80);
+    }
+    QVERIFY(send({ QStringLiteral("mouseup"), QStringLiteral("1") }));
+    const QString objectRows = QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE EmapID = %1 AND Type = 0")
+                                   .arg(mapId.toLongLong());
+    QTRY_COMPARE_WITH_TIMEOUT(rows(objectRows).value(0), QStringLiteral("1"), 10000);
+    QTest::qWait(300);
+    saveScreenshot(screenNow(), QStringLiteral("emap-5-dropped.png"));
+
+    // View mode: the channel's object blinks with the fleet's motion alarms.
+    QVERIFY(clickIn(mainWindow, kEmapViewButton.x(), kEmapViewButton.y()));
+    QTest::qWait(300);
+    // The object with its alarm icons to the right.
+    const QRect object(kDropPoint - QPoint(25, 25), QSize(100, 70));
+    const QImage objectFirst = windowPart(mainWindow, object);
+    QVERIFY2(waitForChange(mainWindow, object, objectFirst), "the channel's object does not blink");
+    const QImage objectSecond = windowPart(mainWindow, object);
+    QVERIFY2(waitForChange(mainWindow, object, objectSecond), "the channel's object blinks only once");
+    saveScreenshot(screenNow(), QStringLiteral("emap-6-alarm.png"));
+
+    // Its double click opens the channel's live video.
+    const QString liveTitle = englishText(461);
+    QVERIFY(clickIn(mainWindow, kDropPoint.x(), kDropPoint.y(), 2));
+    const QString live = waitForNamed(liveTitle, 15000);
+    QVERIFY2(!live.isEmpty(), "the live video window did not open");
+    const auto livePicture = [&] {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(WId(live.toULongLong()))
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(colourCount(livePicture()) > 100, "the live window shows no picture", 15000);
+    const QImage firstFrame = livePicture();
+    QTRY_VERIFY2_WITH_TIMEOUT(livePicture() != firstFrame, "the live picture does not move", 10000);
+    saveScreenshot(screenNow(), QStringLiteral("emap-7-live.png"));
+
+    // Closing the main window closes the live window with it and stores the open map.
+    closeWithYes(program, mainWindow);
+    QCOMPARE(savedMapIds(layoutPath), QList<int> { mapId.toInt() });
+    QCOMPARE(rows(objectRows).value(0), QStringLiteral("1"));
+
+    // The next start opens the same map in view mode, its object where it was dropped.
+    QProcess next;
+    startProgram(next);
+    auto stopNext = qScopeGuard([&] { stopProgram(next); });
+    const QString restored = showMainWindow(next);
+    QVERIFY2(!restored.isEmpty(), "the main window did not come back");
+    QTRY_VERIFY2_WITH_TIMEOUT(floorPlanPixels(windowPart(restored, kEmapCanvas)) > 100000,
+        "the map did not reopen on the canvas", 15000);
+    const QImage restoredObject = windowPart(restored, object);
+    QVERIFY2(waitForChange(restored, object, restoredObject), "the reopened map's object does not blink");
+    saveScreenshot(screenNow(), QStringLiteral("emap-8-restored.png"));
+    QVERIFY(windowsNamed(liveTitle).isEmpty());
+    closeWithYes(next, restored);
+    QCOMPARE(savedMapIds(layoutPath), QList<int> { mapId.toInt() });
+}
+// --- end of e-map page ---
 
 
 #include "tst_orvik_e2e.moc"

@@ -32,6 +32,7 @@
 #include <memory>
 
 using namespace DeviceListTest;
+using EmapTest::setUser;
 
 namespace {
 
@@ -49,15 +50,6 @@ protected:
         drag->deleteLater();
     }
 };
-
-void setUser(quint8 type)
-{
-    auto* user = new KVUser;
-    user->ID = type == KVUserType_Super ? 1 : 7002;
-    user->Name = QStringLiteral("user%1").arg(type);
-    user->Type = type;
-    Model_ServiceLocator::setCurUser(user);
-}
 
 } // namespace
 
@@ -110,21 +102,11 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<KVEditEmapWidget> m_canvas;
     std::unique_ptr<NotingTree> m_tree;
-    qint64 m_device = -1;
 };
 
 void tst_EmapCanvasObjects::initTestCase()
 {
-    prepareProgram(m_locator);
-    KVLanguage::create(QDir(KvTest::programFolder()).filePath(QStringLiteral("Language/ENU.xml")));
-    clearTables();
-    m_device = EmapTest::storeSite();
-    EmapTest::registerServices();
-    setUser(KVUserType_Super);
-    m_locator->createServices();
-    QVERIFY(Model_ServiceLocator::groupsModel());
-    QVERIFY(Model_ServiceLocator::eMapsModel());
-    QVERIFY(Model_ServiceLocator::alarmsModel());
+    QVERIFY(EmapTest::startSite(m_locator));
     QVERIFY(placement());
 }
 
@@ -138,10 +120,7 @@ void tst_EmapCanvasObjects::init()
     setUser(KVUserType_Super);
     exec(QStringLiteral("DELETE FROM TEmap"));
     // Each test places its channels afresh.
-    for (KVGroupChannel* placed : placement()->channels()) {
-        Model_ServiceLocator::eMapsModel()->removeChannelMap(placed->ID, -1);
-        placed->onMap = false;
-    }
+    EmapTest::unplaceChannels();
     if (KVDevice* device = placement()->device())
         device->loginState = DEV_LOGIN;
     m_dir = std::make_unique<QTemporaryDir>();
@@ -167,12 +146,8 @@ void tst_EmapCanvasObjects::cleanup()
 tst_EmapCanvasObjects::OpenMap tst_EmapCanvasObjects::makeMap(const QString& name, bool saved)
 {
     // 400 x 400 on the 800 x 600 canvas.
-    QImage image(400, 400, QImage::Format_RGB32);
-    image.fill(QColor(230, 232, 220));
-    const QString path = m_dir->filePath(name + QStringLiteral(".png"));
-    image.save(path, "PNG");
     OpenMap map;
-    map.emap = std::make_unique<KVEmap>(name, path);
+    map.emap = std::make_unique<KVEmap>(name, EmapTest::writeMapPicture(*m_dir, name, QSize(400, 400)));
     KVEmapTable().addEmap(map.emap.get());
     if (saved) {
         map.emap->ZoomRate = 1.5;
@@ -193,17 +168,7 @@ bool tst_EmapCanvasObjects::dropChannel(KVGroupChannel* dropped, QPoint point)
 
 qint64 tst_EmapCanvasObjects::storeChannelObject(qint64 mapId, KVGroupChannel* placed, double x, double y)
 {
-    KVEmapObject object;
-    object.Type = KVEmapObject::Channel;
-    object.EmapID = mapId;
-    object.ChannelID = placed->ID;
-    object.Name = placed->Name;
-    object.CoordinateX = x;
-    object.CoordinateY = y;
-    if (!KVEmapObjectTable().addObject(&object))
-        return -1;
-    Model_ServiceLocator::eMapsModel()->addChannelMap(placed->ID, mapId);
-    return object.ID;
+    return EmapTest::storeChannelObject(mapId, placed->ID, placed->Name, x, y);
 }
 
 void tst_EmapCanvasObjects::drops_data()

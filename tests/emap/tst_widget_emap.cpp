@@ -32,19 +32,9 @@
 #include <memory>
 
 using namespace DeviceListTest;
+using EmapTest::setUser;
 
 namespace {
-
-void setUser(quint8 type)
-{
-    auto* user = new KVUser;
-    user->ID = type == KVUserType_Super ? 1 : 7002;
-    user->Name = QStringLiteral("user%1").arg(type);
-    user->Type = type;
-    Model_ServiceLocator::setCurUser(user);
-    if (KVUsersModel* users = Model_ServiceLocator::usersModel())
-        Q_EMIT users->curUserChangeSingal();
-}
 
 QPushButton* barButton(widget_Emap* page, const char* name)
 {
@@ -80,6 +70,7 @@ private Q_SLOTS:
     void modifyWithTheCanvasOpenActsOnTheOpenMap();
     void deletingTheOpenMapReturnsToTheList();
     void layoutMapIdRoundTrips();
+    void newlyAddedMapIsTheLayoutsMap();
     void userWithoutTheRightCanOnlyLook();
     void jumpToDeletedMapKeepsTheCurrentMap();
     void treeChannelMarksExactlyTheMapsHoldingIt();
@@ -101,17 +92,7 @@ private:
 
 void tst_Widget_Emap::initTestCase()
 {
-    prepareProgram(m_locator);
-    KVLanguage::create(QDir(KvTest::programFolder()).filePath(QStringLiteral("Language/ENU.xml")));
-    clearTables();
-    EmapTest::storeSite();
-    EmapTest::registerServices();
-    m_locator->createLoginServices();
-    setUser(KVUserType_Super);
-    m_locator->createServices();
-    QVERIFY(Model_ServiceLocator::usersModel());
-    QVERIFY(Model_ServiceLocator::groupsModel());
-    QVERIFY(Model_ServiceLocator::eMapsModel());
+    QVERIFY(EmapTest::startSite(m_locator));
     QVERIFY(placement());
 }
 
@@ -130,10 +111,7 @@ void tst_Widget_Emap::init()
     }
     exec(QStringLiteral("DELETE FROM TEmapObject"));
     exec(QStringLiteral("DELETE FROM TEmap"));
-    for (KVGroupChannel* placed : placement()->channels()) {
-        maps->removeChannelMap(placed->ID, -1);
-        placed->onMap = false;
-    }
+    EmapTest::unplaceChannels();
     m_dir = std::make_unique<QTemporaryDir>();
 }
 
@@ -146,11 +124,7 @@ void tst_Widget_Emap::cleanup()
 
 KVEmap* tst_Widget_Emap::addMap(const QString& name, bool saved)
 {
-    QImage image(400, 300, QImage::Format_RGB32);
-    image.fill(QColor(230, 232, 220));
-    const QString path = m_dir->filePath(name + QStringLiteral(".png"));
-    image.save(path, "PNG");
-    auto* emap = new KVEmap(name, path);
+    auto* emap = new KVEmap(name, EmapTest::writeMapPicture(*m_dir, name, QSize(400, 300)));
     if (saved) {
         // A map opened and saved before opens in view mode.
         emap->ZoomRate = 1.0;
@@ -166,17 +140,7 @@ KVEmap* tst_Widget_Emap::addMap(const QString& name, bool saved)
 
 qint64 tst_Widget_Emap::storeChannelObject(qint64 mapId, qint64 channelId, double x, double y)
 {
-    KVEmapObject object;
-    object.Type = KVEmapObject::Channel;
-    object.EmapID = mapId;
-    object.ChannelID = channelId;
-    object.Name = QStringLiteral("camera %1").arg(channelId);
-    object.CoordinateX = x;
-    object.CoordinateY = y;
-    if (!KVEmapObjectTable().addObject(&object))
-        return -1;
-    Model_ServiceLocator::eMapsModel()->addChannelMap(channelId, mapId);
-    return object.ID;
+    return EmapTest::storeChannelObject(mapId, channelId, QStringLiteral("camera %1").arg(channelId), x, y);
 }
 
 qint64 tst_Widget_Emap::storeHotRegion(qint64 mapId, qint64 linkMapId)
@@ -373,6 +337,32 @@ void tst_Widget_Emap::layoutMapIdRoundTrips()
         QCOMPARE(m_page->currentMapId(), -1);
     }
     QVERIFY(hall);
+}
+
+// The list's add opens the new map at once while the history's current entry is the list again;
+// the window layout still names the map on the screen, and a page of the next start opens it.
+void tst_Widget_Emap::newlyAddedMapIsTheLayoutsMap()
+{
+    m_page = newPage();
+    QVERIFY(m_page);
+    const QString picture = EmapTest::writeMapPicture(*m_dir, QStringLiteral("plan"), QSize(400, 300));
+    m_page->mapList()->setAddDialogRunner([&](KVEmap** result) {
+        *result = new KVEmap(QStringLiteral("ground floor"), picture);
+        return 1;
+    });
+    m_page->mapList()->addEmapResponse();
+    QVERIFY(m_page->listArea()->isHidden());
+    KVPicLable* open = m_page->mapCanvas()->currentPicLable();
+    QVERIFY(open && open->emap());
+    const int added = int(open->emap()->ID);
+    QVERIFY(added > 0);
+    QCOMPARE(m_page->currentMapId(), added);
+
+    m_page = newPage();
+    QVERIFY(m_page);
+    m_page->showMap(added);
+    QVERIFY(m_page->listArea()->isHidden());
+    QCOMPARE(m_page->currentMapId(), added);
 }
 
 void tst_Widget_Emap::userWithoutTheRightCanOnlyLook()

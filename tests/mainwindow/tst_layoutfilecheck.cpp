@@ -185,6 +185,12 @@ void tst_LayoutFileCheck::damagedFilesAreCheckedOnLoad_data()
     QTest::newRow("map id below the list's")
         << onePage("viewType=8\nEmap_status\\size=1\nEmap_status\\1\\emapIDIndex=-40\n")
         << QList<WindowStatus> { mainWindowWith({ mapList }) };
+    QTest::newRow("map id that is not a number")
+        << onePage("viewType=8\nEmap_status\\size=1\nEmap_status\\1\\emapIDIndex=3rd floor\n")
+        << QList<WindowStatus> { mainWindowWith({ mapList }) };
+    QTest::newRow("empty map id")
+        << onePage("viewType=8\nEmap_status\\size=1\nEmap_status\\1\\emapIDIndex=\n")
+        << QList<WindowStatus> { mainWindowWith({ mapList }) };
     const ViewStatus firstTab { ViewStatus::ViewTypeLog, false, 0, {}, {} };
     QTest::newRow("order outside every window")
         << onePage("viewType=4\norder=-2147483648\n") << QList<WindowStatus> { mainWindowWith({ firstTab }) };

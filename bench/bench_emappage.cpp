@@ -1,0 +1,347 @@
+// The e-map page with one map holding 500 channel objects: panning and zooming it, then
+// simulated recorders raising 100 alarms a second on the map's channels through the client's own
+// alarm path (distributor, alarm model, the canvas's objects starting to blink). A 10 ms timer
+// on the GUI thread measures how late the event loop serves it during the alarms.
+//
+// Goals: pan and zoom at 60 frames per second or more (run it under xvfb-run so every frame
+// reaches an X server; without a display it paints offscreen and says so); the GUI event loop is
+// never more than 50 ms late while the alarms arrive.
+//
+// Usage: bench_emappage [alarm seconds = 20] [alarms per second = 100]
+// Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
+
+#include "alarm/model_alarms.h"
+#include "alarmstormfleet.h"
+#include "benchhome.h"
+#include "common/kvappsettings.h"
+#include "common/kvdatabase.h"
+#include "common/kvlanguage.h"
+#include "common/model_servicelocator.h"
+#include "devices/devmsgdistributor.h"
+#include "devices/kvdevicesmodel.h"
+#include "emap/kveditemapwidget.h"
+#include "emap/kvemap.h"
+#include "emap/kvemappicturefolder.h"
+#include "emap/kvemapsmodel.h"
+#include "emap/kvemaptable.h"
+#include "emap/widget_emap.h"
+#include "emap/widget_emap_movepanel.h"
+#include "emap/widget_emap_object.h"
+#include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvosadapter.h"
+#include "users/kvusersservices.h"
+#include "widgets/model_msghelper.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QSlider>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace KvStorm;
+
+constexpr int kObjects = 500;
+constexpr int kRecorders = (kObjects + ChannelsPerRecorder - 1) / ChannelsPerRecorder;
+constexpr int kFrames = 300;
+constexpr double kGoalFps = 60;
+constexpr qint64 kGoalLatencyMs = 50;
+constexpr int kProbeIntervalMs = 10;
+
+QImage floorPlan(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(235, 235, 225));
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(40, 60, 90), 3));
+    for (int x = 0; x < width; x += 97)
+        painter.drawLine(x, 0, x, height);
+    for (int y = 0; y < height; y += 89)
+        painter.drawLine(0, y, width, y);
+    return image;
+}
+
+// The stored site the objects refer to: the fleet's recorders (as fleetJson serves them) in one
+// group, each with its channels. The channels' ids, recorder by recorder in channel order; empty
+// on failure.
+QList<qint64> storeSite()
+{
+    KVDatabase db;
+    if (!db.beginTransaction())
+        return {};
+    QSqlQuery device(db);
+    KvBench::TreeRows tree(db);
+    device.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, DeviceID, IDType, Port, User, "
+                                  "Password, ChannelNum, IsVirtualDevice) VALUES(?, ?, ?, '', 0, 9000, "
+                                  "'admin', ?, ?, 0)"));
+    if (!tree.addGroup(1, 0))
+        return {};
+    const QList<KVDevice*> served = fleetDevices(kRecorders);
+    const auto release = qScopeGuard([&] { qDeleteAll(served); });
+    for (int id = 1; id <= kRecorders; ++id) {
+        const QString name = QStringLiteral("r%1").arg(id - 1);
+        device.addBindValue(id);
+        device.addBindValue(name);
+        device.addBindValue(served.at(id - 1)->Address);
+        device.addBindValue(served.at(id - 1)->Password);
+        device.addBindValue(ChannelsPerRecorder);
+        if (!device.exec() || !tree.addPlacement(id, name, 1, id - 1, ChannelsPerRecorder))
+            return {};
+    }
+    if (!db.commitTransaction())
+        return {};
+    QSqlQuery channels(db);
+    QList<qint64> ids;
+    if (channels.exec(QStringLiteral("SELECT ID FROM TGroupChannel ORDER BY GroupDeviceID, NO"))) {
+        while (channels.next())
+            ids << channels.value(0).toLongLong();
+    }
+    return ids;
+}
+
+// The map and its objects, stored as a map opened and saved before is (so it opens in view
+// mode with its objects). Object k stands for channel k of the tree; its id.
+qint64 storeMap(const QList<qint64>& channelIds)
+{
+    QDir().mkpath(KVEmapPictureFolder::folder());
+    const QString path = KVEmapPictureFolder::folder() + QStringLiteral("plan.jpg");
+    if (!floorPlan(4000, 3000).save(path, "JPG", 85))
+        return -1;
+    KVEmap map(QStringLiteral("plan"), path);
+    KVDatabase db;
+    db.beginTransaction();
+    if (!KVEmapTable().addEmap(&map))
+        return -1;
+    // A stored view: the map opens in view mode with its objects.
+    map.ZoomRate = 0.5;
+    map.Width = 200;
+    map.Height = 150;
+    if (!KVEmapTable().updateEmap(&map))
+        return -1;
+    KVEmapObjectTable objects;
+    for (int k = 0; k < channelIds.size(); ++k) {
+        KVEmapObject object;
+        object.Type = KVEmapObject::Channel;
+        object.EmapID = map.ID;
+        object.ChannelID = channelIds.at(k);
+        object.Name = QStringLiteral("camera %1").arg(k + 1);
+        // A grid of 25 x 20 over the picture.
+        object.CoordinateX = 80 + (k % 25) * 155;
+        object.CoordinateY = 70 + (k / 25) * 145;
+        if (!objects.addObject(&object))
+            return -1;
+    }
+    db.commitTransaction();
+    return map.ID;
+}
+
+// Objects showing the motion alarm's icon: those whose channel's alarm reached the canvas.
+int alarmedObjects(const KVEditEmapWidget& canvas)
+{
+    const QList<Widget_emap_Object*> objects = canvas.findChildren<Widget_emap_Object*>();
+    return int(std::count_if(objects.begin(), objects.end(), [](const Widget_emap_Object* object) {
+        const QLabel* motion = object->findChild<QLabel*>(QStringLiteral("m_motion"));
+        return motion && !motion->isHidden();
+    }));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    KvBench::useHome(home);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nqt.*.warning=false"));
+    const QStringList args = app.arguments();
+    const int seconds = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 20;
+    const int rate = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 100;
+
+    if (!KvBench::installFactoryDatabase())
+        return 2;
+    KVLanguage::create(QCoreApplication::applicationDirPath() + QStringLiteral("/Language/ENU.xml"));
+    Model_ServiceLocator::appSettings()->setCompany(
+        QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
+    Model_MsgHelper::registerService();
+    KVUsersServices::registerServices();
+    KVDevicesModel::registerService();
+    KVGroupsModel::registerService();
+    Model_Alarms::registerService();
+    KVEMapsModel::registerService();
+
+    // The stored site: the fleet's recorders in one group; the first 500 channels stand on the map.
+    const QList<qint64> channelIds = storeSite();
+    if (channelIds.size() != kRecorders * ChannelsPerRecorder) {
+        std::fprintf(stderr, "cannot store the group tree\n");
+        return 2;
+    }
+    const qint64 mapId = storeMap(channelIds.mid(0, kObjects));
+    if (mapId < 0) {
+        std::fprintf(stderr, "cannot store the map\n");
+        return 2;
+    }
+
+    // The client's own path: the stand-in serves the fleet, the devices model logs the stored
+    // recorders in, the distributor hands their alarms to the alarm model.
+    QKVAdapterInit();
+    KVAdapterControl::setTiming(1, 20, 200);
+    QString error;
+    if (!KVAdapterControl::loadFleetJson(fleetJson(kRecorders), &error)) {
+        std::fprintf(stderr, "fleet refused: %s\n", qPrintable(error));
+        return 2;
+    }
+    auto distributor = std::make_unique<DevMsgDistributor>();
+    Model_ServiceLocator locator;
+    locator.createLoginServices();
+    locator.createServices();
+    KVDevicesModel* devicesModel = Model_ServiceLocator::devicesModel();
+    KVGroupsModel* groups = Model_ServiceLocator::groupsModel();
+    if (!devicesModel || !groups || !Model_ServiceLocator::alarmsModel()) {
+        std::fprintf(stderr, "the services did not start\n");
+        return 2;
+    }
+    // As a started main window does: every placement listens to its recorder's alarms.
+    for (KVGroup* group : groups->groups()) {
+        for (KVGroupDevice* placement : group->groupDevices())
+            placement->setAlarmSubscribed(true);
+    }
+
+    // The page as the main window shows it, the map open.
+    widget_Emap page;
+    page.resize(1280, 800);
+    page.show();
+    QApplication::processEvents();
+    QElapsedTimer openClock;
+    openClock.start();
+    page.showMap(int(mapId));
+    QApplication::processEvents();
+    const qint64 openMs = openClock.elapsed();
+    auto* canvas = page.findChild<KVEditEmapWidget*>();
+    const int shownObjects = canvas ? int(canvas->findChildren<Widget_emap_Object*>().size()) : 0;
+    if (!canvas || page.currentMapId() != int(mapId) || shownObjects != kObjects) {
+        std::fprintf(stderr, "the map did not open with its %d objects (%d)\n", kObjects, shownObjects);
+        return 2;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    for (int frame = 0; frame < kFrames; ++frame) {
+        if ((frame / 30) % 2 == 0)
+            canvas->forwordToRight();
+        else
+            canvas->forwordToDown();
+        canvas->repaint();
+        QApplication::processEvents();
+    }
+    const double panFps = kFrames * 1000.0 / qMax<qint64>(1, timer.elapsed());
+    QSlider* slider = canvas->movePanel()->slider();
+    timer.restart();
+    for (int frame = 0; frame < kFrames; ++frame) {
+        slider->setValue(33 + (frame * 7) % 297);
+        canvas->repaint();
+        QApplication::processEvents();
+    }
+    const double zoomFps = kFrames * 1000.0 / qMax<qint64>(1, timer.elapsed());
+
+    // The alarms: once the recorders are logged in, a thread raises motion alarms on the map's
+    // channels at a steady rate in 10 ms slices.
+    const QList<KVDevice*> devices = devicesModel->devices();
+    const bool allIn = waitFor(
+        [&] {
+            return std::all_of(devices.begin(), devices.end(),
+                [](const KVDevice* device) { return device->status() == DEV_LOGIN; });
+        },
+        60000);
+    if (!allIn) {
+        std::fprintf(stderr, "not every recorder logged in\n");
+        return 2;
+    }
+    QList<qint64> lateness;
+    lateness.reserve(seconds * (1000 / kProbeIntervalMs) + 100);
+    QElapsedTimer probeClock;
+    probeClock.start();
+    qint64 lastProbe = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = probeClock.elapsed();
+        lateness << std::max<qint64>(0, now - lastProbe - kProbeIntervalMs);
+        lastProbe = now;
+    });
+    qint64 reachedMap = 0;
+    QObject::connect(Model_ServiceLocator::alarmsModel(), &Model_Alarms::sendAlarmInfoForEmap,
+        [&](Model_Alarm*, KVGroupChannel*) { ++reachedMap; });
+    std::atomic<bool> stop { false };
+    std::atomic<qint64> raised { 0 };
+    std::unique_ptr<QThread> storm(QThread::create([&] {
+        auto next = std::chrono::steady_clock::now();
+        qint64 n = 0;
+        qint64 slices = 0;
+        while (!stop.load()) {
+            const qint64 due = ++slices * rate / 100;
+            for (; n < due; ++n) {
+                const int object = int(n % kObjects);
+                raised
+                    += KVAdapterControl::raiseAlarm(QStringLiteral("r%1").arg(object / ChannelsPerRecorder),
+                        191, object % ChannelsPerRecorder, (n / kObjects) % 2 == 0);
+            }
+            next += std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(next);
+        }
+    }));
+    lastProbe = probeClock.elapsed();
+    probe.start(kProbeIntervalMs);
+    storm->start();
+    QTimer::singleShot(seconds * 1000, &app, [&] {
+        stop = true;
+        storm->wait();
+        probe.stop();
+        app.quit();
+    });
+    app.exec();
+    const int alarmed = alarmedObjects(*canvas);
+
+    std::sort(lateness.begin(), lateness.end());
+    const qint64 worst = lateness.isEmpty() ? 0 : lateness.last();
+    const qint64 p99 = lateness.isEmpty()
+        ? 0
+        : lateness.at(std::min<qsizetype>(lateness.size() - 1, lateness.size() * 99 / 100));
+    const bool framesMet = panFps >= kGoalFps && zoomFps >= kGoalFps;
+    const bool latencyMet = worst < kGoalLatencyMs;
+    std::printf("e-map page, one map of %d objects, platform %s\n", kObjects,
+        qPrintable(QGuiApplication::platformName()));
+    std::printf("  open: %lld ms\n", static_cast<long long>(openMs));
+    std::printf("  pan:  %.1f frames/s, zoom: %.1f frames/s (goal >= %.0f): %s\n", panFps, zoomFps, kGoalFps,
+        framesMet ? "met" : "MISSED");
+    std::printf(
+        "  alarms: %d s at %d/s requested, %lld raised, %lld reached the map, %d objects showing motion\n",
+        seconds, rate, static_cast<long long>(raised.load()), static_cast<long long>(reachedMap), alarmed);
+    std::printf("  event loop lateness: worst %lld ms, 99th percentile %lld ms (goal < %lld ms): %s\n",
+        static_cast<long long>(worst), static_cast<long long>(p99), static_cast<long long>(kGoalLatencyMs),
+        latencyMet ? "met" : "MISSED");
+
+    page.close();
+    QKVAdapterRelease();
+    return framesMet && latencyMet ? 0 : 1;
+}
