@@ -22,6 +22,7 @@
 #include "remoteconfig/pages/autoupgrade.h" // firmware upgrade
 #include "remoteconfig/pages/firmwareupdatepage.h" // firmware upgrade
 #include "remoteconfig/pages/pizpage.h" // firmware upgrade
+#include "remoteconfig/nvrpages/ipcamera.h" // IP cameras on the channels
 #include "remoteconfig/pages/widget_ftp_upgrade.h" // firmware upgrade
 
 void installRemoteConfigOpeners()
@@ -50,4 +51,5 @@ void installRemoteConfigOpeners()
     AutoUpgrade::install();
     PIZPage::install();
     Widget_Ftp_Upgrade::installProvider();
+    IPCamera::install(); // IP cameras on the channels
 }
