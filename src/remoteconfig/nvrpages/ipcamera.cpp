@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -27,6 +28,7 @@ namespace {
 constexpr int ByteIpChannelCount = 245;
 constexpr int BytePoePorts = 233;
 constexpr int StateOnline = 2;
+constexpr int StateSettleMs = 300;
 
 QTableWidgetItem* centred(const QString& text = QString())
 {
@@ -185,12 +187,7 @@ void IPCamera::fillTable()
             m_pTable->setItem(h, 2, iconItem(m_iconDelete));
             m_pTable->setItem(h, 3, iconItem(m_iconEdit));
             rowOccupied[h] = 1;
-            if (m_pChannelStatus && h < m_channelStatusCount) {
-                const KVChannelStatusEntry& entry = m_pChannelStatus[h];
-                m_pTable->setItem(
-                    h, 4, iconItem(entry.connectionState == StateOnline ? m_iconOn : m_iconOff));
-                m_pTable->setItem(h, 10, centred(ipcProtocolName(int(entry.protocol))));
-            }
+            showChannelState(h);
             m_pTable->setItem(h, 5, centred(IpcChannelRecord::address(record)));
             m_pTable->setItem(h, 6, centred(IpcChannelRecord::netmaskText(record)));
             m_pTable->setItem(
@@ -212,6 +209,26 @@ void IPCamera::fillTable()
             rowOccupied[h] = 0;
         }
     }
+}
+
+void IPCamera::showChannelState(int row)
+{
+    if (!m_pChannelStatus || row < 0 || row >= m_channelStatusCount || !((m_occupiedMask >> row) & 1))
+        return;
+    const QSignalBlocker blocker(m_pTable);
+    const KVChannelStatusEntry& entry = m_pChannelStatus[row];
+    m_pTable->setItem(row, 4, iconItem(entry.connectionState == StateOnline ? m_iconOn : m_iconOff));
+    m_pTable->setItem(row, 10, centred(ipcProtocolName(int(entry.protocol))));
+}
+
+void IPCamera::showChannelStatesLater()
+{
+    // The recorder tells the channels' new states in messages that reach the device after the
+    // write has returned.
+    QTimer::singleShot(StateSettleMs, this, [this] {
+        for (int row = 0; row < m_records.size(); ++row)
+            showChannelState(row);
+    });
 }
 
 void IPCamera::OnCellClicked(int row, int column)
@@ -358,8 +375,10 @@ int IPCamera::writeOperation()
     IpcChannelRecord::prepare(record, m_pendingRow, m_pendingFlag != OPERATION_DELETE);
     const int result
         = ParamRequests::set(m_handle, IpcChannelRecord::ParamId, nullptr, record.constData(), 1);
-    if (result == 0)
+    if (result == 0) {
         loadParams();
+        showChannelStatesLater();
+    }
     return result;
 }
 
@@ -396,10 +415,12 @@ void IPCamera::OnDeleteClicked()
     const QByteArray array = RecordFields::joinedRecords(taken, IpcChannelRecord::Size);
     const int result = ParamRequests::set(
         m_handle, IpcChannelRecord::ParamId, nullptr, array.constData(), int(taken.size()));
-    if (result == 0)
+    if (result == 0) {
         loadParams();
-    else
+        showChannelStatesLater();
+    } else {
         writeFailed();
+    }
 }
 
 void IPCamera::OnQuickAddClicked()
@@ -412,8 +433,10 @@ void IPCamera::OnQuickAddClicked()
     Dialog_Base shell(body, KVLanguage::text(180), this);
     shell.raise();
     shell.activateWindow();
-    if (shell.exec() == Yes)
+    if (shell.exec() == Yes) {
         loadParams();
+        showChannelStatesLater();
+    }
 }
 
 void IPCamera::refrush()

@@ -51,6 +51,9 @@ public Q_SLOTS:
 private:
     static void recordArrived(const void* record, void* user);
     void fillTable();
+    // The online icon and protocol of a row with a camera, from the channel status table.
+    void showChannelState(int row);
+    void showChannelStatesLater();
     int writeOperation();
     // Whether the POE ports' channels are reserved and row is one of them.
     bool poeReserved(int row) const;
