@@ -22,6 +22,7 @@
 #include "remoteconfig/pages/autoupgrade.h" // firmware upgrade
 #include "remoteconfig/pages/firmwareupdatepage.h" // firmware upgrade
 #include "remoteconfig/pages/pizpage.h" // firmware upgrade
+#include "remoteconfig/nvrpages/ipcamera.h" // IP cameras on the channels
 #include "remoteconfig/pages/widget_ftp_upgrade.h" // firmware upgrade
 // alarm inputs, video diagnosis and device exceptions
 #include "remoteconfig/nvrpages/alarmpage.h"
@@ -58,4 +59,5 @@ void installRemoteConfigOpeners()
     AlarmPage::install();
     AVDPage::install();
     EventsPage::install();
+    IPCamera::install(); // IP cameras on the channels
 }

@@ -231,6 +231,8 @@ private Q_SLOTS:
     void videoDiagnosisRecordingChannelsAreKept();
     // --- e-map page ---
     void emapPageBuildsAMapWatchesItAndReopensIt();
+    // --- IP cameras ---
+    void quickAddPutsAFoundCameraOnAFreeChannel();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -2672,6 +2674,127 @@ void tst_Orvik_E2E::emapPageBuildsAMapWatchesItAndReopensIt()
     QCOMPARE(savedMapIds(layoutPath), QList<int> { mapId.toInt() });
 }
 // --- end of e-map page ---
+
+// --- IP cameras ---
+namespace {
+
+// The demo fleet's recorder with a channel status table, and the cameras it comes with.
+constexpr const char* kNvrId = "nvr-32";
+constexpr const char* kNvrPassword = "office99";
+
+// The simulated recorder's stored channel records: channel 4, the first after its four POE
+// ports, left without its camera.
+bool seedFreeChannel(const QString& home)
+{
+    QByteArray record(416, '\0');
+    const quint32 size = 416;
+    const quint32 mask = 1u << 4;
+    std::memcpy(record.data(), &size, 4);
+    std::memcpy(record.data() + 4, &mask, 4);
+    QJsonObject records;
+    records.insert(QStringLiteral("530/4"), QString::fromLatin1(record.toBase64()));
+    QJsonObject recorders;
+    recorders.insert(QLatin1String(kNvrId), records);
+    const QString folder = home + QStringLiteral("/.local/share/QKVosAdapter");
+    QFile file(folder + QStringLiteral("/parameters.json"));
+    return QDir().mkpath(folder) && file.open(QIODevice::WriteOnly)
+        && file.write(QJsonDocument(recorders).toJson()) > 0;
+}
+
+// Channel 4's record as the simulated recorder stored it; empty when none is.
+QByteArray storedFreeChannel(const QString& home)
+{
+    QFile file(home + QStringLiteral("/.local/share/QKVosAdapter/parameters.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QJsonObject recorders = QJsonDocument::fromJson(file.readAll()).object();
+    return QByteArray::fromBase64(recorders.value(QLatin1String(kNvrId))
+                                      .toObject()
+                                      .value(QStringLiteral("530/4"))
+                                      .toString()
+                                      .toLatin1());
+}
+
+} // namespace
+
+// The IP-camera page of the demo fleet's recorder with a status table opens first; channel 4
+// is free. Quick add lists the cameras the recorder found, the first one checked and added
+// goes to channel 4 (channels 0-3 are its POE ports), which the table then shows online. The dialog closed and opened
+// again still shows it.
+void tst_Orvik_E2E::quickAddPutsAFoundCameraOnAFreeChannel()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    const QList<FleetRecorder> fleet = fleetRecorders();
+    FleetRecorder nvr;
+    for (const FleetRecorder& recorder : fleet) {
+        if (recorder.channels == 32)
+            nvr = recorder;
+    }
+    QVERIFY(!nvr.address.isEmpty());
+    seedAutoLoginSuperUser();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ipcameras"));
+        db.setDatabaseName(databasePath());
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, Port, User, Password, "
+                                             "ChannelNum, IsVirtualDevice) VALUES(1, ?, ?, ?, ?, ?, ?, 0)")));
+        query.addBindValue(QStringLiteral("front shop"));
+        query.addBindValue(nvr.address);
+        query.addBindValue(nvr.port);
+        query.addBindValue(QStringLiteral("admin"));
+        query.addBindValue(QLatin1String(kNvrPassword));
+        query.addBindValue(nvr.channels);
+        QVERIFY(query.exec());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ipcameras"));
+    writeLayout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")), kDeviceView);
+    QVERIFY(seedFreeChannel(m_home->path()));
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString title = englishText(608);
+    QVERIFY(clickIn(mainWindow, kRemoteButtonArea.center().x(), kRemoteButtonArea.center().y()));
+    const QString dialog = waitForNamed(title);
+    QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
+    QTest::qWait(1000);
+    saveScreenshot(screenNow(), QStringLiteral("ipcamera-page.png"));
+
+    // Quick add, below the table at the right; the search runs once the list shows.
+    QVERIFY(clickIn(dialog, 779, 592));
+    const QString quickAdd = waitForNamed(englishText(180));
+    QVERIFY2(!quickAdd.isEmpty(), "the quick-add list did not open");
+    QTest::qWait(1500);
+    saveScreenshot(screenNow(), QStringLiteral("ipcamera-quickadd.png"));
+    QVERIFY(clickIn(quickAdd, 123, 86)); // the first camera found, checked
+    QTest::qWait(300);
+    saveScreenshot(screenNow(), QStringLiteral("ipcamera-quickadd-checked.png"));
+    QVERIFY(clickIn(quickAdd, 390, 475)); // Add
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(englishText(180)).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(storedFreeChannel(m_home->path()).mid(90, 1) == QByteArray(1, 1), 10000);
+    const QByteArray record = storedFreeChannel(m_home->path());
+    QCOMPARE(int(record.at(90)), 1); // a camera on the channel
+    QCOMPARE(QByteArray(record.constData() + 328).split('.').value(3), QByteArray("201"));
+    QTest::qWait(1000);
+    saveScreenshot(screenNow(), QStringLiteral("ipcamera-added.png"));
+
+    // Closed and opened again, the page shows the camera still on its channel.
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+    QVERIFY(clickIn(mainWindow, kRemoteButtonArea.center().x(), kRemoteButtonArea.center().y()));
+    QVERIFY2(!waitForNamed(title).isEmpty(), "the remote configuration dialog did not open again");
+    QTest::qWait(1500);
+    saveScreenshot(screenNow(), QStringLiteral("ipcamera-reopened.png"));
+    QCOMPARE(int(storedFreeChannel(m_home->path()).at(90)), 1);
+    QVERIFY(program.state() == QProcess::Running);
+}
+// --- end of IP cameras ---
 
 
 #include "tst_orvik_e2e.moc"

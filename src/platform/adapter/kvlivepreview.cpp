@@ -1,4 +1,5 @@
 #include "kvlivepreview.h"
+#include "kvsimipcameras.h" // IP cameras on the channels
 #include "kvsimoldstreams.h" // older stream encodings
 #include "kvsimmasks.h" // privacy masks
 #include "kvsimptz.h" // PTZ control
@@ -670,8 +671,12 @@ void KVLivePreview::rebuildScene(Canvas& canvas, const Geometry& g) const
     // so that they stay above the moving content.
     canvas.font.setPixelSize(qBound(9, int(std::lround(22 * g.transform.m22())), 160));
     const QFontMetrics metrics(canvas.font);
+    // IP cameras on the channels: a camera a client put on the channel is named after it.
+    const QString camera = KVSimIpCameras::nameOf(m_source.recorderId, m_channel);
+    const QString channelLine = QStringLiteral("CH%1").arg(m_channel + 1, 2, 10, QLatin1Char('0'))
+        + (camera.isEmpty() ? QString() : QStringLiteral(" ") + camera);
     const QStringList lines
-        = { m_source.recorderName, QStringLiteral("CH%1").arg(m_channel + 1, 2, 10, QLatin1Char('0')),
+        = { m_source.recorderName, channelLine,
               QStringLiteral("%1x%2 %3fps %4")
                   .arg(m_source.format.width)
                   .arg(m_source.format.height)

@@ -7,6 +7,7 @@
 #include "kvsimaccounts.h"
 #include "kvsimnvrstreams.h" // newer recorders' stream records
 #include "kvsimfleet.h"
+#include "kvsimipcameras.h" // IP cameras on the channels
 #include "kvsimoldstreams.h" // older stream encodings
 #include "kvsimmasks.h" // privacy masks and recording schedules take effect
 #include "kvsimrecorder.h"
@@ -200,6 +201,8 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
         return KVSimNvrStreams::defaultRecord(recorder, shape.id, item);
     if (KVSimAlarmParams::serves(shape.id) && item != ItemHeader) // alarm inputs, diagnosis, exceptions
         return KVSimAlarmParams::defaultRecord(recorder, shape.id, item);
+    if (KVSimIpCameras::serves(shape.id) && item != ItemHeader) // IP cameras on the channels
+        return KVSimIpCameras::defaultRecord(recorder, item);
     switch (shape.id) {
     case IdAccounts:
         if (item == ItemHeader)
@@ -531,6 +534,21 @@ static int setWithEffect(const KVSimRecorder& recorder, const Shape& shape, cons
     return storeChanged(recorder, changed);
 }
 
+// IP cameras on the channels: each record goes to the channel its mask names, and the
+// channels follow.
+static int setIpCameras(const KVSimRecorder& recorder, const ParamSetRequest* request)
+{
+    QHash<int, QByteArray> records;
+    if (KVSimIpCameras::take(recorder, request, &records) != KVAdapterSuccess)
+        return KVAdapterFailure;
+    QHash<QString, QByteArray> changed;
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        changed.insert(keyOf(KVSimIpCameras::IdChannels, it.key()), it.value());
+    storeChanged(recorder, changed);
+    KVSimIpCameras::setApplied(recorder, records);
+    return KVAdapterSuccess;
+}
+
 int set(const KVSimRecorder& recorder, const ParamSetRequest* request)
 {
     // factory defaults by category: a 521 record names the categories to reset
@@ -541,6 +559,8 @@ int set(const KVSimRecorder& recorder, const ParamSetRequest* request)
         return KVAdapterFailure;
     if (shape->id == IdAccounts || shape->id == IdColour || shape->id == IdDateTime)
         return setWithEffect(recorder, *shape, request);
+    if (KVSimIpCameras::serves(shape->id)) // IP cameras on the channels
+        return setIpCameras(recorder, request);
     if (KVSimOldStreams::serves(shape->id) && KVSimOldStreams::check(recorder, request) != KVAdapterSuccess)
         return KVAdapterFailure; // older stream encodings: only what the recorder's lists offer
     QHash<QString, QByteArray> changed;
@@ -721,8 +741,7 @@ QByteArray recordOf(const QString& recorderId, int id, int item)
 
 } // namespace KVSimParamStore
 
-// Cameras a recorder finds on its network (310): the fleet's other recorders, one entry each
-// with their address and port, for recorders that manage IP channels.
+// Cameras a recorder finds on its network (310), for recorders that manage IP channels.
 int QKVAdapterQueryTemporaryParam(KVAdapterHandle connection, const TemporaryParamRequest* request)
 {
     KVAdapterCore& core = KVAdapterCore::instance();
@@ -737,30 +756,9 @@ int QKVAdapterQueryTemporaryParam(KVAdapterHandle connection, const TemporaryPar
     if (id.isEmpty() || request->paramId != ParamIpcSearch || request->entrySize != 336
         || !core.recorderSnapshot(id, &self))
         return KVAdapterFailure;
-    QList<QByteArray> entries;
-    if (self.deviceKind() == 3) {
-        for (const QString& other : core.recorderIds()) {
-            KVSimRecorder camera;
-            if (other == id || !core.recorderSnapshot(other, &camera))
-                continue;
-            QByteArray entry(336, '\0');
-            const quint32 size = 336;
-            std::memcpy(entry.data(), &size, 4);
-            const QStringList octets = camera.address.split(QLatin1Char('.'));
-            for (int i = 0; i < 4 && i < octets.size(); ++i)
-                entry[4 + i] = char(octets.at(i).toInt());
-            const QStringList mask = camera.netMask.split(QLatin1Char('.'));
-            for (int i = 0; i < 4 && i < mask.size(); ++i)
-                entry[8 + i] = char(mask.at(i).toInt());
-            const qint32 port = camera.port;
-            std::memcpy(entry.data() + 24, &port, 4);
-            const QByteArray name = (camera.name.isEmpty() ? camera.id : camera.name).toUtf8().left(35);
-            std::memcpy(entry.data() + 32, name.constData(), size_t(name.size()));
-            const QByteArray mac = camera.mac.toLatin1().left(35);
-            std::memcpy(entry.data() + 152, mac.constData(), size_t(mac.size()));
-            entries.append(entry);
-        }
-    }
+    // IP cameras on the channels: those on the recorder's network that no channel holds
+    const QList<QByteArray> entries = KVSimIpCameras::foundCameras(
+        self, [](const KVSimRecorder& recorder, int channel) { return KVSimParamStore::record(recorder, 530, channel); });
     if (request->entryCallback) {
         for (const QByteArray& entry : std::as_const(entries))
             request->entryCallback(entry.constData(), request->user);

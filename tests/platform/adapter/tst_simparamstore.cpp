@@ -389,9 +389,9 @@ void tst_SimParamStore::camerasFoundByTheRecorder()
     };
     request.user = &found;
     QCOMPARE(QKVAdapterQueryTemporaryParam(m_nvr->handle, &request), 0);
-    QCOMPARE(found.entries.size(), 1); // the fleet's other recorder
+    QCOMPARE(found.entries.size(), 3); // the cameras waiting on the recorder's network
     QCOMPARE(quint8(found.entries.at(0).at(4)), quint8(10));
-    QCOMPARE(quint8(found.entries.at(0).at(7)), quint8(1));
+    QCOMPARE(quint8(found.entries.at(0).at(7)), quint8(201));
 }
 
 namespace {

@@ -1,0 +1,160 @@
+#include "remoteconfig/nvrpages/ipcedit.h"
+
+#include "common/kvlanguage.h"
+#include "remoteconfig/common/recordfields.h"
+#include "remoteconfig/nvrpages/ipcchannelrecord.h"
+#include "widgets/model_msghelper.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* formLabel(QWidget* parent, const char* name, int text)
+{
+    auto* label = new QLabel(KVLanguage::text(text), parent);
+    label->setObjectName(QLatin1String(name));
+    label->setMinimumSize(150, 23);
+    return label;
+}
+
+template <typename Field> Field* formField(QWidget* parent, const char* name)
+{
+    auto* field = new Field(parent);
+    field->setObjectName(QLatin1String(name));
+    field->setMinimumSize(180, 23);
+    return field;
+}
+
+} // namespace
+
+IPCEdit::IPCEdit(const QByteArray& record, QWidget* parent)
+    : Widget_DialogBase(parent)
+    , m_record(record)
+{
+    if (m_record.size() != IpcChannelRecord::Size)
+        m_record.resize(IpcChannelRecord::Size, '\0');
+    setFixedSize(358, 355);
+    auto* outer = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    form->setVerticalSpacing(10);
+    m_pLabChannel = formLabel(this, "m_pLabChannel", 1481);
+    m_pEditChannel = formField<QLineEdit>(this, "m_pEditChannel");
+    m_pEditChannel->setReadOnly(true);
+    // The alias and its position pass through unchanged: kept, hidden, out of the form.
+    m_pLabChAlias = formLabel(this, "m_pLabChAlias", 189);
+    m_pEditChAlias = formField<QLineEdit>(this, "m_pEditChAlias");
+    m_pEditChAlias->setMaxLength(35);
+    m_pLabAliasPos = formLabel(this, "m_pLabAliasPos", 190);
+    m_pComAliasPos = formField<QComboBox>(this, "m_pComAliasPos");
+    for (int text : { 197, 198, 199, 200, 201 })
+        m_pComAliasPos->addItem(KVLanguage::text(text));
+    for (QWidget* hidden : { static_cast<QWidget*>(m_pLabChAlias), static_cast<QWidget*>(m_pEditChAlias),
+             static_cast<QWidget*>(m_pLabAliasPos), static_cast<QWidget*>(m_pComAliasPos) })
+        hidden->hide();
+    m_pLabIP = formLabel(this, "m_pLabIP", 175);
+    m_pEditIP = formField<QLineEdit>(this, "m_pEditIP");
+    m_pLabNetmask = formLabel(this, "m_pLabNetmask", 181);
+    m_pEditNetmask = formField<QLineEdit>(this, "m_pEditNetmask");
+    m_pLabPort = formLabel(this, "m_pLabPort", 176);
+    m_pEditPort = formField<QLineEdit>(this, "m_pEditPort");
+    m_pEditPort->setValidator(new QIntValidator(0, 65535, m_pEditPort));
+    m_pLabProtocol = formLabel(this, "m_pLabProtocol", 184);
+    m_pComProtocol = formField<QComboBox>(this, "m_pComProtocol");
+    const QList<int> protocols = ipcProtocolTextNumbers();
+    for (int code = 0; code < protocols.size(); ++code)
+        m_pComProtocol->addItem(KVLanguage::text(protocols.at(code)), code);
+    m_pLabName = formLabel(this, "m_pLabName", 45);
+    m_pEditUser = formField<QLineEdit>(this, "m_pEditUser");
+    m_pEditUser->setMaxLength(35);
+    m_pLabPwd = formLabel(this, "m_pLabPwd", 46);
+    m_pEditPwd = formField<QLineEdit>(this, "m_pEditPwd");
+    m_pEditPwd->setMaxLength(35);
+    m_pEditPwd->setEchoMode(QLineEdit::Password);
+    form->addRow(m_pLabChannel, m_pEditChannel);
+    form->addRow(m_pLabIP, m_pEditIP);
+    form->addRow(m_pLabNetmask, m_pEditNetmask);
+    form->addRow(m_pLabPort, m_pEditPort);
+    form->addRow(m_pLabProtocol, m_pComProtocol);
+    form->addRow(m_pLabName, m_pEditUser);
+    form->addRow(m_pLabPwd, m_pEditPwd);
+    outer->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    m_pBtnOK = new QPushButton(KVLanguage::text(1487), this);
+    m_pBtnOK->setObjectName(QStringLiteral("m_pBtnOK"));
+    m_pBtnOK->setFixedSize(135, 23);
+    m_pBtnCancel = new QPushButton(KVLanguage::text(1488), this);
+    m_pBtnCancel->setObjectName(QStringLiteral("m_pBtnCancel"));
+    m_pBtnCancel->setFixedSize(135, 23);
+    buttons->addStretch();
+    buttons->addWidget(m_pBtnOK);
+    buttons->addStretch();
+    buttons->addWidget(m_pBtnCancel);
+    buttons->addStretch();
+    outer->addLayout(buttons);
+    connect(m_pBtnOK, &QPushButton::clicked, this, &IPCEdit::OnClickOk);
+    connect(m_pBtnCancel, &QPushButton::clicked, this, &IPCEdit::OnClickCancel);
+    showRecord();
+}
+
+void IPCEdit::setRecordList(const QList<QByteArray>& records)
+{
+    m_records = records;
+}
+
+void IPCEdit::showRecord()
+{
+    m_pEditChannel->setText(
+        KVLanguage::text(1479) + QString::number(IpcChannelRecord::channelOf(m_record) + 1));
+    m_pEditChAlias->setText(
+        RecordFields::text(m_record, IpcChannelRecord::OffsetAlias, IpcChannelRecord::TextWidth));
+    const int position = RecordFields::u8(m_record, IpcChannelRecord::OffsetAliasPosition);
+    m_pComAliasPos->setCurrentIndex(position < m_pComAliasPos->count() ? position : 0);
+    m_pEditIP->setText(IpcChannelRecord::address(m_record));
+    m_pEditNetmask->setText(IpcChannelRecord::netmaskText(m_record));
+    m_pEditPort->setText(QString::number(RecordFields::i32(m_record, IpcChannelRecord::OffsetPort)));
+    const int entry
+        = m_pComProtocol->findData(int(RecordFields::u8(m_record, IpcChannelRecord::OffsetProtocol)));
+    m_pComProtocol->setCurrentIndex(entry < 0 ? 0 : entry);
+    m_pEditUser->setText(
+        RecordFields::text(m_record, IpcChannelRecord::OffsetUser, IpcChannelRecord::CredentialWidth));
+    m_pEditPwd->setText(
+        RecordFields::text(m_record, IpcChannelRecord::OffsetPassword, IpcChannelRecord::CredentialWidth));
+}
+
+void IPCEdit::OnClickOk()
+{
+    const QString netmask = m_pEditNetmask->text();
+    const QString problem = ipcEntryProblem(
+        m_pEditIP->text(), &netmask, m_pEditPort->text(), m_records, IpcChannelRecord::channelOf(m_record));
+    if (!problem.isEmpty()) {
+        Model_MsgHelper::instance()->showMessage(problem);
+        return;
+    }
+    RecordFields::setText(
+        m_record, IpcChannelRecord::OffsetAlias, IpcChannelRecord::TextWidth, m_pEditChAlias->text());
+    RecordFields::setU8(
+        m_record, IpcChannelRecord::OffsetAliasPosition, quint8(qMax(0, m_pComAliasPos->currentIndex())));
+    RecordFields::setText(m_record, IpcChannelRecord::OffsetAddress, IpcChannelRecord::AddressWidth,
+        normalizedAddress(m_pEditIP->text().trimmed()));
+    IpcChannelRecord::setNetmask(m_record, netmask.trimmed());
+    RecordFields::setI32(m_record, IpcChannelRecord::OffsetPort, m_pEditPort->text().trimmed().toInt());
+    RecordFields::setText(
+        m_record, IpcChannelRecord::OffsetUser, IpcChannelRecord::CredentialWidth, m_pEditUser->text());
+    RecordFields::setText(
+        m_record, IpcChannelRecord::OffsetPassword, IpcChannelRecord::CredentialWidth, m_pEditPwd->text());
+    RecordFields::setU8(
+        m_record, IpcChannelRecord::OffsetProtocol, quint8(m_pComProtocol->currentData().toInt()));
+    Q_EMIT doneRequest(Accept, new IpcRecordResult(m_record));
+}
+
+void IPCEdit::OnClickCancel()
+{
+    Q_EMIT doneRequest(Cancel, nullptr);
+}

@@ -1,0 +1,417 @@
+#include "dialoganswerer.h"
+#include "remoteconfigfixture.h"
+#include "userspagefixture.h"
+
+#include "remoteconfig/common/recordfields.h"
+#include "remoteconfig/nvrpages/ipcaddquick.h"
+#include "remoteconfig/nvrpages/ipcamera.h"
+#include "remoteconfig/nvrpages/ipcchannelrecord.h"
+#include "remoteconfig/nvrpages/ipcedit.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+
+// The IP-camera page: its rows, the POE rule, the address checks of its dialogs, quick add to
+// free channels, the configuration right, and what the simulated recorder makes of the writes.
+
+using namespace RemoteConfigTest;
+
+class tst_IPCamera : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void addressesAreNormalised_data();
+    void addressesAreNormalised();
+    void editDialogChecksItsEntries_data();
+    void editDialogChecksItsEntries();
+    void hybridRecorderShowsAnalogueRows();
+    void poePortsAreReserved();
+    void poePortsFreedByTheRecorder();
+    void quickAddFillsFreeChannelsInRowOrder();
+    void quickAddReportsCamerasWithoutChannel();
+    void quickAddSkipsPoeChannelsTheRecorderLacks();
+    void withoutTheRightNothingIsWritten();
+    void recorderChannelsFollowTheWrites();
+
+private:
+    void connectTo(const QString& id);
+    std::unique_ptr<IPCamera> makePage(int channels);
+    QByteArray stored(int channel) const;
+    int setChannel(int channel, bool configured, const QString& address = QString());
+
+    std::unique_ptr<Model_ServiceLocator> m_locator;
+    std::unique_ptr<KVDevice> m_device;
+    std::unique_ptr<RemoteDeviceContext> m_context;
+    QString m_id;
+};
+
+void tst_IPCamera::initTestCase()
+{
+    m_locator = setUpClient();
+}
+
+void tst_IPCamera::init()
+{
+    loadFleet();
+    paramTrackingState().clear();
+    closeNotes();
+}
+
+void tst_IPCamera::cleanup()
+{
+    closeNotes();
+    m_context.reset();
+    m_device.reset();
+}
+
+void tst_IPCamera::connectTo(const QString& id)
+{
+    m_id = id;
+    m_device = connectDevice(id);
+    QVERIFY(m_device);
+    m_context = std::make_unique<RemoteDeviceContext>();
+    m_context->handle = m_device->handle();
+    QCOMPARE(QKVAdapterGetDevInfo(m_context->handle, &m_context->info, int(sizeof(KVDeviceInfo))), 0);
+}
+
+std::unique_ptr<IPCamera> tst_IPCamera::makePage(int channels)
+{
+    auto page = std::make_unique<IPCamera>();
+    page->m_handle = m_context->handle;
+    page->m_channelCount = channels;
+    page->setPageIndex(1);
+    page->setDeviceContext(m_context.get());
+    if (page->m_deviceKind == 3 && m_device->hasStatusTable()) {
+        QTest::qWaitFor([&] { return m_device->statusEntryCount() > 0; }, 5000);
+        page->m_pChannelStatus = m_device->statusEntry(0);
+        page->m_channelStatusCount = m_device->statusEntryCount();
+    }
+    page->initPage();
+    return page;
+}
+
+QByteArray tst_IPCamera::stored(int channel) const
+{
+    return KVAdapterControl::storedParameter(m_id, 530, channel);
+}
+
+int tst_IPCamera::setChannel(int channel, bool configured, const QString& address)
+{
+    QByteArray record = IpcChannelRecord::blank();
+    RecordFields::setText(record, IpcChannelRecord::OffsetAddress, IpcChannelRecord::AddressWidth, address);
+    IpcChannelRecord::prepare(record, channel, configured);
+    return ParamRequests::set(m_context->handle, 530, nullptr, record.constData(), 1);
+}
+
+void tst_IPCamera::addressesAreNormalised_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("normal");
+    QTest::newRow("leading zeros") << "192.168.001.010"
+                                   << "192.168.1.10";
+    QTest::newRow("plain") << "10.0.0.5"
+                           << "10.0.0.5";
+    QTest::newRow("many zeros") << "0010.000.0.0255"
+                                << "10.0.0.255";
+    QTest::newRow("host name") << "camera-7"
+                               << "";
+    QTest::newRow("three parts") << "255.255.255"
+                                 << "";
+    QTest::newRow("octet too big") << "10.0.0.256"
+                                   << "";
+    QTest::newRow("trailing dot") << "10.0.0.5."
+                                  << "";
+}
+
+void tst_IPCamera::addressesAreNormalised()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, normal);
+    QCOMPARE(normalizedAddress(text), normal);
+    char buffer[24] = {};
+    const QByteArray bytes = text.toLatin1();
+    std::memcpy(buffer, bytes.constData(), size_t(bytes.size()));
+    QCOMPARE(normalizeAddress(buffer, int(sizeof buffer)), !normal.isEmpty());
+    QCOMPARE(QString::fromLatin1(buffer), normal.isEmpty() ? text : normal);
+    // A text without its terminator inside the buffer is left alone.
+    char full[4] = { '1', '.', '2', '.' };
+    QVERIFY(!normalizeAddress(full, 4));
+}
+
+void tst_IPCamera::editDialogChecksItsEntries_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("netmask");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("written"); // empty: refused
+    QTest::newRow("own address as it is") << "192.168.1.10"
+                                          << "255.255.255.000"
+                                          << "80"
+                                          << "192.168.1.10";
+    QTest::newRow("own address, other spelling") << "192.168.001.010"
+                                                 << "255.255.255.0"
+                                                 << "80"
+                                                 << "192.168.1.10";
+    QTest::newRow("another channel's address") << "10.0.0.5"
+                                               << "255.255.255.0"
+                                               << "80"
+                                               << "";
+    QTest::newRow("same, other spelling") << "010.000.000.005"
+                                          << "255.255.255.0"
+                                          << "80"
+                                          << "";
+    QTest::newRow("host name") << "camera-7"
+                               << "255.255.255.0"
+                               << "80"
+                               << "";
+    QTest::newRow("short netmask") << "192.168.1.11"
+                                   << "255.255.255"
+                                   << "80"
+                                   << "";
+    QTest::newRow("port 0") << "192.168.1.11"
+                            << "255.255.255.0"
+                            << "0"
+                            << "";
+    QTest::newRow("new address") << "192.168.1.11"
+                                 << "255.255.255.0"
+                                 << "65535"
+                                 << "192.168.1.11";
+}
+
+void tst_IPCamera::editDialogChecksItsEntries()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, netmask);
+    QFETCH(QString, port);
+    QFETCH(QString, written);
+    QList<QByteArray> records;
+    for (int channel = 0; channel < 3; ++channel) {
+        QByteArray record = IpcChannelRecord::blank();
+        IpcChannelRecord::prepare(record, channel, true);
+        records << record;
+    }
+    RecordFields::setText(records[1], IpcChannelRecord::OffsetAddress, 64, QStringLiteral("192.168.1.10"));
+    RecordFields::setText(records[2], IpcChannelRecord::OffsetAddress, 64, QStringLiteral("10.0.0.5"));
+    IPCEdit dialog(records.at(1));
+    dialog.setRecordList(records);
+    QCOMPARE(dialog.m_pEditIP->text(), QStringLiteral("192.168.1.10"));
+    dialog.m_pEditIP->setText(address);
+    dialog.m_pEditNetmask->setText(netmask);
+    dialog.m_pEditPort->setText(port);
+    dialog.m_pComProtocol->setCurrentIndex(3);
+    QSignalSpy done(&dialog, &Widget_DialogBase::doneRequest);
+    dialog.OnClickOk();
+    if (written.isEmpty()) {
+        QCOMPARE(done.count(), 0);
+        QTRY_VERIFY(!shownNotes().isEmpty());
+        return;
+    }
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(done.at(0).at(0).value<ResultType>(), Accept);
+    std::unique_ptr<QObject> result(done.at(0).at(1).value<QObject*>());
+    auto* record = dynamic_cast<IpcRecordResult*>(result.get());
+    QVERIFY(record);
+    QCOMPARE(IpcChannelRecord::address(record->record), written);
+    QCOMPARE(RecordFields::u8(record->record, IpcChannelRecord::OffsetProtocol), quint8(3));
+    QCOMPARE(RecordFields::u8(record->record, IpcChannelRecord::OffsetNetmask + 3), quint8(0));
+}
+
+void tst_IPCamera::hybridRecorderShowsAnalogueRows()
+{
+    connectTo(QStringLiteral("dvr"));
+    KVAdapterControl::setDeviceInfoByte(m_id, 245, 2);
+    QCOMPARE(QKVAdapterGetDevInfo(m_context->handle, &m_context->info, int(sizeof(KVDeviceInfo))), 0);
+    auto page = makePage(4);
+    QCOMPARE(page->loadParams(), 0);
+    for (int row = 0; row < 4; ++row) {
+        const bool analog = row < 2;
+        QCOMPARE(page->isAnalogRow(row), analog);
+        QCOMPARE(page->rowOccupied[row], analog ? 1 : 0);
+        const QString name = page->table()->item(row, 1)->text();
+        QCOMPARE(name.endsWith(QStringLiteral("-IP")), !analog);
+        if (analog)
+            QCOMPARE(page->table()->item(row, 2)->text(), QStringLiteral("Analog Channel"));
+    }
+    // A click on an analogue row does nothing.
+    QSignalSpy requests(page.get(), &IPCamera::tableRequest);
+    page->OnCellClicked(0, 2);
+    QCOMPARE(requests.count(), 0);
+    DialogAnswerer answerer; // the add dialog the IP row opens is cancelled
+    page->OnCellClicked(3, 2);
+    QCOMPARE(requests.count(), 1);
+    QCOMPARE(requests.at(0).at(0).value<OPERATION_FLAG>(), OPERATION_ADD);
+    QCOMPARE(answerer.titles.size(), 1);
+}
+
+void tst_IPCamera::poePortsAreReserved()
+{
+    connectTo(QStringLiteral("nvr"));
+    KVAdapterControl::setDeviceInfoByte(m_id, 233, 2);
+    QCOMPARE(QKVAdapterGetDevInfo(m_context->handle, &m_context->info, int(sizeof(KVDeviceInfo))), 0);
+    auto page = makePage(4);
+    QCOMPARE(page->loadParams(), 0);
+    QCOMPARE(page->occupiedMask(), quint64(0xF));
+    DialogAnswerer answerer(true);
+    page->tableReponse(OPERATION_DELETE, 0);
+    QTRY_VERIFY(shownNotes().contains(QStringLiteral("POE you cant delete IPC")));
+    QCOMPARE(RecordFields::u8(stored(0), IpcChannelRecord::OffsetConfigured), quint8(1));
+    // Rows 1 and 3 checked: only row 3, above the POE ports, is deleted.
+    page->rowChecked[1] = 1;
+    page->rowChecked[3] = 1;
+    page->OnDeleteClicked();
+    QCOMPARE(RecordFields::u8(stored(1), IpcChannelRecord::OffsetConfigured), quint8(1));
+    QCOMPARE(RecordFields::u8(stored(3), IpcChannelRecord::OffsetConfigured), quint8(0));
+    QCOMPARE(page->occupiedMask(), quint64(0x7));
+    QCOMPARE(answerer.messages.size(), 1); // asked once, before the write
+}
+
+void tst_IPCamera::poePortsFreedByTheRecorder()
+{
+    connectTo(QStringLiteral("nvr"));
+    KVAdapterControl::setDeviceInfoByte(m_id, 233, 2);
+    QCOMPARE(QKVAdapterGetDevInfo(m_context->handle, &m_context->info, int(sizeof(KVDeviceInfo))), 0);
+    QByteArray first = KVAdapterControl::storedParameter(m_id, 530, 0);
+    RecordFields::setU8(first, IpcChannelRecord::OffsetPoeRelease, 1);
+    QCOMPARE(ParamRequests::set(m_context->handle, 530, nullptr, first.constData(), 1), 0);
+    auto page = makePage(4);
+    QCOMPARE(page->loadParams(), 0);
+    DialogAnswerer answerer(true);
+    page->tableReponse(OPERATION_DELETE, 0);
+    QCOMPARE(RecordFields::u8(stored(0), IpcChannelRecord::OffsetConfigured), quint8(0));
+    QCOMPARE(answerer.messages.size(), 1);
+}
+
+void tst_IPCamera::quickAddFillsFreeChannelsInRowOrder()
+{
+    connectTo(QStringLiteral("big"));
+    for (int channel : { 2, 3, 5, 6, 7 })
+        QCOMPARE(setChannel(channel, false), 0);
+    IPCAddQuick dialog(nullptr, m_context.get());
+    int occupied[32] = {};
+    for (int channel : { 0, 1, 4 })
+        occupied[channel] = 1;
+    dialog.setChannelState(occupied, 8, 0);
+    QCOMPARE(dialog.search(), 0);
+    QCOMPARE(dialog.entries().size(), 3);
+    for (int row = 0; row < 3; ++row)
+        dialog.table()->item(row, 0)->setCheckState(Qt::Checked);
+    QCOMPARE(dialog.addChecked(), 0);
+    const int expected[3] = { 2, 3, 5 };
+    for (int row = 0; row < 3; ++row) {
+        const QByteArray record = stored(expected[row]);
+        QCOMPARE(RecordFields::u8(record, IpcChannelRecord::OffsetConfigured), quint8(1));
+        QCOMPARE(RecordFields::text(record, IpcChannelRecord::OffsetUser, 36), QStringLiteral("admin"));
+        const QByteArray& entry = dialog.entries().at(row);
+        QCOMPARE(IpcChannelRecord::address(record),
+            QStringLiteral("%1.%2.%3.%4")
+                .arg(quint8(entry.at(4)))
+                .arg(quint8(entry.at(5)))
+                .arg(quint8(entry.at(6)))
+                .arg(quint8(entry.at(7))));
+    }
+    // What is on a channel is no longer found.
+    QCOMPARE(dialog.search(), 0);
+    QCOMPARE(dialog.entries().size(), 0);
+}
+
+void tst_IPCamera::quickAddReportsCamerasWithoutChannel()
+{
+    connectTo(QStringLiteral("big"));
+    QCOMPARE(setChannel(1, false), 0);
+    IPCAddQuick dialog(nullptr, m_context.get());
+    int occupied[32] = { 1, 0, 1, 1 };
+    dialog.setChannelState(occupied, 4, 0);
+    QCOMPARE(dialog.search(), 0);
+    for (int row = 0; row < 3; ++row)
+        dialog.table()->item(row, 0)->setCheckState(Qt::Checked);
+    KVAdapterControl::clearCalls();
+    QCOMPARE(dialog.addChecked(), 0);
+    QCOMPARE(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterSetParam")).size(), 1);
+    QCOMPARE(RecordFields::u8(stored(1), IpcChannelRecord::OffsetConfigured), quint8(1));
+    QTRY_VERIFY(shownNotes().join(QLatin1Char('\n')).contains(KVLanguage::text(9203).arg(2)));
+}
+
+void tst_IPCamera::quickAddSkipsPoeChannelsTheRecorderLacks()
+{
+    connectTo(QStringLiteral("big"));
+    IPCAddQuick dialog(nullptr, m_context.get());
+    int occupied[32] = {};
+    dialog.setChannelState(occupied, 16, 4);
+    QCOMPARE(dialog.search(), 0);
+    // The found camera on a POE port names port channel 0; this one says 40.
+    int poeRow = -1;
+    for (int row = 0; row < dialog.entries().size(); ++row) {
+        if (dialog.entries().at(row).at(188) == 1)
+            poeRow = row;
+    }
+    QVERIFY(poeRow >= 0);
+    const_cast<QByteArray&>(dialog.entries().at(poeRow))[189] = char(40);
+    dialog.table()->item(poeRow, 0)->setCheckState(Qt::Checked);
+    KVAdapterControl::clearCalls();
+    QCOMPARE(dialog.addChecked(), 1);
+    QCOMPARE(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterSetParam")).size(), 0);
+    QTRY_VERIFY(shownNotes().join(QLatin1Char('\n')).contains(KVLanguage::text(9204).arg(1)));
+}
+
+void tst_IPCamera::withoutTheRightNothingIsWritten()
+{
+    connectTo(QStringLiteral("nvr"));
+    reinterpret_cast<quint8*>(&m_context->info)[120] &= quint8(~0x01);
+    auto page = makePage(4);
+    QCOMPARE(page->loadParams(), 0);
+    DialogAnswerer answerer(true);
+    KVAdapterControl::clearCalls();
+    page->tableReponse(OPERATION_DELETE, 1);
+    page->tableReponse(OPERATION_EDIT, 1);
+    page->tableReponse(OPERATION_ADD, 1);
+    page->rowChecked[2] = 1;
+    page->OnDeleteClicked();
+    page->OnQuickAddClicked();
+    QCOMPARE(page->saveParams(), 1);
+    QCOMPARE(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterSetParam")).size(), 0);
+    QVERIFY(answerer.titles.isEmpty());
+    QTRY_VERIFY(shownNotes().contains(KVLanguage::text(1474)));
+}
+
+void tst_IPCamera::recorderChannelsFollowTheWrites()
+{
+    connectTo(QStringLiteral("nvr"));
+    QTRY_VERIFY(m_device->statusEntryCount() == 4);
+    QCOMPARE(setChannel(2, false), 0);
+    QTRY_COMPARE(m_device->statusEntry(2)->connectionState, quint8(0));
+    // Refused: a size word other than 416, a mask outside the channels, two records for one.
+    QByteArray bad = IpcChannelRecord::blank();
+    IpcChannelRecord::prepare(bad, 9, true);
+    QCOMPARE(ParamRequests::set(m_context->handle, 530, nullptr, bad.constData(), 1), 1);
+    IpcChannelRecord::prepare(bad, 2, true);
+    RecordFields::setU32(bad, 0, 412);
+    QCOMPARE(ParamRequests::set(m_context->handle, 530, nullptr, bad.constData(), 1), 1);
+    RecordFields::setU32(bad, 0, 416);
+    const QByteArray twice = bad + bad;
+    QCOMPARE(ParamRequests::set(m_context->handle, 530, nullptr, twice.constData(), 2), 1);
+    // A found camera put on the channel: online again, and no longer found.
+    IPCAddQuick dialog(nullptr, m_context.get());
+    int occupied[32] = { 1, 1, 0, 1 };
+    dialog.setChannelState(occupied, 4, 0);
+    QCOMPARE(dialog.search(), 0);
+    const qsizetype found = dialog.entries().size();
+    QVERIFY(found > 0);
+    dialog.table()->item(0, 0)->setCheckState(Qt::Checked);
+    QCOMPARE(dialog.addChecked(), 0);
+    QTRY_COMPARE(m_device->statusEntry(2)->connectionState, quint8(2));
+    QCOMPARE(dialog.search(), 0);
+    QCOMPARE(dialog.entries().size(), found - 1);
+    auto page = makePage(4);
+    QCOMPARE(page->loadParams(), 0);
+    QCOMPARE(page->table()->item(2, 5)->text(), IpcChannelRecord::address(stored(2)));
+}
+
+QTEST_MAIN(tst_IPCamera)
+#include "tst_ipcamera.moc"
