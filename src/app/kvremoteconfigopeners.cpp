@@ -23,6 +23,7 @@
 #include "remoteconfig/pages/firmwareupdatepage.h" // firmware upgrade
 #include "remoteconfig/pages/pizpage.h" // firmware upgrade
 #include "remoteconfig/pages/widget_ftp_upgrade.h" // firmware upgrade
+#include "remoteconfig/nvrpages/motionpage.h" // motion detection
 
 void installRemoteConfigOpeners()
 {
@@ -50,4 +51,5 @@ void installRemoteConfigOpeners()
     AutoUpgrade::install();
     PIZPage::install();
     Widget_Ftp_Upgrade::installProvider();
+    MotionPage::install(); // motion detection
 }

@@ -5,6 +5,7 @@
 #include "kvadapterlogging.h"
 #include "kvsimaccounts.h"
 #include "kvsimnvrstreams.h" // newer recorders' stream records
+#include "kvsimmotion.h" // motion detection
 #include "kvsimfleet.h"
 #include "kvsimoldstreams.h" // older stream encodings
 #include "kvsimmasks.h" // privacy masks and recording schedules take effect
@@ -197,6 +198,8 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
     putWord(record, 0, quint32(size));
     if (KVSimNvrStreams::serves(shape.id) && item != ItemHeader) // newer recorders' stream records
         return KVSimNvrStreams::defaultRecord(recorder, shape.id, item);
+    if (KVSimMotion::serves(shape.id) && item != ItemHeader) // motion detection over the whole picture
+        return KVSimMotion::defaultRecord(recorder, item);
     switch (shape.id) {
     case IdAccounts:
         if (item == ItemHeader)
