@@ -1436,8 +1436,9 @@ int KVAdapterCore::requestMotion(const QString& id, int channel, bool begins)
             },
             Qt::QueuedConnection);
     }
-    if (!seen || m_motionRaised.contains(key))
+    if (!seen)
         return 0;
+    // A channel still in motion reports it again, as the recorder repeats its alarms.
     m_motionRaised.insert(key);
     return postAlarm(id, KVMsgMotion, channel, true);
 }
