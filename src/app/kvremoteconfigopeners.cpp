@@ -28,6 +28,7 @@
 #include "remoteconfig/nvrpages/alarmpage.h"
 #include "remoteconfig/nvrpages/avdpage.h"
 #include "remoteconfig/nvrpages/eventspage.h"
+#include "remoteconfig/nvrpages/motionpage.h" // motion detection
 
 void installRemoteConfigOpeners()
 {
@@ -60,4 +61,5 @@ void installRemoteConfigOpeners()
     AVDPage::install();
     EventsPage::install();
     IPCamera::install(); // IP cameras on the channels
+    MotionPage::install(); // motion detection
 }

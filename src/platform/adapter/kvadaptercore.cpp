@@ -9,6 +9,7 @@
 #include "kvsimptz.h"
 #include "kvsimdownload.h"
 #include "kvsimaccounts.h" // account rights set through 505 apply at login
+#include "kvsimmotion.h" // motion raised only where a channel detects it
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -140,6 +141,9 @@ int KVAdapterCore::release()
         relays = m_relays.values();
         m_relays.clear();
         m_simulation = nullptr; // deleted on its thread when the thread finishes
+        m_motionWatchStarted = false; // the watch goes with the simulation object
+        m_motionWanted.clear();
+        m_motionRaised.clear();
         thread = std::move(m_thread);
         m_recorders.clear();
         m_extraAnnouncements.clear();
@@ -1117,6 +1121,8 @@ bool KVAdapterCore::setPassword(const QString& id, const QByteArray& user, const
 
 int KVAdapterCore::raiseAlarm(const QString& id, int code, int channel, bool begins)
 {
+    if (code == KVMsgMotion) // the channel's motion detection decides
+        return requestMotion(id, channel, begins);
     QMutexLocker locker(&m_lock);
     const KVSimRecorder* r = recorder(id);
     if (!r || !isAlarmCode(code) || channel < 0 || channel >= r->channelCount())
@@ -1382,4 +1388,82 @@ void KVAdapterCore::applyRightsAtLogin(KVSimRecorder& recorder, const QByteArray
     account->rights = rights;
     if (m_store)
         m_store->storeAccount(recorder, *account);
+}
+
+int KVAdapterCore::postAlarm(const QString& id, int code, int channel, bool begins)
+{
+    const KVSimRecorder* r = recorder(id);
+    if (!r || channel < 0 || channel >= r->channelCount())
+        return 0;
+    KVAlarmRecord alarm {};
+    alarm.channel = channel;
+    alarm.state = begins ? 1 : 0;
+    const QByteArray payload(reinterpret_cast<const char*>(&alarm), sizeof alarm);
+    int reached = 0;
+    for (const ConnectionPtr& c : loggedIn(id)) {
+        if (!c->alarmSubscribed)
+            continue;
+        postDeviceEvent(c, KVEventDeviceMessage, code, payload);
+        ++reached;
+    }
+    return reached;
+}
+
+int KVAdapterCore::requestMotion(const QString& id, int channel, bool begins)
+{
+    // Read before the lock: the record and the clock take it themselves.
+    const bool seen = begins && KVSimMotion::detectsNow(id, channel);
+    QMutexLocker locker(&m_lock);
+    const KVSimRecorder* r = recorder(id);
+    if (!r || channel < 0 || channel >= r->channelCount())
+        return 0;
+    const QPair<QString, int> key(id, channel);
+    if (!begins) {
+        m_motionWanted.remove(key);
+        return m_motionRaised.remove(key) ? postAlarm(id, KVMsgMotion, channel, false) : 0;
+    }
+    m_motionWanted.insert(key);
+    if (m_simulation && !m_motionWatchStarted) {
+        m_motionWatchStarted = true;
+        QObject* simulation = m_simulation;
+        QMetaObject::invokeMethod(
+            simulation,
+            [this, simulation]() {
+                auto* watch = new QTimer(simulation);
+                watch->setInterval(100);
+                QObject::connect(watch, &QTimer::timeout, simulation, [this]() { watchMotion(); });
+                watch->start();
+            },
+            Qt::QueuedConnection);
+    }
+    if (!seen)
+        return 0;
+    // A channel still in motion reports it again, as the recorder repeats its alarms.
+    m_motionRaised.insert(key);
+    return postAlarm(id, KVMsgMotion, channel, true);
+}
+
+void KVAdapterCore::watchMotion()
+{
+    QSet<QPair<QString, int>> wanted;
+    {
+        QMutexLocker locker(&m_lock);
+        wanted = m_motionWanted;
+    }
+    QHash<QPair<QString, int>, bool> seen;
+    for (const auto& key : std::as_const(wanted))
+        seen.insert(key, KVSimMotion::detectsNow(key.first, key.second));
+    QMutexLocker locker(&m_lock);
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+        if (!m_motionWanted.contains(it.key()))
+            continue; // ended meanwhile
+        const bool raised = m_motionRaised.contains(it.key());
+        if (it.value() == raised)
+            continue;
+        if (it.value())
+            m_motionRaised.insert(it.key());
+        else
+            m_motionRaised.remove(it.key());
+        postAlarm(it.key().first, KVMsgMotion, it.key().second, it.value());
+    }
 }

@@ -8,7 +8,9 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QThread>
 
 #include <atomic>
@@ -193,6 +195,16 @@ private:
     QObject* m_simulation = nullptr; // lives on m_thread
     // Child of m_simulation holding the fleet's periodic timers; used on the simulation thread only.
     QObject* m_schedules = nullptr;
+
+    // Motion (191): channels asked to show motion (scheduled or scripted) and those that raised
+    // it. A channel raises motion only while its detection sees the moving content; a watch on
+    // the simulation thread begins and ends it as the content enters and leaves the area.
+    int requestMotion(const QString& id, int channel, bool begins);
+    void watchMotion();
+    int postAlarm(const QString& id, int code, int channel, bool begins); // m_lock held
+    QSet<QPair<QString, int>> m_motionWanted; // m_lock
+    QSet<QPair<QString, int>> m_motionRaised; // m_lock
+    bool m_motionWatchStarted = false; // m_lock; the watch is a child of m_simulation
 
     QHash<QThread*, KVDeliveryRelay*> m_relays;
     // Handle objects of what runs now. A freed one rests among the retired for a while before its

@@ -1,5 +1,7 @@
 #include "kvlivepreview.h"
 #include "kvsimipcameras.h" // IP cameras on the channels
+
+#include "kvsimmotion.h" // motion detection sees the moving content
 #include "kvsimoldstreams.h" // older stream encodings
 #include "kvsimmasks.h" // privacy masks
 #include "kvsimptz.h" // PTZ control
@@ -44,13 +46,6 @@ Clock::time_point nextTick(Clock::time_point now, int framesPerSecond)
     const qint64 tick = n / framesPerSecond * NanosecondsPerSecond
         + ((n % framesPerSecond) * NanosecondsPerSecond + framesPerSecond - 1) / framesPerSecond;
     return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(tick)));
-}
-
-// 0 to 1 and back over one period.
-double triangle(qint64 timeUs, qint64 periodUs)
-{
-    const double phase = double(timeUs % periodUs) / double(periodUs);
-    return phase < 0.5 ? phase * 2.0 : 2.0 - phase * 2.0;
 }
 
 void drawShadowedText(QPainter& painter, const QPointF& baseline, const QString& text)
@@ -357,14 +352,14 @@ void KVLivePreview::paintScene(Canvas& canvas, QPainter& painter, const Geometry
 
     // Moving content, driven by the recorder's clock: a bar sweeping across and a bouncing block,
     // each channel at its own phase.
-    const qint64 time
-        = playedTime + qint64(qHash(m_source.recorderId) % 1000u + uint(m_channel) * 613u) * 10'000;
+    // The recorder's motion detection sees the same content (kvsimmotion.cpp).
     const double width = m_source.format.width;
     const double height = m_source.format.height;
-    const QRectF bar((time % 4'000'000) / 4'000'000.0 * width, 0, width / 24, height);
-    const double block = height / 6;
-    const QRectF square(triangle(time, 3'100'000) * (width - block),
-        triangle(time, 2'300'000) * (height - block), block, block);
+    const QList<QRectF> content
+        = KVSimMotion::movingContent(m_source.recorderId, m_channel, playedTime, height > 0 ? width / height : 1);
+    const QTransform toPicture = QTransform::fromScale(width, height);
+    const QRectF bar = toPicture.mapRect(content.at(0));
+    const QRectF square = toPicture.mapRect(content.at(1));
     const QTransform scene = g.camera * g.transform;
     painter.fillRect(scene.mapRect(bar).toAlignedRect() & g.target, QColor(255, 255, 255, 70));
     painter.fillRect(scene.mapRect(square).toAlignedRect() & g.target, QColor(255, 190, 40));

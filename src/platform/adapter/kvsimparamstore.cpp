@@ -6,6 +6,7 @@
 #include "kvadapterlogging.h"
 #include "kvsimaccounts.h"
 #include "kvsimnvrstreams.h" // newer recorders' stream records
+#include "kvsimmotion.h" // motion detection
 #include "kvsimfleet.h"
 #include "kvsimipcameras.h" // IP cameras on the channels
 #include "kvsimoldstreams.h" // older stream encodings
@@ -203,6 +204,8 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
         return KVSimAlarmParams::defaultRecord(recorder, shape.id, item);
     if (KVSimIpCameras::serves(shape.id) && item != ItemHeader) // IP cameras on the channels
         return KVSimIpCameras::defaultRecord(recorder, item);
+    if (KVSimMotion::serves(shape.id) && item != ItemHeader) // motion detection over the whole picture
+        return KVSimMotion::defaultRecord(recorder, item);
     switch (shape.id) {
     case IdAccounts:
         if (item == ItemHeader)

@@ -3,6 +3,7 @@
 #include "common/kvlanguage.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "remoteconfig/common/copywidget.h"
+#include "remoteconfig/common/pagepreview.h"
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
@@ -44,51 +45,13 @@ constexpr int OffsetZones = int(offsetof(PrivacyZoneItem, zones));
 constexpr int ZoneSize = int(sizeof(struct PrivacyZone));
 constexpr int StatusConnected = 2;
 constexpr quint32 CapabilityMasks = 0x40;
-constexpr quint32 CapabilitySubStream = 0x02;
 constexpr int DragThreshold = 3;
 
-bool s_privacyPreviewRunning = false;
 
 int zoneOffset(int slot, int field)
 {
     return OffsetZones + slot * ZoneSize + field;
 }
-
-// The widget the library renders the preview into; its paint event has the latest picture
-// painted, overlay included.
-class PrivacyPreviewSurface : public QWidget
-{
-public:
-    explicit PrivacyPreviewSurface(QWidget* parent)
-        : QWidget(parent)
-    {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        QPalette grey = palette();
-        grey.setColor(QPalette::Window, QColor(100, 100, 100));
-        grey.setColor(QPalette::WindowText, Qt::black);
-        setPalette(grey);
-        setAutoFillBackground(true);
-        setMouseTracking(false);
-    }
-    void setStream(KVAdapterHandle connection, KVAdapterHandle preview)
-    {
-        m_connection = connection;
-        m_preview = preview;
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (m_preview && QKVAdapterPlayNSynchroRePaint(m_connection, kvAdapterHandleId(m_preview)) != 0)
-            return;
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(100, 100, 100));
-    }
-
-private:
-    KVAdapterHandle m_connection = nullptr;
-    KVAdapterHandle m_preview = nullptr;
-};
 
 } // namespace
 
@@ -104,7 +67,7 @@ void PrivacyZonePage::install()
 
 bool PrivacyZonePage::privacyPreviewRunning()
 {
-    return s_privacyPreviewRunning;
+    return previewRunningFlags().privacyZone != 0;
 }
 
 PrivacyZonePage::PrivacyZonePage(QWidget* parent)
@@ -124,7 +87,7 @@ PrivacyZonePage::PrivacyZonePage(QWidget* parent)
     m_pSwitch->setFixedSize(120, 32);
     m_pClearButton = new QPushButton(text(TextClear), this);
     m_pClearButton->setFixedSize(140, 23);
-    auto* surface = new PrivacyPreviewSurface(this);
+    auto* surface = new PreviewSurface(this, &m_pagePreview);
     surface->setFixedSize(PreviewWidth, PreviewHeight);
     m_pPreview = surface;
     m_pPreview->installEventFilter(this);
@@ -389,67 +352,35 @@ void PrivacyZonePage::OnCbnSelchangeComboCh()
 
 void PrivacyZonePage::doPreview()
 {
-    if (m_previewRunning || !m_handle)
+    if (m_pagePreview.running() || !m_handle)
         return;
     const int channel = channelOfIndex(m_pChannelList->currentIndex());
     if (channel < 0)
         return;
     m_previewChannel = channel;
-    PreviewRequest request;
-    std::memset(&request, 0, sizeof(request));
-    request.channel = channel;
-    request.option8 = 0;
-    request.option12 = 1;
-    request.receiver = this;
-    request.context = this;
-    if (m_deviceKind != 3) {
-        request.streamKind = 3;
-        request.subStream = 1;
-    } else {
-        const KVChannelStatusEntry* entry
-            = m_pChannelStatus && channel < m_channelStatusCount ? m_pChannelStatus + channel : nullptr;
-        const bool sub = !m_pChannelStatus || (entry && (entry->capabilities & CapabilitySubStream));
-        request.streamKind = sub ? 8 : 7;
-        request.subStream = sub ? 1 : 0;
-    }
-    PreviewWindow window;
-    std::memset(&window, 0, sizeof(window));
-    window.window = m_pPreview;
-    m_preview = QKVAdapterStartPreview(m_handle, &request, &window);
-    if (!m_preview)
-        return;
-    m_previewRunning = true;
-    s_privacyPreviewRunning = true;
-    static_cast<PrivacyPreviewSurface*>(m_pPreview)->setStream(m_handle, m_preview);
-    QKVAdapterPlayRegisterDrawFun(m_handle, kvAdapterHandleId(m_preview), drawCallback, this, m_pPreview);
+    const PreviewStreamChoice choice
+        = PagePreview::streamChoice(m_deviceKind, m_pChannelStatus, m_channelStatusCount, channel);
+    m_pagePreview.start(m_handle, channel, choice, this, m_pPreview, drawCallback, this);
 }
 
 int PrivacyZonePage::resumePreview()
 {
-    if (m_previewRunning)
+    if (m_pagePreview.running())
         return 0;
     doPreview();
-    return m_previewRunning ? 0 : 1;
+    return m_pagePreview.running() ? 0 : 1;
 }
 
 void PrivacyZonePage::stopPreview()
 {
-    m_lastStopResult = 0;
-    if (!m_previewRunning)
-        return;
     // No mask mutex is held here: the stop waits for a callback that may be taking one.
-    static_cast<PrivacyPreviewSurface*>(m_pPreview)->setStream(nullptr, nullptr);
-    m_lastStopResult = QKVAdapterStopPreview(m_handle, m_preview);
-    m_preview = nullptr;
-    m_previewRunning = false;
-    s_privacyPreviewRunning = false;
+    m_lastStopResult = m_pagePreview.stop();
     m_pPreview->update();
 }
 
 void PrivacyZonePage::requestRepaint()
 {
-    if (m_previewRunning)
-        QKVAdapterPlayNSynchroRePaint(m_handle, kvAdapterHandleId(m_preview));
+    m_pagePreview.repaint();
 }
 
 void PrivacyZonePage::postChange()

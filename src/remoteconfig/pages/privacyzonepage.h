@@ -2,6 +2,7 @@
 
 #include "platform/adapter/qkvadapterglobal.h"
 #include "remoteconfig/common/copywidget.h"
+#include "remoteconfig/common/pagepreview.h"
 #include "remoteconfig/frame/paramdlg.h"
 
 #include <QByteArray>
@@ -78,7 +79,7 @@ public:
     int saveParams() override;
     void initPage() override;
 
-    bool previewRunning() const override { return m_previewRunning; }
+    bool previewRunning() const override { return m_pagePreview.running(); }
     void startPreview() override { resumePreview(); }
     void stopPreview() override;
     // 0 when the preview already ran; else starts it, 0 when it started.
@@ -97,7 +98,7 @@ public:
     const std::vector<QByteArray>& items() const { return m_items; }
     qint64 editableMask() const;
     int previewChannel() const { return m_previewChannel; }
-    KVAdapterHandle previewHandle() const { return m_preview; }
+    KVAdapterHandle previewHandle() const { return m_pagePreview.handle(); }
     KvComboBox* channelList() const { return m_pChannelList; }
     ParamTracking::CheckBox* maskSwitch() const { return m_pSwitch; }
     QPushButton* clearButton() const { return m_pClearButton; }
@@ -144,8 +145,7 @@ private:
     int m_frameHeight = 576;
     int m_lastIndex = -1;
     int m_previewChannel = -1;
-    KVAdapterHandle m_preview = nullptr;
-    bool m_previewRunning = false;
+    PagePreview m_pagePreview { &PreviewRunningFlags::privacyZone };
     int m_lastStopResult = 0;
 
     KvComboBox* m_pChannelList = nullptr;
