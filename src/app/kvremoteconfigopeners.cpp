@@ -23,6 +23,9 @@
 #include "remoteconfig/pages/firmwareupdatepage.h" // firmware upgrade
 #include "remoteconfig/pages/pizpage.h" // firmware upgrade
 #include "remoteconfig/pages/widget_ftp_upgrade.h" // firmware upgrade
+#include "remoteconfig/nvrpages/newnvrschedulepage.h" // newer schedules and network
+#include "remoteconfig/nvrpages/newdvrschedulepage.h" // newer schedules and network
+#include "remoteconfig/nvrpages/networkpage.h" // newer schedules and network
 
 void installRemoteConfigOpeners()
 {
@@ -50,4 +53,8 @@ void installRemoteConfigOpeners()
     AutoUpgrade::install();
     PIZPage::install();
     Widget_Ftp_Upgrade::installProvider();
+    // newer schedules and network
+    NewNVRSchedulePage::install();
+    NewDVRSchedulePage::install();
+    NetworkPage::install();
 }
