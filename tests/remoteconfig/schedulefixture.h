@@ -25,10 +25,7 @@ inline void fillContext(RemoteDeviceContext& context, KVDevice* device, const QS
 class ChangeCounter : public QObject
 {
 public:
-    explicit ChangeCounter(QObject* page)
-    {
-        page->installEventFilter(this);
-    }
+    explicit ChangeCounter(QObject* page) { page->installEventFilter(this); }
     int count = 0;
 
 protected:
@@ -41,8 +38,8 @@ protected:
 };
 
 // Mouse events as the board gets them from a user.
-inline void sendMouse(QWidget* widget, QEvent::Type type, const QPoint& at, Qt::MouseButton button,
-    Qt::MouseButtons held)
+inline void sendMouse(
+    QWidget* widget, QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons held)
 {
     QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &event);

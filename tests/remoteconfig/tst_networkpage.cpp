@@ -75,15 +75,33 @@ void tst_NetworkPage::addressesAndPortsAreChecked_data()
     QTest::addColumn<QString>("mediaPort");
     QTest::addColumn<QString>("webPort");
     QTest::addColumn<bool>("sent");
-    QTest::newRow("part above 255") << 2 << "192.168.1.300" << "9000" << "80" << false;
-    QTest::newRow("three parts") << 2 << "1.2.3" << "9000" << "80" << false;
-    QTest::newRow("empty, fixed") << 2 << "0.0.0.0" << "9000" << "80" << false;
-    QTest::newRow("empty, automatic") << 0 << "0.0.0.0" << "9000" << "80" << true;
-    QTest::newRow("broadcast") << 2 << "255.255.255.255" << "9000" << "80" << false;
-    QTest::newRow("port 0") << 2 << "10.5.0.2" << "0" << "80" << false;
-    QTest::newRow("port 65536") << 2 << "10.5.0.2" << "9000" << "65536" << false;
-    QTest::newRow("port with a letter") << 2 << "10.5.0.2" << "9000" << "80a" << false;
-    QTest::newRow("highest port") << 2 << "10.5.0.2" << "9000" << "65535" << true;
+    QTest::newRow("part above 255") << 2 << "192.168.1.300"
+                                    << "9000"
+                                    << "80" << false;
+    QTest::newRow("three parts") << 2 << "1.2.3"
+                                 << "9000"
+                                 << "80" << false;
+    QTest::newRow("empty, fixed") << 2 << "0.0.0.0"
+                                  << "9000"
+                                  << "80" << false;
+    QTest::newRow("empty, automatic") << 0 << "0.0.0.0"
+                                      << "9000"
+                                      << "80" << true;
+    QTest::newRow("broadcast") << 2 << "255.255.255.255"
+                               << "9000"
+                               << "80" << false;
+    QTest::newRow("port 0") << 2 << "10.5.0.2"
+                            << "0"
+                            << "80" << false;
+    QTest::newRow("port 65536") << 2 << "10.5.0.2"
+                                << "9000"
+                                << "65536" << false;
+    QTest::newRow("port with a letter") << 2 << "10.5.0.2"
+                                        << "9000"
+                                        << "80a" << false;
+    QTest::newRow("highest port") << 2 << "10.5.0.2"
+                                  << "9000"
+                                  << "65535" << true;
 }
 
 void tst_NetworkPage::addressesAndPortsAreChecked()

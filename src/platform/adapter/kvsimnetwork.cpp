@@ -75,7 +75,8 @@ void answerWith(const KVSimRecorder& recorder, QByteArray& record)
 
 int set(const QString& recorderId, const ParamSetRequest* request)
 {
-    if (!request || request->paramId != IdNetwork || !request->header || request->items || request->itemCount != 0)
+    if (!request || request->paramId != IdNetwork || !request->header || request->items
+        || request->itemCount != 0)
         return KVAdapterFailure;
     const auto* record = static_cast<const char*>(request->header);
     if (wordAt(record, 0) != quint32(RecordSize))
@@ -87,7 +88,8 @@ int set(const QString& recorderId, const ParamSetRequest* request)
     // A recorder set to a port it cannot open, or to no address, could never be reached again.
     if (mediaPort == 0 || mediaPort > 65535 || webPort == 0 || webPort > 65535 || mode > 3)
         return KVAdapterFailure;
-    if (mode == ModeFixed && (address == QLatin1String("0.0.0.0") || address == QLatin1String("255.255.255.255")))
+    if (mode == ModeFixed
+        && (address == QLatin1String("0.0.0.0") || address == QLatin1String("255.255.255.255")))
         return KVAdapterFailure;
     const int result = KVSimParamStore::setOf(recorderId, request);
     if (result != KVAdapterSuccess)

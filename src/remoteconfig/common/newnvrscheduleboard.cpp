@@ -99,8 +99,9 @@ void NewNvrScheduleBoard::redraw()
                 for (int cell = 0; cell < Cells; ++cell) {
                     if (!(m_grid[cellOffset(day, cell)] & bit))
                         continue;
-                    painter.drawRect(QRect(truncated(cell * m_cellWidth), truncated(day * m_rowHeight + offset),
-                        truncated(m_cellWidth + 0.5), truncated(m_stripeHeight + 0.5)));
+                    painter.drawRect(
+                        QRect(truncated(cell * m_cellWidth), truncated(day * m_rowHeight + offset),
+                            truncated(m_cellWidth + 0.5), truncated(m_stripeHeight + 0.5)));
                 }
             }
         }
@@ -141,8 +142,8 @@ void NewNvrScheduleBoard::paintEvent(QPaintEvent* event)
     painter.setBrush(QColor(0, 85, 255, 85));
     const int left = qMin(m_pressPoint.x(), m_currentPoint.x());
     const int top = qMin(m_pressPoint.y(), m_currentPoint.y());
-    painter.drawRect(left, top, qAbs(m_currentPoint.x() - m_pressPoint.x()),
-        qAbs(m_currentPoint.y() - m_pressPoint.y()));
+    painter.drawRect(
+        left, top, qAbs(m_currentPoint.x() - m_pressPoint.x()), qAbs(m_currentPoint.y() - m_pressPoint.y()));
 }
 
 bool NewNvrScheduleBoard::hasRectangle() const
@@ -192,7 +193,8 @@ void NewNvrScheduleBoard::mouseReleaseEvent(QMouseEvent* event)
 {
     if (!m_grid || !m_dragging || event->button() != Qt::LeftButton)
         return;
-    if (hasRectangle() && m_cellWidth > 0 && m_rowHeight > 0 && m_currentType >= 0 && m_currentType < MaxTypes) {
+    if (hasRectangle() && m_cellWidth > 0 && m_rowHeight > 0 && m_currentType >= 0
+        && m_currentType < MaxTypes) {
         const double x0 = qMin(m_pressPoint.x(), m_currentPoint.x());
         const double x1 = qMax(m_pressPoint.x(), m_currentPoint.x());
         const double y0 = qMin(m_pressPoint.y(), m_currentPoint.y());

@@ -14,7 +14,10 @@ constexpr int Size = Rows * Cells; // 384
 constexpr int ShownSize = Days * Cells; // 336
 constexpr int MaxTypes = 4;
 
-inline int cellOffset(int day, int cell) { return day * Cells + cell; }
+inline int cellOffset(int day, int cell)
+{
+    return day * Cells + cell;
+}
 
 // Colours of the types' stripes.
 constexpr int TypeRgb[MaxTypes][3] = { { 0, 150, 30 }, { 180, 150, 0 }, { 200, 0, 0 }, { 0, 102, 178 } };

@@ -343,15 +343,14 @@ void NetworkPage::doChannelComboBoxMode()
     m_fields[RowFirstDns]->setEnabled(firstDns);
 }
 
-void NetworkPage::OnEnChangeEditPort()
-{
-}
+void NetworkPage::OnEnChangeEditPort() { }
 
 int NetworkPage::loadParams()
 {
     m_record.fill('\0');
     RecordFields::setU32(m_record, 0, NR::Size);
-    const int result = ParamRequests::query(m_handle, NR::ParamId, nullptr, m_record.data(), NR::Size, nullptr, 0, 0);
+    const int result
+        = ParamRequests::query(m_handle, NR::ParamId, nullptr, m_record.data(), NR::Size, nullptr, 0, 0);
     if (result != 0) {
         setEnabled(false);
         return result;
@@ -375,7 +374,8 @@ int NetworkPage::loadParams()
     for (const TextRow& row : TextRows)
         edit(row.row)->setText(RecordFields::text(m_record, row.offset, NR::TextWidth));
     if (edition(&KVAppSettings::isGalvo))
-        m_pSecondSwitch->setCurrentIndex(qBound(0, int(RecordFields::u8(m_record, NR::OffsetSecondSwitch)), 1));
+        m_pSecondSwitch->setCurrentIndex(
+            qBound(0, int(RecordFields::u8(m_record, NR::OffsetSecondSwitch)), 1));
     doChannelComboBoxMode();
     paramTrackingState().tracking = 1;
     setEnabled(true);
@@ -426,7 +426,8 @@ int NetworkPage::saveParams()
     RecordFields::setU8(m_record, NR::OffsetMode, quint8(modeToSave()));
     RecordFields::setU8(m_record, NR::OffsetFirstSwitch, quint8(qMax(0, m_pFirstSwitch->currentIndex())));
     if (edition(&KVAppSettings::isGalvo))
-        RecordFields::setU8(m_record, NR::OffsetSecondSwitch, quint8(qMax(0, m_pSecondSwitch->currentIndex())));
+        RecordFields::setU8(
+            m_record, NR::OffsetSecondSwitch, quint8(qMax(0, m_pSecondSwitch->currentIndex())));
     for (const TextRow& row : TextRows)
         RecordFields::setText(m_record, row.offset, NR::TextWidth, edit(row.row)->text());
     RecordFields::setU32(m_record, 0, NR::Size);

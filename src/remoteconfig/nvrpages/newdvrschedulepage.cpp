@@ -27,7 +27,8 @@ NewDVRSchedulePage::NewDVRSchedulePage(QWidget* parent, int, int)
         { KVLanguage::text(TextPerimeter), KVLanguage::text(TextDiagnosis), KVLanguage::text(TextObjects) });
     // Nothing leads back from this page.
     m_pReturnButton->hide();
-    connect(m_pChannelList, &QComboBox::currentIndexChanged, this, &NewDVRSchedulePage::OnComboChannelChanged);
+    connect(
+        m_pChannelList, &QComboBox::currentIndexChanged, this, &NewDVRSchedulePage::OnComboChannelChanged);
 }
 
 void NewDVRSchedulePage::install()

@@ -69,7 +69,8 @@ void NewNVRSchedulePage::install()
         RemoteDeviceContext* context = frame->context();
         const int layout = context ? context->byte(234) : 0;
         if (usedFor(frame->deviceKind(), layout)) {
-            auto* page = new NewNVRSchedulePage(frame, 0, context ? context->byte(ByteAlarmInputs) : 0, context, 0);
+            auto* page
+                = new NewNVRSchedulePage(frame, 0, context ? context->byte(ByteAlarmInputs) : 0, context, 0);
             page->returnButton()->hide();
             return page;
         }
@@ -103,7 +104,8 @@ NewNVRSchedulePage::NewNVRSchedulePage(
         if (QRadioButton* button = typeButton(type))
             button->setVisible(mask & (1 << type));
     }
-    connect(m_pChannelList, &QComboBox::currentIndexChanged, this, &NewNVRSchedulePage::OnComboChannelChanged);
+    connect(
+        m_pChannelList, &QComboBox::currentIndexChanged, this, &NewNVRSchedulePage::OnComboChannelChanged);
 }
 
 void NewNVRSchedulePage::initPage()

@@ -237,7 +237,8 @@ void WeekSchedulePage::OnClickCopyButtonOk()
     const int source = m_pChannelList->currentIndex();
     const char* from = recordData(source);
     bool posted = false;
-    for (int channel = 0; from && channel < exchangedCount() && channel < CopyWidget::MaxChannels; ++channel) {
+    for (int channel = 0; from && channel < exchangedCount() && channel < CopyWidget::MaxChannels;
+         ++channel) {
         QCheckBox* box = m_pCopyPopup->channelBoxes[size_t(channel)];
         if (channel == source || !box || !box->isChecked())
             continue;
