@@ -29,6 +29,9 @@
 #include "remoteconfig/nvrpages/avdpage.h"
 #include "remoteconfig/nvrpages/eventspage.h"
 #include "remoteconfig/nvrpages/motionpage.h" // motion detection
+#include "remoteconfig/nvrpages/newnvrschedulepage.h" // newer schedules and network
+#include "remoteconfig/nvrpages/newdvrschedulepage.h" // newer schedules and network
+#include "remoteconfig/nvrpages/networkpage.h" // newer schedules and network
 
 void installRemoteConfigOpeners()
 {
@@ -62,4 +65,8 @@ void installRemoteConfigOpeners()
     EventsPage::install();
     IPCamera::install(); // IP cameras on the channels
     MotionPage::install(); // motion detection
+    // newer schedules and network
+    NewNVRSchedulePage::install();
+    NewDVRSchedulePage::install();
+    NetworkPage::install();
 }

@@ -233,6 +233,8 @@ private Q_SLOTS:
     void emapPageBuildsAMapWatchesItAndReopensIt();
     // --- IP cameras ---
     void quickAddPutsAFoundCameraOnAFreeChannel();
+    // --- newer schedules and network ---
+    void newerRecorderKeepsDrawnScheduleAndWebPort();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -2796,5 +2798,134 @@ void tst_Orvik_E2E::quickAddPutsAFoundCameraOnAFreeChannel()
 }
 // --- end of IP cameras ---
 
+
+// --- newer schedules and network ---
+// The stand-in's record of a parameter of the first recorder that stored one ("<id>/<item>").
+namespace {
+
+QByteArray storedRecordOf(const QString& home, const QString& key)
+{
+    QDirIterator files(home, { QStringLiteral("parameters.json") }, QDir::Files | QDir::Hidden,
+        QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject recorders = QJsonDocument::fromJson(file.readAll()).object();
+        for (const QJsonValue& recorder : recorders) {
+            const QString value = recorder.toObject().value(key).toString();
+            if (!value.isEmpty())
+                return QByteArray::fromBase64(value.toLatin1());
+        }
+    }
+    return QByteArray();
+}
+
+} // namespace
+
+// The demo fleet's newer recorder with a channel status table, on the device page: a stretch
+// of its recording schedule is drawn on the week board and applied, and comes back when the
+// dialog is opened again; its web port is changed on the network page, applied, and the page
+// shows it again after a reopen while the recorder stays logged in.
+void tst_Orvik_E2E::newerRecorderKeepsDrawnScheduleAndWebPort()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    const QList<FleetRecorder> fleet = fleetRecorders();
+    QVERIFY(fleet.size() > 2);
+    seedAutoLoginSuperUser();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("officenvr"));
+        db.setDatabaseName(databasePath());
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(insertFrontShop(query, fleet.at(2))); // the office NVR, with its own password
+        QVERIFY(query.exec(QStringLiteral("UPDATE TDevice SET Password = 'office99' WHERE ID = 1")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("officenvr"));
+    writeLayout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")), kDeviceView);
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+
+    // The navigation list: Display open with four pages, then Record and Network.
+    const QPoint recordCategory(75, 199);
+    const QPoint schedulePage(75, 260);
+    const QPoint networkCategory(75, 381);
+    const QPoint networkPage(75, 412);
+    const QString title = englishText(608);
+    const auto openDialog = [&]() -> QString {
+        if (!clickIn(mainWindow, kRemoteButtonArea.center().x(), kRemoteButtonArea.center().y()))
+            return QString();
+        const QString dialog = waitForNamed(title);
+        QTest::qWait(800);
+        return dialog;
+    };
+    const auto closeDialog = [&](const QString& dialog) {
+        QTest::qWait(2500); // the apply is confirmed
+        send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog });
+        key(QStringLiteral("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+    };
+
+    QString dialog = openDialog();
+    QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
+    QVERIFY(clickIn(dialog, recordCategory.x(), recordCategory.y()));
+    QTest::qWait(300);
+    QVERIFY(clickIn(dialog, schedulePage.x(), schedulePage.y()));
+    QTest::qWait(1500);
+    saveScreenshot(screenNow(), QStringLiteral("newer-schedule-open.png"));
+    const QByteArray before = storedRecordOf(m_home->path(), QStringLiteral("520/0"));
+    // A drag across the middle of the board takes the recording away there (all day by default).
+    const QPoint from(330, 330);
+    const QPoint to(470, 400);
+    QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), dialog, QString::number(from.x()),
+        QString::number(from.y()) }));
+    QVERIFY(send({ QStringLiteral("mousedown"), QStringLiteral("1") }));
+    for (int step = 1; step <= 5; ++step) {
+        const QPoint at = from + (to - from) * step / 5;
+        QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), dialog,
+            QString::number(at.x()), QString::number(at.y()) }));
+        QTest::qWait(60);
+    }
+    QVERIFY(send({ QStringLiteral("mouseup"), QStringLiteral("1") }));
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("newer-schedule-drawn.png"));
+    QVERIFY(clickIn(dialog, kApplyButton.x(), kApplyButton.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(storedRecordOf(m_home->path(), QStringLiteral("520/0")).size() == 732, 10000);
+    const QByteArray drawn = storedRecordOf(m_home->path(), QStringLiteral("520/0"));
+    QVERIFY(before != drawn);
+    QVERIFY2(drawn.mid(348, 336).contains('\0'), "no half hour was taken away");
+    closeDialog(dialog);
+
+    dialog = openDialog();
+    QVERIFY2(!dialog.isEmpty(), "the dialog did not open again");
+    QVERIFY(clickIn(dialog, recordCategory.x(), recordCategory.y()));
+    QTest::qWait(300);
+    QVERIFY(clickIn(dialog, schedulePage.x(), schedulePage.y()));
+    QTest::qWait(1500);
+    saveScreenshot(screenNow(), QStringLiteral("newer-schedule-reopened.png"));
+    // Network: the web port edit is the form's third row.
+    QVERIFY(clickIn(dialog, networkCategory.x(), networkCategory.y()));
+    QTest::qWait(300);
+    QVERIFY(clickIn(dialog, networkPage.x(), networkPage.y()));
+    QTest::qWait(1500);
+    saveScreenshot(screenNow(), QStringLiteral("newer-network-open.png"));
+    const QPoint webPort(436, 203);
+    QVERIFY(clickIn(dialog, webPort.x(), webPort.y()));
+    QVERIFY(key(QStringLiteral("ctrl+a")));
+    QVERIFY(send({ QStringLiteral("type"), QStringLiteral("8081") }));
+    QTest::qWait(300);
+    saveScreenshot(screenNow(), QStringLiteral("newer-network-edited.png"));
+    QVERIFY(clickIn(dialog, kApplyButton.x(), kApplyButton.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(recordWord(storedRecordOf(m_home->path(), QStringLiteral("511")), 20) == 8081, 10000);
+    closeDialog(dialog);
+    QVERIFY(program.state() == QProcess::Running);
+}
+// --- end of newer schedules and network ---
 
 #include "tst_orvik_e2e.moc"

@@ -460,14 +460,15 @@ void tst_SystemPages::factoryDefaultsResetOnlyTheTickedCategories()
     RecordFields::setU8(maintain, 4, 3);
     seed(525, maintain);
     QByteArray network = record(272);
-    RecordFields::setU32(network, 4, 9100);
+    RecordFields::setU32(network, 16, 9100); // media port
+    RecordFields::setU32(network, 20, 80); // web port
     seed(511, network);
     QVERIFY(openPage(QStringLiteral("dvr"), LoadDefault));
     auto* defaults = page<LoadDefaultPage>(LoadDefault);
     defaults->categoryBox(5)->click(); // system
     QCOMPARE(defaults->saveParams(), 0);
     QCOMPARE(int(RecordFields::u8(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 525, -1), 4)), 0);
-    QCOMPARE(RecordFields::u32(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 511, -1), 4), 9100u);
+    QCOMPARE(RecordFields::u32(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 511, -1), 16), 9100u);
 }
 
 // --- date and time ---------------------------------------------------------------------------

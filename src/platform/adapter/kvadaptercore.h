@@ -21,6 +21,7 @@
 
 class KVDeliveryEnvelope;
 class KVDeliveryRelay;
+struct KVSimNetworkPlace; // network record
 
 // The library's inside: the registry of handles, the simulated fleet and the simulation thread.
 //
@@ -298,6 +299,9 @@ private:
 public:
     // A copy of the recorder as it is now; false for an unknown one.
     bool recorderSnapshot(const QString& id, KVSimRecorder* copy) const;
+    // network record (kvsimnetwork.cpp): the recorder answers at its new place from now on; the
+    // connections open to it stay up.
+    bool moveRecorder(const QString& id, const KVSimNetworkPlace& place);
     // Older stream encodings (kvsimoldstreams.cpp): a stored encoding becomes the channel's format.
     bool setChannelStreamFormat(const QString& id, int channel, bool subStream, const KVSimStreamFormat& format);
     int startRemoteTest(KVAdapterHandle connection, const RemoteTestRequest* request);

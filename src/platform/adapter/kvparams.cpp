@@ -8,6 +8,7 @@
 #include "kvadaptercore.h"
 #include "kvadapterlogging.h"
 #include "kvparamstore.h"
+#include "kvsimnetwork.h" // network record
 #include "kvsimnvrstreams.h" // newer recorders' stream records
 #include "kvsimparamstore.h" // parameter store
 #include "kvsimtalk.h" // date-time record form (524)
@@ -85,6 +86,8 @@ int QKVAdapterSetParam(KVAdapterHandle connection, const ParamSetRequest* reques
         return KVAdapterFailure;
     if (KVSimNvrStreams::serves(request->paramId)) // newer recorders' stream records
         return KVSimNvrStreams::set(recorder, request);
+    if (KVSimNetwork::serves(request->paramId)) // network record
+        return KVSimNetwork::set(recorder, request);
     if (KVSimParamStore::shapeOf(request->paramId))
         return KVSimParamStore::setOf(recorder, request);
     qCDebug(lcAdapter) << "parameter" << request->paramId << "is not served by the simulated recorders yet";

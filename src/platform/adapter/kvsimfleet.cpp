@@ -627,6 +627,7 @@ void KVSimFleet::applyStored(QList<KVSimRecorder>& recorders) const
             recorder.extraAddress2 = store.value(QStringLiteral("network/extraAddress2")).toString();
             recorder.port = quint16(store.value(QStringLiteral("network/port")).toUInt());
             recorder.webPort = store.value(QStringLiteral("network/webPort")).toUInt();
+            recorder.mode = store.value(QStringLiteral("network/mode"), recorder.mode).toInt(); // network record
         }
         store.beginGroup(QStringLiteral("accounts"));
         const QStringList users = store.childGroups();
@@ -662,6 +663,7 @@ void KVSimFleet::storeNetwork(const KVSimRecorder& recorder) const
     store.setValue(QStringLiteral("network/extraAddress2"), recorder.extraAddress2);
     store.setValue(QStringLiteral("network/port"), recorder.port);
     store.setValue(QStringLiteral("network/webPort"), recorder.webPort);
+    store.setValue(QStringLiteral("network/mode"), recorder.mode); // network record
     store.endGroup();
     store.sync();
     QFile::setPermissions(storeFile(), QFile::ReadOwner | QFile::WriteOwner);

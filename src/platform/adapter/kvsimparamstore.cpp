@@ -11,6 +11,8 @@
 #include "kvsimipcameras.h" // IP cameras on the channels
 #include "kvsimoldstreams.h" // older stream encodings
 #include "kvsimmasks.h" // privacy masks and recording schedules take effect
+#include "kvsimnetwork.h" // network record
+#include "kvsimschedules.h" // week schedules
 #include "kvsimrecorder.h"
 #include "kvsimsystemparams.h" // factory defaults by category
 #include "kvsimtalk.h"
@@ -244,10 +246,8 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
             putWord(record, 32, quint32(item + 1));
         }
         break;
-    case 511: // network: ports as the recorder answers
-        putWord(record, 4, recorder.port);
-        putWord(record, 8, recorder.webPort);
-        break;
+    case 511: // network record
+        return KVSimNetwork::defaultRecord(recorder);
     case 526:
     case 545:
     case 570:
@@ -267,8 +267,8 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
         KVSimUpgrade::fillDefaultRecord(shape.id, item, record); // serial PTZ and automatic upgrade
         break;
     }
-    if (shape.id == 520 && item != ItemHeader) // privacy masks and recording schedules take effect
-        KVSimMasks::fillDefaultSchedule(record);
+    if (KVSimSchedules::serves(shape.id)) // week schedules
+        KVSimSchedules::fillDefault(recorder, shape.id, item, record);
     return record;
 }
 
@@ -387,7 +387,9 @@ int query(const KVSimRecorder& recorder, const ParamRequest* request)
     }
     QMutexLocker locker(&g_lock);
     if (request->header && request->headerSize > 0 && shape->headerSize > 0) {
-        const QByteArray header = recordLocked(recorder, *shape, ItemHeader);
+        QByteArray header = recordLocked(recorder, *shape, ItemHeader);
+        if (KVSimNetwork::serves(shape->id)) // network record
+            KVSimNetwork::answerWith(recorder, header);
         std::memcpy(
             request->header, header.constData(), size_t(qMin<qsizetype>(request->headerSize, header.size())));
     }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "remoteconfig/nvrpages/weekschedulepage.h"
+
+// The analysis schedule (parameter 585): per channel, the half hours of the week in which each
+// of the recorder's three analysis functions runs.
+class NewDVRSchedulePage : public WeekSchedulePage
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ParamIdAnalysisSchedule = 585;
+    static constexpr int RecordSize = 392;
+    static constexpr int GridOffset = 8;
+
+    // The two further arguments are not used.
+    NewDVRSchedulePage(QWidget* parent, int, int);
+
+    // Builds this page for the dialog's analysis schedule button.
+    static void install();
+
+    int loadParams() override;
+    int saveParams() override;
+
+public Q_SLOTS:
+    void OnComboChannelChanged(int index);
+};
