@@ -12,18 +12,6 @@ void notServed(const char* function)
 }
 } // namespace
 
-KVAdapterHandle QKVAdapterCreateSysRecordPlay(KVAdapterHandle*, const SyncPlayRequest*, int)
-{
-    notServed("QKVAdapterCreateSysRecordPlay");
-    return nullptr;
-}
-
-int QKVAdapterDestroySysRecordPlay(KVAdapterHandle*, KVAdapterHandle, int)
-{
-    notServed("QKVAdapterDestroySysRecordPlay");
-    return KVAdapterFailure;
-}
-
 int QKVAdapterCreatePicbylocalFile(const RecordThumbnailRequest*)
 {
     notServed("QKVAdapterCreatePicbylocalFile");
