@@ -103,6 +103,10 @@ widget_local_playback::widget_local_playback(QWidget* parent)
     elapsed.start();
     KVTreeModel* model = KVTreeModel::instance();
     m_tree->setModel(model);
+    // The channels stay in sight: recordings of new channels come in while the page is open.
+    m_tree->expandAll();
+    connect(model, &QAbstractItemModel::rowsInserted, m_tree, &QTreeView::expandAll);
+    connect(model, &QAbstractItemModel::modelReset, m_tree, &QTreeView::expandAll);
     qCDebug(lcLocalPlaybackPage) << "startTime1" << elapsed.nsecsElapsed() / 1000;
     for (int i = 0; i < TileCount; ++i) {
         auto* tile = new Widget_local_Playback_Video(this, this, m_timeCtrl);
