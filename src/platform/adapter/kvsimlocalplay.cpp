@@ -413,10 +413,10 @@ KVAdapterHandle KVLocalPlays::start(const LocalPlayOpenRequest* open, QObject* r
     KVAdapterCore& core = KVAdapterCore::instance();
     if (!core.isReady())
         return nullptr;
-    // A tile of a synchronous playback needs that playback to exist.
-    const bool synchronous = open && open->syncId != 0 && (open->flags & LocalPlaySynchronousFlag);
-    if (synchronous && !KVSimSyncPlays::instance().contains(int(open->syncId)))
-        return nullptr;
+    // A tile joins the synchronous playback its id names; an id that names none leaves the tile
+    // on its own clock, as the library did before synchronous playback of local files existed.
+    const bool synchronous = open && open->syncId != 0 && (open->flags & LocalPlaySynchronousFlag)
+        && KVSimSyncPlays::instance().contains(int(open->syncId));
     // Only files the library can read make a play; reading the first one also gives the size
     // of its pictures. The others are read when the play reaches them.
     int firstReadable = -1;

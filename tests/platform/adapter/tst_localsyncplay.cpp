@@ -54,7 +54,7 @@ private slots:
     void tilesWaitForStartThenShareOneClock();
     void modeSentForTheIdStepsEveryTile();
     void seekOfATileMovesTheSharedClock();
-    void tileOfAnUnknownPlaybackIsRefused();
+    void tileOfAnUnknownPlaybackPlaysAlone();
     void eventsGoToTheTilesOnly();
 
 private:
@@ -222,12 +222,13 @@ void tst_LocalSyncPlay::seekOfATileMovesTheSharedClock()
     QTRY_VERIFY_WITH_TIMEOUT(QKVAdapterGetCurPlayedTime(m_sync, id, 256, 1) >= at(12), 5000);
 }
 
-void tst_LocalSyncPlay::tileOfAnUnknownPlaybackIsRefused()
+void tst_LocalSyncPlay::tileOfAnUnknownPlaybackPlaysAlone()
 {
     TileSink tile;
     int port = 0;
-    QVERIFY(!startTile(0, 987654, writeFile(0, 2), 0, 2, &tile, &port));
-    QCOMPARE(KVAdapterControl::localPlayCount(), 0);
+    QVERIFY(startTile(0, 987654, writeFile(0, 2), 0, 2, &tile, &port));
+    QTRY_VERIFY_WITH_TIMEOUT(KVAdapterControl::localPlayCount() == 1, 5000);
+    QCOMPARE(KVAdapterControl::syncPlayCount(), 0);
 }
 
 void tst_LocalSyncPlay::eventsGoToTheTilesOnly()
