@@ -14,6 +14,7 @@
 #include "devicemanagement/widget_wizard_importgroup.h"
 #include "emap/widget_emap.h"
 #include "liveview/widget_mainview.h"
+#include "localplayback/widget_local_playback.h"
 #include "localrecord/widhet_local_record_scheandmng.h"
 #include "log/widget_log.h"
 #include "mainwindow/about.h"
@@ -259,6 +260,13 @@ void Window_Main::installPageHosts()
         &Widget_Wizard_ImportGroup::parentWindow, &Widget_Wizard_ImportGroup::setParentWindow);
     for (int viewType : placeholderKinds())
         KvPlaceholderPage::installKind(ViewStatus::pageNameOfViewType(viewType));
+    // --- local playback page ---
+    if (!KvPageKinds::installed(QStringLiteral("localplayback")).hostWindow) {
+        KvPageKinds::installHost<widget_local_playback>(QStringLiteral("localplayback"),
+            &widget_local_playback::hostWindow, &widget_local_playback::setHostWindow);
+        KvPageKinds::installRunState<widget_local_playback>(
+            QStringLiteral("localplayback"), &widget_local_playback::isPlaying, &widget_local_playback::stopAll);
+    }
     // --- local record page ---
     KvPageKinds::installHost<Widhet_Local_record_ScheAndMng>(QStringLiteral("localrecordschedule"),
         &Widhet_Local_record_ScheAndMng::parentWindow, &Widhet_Local_record_ScheAndMng::setParentWindow);
@@ -269,7 +277,7 @@ void Window_Main::installPageHosts()
 
 QList<int> Window_Main::placeholderKinds()
 {
-    return { ViewStatus::ViewTypeFile, ViewStatus::ViewTypeLocalPlayback };
+    return { ViewStatus::ViewTypeFile };
 }
 
 QIcon Window_Main::pageIcon(int viewType)
@@ -343,6 +351,10 @@ QWidget* Window_Main::createPage(int viewType)
     // --- import page ---
     case ViewStatus::ViewTypeImport:
         page = new Widget_Wizard_ImportGroup(this);
+        break;
+    // --- local playback page ---
+    case ViewStatus::ViewTypeLocalPlayback:
+        page = new widget_local_playback(this);
         break;
     // --- local record page ---
     case ViewStatus::ViewTypeLocalRecordSchedule:

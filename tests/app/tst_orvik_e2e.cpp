@@ -235,6 +235,8 @@ private Q_SLOTS:
     void quickAddPutsAFoundCameraOnAFreeChannel();
     // --- newer schedules and network ---
     void newerRecorderKeepsDrawnScheduleAndWebPort();
+    // --- local playback page ---
+    void localPlaybackPlaysTwoRecordedChannelsTogether();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -1081,6 +1083,13 @@ QString waitForNamed(const QString& title, int timeout = 15000)
 }
 
 constexpr int kDeviceView = 6;
+// Places on the local playback page of a 1024 x 768 main window (window coordinates).
+constexpr int kLocalTreeBoxX = 83;
+constexpr int kLocalTreeFirstChannelY = 152;
+constexpr int kLocalTreeRowHeight = 18;
+constexpr QPoint kLocalSyncBox(19, 487);
+constexpr QPoint kLocalSearchButton(103, 721);
+constexpr QPoint kLocalPlayButton(412, 578);
 // Where the device page has its Remote configuration button (main window coordinates).
 constexpr QRect kRemoteButtonArea(483, 82, 172, 25);
 
@@ -2798,6 +2807,119 @@ void tst_Orvik_E2E::quickAddPutsAFoundCameraOnAFreeChannel()
 }
 // --- end of IP cameras ---
 
+// --- local playback page ---
+// Two channels of the demo fleet record on a schedule (the local record page open in the saved
+// layout); on the local playback page the operator checks both, searches today, ticks
+// synchronous playback and plays: both tiles show pictures and the time bar moves. Closing the
+// main window then asks first.
+void tst_Orvik_E2E::localPlaybackPlaysTwoRecordedChannelsTogether()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    QVERIFY(runDemoTool());
+    seedAutoLoginSuperUser();
+    const QStringList channels = rows(QStringLiteral("SELECT ID FROM TGroupChannel ORDER BY ID LIMIT 2"));
+    QCOMPARE(channels.size(), 2);
+    rows(QStringLiteral("INSERT INTO TLocalRecordStrategy(Name, LocalRecordStreamType, SwitchFileTime)"
+                        " VALUES('All day', 1, 30)"));
+    const QString strategyId = rows(QStringLiteral("SELECT ID FROM TLocalRecordStrategy")).value(0);
+    QVERIFY(!strategyId.isEmpty());
+    rows(QStringLiteral("INSERT INTO TLocalRecordStrategyTime(weekDay, NomalRecord, MotionRecord, AlarmRecord,"
+                        " StrategyID) VALUES(0, '281474976710655', '0', '0', %1)")
+             .arg(strategyId.toLongLong()));
+    for (const QString& channel : channels) {
+        rows(QStringLiteral("INSERT INTO TLocalRecordSchedule(ChannelID, StrategyID, IsChecked, IsStart)"
+                            " VALUES(%1, %2, 1, 1)")
+                 .arg(channel.toLongLong())
+                 .arg(strategyId.toLongLong()));
+    }
+    QTemporaryDir saveRoot;
+    {
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("localRecord/saveRoots"), QStringList { saveRoot.path() });
+    }
+    // The local record page (10) starts the schedule; the local playback page (9) is shown.
+    {
+        QSettings layout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")),
+            QSettings::IniFormat);
+        layout.clear();
+        layout.beginWriteArray(QStringLiteral("window_status"), 1);
+        layout.setArrayIndex(0);
+        layout.setValue(QStringLiteral("windowGeometry"), QRect(128, 16, 1024, 768));
+        layout.setValue(QStringLiteral("isFullScreen"), false);
+        layout.setValue(QStringLiteral("isCurWindow"), true);
+        layout.setValue(QStringLiteral("isMainWindow"), true);
+        layout.setValue(QStringLiteral("maxTabIndex"), 2);
+        const int views[] = { 0, 10, 9 };
+        layout.beginWriteArray(QStringLiteral("view_status"), 3);
+        for (int view = 0; view < 3; ++view) {
+            layout.setArrayIndex(view);
+            layout.setValue(QStringLiteral("isCurView"), view == 2);
+            layout.setValue(QStringLiteral("viewType"), views[view]);
+            layout.setValue(QStringLiteral("order"), view);
+            layout.beginWriteArray(QStringLiteral("mainview_status"), 0);
+            layout.endArray();
+            layout.beginWriteArray(QStringLiteral("Emap_status"), 0);
+            layout.endArray();
+        }
+        layout.endArray();
+        layout.endArray();
+    }
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    const QString channelsWithFiles = QStringLiteral("SELECT DISTINCT ChannelId FROM TLocalRecordFileInfo");
+    QTRY_VERIFY_WITH_TIMEOUT(rows(channelsWithFiles).size() == 2, 40000);
+    // A few seconds of video in each file.
+    QTest::qWait(8000);
+    // The demo fleet's firmware offer would cover the tiles.
+    const QString offer = windowsNamed(englishText(1754)).value(0);
+    if (!offer.isEmpty()) {
+        QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), offer }));
+        QVERIFY(key(QStringLiteral("Escape")));
+        QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(englishText(1754)).isEmpty(), 5000);
+    }
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    saveScreenshot(screenNow(), QStringLiteral("local-playback-page.png"));
+
+    // The tree under the search box: group, device, then the two channels with their boxes.
+    const int boxX = kLocalTreeBoxX;
+    QVERIFY(clickIn(mainWindow, boxX, kLocalTreeFirstChannelY));
+    QTest::qWait(300);
+    QVERIFY(clickIn(mainWindow, boxX, kLocalTreeFirstChannelY + kLocalTreeRowHeight));
+    QTest::qWait(300);
+    saveScreenshot(screenNow(), QStringLiteral("local-playback-checked.png"));
+    QVERIFY(clickIn(mainWindow, kLocalSyncBox.x(), kLocalSyncBox.y()));
+    QVERIFY(clickIn(mainWindow, kLocalSearchButton.x(), kLocalSearchButton.y()));
+    QTest::qWait(800);
+    const QRect tiles(210, 80, 800, 460);
+    const QImage before = windowPart(mainWindow, tiles);
+    QVERIFY(clickIn(mainWindow, kLocalPlayButton.x(), kLocalPlayButton.y()));
+    QVERIFY2(waitForChange(mainWindow, tiles, before, 15000), "the tiles show no pictures");
+    QTest::qWait(3000);
+    saveScreenshot(screenNow(), QStringLiteral("local-playback-synchronous.png"));
+
+    // Closing the main window while the tiles play asks first.
+    const int width = output(xdotool(), { QStringLiteral("getwindowgeometry"), mainWindow })
+                          .section(QStringLiteral("Geometry: "), 1)
+                          .section(QLatin1Char('x'), 0, 0)
+                          .toInt();
+    QVERIFY(width > 100);
+    QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow,
+        QString::number(width - 12), QStringLiteral("14") }));
+    QVERIFY(send({ QStringLiteral("click"), QStringLiteral("1") }));
+    const QString questionTitle = englishText(1622);
+    QTRY_VERIFY2_WITH_TIMEOUT(windowsNamed(questionTitle).size() == 1, "the exit question did not appear", 10000);
+    saveScreenshot(screenNow(), QStringLiteral("local-playback-close-question.png"));
+    QVERIFY(
+        send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowsNamed(questionTitle).first() }));
+    QVERIFY(key(QStringLiteral("Return")));
+    QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
+}
+// --- end of local playback page ---
 
 // --- newer schedules and network ---
 // The stand-in's record of a parameter of the first recorder that stored one ("<id>/<item>").

@@ -9,6 +9,7 @@
 #include "kvadapterlogging.h"
 #include "kvlivestreams.h"
 #include "kvsimnetplay.h"
+#include "kvsimsyncplay.h"
 #include "kvvideofilewriter.h"
 #include "qkvadaptercontrol.h"
 
@@ -27,6 +28,8 @@ constexpr size_t KeptPictures = 12;
 // A render thread held up longer than this does not make the played clock jump ahead.
 constexpr qint64 LongestStepUs = 2 * MicrosecondsPerSecond;
 constexpr int DefaultFramesPerSecond = 25;
+// A tile's play joined with a synchronous id (LocalPlayOpenRequest::flags).
+constexpr qint32 LocalPlaySynchronousFlag = 128;
 
 // Test control: while set, plays that have not shown a picture yet show none.
 std::atomic<bool> g_firstPictureHeld { false };
@@ -172,8 +175,76 @@ void KVLocalPlayClock::postEnd()
     KVAdapterCore::instance().postToPlayback(m_port, KVEventPlayInfo, KVPlayInfoEnd);
 }
 
+void KVLocalPlayClock::joinSync(const std::shared_ptr<KVSimSyncPlay>& sync)
+{
+    QMutexLocker locker(&m_lock);
+    m_sync = sync;
+}
+
+qint64 KVLocalPlayClock::followShared(qint64 shared)
+{
+    // Before Start and after Stop the shared clock stands still at 0: the picture stays.
+    if (shared <= 0)
+        return 0;
+    const qint64 step = MicrosecondsPerSecond / qMax(1, m_rate.load());
+    const bool far = m_file < 0 || shared < currentTime() || shared - currentTime() > LongestStepUs;
+    if (far && !locate(shared)) {
+        bool post = false;
+        {
+            QMutexLocker locker(&m_lock);
+            post = !m_ended;
+            m_ended = true;
+        }
+        if (post)
+            postEnd();
+        return 0;
+    }
+    for (;;) {
+        const QList<qint64>& times = framesOf(m_file).times;
+        if (m_frame + 1 < times.size()) {
+            if (times.at(m_frame + 1) > shared)
+                break;
+            ++m_frame;
+            continue;
+        }
+        if (shared < times.last() + step)
+            break;
+        const int next = nextPlayable(m_file + 1);
+        if (next < 0) {
+            bool post = false;
+            {
+                QMutexLocker locker(&m_lock);
+                post = !m_ended;
+                m_ended = true;
+            }
+            if (post)
+                postEnd();
+            break;
+        }
+        // Over a gap between files the last picture stays until the next file begins.
+        if (framesOf(next).times.first() > shared)
+            break;
+        m_file = next;
+        m_frame = 0;
+    }
+    const qint64 at = currentTime();
+    if (at > shared || at == m_syncShown)
+        return 0;
+    m_syncShown = at;
+    m_position = at;
+    return show(false);
+}
+
 qint64 KVLocalPlayClock::takeFrameTime()
 {
+    std::shared_ptr<KVSimSyncPlay> sync;
+    {
+        QMutexLocker locker(&m_lock);
+        sync = m_sync;
+    }
+    if (sync)
+        return followShared(sync->position());
+
     int mode = KVPlayNormal;
     bool single = false;
     qint64 seekTo = 0;
@@ -279,9 +350,18 @@ int KVLocalPlayClock::framesPerSecond() const
 
 QString KVLocalPlayClock::label(qint64 /*time*/) const
 {
-    QMutexLocker locker(&m_lock);
+    std::shared_ptr<KVSimSyncPlay> sync;
+    int mode = KVPlayNormal;
+    {
+        QMutexLocker locker(&m_lock);
+        sync = m_sync;
+        mode = m_mode;
+    }
+    // In synchronous playback the shared clock's mode is the one shown.
+    if (sync)
+        mode = sync->mode();
     QString text = QStringLiteral("LOCAL FILE");
-    const QString speed = kvPlaySpeedText(m_mode);
+    const QString speed = kvPlaySpeedText(mode);
     if (!speed.isEmpty())
         text += QStringLiteral("  ") + speed;
     return text;
@@ -302,6 +382,14 @@ int KVLocalPlayClock::mode() const
 void KVLocalPlayClock::seek(qint64 deviceTime)
 {
     QMutexLocker locker(&m_lock);
+    if (m_sync) {
+        // A member's seek moves the shared clock, and with it every member.
+        m_ended = false;
+        const std::shared_ptr<KVSimSyncPlay> sync = m_sync;
+        locker.unlock();
+        sync->reposition(qMax<qint64>(deviceTime, 1));
+        return;
+    }
     m_seekTo = qMax<qint64>(deviceTime, 1);
 }
 
@@ -325,6 +413,10 @@ KVAdapterHandle KVLocalPlays::start(const LocalPlayOpenRequest* open, QObject* r
     KVAdapterCore& core = KVAdapterCore::instance();
     if (!core.isReady())
         return nullptr;
+    // A tile joins the synchronous playback its id names; an id that names none leaves the tile
+    // on its own clock, as the library did before synchronous playback of local files existed.
+    const bool synchronous = open && open->syncId != 0 && (open->flags & LocalPlaySynchronousFlag)
+        && KVSimSyncPlays::instance().contains(int(open->syncId));
     // Only files the library can read make a play; reading the first one also gives the size
     // of its pictures. The others are read when the play reaches them.
     int firstReadable = -1;
@@ -345,6 +437,14 @@ KVAdapterHandle KVLocalPlays::start(const LocalPlayOpenRequest* open, QObject* r
     for (int i = 0; i < firstReadable; ++i)
         clock->preload(i, KVRecordFileFrames());
     clock->preload(firstReadable, first);
+    clock->setFirstRecording(
+        first.timed && !first.times.isEmpty() ? first.times.first() : files.at(firstReadable).begin);
+    if (synchronous
+        && !KVSimSyncPlays::instance().joinLocal(int(open->syncId), id, handle, open->tileIndex, clock)) {
+        core.closePlayback(id);
+        core.closeStream(handle);
+        return nullptr;
+    }
 
     KVLivePreview::Setup setup;
     setup.connection = handle;

@@ -2,6 +2,7 @@
 
 #include "kvlivepreview.h"
 #include "kvsimfiledecoder.h"
+#include "kvsimsyncmember.h"
 #include "qkvosadapter.h"
 
 #include <QHash>
@@ -14,6 +15,8 @@
 #include <memory>
 #include <utility>
 
+class KVSimSyncPlay;
+
 // The played clock of one local play: a list of record files played one after the other by
 // the device times of their frames, at the mode's speed.
 //
@@ -23,7 +26,10 @@
 // seek back into the files). A seek shows the last frame at or before the time asked for, also
 // while paused. Each frame shown is decoded from its file there (a seek decodes forward from the
 // key frame before it), and the stream paints that picture: window, capture and recording alike.
-class KVLocalPlayClock : public KVFrameClock
+//
+// Joined to a synchronous playback, the play shows, of its files, the frame at the shared clock
+// instead: nothing before Start, its last picture over a gap, 1005/11 once past its last frame.
+class KVLocalPlayClock : public KVFrameClock, public KVSyncMemberClock
 {
 public:
     struct File
@@ -49,6 +55,11 @@ public:
     // Test control: whether 1005/11 was posted and no seek came since.
     bool ended() const;
 
+    // From then on the play follows the shared clock; a seek moves that clock.
+    void joinSync(const std::shared_ptr<KVSimSyncPlay>& sync);
+    void setFirstRecording(qint64 time) { m_firstRecording = time; }
+    qint64 firstRecording() const override { return m_firstRecording.load(); }
+
 private:
     using SteadyClock = std::chrono::steady_clock;
 
@@ -70,6 +81,8 @@ private:
     // from this frame (the first one, a seek).
     qint64 show(bool fromHere);
     void postEnd();
+    // Render thread: the frame of the synchronous playback's clock, 0 when nothing new shows.
+    qint64 followShared(qint64 shared);
 
     const int m_port;
     const QList<File> m_files;
@@ -86,6 +99,10 @@ private:
     bool m_started = false;
     bool m_ended = false;
     SteadyClock::time_point m_lastTick;
+
+    std::shared_ptr<KVSimSyncPlay> m_sync; // under m_lock
+    std::atomic<qint64> m_firstRecording { 0 };
+    qint64 m_syncShown = 0; // render thread only: the frame time last shown
 
     KVRecordFileDecoder m_decoder; // render thread only
     mutable QMutex m_picturesLock;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kvlivepreview.h"
+#include "kvsimsyncmember.h"
 #include "kvstreamfeed.h"
 #include "qkvosadapter.h"
 
@@ -26,7 +27,7 @@ bool kvSetPlayMode(int mode, int* current, int* pendingSingleFrames);
 // frame per single-frame request and jumps over the gaps between recordings. Thinning only
 // lowers the frame rate. It posts 1005/11 once when the day's recordings are played out (again
 // after a reposition) and 1005/306 once when the recorder stops delivering. Thread-safe.
-class KVNetPlayClock : public KVFrameClock
+class KVNetPlayClock : public KVFrameClock, public KVSyncMemberClock
 {
 public:
     struct Setup
@@ -85,7 +86,7 @@ public:
     // From then on the stream follows the shared clock of the synchronous playback.
     void joinSync(const std::shared_ptr<KVSimSyncPlay>& sync);
     // Device time of the stream's earliest recording; 0 without any.
-    qint64 firstRecording() const;
+    qint64 firstRecording() const override;
 
 private:
     qint64 syncFrameTime();

@@ -1,5 +1,6 @@
-// Remote synchronous playback of the simulated recorders: a shared played clock that the member
-// streams' frame clocks read, and the library functions that create, start, stop and release it.
+// Synchronous playback, of the simulated recorders' streams or of local record files: a shared
+// played clock that the member streams' frame clocks read, and the library functions that
+// create, start, stop and release it.
 
 #include "kvsimsyncplay.h"
 
@@ -7,6 +8,7 @@
 #include "kvadapterlogging.h"
 #include "kvlivestreams.h"
 #include "kvsimnetplay.h"
+#include "kvsimlocalplay.h"
 #include "kvsimrecordings.h"
 
 namespace {
@@ -30,17 +32,26 @@ KVSimSyncPlay::KVSimSyncPlay(int id, KVAdapterHandle connection, int referenceWi
 {
 }
 
-void KVSimSyncPlay::join(
-    int playId, KVAdapterHandle connection, int windowIndex, const std::shared_ptr<KVNetPlayClock>& clock)
+void KVSimSyncPlay::join(int playId, KVAdapterHandle connection, int windowIndex,
+    const std::shared_ptr<KVSyncMemberClock>& clock, bool local)
 {
     QMutexLocker locker(&m_lock);
-    m_members.append(Member { playId, connection, windowIndex, clock });
+    m_members.append(Member { playId, connection, windowIndex, clock, local });
 }
 
 bool KVSimSyncPlay::start()
 {
+    {
+        // Again after a Stop: on from where the clock stands (a member's seek may have moved it).
+        QMutexLocker locker(&m_lock);
+        if (m_started) {
+            m_baseTick = SteadyClock::now();
+            m_running = true;
+            return true;
+        }
+    }
     qint64 earliest = 0;
-    QList<std::shared_ptr<KVNetPlayClock>> clocks;
+    QList<std::shared_ptr<KVSyncMemberClock>> clocks;
     {
         QMutexLocker locker(&m_lock);
         for (const Member& m : std::as_const(m_members)) {
@@ -60,12 +71,14 @@ bool KVSimSyncPlay::start()
     m_baseTick = SteadyClock::now();
     m_mode = KVPlayNormal;
     m_running = true;
+    m_started = true;
     return true;
 }
 
 void KVSimSyncPlay::halt()
 {
     QMutexLocker locker(&m_lock);
+    rebaseLocked();
     m_running = false;
 }
 
@@ -121,13 +134,15 @@ void KVSimSyncPlay::rebaseLocked()
     m_baseTick = SteadyClock::now();
 }
 
-bool KVSimSyncPlay::memberOf(int windowIndex, KVAdapterHandle* connection, int* playId) const
+bool KVSimSyncPlay::memberOf(int windowIndex, KVAdapterHandle* connection, int* playId, bool* local) const
 {
     QMutexLocker locker(&m_lock);
     for (const Member& m : m_members) {
         if (m.windowIndex == windowIndex && !m.clock.expired()) {
             *connection = m.connection;
             *playId = m.playId;
+            if (local)
+                *local = m.local;
             return true;
         }
     }
@@ -262,14 +277,47 @@ int KVSimSyncPlays::stop(KVAdapterHandle connection, KVAdapterHandle sync)
     return KVAdapterSuccess;
 }
 
+KVAdapterHandle KVSimSyncPlays::createLocal(KVAdapterHandle* syncHandle, const SyncPlayRequest* receivers)
+{
+    KVAdapterCore& core = KVAdapterCore::instance();
+    if (!core.isReady())
+        return nullptr;
+    if (core.enterCall("QKVAdapterCreateSysRecordPlay", nullptr, { receivers ? 1 : 0, 1 }))
+        return nullptr;
+    const KVAdapterHandle handle = core.newSyncHandle();
+    const int id = kvAdapterHandleId(handle);
+    {
+        QMutexLocker locker(&m_lock);
+        // The reference tile comes with every mode and time call instead.
+        m_plays.insert(id, std::make_shared<KVSimSyncPlay>(id, nullptr, -1));
+        m_handles.insert(id, handle);
+    }
+    if (syncHandle)
+        *syncHandle = handle;
+    qCDebug(lcAdapter) << "local synchronous playback" << id << "created";
+    return handle;
+}
+
+int KVSimSyncPlays::destroyLocal(KVAdapterHandle* syncHandle, KVAdapterHandle sync)
+{
+    const int result = destroyPlay("QKVAdapterDestroySysRecordPlay", nullptr, sync);
+    if (result == KVAdapterSuccess && syncHandle)
+        *syncHandle = nullptr;
+    return result;
+}
+
 int KVSimSyncPlays::destroy(const KVSyncPlayRequest* request, KVAdapterHandle sync)
+{
+    return destroyPlay("QKVAdapterDestroySysRecordPlay", request ? request->connection : nullptr, sync);
+}
+
+int KVSimSyncPlays::destroyPlay(const char* function, KVAdapterHandle caller, KVAdapterHandle sync)
 {
     KVAdapterCore& core = KVAdapterCore::instance();
     if (!core.isReady())
         return KVAdapterFailure;
     int forced = 0;
-    if (core.enterCall("QKVAdapterDestroySysRecordPlay", request ? request->connection : nullptr,
-            { handleValue(sync), 0 }, &forced))
+    if (core.enterCall(function, caller, { handleValue(sync), 0 }, &forced))
         return forced;
     std::shared_ptr<KVSimSyncPlay> play;
     {
@@ -301,6 +349,17 @@ bool KVSimSyncPlays::join(int syncId, int playId, KVAdapterHandle connection, in
     return true;
 }
 
+bool KVSimSyncPlays::joinLocal(int syncId, int port, KVAdapterHandle play, int tileIndex,
+    const std::shared_ptr<KVLocalPlayClock>& clock)
+{
+    const auto sync = find(syncId);
+    if (!sync)
+        return false;
+    sync->join(port, play, tileIndex, clock, true);
+    clock->joinSync(sync);
+    return true;
+}
+
 bool KVSimSyncPlays::contains(int syncId)
 {
     QMutexLocker locker(&m_lock);
@@ -318,8 +377,11 @@ qint64 KVSimSyncPlays::playedTime(int syncId, int referenceWindow)
     const auto play = find(syncId);
     KVAdapterHandle connection = nullptr;
     int playId = 0;
-    if (!play || !play->memberOf(referenceWindow, &connection, &playId))
+    bool local = false;
+    if (!play || !play->memberOf(referenceWindow, &connection, &playId, &local))
         return 0;
+    if (local)
+        return kvLocalPlayedTime(connection, playId);
     return KVLiveStreams::instance().playedTime(connection, playId, 1);
 }
 
@@ -343,19 +405,32 @@ KVAdapterHandle QKVAdapterCreateSysRecordPlay(
     return source == 0 ? KVSimSyncPlays::instance().create(request, receivers) : nullptr;
 }
 
+KVAdapterHandle QKVAdapterCreateSysRecordPlay(
+    KVAdapterHandle* syncHandle, const SyncPlayRequest* receivers, int source)
+{
+    return source == 1 ? KVSimSyncPlays::instance().createLocal(syncHandle, receivers) : nullptr;
+}
+
+// Both forms name the playback by the second argument; the first is the reference device
+// (remote) or the synchronous handle itself (local).
 int QKVAdapterStartSysRecordPlay(KVAdapterHandle handle, KVAdapterHandle sync, int source)
 {
-    return source == 0 ? KVSimSyncPlays::instance().start(handle, sync) : KVAdapterFailure;
+    return source == 0 || source == 1 ? KVSimSyncPlays::instance().start(handle, sync) : KVAdapterFailure;
 }
 
 int QKVAdapterStopSysRecordPlay(KVAdapterHandle handle, KVAdapterHandle sync, int source)
 {
-    return source == 0 ? KVSimSyncPlays::instance().stop(handle, sync) : KVAdapterFailure;
+    return source == 0 || source == 1 ? KVSimSyncPlays::instance().stop(handle, sync) : KVAdapterFailure;
 }
 
 int QKVAdapterDestroySysRecordPlay(const KVSyncPlayRequest* request, KVAdapterHandle sync, int source)
 {
     return source == 0 ? KVSimSyncPlays::instance().destroy(request, sync) : KVAdapterFailure;
+}
+
+int QKVAdapterDestroySysRecordPlay(KVAdapterHandle* syncHandle, KVAdapterHandle sync, int source)
+{
+    return source == 1 ? KVSimSyncPlays::instance().destroyLocal(syncHandle, sync) : KVAdapterFailure;
 }
 
 namespace KVAdapterControl {

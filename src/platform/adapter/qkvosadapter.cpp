@@ -102,7 +102,7 @@ int QKVAdapterVideoDisplayscale(KVAdapterHandle connection, int port, int mode)
 qint64 QKVAdapterGetCurPlayedTime(KVAdapterHandle handle, int id, int arg3, int arg4)
 {
     // Synchronous playback: the reference window's stream reports (kvsimsyncplay.cpp).
-    if (arg3 == 1 && KVSimSyncPlays::instance().contains(id))
+    if ((arg3 == 1 || arg3 == 256) && KVSimSyncPlays::instance().contains(id))
         return KVSimSyncPlays::instance().playedTime(id, arg4);
     // Local file plays: (play handle, port, 256, 0) (kvsimlocalplay.cpp).
     if (arg3 == 256)

@@ -1,0 +1,576 @@
+#include "kvtestsupport.h"
+#include "kvtilefixture.h"
+
+#include "common/filesearch.h"
+#include "common/kvappsettings.h"
+#include "common/kvlanguage.h"
+#include "common/model_servicelocator.h"
+#include "devices/kvgroup.h"
+#include "devices/kvgroupchannel.h"
+#include "devices/kvgroupdevice.h"
+#include "devices/kvgroupsmodel.h"
+#include "liveview/kvvideoscreenlayout.h"
+#include "localplayback/kvplaybackvideoscreenlayoutmanager.h"
+#include "localplayback/widget_local_playback.h"
+#include "localplayback/widget_local_playback_layoutmenu.h"
+#include "localplayback/widget_local_playback_video.h"
+#include "localplayback/widget_localplayback_timectrl.h"
+#include "localrecord/kvlocalrecordfileinfo.h"
+#include "localrecord/kvtreemodel.h"
+#include "localrecord/playslot.h"
+#include "platform/adapter/kvvideofilewriter.h"
+#include "platform/adapter/qkvadapterconstants.h"
+#include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvosadapter.h"
+#include "users/kvuser.h"
+#include "users/kvusersservices.h"
+#include "widgets/kvcalendar.h"
+#include "widgets/kvcalendarbutton.h"
+#include "widgets/kvitemroles.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+// The local playback page: the day search into the tiles, synchronous playback through the
+// stand-in, the speed steps, the grid's layouts, one-tile view, paging and exchange.
+
+namespace {
+
+constexpr int ChannelCount = 3;
+const QDate Day(2026, 3, 2);
+
+// Device 9 with channels 100, 101 and 102.
+class FakeGroups : public KVGroupsModel
+{
+public:
+    FakeGroups()
+    {
+        qDeleteAll(groupList);
+        groupList.clear();
+        groupDevicesById.clear();
+        auto* group = new KVGroup(QStringLiteral("Yard"), 0, this);
+        group->ID = 5;
+        auto* device = new KVGroupDevice(QStringLiteral("Gate camera"), 9, group);
+        for (int c = 0; c < ChannelCount; ++c)
+            device->channels().append(new KVGroupChannel(QStringLiteral("Gate %1").arg(c), 100 + c, device));
+        group->groupDevices().append(device);
+        groupList.append(group);
+        groupDevicesById.insert(9, device);
+    }
+    KVGroupChannel* firstChannel() const { return groupList.first()->groupDevices().first()->channels().first(); }
+    ~FakeGroups() override
+    {
+        qDeleteAll(groupList);
+        groupList.clear();
+        groupDevicesById.clear();
+    }
+};
+
+} // namespace
+
+class tst_LocalPlaybackPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void layoutTileCounts_data();
+    void layoutTileCounts();
+    void layoutCells_data();
+    void layoutCells();
+    void chooserButtonsEmitTheirIndex();
+    void gridStartsWithFourTilesAndIgnoresTheSameLayout();
+    void pagingWithTwentyFiveTiles();
+    void thirtyTwoTilesPageNothing();
+    void doubleClickShowsOneTileAndBack();
+    void exchangeSwapsTilesMapAndRows();
+    void outOfRangeIndexesChangeNothing();
+    void daySearchFillsTilesInCheckOrder();
+    void daySearchWithoutCheckedChannel();
+    void daySearchWhilePlayingChangesNothing();
+    void monthMarksCoverTheCheckedChannelsDays();
+    void synchronousSpeedSteps_data();
+    void synchronousSpeedSteps();
+    void synchronousPlayRunsOnOneClock();
+    void synchronousCreateRefusedIsTold();
+    void dropDuringSynchronousIsRefused();
+    void closeChannelStopsEverySynchronousTile();
+    void tilePlayingDisablesCalendarAndBox();
+
+private:
+    void check(int channel);
+    QModelIndex channelIndex(int channel) const;
+    QStringList callNames() const;
+    static QStringList notes();
+    int count(const QString& function) const;
+
+    std::unique_ptr<Model_ServiceLocator> m_locator;
+    std::unique_ptr<FakeGroups> m_groups;
+    std::unique_ptr<widget_local_playback> m_page;
+    QList<KVLocalRecordFileInfo*> m_rows;
+    QTemporaryDir m_dir;
+};
+
+void tst_LocalPlaybackPage::initTestCase()
+{
+    QString error;
+    QVERIFY2(KvTest::startTileClient(&error), qPrintable(error));
+    KVUsersServices::registerServices();
+    m_locator = std::make_unique<Model_ServiceLocator>();
+    m_locator->createLoginServices();
+    QCOMPARE(QKVAdapterInit(), 0);
+    QVERIFY(m_dir.isValid());
+    auto* user = new KVUser;
+    user->ID = 1;
+    user->Type = quint8(KVUserType_Super);
+    Model_ServiceLocator::setCurUser(user);
+
+    // Two files of four seconds per channel, all of one day.
+    int n = 0;
+    for (int c = 0; c < ChannelCount; ++c) {
+        for (int part = 0; part < 2; ++part) {
+            const QString path = m_dir.filePath(QStringLiteral("r%1.264").arg(n++));
+            KVVideoFileWriter writer;
+            QVERIFY(writer.open(path, 96, 64, 10));
+            QImage picture(96, 64, QImage::Format_RGB32);
+            const QDateTime begin(Day, QTime(8, 0).addSecs(part * 6 + c), Qt::UTC);
+            for (int i = 0; i < 40; ++i) {
+                picture.fill(QColor::fromHsv((i * 9 + c * 90) % 360, 180, 220));
+                QVERIFY(writer.writeFrame(picture, FileSearch::dateTimeToMicroseconds(begin) + qint64(i) * 100000));
+            }
+            writer.close();
+            auto* row = new KVLocalRecordFileInfo;
+            row->GroupDevId = 9;
+            row->ChannelId = 100 + c;
+            row->filePath = path;
+            m_rows.append(row);
+        }
+    }
+    m_groups = std::make_unique<FakeGroups>();
+    KVTreeModel* model = KVTreeModel::instance();
+    model->setGroupsModel(m_groups.get());
+    model->initFromRows(m_rows);
+}
+
+void tst_LocalPlaybackPage::cleanupTestCase()
+{
+    KVTreeModel::instance()->setGroupsModel(nullptr);
+    QKVAdapterRelease();
+    m_locator.reset();
+    KVLanguage::release();
+}
+
+void tst_LocalPlaybackPage::init()
+{
+    Model_ServiceLocator::appSettings()->autoOpenSound.setBoolValue(false);
+    KVTreeModel::instance()->uncheckAllChannels();
+    m_page = std::make_unique<widget_local_playback>();
+    m_page->resize(1100, 700);
+    m_page->calendar()->setDate(Day);
+    KVAdapterControl::clearCalls();
+    KvTest::takeNoteTexts();
+}
+
+void tst_LocalPlaybackPage::cleanup()
+{
+    m_page.reset();
+    QCOMPARE(KVTreeModel::instance()->m_localPlaybackOpen, quint8(0));
+    QCOMPARE(KVAdapterControl::localPlayCount(), 0);
+    QCOMPARE(KVAdapterControl::syncPlayCount(), 0);
+}
+
+QModelIndex tst_LocalPlaybackPage::channelIndex(int channel) const
+{
+    KVTreeModel* model = KVTreeModel::instance();
+    const QModelIndex device = model->index(0, 0, model->index(0, 0));
+    return model->index(channel, 0, device);
+}
+
+void tst_LocalPlaybackPage::check(int channel)
+{
+    QVERIFY(KVTreeModel::instance()->setData(channelIndex(channel), 2, KvItemRole::ChannelCheck));
+}
+
+QStringList tst_LocalPlaybackPage::callNames() const
+{
+    QStringList names;
+    for (const KVAdapterControl::Call& call : KVAdapterControl::calls())
+        names << call.function;
+    return names;
+}
+
+int tst_LocalPlaybackPage::count(const QString& function) const
+{
+    return int(callNames().count(function));
+}
+
+QStringList tst_LocalPlaybackPage::notes()
+{
+    QStringList texts = KvTest::takeNoteTexts();
+    texts.removeAll(QString());
+    return texts;
+}
+
+// --- Layouts ---------------------------------------------------------------------------------------
+
+void tst_LocalPlaybackPage::layoutTileCounts_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("tiles");
+    const int tiles[] = { 1, 4, 6, 8, 9, 10, 13, 16, 17, 22, 25, 32 };
+    for (int i = 0; i < 12; ++i)
+        QTest::addRow("layout %d", i) << i << tiles[i];
+}
+
+void tst_LocalPlaybackPage::layoutTileCounts()
+{
+    QFETCH(int, index);
+    QFETCH(int, tiles);
+    KVPlayBackVideoScreenLayoutManager* manager = KVPlayBackVideoScreenLayoutManager::instance();
+    QCOMPARE(manager, KVPlayBackVideoScreenLayoutManager::instance());
+    QVERIFY(manager->layoutAt(index));
+    QCOMPARE(manager->layoutAt(index)->tileCount(), tiles);
+    QVERIFY(!manager->layoutAt(-1));
+    QVERIFY(!manager->layoutAt(12));
+}
+
+void tst_LocalPlaybackPage::layoutCells_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("cells");
+    QTest::newRow("10 tiles") << 5 << "4000100001000010000111111";
+    QTest::newRow("13 tiles") << 6 << "1111120110011111";
+    QTest::newRow("32 tiles") << 11 << "2020111000011120300110000011110001111111111111111";
+}
+
+void tst_LocalPlaybackPage::layoutCells()
+{
+    QFETCH(int, index);
+    QFETCH(QString, cells);
+    KVVideoScreenLayout* layout = KVPlayBackVideoScreenLayoutManager::instance()->layoutAt(index);
+    quint8 rows = 0;
+    quint8 cols = 0;
+    layout->gridSize(rows, cols);
+    QString seen;
+    for (quint8 r = 0; r < rows; ++r) {
+        for (quint8 c = 0; c < cols; ++c)
+            seen += QString::number(layout->cellSpan(r, c));
+    }
+    QCOMPARE(seen, cells);
+}
+
+void tst_LocalPlaybackPage::chooserButtonsEmitTheirIndex()
+{
+    Widget_local_playback_layoutMenu menu;
+    QSignalSpy chosen(&menu, &Widget_local_playback_layoutMenu::currentIndexChanged);
+    QCOMPARE(menu.button(6)->text(), QStringLiteral("13"));
+    menu.button(6)->click();
+    menu.button(11)->click();
+    QCOMPARE(chosen.count(), 2);
+    QCOMPARE(chosen.at(0).at(0).toInt(), 6);
+    QCOMPARE(chosen.at(1).at(0).toInt(), 11);
+    QCOMPARE(menu.size(), QSize(126, 91));
+}
+
+// --- The grid --------------------------------------------------------------------------------------
+
+void tst_LocalPlaybackPage::gridStartsWithFourTilesAndIgnoresTheSameLayout()
+{
+    QCOMPARE(m_page->placedTiles(), QList<int>({ 0, 1, 2, 3 }));
+    QCOMPARE(m_page->layoutIndex(), 1);
+    m_page->switchVideoLayout(4);
+    QCOMPARE(m_page->placedTiles().size(), 9);
+    KVVideoScreenLayout* nine = m_page->currentLayout();
+    m_page->OnNextScreen(); // nothing used: no page to go to
+    m_page->switchVideoLayout(4);
+    QCOMPARE(m_page->currentLayout(), nine);
+    QCOMPARE(m_page->placedTiles().size(), 9);
+}
+
+void tst_LocalPlaybackPage::pagingWithTwentyFiveTiles()
+{
+    KVGroupChannel* channel = m_groups->firstChannel();
+    for (int i = 0; i < 30; ++i)
+        m_page->tile(i)->setChannel(channel);
+    m_page->switchVideoLayout(10);
+    QCOMPARE(m_page->placedTiles().size(), 25);
+    m_page->OnNextScreen();
+    QCOMPARE(m_page->firstTile(), 25);
+    QCOMPARE(m_page->placedTiles(), QList<int>({ 25, 26, 27, 28, 29, 30, 31 }));
+    m_page->OnNextScreen();
+    QCOMPARE(m_page->firstTile(), 0);
+    m_page->OnPreScreen();
+    QCOMPARE(m_page->firstTile(), 25);
+    for (int i = 0; i < 30; ++i)
+        m_page->tile(i)->setChannel(nullptr);
+}
+
+void tst_LocalPlaybackPage::thirtyTwoTilesPageNothing()
+{
+    KVGroupChannel* channel = m_groups->firstChannel();
+    m_page->tile(31)->setChannel(channel);
+    m_page->switchVideoLayout(11);
+    QCOMPARE(m_page->placedTiles().size(), 32);
+    m_page->OnNextScreen();
+    m_page->OnPreScreen();
+    QCOMPARE(m_page->firstTile(), 0);
+    m_page->tile(31)->setChannel(nullptr);
+}
+
+void tst_LocalPlaybackPage::doubleClickShowsOneTileAndBack()
+{
+    KVGroupChannel* channel = m_groups->firstChannel();
+    m_page->tile(7)->setChannel(channel);
+    m_page->OnNextScreen();
+    QCOMPARE(m_page->placedTiles(), QList<int>({ 4, 5, 6, 7 }));
+    Q_EMIT m_page->tile(6)->mouseDoubleClickSignal();
+    QCOMPARE(m_page->placedTiles(), QList<int>({ 6 }));
+    QCOMPARE(m_page->currentLayout(), KVPlayBackVideoScreenLayoutManager::instance()->layoutAt(0));
+    Q_EMIT m_page->tile(6)->mouseDoubleClickSignal();
+    QCOMPARE(m_page->placedTiles(), QList<int>({ 4, 5, 6, 7 }));
+    QCOMPARE(m_page->currentLayout()->tileCount(), 4);
+    m_page->tile(7)->setChannel(nullptr);
+}
+
+void tst_LocalPlaybackPage::exchangeSwapsTilesMapAndRows()
+{
+    check(0);
+    check(1);
+    m_page->searchRecFilesByDay();
+    KVTreeModel* model = KVTreeModel::instance();
+    Widget_local_Playback_Video* first = m_page->tile(0);
+    Widget_local_Playback_Video* second = m_page->tile(1);
+    QVERIFY(model->tileFiles(0));
+    m_page->timeCtrl()->clearRowRanges(1);
+    QVERIFY(m_page->timeCtrl()->rowRangeCount(0) > 0);
+    m_page->OnNextScreen();
+    Q_EMIT first->switchVideoFrame(first, second);
+    QCOMPARE(m_page->tile(1), first);
+    QCOMPARE(m_page->tile(0), second);
+    QCOMPARE(first->wndIndex(), 1);
+    QCOMPARE(m_page->timeCtrl()->rowRangeCount(1), 2);
+    QCOMPARE(m_page->timeCtrl()->rowRangeCount(0), 0);
+    // Refilled from tile 0.
+    QCOMPARE(m_page->firstTile(), 0);
+    QCOMPARE(m_page->placedTiles(), QList<int>({ 0, 1, 2, 3 }));
+    QVERIFY(second->isVisible() || !m_page->isVisible());
+}
+
+void tst_LocalPlaybackPage::outOfRangeIndexesChangeNothing()
+{
+    const QList<int> before = m_page->placedTiles();
+    m_page->switchVideoLayout(12);
+    m_page->switchVideoLayout(-5);
+    m_page->arrangeTiles(40, 0, 0);
+    m_page->changePlayPos(QTime(8, 0), 99);
+    m_page->progressbarPressRes(-1);
+    m_page->syncPlayBackGroupTree(77);
+    QCOMPARE(m_page->placedTiles(), before);
+    QCOMPARE(m_page->layoutIndex(), 1);
+}
+
+// --- Searches -------------------------------------------------------------------------------------
+
+void tst_LocalPlaybackPage::daySearchFillsTilesInCheckOrder()
+{
+    check(2);
+    check(0);
+    m_page->searchRecFilesByDay();
+    KVTreeModel* model = KVTreeModel::instance();
+    QCOMPARE(m_page->tile(0)->channel()->ID, 102);
+    QCOMPARE(m_page->tile(1)->channel()->ID, 100);
+    QVERIFY(!m_page->tile(2)->channel());
+    QCOMPARE(m_page->timeCtrl()->rowRangeCount(0), 2);
+    QCOMPARE(m_page->timeCtrl()->rowRangeCount(1), 2);
+    QCOMPARE(m_page->timeCtrl()->rowRangeCount(2), 0);
+    QVERIFY(m_page->tile(0)->isPlayable());
+    QVERIFY(model->checkedChannels().isEmpty());
+    QVERIFY(!m_page->isPlaying());
+    QCOMPARE(KVAdapterControl::localPlayCount(), 0);
+    QVERIFY(m_page->searchButton()->isEnabled());
+    QVERIFY(notes().isEmpty());
+}
+
+void tst_LocalPlaybackPage::daySearchWithoutCheckedChannel()
+{
+    m_page->searchRecFilesByDay();
+    QCOMPARE(notes(), QStringList({ KVLanguage::text(1392) }));
+    QVERIFY(m_page->searchButton()->isEnabled());
+}
+
+void tst_LocalPlaybackPage::daySearchWhilePlayingChangesNothing()
+{
+    check(0);
+    m_page->searchRecFilesByDay();
+    m_page->play();
+    QVERIFY(m_page->tile(0)->playPort() != 0);
+    KVGroupChannel* playing = m_page->tile(0)->channel();
+    check(1);
+    m_page->searchRecFilesByDay();
+    QCOMPARE(m_page->tile(0)->channel(), playing);
+    QVERIFY(m_page->tile(0)->playPort() != 0);
+    QCOMPARE(m_page->timeCtrl()->rowRangeCount(0), 2);
+    QVERIFY(!m_page->tile(1)->channel());
+    QVERIFY(notes().isEmpty());
+    m_page->stopAll();
+    QVERIFY(!m_page->isPlaying());
+}
+
+void tst_LocalPlaybackPage::monthMarksCoverTheCheckedChannelsDays()
+{
+    auto markedDays = [this] {
+        QList<QDate> days;
+        for (int i = 0; i < 42; ++i) {
+            const KvCalendarButton* button = m_page->calendar()->dayButton(i);
+            if (button && button->isMarked())
+                days << button->date();
+        }
+        return days;
+    };
+    QVERIFY(markedDays().isEmpty());
+    // Checking a channel refreshes the marks through the model's signal.
+    check(1);
+    QCOMPARE(markedDays(), QList<QDate>({ Day }));
+    KVTreeModel::instance()->uncheckAllChannels();
+    m_page->searchRecFilesByMonth();
+    QVERIFY(markedDays().isEmpty());
+}
+
+// --- Synchronous playback ---------------------------------------------------------------------------
+
+void tst_LocalPlaybackPage::synchronousSpeedSteps_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("faster");
+    QTest::addColumn<int>("slower");
+    QTest::newRow("normal") << int(KVPlayNormal) << int(KVPlayFast2) << int(KVPlaySlow2);
+    QTest::newRow("paused") << int(KVPlayPause) << int(KVPlayFast2) << int(KVPlaySlow2);
+    QTest::newRow("single") << int(KVPlaySingleFrame) << int(KVPlayFast2) << int(KVPlaySlow2);
+    QTest::newRow("1/2") << int(KVPlaySlow2) << int(KVPlayFast2) << int(KVPlaySlow4);
+    QTest::newRow("1/8") << int(KVPlaySlow8) << int(KVPlaySlow4) << int(KVPlaySlow16);
+    QTest::newRow("1/16") << int(KVPlaySlow16) << int(KVPlaySlow8) << int(KVPlaySlow16);
+    QTest::newRow("x2") << int(KVPlayFast2) << int(KVPlayFast4) << int(KVPlaySlow2);
+    QTest::newRow("x16") << int(KVPlayFast16) << int(KVPlayFast16) << int(KVPlayFast8);
+    QTest::newRow("stopped") << int(KVPlayStopped) << int(KVPlayStopped) << int(KVPlayStopped);
+}
+
+void tst_LocalPlaybackPage::synchronousSpeedSteps()
+{
+    QFETCH(int, before);
+    QFETCH(int, faster);
+    QFETCH(int, slower);
+    QCOMPARE(widget_local_playback::syncFasterMode(before), faster);
+    QCOMPARE(widget_local_playback::syncSlowerMode(before), slower);
+}
+
+void tst_LocalPlaybackPage::synchronousPlayRunsOnOneClock()
+{
+    check(0);
+    check(1);
+    m_page->searchRecFilesByDay();
+    m_page->synchronousBox()->setChecked(true);
+    KVAdapterControl::clearCalls();
+    m_page->play();
+    QCOMPARE(count(QStringLiteral("QKVAdapterCreateSysRecordPlay")), 1);
+    QCOMPARE(count(QStringLiteral("QKVAdapterStartSysRecordPlay")), 1);
+    QCOMPARE(count(QStringLiteral("QKVAdapterStartLocalFileListPlay")), 2);
+    QCOMPARE(m_page->referenceTile(), 1);
+    QCOMPARE(KVAdapterControl::syncPlayCount(), 1);
+    QVERIFY(m_page->tile(0)->isSynchronous());
+    QVERIFY(m_page->isSyncTimerActive());
+    const int id = kvAdapterHandleId(m_page->syncHandle());
+    QCOMPARE(KVAdapterControl::syncPlayMembers(id).size(), 2);
+    // The reference tile's played time is the synchronous clock's.
+    QTRY_VERIFY(QKVAdapterGetCurPlayedTime(m_page->syncHandle(), id, 256, 1) != 0);
+    const qint64 played = QKVAdapterGetCurPlayedTime(m_page->syncHandle(), id, 256, 1);
+    QCOMPARE(FileSearch::microsecondsToDateTime(played).date(), Day);
+
+    // Play at normal sends nothing; Fast skips to x2 for every tile.
+    KVAdapterControl::clearCalls();
+    m_page->play();
+    QVERIFY(callNames().isEmpty());
+    m_page->fast();
+    QCOMPARE(KVAdapterControl::syncPlayMode(id), int(KVPlayFast2));
+    QCOMPARE(m_page->speedLabel()->text(), QStringLiteral("x 2"));
+    m_page->pause();
+    QVERIFY(m_page->controlButton("m_pBtnPlay")->isEnabled());
+    QVERIFY(!m_page->controlButton("m_pBtnPause")->isEnabled());
+    QVERIFY(m_page->controlButton("m_pBtnStop")->isEnabled());
+
+    KVAdapterControl::clearCalls();
+    m_page->stop();
+    QCOMPARE(count(QStringLiteral("QKVAdapterDestroySysRecordPlay")), 1);
+    QVERIFY(!m_page->syncHandle());
+    QCOMPARE(KVAdapterControl::syncPlayCount(), 0);
+    QVERIFY(!m_page->isPlaying());
+    for (const char* name : { "m_pBtnPlay", "m_pBtnPause", "m_pBtnStop", "m_pBtnBack", "m_pBtnForward", "m_pBtnSound" })
+        QVERIFY2(m_page->controlButton(name)->isEnabled(), name);
+}
+
+void tst_LocalPlaybackPage::synchronousCreateRefusedIsTold()
+{
+    check(0);
+    m_page->searchRecFilesByDay();
+    m_page->synchronousBox()->setChecked(true);
+    KVAdapterControl::failNextCall(QStringLiteral("QKVAdapterCreateSysRecordPlay"));
+    m_page->play();
+    QVERIFY(!m_page->syncHandle());
+    QVERIFY(!m_page->synchronousFlag());
+    QVERIFY(!m_page->isPlaying());
+    QCOMPARE(notes(), QStringList({ KVLanguage::text(9000) }));
+}
+
+void tst_LocalPlaybackPage::dropDuringSynchronousIsRefused()
+{
+    check(0);
+    m_page->searchRecFilesByDay();
+    m_page->synchronousBox()->setChecked(true);
+    m_page->play();
+    QVERIFY(m_page->syncHandle());
+    KvTest::takeNoteTexts();
+    KVGroupChannel* other = m_page->tile(0)->channel();
+    m_page->searchResponse(other, m_page->tile(2));
+    QCOMPARE(notes(), QStringList({ KVLanguage::text(1383) }));
+    QVERIFY(!m_page->tile(2)->channel());
+    m_page->stopAll();
+}
+
+void tst_LocalPlaybackPage::closeChannelStopsEverySynchronousTile()
+{
+    check(0);
+    check(1);
+    m_page->searchRecFilesByDay();
+    m_page->synchronousBox()->setChecked(true);
+    m_page->play();
+    QVERIFY(m_page->tile(0)->playPort() && m_page->tile(1)->playPort());
+    KVGroupChannel* closed = m_page->tile(0)->channel();
+    m_page->closeChannel(closed);
+    QVERIFY(!m_page->isPlaying());
+    QVERIFY(!m_page->tile(0)->channel());
+    QVERIFY(m_page->tile(1)->channel());
+    QCOMPARE(KVAdapterControl::syncPlayCount(), 0);
+}
+
+void tst_LocalPlaybackPage::tilePlayingDisablesCalendarAndBox()
+{
+    check(0);
+    m_page->searchRecFilesByDay();
+    m_page->play();
+    QVERIFY(!m_page->calendar()->isEnabled());
+    QVERIFY(!m_page->synchronousBox()->isEnabled());
+    m_page->stop();
+    QVERIFY(m_page->calendar()->isEnabled());
+    QVERIFY(m_page->synchronousBox()->isEnabled());
+}
+
+QTEST_MAIN(tst_LocalPlaybackPage)
+#include "tst_localplaybackpage.moc"
