@@ -53,14 +53,14 @@ Widget_local_playback_layoutMenu::Widget_local_playback_layoutMenu(QWidget* pare
     grid->setSpacing(0);
     grid->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 12; ++i) {
-        const ChooserButton& spec = kButtons[i];
+        const ChooserButton& entry = kButtons[i];
         auto* button = new QToolButton(this);
-        button->setObjectName(QLatin1String(spec.objectName));
+        button->setObjectName(QLatin1String(entry.objectName));
         button->setIconSize(QSize(24, 24));
-        button->setText(QCoreApplication::translate("Widget_local_playback_layoutMenu", spec.text));
+        button->setText(QCoreApplication::translate("Widget_local_playback_layoutMenu", entry.text));
         grid->addWidget(button, i / ButtonsPerRow, i % ButtonsPerRow);
-        connect(button, &QToolButton::clicked, this, spec.slot);
-        button->setIcon(QIcon(Model_ServiceLocator::iconPath(QLatin1String(spec.icon))));
+        connect(button, &QToolButton::clicked, this, entry.slot);
+        button->setIcon(QIcon(Model_ServiceLocator::iconPath(QLatin1String(entry.icon))));
         m_buttons[i] = button;
     }
     // The style sheet knows the buttons by this one name.
