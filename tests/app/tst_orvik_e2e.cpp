@@ -237,6 +237,8 @@ private Q_SLOTS:
     void newerRecorderKeepsDrawnScheduleAndWebPort();
     // --- local playback page ---
     void localPlaybackPlaysTwoRecordedChannelsTogether();
+    // --- motion page ---
+    void motionDetectionSwitchedOffIsKept();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -3049,5 +3051,77 @@ void tst_Orvik_E2E::newerRecorderKeepsDrawnScheduleAndWebPort()
     QVERIFY(program.state() == QProcess::Running);
 }
 // --- end of newer schedules and network ---
+
+// --- motion page ---
+namespace {
+
+// Where the configuration dialog has the motion page's controls (dialog coordinates).
+constexpr QPoint kMotionButton(75, 234);
+constexpr QPoint kMotionGroupSwitch(171, 134);
+constexpr QPoint kMotionApplyButton(793, 637);
+
+} // namespace
+
+// The device page opens the configuration of the older demo recorder; on its Motion page the
+// detection of channel 1 is switched off and applied; the recorder keeps it, and the page shows
+// it off when the dialog is opened anew.
+void tst_Orvik_E2E::motionDetectionSwitchedOffIsKept()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    QVERIFY(seedFrontShopOnDevicePage());
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    const QRect remoteButtonArea = kRemoteButtonArea;
+    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+
+    const QString title = englishText(608);
+    const auto openMotionPage = [&]() -> QString {
+        if (!clickIn(mainWindow, remoteButtonArea.center().x(), remoteButtonArea.center().y()))
+            return QString();
+        const QString dialog = waitForNamed(title);
+        if (dialog.isEmpty())
+            return QString();
+        QTest::qWait(500);
+        if (!clickIn(dialog, kAlarmCategory.x(), kAlarmCategory.y()))
+            return QString();
+        QTest::qWait(300);
+        if (!clickIn(dialog, kMotionButton.x(), kMotionButton.y()))
+            return QString();
+        QTest::qWait(1500); // the page loads and its preview starts
+        return dialog;
+    };
+    QString dialog = openMotionPage();
+    QVERIFY2(!dialog.isEmpty(), "the motion page did not open");
+    saveScreenshot(screenNow(), QStringLiteral("motion-page.png"));
+    const QRect switchArea(kMotionGroupSwitch.x() - 8, kMotionGroupSwitch.y() - 8, 40, 16);
+    const QImage switchedOn = windowPart(dialog, switchArea);
+    QVERIFY(clickIn(dialog, kMotionGroupSwitch.x(), kMotionGroupSwitch.y()));
+    QTest::qWait(300);
+    QVERIFY2(windowPart(dialog, switchArea) != switchedOn, "the motion switch did not change");
+    saveScreenshot(screenNow(), QStringLiteral("motion-switched-off.png"));
+    QVERIFY(clickIn(dialog, kMotionApplyButton.x(), kMotionApplyButton.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(storedAlarmRecord(m_home->path(), QStringLiteral("516/0")).size() == 272, 10000);
+    QCOMPARE(int(quint8(storedAlarmRecord(m_home->path(), QStringLiteral("516/0")).at(9))), 0);
+    QTest::qWait(2500); // the apply is confirmed
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+
+    dialog = openMotionPage();
+    QVERIFY2(!dialog.isEmpty(), "the motion page did not open again");
+    saveScreenshot(screenNow(), QStringLiteral("motion-reopened.png"));
+    QVERIFY(windowPart(dialog, switchArea) != switchedOn);
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
+    QVERIFY(key(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+    QVERIFY(program.state() == QProcess::Running);
+}
+// --- end of motion page ---
+
 
 #include "tst_orvik_e2e.moc"
