@@ -167,11 +167,8 @@ int alarmedObjects(const KVEditEmapWidget& canvas)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!KvBench::useOffscreenHome(home, true))
         return 2;
-    KvBench::useHome(home);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nqt.*.warning=false"));
     const QStringList args = app.arguments();
@@ -267,28 +264,9 @@ int main(int argc, char** argv)
     // The alarms: once the recorders are logged in, a thread raises motion alarms on the map's
     // channels at a steady rate in 10 ms slices.
     const QList<KVDevice*> devices = devicesModel->devices();
-    const bool allIn = waitFor(
-        [&] {
-            return std::all_of(devices.begin(), devices.end(),
-                [](const KVDevice* device) { return device->status() == DEV_LOGIN; });
-        },
-        60000);
-    if (!allIn) {
-        std::fprintf(stderr, "not every recorder logged in\n");
+    if (!allLoggedIn(devices))
         return 2;
-    }
-    QList<qint64> lateness;
-    lateness.reserve(seconds * (1000 / kProbeIntervalMs) + 100);
-    QElapsedTimer probeClock;
-    probeClock.start();
-    qint64 lastProbe = 0;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = probeClock.elapsed();
-        lateness << std::max<qint64>(0, now - lastProbe - kProbeIntervalMs);
-        lastProbe = now;
-    });
+    LatenessProbe probe(kProbeIntervalMs, seconds);
     qint64 reachedMap = 0;
     QObject::connect(Model_ServiceLocator::alarmsModel(), &Model_Alarms::sendAlarmInfoForEmap,
         [&](Model_Alarm*, KVGroupChannel*) { ++reachedMap; });
@@ -310,8 +288,7 @@ int main(int argc, char** argv)
             std::this_thread::sleep_until(next);
         }
     }));
-    lastProbe = probeClock.elapsed();
-    probe.start(kProbeIntervalMs);
+    probe.start();
     storm->start();
     QTimer::singleShot(seconds * 1000, &app, [&] {
         stop = true;
@@ -322,11 +299,8 @@ int main(int argc, char** argv)
     app.exec();
     const int alarmed = alarmedObjects(*canvas);
 
-    std::sort(lateness.begin(), lateness.end());
-    const qint64 worst = lateness.isEmpty() ? 0 : lateness.last();
-    const qint64 p99 = lateness.isEmpty()
-        ? 0
-        : lateness.at(std::min<qsizetype>(lateness.size() - 1, lateness.size() * 99 / 100));
+    const qint64 worst = probe.worst();
+    const qint64 p99 = probe.p99();
     const bool framesMet = panFps >= kGoalFps && zoomFps >= kGoalFps;
     const bool latencyMet = worst < kGoalLatencyMs;
     std::printf("e-map page, one map of %d objects, platform %s\n", kObjects,
