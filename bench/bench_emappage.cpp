@@ -27,6 +27,7 @@
 #include "emap/widget_emap.h"
 #include "emap/widget_emap_movepanel.h"
 #include "emap/widget_emap_object.h"
+#include "emapplan.h"
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "users/kvusersservices.h"
@@ -39,7 +40,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QPainter>
 #include <QScopeGuard>
 #include <QSlider>
 #include <QSqlQuery>
@@ -64,19 +64,6 @@ constexpr int kFrames = 300;
 constexpr double kGoalFps = 60;
 constexpr qint64 kGoalLatencyMs = 50;
 constexpr int kProbeIntervalMs = 10;
-
-QImage floorPlan(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(235, 235, 225));
-    QPainter painter(&image);
-    painter.setPen(QPen(QColor(40, 60, 90), 3));
-    for (int x = 0; x < width; x += 97)
-        painter.drawLine(x, 0, x, height);
-    for (int y = 0; y < height; y += 89)
-        painter.drawLine(0, y, width, y);
-    return image;
-}
 
 // The stored site the objects refer to: the fleet's recorders (as fleetJson serves them) in one
 // group, each with its channels. The channels' ids, recorder by recorder in channel order; empty
@@ -122,7 +109,7 @@ qint64 storeMap(const QList<qint64>& channelIds)
 {
     QDir().mkpath(KVEmapPictureFolder::folder());
     const QString path = KVEmapPictureFolder::folder() + QStringLiteral("plan.jpg");
-    if (!floorPlan(4000, 3000).save(path, "JPG", 85))
+    if (!KvBench::floorPlan(4000, 3000).save(path, "JPG", 85))
         return -1;
     KVEmap map(QStringLiteral("plan"), path);
     KVDatabase db;

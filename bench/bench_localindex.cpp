@@ -8,10 +8,10 @@
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
 
 #include "benchhome.h"
-#include "localindexrows.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
+#include "localindexrows.h"
 #include "localrecord/kvlocalrecordfileinfo.h"
 #include "localrecord/kvtreemodel.h"
 

@@ -8,12 +8,12 @@
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
 
 #include "benchhome.h"
-#include "localindexrows.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
+#include "localindexrows.h"
 #include "localplayback/widget_local_playback.h"
 #include "localplayback/widget_local_playback_video.h"
 #include "localrecord/kvlocalrecordfileinfo.h"
