@@ -20,9 +20,12 @@
 #include "platform/adapter/qkvadaptercontrol.h"
 
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -119,6 +122,73 @@ inline bool waitFor(const std::function<bool()>& done, int timeoutMs)
     }
     return true;
 }
+
+// True once every one of `devices` is logged in; false, said on stderr, when that takes more
+// than a minute.
+inline bool allLoggedIn(const QList<KVDevice*>& devices)
+{
+    const bool allIn = waitFor(
+        [&] {
+            return std::all_of(devices.begin(), devices.end(),
+                [](const KVDevice* device) { return device->status() == DEV_LOGIN; });
+        },
+        60000);
+    if (!allIn)
+        std::fprintf(stderr, "not every recorder logged in\n");
+    return allIn;
+}
+
+// How late the GUI event loop serves a timer due every `intervalMs`: from start() on, each
+// round's delay beyond the interval.
+class LatenessProbe
+{
+public:
+    // `seconds`: how long the probe is expected to run, to make room for its rounds.
+    LatenessProbe(int intervalMs, int seconds)
+        : m_interval(intervalMs)
+    {
+        m_lateness.reserve(seconds * (1000 / intervalMs) + 100);
+        m_clock.start();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_lateness << std::max<qint64>(0, now - m_last - m_interval);
+            m_last = now;
+        });
+    }
+
+    void start()
+    {
+        m_last = m_clock.elapsed();
+        m_timer.start(m_interval);
+    }
+
+    void stop() { m_timer.stop(); }
+
+    // The worst delay and the 99th percentile; 0 when the probe never ran.
+    qint64 worst()
+    {
+        sort();
+        return m_lateness.isEmpty() ? 0 : m_lateness.last();
+    }
+
+    qint64 p99()
+    {
+        sort();
+        return m_lateness.isEmpty()
+            ? 0
+            : m_lateness.at(std::min<qsizetype>(m_lateness.size() - 1, m_lateness.size() * 99 / 100));
+    }
+
+private:
+    void sort() { std::sort(m_lateness.begin(), m_lateness.end()); }
+
+    const int m_interval;
+    QList<qint64> m_lateness;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    QTimer m_timer;
+};
 
 // The recorders' side: alarms at a steady rate on a thread of its own, in 10 ms slices, over
 // the recorders r0 .. r(count - 1) and their channels, motion, video loss and alarm input in turn.

@@ -48,11 +48,8 @@ constexpr int ProbeIntervalMs = 10;
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!KvBench::useOffscreenHome(home))
         return 2;
-    KvBench::useHome(home);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nqt.*.warning=false"));
     const QStringList args = app.arguments();
@@ -81,15 +78,8 @@ int main(int argc, char** argv)
     tree->place(devices);
     for (KVDevice* device : std::as_const(devices))
         device->openConnection();
-    if (!waitFor(
-            [&] {
-                return std::all_of(devices.begin(), devices.end(),
-                    [](const KVDevice* device) { return device->status() == DEV_LOGIN; });
-            },
-            60000)) {
-        std::fprintf(stderr, "not every recorder logged in\n");
+    if (!allLoggedIn(devices))
         return 2;
-    }
 
     // One strategy: picture and recording for motion, linked to every channel.
     KVAlarmConfigStrategy* strategy = KVAlarmConfigModelMng::instance()->createStrategy(QStringLiteral("bench"));

@@ -75,11 +75,8 @@ public:
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!KvBench::useOffscreenHome(home))
         return 2;
-    KvBench::useHome(home);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nqt.*.warning=false"));
 
@@ -114,30 +111,11 @@ int main(int argc, char** argv)
     tree->place(devices);
     for (KVDevice* device : std::as_const(devices))
         device->openConnection();
-    const bool allIn = waitFor(
-        [&] {
-            return std::all_of(devices.begin(), devices.end(),
-                [](const KVDevice* device) { return device->status() == DEV_LOGIN; });
-        },
-        60000);
-    if (!allIn) {
-        std::fprintf(stderr, "not every recorder logged in\n");
+    if (!allLoggedIn(devices))
         return 2;
-    }
 
     // The GUI side: how late the 10 ms probe runs, and memory every second.
-    QList<qint64> lateness;
-    lateness.reserve(seconds * (1000 / ProbeIntervalMs) + 100);
-    QElapsedTimer probeClock;
-    probeClock.start();
-    qint64 lastProbe = 0;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = probeClock.elapsed();
-        lateness << std::max<qint64>(0, now - lastProbe - ProbeIntervalMs);
-        lastProbe = now;
-    });
+    LatenessProbe probe(ProbeIntervalMs, seconds);
     const qint64 rssBefore = residentKiB();
     qint64 rssPeak = rssBefore;
     QTimer memory;
@@ -145,8 +123,7 @@ int main(int argc, char** argv)
 
     KvStorm::Storm storm(rate, recorderCount);
 
-    lastProbe = probeClock.elapsed();
-    probe.start(ProbeIntervalMs);
+    probe.start();
     memory.start(1000);
     storm.start();
     QTimer::singleShot(seconds * 1000, &app, [&] {
@@ -163,11 +140,8 @@ int main(int argc, char** argv)
     const qint64 rssAfter = residentKiB();
     rssPeak = std::max(rssPeak, rssAfter);
 
-    std::sort(lateness.begin(), lateness.end());
-    const qint64 worst = lateness.isEmpty() ? 0 : lateness.last();
-    const qint64 p99 = lateness.isEmpty()
-        ? 0
-        : lateness.at(std::min<qsizetype>(lateness.size() - 1, lateness.size() * 99 / 100));
+    const qint64 worst = probe.worst();
+    const qint64 p99 = probe.p99();
     const bool latencyMet = worst < GoalLatencyMs;
     const bool allArrived = counter.received == storm.raised();
     std::printf("alarm storm: %d s, %d recorders, %d alarms/s requested\n", seconds, recorderCount, rate);

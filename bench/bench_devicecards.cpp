@@ -40,11 +40,8 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!KvBench::useOffscreenHome(home))
         return 2;
-    KvBench::useHome(home);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
     std::vector<std::unique_ptr<KVDevice>> devices;

@@ -16,34 +16,17 @@
 #include "emap/kvemaptable.h"
 #include "emap/kvpiclable.h"
 #include "emap/widget_emap_movepanel.h"
+#include "emapplan.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QSlider>
 #include <QTemporaryDir>
 
 #include <cstdio>
-
-namespace {
-
-QImage sitePlan(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(235, 235, 225));
-    QPainter painter(&image);
-    painter.setPen(QPen(QColor(40, 60, 90), 3));
-    for (int x = 0; x < width; x += 97)
-        painter.drawLine(x, 0, x, height);
-    for (int y = 0; y < height; y += 89)
-        painter.drawLine(0, y, width, y);
-    return image;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -56,7 +39,7 @@ int main(int argc, char** argv)
 
     // The canvas.
     const QString bigPath = KVEmapPictureFolder::folder() + QStringLiteral("plan.jpg");
-    if (!sitePlan(8000, 6000).save(bigPath, "JPG", 85)) {
+    if (!KvBench::floorPlan(8000, 6000).save(bigPath, "JPG", 85)) {
         std::fprintf(stderr, "cannot write the map picture\n");
         return 1;
     }
@@ -101,7 +84,7 @@ int main(int argc, char** argv)
     // The list.
     constexpr int kMaps = 200;
     const QString thumbSource = home.filePath(QStringLiteral("thumb.jpg"));
-    sitePlan(800, 600).save(thumbSource, "JPG", 85);
+    KvBench::floorPlan(800, 600).save(thumbSource, "JPG", 85);
     {
         KVDatabase db;
         db.beginTransaction();

@@ -27,6 +27,7 @@
 #include "emap/widget_emap.h"
 #include "emap/widget_emap_movepanel.h"
 #include "emap/widget_emap_object.h"
+#include "emapplan.h"
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "users/kvusersservices.h"
@@ -39,7 +40,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QPainter>
 #include <QScopeGuard>
 #include <QSlider>
 #include <QSqlQuery>
@@ -64,19 +64,6 @@ constexpr int kFrames = 300;
 constexpr double kGoalFps = 60;
 constexpr qint64 kGoalLatencyMs = 50;
 constexpr int kProbeIntervalMs = 10;
-
-QImage floorPlan(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(235, 235, 225));
-    QPainter painter(&image);
-    painter.setPen(QPen(QColor(40, 60, 90), 3));
-    for (int x = 0; x < width; x += 97)
-        painter.drawLine(x, 0, x, height);
-    for (int y = 0; y < height; y += 89)
-        painter.drawLine(0, y, width, y);
-    return image;
-}
 
 // The stored site the objects refer to: the fleet's recorders (as fleetJson serves them) in one
 // group, each with its channels. The channels' ids, recorder by recorder in channel order; empty
@@ -122,7 +109,7 @@ qint64 storeMap(const QList<qint64>& channelIds)
 {
     QDir().mkpath(KVEmapPictureFolder::folder());
     const QString path = KVEmapPictureFolder::folder() + QStringLiteral("plan.jpg");
-    if (!floorPlan(4000, 3000).save(path, "JPG", 85))
+    if (!KvBench::floorPlan(4000, 3000).save(path, "JPG", 85))
         return -1;
     KVEmap map(QStringLiteral("plan"), path);
     KVDatabase db;
@@ -167,11 +154,8 @@ int alarmedObjects(const KVEditEmapWidget& canvas)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!KvBench::useOffscreenHome(home, true))
         return 2;
-    KvBench::useHome(home);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nqt.*.warning=false"));
     const QStringList args = app.arguments();
@@ -267,28 +251,9 @@ int main(int argc, char** argv)
     // The alarms: once the recorders are logged in, a thread raises motion alarms on the map's
     // channels at a steady rate in 10 ms slices.
     const QList<KVDevice*> devices = devicesModel->devices();
-    const bool allIn = waitFor(
-        [&] {
-            return std::all_of(devices.begin(), devices.end(),
-                [](const KVDevice* device) { return device->status() == DEV_LOGIN; });
-        },
-        60000);
-    if (!allIn) {
-        std::fprintf(stderr, "not every recorder logged in\n");
+    if (!allLoggedIn(devices))
         return 2;
-    }
-    QList<qint64> lateness;
-    lateness.reserve(seconds * (1000 / kProbeIntervalMs) + 100);
-    QElapsedTimer probeClock;
-    probeClock.start();
-    qint64 lastProbe = 0;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = probeClock.elapsed();
-        lateness << std::max<qint64>(0, now - lastProbe - kProbeIntervalMs);
-        lastProbe = now;
-    });
+    LatenessProbe probe(kProbeIntervalMs, seconds);
     qint64 reachedMap = 0;
     QObject::connect(Model_ServiceLocator::alarmsModel(), &Model_Alarms::sendAlarmInfoForEmap,
         [&](Model_Alarm*, KVGroupChannel*) { ++reachedMap; });
@@ -310,8 +275,7 @@ int main(int argc, char** argv)
             std::this_thread::sleep_until(next);
         }
     }));
-    lastProbe = probeClock.elapsed();
-    probe.start(kProbeIntervalMs);
+    probe.start();
     storm->start();
     QTimer::singleShot(seconds * 1000, &app, [&] {
         stop = true;
@@ -322,11 +286,8 @@ int main(int argc, char** argv)
     app.exec();
     const int alarmed = alarmedObjects(*canvas);
 
-    std::sort(lateness.begin(), lateness.end());
-    const qint64 worst = lateness.isEmpty() ? 0 : lateness.last();
-    const qint64 p99 = lateness.isEmpty()
-        ? 0
-        : lateness.at(std::min<qsizetype>(lateness.size() - 1, lateness.size() * 99 / 100));
+    const qint64 worst = probe.worst();
+    const qint64 p99 = probe.p99();
     const bool framesMet = panFps >= kGoalFps && zoomFps >= kGoalFps;
     const bool latencyMet = worst < kGoalLatencyMs;
     std::printf("e-map page, one map of %d objects, platform %s\n", kObjects,

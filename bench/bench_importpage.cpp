@@ -92,11 +92,8 @@ void closeNotes()
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!KvBench::useOffscreenHome(home))
         return 2;
-    KvBench::useHome(home);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     if (!KvBench::installFactoryDatabase() || !storeRecorders())

@@ -11,12 +11,12 @@
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
+#include "localindexrows.h"
 #include "localrecord/kvlocalrecordfileinfo.h"
 #include "localrecord/kvtreemodel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -26,39 +26,12 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     KvBench::useHome(home);
     QApplication app(argc, argv);
-    const int rowCount = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
-    const int channels = argc > 2 ? qMax(32, QByteArray(argv[2]).toInt()) : 256;
-    constexpr int Devices = 16;
-    constexpr int FilesPerDay = 48;
+    const KvBench::IndexSize size = KvBench::indexSize(argc, argv);
+    const int rowCount = size.rows;
     const QDate day(2026, 3, 14);
-
-    // One small file stands for all rows: existence is what the day lists check.
-    const QString file = home.filePath(QStringLiteral("rec.264"));
-    {
-        QFile touch(file);
-        if (!touch.open(QIODevice::WriteOnly))
-            return 1;
-        touch.write("x");
-    }
     QList<KVLocalRecordFileInfo*> rows;
-    rows.reserve(rowCount);
-    for (int i = 0; i < rowCount; ++i) {
-        auto* row = new KVLocalRecordFileInfo;
-        const int channel = i % channels;
-        const int nth = i / channels;
-        row->ID = i + 1;
-        row->GroupDevId = 1 + channel % Devices;
-        row->ChannelId = 1000 + channel;
-        row->filePath = file;
-        // The 48 files of the measured day first, the rest on the days before.
-        const QDate rowDay = nth < FilesPerDay ? day : day.addDays(-1 - nth / FilesPerDay);
-        const QTime begin = QTime(0, 0).addSecs((nth % FilesPerDay) * 1800);
-        row->StartTime = QDateTime(rowDay, begin, Qt::UTC);
-        row->EndTime = row->StartTime.addSecs(1700);
-        row->SaveTime = row->StartTime;
-        row->timesSaved = true;
-        rows.append(row);
-    }
+    if (!KvBench::fillIndexRows(home, size, day, rows))
+        return 1;
 
     KVTreeModel model;
     QElapsedTimer timer;

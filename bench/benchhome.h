@@ -25,6 +25,20 @@ inline void useHome(const QTemporaryDir& home)
     qputenv("QKV_ADAPTER_DATA", (home.path() + QStringLiteral("/recorders")).toLocal8Bit());
 }
 
+// useHome() for a benchmark that draws widgets: false when the temporary folder could not be
+// made; without a platform asked for in QT_QPA_PLATFORM the offscreen one is used (with
+// `keepDisplay`, only when there is no DISPLAY either). Call before the application object exists.
+inline bool useOffscreenHome(const QTemporaryDir& home, bool keepDisplay = false)
+{
+    if (!home.isValid())
+        return false;
+    useHome(home);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        && (!keepDisplay || qEnvironmentVariableIsEmpty("DISPLAY")))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+}
+
 // The program's identity and settings, and the factory database copied to where the program
 // keeps its database. Both come from the client executable given, by default the one beside the
 // benchmark; default.db stands beside it. False, said on stderr, when there is no usable factory

@@ -1,3 +1,4 @@
+#include "kvdbexec.h"
 #include "kvtestsupport.h"
 
 #include "common/filesearch.h"
@@ -49,19 +50,7 @@ QStringList names(const QStringList& paths)
     return result;
 }
 
-bool exec(const QString& statement, const QVariantList& values = {})
-{
-    KVDatabase db;
-    QSqlQuery query(db);
-    query.prepare(statement);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        qWarning() << statement << query.lastError().text();
-        return false;
-    }
-    return true;
-}
+using KvDbTest::exec;
 
 } // namespace
 

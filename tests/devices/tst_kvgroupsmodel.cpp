@@ -14,6 +14,7 @@
 #include "devices/kvgrouptreefileindex.h"
 #include "devices/kvgrouptreerecordservice.h"
 #include "devices/kvvirtualchannel.h"
+#include "kvdbexec.h"
 #include "kvtestsupport.h"
 
 #include <QAbstractItemModelTester>
@@ -54,19 +55,7 @@ public:
     QHash<qint64, KVDevice*> devices;
 };
 
-bool exec(const QString& statement, const QVariantList& values = {})
-{
-    KVDatabase db;
-    QSqlQuery query(db);
-    query.prepare(statement);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        qWarning() << statement << query.lastError().text();
-        return false;
-    }
-    return true;
-}
+using KvDbTest::exec;
 
 int count(const QString& statement)
 {

@@ -1,5 +1,6 @@
 #include "kvtestsupport.h"
 #include "kvtilefixture.h"
+#include "onedevicegroups.h"
 
 #include "common/filesearch.h"
 #include "common/kvappsettings.h"
@@ -45,29 +46,21 @@ constexpr int ChannelCount = 3;
 const QDate Day(2026, 3, 2);
 
 // Device 9 with channels 100, 101 and 102.
-class FakeGroups : public KVGroupsModel
+class FakeGroups : public LocalPlaybackTest::OneDeviceGroups
 {
 public:
     FakeGroups()
+        : OneDeviceGroups(channelNames())
     {
-        qDeleteAll(groupList);
-        groupList.clear();
-        groupDevicesById.clear();
-        auto* group = new KVGroup(QStringLiteral("Yard"), 0, this);
-        group->ID = 5;
-        auto* device = new KVGroupDevice(QStringLiteral("Gate camera"), 9, group);
-        for (int c = 0; c < ChannelCount; ++c)
-            device->channels().append(new KVGroupChannel(QStringLiteral("Gate %1").arg(c), 100 + c, device));
-        group->groupDevices().append(device);
-        groupList.append(group);
-        groupDevicesById.insert(9, device);
     }
-    KVGroupChannel* firstChannel() const { return groupList.first()->groupDevices().first()->channels().first(); }
-    ~FakeGroups() override
+
+private:
+    static QStringList channelNames()
     {
-        qDeleteAll(groupList);
-        groupList.clear();
-        groupDevicesById.clear();
+        QStringList names;
+        for (int c = 0; c < ChannelCount; ++c)
+            names.append(QStringLiteral("Gate %1").arg(c));
+        return names;
     }
 };
 

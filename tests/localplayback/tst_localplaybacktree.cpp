@@ -1,4 +1,5 @@
 #include "kvtestsupport.h"
+#include "onedevicegroups.h"
 
 #include "common/filesearch.h"
 #include "common/kvlanguage.h"
@@ -35,28 +36,12 @@
 namespace {
 
 // A group tree of one group (ID 5) holding device 9 with channels 100 "Front" and 101 "Back".
-class FakeGroups : public KVGroupsModel
+class FakeGroups : public LocalPlaybackTest::OneDeviceGroups
 {
 public:
     FakeGroups()
+        : OneDeviceGroups({ QStringLiteral("Front"), QStringLiteral("Back") })
     {
-        qDeleteAll(groupList);
-        groupList.clear();
-        groupDevicesById.clear();
-        auto* group = new KVGroup(QStringLiteral("Yard"), 0, this);
-        group->ID = 5;
-        auto* device = new KVGroupDevice(QStringLiteral("Gate camera"), 9, group);
-        device->channels().append(new KVGroupChannel(QStringLiteral("Front"), 100, device));
-        device->channels().append(new KVGroupChannel(QStringLiteral("Back"), 101, device));
-        group->groupDevices().append(device);
-        groupList.append(group);
-        groupDevicesById.insert(9, device);
-    }
-    ~FakeGroups() override
-    {
-        qDeleteAll(groupList);
-        groupList.clear();
-        groupDevicesById.clear();
     }
 };
 

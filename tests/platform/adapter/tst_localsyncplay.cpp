@@ -1,3 +1,4 @@
+#include "kvplayinfosink.h"
 #include "kvtestsupport.h"
 
 #include "common/kvappinfo.h"
@@ -26,18 +27,7 @@ qint64 at(int seconds)
     return Base.addSecs(seconds).toMSecsSinceEpoch() * 1000;
 }
 
-class TileSink : public QObject
-{
-public:
-    QList<int> codes; // 1005
-
-protected:
-    void customEvent(QEvent* event) override
-    {
-        if (auto* e = dynamic_cast<KVDeviceEvent*>(event); e && int(e->type()) == KVEventPlayInfo)
-            codes.append(e->code());
-    }
-};
+using KvTest::TileSink;
 
 } // namespace
 
@@ -58,6 +48,7 @@ private slots:
     void eventsGoToTheTilesOnly();
 
 private:
+    int createPlayback();
     QString writeFile(int fromSecond, int seconds);
     KVAdapterHandle startTile(int tile, quint32 syncId, const QString& path, int fromSecond, int seconds,
         QObject* receiver, int* port);
@@ -92,6 +83,14 @@ void tst_LocalSyncPlay::cleanup()
     m_sync = nullptr;
     QCOMPARE(KVAdapterControl::syncPlayCount(), 0);
     QKVAdapterRelease();
+}
+
+// The local synchronous playback, without receivers of its own, kept in m_record; its id.
+int tst_LocalSyncPlay::createPlayback()
+{
+    const SyncPlayRequest receivers { nullptr, nullptr };
+    m_record = QKVAdapterCreateSysRecordPlay(&m_sync, &receivers, 1);
+    return kvAdapterHandleId(m_record);
 }
 
 QString tst_LocalSyncPlay::writeFile(int fromSecond, int seconds)
@@ -157,9 +156,7 @@ void tst_LocalSyncPlay::createStoresTheHandleAndDestroyClearsIt()
 
 void tst_LocalSyncPlay::tilesWaitForStartThenShareOneClock()
 {
-    const SyncPlayRequest receivers { nullptr, nullptr };
-    m_record = QKVAdapterCreateSysRecordPlay(&m_sync, &receivers, 1);
-    const int id = kvAdapterHandleId(m_record);
+    const int id = createPlayback();
     TileSink first;
     TileSink second;
     int port0 = 0;
@@ -183,9 +180,7 @@ void tst_LocalSyncPlay::tilesWaitForStartThenShareOneClock()
 
 void tst_LocalSyncPlay::modeSentForTheIdStepsEveryTile()
 {
-    const SyncPlayRequest receivers { nullptr, nullptr };
-    m_record = QKVAdapterCreateSysRecordPlay(&m_sync, &receivers, 1);
-    const int id = kvAdapterHandleId(m_record);
+    const int id = createPlayback();
     TileSink tile;
     int port = 0;
     QVERIFY(startTile(0, quint32(id), writeFile(0, 20), 0, 20, &tile, &port));
@@ -202,9 +197,7 @@ void tst_LocalSyncPlay::modeSentForTheIdStepsEveryTile()
 
 void tst_LocalSyncPlay::seekOfATileMovesTheSharedClock()
 {
-    const SyncPlayRequest receivers { nullptr, nullptr };
-    m_record = QKVAdapterCreateSysRecordPlay(&m_sync, &receivers, 1);
-    const int id = kvAdapterHandleId(m_record);
+    const int id = createPlayback();
     TileSink first;
     TileSink second;
     int port0 = 0;

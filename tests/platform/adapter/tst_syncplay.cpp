@@ -1,4 +1,5 @@
 #include "kvplayfixture.h"
+#include "kvplayinfosink.h"
 #include "kvtestsupport.h"
 
 #include "common/kvappinfo.h"
@@ -32,18 +33,7 @@ KVAdapterTime adapterTime(const QTime& time)
     return KvTest::adapterTime(Day, time);
 }
 
-class TileSink : public QObject
-{
-public:
-    QList<int> codes; // 1005
-
-protected:
-    void customEvent(QEvent* event) override
-    {
-        if (auto* e = dynamic_cast<KVDeviceEvent*>(event); e && int(e->type()) == KVEventPlayInfo)
-            codes.append(e->code());
-    }
-};
+using KvTest::TileSink;
 
 } // namespace
 
