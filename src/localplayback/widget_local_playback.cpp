@@ -614,44 +614,12 @@ void widget_local_playback::stop()
 
 int widget_local_playback::syncFasterMode(int mode)
 {
-    switch (mode) {
-    case KVPlayNormal:
-    case KVPlayPause:
-    case KVPlaySingleFrame:
-    case KVPlaySlow2:
-        return KVPlayFast2;
-    case KVPlaySlow4:
-    case KVPlaySlow8:
-    case KVPlaySlow16:
-        return mode - 1;
-    case KVPlayFast2:
-    case KVPlayFast4:
-    case KVPlayFast8:
-        return mode + 1;
-    default:
-        return mode;
-    }
+    return KVPlaybackRules::fasterMode(mode);
 }
 
 int widget_local_playback::syncSlowerMode(int mode)
 {
-    switch (mode) {
-    case KVPlayNormal:
-    case KVPlayPause:
-    case KVPlaySingleFrame:
-    case KVPlayFast2:
-        return KVPlaySlow2;
-    case KVPlaySlow2:
-    case KVPlaySlow4:
-    case KVPlaySlow8:
-        return mode + 1;
-    case KVPlayFast4:
-    case KVPlayFast8:
-    case KVPlayFast16:
-        return mode - 1;
-    default:
-        return mode;
-    }
+    return KVPlaybackRules::slowerMode(mode);
 }
 
 void widget_local_playback::setSyncMode(int mode)
