@@ -16,6 +16,7 @@
 #include "localrecord/playslot.h"
 #include "platform/adapter/qkvadapterconstants.h"
 #include "platform/adapter/qkvosadapter.h"
+#include "playback/kvplaybackrules.h"
 #include "users/kvcuruserright.h"
 #include "users/kvusersmodel.h"
 #include "widgets/kvcalendar.h"
@@ -67,28 +68,6 @@ constexpr int TimeBarHeight = 130;
 constexpr int ChooserWidth = 126;
 constexpr int ChooserHeight = 91;
 constexpr int FourTileLayout = 1;
-
-KVAppSettings* settings()
-{
-    return Model_ServiceLocator::appSettings();
-}
-
-bool autoOpenSound()
-{
-    const KVAppSettings* s = settings();
-    return s && s->autoOpenSound.boolValue();
-}
-
-bool multiSound()
-{
-    const KVAppSettings* s = settings();
-    return s && s->enableMultiSound.boolValue();
-}
-
-bool isSpeedMode(int mode)
-{
-    return (mode >= KVPlaySlow2 && mode <= KVPlaySlow16) || (mode >= KVPlayFast2 && mode <= KVPlayFast16);
-}
 
 } // namespace
 
@@ -277,13 +256,10 @@ void widget_local_playback::buildForm()
     bar->setSpacing(12);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->addItem(new QSpacerItem(125, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    const KVAppSettings* s = settings();
-    const bool skyBack = s && (s->isNimbi || s->isPexa);
     m_pBtnPlay = makeButton("m_pBtnPlay", QStringLiteral("mainview-play"), 1384);
     m_pBtnPause = makeButton("m_pBtnPause", QStringLiteral("playback-stop"), 1385);
     m_pBtnStop = makeButton("m_pBtnStop", QStringLiteral("playback-exit"), 1386);
-    m_pBtnBack = makeButton(
-        "m_pBtnBack", skyBack ? QStringLiteral("playback-back_sky") : QStringLiteral("playback-back"), 1388);
+    m_pBtnBack = makeButton("m_pBtnBack", KVPlaybackRules::slowerButtonIcon(), 1388);
     m_pBtnForward = makeButton("m_pBtnForward", QStringLiteral("playback-forward"), 1387);
     m_pBtnFullScreen = makeButton("m_pBtnFullScreen", QStringLiteral("mainview-fullscreen"), 1389);
     m_pBtnLayoutOne = makeButton("m_pBtnLayoutOne", QStringLiteral("mainview-layout1"), 1390);
@@ -306,19 +282,12 @@ void widget_local_playback::buildForm()
 
 QToolButton* widget_local_playback::makeButton(const char* objectName, const QString& icon, int tooltip)
 {
-    auto* button = new QToolButton(m_pControlBar);
-    button->setObjectName(QLatin1String(objectName));
-    setButtonIcon(button, icon);
-    button->setIconSize(QSize(32, 28));
-    button->setAutoRaise(true);
-    button->setToolTip(KVLanguage::text(tooltip));
-    return button;
+    return KVPlaybackRules::controlBarButton(m_pControlBar, objectName, icon, tooltip, QSize(32, 28));
 }
 
 void widget_local_playback::setButtonIcon(QToolButton* button, const QString& icon)
 {
-    button->setIcon(QIcon(Model_ServiceLocator::iconPath(icon)));
-    button->setProperty("iconName", icon);
+    KVPlaybackRules::setButtonIcon(button, icon);
 }
 
 QToolButton* widget_local_playback::controlButton(const char* objectName) const
@@ -539,7 +508,7 @@ void widget_local_playback::searchResponse(KVGroupChannel* channel, QWidget* wid
         play();
     } else {
         tile->play(0);
-        if (autoOpenSound() && tile->playPort() != 0)
+        if (KVPlaybackRules::autoOpenSound() && tile->playPort() != 0)
             tile->openSound();
     }
     tile->setSelected(true);
@@ -569,7 +538,7 @@ void widget_local_playback::play()
         for (Widget_local_Playback_Video* tile : std::as_const(m_videos))
             tile->play(0);
         m_sysFlag = false;
-        if (autoOpenSound() && multiSound())
+        if (KVPlaybackRules::autoOpenSound() && KVPlaybackRules::multiSound())
             openAllChannelsSound();
         return;
     }
@@ -600,7 +569,7 @@ void widget_local_playback::play()
     m_syncTimer->start();
     m_timeCtrl->setPlayState(0, true, true);
     m_syncMode = KVPlayNormal;
-    if (autoOpenSound() && multiSound())
+    if (KVPlaybackRules::autoOpenSound() && KVPlaybackRules::multiSound())
         openAllChannelsSound();
     updateButtons(KVPlayNormal, true);
 }
@@ -645,44 +614,12 @@ void widget_local_playback::stop()
 
 int widget_local_playback::syncFasterMode(int mode)
 {
-    switch (mode) {
-    case KVPlayNormal:
-    case KVPlayPause:
-    case KVPlaySingleFrame:
-    case KVPlaySlow2:
-        return KVPlayFast2;
-    case KVPlaySlow4:
-    case KVPlaySlow8:
-    case KVPlaySlow16:
-        return mode - 1;
-    case KVPlayFast2:
-    case KVPlayFast4:
-    case KVPlayFast8:
-        return mode + 1;
-    default:
-        return mode;
-    }
+    return KVPlaybackRules::fasterMode(mode);
 }
 
 int widget_local_playback::syncSlowerMode(int mode)
 {
-    switch (mode) {
-    case KVPlayNormal:
-    case KVPlayPause:
-    case KVPlaySingleFrame:
-    case KVPlayFast2:
-        return KVPlaySlow2;
-    case KVPlaySlow2:
-    case KVPlaySlow4:
-    case KVPlaySlow8:
-        return mode + 1;
-    case KVPlayFast4:
-    case KVPlayFast8:
-    case KVPlayFast16:
-        return mode - 1;
-    default:
-        return mode;
-    }
+    return KVPlaybackRules::slowerMode(mode);
 }
 
 void widget_local_playback::setSyncMode(int mode)
@@ -714,28 +651,7 @@ void widget_local_playback::slow()
 
 QString widget_local_playback::speedText(int mode)
 {
-    switch (mode) {
-    case KVPlaySlow2:
-        return QStringLiteral("1/2");
-    case KVPlaySlow4:
-        return QStringLiteral("1/4");
-    case KVPlaySlow8:
-        return QStringLiteral("1/8");
-    case KVPlaySlow16:
-        return QStringLiteral("1/16");
-    case KVPlayFast2:
-        return QStringLiteral("x 2");
-    case KVPlayFast4:
-        return QStringLiteral("x 4");
-    case KVPlayFast8:
-        return QStringLiteral("x 8");
-    case KVPlayFast16:
-        return QStringLiteral("x 16");
-    case KVPlayFast32:
-        return QStringLiteral("x 32");
-    default:
-        return QString();
-    }
+    return KVPlaybackRules::speedLabel(mode);
 }
 
 void widget_local_playback::updateSpeedStatus(int mode, bool sync)
@@ -766,7 +682,7 @@ void widget_local_playback::updateButtons(int mode, bool sync)
         set(true, false, false);
     else if (mode == KVPlayPause)
         set(true, false, true);
-    else if (isSpeedMode(mode))
+    else if (KVPlaybackRules::isSpeedMode(mode))
         set(true, true, true);
     updateSpeedStatus(m_syncMode, m_sysFlag);
 }
@@ -908,34 +824,18 @@ void widget_local_playback::sound()
 void widget_local_playback::updateSoundButton()
 {
     const Widget_local_Playback_Video* current = currentVideo();
-    if (current && current->playPort() != 0) {
-        setButtonIcon(m_pBtnSound,
-            current->isSoundOn() ? QStringLiteral("playback-sound_on") : QStringLiteral("playback-sound_off"));
-        m_pBtnSound->setEnabled(true);
-    } else {
-        setButtonIcon(m_pBtnSound, QStringLiteral("playback-sound_off"));
-        m_pBtnSound->setEnabled(false);
-    }
+    KVPlaybackRules::showSoundState(
+        m_pBtnSound, current && current->playPort() != 0, current && current->isSoundOn());
 }
 
 void widget_local_playback::openAllChannelsSound()
 {
-    if (!multiSound())
-        return;
-    for (Widget_local_Playback_Video* tile : std::as_const(m_videos)) {
-        if (!tile->isSoundOn())
-            tile->openSound();
-    }
+    KVPlaybackRules::switchAllSound(std::as_const(m_videos), true);
 }
 
 void widget_local_playback::closeAllChannelsSound()
 {
-    if (!multiSound())
-        return;
-    for (Widget_local_Playback_Video* tile : std::as_const(m_videos)) {
-        if (tile->isSoundOn())
-            tile->closeSound();
-    }
+    KVPlaybackRules::switchAllSound(std::as_const(m_videos), false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -947,13 +847,7 @@ void widget_local_playback::syncPlayBackGroupTree(int n)
         return;
     KVGroupChannel* channel = m_videos.at(n)->channel();
     const QModelIndex index = channel ? KVTreeModel::instance()->indexOfChannel(channel) : QModelIndex();
-    if (!index.isValid()) {
-        if (m_tree->selectionModel())
-            m_tree->selectionModel()->clearSelection();
-        return;
-    }
-    m_tree->setCurrentIndex(index);
-    m_tree->scrollTo(index, QAbstractItemView::EnsureVisible);
+    KVPlaybackRules::selectInTree(m_tree, index);
 }
 
 void widget_local_playback::syncCurrentPlaybackVideo(const QModelIndex& index)
@@ -1159,20 +1053,15 @@ void widget_local_playback::switchLayoutMaxOrOneRes(QWidget* widget)
 
 void widget_local_playback::OnPreScreen()
 {
-    if (!m_currentLayout)
-        return;
-    const int u = usedTileCount();
-    const int c = m_currentLayout->tileCount();
-    if (u == 0 || u <= c || c <= 0)
-        return;
-    int first = m_firstTile - c;
-    if (first < 0)
-        first = c * ((u - 1) / c);
-    m_firstTile = first;
-    arrangeTiles(-1, m_firstTile, 0);
+    turnPage(false);
 }
 
 void widget_local_playback::OnNextScreen()
+{
+    turnPage(true);
+}
+
+void widget_local_playback::turnPage(bool forward)
 {
     if (!m_currentLayout)
         return;
@@ -1180,9 +1069,12 @@ void widget_local_playback::OnNextScreen()
     const int c = m_currentLayout->tileCount();
     if (u == 0 || u <= c || c <= 0)
         return;
-    int first = m_firstTile + c;
-    if (first >= u)
+    // Past the last page comes the first one, before the first page the last one.
+    int first = forward ? m_firstTile + c : m_firstTile - c;
+    if (forward && first >= u)
         first = 0;
+    else if (!forward && first < 0)
+        first = c * ((u - 1) / c);
     m_firstTile = first;
     arrangeTiles(-1, m_firstTile, 0);
 }

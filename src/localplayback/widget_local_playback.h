@@ -138,6 +138,8 @@ private:
     Widget_local_Playback_Video* tileOfWidget(QWidget* widget) const;
     void bringTileIntoView(int tileNumber);
     void setSyncMode(int mode);
+    // Shows the next (or the previous) page of the used tiles in the current layout.
+    void turnPage(bool forward);
     void endSearch(QWidget* busy);
 
     QFrame* m_pLayoutLeft = nullptr;

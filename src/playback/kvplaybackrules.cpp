@@ -1,9 +1,17 @@
 #include "kvplaybackrules.h"
 
 #include "common/filesearch.h"
+#include "common/kvappsettings.h"
+#include "common/kvlanguage.h"
+#include "common/model_servicelocator.h"
 #include "platform/adapter/kvdeviceevent.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
+#include <QIcon>
+#include <QItemSelectionModel>
+#include <QSize>
+#include <QToolButton>
 
 namespace {
 
@@ -143,6 +151,11 @@ QString KVPlaybackRules::speedLabel(int mode)
     default:
         return QString();
     }
+}
+
+bool KVPlaybackRules::isSpeedMode(int mode)
+{
+    return (mode >= KVPlaySlow2 && mode <= KVPlaySlow16) || (mode >= KVPlayFast2 && mode <= KVPlayFast16);
 }
 
 int KVPlaybackRules::stepValue(int mode, int frameSkipCapability)
@@ -372,4 +385,63 @@ int KVPlaybackRules::playInfoCode(const QEvent* event)
 {
     const KVDeviceEvent* deviceEvent = deviceEventOfType(event, KVEventPlayInfo);
     return deviceEvent ? deviceEvent->code() : 0;
+}
+
+bool KVPlaybackRules::autoOpenSound()
+{
+    const KVAppSettings* s = Model_ServiceLocator::appSettings();
+    return s && s->autoOpenSound.boolValue();
+}
+
+bool KVPlaybackRules::multiSound()
+{
+    const KVAppSettings* s = Model_ServiceLocator::appSettings();
+    return s && s->enableMultiSound.boolValue();
+}
+
+QString KVPlaybackRules::slowerButtonIcon()
+{
+    const KVAppSettings* s = Model_ServiceLocator::appSettings();
+    const bool skyBack = s && (s->isNimbi || s->isPexa);
+    return skyBack ? QStringLiteral("playback-back_sky") : QStringLiteral("playback-back");
+}
+
+QToolButton* KVPlaybackRules::controlBarButton(
+    QWidget* bar, const char* objectName, const QString& icon, int tooltip, const QSize& iconSize)
+{
+    auto* button = new QToolButton(bar);
+    button->setObjectName(QLatin1String(objectName));
+    setButtonIcon(button, icon);
+    button->setIconSize(iconSize);
+    button->setAutoRaise(true);
+    button->setToolTip(KVLanguage::text(tooltip));
+    return button;
+}
+
+void KVPlaybackRules::setButtonIcon(QToolButton* button, const QString& icon)
+{
+    button->setIcon(QIcon(Model_ServiceLocator::iconPath(icon)));
+    button->setProperty("iconName", icon);
+}
+
+void KVPlaybackRules::showSoundState(QToolButton* button, bool tilePlays, bool soundOn)
+{
+    if (tilePlays) {
+        setButtonIcon(button, soundOn ? QStringLiteral("playback-sound_on") : QStringLiteral("playback-sound_off"));
+        button->setEnabled(true);
+    } else {
+        setButtonIcon(button, QStringLiteral("playback-sound_off"));
+        button->setEnabled(false);
+    }
+}
+
+void KVPlaybackRules::selectInTree(QAbstractItemView* tree, const QModelIndex& index)
+{
+    if (!index.isValid()) {
+        if (tree->selectionModel())
+            tree->selectionModel()->clearSelection();
+        return;
+    }
+    tree->setCurrentIndex(index);
+    tree->scrollTo(index, QAbstractItemView::EnsureVisible);
 }

@@ -11,13 +11,19 @@
 #include <QString>
 #include <QTime>
 
+class QAbstractItemView;
 class QEvent;
+class QModelIndex;
 class QObject;
+class QSize;
+class QToolButton;
 class QWidget;
 
 // What the remote playback page, its tiles, the time ruler and the download dialog agree on:
 // colours and priorities of record types, the speed steps and what goes with them, the played
 // time, the reading of the search events, and the request records handed to the device library.
+// The remote and the local playback pages also build their control bars, sound button and tree
+// selection with the helpers of the last section.
 // A class of static functions; it has no instances.
 class KVPlaybackRules
 {
@@ -43,6 +49,8 @@ public:
     // The label of the speed shown beside the control buttons ("1/2", "x 4", ...); empty for
     // normal speed, pause, single frame, stopped and unknown modes.
     static QString speedLabel(int mode);
+    // A slowed or quickened mode: 1/2 to 1/16 or x2 to x16.
+    static bool isSpeedMode(int mode);
     // The step value sent with a new mode: 1000 or 2000 for x2 to x8 on a recorder that can
     // thin by way 1 or 2, else 0.
     static int stepValue(int mode, int frameSkipCapability);
@@ -115,4 +123,41 @@ public:
     static QDate recordDayFromEvent(const QEvent* event);
     // The code of a 1005 event (KVPlayInfoCode); 0 for another event.
     static int playInfoCode(const QEvent* event);
+
+    // --- Playback pages --------------------------------------------------------------------
+
+    // The user's sound settings: a tile that starts playing opens its sound; all tiles may
+    // sound at once. Both false without settings.
+    static bool autoOpenSound();
+    static bool multiSound();
+    // The icon name of the slower button, which depends on the edition.
+    static QString slowerButtonIcon();
+    // A flat button of a page's control bar, with its icon (see setButtonIcon) and the tooltip
+    // of the text number.
+    static QToolButton* controlBarButton(
+        QWidget* bar, const char* objectName, const QString& icon, int tooltip, const QSize& iconSize);
+    // Sets the icon and remembers its name in the button's property "iconName".
+    static void setButtonIcon(QToolButton* button, const QString& icon);
+    // The sound button of a page: enabled with the current tile's sound state while that tile
+    // plays, else disabled and showing sound off.
+    static void showSoundState(QToolButton* button, bool tilePlays, bool soundOn);
+    // Selects and shows the item of the index in the tree; an invalid index clears the selection.
+    static void selectInTree(QAbstractItemView* tree, const QModelIndex& index);
+
+    // Opens (or closes) the sound of every tile whose sound is not so yet, when all tiles may
+    // sound at once.
+    template<typename Tiles>
+    static void switchAllSound(const Tiles& tiles, bool on)
+    {
+        if (!multiSound())
+            return;
+        for (auto* tile : tiles) {
+            if (tile->isSoundOn() == on)
+                continue;
+            if (on)
+                tile->openSound();
+            else
+                tile->closeSound();
+        }
+    }
 };

@@ -74,23 +74,6 @@ KVAppSettings* settings()
     return Model_ServiceLocator::appSettings();
 }
 
-bool autoOpenSound()
-{
-    const KVAppSettings* s = settings();
-    return s && s->autoOpenSound.boolValue();
-}
-
-bool multiSound()
-{
-    const KVAppSettings* s = settings();
-    return s && s->enableMultiSound.boolValue();
-}
-
-bool isPlayingMode(int mode)
-{
-    return (mode >= KVPlaySlow2 && mode <= KVPlaySlow16) || (mode >= KVPlayFast2 && mode <= KVPlayFast16);
-}
-
 } // namespace
 
 Widget_Playback::Widget_Playback(QWidget* parent)
@@ -245,13 +228,10 @@ void Widget_Playback::buildForm()
     auto* bar = new QHBoxLayout(m_pControlBar);
     bar->setObjectName(QStringLiteral("horizontalLayout_2"));
     bar->addItem(new QSpacerItem(125, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    const KVAppSettings* s = settings();
-    const bool skyBack = s && (s->isNimbi || s->isPexa);
     m_pBtnPlay = makeButton("m_pBtnPlay", QStringLiteral("mainview-play"), 1092);
     m_pBtnPause = makeButton("m_pBtnPause", QStringLiteral("playback-stop"), 1093);
     m_pBtnStop = makeButton("m_pBtnStop", QStringLiteral("playback-exit"), 1094);
-    m_pBtnBack = makeButton(
-        "m_pBtnBack", skyBack ? QStringLiteral("playback-back_sky") : QStringLiteral("playback-back"), 1096);
+    m_pBtnBack = makeButton("m_pBtnBack", KVPlaybackRules::slowerButtonIcon(), 1096);
     m_pBtnForward = makeButton("m_pBtnForward", QStringLiteral("playback-forward"), 1095);
     m_pBtnFullScreen = makeButton("m_pBtnFullScreen", QStringLiteral("mainview-fullscreen"), 1097);
     m_pBtnLayoutOne = makeButton("m_pBtnLayoutOne", QStringLiteral("mainview-layout1"), 1098);
@@ -271,19 +251,12 @@ void Widget_Playback::buildForm()
 
 QToolButton* Widget_Playback::makeButton(const char* objectName, const QString& icon, int tooltip)
 {
-    auto* button = new QToolButton(m_pControlBar);
-    button->setObjectName(QLatin1String(objectName));
-    setButtonIcon(button, icon);
-    button->setIconSize(QSize(32, 32));
-    button->setAutoRaise(true);
-    button->setToolTip(KVLanguage::text(tooltip));
-    return button;
+    return KVPlaybackRules::controlBarButton(m_pControlBar, objectName, icon, tooltip, QSize(32, 32));
 }
 
 void Widget_Playback::setButtonIcon(QToolButton* button, const QString& icon)
 {
-    button->setIcon(QIcon(Model_ServiceLocator::iconPath(icon)));
-    button->setProperty("iconName", icon);
+    KVPlaybackRules::setButtonIcon(button, icon);
 }
 
 QToolButton* Widget_Playback::controlButton(const char* objectName) const
@@ -590,7 +563,7 @@ void Widget_Playback::searchResponse(KVGroupChannel* channel, QWidget* widget)
         play();
     } else {
         tile->play(0);
-        if (autoOpenSound() && tile->playHandle() && !tile->isSoundOn())
+        if (KVPlaybackRules::autoOpenSound() && tile->playHandle() && !tile->isSoundOn())
             tile->openSound();
     }
     tile->setSelected(true);
@@ -637,7 +610,7 @@ void Widget_Playback::play()
         for (Widget_Playback_Video* tile : std::as_const(m_videos))
             tile->play(0);
         m_sysFlag = false;
-        if (autoOpenSound() && multiSound())
+        if (KVPlaybackRules::autoOpenSound() && KVPlaybackRules::multiSound())
             openAllChannelsSound();
         return;
     }
@@ -674,7 +647,7 @@ void Widget_Playback::play()
     m_syncTimer->start();
     m_timeCtrl->setRowPlaying(0, true, true);
     m_syncMode = KVPlayNormal;
-    if (autoOpenSound() && multiSound())
+    if (KVPlaybackRules::autoOpenSound() && KVPlaybackRules::multiSound())
         openAllChannelsSound();
     updateControlButtons(m_syncMode, true);
 }
@@ -818,7 +791,7 @@ void Widget_Playback::updateControlButtons(int mode, bool synchronous)
         set(true, false, false, false, false, false);
     else if (mode == KVPlayPause)
         set(true, false, true, true, true, true);
-    else if (isPlayingMode(mode))
+    else if (KVPlaybackRules::isSpeedMode(mode))
         set(true, true, true, true, true, true);
     updateSpeedStatus(m_syncMode, true);
 }
@@ -905,35 +878,18 @@ void Widget_Playback::sound()
 
 void Widget_Playback::openAllChannelsSound()
 {
-    if (!multiSound())
-        return;
-    for (Widget_Playback_Video* tile : std::as_const(m_videos)) {
-        if (!tile->isSoundOn())
-            tile->openSound();
-    }
+    KVPlaybackRules::switchAllSound(std::as_const(m_videos), true);
 }
 
 void Widget_Playback::closeAllChannelsSound()
 {
-    if (!multiSound())
-        return;
-    for (Widget_Playback_Video* tile : std::as_const(m_videos)) {
-        if (tile->isSoundOn())
-            tile->closeSound();
-    }
+    KVPlaybackRules::switchAllSound(std::as_const(m_videos), false);
 }
 
 void Widget_Playback::updateSoundButton()
 {
     const Widget_Playback_Video* tile = currentVideo();
-    if (tile && tile->playHandle()) {
-        setButtonIcon(m_pBtnSound,
-            tile->isSoundOn() ? QStringLiteral("playback-sound_on") : QStringLiteral("playback-sound_off"));
-        m_pBtnSound->setEnabled(true);
-    } else {
-        setButtonIcon(m_pBtnSound, QStringLiteral("playback-sound_off"));
-        m_pBtnSound->setEnabled(false);
-    }
+    KVPlaybackRules::showSoundState(m_pBtnSound, tile && tile->playHandle(), tile && tile->isSoundOn());
 }
 
 void Widget_Playback::playStatusChangeRes(bool play)
@@ -966,13 +922,7 @@ void Widget_Playback::syncPlayBackGroupTree()
         return;
     const auto* model = qobject_cast<const KVGroupsModel*>(m_tree->model());
     const QModelIndex index = model && tile->channel() ? model->indexOfItem(tile->channel()) : QModelIndex();
-    if (!index.isValid()) {
-        if (m_tree->selectionModel())
-            m_tree->selectionModel()->clearSelection();
-        return;
-    }
-    m_tree->setCurrentIndex(index);
-    m_tree->scrollTo(index, QAbstractItemView::EnsureVisible);
+    KVPlaybackRules::selectInTree(m_tree, index);
 }
 
 void Widget_Playback::syncCurrentPlaybackVideo(const QModelIndex& index)
