@@ -305,6 +305,9 @@ private:
     // recordings are saved below; false when the strategy was not stored.
     bool seedAllDayRecording(
         const QString& name, int streamType, const QStringList& channels, const QString& saveRoot);
+    // The alarming fleet (every recorder raises motion on its first channel) written into HOME;
+    // its path, or empty.
+    QString writeAlarmingFleet();
     // Clicks the close button at the right end of the main window's title bar; the exit
     // question's window id once exactly one shows, or empty.
     QString askToClose(const QString& mainWindow);
@@ -1566,20 +1569,26 @@ int markedPixels(const QImage& image)
 
 } // namespace
 
+QString tst_Orvik_E2E::writeAlarmingFleet()
+{
+    const QByteArray fleet = alarmingFleet();
+    if (fleet.isEmpty())
+        return QString();
+    const QString fleetPath = m_home->filePath(QStringLiteral("alarming-fleet.json"));
+    QFile file(fleetPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(fleet) != fleet.size())
+        return QString();
+    return fleetPath;
+}
+
 // The demo fleet raises motion alarms; the user opens the alarm lists with the button at the
 // right end of the dock's bar, and the alarm rows fill them.
 void tst_Orvik_E2E::alarmDockListsTheFleetsMotionAlarms()
 {
     if (xdotool().isEmpty())
         QSKIP("xdotool is needed to work the program's windows");
-    const QByteArray fleet = alarmingFleet();
-    QVERIFY(!fleet.isEmpty());
-    const QString fleetPath = m_home->filePath(QStringLiteral("alarming-fleet.json"));
-    {
-        QFile file(fleetPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(fleet), fleet.size());
-    }
+    const QString fleetPath = writeAlarmingFleet();
+    QVERIFY(!fleetPath.isEmpty());
     QVERIFY(runDemoTool());
     seedAutoLoginSuperUser();
 
@@ -1972,14 +1981,8 @@ void tst_Orvik_E2E::motionOnALinkedChannelPopsUpLiveVideo()
         QSKIP("xdotool is needed to work the program's windows");
     const QList<FleetRecorder> recorders = fleetRecorders();
     QVERIFY(!recorders.isEmpty());
-    const QByteArray fleet = alarmingFleet();
-    QVERIFY(!fleet.isEmpty());
-    const QString fleetPath = m_home->filePath(QStringLiteral("alarming-fleet.json"));
-    {
-        QFile file(fleetPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(fleet), fleet.size());
-    }
+    const QString fleetPath = writeAlarmingFleet();
+    QVERIFY(!fleetPath.isEmpty());
     QVERIFY(runDemoTool());
     seedAutoLoginSuperUser();
     QVERIFY(seedPopupStrategy(databasePath(), recorders.first().name));
@@ -2544,14 +2547,8 @@ void tst_Orvik_E2E::emapPageBuildsAMapWatchesItAndReopensIt()
 {
     if (xdotool().isEmpty())
         QSKIP("xdotool is needed to work the program's windows");
-    const QByteArray fleet = alarmingFleet();
-    QVERIFY(!fleet.isEmpty());
-    const QString fleetPath = m_home->filePath(QStringLiteral("alarming-fleet.json"));
-    {
-        QFile file(fleetPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(fleet), fleet.size());
-    }
+    const QString fleetPath = writeAlarmingFleet();
+    QVERIFY(!fleetPath.isEmpty());
     QVERIFY(runDemoTool());
     seedAutoLoginSuperUser();
     const QString plan = m_home->filePath(QStringLiteral("testdata/floor-plan.png"));
