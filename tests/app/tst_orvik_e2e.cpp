@@ -127,19 +127,42 @@ QList<FleetRecorder> fleetRecorders()
     return recorders;
 }
 
-// Stores `recorder` as device 1, "front shop", with the demo fleet's administrator login.
-bool insertFrontShop(QSqlQuery& query, const FleetRecorder& recorder)
+// Stores `recorder` as device 1 under `name`, logged in as "admin" with `password`.
+bool insertRecorder(QSqlQuery& query, const FleetRecorder& recorder, const QString& name, const QString& password)
 {
     if (!query.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, Port, User, Password, "
                                       "ChannelNum, IsVirtualDevice) VALUES(1, ?, ?, ?, ?, ?, ?, 0)")))
         return false;
-    query.addBindValue(QStringLiteral("front shop"));
+    query.addBindValue(name);
     query.addBindValue(recorder.address);
     query.addBindValue(recorder.port);
     query.addBindValue(QStringLiteral("admin"));
-    query.addBindValue(QStringLiteral("shop1234"));
+    query.addBindValue(password);
     query.addBindValue(recorder.channels);
     return query.exec();
+}
+
+// Stores `recorder` as device 1, "front shop", with the demo fleet's administrator login.
+bool insertFrontShop(QSqlQuery& query, const FleetRecorder& recorder)
+{
+    return insertRecorder(query, recorder, QStringLiteral("front shop"), QStringLiteral("shop1234"));
+}
+
+// Stores `recorder` as insertRecorder() does, on a connection of its own to the database file.
+bool storeRecorder(
+    const QString& databasePath, const FleetRecorder& recorder, const QString& name, const QString& password)
+{
+    bool stored = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("recorder"));
+        db.setDatabaseName(databasePath);
+        if (db.open()) {
+            QSqlQuery query(db);
+            stored = insertRecorder(query, recorder, name, password);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("recorder"));
+    return stored;
 }
 
 QString xdotool()
@@ -179,6 +202,15 @@ QStringList stackingOrder()
             order.append(match.captured(1));
     }
     return order;
+}
+
+// The width of a window as the X server has it; 0 when unknown.
+int windowWidth(const QString& window)
+{
+    return output(xdotool(), { QStringLiteral("getwindowgeometry"), window })
+        .section(QStringLiteral("Geometry: "), 1)
+        .section(QLatin1Char('x'), 0, 0)
+        .toInt();
 }
 
 // xdotool prints decimal window ids, xwininfo hexadecimal ones.
@@ -259,6 +291,30 @@ private:
     // Selects "front shop" on the device page and waits until it logs in (the remote
     // configuration button turns enabled).
     bool selectFrontShop(const QString& mainWindow);
+    // Opens the remote configuration dialog with the device page's button and gives it `settle`
+    // ms; its window id, or empty.
+    QString openRemoteConfiguration(const QString& mainWindow, int settle = 500);
+    // Clicks through the dialog's navigation list (300 ms between clicks) and gives the last
+    // page `loadTime` ms to load.
+    bool openConfigurationPage(const QString& dialog, const QList<QPoint>& path, int loadTime);
+    // Both of the above; the dialog's window id, or empty.
+    QString openRemoteConfigurationPage(const QString& mainWindow, const QList<QPoint>& path, int loadTime);
+    // Escape in `window`; true once no window is called `title` any more.
+    bool closeWithEscape(const QString& window, const QString& title, int timeout = 10000);
+    // Drags with the left button held from one point of a window to another in `steps` moves.
+    bool dragIn(const QString& window, const QPoint& from, const QPoint& to, int steps, int pause);
+    // A local record strategy recording all day, started for `channels`, and the one folder
+    // recordings are saved below; false when the strategy was not stored.
+    bool seedAllDayRecording(
+        const QString& name, int streamType, const QStringList& channels, const QString& saveRoot);
+    // The alarming fleet (every recorder raises motion on its first channel) written into HOME;
+    // its path, or empty.
+    QString writeAlarmingFleet();
+    // Clicks the close button at the right end of the main window's title bar; the exit
+    // question's window id once exactly one shows, or empty.
+    QString askToClose(const QString& mainWindow);
+    // Closes the client from the title bar's close button of `window` and answers yes.
+    void closeWithYes(QProcess& program, const QString& window);
     // Two groups, each with one recorder that nobody answers for, and its channels.
     void seedTwoSites();
     bool typeText(const QString& text) const
@@ -270,6 +326,11 @@ private:
     QString settingsPath() const
     {
         return m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/orvik.ini"));
+    }
+    // The main window's saved layout.
+    QString layoutPath() const
+    {
+        return m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini"));
     }
     QString databasePath() const
     {
@@ -859,19 +920,10 @@ void tst_Orvik_E2E::mainWindowReachesLiveViewAndClosesCleanly()
     const int before = systemLogRows();
 
     // The close button at the title bar's right end asks; Return answers yes.
-    const int width = output(xdotool(), { QStringLiteral("getwindowgeometry"), mainWindow })
-                          .section(QStringLiteral("Geometry: "), 1)
-                          .section(QLatin1Char('x'), 0, 0)
-                          .toInt();
-    QVERIFY(width > 100);
-    QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow,
-        QString::number(width - 12), QStringLiteral("14") }));
-    QVERIFY(send({ QStringLiteral("click"), QStringLiteral("1") }));
-    const QString questionTitle = englishText(1622);
-    QTRY_VERIFY2_WITH_TIMEOUT(windowsNamed(questionTitle).size() == 1, "the exit question did not appear", 10000);
+    const QString question = askToClose(mainWindow);
+    QVERIFY2(!question.isEmpty(), "the exit question did not appear");
     saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("exit-question.png"));
-    QVERIFY(
-        send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowsNamed(questionTitle).first() }));
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question }));
     QVERIFY(key(QStringLiteral("Return")));
 
     QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
@@ -1021,9 +1073,9 @@ void tst_Orvik_E2E::settingsDialogKeepsDiskSpaceLimitAcrossRestart()
 // --- Device page ------------------------------------------------------------------------
 namespace {
 
-// Writes a layout file that opens the control panel and, as the current tab, one more page
-// in the main window, as a previous run leaves it.
-void writeLayout(const QString& path, int viewType)
+// Writes a layout file whose main window has a tab for each page kind of `viewTypes`, the last
+// one current, as a previous run leaves it.
+void writeLayout(const QString& path, const QList<int>& viewTypes)
 {
     QSettings layout(path, QSettings::IniFormat);
     layout.clear();
@@ -1033,12 +1085,12 @@ void writeLayout(const QString& path, int viewType)
     layout.setValue(QStringLiteral("isFullScreen"), false);
     layout.setValue(QStringLiteral("isCurWindow"), true);
     layout.setValue(QStringLiteral("isMainWindow"), true);
-    layout.setValue(QStringLiteral("maxTabIndex"), 1);
-    layout.beginWriteArray(QStringLiteral("view_status"), 2);
-    for (int view = 0; view < 2; ++view) {
+    layout.setValue(QStringLiteral("maxTabIndex"), int(viewTypes.size()) - 1);
+    layout.beginWriteArray(QStringLiteral("view_status"), int(viewTypes.size()));
+    for (int view = 0; view < viewTypes.size(); ++view) {
         layout.setArrayIndex(view);
-        layout.setValue(QStringLiteral("isCurView"), view == 1);
-        layout.setValue(QStringLiteral("viewType"), view == 0 ? 0 : viewType);
+        layout.setValue(QStringLiteral("isCurView"), view == viewTypes.size() - 1);
+        layout.setValue(QStringLiteral("viewType"), viewTypes.at(view));
         layout.setValue(QStringLiteral("order"), view);
         layout.beginWriteArray(QStringLiteral("mainview_status"), 0);
         layout.endArray();
@@ -1047,6 +1099,12 @@ void writeLayout(const QString& path, int viewType)
     }
     layout.endArray();
     layout.endArray();
+}
+
+// A layout file that opens the control panel and, as the current tab, one more page.
+void writeLayout(const QString& path, int viewType)
+{
+    writeLayout(path, QList<int> { 0, viewType });
 }
 
 // The page kinds of the main window's tabs as the layout file holds them.
@@ -1122,17 +1180,9 @@ bool tst_Orvik_E2E::seedFrontShopOnDevicePage()
     if (fleet.isEmpty())
         return false;
     seedAutoLoginSuperUser();
-    bool stored = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("frontshop"));
-        db.setDatabaseName(databasePath());
-        if (db.open()) {
-            QSqlQuery query(db);
-            stored = insertFrontShop(query, fleet.first());
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("frontshop"));
-    writeLayout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")), kDeviceView);
+    const bool stored
+        = storeRecorder(databasePath(), fleet.first(), QStringLiteral("front shop"), QStringLiteral("shop1234"));
+    writeLayout(layoutPath(), kDeviceView);
     return stored;
 }
 
@@ -1152,6 +1202,110 @@ bool tst_Orvik_E2E::selectFrontShop(const QString& mainWindow)
     return false;
 }
 
+QString tst_Orvik_E2E::openRemoteConfiguration(const QString& mainWindow, int settle)
+{
+    if (!clickIn(mainWindow, kRemoteButtonArea.center().x(), kRemoteButtonArea.center().y()))
+        return QString();
+    const QString dialog = waitForNamed(englishText(608));
+    if (dialog.isEmpty())
+        return QString();
+    QTest::qWait(settle);
+    return dialog;
+}
+
+bool tst_Orvik_E2E::openConfigurationPage(const QString& dialog, const QList<QPoint>& path, int loadTime)
+{
+    for (int step = 0; step < path.size(); ++step) {
+        if (!clickIn(dialog, path.at(step).x(), path.at(step).y()))
+            return false;
+        QTest::qWait(step + 1 < path.size() ? 300 : loadTime);
+    }
+    return true;
+}
+
+QString tst_Orvik_E2E::openRemoteConfigurationPage(
+    const QString& mainWindow, const QList<QPoint>& path, int loadTime)
+{
+    const QString dialog = openRemoteConfiguration(mainWindow);
+    if (dialog.isEmpty() || !openConfigurationPage(dialog, path, loadTime))
+        return QString();
+    return dialog;
+}
+
+bool tst_Orvik_E2E::closeWithEscape(const QString& window, const QString& title, int timeout)
+{
+    if (!send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window }) || !key(QStringLiteral("Escape")))
+        return false;
+    return QTest::qWaitFor([&] { return windowsNamed(title).isEmpty(); }, timeout);
+}
+
+bool tst_Orvik_E2E::dragIn(const QString& window, const QPoint& from, const QPoint& to, int steps, int pause)
+{
+    if (!send({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(from.x()),
+            QString::number(from.y()) })
+        || !send({ QStringLiteral("mousedown"), QStringLiteral("1") }))
+        return false;
+    for (int step = 1; step <= steps; ++step) {
+        const QPoint at = from + (to - from) * step / steps;
+        if (!send({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
+                QString::number(at.y()) }))
+            return false;
+        QTest::qWait(pause);
+    }
+    return send({ QStringLiteral("mouseup"), QStringLiteral("1") });
+}
+
+bool tst_Orvik_E2E::seedAllDayRecording(
+    const QString& name, int streamType, const QStringList& channels, const QString& saveRoot)
+{
+    rows(QStringLiteral("INSERT INTO TLocalRecordStrategy(Name, LocalRecordStreamType, SwitchFileTime)"
+                        " VALUES('%1', %2, 30)")
+             .arg(name)
+             .arg(streamType));
+    const QString strategyId = rows(QStringLiteral("SELECT ID FROM TLocalRecordStrategy")).value(0);
+    if (strategyId.isEmpty())
+        return false;
+    rows(QStringLiteral("INSERT INTO TLocalRecordStrategyTime(weekDay, NomalRecord, MotionRecord, AlarmRecord,"
+                        " StrategyID) VALUES(0, '281474976710655', '0', '0', %1)")
+             .arg(strategyId.toLongLong()));
+    for (const QString& channel : channels) {
+        rows(QStringLiteral("INSERT INTO TLocalRecordSchedule(ChannelID, StrategyID, IsChecked, IsStart)"
+                            " VALUES(%1, %2, 1, 1)")
+                 .arg(channel.toLongLong())
+                 .arg(strategyId.toLongLong()));
+    }
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("localRecord/saveRoots"), QStringList { saveRoot });
+    return true;
+}
+
+QString tst_Orvik_E2E::askToClose(const QString& mainWindow)
+{
+    const int width = windowWidth(mainWindow);
+    if (width <= 100
+        || !send({ QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow,
+            QString::number(width - 12), QStringLiteral("14") })
+        || !send({ QStringLiteral("click"), QStringLiteral("1") }))
+        return QString();
+    const QString questionTitle = englishText(1622);
+    if (!QTest::qWaitFor([&] { return windowsNamed(questionTitle).size() == 1; }, 10000))
+        return QString();
+    return windowsNamed(questionTitle).value(0);
+}
+
+void tst_Orvik_E2E::closeWithYes(QProcess& program, const QString& window)
+{
+    const int width = windowWidth(window);
+    QVERIFY(width > 100);
+    QVERIFY(clickIn(window, width - 12, 14));
+    const QString question = waitForNamed(englishText(1622));
+    QVERIFY2(!question.isEmpty(), "the exit question did not appear");
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question }));
+    QVERIFY(key(QStringLiteral("Return")));
+    QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
+    QCOMPARE(program.exitCode(), 0);
+}
+
 // The device page, as the saved layout reopens it: Add Online Devices finds the demo fleet,
 // the first recorder is added with the fleet's credentials and logs in; Delete removes it.
 void tst_Orvik_E2E::devicePageAddsFoundRecorderAndDeletesIt()
@@ -1161,7 +1315,7 @@ void tst_Orvik_E2E::devicePageAddsFoundRecorderAndDeletesIt()
     const QList<FleetRecorder> fleet = fleetRecorders();
     QVERIFY(!fleet.isEmpty());
     seedAutoLoginSuperUser();
-    writeLayout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")), kDeviceView);
+    writeLayout(layoutPath(), kDeviceView);
     QVERIFY(rows(QStringLiteral("SELECT ID FROM TDevice")).isEmpty());
 
     QProcess program;
@@ -1314,10 +1468,7 @@ void tst_Orvik_E2E::playbackPagePlaysTodayAndAsksAtExit()
     saveScreenshot(screenNow(), QStringLiteral("playback-playing.png"));
 
     // The close button asks about the running playback; yes ends the client in order.
-    const int width = output(xdotool(), { QStringLiteral("getwindowgeometry"), mainWindow })
-                          .section(QStringLiteral("Geometry: "), 1)
-                          .section(QLatin1Char('x'), 0, 0)
-                          .toInt();
+    const int width = windowWidth(mainWindow);
     QVERIFY(width > 100);
     QVERIFY(clickIn(mainWindow, width - 12, 14));
     const QString question = waitForNamed(englishText(1622));
@@ -1340,24 +1491,6 @@ void tst_Orvik_E2E::openPagesComeBackAfterRestart()
     if (xdotool().isEmpty())
         QSKIP("xdotool is needed to work the program's windows");
     seedAutoLoginSuperUser();
-    const QString layoutPath = m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini"));
-    const QString questionTitle = englishText(1622);
-
-    // Closes the client from the title bar's close button and answers yes.
-    const auto closeWithYes = [&](QProcess& program, const QString& window) {
-        const int width = output(xdotool(), { QStringLiteral("getwindowgeometry"), window })
-                              .section(QStringLiteral("Geometry: "), 1)
-                              .section(QLatin1Char('x'), 0, 0)
-                              .toInt();
-        QVERIFY(width > 100);
-        QVERIFY(clickIn(window, width - 12, 14));
-        const QString question = waitForNamed(questionTitle);
-        QVERIFY2(!question.isEmpty(), "the exit question did not appear");
-        QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question }));
-        QVERIFY(key(QStringLiteral("Return")));
-        QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
-        QCOMPARE(program.exitCode(), 0);
-    };
 
     QProcess program;
     startProgram(program);
@@ -1381,7 +1514,7 @@ void tst_Orvik_E2E::openPagesComeBackAfterRestart()
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("layout-before.png"));
     closeWithYes(program, mainWindow);
-    QList<int> saved = savedViewTypes(layoutPath);
+    QList<int> saved = savedViewTypes(layoutPath());
     QVERIFY2(saved.contains(1) && saved.contains(4), qPrintable(QString::number(saved.size())));
 
     QProcess next;
@@ -1395,7 +1528,7 @@ void tst_Orvik_E2E::openPagesComeBackAfterRestart()
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), restored }));
     closeWithYes(next, restored);
     // What the second run saved is what it restored.
-    QCOMPARE(savedViewTypes(layoutPath), saved);
+    QCOMPARE(savedViewTypes(layoutPath()), saved);
 }
 // --- end of layout restart --------------------------------------------------------------
 
@@ -1438,20 +1571,26 @@ int markedPixels(const QImage& image)
 
 } // namespace
 
+QString tst_Orvik_E2E::writeAlarmingFleet()
+{
+    const QByteArray fleet = alarmingFleet();
+    if (fleet.isEmpty())
+        return QString();
+    const QString fleetPath = m_home->filePath(QStringLiteral("alarming-fleet.json"));
+    QFile file(fleetPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(fleet) != fleet.size())
+        return QString();
+    return fleetPath;
+}
+
 // The demo fleet raises motion alarms; the user opens the alarm lists with the button at the
 // right end of the dock's bar, and the alarm rows fill them.
 void tst_Orvik_E2E::alarmDockListsTheFleetsMotionAlarms()
 {
     if (xdotool().isEmpty())
         QSKIP("xdotool is needed to work the program's windows");
-    const QByteArray fleet = alarmingFleet();
-    QVERIFY(!fleet.isEmpty());
-    const QString fleetPath = m_home->filePath(QStringLiteral("alarming-fleet.json"));
-    {
-        QFile file(fleetPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(fleet), fleet.size());
-    }
+    const QString fleetPath = writeAlarmingFleet();
+    QVERIFY(!fleetPath.isEmpty());
     QVERIFY(runDemoTool());
     seedAutoLoginSuperUser();
 
@@ -1533,18 +1672,9 @@ void tst_Orvik_E2E::scheduledRecorderWritesDayFoldersAndTimesAtClose()
     const QString mainWindow = windowsNamed(QStringLiteral("Orvik")).value(0);
     QVERIFY(!mainWindow.isEmpty());
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
-    const int width = output(xdotool(), { QStringLiteral("getwindowgeometry"), mainWindow })
-                          .section(QStringLiteral("Geometry: "), 1)
-                          .section(QLatin1Char('x'), 0, 0)
-                          .toInt();
-    QVERIFY(width > 100);
-    QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow,
-        QString::number(width - 12), QStringLiteral("14") }));
-    QVERIFY(send({ QStringLiteral("click"), QStringLiteral("1") }));
-    const QString questionTitle = englishText(1622);
-    QTRY_VERIFY2_WITH_TIMEOUT(windowsNamed(questionTitle).size() == 1, "the exit question did not appear", 10000);
-    QVERIFY(
-        send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowsNamed(questionTitle).first() }));
+    const QString question = askToClose(mainWindow);
+    QVERIFY2(!question.isEmpty(), "the exit question did not appear");
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question }));
     QVERIFY(key(QStringLiteral("Return")));
     QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
 
@@ -1594,18 +1724,13 @@ void tst_Orvik_E2E::remoteConfigurationOpensFromTheDevicePage()
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    const QRect remoteButtonArea = kRemoteButtonArea;
     QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
 
     const QString title = englishText(608);
-    QVERIFY(clickIn(mainWindow, remoteButtonArea.center().x(), remoteButtonArea.center().y()));
-    const QString dialog = waitForNamed(title);
+    const QString dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
-    QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("remoteconfig-open.png"));
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
-    QVERIFY(key(QStringLiteral("Escape")));
-    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+    QVERIFY(closeWithEscape(dialog, title));
     QTest::qWait(300);
     saveScreenshot(screenNow(), QStringLiteral("remoteconfig-closed.png"));
     QVERIFY(program.state() == QProcess::Running);
@@ -1668,9 +1793,7 @@ void tst_Orvik_E2E::remoteConfigurationOpensFromTheLiveViewTree()
     QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open from the tree");
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("remoteconfig-tree-open.png"));
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
-    QVERIFY(key(QStringLiteral("Escape")));
-    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+    QVERIFY(closeWithEscape(dialog, title));
     QVERIFY(program.state() == QProcess::Running);
 }
 // --- end of remote configuration --------------------------------------------------------
@@ -1860,14 +1983,8 @@ void tst_Orvik_E2E::motionOnALinkedChannelPopsUpLiveVideo()
         QSKIP("xdotool is needed to work the program's windows");
     const QList<FleetRecorder> recorders = fleetRecorders();
     QVERIFY(!recorders.isEmpty());
-    const QByteArray fleet = alarmingFleet();
-    QVERIFY(!fleet.isEmpty());
-    const QString fleetPath = m_home->filePath(QStringLiteral("alarming-fleet.json"));
-    {
-        QFile file(fleetPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(fleet), fleet.size());
-    }
+    const QString fleetPath = writeAlarmingFleet();
+    QVERIFY(!fleetPath.isEmpty());
     QVERIFY(runDemoTool());
     seedAutoLoginSuperUser();
     QVERIFY(seedPopupStrategy(databasePath(), recorders.first().name));
@@ -2049,9 +2166,9 @@ void tst_Orvik_E2E::playedChannelDownloadsToTheRecordFolder()
 // --- older schedule and privacy ---
 namespace {
 
-// The privacy record the simulated recorder keeps for a channel, from its data folder under HOME;
-// empty when none was set.
-QByteArray storedPrivacyRecord(const QString& home, int channel)
+// The record the simulated recorder keeps for a parameter ("<id>/<item>"), from the data folder
+// under HOME of the first recorder that stored one; empty when none was set.
+QByteArray storedParameter(const QString& home, const QString& key)
 {
     QDirIterator files(home, { QStringLiteral("parameters.json") }, QDir::Files | QDir::Hidden,
         QDirIterator::Subdirectories);
@@ -2061,12 +2178,18 @@ QByteArray storedPrivacyRecord(const QString& home, int channel)
             continue;
         const QJsonObject recorders = QJsonDocument::fromJson(file.readAll()).object();
         for (const QJsonValue& recorder : recorders) {
-            const QString value = recorder.toObject().value(QStringLiteral("509/%1").arg(channel)).toString();
+            const QString value = recorder.toObject().value(key).toString();
             if (!value.isEmpty())
                 return QByteArray::fromBase64(value.toLatin1());
         }
     }
     return QByteArray();
+}
+
+// The privacy record of a channel.
+QByteArray storedPrivacyRecord(const QString& home, int channel)
+{
+    return storedParameter(home, QStringLiteral("509/%1").arg(channel));
 }
 
 qint32 recordWord(const QByteArray& record, int offset)
@@ -2099,38 +2222,18 @@ void tst_Orvik_E2E::privacyMaskDrawnOnAnOlderRecorderIsKept()
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    const QRect remoteButtonArea = kRemoteButtonArea;
     QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
 
     const QString title = englishText(608);
-    const auto openPrivacyPage = [&]() -> QString {
-        if (!clickIn(mainWindow, remoteButtonArea.center().x(), remoteButtonArea.center().y()))
-            return QString();
-        const QString dialog = waitForNamed(title);
-        if (dialog.isEmpty())
-            return QString();
-        QTest::qWait(500);
-        if (!clickIn(dialog, kPrivacyButton.x(), kPrivacyButton.y()))
-            return QString();
-        QTest::qWait(1500); // the page loads and its preview starts
-        return dialog;
-    };
+    // The page loads and its preview starts.
+    const auto openPrivacyPage = [&] { return openRemoteConfigurationPage(mainWindow, { kPrivacyButton }, 1500); };
     QString dialog = openPrivacyPage();
     QVERIFY2(!dialog.isEmpty(), "the privacy page did not open");
     QVERIFY(clickIn(dialog, kMaskSwitch.x(), kMaskSwitch.y()));
     // A mask from (90, 60) to (250, 180) of the preview, drawn with the mouse held down.
     const QPoint from = kPrivacyPreview.topLeft() + QPoint(90, 60);
     const QPoint to = kPrivacyPreview.topLeft() + QPoint(250, 180);
-    QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), dialog, QString::number(from.x()),
-        QString::number(from.y()) }));
-    QVERIFY(send({ QStringLiteral("mousedown"), QStringLiteral("1") }));
-    for (int step = 1; step <= 5; ++step) {
-        const QPoint at = from + (to - from) * step / 5;
-        QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), dialog,
-            QString::number(at.x()), QString::number(at.y()) }));
-        QTest::qWait(60);
-    }
-    QVERIFY(send({ QStringLiteral("mouseup"), QStringLiteral("1") }));
+    QVERIFY(dragIn(dialog, from, to, 5, 60));
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("privacy-drawn.png"));
     QVERIFY(clickIn(dialog, kApplyButton.x(), kApplyButton.y()));
@@ -2141,9 +2244,7 @@ void tst_Orvik_E2E::privacyMaskDrawnOnAnOlderRecorderIsKept()
     QCOMPARE(recordWord(stored, 12 + 8), 704 * 90 / 550);
     QCOMPARE(recordWord(stored, 12 + 12), 576 * 60 / 400);
     QTest::qWait(2500); // the apply is confirmed
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
-    QVERIFY(key(QStringLiteral("Escape")));
-    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+    QVERIFY(closeWithEscape(dialog, title));
 
     dialog = openPrivacyPage();
     QVERIFY2(!dialog.isEmpty(), "the privacy page did not open again");
@@ -2159,9 +2260,7 @@ void tst_Orvik_E2E::privacyMaskDrawnOnAnOlderRecorderIsKept()
         }
     }
     QVERIFY2(outline, "the kept mask is not shown");
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
-    QVERIFY(key(QStringLiteral("Escape")));
-    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+    QVERIFY(closeWithEscape(dialog, title));
     QVERIFY(program.state() == QProcess::Running);
 }
 // --- end of older schedule and privacy ---
@@ -2177,23 +2276,9 @@ void tst_Orvik_E2E::localRecordPageOpensAndItsStartedChannelRecords()
     seedAutoLoginSuperUser();
     const QString channelId = rows(QStringLiteral("SELECT ID FROM TGroupChannel ORDER BY ID LIMIT 1")).value(0);
     QVERIFY(!channelId.isEmpty());
-    rows(QStringLiteral("INSERT INTO TLocalRecordStrategy(Name, LocalRecordStreamType, SwitchFileTime)"
-                        " VALUES('Strategy0', 0, 30)"));
-    const QString strategyId = rows(QStringLiteral("SELECT ID FROM TLocalRecordStrategy")).value(0);
-    QVERIFY(!strategyId.isEmpty());
-    rows(QStringLiteral("INSERT INTO TLocalRecordStrategyTime(weekDay, NomalRecord, MotionRecord, AlarmRecord,"
-                        " StrategyID) VALUES(0, '281474976710655', '0', '0', %1)")
-             .arg(strategyId.toLongLong()));
-    rows(QStringLiteral("INSERT INTO TLocalRecordSchedule(ChannelID, StrategyID, IsChecked, IsStart)"
-                        " VALUES(%1, %2, 1, 1)")
-             .arg(channelId.toLongLong())
-             .arg(strategyId.toLongLong()));
     QTemporaryDir saveRoot;
-    {
-        QSettings settings(settingsPath(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("localRecord/saveRoots"), QStringList { saveRoot.path() });
-    }
-    writeLayout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")), 10);
+    QVERIFY(seedAllDayRecording(QStringLiteral("Strategy0"), 0, { channelId }, saveRoot.path()));
+    writeLayout(layoutPath(), 10);
 
     QProcess program;
     startProgram(program);
@@ -2254,29 +2339,10 @@ void tst_Orvik_E2E::firmwareRecorderIsUpgradedFromTheList()
 // --- alarm input page ---
 namespace {
 
-// The alarm input record the simulated recorder keeps for an input, from its data folder under
-// HOME; empty when none was set.
-QByteArray storedAlarmRecord(const QString& home, const QString& key)
-{
-    QDirIterator files(home, { QStringLiteral("parameters.json") }, QDir::Files | QDir::Hidden,
-        QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonObject recorders = QJsonDocument::fromJson(file.readAll()).object();
-        for (const QJsonValue& recorder : recorders) {
-            const QString value = recorder.toObject().value(key).toString();
-            if (!value.isEmpty())
-                return QByteArray::fromBase64(value.toLatin1());
-        }
-    }
-    return QByteArray();
-}
-
+// The alarm input record the simulated recorder keeps for an input.
 QByteArray storedAlarmInputRecord(const QString& home, int input)
 {
-    return storedAlarmRecord(home, QStringLiteral("518/%1").arg(input));
+    return storedParameter(home, QStringLiteral("518/%1").arg(input));
 }
 
 // Where the configuration dialog has the alarm page's controls (dialog coordinates).
@@ -2297,27 +2363,8 @@ bool seedCarParkOnDevicePage(const QString& databasePath)
     QList<FleetRecorder> fleet = fleetRecorders();
     const auto carPark = std::find_if(
         fleet.cbegin(), fleet.cend(), [](const FleetRecorder& r) { return r.name == QLatin1String("Car Park DVR"); });
-    if (carPark == fleet.cend())
-        return false;
-    bool stored = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("carpark"));
-        db.setDatabaseName(databasePath);
-        if (db.open()) {
-            QSqlQuery query(db);
-            stored = query.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, Port, User, Password, "
-                                                  "ChannelNum, IsVirtualDevice) VALUES(1, ?, ?, ?, ?, ?, ?, 0)"));
-            query.addBindValue(QStringLiteral("car park"));
-            query.addBindValue(carPark->address);
-            query.addBindValue(carPark->port);
-            query.addBindValue(QStringLiteral("admin"));
-            query.addBindValue(QStringLiteral("park2468"));
-            query.addBindValue(carPark->channels);
-            stored = stored && query.exec();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("carpark"));
-    return stored;
+    return carPark != fleet.cend()
+        && storeRecorder(databasePath, *carPark, QStringLiteral("car park"), QStringLiteral("park2468"));
 }
 
 } // namespace
@@ -2336,25 +2383,11 @@ void tst_Orvik_E2E::alarmInputRecordingChannelsAreKept()
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    const QRect remoteButtonArea = kRemoteButtonArea;
     QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
 
     const QString title = englishText(608);
-    const auto openAlarmPage = [&]() -> QString {
-        if (!clickIn(mainWindow, remoteButtonArea.center().x(), remoteButtonArea.center().y()))
-            return QString();
-        const QString dialog = waitForNamed(title);
-        if (dialog.isEmpty())
-            return QString();
-        QTest::qWait(500);
-        if (!clickIn(dialog, kAlarmCategory.x(), kAlarmCategory.y()))
-            return QString();
-        QTest::qWait(300);
-        if (!clickIn(dialog, kAlarmButton.x(), kAlarmButton.y()))
-            return QString();
-        QTest::qWait(1000); // the page loads
-        return dialog;
-    };
+    const auto openAlarmPage
+        = [&] { return openRemoteConfigurationPage(mainWindow, { kAlarmCategory, kAlarmButton }, 1000); };
     QString dialog = openAlarmPage();
     QVERIFY2(!dialog.isEmpty(), "the alarm page did not open");
     const QRect channelArea(kAlarmChannel2.x() - 30, kAlarmChannel2.y() - 10, 160, 20);
@@ -2370,9 +2403,7 @@ void tst_Orvik_E2E::alarmInputRecordingChannelsAreKept()
     QTRY_VERIFY_WITH_TIMEOUT(recordWord(storedAlarmInputRecord(m_home->path(), 0), 12) == 0x7, 10000);
     QCOMPARE(int(storedAlarmInputRecord(m_home->path(), 0).size()), 40);
     QTest::qWait(2500); // the apply is confirmed
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
-    QVERIFY(key(QStringLiteral("Escape")));
-    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+    QVERIFY(closeWithEscape(dialog, title));
 
     dialog = openAlarmPage();
     QVERIFY2(!dialog.isEmpty(), "the alarm page did not open again");
@@ -2381,9 +2412,7 @@ void tst_Orvik_E2E::alarmInputRecordingChannelsAreKept()
     // The boxes come back ticked.
     QVERIFY(windowPart(dialog, channelArea) != unticked);
     QCOMPARE(recordWord(storedAlarmInputRecord(m_home->path(), 0), 12), 0x7);
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
-    QVERIFY(key(QStringLiteral("Escape")));
-    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+    QVERIFY(closeWithEscape(dialog, title));
     QVERIFY(program.state() == QProcess::Running);
 }
 // The device page opens the configuration of the analytics demo recorder; on its Video Diagnosis
@@ -2395,32 +2424,18 @@ void tst_Orvik_E2E::videoDiagnosisRecordingChannelsAreKept()
         QSKIP("xdotool is needed to work the program's windows");
     seedAutoLoginSuperUser();
     QVERIFY(seedCarParkOnDevicePage(databasePath()));
-    writeLayout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")), kDeviceView);
+    writeLayout(layoutPath(), kDeviceView);
 
     QProcess program;
     startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    const QRect remoteButtonArea = kRemoteButtonArea;
     QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
 
     const QString title = englishText(608);
-    const auto openDiagnosisPage = [&]() -> QString {
-        if (!clickIn(mainWindow, remoteButtonArea.center().x(), remoteButtonArea.center().y()))
-            return QString();
-        const QString dialog = waitForNamed(title);
-        if (dialog.isEmpty())
-            return QString();
-        QTest::qWait(500);
-        if (!clickIn(dialog, kAnalysisCategory.x(), kAnalysisCategory.y()))
-            return QString();
-        QTest::qWait(300);
-        if (!clickIn(dialog, kDiagnosisButton.x(), kDiagnosisButton.y()))
-            return QString();
-        QTest::qWait(1000); // the page loads
-        return dialog;
-    };
+    const auto openDiagnosisPage
+        = [&] { return openRemoteConfigurationPage(mainWindow, { kAnalysisCategory, kDiagnosisButton }, 1000); };
     QString dialog = openDiagnosisPage();
     QVERIFY2(!dialog.isEmpty(), "the video diagnosis page did not open");
     const QRect cellArea(kDiagnosisCell2.x() - 40, kDiagnosisCell2.y() - 12, 100, 24);
@@ -2434,22 +2449,18 @@ void tst_Orvik_E2E::videoDiagnosisRecordingChannelsAreKept()
     saveScreenshot(screenNow(), QStringLiteral("video-diagnosis-ticked.png"));
     QVERIFY(clickIn(dialog, kAlarmApplyButton.x(), kAlarmApplyButton.y()));
     const QString recordKey = QStringLiteral("567/0");
-    QTRY_VERIFY_WITH_TIMEOUT(recordWord(storedAlarmRecord(m_home->path(), recordKey), 20) == 0x7, 10000);
-    QCOMPARE(int(storedAlarmRecord(m_home->path(), recordKey).at(24)), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(recordWord(storedParameter(m_home->path(), recordKey), 20) == 0x7, 10000);
+    QCOMPARE(int(storedParameter(m_home->path(), recordKey).at(24)), 1);
     QTest::qWait(2500); // the apply is confirmed
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
-    QVERIFY(key(QStringLiteral("Escape")));
-    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+    QVERIFY(closeWithEscape(dialog, title));
 
     dialog = openDiagnosisPage();
     QVERIFY2(!dialog.isEmpty(), "the video diagnosis page did not open again");
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("video-diagnosis-reopened.png"));
     QVERIFY(windowPart(dialog, cellArea) != unticked);
-    QCOMPARE(recordWord(storedAlarmRecord(m_home->path(), recordKey), 20), 0x7);
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
-    QVERIFY(key(QStringLiteral("Escape")));
-    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+    QCOMPARE(recordWord(storedParameter(m_home->path(), recordKey), 20), 0x7);
+    QVERIFY(closeWithEscape(dialog, title));
     QVERIFY(program.state() == QProcess::Running);
 }
 // --- end of alarm input page ---
@@ -2538,34 +2549,15 @@ void tst_Orvik_E2E::emapPageBuildsAMapWatchesItAndReopensIt()
 {
     if (xdotool().isEmpty())
         QSKIP("xdotool is needed to work the program's windows");
-    const QByteArray fleet = alarmingFleet();
-    QVERIFY(!fleet.isEmpty());
-    const QString fleetPath = m_home->filePath(QStringLiteral("alarming-fleet.json"));
-    {
-        QFile file(fleetPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(fleet), fleet.size());
-    }
+    const QString fleetPath = writeAlarmingFleet();
+    QVERIFY(!fleetPath.isEmpty());
     QVERIFY(runDemoTool());
     seedAutoLoginSuperUser();
     const QString plan = m_home->filePath(QStringLiteral("testdata/floor-plan.png"));
     QVERIFY(writeFloorPlan(plan));
-    const QString layoutPath = m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini"));
-    const QString questionTitle = englishText(1622);
-    const auto closeWithYes = [&](QProcess& program, const QString& window) {
+    const auto focusAndCloseWithYes = [&](QProcess& program, const QString& window) {
         QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window }));
-        const int width = output(xdotool(), { QStringLiteral("getwindowgeometry"), window })
-                              .section(QStringLiteral("Geometry: "), 1)
-                              .section(QLatin1Char('x'), 0, 0)
-                              .toInt();
-        QVERIFY(width > 100);
-        QVERIFY(clickIn(window, width - 12, 14));
-        const QString question = waitForNamed(questionTitle);
-        QVERIFY2(!question.isEmpty(), "the exit question did not appear");
-        QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question }));
-        QVERIFY(key(QStringLiteral("Return")));
-        QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
-        QCOMPARE(program.exitCode(), 0);
+        closeWithYes(program, window);
     };
 
     qputenv("QKV_ADAPTER_FLEET", QFile::encodeName(fleetPath));
@@ -2623,16 +2615,7 @@ void tst_Orvik_E2E::emapPageBuildsAMapWatchesItAndReopensIt()
     QVERIFY(clickIn(mainWindow, kTreeRecorder.x(), kTreeRecorder.y(), 2));
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("emap-4-tree.png"));
-    QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow,
-        QString::number(kTreeChannel.x()), QString::number(kTreeChannel.y()) }));
-    QVERIFY(send({ QStringLiteral("mousedown"), QStringLiteral("1") }));
-    for (int step = 1; step <= 10; ++step) {
-        const QPoint at = kTreeChannel + (kDropPoint - kTreeChannel) * step / 10;
-        QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow,
-            QString::number(at.x()), QString::number(at.y()) }));
-        QTest::qWait(80);
-    }
-    QVERIFY(send({ QStringLiteral("mouseup"), QStringLiteral("1") }));
+    QVERIFY(dragIn(mainWindow, kTreeChannel, kDropPoint, 10, 80));
     const QString objectRows = QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE EmapID = %1 AND Type = 0")
                                    .arg(mapId.toLongLong());
     QTRY_COMPARE_WITH_TIMEOUT(rows(objectRows).value(0), QStringLiteral("1"), 10000);
@@ -2667,8 +2650,8 @@ void tst_Orvik_E2E::emapPageBuildsAMapWatchesItAndReopensIt()
     saveScreenshot(screenNow(), QStringLiteral("emap-7-live.png"));
 
     // Closing the main window closes the live window with it and stores the open map.
-    closeWithYes(program, mainWindow);
-    QCOMPARE(savedMapIds(layoutPath), QList<int> { mapId.toInt() });
+    focusAndCloseWithYes(program, mainWindow);
+    QCOMPARE(savedMapIds(layoutPath()), QList<int> { mapId.toInt() });
     QCOMPARE(rows(objectRows).value(0), QStringLiteral("1"));
 
     // The next start opens the same map in view mode, its object where it was dropped.
@@ -2683,8 +2666,8 @@ void tst_Orvik_E2E::emapPageBuildsAMapWatchesItAndReopensIt()
     QVERIFY2(waitForChange(restored, object, restoredObject), "the reopened map's object does not blink");
     saveScreenshot(screenNow(), QStringLiteral("emap-8-restored.png"));
     QVERIFY(windowsNamed(liveTitle).isEmpty());
-    closeWithYes(next, restored);
-    QCOMPARE(savedMapIds(layoutPath), QList<int> { mapId.toInt() });
+    focusAndCloseWithYes(next, restored);
+    QCOMPARE(savedMapIds(layoutPath()), QList<int> { mapId.toInt() });
 }
 // --- end of e-map page ---
 
@@ -2746,23 +2729,8 @@ void tst_Orvik_E2E::quickAddPutsAFoundCameraOnAFreeChannel()
     }
     QVERIFY(!nvr.address.isEmpty());
     seedAutoLoginSuperUser();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ipcameras"));
-        db.setDatabaseName(databasePath());
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        QVERIFY(query.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, Port, User, Password, "
-                                             "ChannelNum, IsVirtualDevice) VALUES(1, ?, ?, ?, ?, ?, ?, 0)")));
-        query.addBindValue(QStringLiteral("front shop"));
-        query.addBindValue(nvr.address);
-        query.addBindValue(nvr.port);
-        query.addBindValue(QStringLiteral("admin"));
-        query.addBindValue(QLatin1String(kNvrPassword));
-        query.addBindValue(nvr.channels);
-        QVERIFY(query.exec());
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("ipcameras"));
-    writeLayout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")), kDeviceView);
+    QVERIFY(storeRecorder(databasePath(), nvr, QStringLiteral("front shop"), QLatin1String(kNvrPassword)));
+    writeLayout(layoutPath(), kDeviceView);
     QVERIFY(seedFreeChannel(m_home->path()));
 
     QProcess program;
@@ -2772,10 +2740,8 @@ void tst_Orvik_E2E::quickAddPutsAFoundCameraOnAFreeChannel()
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
     QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
     const QString title = englishText(608);
-    QVERIFY(clickIn(mainWindow, kRemoteButtonArea.center().x(), kRemoteButtonArea.center().y()));
-    const QString dialog = waitForNamed(title);
+    const QString dialog = openRemoteConfiguration(mainWindow, 1000);
     QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
-    QTest::qWait(1000);
     saveScreenshot(screenNow(), QStringLiteral("ipcamera-page.png"));
 
     // Quick add, below the table at the right; the search runs once the list shows.
@@ -2797,12 +2763,9 @@ void tst_Orvik_E2E::quickAddPutsAFoundCameraOnAFreeChannel()
     saveScreenshot(screenNow(), QStringLiteral("ipcamera-added.png"));
 
     // Closed and opened again, the page shows the camera still on its channel.
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
-    QVERIFY(key(QStringLiteral("Escape")));
-    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
-    QVERIFY(clickIn(mainWindow, kRemoteButtonArea.center().x(), kRemoteButtonArea.center().y()));
-    QVERIFY2(!waitForNamed(title).isEmpty(), "the remote configuration dialog did not open again");
-    QTest::qWait(1500);
+    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY2(!openRemoteConfiguration(mainWindow, 1500).isEmpty(),
+        "the remote configuration dialog did not open again");
     saveScreenshot(screenNow(), QStringLiteral("ipcamera-reopened.png"));
     QCOMPARE(int(storedFreeChannel(m_home->path()).at(90)), 1);
     QVERIFY(program.state() == QProcess::Running);
@@ -2822,51 +2785,10 @@ void tst_Orvik_E2E::localPlaybackPlaysTwoRecordedChannelsTogether()
     seedAutoLoginSuperUser();
     const QStringList channels = rows(QStringLiteral("SELECT ID FROM TGroupChannel ORDER BY ID LIMIT 2"));
     QCOMPARE(channels.size(), 2);
-    rows(QStringLiteral("INSERT INTO TLocalRecordStrategy(Name, LocalRecordStreamType, SwitchFileTime)"
-                        " VALUES('All day', 1, 30)"));
-    const QString strategyId = rows(QStringLiteral("SELECT ID FROM TLocalRecordStrategy")).value(0);
-    QVERIFY(!strategyId.isEmpty());
-    rows(QStringLiteral("INSERT INTO TLocalRecordStrategyTime(weekDay, NomalRecord, MotionRecord, AlarmRecord,"
-                        " StrategyID) VALUES(0, '281474976710655', '0', '0', %1)")
-             .arg(strategyId.toLongLong()));
-    for (const QString& channel : channels) {
-        rows(QStringLiteral("INSERT INTO TLocalRecordSchedule(ChannelID, StrategyID, IsChecked, IsStart)"
-                            " VALUES(%1, %2, 1, 1)")
-                 .arg(channel.toLongLong())
-                 .arg(strategyId.toLongLong()));
-    }
     QTemporaryDir saveRoot;
-    {
-        QSettings settings(settingsPath(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("localRecord/saveRoots"), QStringList { saveRoot.path() });
-    }
+    QVERIFY(seedAllDayRecording(QStringLiteral("All day"), 1, channels, saveRoot.path()));
     // The local record page (10) starts the schedule; the local playback page (9) is shown.
-    {
-        QSettings layout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")),
-            QSettings::IniFormat);
-        layout.clear();
-        layout.beginWriteArray(QStringLiteral("window_status"), 1);
-        layout.setArrayIndex(0);
-        layout.setValue(QStringLiteral("windowGeometry"), QRect(128, 16, 1024, 768));
-        layout.setValue(QStringLiteral("isFullScreen"), false);
-        layout.setValue(QStringLiteral("isCurWindow"), true);
-        layout.setValue(QStringLiteral("isMainWindow"), true);
-        layout.setValue(QStringLiteral("maxTabIndex"), 2);
-        const int views[] = { 0, 10, 9 };
-        layout.beginWriteArray(QStringLiteral("view_status"), 3);
-        for (int view = 0; view < 3; ++view) {
-            layout.setArrayIndex(view);
-            layout.setValue(QStringLiteral("isCurView"), view == 2);
-            layout.setValue(QStringLiteral("viewType"), views[view]);
-            layout.setValue(QStringLiteral("order"), view);
-            layout.beginWriteArray(QStringLiteral("mainview_status"), 0);
-            layout.endArray();
-            layout.beginWriteArray(QStringLiteral("Emap_status"), 0);
-            layout.endArray();
-        }
-        layout.endArray();
-        layout.endArray();
-    }
+    writeLayout(layoutPath(), QList<int> { 0, 10, 9 });
 
     QProcess program;
     startProgram(program);
@@ -2879,11 +2801,8 @@ void tst_Orvik_E2E::localPlaybackPlaysTwoRecordedChannelsTogether()
     QTest::qWait(8000);
     // The demo fleet's firmware offer would cover the tiles.
     const QString offer = windowsNamed(englishText(1754)).value(0);
-    if (!offer.isEmpty()) {
-        QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), offer }));
-        QVERIFY(key(QStringLiteral("Escape")));
-        QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(englishText(1754)).isEmpty(), 5000);
-    }
+    if (!offer.isEmpty())
+        QVERIFY(closeWithEscape(offer, englishText(1754), 5000));
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
     saveScreenshot(screenNow(), QStringLiteral("local-playback-page.png"));
 
@@ -2905,48 +2824,16 @@ void tst_Orvik_E2E::localPlaybackPlaysTwoRecordedChannelsTogether()
     saveScreenshot(screenNow(), QStringLiteral("local-playback-synchronous.png"));
 
     // Closing the main window while the tiles play asks first.
-    const int width = output(xdotool(), { QStringLiteral("getwindowgeometry"), mainWindow })
-                          .section(QStringLiteral("Geometry: "), 1)
-                          .section(QLatin1Char('x'), 0, 0)
-                          .toInt();
-    QVERIFY(width > 100);
-    QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow,
-        QString::number(width - 12), QStringLiteral("14") }));
-    QVERIFY(send({ QStringLiteral("click"), QStringLiteral("1") }));
-    const QString questionTitle = englishText(1622);
-    QTRY_VERIFY2_WITH_TIMEOUT(windowsNamed(questionTitle).size() == 1, "the exit question did not appear", 10000);
+    const QString question = askToClose(mainWindow);
+    QVERIFY2(!question.isEmpty(), "the exit question did not appear");
     saveScreenshot(screenNow(), QStringLiteral("local-playback-close-question.png"));
-    QVERIFY(
-        send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowsNamed(questionTitle).first() }));
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question }));
     QVERIFY(key(QStringLiteral("Return")));
     QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
 }
 // --- end of local playback page ---
 
 // --- newer schedules and network ---
-// The stand-in's record of a parameter of the first recorder that stored one ("<id>/<item>").
-namespace {
-
-QByteArray storedRecordOf(const QString& home, const QString& key)
-{
-    QDirIterator files(home, { QStringLiteral("parameters.json") }, QDir::Files | QDir::Hidden,
-        QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonObject recorders = QJsonDocument::fromJson(file.readAll()).object();
-        for (const QJsonValue& recorder : recorders) {
-            const QString value = recorder.toObject().value(key).toString();
-            if (!value.isEmpty())
-                return QByteArray::fromBase64(value.toLatin1());
-        }
-    }
-    return QByteArray();
-}
-
-} // namespace
-
 // The demo fleet's newer recorder with a channel status table, on the device page: a stretch
 // of its recording schedule is drawn on the week board and applied, and comes back when the
 // dialog is opened again; its web port is changed on the network page, applied, and the page
@@ -2958,16 +2845,9 @@ void tst_Orvik_E2E::newerRecorderKeepsDrawnScheduleAndWebPort()
     const QList<FleetRecorder> fleet = fleetRecorders();
     QVERIFY(fleet.size() > 2);
     seedAutoLoginSuperUser();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("officenvr"));
-        db.setDatabaseName(databasePath());
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        QVERIFY(insertFrontShop(query, fleet.at(2))); // the office NVR, with its own password
-        QVERIFY(query.exec(QStringLiteral("UPDATE TDevice SET Password = 'office99' WHERE ID = 1")));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("officenvr"));
-    writeLayout(m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")), kDeviceView);
+    // The office NVR, with its own password.
+    QVERIFY(storeRecorder(databasePath(), fleet.at(2), QStringLiteral("front shop"), QStringLiteral("office99")));
+    writeLayout(layoutPath(), kDeviceView);
 
     QProcess program;
     startProgram(program);
@@ -2982,62 +2862,32 @@ void tst_Orvik_E2E::newerRecorderKeepsDrawnScheduleAndWebPort()
     const QPoint networkCategory(75, 381);
     const QPoint networkPage(75, 412);
     const QString title = englishText(608);
-    const auto openDialog = [&]() -> QString {
-        if (!clickIn(mainWindow, kRemoteButtonArea.center().x(), kRemoteButtonArea.center().y()))
-            return QString();
-        const QString dialog = waitForNamed(title);
-        QTest::qWait(800);
-        return dialog;
-    };
-    const auto closeDialog = [&](const QString& dialog) {
-        QTest::qWait(2500); // the apply is confirmed
-        send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog });
-        key(QStringLiteral("Escape"));
-        QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
-    };
 
-    QString dialog = openDialog();
+    QString dialog = openRemoteConfiguration(mainWindow, 800);
     QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
-    QVERIFY(clickIn(dialog, recordCategory.x(), recordCategory.y()));
-    QTest::qWait(300);
-    QVERIFY(clickIn(dialog, schedulePage.x(), schedulePage.y()));
-    QTest::qWait(1500);
+    QVERIFY(openConfigurationPage(dialog, { recordCategory, schedulePage }, 1500));
     saveScreenshot(screenNow(), QStringLiteral("newer-schedule-open.png"));
-    const QByteArray before = storedRecordOf(m_home->path(), QStringLiteral("520/0"));
+    const QByteArray before = storedParameter(m_home->path(), QStringLiteral("520/0"));
     // A drag across the middle of the board takes the recording away there (all day by default).
     const QPoint from(330, 330);
     const QPoint to(470, 400);
-    QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), dialog, QString::number(from.x()),
-        QString::number(from.y()) }));
-    QVERIFY(send({ QStringLiteral("mousedown"), QStringLiteral("1") }));
-    for (int step = 1; step <= 5; ++step) {
-        const QPoint at = from + (to - from) * step / 5;
-        QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), dialog,
-            QString::number(at.x()), QString::number(at.y()) }));
-        QTest::qWait(60);
-    }
-    QVERIFY(send({ QStringLiteral("mouseup"), QStringLiteral("1") }));
+    QVERIFY(dragIn(dialog, from, to, 5, 60));
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("newer-schedule-drawn.png"));
     QVERIFY(clickIn(dialog, kApplyButton.x(), kApplyButton.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(storedRecordOf(m_home->path(), QStringLiteral("520/0")).size() == 732, 10000);
-    const QByteArray drawn = storedRecordOf(m_home->path(), QStringLiteral("520/0"));
+    QTRY_VERIFY_WITH_TIMEOUT(storedParameter(m_home->path(), QStringLiteral("520/0")).size() == 732, 10000);
+    const QByteArray drawn = storedParameter(m_home->path(), QStringLiteral("520/0"));
     QVERIFY(before != drawn);
     QVERIFY2(drawn.mid(348, 336).contains('\0'), "no half hour was taken away");
-    closeDialog(dialog);
+    QTest::qWait(2500); // the apply is confirmed
+    QVERIFY(closeWithEscape(dialog, title));
 
-    dialog = openDialog();
+    dialog = openRemoteConfiguration(mainWindow, 800);
     QVERIFY2(!dialog.isEmpty(), "the dialog did not open again");
-    QVERIFY(clickIn(dialog, recordCategory.x(), recordCategory.y()));
-    QTest::qWait(300);
-    QVERIFY(clickIn(dialog, schedulePage.x(), schedulePage.y()));
-    QTest::qWait(1500);
+    QVERIFY(openConfigurationPage(dialog, { recordCategory, schedulePage }, 1500));
     saveScreenshot(screenNow(), QStringLiteral("newer-schedule-reopened.png"));
     // Network: the web port edit is the form's third row.
-    QVERIFY(clickIn(dialog, networkCategory.x(), networkCategory.y()));
-    QTest::qWait(300);
-    QVERIFY(clickIn(dialog, networkPage.x(), networkPage.y()));
-    QTest::qWait(1500);
+    QVERIFY(openConfigurationPage(dialog, { networkCategory, networkPage }, 1500));
     saveScreenshot(screenNow(), QStringLiteral("newer-network-open.png"));
     const QPoint webPort(436, 203);
     QVERIFY(clickIn(dialog, webPort.x(), webPort.y()));
@@ -3046,8 +2896,9 @@ void tst_Orvik_E2E::newerRecorderKeepsDrawnScheduleAndWebPort()
     QTest::qWait(300);
     saveScreenshot(screenNow(), QStringLiteral("newer-network-edited.png"));
     QVERIFY(clickIn(dialog, kApplyButton.x(), kApplyButton.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(recordWord(storedRecordOf(m_home->path(), QStringLiteral("511")), 20) == 8081, 10000);
-    closeDialog(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(recordWord(storedParameter(m_home->path(), QStringLiteral("511")), 20) == 8081, 10000);
+    QTest::qWait(2500); // the apply is confirmed
+    QVERIFY(closeWithEscape(dialog, title));
     QVERIFY(program.state() == QProcess::Running);
 }
 // --- end of newer schedules and network ---
