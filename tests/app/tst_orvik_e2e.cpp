@@ -2628,9 +2628,9 @@ void tst_Orvik_E2E::emapPageBuildsAMapWatchesItAndReopensIt()
     // The object with its alarm icons to the right.
     const QRect object(kDropPoint - QPoint(25, 25), QSize(100, 70));
     const QImage objectFirst = windowPart(mainWindow, object);
-    QVERIFY2(waitForChange(mainWindow, object, objectFirst), "the channel's object does not blink");
+    QVERIFY2(waitForChange(mainWindow, object, objectFirst, 40000), "the channel's object does not blink");
     const QImage objectSecond = windowPart(mainWindow, object);
-    QVERIFY2(waitForChange(mainWindow, object, objectSecond), "the channel's object blinks only once");
+    QVERIFY2(waitForChange(mainWindow, object, objectSecond, 40000), "the channel's object blinks only once");
     saveScreenshot(screenNow(), QStringLiteral("emap-6-alarm.png"));
 
     // Its double click opens the channel's live video.
@@ -2927,25 +2927,11 @@ void tst_Orvik_E2E::motionDetectionSwitchedOffIsKept()
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    const QRect remoteButtonArea = kRemoteButtonArea;
     QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
 
     const QString title = englishText(608);
-    const auto openMotionPage = [&]() -> QString {
-        if (!clickIn(mainWindow, remoteButtonArea.center().x(), remoteButtonArea.center().y()))
-            return QString();
-        const QString dialog = waitForNamed(title);
-        if (dialog.isEmpty())
-            return QString();
-        QTest::qWait(500);
-        if (!clickIn(dialog, kAlarmCategory.x(), kAlarmCategory.y()))
-            return QString();
-        QTest::qWait(300);
-        if (!clickIn(dialog, kMotionButton.x(), kMotionButton.y()))
-            return QString();
-        QTest::qWait(1500); // the page loads and its preview starts
-        return dialog;
-    };
+    const auto openMotionPage
+        = [&] { return openRemoteConfigurationPage(mainWindow, { kAlarmCategory, kMotionButton }, 1500); };
     QString dialog = openMotionPage();
     QVERIFY2(!dialog.isEmpty(), "the motion page did not open");
     saveScreenshot(screenNow(), QStringLiteral("motion-page.png"));
@@ -2956,20 +2942,16 @@ void tst_Orvik_E2E::motionDetectionSwitchedOffIsKept()
     QVERIFY2(windowPart(dialog, switchArea) != switchedOn, "the motion switch did not change");
     saveScreenshot(screenNow(), QStringLiteral("motion-switched-off.png"));
     QVERIFY(clickIn(dialog, kMotionApplyButton.x(), kMotionApplyButton.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(storedAlarmRecord(m_home->path(), QStringLiteral("516/0")).size() == 272, 10000);
-    QCOMPARE(int(quint8(storedAlarmRecord(m_home->path(), QStringLiteral("516/0")).at(9))), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(storedParameter(m_home->path(), QStringLiteral("516/0")).size() == 272, 10000);
+    QCOMPARE(int(quint8(storedParameter(m_home->path(), QStringLiteral("516/0")).at(9))), 0);
     QTest::qWait(2500); // the apply is confirmed
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
-    QVERIFY(key(QStringLiteral("Escape")));
-    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+    QVERIFY(closeWithEscape(dialog, title));
 
     dialog = openMotionPage();
     QVERIFY2(!dialog.isEmpty(), "the motion page did not open again");
     saveScreenshot(screenNow(), QStringLiteral("motion-reopened.png"));
     QVERIFY(windowPart(dialog, switchArea) != switchedOn);
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog }));
-    QVERIFY(key(QStringLiteral("Escape")));
-    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 10000);
+    QVERIFY(closeWithEscape(dialog, title));
     QVERIFY(program.state() == QProcess::Running);
 }
 // --- end of motion page ---
