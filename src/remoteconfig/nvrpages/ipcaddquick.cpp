@@ -6,6 +6,7 @@
 #include "remoteconfig/frame/paramdlg.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/nvrpages/ipcchannelrecord.h"
+#include "remoteconfig/nvrpages/ipcdialogform.h"
 #include "widgets/model_msghelper.h"
 
 #include <QGridLayout>
@@ -204,18 +205,7 @@ void IPCAddQuick::OnCellChanged(int row, int column)
         return;
     const bool checked = box->checkState() == Qt::Checked;
     m_checked[row] = checked ? 1 : 0;
-    const bool selected = m_pTable->selectionModel()->isRowSelected(row, QModelIndex());
-    if (checked && !selected) {
-        m_pTable->selectRow(row);
-    } else if (!checked && selected) {
-        const QList<QTableWidgetSelectionRange> ranges = m_pTable->selectedRanges();
-        for (const QTableWidgetSelectionRange& range : ranges) {
-            if (row >= range.topRow() && row <= range.bottomRow()) {
-                m_pTable->setRangeSelected(range, false);
-                break;
-            }
-        }
-    }
+    selectRowAsChecked(m_pTable, row, checked);
 }
 
 int IPCAddQuick::addChecked()

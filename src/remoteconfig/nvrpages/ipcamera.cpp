@@ -8,6 +8,7 @@
 #include "remoteconfig/frame/remotesetwidget.h"
 #include "remoteconfig/nvrpages/ipcadd.h"
 #include "remoteconfig/nvrpages/ipcaddquick.h"
+#include "remoteconfig/nvrpages/ipcdialogform.h"
 #include "remoteconfig/nvrpages/ipcedit.h"
 #include "widgets/dialog_base.h"
 #include "widgets/model_msghelper.h"
@@ -257,17 +258,7 @@ void IPCamera::OnCellChanged(int row, int column)
         return;
     const bool checked = box->checkState() == Qt::Checked;
     rowChecked[row] = checked ? 1 : 0;
-    const bool selected = m_pTable->selectionModel()->isRowSelected(row, QModelIndex());
-    if (checked && !selected) {
-        m_pTable->selectRow(row);
-    } else if (!checked && selected) {
-        for (const QTableWidgetSelectionRange& range : m_pTable->selectedRanges()) {
-            if (row >= range.topRow() && row <= range.bottomRow()) {
-                m_pTable->setRangeSelected(range, false);
-                break;
-            }
-        }
-    }
+    selectRowAsChecked(m_pTable, row, checked);
 }
 
 bool IPCamera::poeRestricted() const
@@ -295,6 +286,21 @@ void IPCamera::writeFailed()
     loadParams();
 }
 
+void IPCamera::runRecordDialog(QWidget* body, int row)
+{
+    Dialog_Base shell(body, KVLanguage::text(202), this);
+    shell.raise();
+    shell.activateWindow();
+    const int answer = shell.exec();
+    std::unique_ptr<QObject> result(answer == Accept ? shell.m_pResult : nullptr);
+    shell.m_pResult = nullptr;
+    if (auto* record = dynamic_cast<IpcRecordResult*>(result.get())) {
+        m_records[row] = record->record;
+        if (saveParams() != 0)
+            writeFailed();
+    }
+}
+
 void IPCamera::tableReponse(OPERATION_FLAG flag, int nRow)
 {
     m_pendingFlag = flag;
@@ -314,17 +320,7 @@ void IPCamera::tableReponse(OPERATION_FLAG flag, int nRow)
             return;
         auto* body = new IPCAdd;
         body->setRecordList(m_records, nRow);
-        Dialog_Base shell(body, KVLanguage::text(202), this);
-        shell.raise();
-        shell.activateWindow();
-        const int answer = shell.exec();
-        std::unique_ptr<QObject> result(answer == Accept ? shell.m_pResult : nullptr);
-        shell.m_pResult = nullptr;
-        if (auto* record = dynamic_cast<IpcRecordResult*>(result.get())) {
-            m_records[nRow] = record->record;
-            if (saveParams() != 0)
-                writeFailed();
-        }
+        runRecordDialog(body, nRow);
         break;
     }
     case OPERATION_DELETE: {
@@ -341,17 +337,7 @@ void IPCamera::tableReponse(OPERATION_FLAG flag, int nRow)
             return;
         auto* body = new IPCEdit(m_records.at(nRow));
         body->setRecordList(m_records);
-        Dialog_Base shell(body, KVLanguage::text(202), this);
-        shell.raise();
-        shell.activateWindow();
-        const int answer = shell.exec();
-        std::unique_ptr<QObject> result(answer == Accept ? shell.m_pResult : nullptr);
-        shell.m_pResult = nullptr;
-        if (auto* record = dynamic_cast<IpcRecordResult*>(result.get())) {
-            m_records[nRow] = record->record;
-            if (saveParams() != 0)
-                writeFailed();
-        }
+        runRecordDialog(body, nRow);
         break;
     }
     default:
