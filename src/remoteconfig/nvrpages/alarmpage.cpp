@@ -92,12 +92,7 @@ void fillList(QComboBox* list, const QStringList& items)
 
 void AlarmPage::install()
 {
-    const auto previous = RemoteSetWidget::pageFactory(Alarm);
-    RemoteSetWidget::setPageFactory(Alarm, [previous](RemoteSetWidget* frame) -> ParamDlg* {
-        // One class serves every kind of recorder.
-        Q_UNUSED(previous);
-        return new AlarmPage(frame);
-    });
+    AlarmControls::installForEveryRecorder<AlarmPage>(Alarm);
 }
 
 AlarmPage::AlarmPage(QWidget* parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "remoteconfig/frame/remotesetwidget.h"
+
 #include <QSignalBlocker>
 #include <QtGlobal>
 
@@ -11,8 +13,14 @@ namespace ParamTracking {
 class CheckBox;
 }
 
-// Controls and quiet setters the alarm, diagnosis and exception pages build and fill alike.
+// Controls and quiet setters the alarm, diagnosis, exception and motion pages build and fill alike.
 namespace AlarmControls {
+
+// Makes Page the page of index for every kind of recorder, in place of any page before it.
+template <class Page> void installForEveryRecorder(int index)
+{
+    RemoteSetWidget::setPageFactory(index, [](RemoteSetWidget* frame) -> ParamDlg* { return new Page(frame); });
+}
 
 // Selects entry of list, the first entry when entry is out of range, without signals.
 void selectEntry(QComboBox* list, int entry);

@@ -75,12 +75,7 @@ ParamTracking::CheckBox* switchOf(QWidget* parent, int number)
 
 void AVDPage::install()
 {
-    const auto previous = RemoteSetWidget::pageFactory(AVD);
-    RemoteSetWidget::setPageFactory(AVD, [previous](RemoteSetWidget* frame) -> ParamDlg* {
-        // One class serves every kind of recorder.
-        Q_UNUSED(previous);
-        return new AVDPage(frame);
-    });
+    AlarmControls::installForEveryRecorder<AVDPage>(AVD);
 }
 
 AVDPage::AVDPage(QWidget* parent)

@@ -68,12 +68,7 @@ quint32 deviceWord(const RemoteDeviceContext* context, int offset)
 
 void EventsPage::install()
 {
-    const auto previous = RemoteSetWidget::pageFactory(Events);
-    RemoteSetWidget::setPageFactory(Events, [previous](RemoteSetWidget* frame) -> ParamDlg* {
-        // One class serves every kind of recorder.
-        Q_UNUSED(previous);
-        return new EventsPage(frame);
-    });
+    AlarmControls::installForEveryRecorder<EventsPage>(Events);
 }
 
 EventsPage::EventsPage(QWidget* parent)

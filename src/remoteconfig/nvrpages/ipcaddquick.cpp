@@ -10,7 +10,6 @@
 #include "widgets/model_msghelper.h"
 
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QTableWidget>
@@ -74,14 +73,7 @@ void IPCAddQuick::initDialog()
     const int widths[8] = { 20, 32, 120, 50, 120, 120, 140, 140 };
     for (int column = 0; column < 8; ++column)
         m_pTable->setColumnWidth(column, widths[column]);
-    m_pTable->horizontalHeader()->setFixedHeight(30);
-    m_pTable->verticalHeader()->hide();
-    m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pTable->setSelectionMode(QAbstractItemView::MultiSelection);
-    m_pTable->setFocusPolicy(Qt::NoFocus);
-    m_pTable->setShowGrid(false);
-    m_pTable->setAlternatingRowColors(false);
+    setUpCheckTable(m_pTable);
     m_pSearchBtn->setEnabled(false);
     m_pAddBtn->setEnabled(false);
     m_pCancelBtn->setEnabled(false);
@@ -189,10 +181,7 @@ void IPCAddQuick::OnCellClicked(int row, int column)
     QTableWidgetItem* box = m_pTable->item(row, 0);
     if (!box)
         return;
-    const bool selected = m_pTable->selectionModel()->isRowSelected(row, QModelIndex());
-    const QSignalBlocker blocker(m_pTable);
-    box->setCheckState(selected ? Qt::Checked : Qt::Unchecked);
-    m_checked[row] = selected ? 1 : 0;
+    m_checked[row] = checkAsSelected(m_pTable, box, row) ? 1 : 0;
 }
 
 void IPCAddQuick::OnCellChanged(int row, int column)

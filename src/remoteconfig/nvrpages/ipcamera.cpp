@@ -15,7 +15,6 @@
 #include "widgets/widget_confirmbox.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -105,14 +104,7 @@ void IPCamera::initPage()
         headers[columns[i]] = KVLanguage::text(texts[i]);
     m_pTable->setHorizontalHeaderLabels(headers);
     m_pTable->setRowCount(qMin(m_channelCount, IpcChannelRecord::MostChannels));
-    m_pTable->horizontalHeader()->setFixedHeight(30);
-    m_pTable->verticalHeader()->hide();
-    m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pTable->setSelectionMode(QAbstractItemView::MultiSelection);
-    m_pTable->setFocusPolicy(Qt::NoFocus);
-    m_pTable->setShowGrid(false);
-    m_pTable->setAlternatingRowColors(false);
+    setUpCheckTable(m_pTable);
     const int widths[] = { 32, 60, 80, 32, 50 };
     for (int column = 0; column < 5; ++column)
         m_pTable->setColumnWidth(column, widths[column]);
@@ -236,12 +228,8 @@ void IPCamera::OnCellClicked(int row, int column)
 {
     if (row < 0 || column < 0 || row >= m_records.size() || isAnalogRow(row))
         return;
-    if (QTableWidgetItem* box = m_pTable->item(row, 0)) {
-        const bool selected = m_pTable->selectionModel()->isRowSelected(row, QModelIndex());
-        const QSignalBlocker blocker(m_pTable);
-        box->setCheckState(selected ? Qt::Checked : Qt::Unchecked);
-        rowChecked[row] = selected ? 1 : 0;
-    }
+    if (QTableWidgetItem* box = m_pTable->item(row, 0))
+        rowChecked[row] = checkAsSelected(m_pTable, box, row) ? 1 : 0;
     const bool occupied = (m_occupiedMask >> row) & 1;
     if (column == 2)
         Q_EMIT tableRequest(occupied ? OPERATION_DELETE : OPERATION_ADD, row);

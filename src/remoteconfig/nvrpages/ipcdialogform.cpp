@@ -3,6 +3,7 @@
 #include "common/kvlanguage.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -30,6 +31,26 @@ QHBoxLayout* ipcDialogButtons(QWidget* parent, QPushButton*& ok, QPushButton*& c
     buttons->addWidget(cancel);
     buttons->addStretch();
     return buttons;
+}
+
+void setUpCheckTable(QTableWidget* table)
+{
+    table->horizontalHeader()->setFixedHeight(30);
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::MultiSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setShowGrid(false);
+    table->setAlternatingRowColors(false);
+}
+
+bool checkAsSelected(QTableWidget* table, QTableWidgetItem* box, int row)
+{
+    const bool selected = table->selectionModel()->isRowSelected(row, QModelIndex());
+    const QSignalBlocker blocker(table);
+    box->setCheckState(selected ? Qt::Checked : Qt::Unchecked);
+    return selected;
 }
 
 void selectRowAsChecked(QTableWidget* table, int row, bool checked)
