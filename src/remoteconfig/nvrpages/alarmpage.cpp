@@ -9,6 +9,7 @@
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/nvrpages/alarmpagecontrols.h"
 #include "remoteconfig/nvrpages/alarmrecords.h"
 #include "widgets/kvcombobox.h"
 
@@ -24,6 +25,7 @@
 namespace {
 
 namespace R = AlarmInputRecord;
+using namespace AlarmControls;
 
 enum TextNumber {
     TextInfo = 2,
@@ -50,7 +52,6 @@ enum TextNumber {
 constexpr int ByteChannelCount = 166;
 constexpr int ByteInputs = 168;
 constexpr int ByteOutputs = 169;
-const char* const CellStyle = ":checked {background-color: rgb(0, 147, 220);}";
 
 QString text(int number)
 {
@@ -87,33 +88,11 @@ void fillList(QComboBox* list, const QStringList& items)
     list->setCurrentIndex(0);
 }
 
-void selectEntry(QComboBox* list, int entry)
-{
-    const QSignalBlocker blocker(list);
-    list->setCurrentIndex(entry >= 0 && entry < list->count() ? entry : 0);
-}
-
-void setBox(QCheckBox* box, bool checked)
-{
-    const QSignalBlocker blocker(box);
-    box->setChecked(checked);
-}
-
-quint8 entryOf(const QComboBox* list)
-{
-    return quint8(qMax(0, list->currentIndex()));
-}
-
 } // namespace
 
 void AlarmPage::install()
 {
-    const auto previous = RemoteSetWidget::pageFactory(Alarm);
-    RemoteSetWidget::setPageFactory(Alarm, [previous](RemoteSetWidget* frame) -> ParamDlg* {
-        // One class serves every kind of recorder.
-        Q_UNUSED(previous);
-        return new AlarmPage(frame);
-    });
+    AlarmControls::installForEveryRecorder<AlarmPage>(Alarm);
 }
 
 AlarmPage::AlarmPage(QWidget* parent)
@@ -151,11 +130,7 @@ AlarmPage::AlarmPage(QWidget* parent)
     m_pOutputBox = new ParamTracking::CheckBox(this);
     m_pOutputBox->setText(text(TextOutput));
     m_pOutputLabel = gridLabel(TextOutput, this);
-    m_pOutputCells = new RecScheduleBox(this, 1, false);
-    m_pOutputCells->setFirstNumber(1);
-    m_pOutputCells->setCellSize(30, 20);
-    m_pOutputCells->hideHeader();
-    m_pOutputCells->setCellStyleSheet(QString::fromLatin1(CellStyle));
+    m_pOutputCells = cellRow(this, 30, 20);
     m_pOutputCells->hide();
 
     m_pGrid = new QGridLayout;
@@ -186,8 +161,7 @@ AlarmPage::AlarmPage(QWidget* parent)
     channelGrid->setContentsMargins(7, 7, 7, 7);
     channelGrid->setSpacing(3);
     for (int channel = 0; channel < MaxChannelBoxes; ++channel) {
-        auto* box = new ParamTracking::CheckBox(m_pChannelGroup);
-        box->setText(text(TextChannelItem) + QString::number(channel + 1));
+        auto* box = recordChannelBox(m_pChannelGroup, channel);
         m_channelBoxes[size_t(channel)] = box;
         channelGrid->addWidget(box, channel / 8, channel % 8);
     }

@@ -7,6 +7,7 @@
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/nvrpages/alarmpagecontrols.h"
 #include "remoteconfig/nvrpages/alarmrecords.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 namespace {
 
 namespace R = VideoDiagnosisRecord;
+using namespace AlarmControls;
 
 enum TextNumber {
     TextSensitivity = 348,
@@ -43,7 +45,6 @@ enum TextNumber {
 
 constexpr int ByteOutputs = 169;
 constexpr int ByteDivisor = 235;
-const char* const CellStyle = ":checked {background-color: rgb(0, 147, 220);}";
 // Text of the type box of each bit, and whether older recorders offer it.
 constexpr int TypeTexts[R::TypeCount] = { 1407, 1408, 1400, 1401, 1402, 1403, 1404, 1405 };
 constexpr int OlderTypes = 4;
@@ -70,44 +71,11 @@ ParamTracking::CheckBox* switchOf(QWidget* parent, int number)
     return box;
 }
 
-void selectEntry(QComboBox* list, int entry)
-{
-    const QSignalBlocker blocker(list);
-    list->setCurrentIndex(entry >= 0 && entry < list->count() ? entry : 0);
-}
-
-// Check boxes and checkable group boxes alike.
-template <class Box> void setBox(Box* box, bool checked)
-{
-    const QSignalBlocker blocker(box);
-    box->setChecked(checked);
-}
-
-quint8 entryOf(const QComboBox* list)
-{
-    return quint8(qMax(0, list->currentIndex()));
-}
-
-RecScheduleBox* cellRow(QWidget* parent, int width, int height)
-{
-    auto* row = new RecScheduleBox(parent, 1, false);
-    row->setFirstNumber(1);
-    row->setCellSize(width, height);
-    row->hideHeader();
-    row->setCellStyleSheet(QString::fromLatin1(CellStyle));
-    return row;
-}
-
 } // namespace
 
 void AVDPage::install()
 {
-    const auto previous = RemoteSetWidget::pageFactory(AVD);
-    RemoteSetWidget::setPageFactory(AVD, [previous](RemoteSetWidget* frame) -> ParamDlg* {
-        // One class serves every kind of recorder.
-        Q_UNUSED(previous);
-        return new AVDPage(frame);
-    });
+    AlarmControls::installForEveryRecorder<AVDPage>(AVD);
 }
 
 AVDPage::AVDPage(QWidget* parent)
@@ -216,8 +184,7 @@ AVDPage::AVDPage(QWidget* parent)
     recordGrid->setSpacing(3);
     recordGrid->addWidget(m_pAllChannelsBox, 0, 0, 1, 8);
     for (int channel = 0; channel < MaxChannelBoxes; ++channel) {
-        auto* box = switchOf(m_pRecordGroup, 0);
-        box->setText(text(TextChannelItem) + QString::number(channel + 1));
+        auto* box = recordChannelBox(m_pRecordGroup, channel);
         m_channelBoxes[size_t(channel)] = box;
         recordGrid->addWidget(box, 1 + channel / 8, channel % 8);
     }

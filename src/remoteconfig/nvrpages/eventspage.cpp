@@ -8,6 +8,7 @@
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/nvrpages/alarmpagecontrols.h"
 #include "remoteconfig/nvrpages/alarmrecords.h"
 #include "widgets/kvcombobox.h"
 
@@ -21,6 +22,7 @@
 namespace {
 
 namespace R = DeviceEventRecord;
+using namespace AlarmControls;
 
 enum TextNumber {
     TextInfo = 69,
@@ -41,7 +43,6 @@ enum TextNumber {
 };
 
 constexpr int ByteOutputs = 169;
-const char* const CellStyle = ":checked {background-color: rgb(0, 147, 220);}";
 
 QString text(int number)
 {
@@ -53,19 +54,6 @@ QLabel* fixedLabel(int number, int width, QWidget* parent)
     auto* label = new QLabel(text(number), parent);
     label->setFixedSize(width, 23);
     return label;
-}
-
-void selectEntry(QComboBox* list, int entry)
-{
-    const QSignalBlocker blocker(list);
-    list->setCurrentIndex(entry >= 0 && entry < list->count() ? entry : (list->count() > 0 ? 0 : -1));
-}
-
-// Check boxes and checkable group boxes alike.
-template <class Box> void setBox(Box* box, bool checked)
-{
-    const QSignalBlocker blocker(box);
-    box->setChecked(checked);
 }
 
 quint32 deviceWord(const RemoteDeviceContext* context, int offset)
@@ -80,12 +68,7 @@ quint32 deviceWord(const RemoteDeviceContext* context, int offset)
 
 void EventsPage::install()
 {
-    const auto previous = RemoteSetWidget::pageFactory(Events);
-    RemoteSetWidget::setPageFactory(Events, [previous](RemoteSetWidget* frame) -> ParamDlg* {
-        // One class serves every kind of recorder.
-        Q_UNUSED(previous);
-        return new EventsPage(frame);
-    });
+    AlarmControls::installForEveryRecorder<EventsPage>(Events);
 }
 
 EventsPage::EventsPage(QWidget* parent)
@@ -125,11 +108,7 @@ EventsPage::EventsPage(QWidget* parent)
     m_pSwitch1467->setText(text(Text1467));
     m_pSwitch1468 = new ParamTracking::CheckBox(m_pGroup);
     m_pSwitch1468->setText(text(Text1468));
-    m_pOutputCells = new RecScheduleBox(m_pGroup, 1, false);
-    m_pOutputCells->setFirstNumber(1);
-    m_pOutputCells->setCellSize(30, 20);
-    m_pOutputCells->hideHeader();
-    m_pOutputCells->setCellStyleSheet(QString::fromLatin1(CellStyle));
+    m_pOutputCells = cellRow(m_pGroup, 30, 20);
     m_pOutputCells->hide();
     m_pGrid = new QGridLayout;
     m_pGrid->setContentsMargins(10, 10, 10, 10);
@@ -282,7 +261,7 @@ void EventsPage::storeShown()
     QByteArray record = this->record(m_shownRecord);
     const bool outputListShown = m_outputCount == 1 && !m_outputsHidden;
     if (outputListShown) {
-        const quint8 index = quint8(qMax(0, m_pOutputList->currentIndex()));
+        const quint8 index = entryOf(m_pOutputList);
         RecordFields::setU8(record, R::OutputSwitch, index);
         RecordFields::setU8(record, R::Outputs, index);
     } else {
@@ -292,7 +271,7 @@ void EventsPage::storeShown()
         AlarmOutputs::writeMask(record, R::Outputs, m_outputCount, m_pOutputCells->checkedMask());
     RecordFields::setU8(record, R::Value1470,
         quint8(EditionRules::storedValue(m_pList1470->currentIndex(), m_valueCondition)));
-    RecordFields::setU8(record, R::List1469, quint8(qMax(0, m_pList1469->currentIndex())));
+    RecordFields::setU8(record, R::List1469, entryOf(m_pList1469));
     RecordFields::setU8(record, R::ReactionOn, m_pGroup->isChecked());
     RecordFields::setU8(record, R::Switch1468, m_pSwitch1468->isChecked());
     RecordFields::setU8(record, R::Switch1467, m_pSwitch1467->isChecked());

@@ -6,10 +6,10 @@
 #include "remoteconfig/frame/paramdlg.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/nvrpages/ipcchannelrecord.h"
+#include "remoteconfig/nvrpages/ipcdialogform.h"
 #include "widgets/model_msghelper.h"
 
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QTableWidget>
@@ -73,14 +73,7 @@ void IPCAddQuick::initDialog()
     const int widths[8] = { 20, 32, 120, 50, 120, 120, 140, 140 };
     for (int column = 0; column < 8; ++column)
         m_pTable->setColumnWidth(column, widths[column]);
-    m_pTable->horizontalHeader()->setFixedHeight(30);
-    m_pTable->verticalHeader()->hide();
-    m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pTable->setSelectionMode(QAbstractItemView::MultiSelection);
-    m_pTable->setFocusPolicy(Qt::NoFocus);
-    m_pTable->setShowGrid(false);
-    m_pTable->setAlternatingRowColors(false);
+    setUpCheckTable(m_pTable);
     m_pSearchBtn->setEnabled(false);
     m_pAddBtn->setEnabled(false);
     m_pCancelBtn->setEnabled(false);
@@ -188,10 +181,7 @@ void IPCAddQuick::OnCellClicked(int row, int column)
     QTableWidgetItem* box = m_pTable->item(row, 0);
     if (!box)
         return;
-    const bool selected = m_pTable->selectionModel()->isRowSelected(row, QModelIndex());
-    const QSignalBlocker blocker(m_pTable);
-    box->setCheckState(selected ? Qt::Checked : Qt::Unchecked);
-    m_checked[row] = selected ? 1 : 0;
+    m_checked[row] = checkAsSelected(m_pTable, box, row) ? 1 : 0;
 }
 
 void IPCAddQuick::OnCellChanged(int row, int column)
@@ -204,18 +194,7 @@ void IPCAddQuick::OnCellChanged(int row, int column)
         return;
     const bool checked = box->checkState() == Qt::Checked;
     m_checked[row] = checked ? 1 : 0;
-    const bool selected = m_pTable->selectionModel()->isRowSelected(row, QModelIndex());
-    if (checked && !selected) {
-        m_pTable->selectRow(row);
-    } else if (!checked && selected) {
-        const QList<QTableWidgetSelectionRange> ranges = m_pTable->selectedRanges();
-        for (const QTableWidgetSelectionRange& range : ranges) {
-            if (row >= range.topRow() && row <= range.bottomRow()) {
-                m_pTable->setRangeSelected(range, false);
-                break;
-            }
-        }
-    }
+    selectRowAsChecked(m_pTable, row, checked);
 }
 
 int IPCAddQuick::addChecked()

@@ -8,13 +8,13 @@
 #include "remoteconfig/frame/remotesetwidget.h"
 #include "remoteconfig/nvrpages/ipcadd.h"
 #include "remoteconfig/nvrpages/ipcaddquick.h"
+#include "remoteconfig/nvrpages/ipcdialogform.h"
 #include "remoteconfig/nvrpages/ipcedit.h"
 #include "widgets/dialog_base.h"
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_confirmbox.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -104,14 +104,7 @@ void IPCamera::initPage()
         headers[columns[i]] = KVLanguage::text(texts[i]);
     m_pTable->setHorizontalHeaderLabels(headers);
     m_pTable->setRowCount(qMin(m_channelCount, IpcChannelRecord::MostChannels));
-    m_pTable->horizontalHeader()->setFixedHeight(30);
-    m_pTable->verticalHeader()->hide();
-    m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pTable->setSelectionMode(QAbstractItemView::MultiSelection);
-    m_pTable->setFocusPolicy(Qt::NoFocus);
-    m_pTable->setShowGrid(false);
-    m_pTable->setAlternatingRowColors(false);
+    setUpCheckTable(m_pTable);
     const int widths[] = { 32, 60, 80, 32, 50 };
     for (int column = 0; column < 5; ++column)
         m_pTable->setColumnWidth(column, widths[column]);
@@ -235,12 +228,8 @@ void IPCamera::OnCellClicked(int row, int column)
 {
     if (row < 0 || column < 0 || row >= m_records.size() || isAnalogRow(row))
         return;
-    if (QTableWidgetItem* box = m_pTable->item(row, 0)) {
-        const bool selected = m_pTable->selectionModel()->isRowSelected(row, QModelIndex());
-        const QSignalBlocker blocker(m_pTable);
-        box->setCheckState(selected ? Qt::Checked : Qt::Unchecked);
-        rowChecked[row] = selected ? 1 : 0;
-    }
+    if (QTableWidgetItem* box = m_pTable->item(row, 0))
+        rowChecked[row] = checkAsSelected(m_pTable, box, row) ? 1 : 0;
     const bool occupied = (m_occupiedMask >> row) & 1;
     if (column == 2)
         Q_EMIT tableRequest(occupied ? OPERATION_DELETE : OPERATION_ADD, row);
@@ -257,17 +246,7 @@ void IPCamera::OnCellChanged(int row, int column)
         return;
     const bool checked = box->checkState() == Qt::Checked;
     rowChecked[row] = checked ? 1 : 0;
-    const bool selected = m_pTable->selectionModel()->isRowSelected(row, QModelIndex());
-    if (checked && !selected) {
-        m_pTable->selectRow(row);
-    } else if (!checked && selected) {
-        for (const QTableWidgetSelectionRange& range : m_pTable->selectedRanges()) {
-            if (row >= range.topRow() && row <= range.bottomRow()) {
-                m_pTable->setRangeSelected(range, false);
-                break;
-            }
-        }
-    }
+    selectRowAsChecked(m_pTable, row, checked);
 }
 
 bool IPCamera::poeRestricted() const
@@ -295,6 +274,21 @@ void IPCamera::writeFailed()
     loadParams();
 }
 
+void IPCamera::runRecordDialog(QWidget* body, int row)
+{
+    Dialog_Base shell(body, KVLanguage::text(202), this);
+    shell.raise();
+    shell.activateWindow();
+    const int answer = shell.exec();
+    std::unique_ptr<QObject> result(answer == Accept ? shell.m_pResult : nullptr);
+    shell.m_pResult = nullptr;
+    if (auto* record = dynamic_cast<IpcRecordResult*>(result.get())) {
+        m_records[row] = record->record;
+        if (saveParams() != 0)
+            writeFailed();
+    }
+}
+
 void IPCamera::tableReponse(OPERATION_FLAG flag, int nRow)
 {
     m_pendingFlag = flag;
@@ -314,17 +308,7 @@ void IPCamera::tableReponse(OPERATION_FLAG flag, int nRow)
             return;
         auto* body = new IPCAdd;
         body->setRecordList(m_records, nRow);
-        Dialog_Base shell(body, KVLanguage::text(202), this);
-        shell.raise();
-        shell.activateWindow();
-        const int answer = shell.exec();
-        std::unique_ptr<QObject> result(answer == Accept ? shell.m_pResult : nullptr);
-        shell.m_pResult = nullptr;
-        if (auto* record = dynamic_cast<IpcRecordResult*>(result.get())) {
-            m_records[nRow] = record->record;
-            if (saveParams() != 0)
-                writeFailed();
-        }
+        runRecordDialog(body, nRow);
         break;
     }
     case OPERATION_DELETE: {
@@ -341,17 +325,7 @@ void IPCamera::tableReponse(OPERATION_FLAG flag, int nRow)
             return;
         auto* body = new IPCEdit(m_records.at(nRow));
         body->setRecordList(m_records);
-        Dialog_Base shell(body, KVLanguage::text(202), this);
-        shell.raise();
-        shell.activateWindow();
-        const int answer = shell.exec();
-        std::unique_ptr<QObject> result(answer == Accept ? shell.m_pResult : nullptr);
-        shell.m_pResult = nullptr;
-        if (auto* record = dynamic_cast<IpcRecordResult*>(result.get())) {
-            m_records[nRow] = record->record;
-            if (saveParams() != 0)
-                writeFailed();
-        }
+        runRecordDialog(body, nRow);
         break;
     }
     default:

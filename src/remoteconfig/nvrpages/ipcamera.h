@@ -61,6 +61,8 @@ private:
     // Whether the account may change the configuration; tells the user when not.
     bool mayWrite();
     void writeFailed();
+    // Shows an add or edit dialog body; an accepted record replaces the row's and is written.
+    void runRecordDialog(QWidget* body, int row);
 
     QTableWidget* m_pTable = nullptr;
     QPushButton* m_pDeleteBtn = nullptr;

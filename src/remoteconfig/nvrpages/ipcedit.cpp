@@ -3,36 +3,16 @@
 #include "common/kvlanguage.h"
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/nvrpages/ipcchannelrecord.h"
+#include "remoteconfig/nvrpages/ipcdialogform.h"
 #include "widgets/model_msghelper.h"
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel* formLabel(QWidget* parent, const char* name, int text)
-{
-    auto* label = new QLabel(KVLanguage::text(text), parent);
-    label->setObjectName(QLatin1String(name));
-    label->setMinimumSize(150, 23);
-    return label;
-}
-
-template <typename Field> Field* formField(QWidget* parent, const char* name)
-{
-    auto* field = new Field(parent);
-    field->setObjectName(QLatin1String(name));
-    field->setMinimumSize(180, 23);
-    return field;
-}
-
-} // namespace
 
 IPCEdit::IPCEdit(const QByteArray& record, QWidget* parent)
     : Widget_DialogBase(parent)
@@ -44,37 +24,37 @@ IPCEdit::IPCEdit(const QByteArray& record, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     form->setVerticalSpacing(10);
-    m_pLabChannel = formLabel(this, "m_pLabChannel", 1481);
-    m_pEditChannel = formField<QLineEdit>(this, "m_pEditChannel");
+    m_pLabChannel = ipcFormLabel(this, "m_pLabChannel", 1481);
+    m_pEditChannel = ipcFormField<QLineEdit>(this, "m_pEditChannel");
     m_pEditChannel->setReadOnly(true);
     // The alias and its position pass through unchanged: kept, hidden, out of the form.
-    m_pLabChAlias = formLabel(this, "m_pLabChAlias", 189);
-    m_pEditChAlias = formField<QLineEdit>(this, "m_pEditChAlias");
+    m_pLabChAlias = ipcFormLabel(this, "m_pLabChAlias", 189);
+    m_pEditChAlias = ipcFormField<QLineEdit>(this, "m_pEditChAlias");
     m_pEditChAlias->setMaxLength(35);
-    m_pLabAliasPos = formLabel(this, "m_pLabAliasPos", 190);
-    m_pComAliasPos = formField<QComboBox>(this, "m_pComAliasPos");
+    m_pLabAliasPos = ipcFormLabel(this, "m_pLabAliasPos", 190);
+    m_pComAliasPos = ipcFormField<QComboBox>(this, "m_pComAliasPos");
     for (int text : { 197, 198, 199, 200, 201 })
         m_pComAliasPos->addItem(KVLanguage::text(text));
     for (QWidget* hidden : { static_cast<QWidget*>(m_pLabChAlias), static_cast<QWidget*>(m_pEditChAlias),
              static_cast<QWidget*>(m_pLabAliasPos), static_cast<QWidget*>(m_pComAliasPos) })
         hidden->hide();
-    m_pLabIP = formLabel(this, "m_pLabIP", 175);
-    m_pEditIP = formField<QLineEdit>(this, "m_pEditIP");
-    m_pLabNetmask = formLabel(this, "m_pLabNetmask", 181);
-    m_pEditNetmask = formField<QLineEdit>(this, "m_pEditNetmask");
-    m_pLabPort = formLabel(this, "m_pLabPort", 176);
-    m_pEditPort = formField<QLineEdit>(this, "m_pEditPort");
+    m_pLabIP = ipcFormLabel(this, "m_pLabIP", 175);
+    m_pEditIP = ipcFormField<QLineEdit>(this, "m_pEditIP");
+    m_pLabNetmask = ipcFormLabel(this, "m_pLabNetmask", 181);
+    m_pEditNetmask = ipcFormField<QLineEdit>(this, "m_pEditNetmask");
+    m_pLabPort = ipcFormLabel(this, "m_pLabPort", 176);
+    m_pEditPort = ipcFormField<QLineEdit>(this, "m_pEditPort");
     m_pEditPort->setValidator(new QIntValidator(0, 65535, m_pEditPort));
-    m_pLabProtocol = formLabel(this, "m_pLabProtocol", 184);
-    m_pComProtocol = formField<QComboBox>(this, "m_pComProtocol");
+    m_pLabProtocol = ipcFormLabel(this, "m_pLabProtocol", 184);
+    m_pComProtocol = ipcFormField<QComboBox>(this, "m_pComProtocol");
     const QList<int> protocols = ipcProtocolTextNumbers();
     for (int code = 0; code < protocols.size(); ++code)
         m_pComProtocol->addItem(KVLanguage::text(protocols.at(code)), code);
-    m_pLabName = formLabel(this, "m_pLabName", 45);
-    m_pEditUser = formField<QLineEdit>(this, "m_pEditUser");
+    m_pLabName = ipcFormLabel(this, "m_pLabName", 45);
+    m_pEditUser = ipcFormField<QLineEdit>(this, "m_pEditUser");
     m_pEditUser->setMaxLength(35);
-    m_pLabPwd = formLabel(this, "m_pLabPwd", 46);
-    m_pEditPwd = formField<QLineEdit>(this, "m_pEditPwd");
+    m_pLabPwd = ipcFormLabel(this, "m_pLabPwd", 46);
+    m_pEditPwd = ipcFormField<QLineEdit>(this, "m_pEditPwd");
     m_pEditPwd->setMaxLength(35);
     m_pEditPwd->setEchoMode(QLineEdit::Password);
     form->addRow(m_pLabChannel, m_pEditChannel);
@@ -85,19 +65,7 @@ IPCEdit::IPCEdit(const QByteArray& record, QWidget* parent)
     form->addRow(m_pLabName, m_pEditUser);
     form->addRow(m_pLabPwd, m_pEditPwd);
     outer->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    m_pBtnOK = new QPushButton(KVLanguage::text(1487), this);
-    m_pBtnOK->setObjectName(QStringLiteral("m_pBtnOK"));
-    m_pBtnOK->setFixedSize(135, 23);
-    m_pBtnCancel = new QPushButton(KVLanguage::text(1488), this);
-    m_pBtnCancel->setObjectName(QStringLiteral("m_pBtnCancel"));
-    m_pBtnCancel->setFixedSize(135, 23);
-    buttons->addStretch();
-    buttons->addWidget(m_pBtnOK);
-    buttons->addStretch();
-    buttons->addWidget(m_pBtnCancel);
-    buttons->addStretch();
-    outer->addLayout(buttons);
+    outer->addLayout(ipcDialogButtons(this, m_pBtnOK, m_pBtnCancel));
     connect(m_pBtnOK, &QPushButton::clicked, this, &IPCEdit::OnClickOk);
     connect(m_pBtnCancel, &QPushButton::clicked, this, &IPCEdit::OnClickCancel);
     showRecord();

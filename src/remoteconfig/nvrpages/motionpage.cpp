@@ -9,6 +9,7 @@
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/nvrpages/alarmpagecontrols.h"
 #include "widgets/kvcombobox.h"
 #include "widgets/model_msghelper.h"
 
@@ -131,12 +132,7 @@ void MotionSurface::mouseMoveEvent(QMouseEvent* event)
 
 void MotionPage::install()
 {
-    const auto previous = RemoteSetWidget::pageFactory(Motion);
-    RemoteSetWidget::setPageFactory(Motion, [previous](RemoteSetWidget* frame) -> ParamDlg* {
-        // One page serves every kind of recorder.
-        Q_UNUSED(previous);
-        return new MotionPage(frame);
-    });
+    AlarmControls::installForEveryRecorder<MotionPage>(Motion);
 }
 
 MotionPage::MotionPage(QWidget* parent)

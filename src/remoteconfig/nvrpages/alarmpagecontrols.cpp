@@ -1,0 +1,46 @@
+#include "remoteconfig/nvrpages/alarmpagecontrols.h"
+
+#include "common/kvlanguage.h"
+#include "remoteconfig/common/recschedulebox.h"
+#include "remoteconfig/frame/paramtracking.h"
+
+#include <QComboBox>
+
+namespace AlarmControls {
+
+namespace {
+
+constexpr int TextChannelItem = 1479;
+const char* const CellStyle = ":checked {background-color: rgb(0, 147, 220);}";
+
+} // namespace
+
+void selectEntry(QComboBox* list, int entry)
+{
+    const QSignalBlocker blocker(list);
+    list->setCurrentIndex(entry >= 0 && entry < list->count() ? entry : (list->count() > 0 ? 0 : -1));
+}
+
+quint8 entryOf(const QComboBox* list)
+{
+    return quint8(qMax(0, list->currentIndex()));
+}
+
+RecScheduleBox* cellRow(QWidget* parent, int width, int height)
+{
+    auto* row = new RecScheduleBox(parent, 1, false);
+    row->setFirstNumber(1);
+    row->setCellSize(width, height);
+    row->hideHeader();
+    row->setCellStyleSheet(QString::fromLatin1(CellStyle));
+    return row;
+}
+
+ParamTracking::CheckBox* recordChannelBox(QWidget* parent, int channel)
+{
+    auto* box = new ParamTracking::CheckBox(parent);
+    box->setText(KVLanguage::text(TextChannelItem) + QString::number(channel + 1));
+    return box;
+}
+
+} // namespace AlarmControls
