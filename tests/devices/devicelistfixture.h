@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kvdbexec.h"
+
 // Shared by the device-list tests: a fresh program folder and database, the simulated fleet,
 // and one object standing in for every neighbour of the device list (distributor, alarm model,
 // scheduled recorder, users and log areas) that records what it is asked.
@@ -51,19 +53,7 @@ public:
 
 namespace DeviceListTest {
 
-inline bool exec(const QString& statement, const QVariantList& values = {})
-{
-    KVDatabase db;
-    QSqlQuery query(db);
-    query.prepare(statement);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        qWarning() << statement << query.lastError().text();
-        return false;
-    }
-    return true;
-}
+using KvDbTest::exec;
 
 inline int count(const QString& statement, const QVariantList& values = {})
 {

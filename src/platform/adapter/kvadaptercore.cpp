@@ -1123,22 +1123,10 @@ int KVAdapterCore::raiseAlarm(const QString& id, int code, int channel, bool beg
 {
     if (code == KVMsgMotion) // the channel's motion detection decides
         return requestMotion(id, channel, begins);
-    QMutexLocker locker(&m_lock);
-    const KVSimRecorder* r = recorder(id);
-    if (!r || !isAlarmCode(code) || channel < 0 || channel >= r->channelCount())
+    if (!isAlarmCode(code))
         return 0;
-    KVAlarmRecord alarm {};
-    alarm.channel = channel;
-    alarm.state = begins ? 1 : 0;
-    const QByteArray payload(reinterpret_cast<const char*>(&alarm), sizeof alarm);
-    int reached = 0;
-    for (const ConnectionPtr& c : loggedIn(id)) {
-        if (!c->alarmSubscribed)
-            continue;
-        postDeviceEvent(c, KVEventDeviceMessage, code, payload);
-        ++reached;
-    }
-    return reached;
+    QMutexLocker locker(&m_lock);
+    return postAlarm(id, code, channel, begins);
 }
 
 bool KVAdapterCore::setChannelState(
