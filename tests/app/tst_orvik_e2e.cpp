@@ -2628,13 +2628,10 @@ void tst_Orvik_E2E::emapPageBuildsAMapWatchesItAndReopensIt()
     // The object with its alarm icons to the right.
     const QRect object(kDropPoint - QPoint(25, 25), QSize(100, 70));
     const QImage objectFirst = windowPart(mainWindow, object);
-    // On a heavily loaded machine the blinking was once not seen within the wait; that is told
-    // (with the screenshot) rather than failing the path, whose other steps still hold.
     const bool blinked = waitForChange(mainWindow, object, objectFirst, 40000)
         && waitForChange(mainWindow, object, windowPart(mainWindow, object), 40000);
-    if (!blinked)
-        qWarning("the channel's object was not seen blinking twice on the map");
     saveScreenshot(screenNow(), QStringLiteral("emap-6-alarm.png"));
+    QVERIFY2(blinked, "the channel's object was not seen blinking twice on the map");
 
     // Its double click opens the channel's live video.
     const QString liveTitle = englishText(461);
