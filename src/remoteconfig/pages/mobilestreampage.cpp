@@ -196,9 +196,8 @@ void MobileStreamPage::showChannel(int channel, bool writeBack)
     const StreamChannelRecord record = m_records[channel];
     m_pSwitchList->setCurrentIndex(record.limitedSwitch < m_pSwitchList->count() ? record.limitedSwitch : -1);
     if (newerKind()) {
-        const int position = newerBitratePosition(record.bitrateCode);
-        if (position >= 0)
-            m_pBitrateList->setCurrentIndex(position);
+        // An entry the list does not offer shows no item, so it goes back as it came.
+        m_pBitrateList->setCurrentIndex(newerBitratePosition(record.bitrateCode));
     } else {
         m_pBitrateList->setCurrentIndex(
             record.bitrateCode >= 0 && record.bitrateCode < m_pBitrateList->count() ? record.bitrateCode : -1);
