@@ -224,7 +224,7 @@ void tst_LivePage::screenshots()
     LivePage* page = open();
     QVERIFY(page);
     m_dialog->show();
-    saveShot(m_dialog.get(), QStringLiteral("livepage"));
+    saveShot(m_dialog.get(), QStringLiteral("livepage.png"));
 }
 
 QTEST_MAIN(tst_LivePage)

@@ -402,7 +402,7 @@ void tst_MobileStreamPage::screenshots()
     VideoStreamSet* holder = openHolder();
     QVERIFY(holder);
     m_dialog->show();
-    saveShot(m_dialog.get(), QStringLiteral("videostreamset-mobile"));
+    saveShot(m_dialog.get(), QStringLiteral("videostreamset-mobile.png"));
 }
 
 QTEST_MAIN(tst_MobileStreamPage)
