@@ -122,7 +122,8 @@ void tst_LivePage::sharedChoiceFollowsTheRecorder()
     const int chosen = headerBefore == 0 ? 1 : 0;
     choose(page->sharedList(), chosen);
     QVERIFY(page->saveParams() == 0);
-    const QByteArray header = KVAdapterControl::storedParameter(StreamRecorder, LivePage::ParamIdLiveDisplay, -1);
+    const QByteArray header
+        = KVAdapterControl::storedParameter(StreamRecorder, LivePage::ParamIdLiveDisplay, -1);
     const QByteArray record = heldRecord(0);
     QCOMPARE(record.size(), LiveDisplayRecord::Size);
     if (variant == 2) {
@@ -130,7 +131,8 @@ void tst_LivePage::sharedChoiceFollowsTheRecorder()
         QCOMPARE(int(record.at(LiveDisplayRecord::OffsetChannelChoice)), chosen);
         // Another channel shows its own value.
         page->channelList()->setCurrentIndex(1);
-        QCOMPARE(page->sharedList()->currentIndex(), int(page->records().at(1).at(LiveDisplayRecord::OffsetChannelChoice)));
+        QCOMPARE(page->sharedList()->currentIndex(),
+            int(page->records().at(1).at(LiveDisplayRecord::OffsetChannelChoice)));
     } else {
         QCOMPARE(int(header.at(LiveDisplayHeader::OffsetSharedChoice)), chosen);
     }
@@ -178,8 +180,8 @@ void tst_LivePage::nameIsCutAtACharacterBoundary_data()
     const QString twoByte(17, QChar(0x00C4)); // 34 bytes
     QTest::newRow("short field keeps its zero") << false << twoByte << QString(9, QChar(0x00C4));
     QTest::newRow("long field filled") << true << twoByte << QString(16, QChar(0x00C4));
-    QTest::newRow("long field, cut inside a character") << true << QStringLiteral("a") + twoByte
-                                                        << QStringLiteral("a") + QString(15, QChar(0x00C4));
+    QTest::newRow("long field, cut inside a character")
+        << true << QStringLiteral("a") + twoByte << QStringLiteral("a") + QString(15, QChar(0x00C4));
 }
 
 void tst_LivePage::nameIsCutAtACharacterBoundary()

@@ -92,7 +92,8 @@ StreamChannelRecord tst_MobileStreamPage::held(int channel)
     return record;
 }
 
-int tst_MobileStreamPage::storeMobile(KVDevice* device, const std::function<void(QVector<StreamChannelRecord>&)>& edit)
+int tst_MobileStreamPage::storeMobile(
+    KVDevice* device, const std::function<void(QVector<StreamChannelRecord>&)>& edit)
 {
     const int channels = quint8(KVAdapterControl::deviceInfo(StreamRecorder).at(166));
     QVector<StreamChannelRecord> records(channels);
@@ -106,7 +107,8 @@ int tst_MobileStreamPage::storeMobile(KVDevice* device, const std::function<void
     return QKVAdapterSetParam(device->handle(), &request);
 }
 
-VideoStreamSet* tst_MobileStreamPage::openHolder(const std::function<void(QVector<StreamChannelRecord>&)>& edit)
+VideoStreamSet* tst_MobileStreamPage::openHolder(
+    const std::function<void(QVector<StreamChannelRecord>&)>& edit)
 {
     m_device = connectStreamRecorder();
     if (!m_device)
@@ -355,7 +357,8 @@ void tst_MobileStreamPage::lensSwitchSendsBackWhatItDoesNotShow()
     loadFleet();
     m_device = connectDevice(QStringLiteral("newer"));
     QVERIFY(m_device);
-    QByteArray lens = KVAdapterControl::storedParameter(QStringLiteral("newer"), LensShade::ParamIdLensShade, -1);
+    QByteArray lens
+        = KVAdapterControl::storedParameter(QStringLiteral("newer"), LensShade::ParamIdLensShade, -1);
     QCOMPARE(lens.size(), 72);
     lens[8] = 3;
     ParamSetRequest request {};
@@ -371,14 +374,16 @@ void tst_MobileStreamPage::lensSwitchSendsBackWhatItDoesNotShow()
     QVERIFY(page);
     QCOMPARE(page->switchList()->currentIndex(), -1);
     QCOMPARE(page->saveParams(), 0);
-    QCOMPARE(KVAdapterControl::storedParameter(QStringLiteral("newer"), LensShade::ParamIdLensShade, -1), lens);
+    QCOMPARE(
+        KVAdapterControl::storedParameter(QStringLiteral("newer"), LensShade::ParamIdLensShade, -1), lens);
     choose(page->switchList(), 0);
     QTRY_VERIFY(paramTrackingState().isDirty(LensSwitch));
     QTRY_VERIFY(frame->applyButton()->isEnabled());
     frame->applyButton()->click();
     QTRY_VERIFY(!paramTrackingState().isDirty(LensSwitch));
     lens[8] = 0;
-    QCOMPARE(KVAdapterControl::storedParameter(QStringLiteral("newer"), LensShade::ParamIdLensShade, -1), lens);
+    QCOMPARE(
+        KVAdapterControl::storedParameter(QStringLiteral("newer"), LensShade::ParamIdLensShade, -1), lens);
 }
 
 void tst_MobileStreamPage::olderRecorderRefusesTheLensSwitch()

@@ -670,7 +670,8 @@ void KVLivePreview::rebuildScene(Canvas& canvas, const Geometry& g) const
     canvas.font.setPixelSize(qBound(9, int(std::lround(22 * g.transform.m22())), 160));
     const QFontMetrics metrics(canvas.font);
     // IP cameras on the channels: a camera a client put on the channel is named after it.
-    const QString camera = KVSimLiveDisplay::nameOr(m_source.recorderId, m_channel, KVSimIpCameras::nameOf(m_source.recorderId, m_channel));
+    const QString camera = KVSimLiveDisplay::nameOr(
+        m_source.recorderId, m_channel, KVSimIpCameras::nameOf(m_source.recorderId, m_channel));
     const QString channelLine = QStringLiteral("CH%1").arg(m_channel + 1, 2, 10, QLatin1Char('0'))
         + (camera.isEmpty() ? QString() : QStringLiteral(" ") + camera);
     const QStringList lines

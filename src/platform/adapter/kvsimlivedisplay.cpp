@@ -127,7 +127,8 @@ void applied(const ParamSetRequest* request)
 QString nameOf(const QString& recorderId, int channel)
 {
     QByteArray record;
-    if (!KVSimParamStore::storedRecord(recorderId, IdLiveDisplay, channel, &record) || record.size() != RecordSize)
+    if (!KVSimParamStore::storedRecord(recorderId, IdLiveDisplay, channel, &record)
+        || record.size() != RecordSize)
         return QString();
     // A client writes the one field its recorder uses and sends the other back as it came, so
     // the field that no longer holds the factory name is the one that was set.

@@ -72,8 +72,8 @@ void LensShade::takeRecord(const void* record, void* user)
 int LensShade::loadParams()
 {
     m_record.fill('\0');
-    const int result
-        = ParamRequests::queryAsync(m_handle, ParamIdLensShade, nullptr, RecordSize, &LensShade::takeRecord, 0, nullptr, this);
+    const int result = ParamRequests::queryAsync(
+        m_handle, ParamIdLensShade, nullptr, RecordSize, &LensShade::takeRecord, 0, nullptr, this);
     if (result != 0) {
         setEnabled(false);
         return result;

@@ -92,8 +92,8 @@ LivePage::LivePage(QWidget* parent)
     m_pTimeList = new ParamTracking::ComboBox(this);
     m_pSharedList = new ParamTracking::ComboBox(this);
     m_pOutputList = new ParamTracking::ComboBox(this);
-    const QList<QWidget*> controls = { m_pChannelList, m_pNameEdit, m_pPositionList, m_pDisplayList, m_pTimeList,
-        m_pSharedList, m_pOutputList };
+    const QList<QWidget*> controls = { m_pChannelList, m_pNameEdit, m_pPositionList, m_pDisplayList,
+        m_pTimeList, m_pSharedList, m_pOutputList };
     for (QWidget* control : controls)
         control->setFixedSize(120, 23);
 
@@ -158,9 +158,9 @@ void LivePage::initPage()
     m_pTimeList->addItems({ text(TextOff), text(TextOn) });
     m_pSharedList->addItems({ text(TextOff), text(TextOn) });
     m_pOutputList->addItems({ text(TextOutputFirst), text(TextOutputSecond) });
-    for (QComboBox* list : { static_cast<QComboBox*>(m_pPositionList), static_cast<QComboBox*>(m_pDisplayList),
-             static_cast<QComboBox*>(m_pTimeList), static_cast<QComboBox*>(m_pSharedList),
-             static_cast<QComboBox*>(m_pOutputList) })
+    for (QComboBox* list : { static_cast<QComboBox*>(m_pPositionList),
+             static_cast<QComboBox*>(m_pDisplayList), static_cast<QComboBox*>(m_pTimeList),
+             static_cast<QComboBox*>(m_pSharedList), static_cast<QComboBox*>(m_pOutputList) })
         list->setCurrentIndex(0);
     m_pNameEdit->setMaxBytes(longNames() ? LongNameBytes : ShortNameBytes);
     connect(m_pChannelList, &QComboBox::currentIndexChanged, this, &LivePage::comboBoxChanged);
@@ -173,7 +173,8 @@ void LivePage::takeHeader(const void* record, void* user)
     page->m_header = QByteArray(static_cast<const char*>(record), LiveDisplayHeader::Size);
     showChoice(page->m_pTimeList, RecordFields::u8(page->m_header, LiveDisplayHeader::OffsetTimeChoice));
     if (!page->sharedPerChannel())
-        showChoice(page->m_pSharedList, RecordFields::u8(page->m_header, LiveDisplayHeader::OffsetSharedChoice));
+        showChoice(
+            page->m_pSharedList, RecordFields::u8(page->m_header, LiveDisplayHeader::OffsetSharedChoice));
 }
 
 void LivePage::takeRecord(const void* record, void* user)
@@ -266,8 +267,8 @@ int LivePage::saveParams()
     writeControls(record, true);
     m_shownName = LiveDisplayRecord::name(record, longNames());
     const QByteArray array = RecordFields::joinedRecords(m_records, LiveDisplayRecord::Size);
-    return ParamRequests::set(m_handle, ParamIdLiveDisplay, m_header.constData(), array.constData(),
-        int(m_records.size()));
+    return ParamRequests::set(
+        m_handle, ParamIdLiveDisplay, m_header.constData(), array.constData(), int(m_records.size()));
 }
 
 void LivePage::copyWindows()

@@ -138,7 +138,8 @@ void MobileStreamPage::initPage()
 
     connect(m_pChannelList, &QComboBox::currentIndexChanged, this, &MobileStreamPage::OnComboChannelChnaged);
     connect(m_pCopyButton, &QPushButton::clicked, this, &MobileStreamPage::copyWindows);
-    connect(m_pResolutionList, &QComboBox::currentIndexChanged, this, &MobileStreamPage::OnComboResolutionChanged);
+    connect(m_pResolutionList, &QComboBox::currentIndexChanged, this,
+        &MobileStreamPage::OnComboResolutionChanged);
     connect(m_pFrameRateList, &QComboBox::currentIndexChanged, this, &MobileStreamPage::OnComboFpsChanged);
     connect(m_pBitrateList, &QComboBox::currentIndexChanged, this, &MobileStreamPage::OnComboBitrateChanged);
 }
@@ -146,7 +147,8 @@ void MobileStreamPage::initPage()
 int MobileStreamPage::loadParams()
 {
     m_loaded = false;
-    std::memset(static_cast<void*>(m_records.data()), 0, sizeof(StreamChannelRecord) * size_t(m_records.size()));
+    std::memset(
+        static_cast<void*>(m_records.data()), 0, sizeof(StreamChannelRecord) * size_t(m_records.size()));
     const ParamSelector all = RecordFields::allChannels();
     const int result = ParamRequests::query(m_handle, ParamIdMobileStream, &all, nullptr, 0, m_records.data(),
         int(sizeof(StreamChannelRecord)), recordCount());
@@ -200,7 +202,8 @@ void MobileStreamPage::showChannel(int channel, bool writeBack)
         m_pBitrateList->setCurrentIndex(newerBitratePosition(record.bitrateCode));
     } else {
         m_pBitrateList->setCurrentIndex(
-            record.bitrateCode >= 0 && record.bitrateCode < m_pBitrateList->count() ? record.bitrateCode : -1);
+            record.bitrateCode >= 0 && record.bitrateCode < m_pBitrateList->count() ? record.bitrateCode
+                                                                                    : -1);
     }
     const int rate = (record.framesPerSecond - rateOffset()) & 0xFF;
     // Moving the list runs the frame-rate limit, as a choice of the user would.

@@ -130,11 +130,14 @@ void tst_SimLiveDisplay::renamedChannelShowsItsNameInThePicture()
     PreviewWindow none {};
     KVAdapterHandle preview = QKVAdapterStartPreview(m_connection, &request, &none);
     QVERIFY(preview);
-    QCOMPARE(QKVAdapterPlayRegisterDrawFun(m_connection, kvAdapterHandleId(preview), &takePicture, &probe, nullptr), 0);
+    QCOMPARE(QKVAdapterPlayRegisterDrawFun(
+                 m_connection, kvAdapterHandleId(preview), &takePicture, &probe, nullptr),
+        0);
     QTRY_VERIFY(namePixels(probe) >= 0);
     QCOMPARE(namePixels(probe), 0);
 
-    QByteArray records = storedParameter(QStringLiteral("dvr"), 501, 0) + storedParameter(QStringLiteral("dvr"), 501, 1);
+    QByteArray records
+        = storedParameter(QStringLiteral("dvr"), 501, 0) + storedParameter(QStringLiteral("dvr"), 501, 1);
     QCOMPARE(records.size(), 2 * 104);
     QByteArray name("Gate-number-two\0\0\0\0\0", 20);
     records.replace(104 + 12, 20, name);
