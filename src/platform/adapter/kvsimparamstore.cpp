@@ -372,7 +372,7 @@ QList<int> knownIds()
 int query(const KVSimRecorder& recorder, const ParamRequest* request)
 {
     const Shape* shape = request ? shapeOf(request->paramId) : nullptr;
-    if (shape && KVSimLiveDisplay::refuses(recorder, shape->id)) // live display, mobile stream and lens switch
+    if (shape && KVSimLiveDisplay::refuses(recorder, shape->id)) // no lens switch on older recorders
         return KVAdapterFailure;
     if (!shape || (shape->headerSize == 0 && shape->itemSize == 0))
         return KVAdapterFailure;
@@ -413,7 +413,7 @@ int query(const KVSimRecorder& recorder, const ParamRequest* request)
 int queryAsync(const KVSimRecorder& recorder, const ParamAsyncRequest* request)
 {
     const Shape* shape = request ? shapeOf(request->paramId) : nullptr;
-    if (shape && KVSimLiveDisplay::refuses(recorder, shape->id)) // live display, mobile stream and lens switch
+    if (shape && KVSimLiveDisplay::refuses(recorder, shape->id)) // no lens switch on older recorders
         return KVAdapterFailure;
     if (!shape || (shape->headerSize == 0 && shape->itemSize == 0))
         return KVAdapterFailure;
@@ -567,7 +567,7 @@ int set(const KVSimRecorder& recorder, const ParamSetRequest* request)
     if (request && request->paramId == 521 && request->header)
         return KVSimSystemParams::restoreDefaults(recorder, request->header);
     const Shape* shape = request ? shapeOf(request->paramId) : nullptr;
-    if (!shape || KVSimLiveDisplay::refuses(recorder, shape->id)) // live display, mobile stream and lens switch
+    if (!shape || KVSimLiveDisplay::refuses(recorder, shape->id)) // no lens switch on older recorders
         return KVAdapterFailure;
     if (shape->id == IdAccounts || shape->id == IdColour || shape->id == IdDateTime)
         return setWithEffect(recorder, *shape, request);
