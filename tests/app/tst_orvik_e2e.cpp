@@ -2354,8 +2354,8 @@ constexpr QPoint kAlarmButton(75, 264);
 constexpr QPoint kAlarmChannel2(382, 392);
 constexpr QPoint kAlarmChannel3(515, 392);
 constexpr QPoint kAlarmApplyButton(793, 637);
-constexpr QPoint kAnalysisCategory(77, 361);
-constexpr QPoint kDiagnosisButton(75, 452);
+constexpr QPoint kAnalysisCategory(77, 391); // below five Display pages on newer recorders
+constexpr QPoint kDiagnosisButton(75, 482);
 constexpr QPoint kDiagnosisRecordBox(205, 544);
 constexpr QPoint kDiagnosisCell2(214, 571);
 constexpr QPoint kDiagnosisCell3(238, 571);
