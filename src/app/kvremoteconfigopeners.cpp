@@ -32,6 +32,10 @@
 #include "remoteconfig/nvrpages/newnvrschedulepage.h" // newer schedules and network
 #include "remoteconfig/nvrpages/newdvrschedulepage.h" // newer schedules and network
 #include "remoteconfig/nvrpages/networkpage.h" // newer schedules and network
+// older live display and video streams, lens shading
+#include "remoteconfig/nvrpages/lensshade.h"
+#include "remoteconfig/pages/livepage.h"
+#include "remoteconfig/pages/videostreamset.h"
 
 void installRemoteConfigOpeners()
 {
@@ -69,4 +73,8 @@ void installRemoteConfigOpeners()
     NewNVRSchedulePage::install();
     NewDVRSchedulePage::install();
     NetworkPage::install();
+    // older live display and video streams, lens shading
+    LivePage::install();
+    VideoStreamSet::install();
+    LensShade::install();
 }

@@ -271,6 +271,9 @@ private Q_SLOTS:
     void localPlaybackPlaysTwoRecordedChannelsTogether();
     // --- motion page ---
     void motionDetectionSwitchedOffIsKept();
+    // --- older live display and video streams ---
+    void olderRecorderKeepsARenamedChannel();
+    void olderRecorderKeepsTheMobileFrameRate();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -2351,8 +2354,8 @@ constexpr QPoint kAlarmButton(75, 264);
 constexpr QPoint kAlarmChannel2(382, 392);
 constexpr QPoint kAlarmChannel3(515, 392);
 constexpr QPoint kAlarmApplyButton(793, 637);
-constexpr QPoint kAnalysisCategory(77, 361);
-constexpr QPoint kDiagnosisButton(75, 452);
+constexpr QPoint kAnalysisCategory(77, 391); // below five Display pages on newer recorders
+constexpr QPoint kDiagnosisButton(75, 482);
 constexpr QPoint kDiagnosisRecordBox(205, 544);
 constexpr QPoint kDiagnosisCell2(214, 571);
 constexpr QPoint kDiagnosisCell3(238, 571);
@@ -2856,11 +2859,11 @@ void tst_Orvik_E2E::newerRecorderKeepsDrawnScheduleAndWebPort()
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
     QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
 
-    // The navigation list: Display open with four pages, then Record and Network.
-    const QPoint recordCategory(75, 199);
-    const QPoint schedulePage(75, 260);
-    const QPoint networkCategory(75, 381);
-    const QPoint networkPage(75, 412);
+    // The navigation list: Display open with five pages, then Record and Network.
+    const QPoint recordCategory(75, 229);
+    const QPoint schedulePage(75, 290);
+    const QPoint networkCategory(75, 411);
+    const QPoint networkPage(75, 442);
     const QString title = englishText(608);
 
     QString dialog = openRemoteConfiguration(mainWindow, 800);
@@ -2955,6 +2958,128 @@ void tst_Orvik_E2E::motionDetectionSwitchedOffIsKept()
     QVERIFY(program.state() == QProcess::Running);
 }
 // --- end of motion page ---
+
+// --- older live display and video streams ---
+namespace {
+
+// Where the configuration dialog of the older demo recorder has these pages' controls (dialog
+// coordinates): Live is the page the dialog opens with; Record opens below Display.
+constexpr QPoint kLiveButton(75, 78);
+constexpr QPoint kLiveChannelList(438, 141);
+constexpr QPoint kLiveNameEdit(438, 172);
+constexpr QPoint kRecordCategory(77, 139);
+constexpr QPoint kVideoStreamButton(75, 260);
+constexpr QPoint kMobileFrameRateList(376, 332);
+constexpr QPoint kStreamsApplyButton(793, 637);
+
+// The channel name a live display record holds in its short field.
+QString liveDisplayName(const QByteArray& record)
+{
+    if (record.size() < 32)
+        return QString();
+    const QByteArray field = record.mid(12, 20);
+    const int end = field.indexOf('\0');
+    return QString::fromUtf8(end < 0 ? field : field.left(end));
+}
+
+} // namespace
+
+// On the older demo recorder's live display page channel 2 is chosen, renamed and applied; the
+// recorder keeps the name, and the page shows it when the dialog is opened anew.
+void tst_Orvik_E2E::olderRecorderKeepsARenamedChannel()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    QVERIFY(seedFrontShopOnDevicePage());
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+
+    const QString title = englishText(608);
+    const auto openLivePage = [&] { return openRemoteConfigurationPage(mainWindow, { kLiveButton }, 1500); };
+    const auto chooseSecondChannel = [&](const QString& dialog) {
+        if (!clickIn(dialog, kLiveChannelList.x(), kLiveChannelList.y()))
+            return false;
+        QTest::qWait(400);
+        const bool chosen = key(QStringLiteral("Down")) && key(QStringLiteral("Return"));
+        QTest::qWait(400);
+        return chosen;
+    };
+    QString dialog = openLivePage();
+    QVERIFY2(!dialog.isEmpty(), "the live display page did not open");
+    QVERIFY(chooseSecondChannel(dialog));
+    QVERIFY(clickIn(dialog, kLiveNameEdit.x(), kLiveNameEdit.y()));
+    QVERIFY(key(QStringLiteral("ctrl+a")));
+    QVERIFY(send({ QStringLiteral("type"), QStringLiteral("Gate") }));
+    QTest::qWait(300);
+    saveScreenshot(screenNow(), QStringLiteral("live-display-renamed.png"));
+    QVERIFY(clickIn(dialog, kStreamsApplyButton.x(), kStreamsApplyButton.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        liveDisplayName(storedParameter(m_home->path(), QStringLiteral("501/1"))) == QLatin1String("Gate"), 10000);
+    // The other channels keep their names.
+    const QByteArray first = storedParameter(m_home->path(), QStringLiteral("501/0"));
+    QVERIFY(first.isEmpty() || liveDisplayName(first) != QLatin1String("Gate"));
+    QTest::qWait(2500); // the apply is confirmed
+    QVERIFY(closeWithEscape(dialog, title));
+
+    dialog = openLivePage();
+    QVERIFY2(!dialog.isEmpty(), "the live display page did not open again");
+    const QRect nameArea(kLiveNameEdit.x() - 55, kLiveNameEdit.y() - 9, 110, 18);
+    const QImage firstName = windowPart(dialog, nameArea);
+    QVERIFY(chooseSecondChannel(dialog));
+    saveScreenshot(screenNow(), QStringLiteral("live-display-reopened.png"));
+    QVERIFY2(windowPart(dialog, nameArea) != firstName, "channel 2 shows channel 1's name");
+    QCOMPARE(liveDisplayName(storedParameter(m_home->path(), QStringLiteral("501/1"))), QStringLiteral("Gate"));
+    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(program.state() == QProcess::Running);
+}
+
+// The older demo recorder's video stream button opens the holder with its mobile stream page;
+// channel 1's frame rate is lowered by one and applied, and the recorder keeps it across a reopen.
+void tst_Orvik_E2E::olderRecorderKeepsTheMobileFrameRate()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    QVERIFY(seedFrontShopOnDevicePage());
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+
+    const QString title = englishText(608);
+    const auto openStreams = [&] {
+        return openRemoteConfigurationPage(mainWindow, { kRecordCategory, kVideoStreamButton }, 1500);
+    };
+    QString dialog = openStreams();
+    QVERIFY2(!dialog.isEmpty(), "the video stream holder did not open");
+    saveScreenshot(screenNow(), QStringLiteral("mobile-stream-open.png"));
+    QVERIFY(clickIn(dialog, kMobileFrameRateList.x(), kMobileFrameRateList.y()));
+    QTest::qWait(400);
+    QVERIFY(key(QStringLiteral("Up")) && key(QStringLiteral("Return")));
+    QTest::qWait(400);
+    saveScreenshot(screenNow(), QStringLiteral("mobile-stream-changed.png"));
+    QVERIFY(clickIn(dialog, kStreamsApplyButton.x(), kStreamsApplyButton.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(storedParameter(m_home->path(), QStringLiteral("545/0")).size() == 24, 10000);
+    const int kept = quint8(storedParameter(m_home->path(), QStringLiteral("545/0")).at(14));
+    QCOMPARE(kept, 4); // one below the demo recorder's 5
+    QTest::qWait(2500); // the apply is confirmed
+    QVERIFY(closeWithEscape(dialog, title));
+
+    dialog = openStreams();
+    QVERIFY2(!dialog.isEmpty(), "the video stream holder did not open again");
+    saveScreenshot(screenNow(), QStringLiteral("mobile-stream-reopened.png"));
+    QCOMPARE(int(quint8(storedParameter(m_home->path(), QStringLiteral("545/0")).at(14))), 4);
+    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(program.state() == QProcess::Running);
+}
+// --- end of older live display and video streams ---
 
 
 #include "tst_orvik_e2e.moc"

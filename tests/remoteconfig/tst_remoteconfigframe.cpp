@@ -145,17 +145,17 @@ void tst_RemoteConfigFrame::pageTable_data()
     QTest::addColumn<QList<int>>("hidden");
     using B = QList<QPair<int, int>>;
     QTest::newRow("kind 0, IP channels 1") << "dvr" << 0 << B { { 244, 1 } } << int(IPCamera)
-                                           << QList<int> { IPCamera, Live, Schedule, SubStream, Mobile, PIZ }
-                                           << QList<int> { ImageControl, MobileStream };
+                                           << QList<int> { IPCamera, Live, Schedule, SubStream, Mobile, PIZ, VideoStream }
+                                           << QList<int> { ImageControl, MobileStream, LensSwitch };
     QTest::newRow("kind 0, no IP channels")
         << "dvr" << 0 << B { { 244, 0 } } << int(Live) << QList<int> { Live, PrivacyZone, Alarm }
         << QList<int> { IPCamera, ImageControl };
     QTest::newRow("kind 4") << "newer" << 4 << B {} << int(Live)
-                            << QList<int> { ImageControl, Live, SubStream }
-                            << QList<int> { IPCamera, Schedule, Mobile };
+                            << QList<int> { ImageControl, Live, SubStream, LensSwitch }
+                            << QList<int> { IPCamera, Schedule, Mobile, VideoStream };
     QTest::newRow("kind 3") << "nvr" << 3 << B {} << int(IPCamera)
-                            << QList<int> { IPCamera, ImageControl, Schedule, MobileStream }
-                            << QList<int> { PIZ, Mobile };
+                            << QList<int> { IPCamera, ImageControl, Schedule, MobileStream, LensSwitch }
+                            << QList<int> { PIZ, Mobile, VideoStream };
     QTest::newRow("no analytics") << "dvr" << 0 << B { { 230, 0 } } << int(Live) << QList<int> {}
                                   << QList<int> { PEA, AVD, OSC, AnalysisSchedule };
     QTest::newRow("analytics") << "dvr" << 0 << B { { 230, 0x40 }, { 234, 2 } } << int(Live)

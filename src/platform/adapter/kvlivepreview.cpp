@@ -1,5 +1,6 @@
 #include "kvlivepreview.h"
 #include "kvsimipcameras.h" // IP cameras on the channels
+#include "kvsimlivedisplay.h" // older recorders' live display names
 
 #include "kvsimmotion.h" // motion detection sees the moving content
 #include "kvsimoldstreams.h" // older stream encodings
@@ -337,7 +338,9 @@ void KVLivePreview::paintScene(Canvas& canvas, QPainter& painter, const Geometry
             drawFrameLabel(painter, g, playedTime);
         return;
     }
-    if (!canvas.sceneValid || !canvas.sceneGeometry.sameAs(g)) {
+    const quint64 names = KVSimLiveDisplay::namesGeneration(); // a renamed channel is drawn anew
+    if (!canvas.sceneValid || !canvas.sceneGeometry.sameAs(g) || canvas.namesGeneration != names) {
+        canvas.namesGeneration = names;
         rebuildScene(canvas, g);
         canvas.sceneGeometry = g;
         canvas.sceneValid = true;
@@ -667,7 +670,8 @@ void KVLivePreview::rebuildScene(Canvas& canvas, const Geometry& g) const
     canvas.font.setPixelSize(qBound(9, int(std::lround(22 * g.transform.m22())), 160));
     const QFontMetrics metrics(canvas.font);
     // IP cameras on the channels: a camera a client put on the channel is named after it.
-    const QString camera = KVSimIpCameras::nameOf(m_source.recorderId, m_channel);
+    const QString camera = KVSimLiveDisplay::nameOr(
+        m_source.recorderId, m_channel, KVSimIpCameras::nameOf(m_source.recorderId, m_channel));
     const QString channelLine = QStringLiteral("CH%1").arg(m_channel + 1, 2, 10, QLatin1Char('0'))
         + (camera.isEmpty() ? QString() : QStringLiteral(" ") + camera);
     const QStringList lines

@@ -161,6 +161,7 @@ private:
         QPoint namesAt;
         Geometry sceneGeometry;
         bool sceneValid = false;
+        quint64 namesGeneration = 0; // the channel names the scene was drawn with
         QImage clock; // the clock line, redrawn when its second changes
         qint64 clockSecond = -1;
         QFont font;

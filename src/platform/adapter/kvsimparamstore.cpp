@@ -16,6 +16,7 @@
 #include "kvsimrecorder.h"
 #include "kvsimsystemparams.h" // factory defaults by category
 #include "kvsimtalk.h"
+#include "kvsimlivedisplay.h" // live display, mobile stream and lens switch
 
 #include <QDateTime>
 #include <QDir>
@@ -195,6 +196,8 @@ quint32 wordAt(const void* record)
 // profile and fleet entry say where the client reads it.
 QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int item)
 {
+    if (KVSimLiveDisplay::serves(shape.id)) // live display, mobile stream and lens switch
+        return KVSimLiveDisplay::defaultRecord(recorder, shape.id, item);
     if (KVSimOldStreams::serves(shape.id)) // older stream encodings
         return KVSimOldStreams::defaultRecord(recorder, shape.id, item);
     const int size = item == ItemHeader ? shape.headerSize : shape.itemSize;
@@ -369,6 +372,8 @@ QList<int> knownIds()
 int query(const KVSimRecorder& recorder, const ParamRequest* request)
 {
     const Shape* shape = request ? shapeOf(request->paramId) : nullptr;
+    if (shape && KVSimLiveDisplay::refuses(recorder, shape->id)) // no lens switch on older recorders
+        return KVAdapterFailure;
     if (!shape || (shape->headerSize == 0 && shape->itemSize == 0))
         return KVAdapterFailure;
     if (shape->id == IdDateTime) {
@@ -408,6 +413,8 @@ int query(const KVSimRecorder& recorder, const ParamRequest* request)
 int queryAsync(const KVSimRecorder& recorder, const ParamAsyncRequest* request)
 {
     const Shape* shape = request ? shapeOf(request->paramId) : nullptr;
+    if (shape && KVSimLiveDisplay::refuses(recorder, shape->id)) // no lens switch on older recorders
+        return KVAdapterFailure;
     if (!shape || (shape->headerSize == 0 && shape->itemSize == 0))
         return KVAdapterFailure;
     // The accounts and the colours are answered only at their own sizes, and the colour only
@@ -560,7 +567,7 @@ int set(const KVSimRecorder& recorder, const ParamSetRequest* request)
     if (request && request->paramId == 521 && request->header)
         return KVSimSystemParams::restoreDefaults(recorder, request->header);
     const Shape* shape = request ? shapeOf(request->paramId) : nullptr;
-    if (!shape)
+    if (!shape || KVSimLiveDisplay::refuses(recorder, shape->id)) // no lens switch on older recorders
         return KVAdapterFailure;
     if (shape->id == IdAccounts || shape->id == IdColour || shape->id == IdDateTime)
         return setWithEffect(recorder, *shape, request);
@@ -735,6 +742,8 @@ int setOf(const QString& recorderId, const ParamSetRequest* request)
     const int result = set(recorder, request);
     if (result == KVAdapterSuccess)
         KVSimOldStreams::apply(recorder, request); // older stream encodings follow into the streams
+    if (result == KVAdapterSuccess)
+        KVSimLiveDisplay::applied(request); // live display names redraw the pictures
     return result;
 }
 

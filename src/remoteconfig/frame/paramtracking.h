@@ -14,7 +14,7 @@
 #include <array>
 
 // Number of pages of the remote configuration dialog; also the number of dirty bytes.
-constexpr int RemoteConfigPageCount = 36;
+constexpr int RemoteConfigPageCount = 37;
 
 // What the change-tracking controls share for the whole process. The dialog clears it whole
 // when it is built, so a new dialog starts with no dirty page and tracking off.

@@ -37,4 +37,5 @@ enum RemoteConfigPage {
     AnalysisSchedule = 33,
     AutoUpgrade = 34,
     ImageControl = 35,
+    LensSwitch = 36, // the lens shading switch of the newer recorders
 };

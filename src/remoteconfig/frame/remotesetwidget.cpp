@@ -59,6 +59,8 @@ constexpr int TextDdnsIdGot = 1766;
 constexpr int TextFallback = 1678;
 constexpr int TextCloudFallback = 668;
 constexpr int TextFtpFirst = 1746;
+constexpr int TextVideoStreams = 9960; // the older recorders' stream holder
+const QString LensSwitchName = QStringLiteral("LensSwitch");
 constexpr int ByteMailCodes = 232;
 
 int emailOutcomeText(int code)
@@ -135,7 +137,7 @@ enum Category { Display, Record, NetworkCategory, AlarmCategory, Device, System,
 
 constexpr int PageTexts[RemoteConfigPageCount]
     = { 612, 613, 615, 616, 617, 618, 619, 0, 621, 316, 622, 623, 624, 642, 643, 625, 626, 627, 628, 629, 0,
-          0, 630, 631, 632, 633, 634, 635, 636, 637, 639, 640, 641, 638, 0, 1789 };
+          0, 630, 631, 632, 633, 634, 635, 636, 637, 639, 640, 641, 638, 0, 1789, 0 };
 
 QHash<int, RemoteSetWidget::PageFactory>& factories()
 {
@@ -349,6 +351,8 @@ void RemoteSetWidget::buildPageList()
         m_buttons[size_t(i)] = button;
     }
     m_buttons[AutoUpgrade]->setText(QStringLiteral("Auto-Upgrade"));
+    m_buttons[VideoStream]->setText(text(TextVideoStreams)); // older recorders' stream holder
+    m_buttons[LensSwitch]->setText(LensSwitchName);
     m_deviceKind = remoteDeviceKind(m_pContext->info);
     m_channelCount = infoByte(166);
     const int kind = m_deviceKind;
@@ -360,6 +364,7 @@ void RemoteSetWidget::buildPageList()
         if (kind == 3)
             addListButton(Display, IPCamera);
         addListButton(Display, ImageControl);
+        addListButton(Display, LensSwitch); // beside the camera image it shades
         addListButton(Display, Live);
         addListButton(Display, PrivacyZone);
     } else {
@@ -373,6 +378,8 @@ void RemoteSetWidget::buildPageList()
     if (kind != 4)
         addListButton(Record, Schedule);
     addListButton(Record, MainStream);
+    if (kind == 0)
+        addListButton(Record, VideoStream); // the older recorders' three streams in one place
     if (newer) {
         addListButton(Record, SubStream);
         const bool mobileHidden = (kind == 4 && infoByte(223) == 1) || (kind == 3 && isKestrin());
@@ -463,7 +470,8 @@ void RemoteSetWidget::buildPageList()
         &RemoteSetWidget::stackEventsWidgetInit, &RemoteSetWidget::stackMaintainWidgetInit,
         &RemoteSetWidget::stackPEAWidgetInit, &RemoteSetWidget::stackAVDWidgetInit,
         &RemoteSetWidget::stackOSCWidgetInit, &RemoteSetWidget::stackAnalysisScheduleWidgetInit,
-        &RemoteSetWidget::stackAutoWidgetInit, &RemoteSetWidget::stackImageControlWidgetInit };
+        &RemoteSetWidget::stackAutoWidgetInit, &RemoteSetWidget::stackImageControlWidgetInit,
+        &RemoteSetWidget::stackLensShadeWidgetInit };
     for (int i = 0; i < RemoteConfigPageCount; ++i) {
         if (pageSlots[i])
             connect(m_buttons[size_t(i)], &QPushButton::clicked, this, pageSlots[i]);
@@ -542,7 +550,9 @@ ParamDlg* RemoteSetWidget::createPage(int index)
     PageFactory factory = factories().value(index);
     ParamDlg* page = factory ? factory(this) : nullptr;
     if (!page) {
-        const QString name = index == AutoUpgrade ? QStringLiteral("Auto-Upgrade") : text(PageTexts[index]);
+        QString name = index == AutoUpgrade ? QStringLiteral("Auto-Upgrade") : text(PageTexts[index]);
+        if (index == VideoStream || index == LensSwitch)
+            name = m_buttons[size_t(index)]->text();
         page = new PlaceholderPage(name, this);
     }
     return page;
@@ -674,7 +684,9 @@ void RemoteSetWidget::showPage(int index)
     m_pRefreshButton->setVisible(!firmware);
     m_pApplyAllButton->setVisible(!firmware);
     m_pApplyButton->setEnabled(paramTrackingState().isDirty(index));
-    m_pStack->setCurrentWidget(page);
+    // A page a holder keeps in a stack of its own is loaded here but raised by the holder.
+    if (m_pStack->indexOf(page) >= 0)
+        m_pStack->setCurrentWidget(page);
     int result = 2;
     if (m_loadPending[size_t(index)]) {
         paramTrackingState().tracking = 0;
@@ -1203,6 +1215,10 @@ void RemoteSetWidget::stackAutoWidgetInit()
 void RemoteSetWidget::stackImageControlWidgetInit()
 {
     openPage(ImageControl, 11);
+}
+void RemoteSetWidget::stackLensShadeWidgetInit()
+{
+    openPage(LensSwitch);
 }
 
 // --- remote tests --------------------------------------------------------------------------

@@ -116,6 +116,7 @@ public Q_SLOTS:
     void stackAnalysisScheduleWidgetInit();
     void stackAutoWidgetInit();
     void stackImageControlWidgetInit();
+    void stackLensShadeWidgetInit();
 
     void pressListButton();
     void deviceConnectStatus(bool loggedIn);

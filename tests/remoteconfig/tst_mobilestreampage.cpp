@@ -1,0 +1,414 @@
+#include "dialoganswerer.h"
+#include "pagefixture.h"
+#include "platform/adapter/qkvosadapter.h"
+#include "remoteconfig/common/copywidget.h"
+#include "remoteconfig/nvrpages/lensshade.h"
+#include "remoteconfig/pages/mainstreampage.h"
+#include "remoteconfig/pages/mobilestreampage.h"
+#include "remoteconfig/pages/substreampage.h"
+#include "remoteconfig/pages/videostreamset.h"
+#include "streampagefixture.h"
+#include "widgets/kvcombobox.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QStackedWidget>
+
+using namespace RemoteConfigTest;
+
+// The older recorders' video stream holder with its mobile-stream page, and the newer
+// recorders' lens switch, against the stand-in.
+class tst_MobileStreamPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void fasterChannelLowersTheOthers_data();
+    void fasterChannelLowersTheOthers();
+    void copyCheckFollowsTheVideoStandard_data();
+    void copyCheckFollowsTheVideoStandard();
+    void onOffChoiceBelongsToTheLeadingChannels();
+    void bitrateListIsTheRecordersRange();
+    void newerKindsMapTheirEntries_data();
+    void newerKindsMapTheirEntries();
+    void holderShowsTheSubStreamPageAndApplySavesIt();
+    void holderSavesTheMobilePage();
+    void lensSwitchSendsBackWhatItDoesNotShow();
+    void olderRecorderRefusesTheLensSwitch();
+    void screenshots();
+
+private:
+    // Connects, stores the channels' mobile records as `edit` changes them, opens the holder.
+    VideoStreamSet* openHolder(const std::function<void(QVector<StreamChannelRecord>&)>& edit = {});
+    MobileStreamPage* mobile() const;
+    static StreamChannelRecord held(int channel);
+    static int storeMobile(KVDevice* device, const std::function<void(QVector<StreamChannelRecord>&)>& edit);
+
+    std::unique_ptr<Model_ServiceLocator> m_locator;
+    std::unique_ptr<KVDevice> m_device;
+    std::unique_ptr<RemoteConfigDialogBase> m_dialog;
+};
+
+void tst_MobileStreamPage::initTestCase()
+{
+    m_locator = setUpClient();
+    MainStreamPage::install();
+    SubStreamPage::install();
+    VideoStreamSet::install();
+    LensShade::install();
+}
+
+void tst_MobileStreamPage::cleanupTestCase()
+{
+    RemoteSetWidget::setPageFactory(MainStream, nullptr);
+    RemoteSetWidget::setPageFactory(SubStream, nullptr);
+    RemoteSetWidget::setPageFactory(LensSwitch, nullptr);
+    releasePageClient(VideoStream, m_locator);
+}
+
+void tst_MobileStreamPage::init()
+{
+    loadStreamFleet();
+    resetEditions();
+}
+
+void tst_MobileStreamPage::cleanup()
+{
+    closeStreamPage(m_dialog, m_device);
+}
+
+StreamChannelRecord tst_MobileStreamPage::held(int channel)
+{
+    StreamChannelRecord record {};
+    const QByteArray bytes
+        = KVAdapterControl::storedParameter(StreamRecorder, MobileStreamPage::ParamIdMobileStream, channel);
+    if (bytes.size() == int(sizeof record))
+        std::memcpy(&record, bytes.constData(), sizeof record);
+    return record;
+}
+
+int tst_MobileStreamPage::storeMobile(
+    KVDevice* device, const std::function<void(QVector<StreamChannelRecord>&)>& edit)
+{
+    const int channels = quint8(KVAdapterControl::deviceInfo(StreamRecorder).at(166));
+    QVector<StreamChannelRecord> records(channels);
+    for (int channel = 0; channel < channels; ++channel)
+        records[channel] = held(channel);
+    edit(records);
+    ParamSetRequest request {};
+    request.paramId = MobileStreamPage::ParamIdMobileStream;
+    request.items = records.constData();
+    request.itemCount = channels;
+    return QKVAdapterSetParam(device->handle(), &request);
+}
+
+VideoStreamSet* tst_MobileStreamPage::openHolder(
+    const std::function<void(QVector<StreamChannelRecord>&)>& edit)
+{
+    m_device = connectStreamRecorder();
+    if (!m_device)
+        return nullptr;
+    if (edit && storeMobile(m_device.get(), edit) != 0)
+        return nullptr;
+    m_dialog = std::make_unique<RemoteConfigDialogBase>(m_device.get());
+    RemoteSetWidget* frame = m_dialog->body();
+    frame->setConfirmInterval(5);
+    QPushButton* button = frame->pageButton(VideoStream);
+    if (!button || button->isHidden())
+        return nullptr;
+    button->click();
+    return qobject_cast<VideoStreamSet*>(frame->page(VideoStream));
+}
+
+MobileStreamPage* tst_MobileStreamPage::mobile() const
+{
+    return m_dialog ? qobject_cast<MobileStreamPage*>(m_dialog->body()->page(MobileStream)) : nullptr;
+}
+
+void tst_MobileStreamPage::fasterChannelLowersTheOthers_data()
+{
+    QTest::addColumn<int>("limitSwitch");
+    QTest::addColumn<int>("secondAfter");
+    QTest::newRow("limit applies") << 0 << 5;
+    QTest::newRow("no limit") << 1 << 8;
+}
+
+void tst_MobileStreamPage::fasterChannelLowersTheOthers()
+{
+    QFETCH(int, limitSwitch);
+    QFETCH(int, secondAfter);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 167, 0);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 184, quint8(limitSwitch));
+    VideoStreamSet* holder = openHolder([](QVector<StreamChannelRecord>& records) {
+        records[0].framesPerSecond = 5;
+        records[1].framesPerSecond = 8;
+        records[2].framesPerSecond = 4;
+    });
+    QVERIFY(holder);
+    MobileStreamPage* page = mobile();
+    QVERIFY(page);
+    QCOMPARE(holder->streamStack()->currentWidget(), page);
+    QCOMPARE(page->frameRateList()->count(), 25);
+    // Showing channel 1 at 5 lowered nobody: the page is as loaded.
+    QCOMPARE(int(page->records().at(1).framesPerSecond), 8);
+    QCoreApplication::processEvents();
+    QVERIFY(!paramTrackingState().isDirty(MobileStream));
+    page->frameRateList()->setCurrentIndex(11); // 12 frames, set by the program: no edit of its own
+    QCOMPARE(int(page->records().at(1).framesPerSecond), secondAfter);
+    QCOMPARE(int(page->records().at(2).framesPerSecond), 4);
+    QCoreApplication::processEvents();
+    // Lowered channels are a change the next Apply sends.
+    QCOMPARE(paramTrackingState().isDirty(MobileStream), limitSwitch == 0);
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(int(held(0).framesPerSecond), 12);
+    QCOMPARE(int(held(1).framesPerSecond), secondAfter);
+}
+
+void tst_MobileStreamPage::copyCheckFollowsTheVideoStandard_data()
+{
+    QTest::addColumn<int>("standard");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("PAL at its limit") << 0 << 6 << true;
+    QTest::newRow("PAL above") << 0 << 7 << false;
+    QTest::newRow("NTSC at its limit") << 1 << 7 << true;
+    QTest::newRow("NTSC above") << 1 << 8 << false;
+    QTest::newRow("other standard") << 2 << 20 << true;
+}
+
+void tst_MobileStreamPage::copyCheckFollowsTheVideoStandard()
+{
+    QFETCH(int, standard);
+    QFETCH(int, rate);
+    QFETCH(bool, accepted);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 167, quint8(standard));
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 184, 1);
+    QVERIFY(openHolder());
+    MobileStreamPage* page = mobile();
+    QVERIFY(page);
+    // An edit made before the copy, on another channel.
+    page->channelList()->setCurrentIndex(3);
+    page->bitrateList()->setCurrentIndex(3);
+    page->channelList()->setCurrentIndex(0);
+    page->frameRateList()->setCurrentIndex(rate - 1);
+    const StreamChannelRecord target = page->records().at(1);
+    page->copyWindows();
+    QVERIFY(page->copyPopup());
+    page->copyPopup()->channelBoxes[1]->setChecked(true);
+    page->copyPopup()->channelBoxes[2]->setChecked(true);
+    DialogAnswerer answerer(true);
+    page->copyPopup()->okButton->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(answerer.messages.size(), accepted ? 0 : 1);
+    QCOMPARE(page->records().at(3).bitrateCode, 3);
+    QCOMPARE(int(page->records().at(0).framesPerSecond), rate);
+    QCOMPARE(int(page->records().at(1).framesPerSecond), accepted ? rate : int(target.framesPerSecond));
+    QCOMPARE(page->records().at(1).channelWord, target.channelWord);
+    QCOMPARE(paramTrackingState().isDirty(MobileStream), accepted);
+}
+
+void tst_MobileStreamPage::onOffChoiceBelongsToTheLeadingChannels()
+{
+    StreamRecorder = QStringLiteral("dvr8");
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 174, 4);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 184, 1);
+    QVERIFY(openHolder([](QVector<StreamChannelRecord>& records) {
+        for (StreamChannelRecord& record : records)
+            record.limitedSwitch = 1;
+        records[2].limitedSwitch = 0;
+        records[4].limitedSwitch = 0;
+    }));
+    MobileStreamPage* page = mobile();
+    QVERIFY(page);
+    const auto copyFrom = [page](int source, int target) {
+        page->channelList()->setCurrentIndex(source);
+        page->copyWindows();
+        page->copyPopup()->channelBoxes[size_t(target)]->setChecked(true);
+        page->copyPopup()->okButton->click();
+    };
+    copyFrom(4, 6); // channel 5: past the leading four
+    QVERIFY(page->switchList()->isHidden());
+    QCOMPARE(int(page->records().at(6).limitedSwitch), 1);
+    copyFrom(2, 7); // channel 3
+    QVERIFY(!page->switchList()->isHidden());
+    QCOMPARE(int(page->records().at(7).limitedSwitch), 0);
+}
+
+void tst_MobileStreamPage::bitrateListIsTheRecordersRange()
+{
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 179, 3);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 180, 8);
+    QVERIFY(openHolder([](QVector<StreamChannelRecord>& records) { records[0].bitrateCode = 0; }));
+    MobileStreamPage* page = mobile();
+    QVERIFY(page);
+    QStringList offered;
+    for (int i = 0; i < page->bitrateList()->count(); ++i)
+        offered << page->bitrateList()->itemText(i);
+    QCOMPARE(offered, QStringList({ "32", "48", "64", "80", "96", "128" }));
+    QCOMPARE(page->bitrateList()->currentText(), QStringLiteral("32"));
+    choose(page->bitrateList(), page->bitrateList()->findText(QStringLiteral("96")));
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(held(0).bitrateCode, 4);
+}
+
+void tst_MobileStreamPage::newerKindsMapTheirEntries_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("position");
+    for (int kind : { 3, 4 }) {
+        const QByteArray k = QByteArray::number(kind);
+        QTest::newRow("kind " + k + ", 64 Kbps") << kind << 5 << 0;
+        QTest::newRow("kind " + k + ", 96 Kbps") << kind << 7 << 1;
+        QTest::newRow("kind " + k + ", 128 Kbps") << kind << 8 << 2;
+        QTest::newRow("kind " + k + ", entry not offered") << kind << 6 << -1;
+    }
+}
+
+void tst_MobileStreamPage::newerKindsMapTheirEntries()
+{
+    QFETCH(int, kind);
+    QFETCH(int, code);
+    QFETCH(int, position);
+    setKind(StreamRecorder, kind);
+    m_device = connectStreamRecorder();
+    QVERIFY(m_device);
+    QCOMPARE(storeMobile(m_device.get(),
+                 [code](QVector<StreamChannelRecord>& records) {
+                     records[0].bitrateCode = code;
+                     records[0].framesPerSecond = 4;
+                 }),
+        0);
+    RemoteDeviceContext context;
+    context.handle = m_device->handle();
+    QCOMPARE(m_device->queryDeviceInfo(context.handle, &context.info), 0);
+    MobileStreamPage page;
+    page.m_handle = context.handle;
+    page.setDeviceContext(&context);
+    page.initPage();
+    QCOMPARE(page.frameRateList()->itemText(0), QStringLiteral("3"));
+    QCOMPARE(page.frameRateList()->count(), 4);
+    QCOMPARE(page.bitrateList()->count(), 3);
+    QCOMPARE(page.loadParams(), 0);
+    QCOMPARE(page.bitrateList()->currentIndex(), position);
+    QCOMPARE(page.frameRateList()->currentText(), QStringLiteral("4"));
+    QCOMPARE(page.saveParams(), 0);
+    QCOMPARE(held(0).bitrateCode, code);
+    page.bitrateList()->setCurrentIndex(1);
+    page.frameRateList()->setCurrentIndex(3);
+    QCOMPARE(page.saveParams(), 0);
+    QCOMPARE(held(0).bitrateCode, 7);
+    QCOMPARE(int(held(0).framesPerSecond), 6);
+}
+
+void tst_MobileStreamPage::holderShowsTheSubStreamPageAndApplySavesIt()
+{
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 184, 1);
+    VideoStreamSet* holder = openHolder();
+    QVERIFY(holder);
+    RemoteSetWidget* frame = m_dialog->body();
+    holder->subStreamButton()->click();
+    QCOMPARE(frame->shownPageIndex(), int(SubStream));
+    auto* sub = qobject_cast<SubStreamPage*>(frame->page(SubStream));
+    QVERIFY(sub);
+    QCOMPARE(sub->infoLabel()->text(), KVLanguage::text(699));
+    QVERIFY(!frame->isLoadPending(SubStream));
+    choose(sub->frameRateList(), 9);
+    QTRY_VERIFY(paramTrackingState().isDirty(SubStream));
+    QTRY_VERIFY(frame->applyButton()->isEnabled());
+    frame->applyButton()->click();
+    QTRY_VERIFY(!paramTrackingState().isDirty(SubStream));
+    QCOMPARE(int(heldSubRecord(0).framesPerSecond), 10);
+    // The frame's own button reaches the same page.
+    frame->pageButton(VideoStream)->click();
+    holder->subStreamButton()->click();
+    QCOMPARE(frame->page(SubStream), sub);
+}
+
+void tst_MobileStreamPage::holderSavesTheMobilePage()
+{
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 184, 1);
+    VideoStreamSet* holder = openHolder();
+    QVERIFY(holder);
+    RemoteSetWidget* frame = m_dialog->body();
+    holder->mainStreamButton()->click();
+    QCOMPARE(frame->shownPageIndex(), int(MainStream));
+    frame->pageButton(VideoStream)->click();
+    holder->mobileStreamButton()->click();
+    QCOMPARE(frame->shownPageIndex(), int(VideoStream));
+    MobileStreamPage* page = mobile();
+    QVERIFY(page);
+    QCOMPARE(holder->title(), KVLanguage::text(315));
+    choose(page->frameRateList(), 2);
+    QTRY_VERIFY(paramTrackingState().isDirty(MobileStream));
+    QTRY_VERIFY(frame->applyButton()->isEnabled());
+    frame->applyButton()->click();
+    QVERIFY(!paramTrackingState().isDirty(MobileStream));
+    QCOMPARE(int(held(0).framesPerSecond), 3);
+}
+
+void tst_MobileStreamPage::lensSwitchSendsBackWhatItDoesNotShow()
+{
+    loadFleet();
+    m_device = connectDevice(QStringLiteral("newer"));
+    QVERIFY(m_device);
+    QByteArray lens
+        = KVAdapterControl::storedParameter(QStringLiteral("newer"), LensShade::ParamIdLensShade, -1);
+    QCOMPARE(lens.size(), 72);
+    lens[8] = 3;
+    ParamSetRequest request {};
+    request.paramId = LensShade::ParamIdLensShade;
+    request.header = lens.constData();
+    QCOMPARE(QKVAdapterSetParam(m_device->handle(), &request), 0);
+    m_dialog = std::make_unique<RemoteConfigDialogBase>(m_device.get());
+    RemoteSetWidget* frame = m_dialog->body();
+    frame->setConfirmInterval(5);
+    QVERIFY(frame->pageButton(LensSwitch) && !frame->pageButton(LensSwitch)->isHidden());
+    frame->pageButton(LensSwitch)->click();
+    auto* page = qobject_cast<LensShade*>(frame->page(LensSwitch));
+    QVERIFY(page);
+    QCOMPARE(page->switchList()->currentIndex(), -1);
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(
+        KVAdapterControl::storedParameter(QStringLiteral("newer"), LensShade::ParamIdLensShade, -1), lens);
+    choose(page->switchList(), 0);
+    QTRY_VERIFY(paramTrackingState().isDirty(LensSwitch));
+    QTRY_VERIFY(frame->applyButton()->isEnabled());
+    frame->applyButton()->click();
+    QTRY_VERIFY(!paramTrackingState().isDirty(LensSwitch));
+    lens[8] = 0;
+    QCOMPARE(
+        KVAdapterControl::storedParameter(QStringLiteral("newer"), LensShade::ParamIdLensShade, -1), lens);
+}
+
+void tst_MobileStreamPage::olderRecorderRefusesTheLensSwitch()
+{
+    m_device = connectStreamRecorder();
+    QVERIFY(m_device);
+    RemoteDeviceContext context;
+    context.handle = m_device->handle();
+    QCOMPARE(m_device->queryDeviceInfo(context.handle, &context.info), 0);
+    LensShade page;
+    page.m_handle = context.handle;
+    page.setDeviceContext(&context);
+    page.initPage();
+    QVERIFY(page.loadParams() != 0);
+    QVERIFY(!page.isEnabled());
+    QCOMPARE(page.saveParams(), 1);
+}
+
+void tst_MobileStreamPage::screenshots()
+{
+    VideoStreamSet* holder = openHolder();
+    QVERIFY(holder);
+    m_dialog->show();
+    saveShot(m_dialog.get(), QStringLiteral("videostreamset-mobile.png"));
+}
+
+QTEST_MAIN(tst_MobileStreamPage)
+#include "tst_mobilestreampage.moc"
