@@ -32,6 +32,11 @@
 #include "remoteconfig/nvrpages/newnvrschedulepage.h" // newer schedules and network
 #include "remoteconfig/nvrpages/newdvrschedulepage.h" // newer schedules and network
 #include "remoteconfig/nvrpages/networkpage.h" // newer schedules and network
+#include "remoteconfig/nvrpages/cloudstorage_and_emailpage.h"
+#include "remoteconfig/nvrpages/ftppage.h"
+#include "remoteconfig/nvrpages/mobilepage.h"
+#include "remoteconfig/nvrpages/rtsppage.h"
+#include "remoteconfig/nvrpages/systemid.h"
 
 void installRemoteConfigOpeners()
 {
@@ -69,4 +74,10 @@ void installRemoteConfigOpeners()
     NewNVRSchedulePage::install();
     NewDVRSchedulePage::install();
     NetworkPage::install();
+    // mobile access, RTSP, system id, FTP and cloud storage
+    MobilePage::install();
+    RTSPPage::install();
+    SystemID::install();
+    FTPPage::install();
+    CloudStorage_And_EmailPage::install();
 }

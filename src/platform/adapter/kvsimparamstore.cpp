@@ -16,6 +16,8 @@
 #include "kvsimrecorder.h"
 #include "kvsimsystemparams.h" // factory defaults by category
 #include "kvsimtalk.h"
+#include "kvsimcloud.h"
+#include "kvsimnetservices.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -208,6 +210,10 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
         return KVSimIpCameras::defaultRecord(recorder, item);
     if (KVSimMotion::serves(shape.id) && item != ItemHeader) // motion detection over the whole picture
         return KVSimMotion::defaultRecord(recorder, item);
+    if (KVSimNetServices::serves(shape.id) && item == ItemHeader) // mobile access, RTSP, system id, FTP
+        return KVSimNetServices::defaultRecord(recorder, shape.id);
+    if (KVSimCloud::serves(shape.id) && item == ItemHeader) // cloud storage and cloud e-mail
+        return KVSimCloud::defaultRecord(recorder, shape.id);
     switch (shape.id) {
     case IdAccounts:
         if (item == ItemHeader)
