@@ -1358,9 +1358,10 @@ void RemoteSetWidget::showOutcomes()
         if (check.index != shown)
             continue;
         RemoteTestState* state = testState(check.index, check.type);
-        if (!state || !state->testAwaited)
+        if (!state || !state->testAwaited || !state->outcomeArrived)
             continue;
         state->testAwaited = 0;
+        state->outcomeArrived = 0;
         (this->*check.slot)();
     }
 }
