@@ -1,6 +1,6 @@
 #include "remoteconfig/nvrpages/cloudemailpage.h"
 
-#include "platform/adapter/qkvosadapter.h"
+#include "remoteconfig/nvrpages/emailservicesettings.h"
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
@@ -47,7 +47,7 @@ template <size_t Width> void putText(char (&field)[Width], const QString& text)
 
 QString ownServiceHost()
 {
-    return QString();
+    return EmailServiceSettings::editionSmtpHost();
 }
 
 void showMessage(int number)
@@ -60,6 +60,7 @@ void showMessage(int number)
 
 CloudEmailPage::CloudEmailPage(QWidget* parent)
     : ParamDlg(parent)
+    , m_emailTest(this, RemoteTestEmail, parent)
     , m_longRecord(ER::Size, '\0')
     , m_basicRecord(ER::BasicSize, '\0')
 {
@@ -194,7 +195,7 @@ void CloudEmailPage::OnComboxChangedEmailEnable(int index)
 
 int CloudEmailPage::loadParams()
 {
-    if (m_emailTest.testAwaited)
+    if (m_emailTest.awaited())
         return 1;
     QByteArray& r = longForm() ? m_longRecord : m_basicRecord;
     const int size = longForm() ? ER::Size : ER::BasicSize;
@@ -221,10 +222,7 @@ int CloudEmailPage::loadParams()
     paramTrackingState().tracking = 1;
     setEnabled(true);
     paramTrackingState().setDirty(Cloud, false);
-    if (QKVAdapterGetRemoteTestNotify(m_handle, this, this, RemoteTestEmail) == 1) {
-        setEnabled(false);
-        m_emailTest.testAwaited = 1;
-    }
+    m_emailTest.reattach();
     return 0;
 }
 
@@ -279,19 +277,20 @@ int CloudEmailPage::OnBtnCloudEmailTest()
     putText(body.receiver, receiver);
     QByteArray bytes(reinterpret_cast<const char*>(&body), sizeof body);
     std::memset(&body, 0, sizeof body);
-    const int result = RemoteTests::start(m_handle, this, m_emailTest, RemoteTestEmail, bytes);
+    const int result = m_emailTest.start(bytes);
     bytes.fill('\0');
     return result;
 }
 
 void CloudEmailPage::stopEmailTest()
 {
-    RemoteTests::stop(m_handle, m_emailTest, RemoteTestEmail);
+    m_emailTest.stop();
 }
 
 void CloudEmailPage::customEvent(QEvent* event)
 {
-    if (RemoteTests::takeResult(this, event, m_emailTest))
+    // The outcome is filed whatever test type the event names.
+    if (m_emailTest.takeResult(event, false))
         return;
     ParamDlg::customEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include "remoteconfig/frame/paramdlg.h"
 #include "remoteconfig/frame/remotetest.h"
+#include "remoteconfig/nvrpages/pageremotetest.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -35,7 +36,7 @@ public:
     void stopEmailTest();
 
     int cloudType() const { return m_cloudType; }
-    RemoteTestState& emailTest() { return m_emailTest; }
+    RemoteTestState& emailTest() { return m_emailTest.state(); }
 
     ParamTracking::ComboBox* modeList() const { return m_pModeList; }
     ParamTracking::ComboBox* sslList() const { return m_pSslList; }
@@ -77,7 +78,7 @@ private:
     int m_sslBefore = 0;
     QString m_portBefore;
     QString m_serverBefore;
-    RemoteTestState m_emailTest;
+    PageRemoteTest m_emailTest;
     QByteArray m_longRecord;
     QByteArray m_basicRecord;
 };

@@ -57,23 +57,17 @@ void CloudStorage_And_EmailPage::initPage()
         &CloudStorage_And_EmailPage::OnBtnClickedButtonEmailAndReturn);
 }
 
-void CloudStorage_And_EmailPage::holdWhileAwaited(ParamDlg* inner, const RemoteTestState& state)
-{
-    if (state.testAwaited && !inner->isEnabled()) {
-        inner->setEnabled(true);
-        setEnabled(false);
-    }
-}
-
 int CloudStorage_And_EmailPage::loadParams()
 {
+    // An inner page whose test outcome is still awaited refuses its load and keeps the
+    // holder disabled; a re-attach during the loads disables it again.
+    if (m_pStoragePage->activationTest().testAwaited || m_pEmailPage->emailTest().testAwaited)
+        return 1;
+    setEnabled(true);
     const int storage = m_pStoragePage->loadParams();
     const int email = m_pEmailPage->loadParams();
     if (storage != 0 || email != 0)
         return 1;
-    setEnabled(true);
-    holdWhileAwaited(m_pStoragePage, m_pStoragePage->activationTest());
-    holdWhileAwaited(m_pEmailPage, m_pEmailPage->emailTest());
     paramTrackingState().tracking = 1;
     return 0;
 }
@@ -104,15 +98,11 @@ RemoteTestState* CloudStorage_And_EmailPage::remoteTestState(int testType)
 
 int CloudStorage_And_EmailPage::startRemoteTest(int testType)
 {
-    int result = 1;
-    if (testType == RemoteTestCloudStorage) {
-        result = m_pStoragePage->OnBtnCloudStorageTest();
-        holdWhileAwaited(m_pStoragePage, m_pStoragePage->activationTest());
-    } else if (testType == RemoteTestEmail) {
-        result = m_pEmailPage->OnBtnCloudEmailTest();
-        holdWhileAwaited(m_pEmailPage, m_pEmailPage->emailTest());
-    }
-    return result;
+    if (testType == RemoteTestCloudStorage)
+        return m_pStoragePage->OnBtnCloudStorageTest();
+    if (testType == RemoteTestEmail)
+        return m_pEmailPage->OnBtnCloudEmailTest();
+    return 1;
 }
 
 void CloudStorage_And_EmailPage::stopRemoteTest(int testType)

@@ -8,8 +8,8 @@ class CloudStoragePage;
 
 // The cloud page of the dialog: the storage page and the cloud e-mail page, one shown at a
 // time, each switching to the other with a button. The e-mail page is saved only once it was
-// shown. The holder answers the frame for both pages' tests and stands for them when a test
-// makes the page wait for its outcome.
+// shown. The holder answers the frame for both pages' tests, and is the page a test disables
+// until the frame shows its outcome.
 class CloudStorage_And_EmailPage : public ParamDlg, public RemoteTestPage
 {
     Q_OBJECT
@@ -37,10 +37,6 @@ public Q_SLOTS:
     void OnBtnClickedButtonEmailAndReturn();
 
 private:
-    // A test that made an inner page wait disables the holder instead, which the frame enables
-    // again when it shows the outcome.
-    void holdWhileAwaited(ParamDlg* inner, const RemoteTestState& state);
-
     CloudStoragePage* m_pStoragePage = nullptr;
     CloudEmailPage* m_pEmailPage = nullptr;
     bool m_emailShown = false;

@@ -1,6 +1,5 @@
 #include "remoteconfig/nvrpages/cloudstoragepage.h"
 
-#include "platform/adapter/qkvosadapter.h"
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/common/recschedulebox.h"
 #include "remoteconfig/frame/paramtracking.h"
@@ -42,6 +41,7 @@ constexpr int ChoiceTexts[] = { 1504, 1506, 1507, 1508, 1509, 1510, 1511 };
 
 CloudStoragePage::CloudStoragePage(QWidget* parent)
     : ParamDlg(parent)
+    , m_activation(this, RemoteTestCloudStorage, parent)
     , m_longRecord(Storage::Size, '\0')
     , m_basicRecord(StorageBasic::Size, '\0')
 {
@@ -163,7 +163,7 @@ void CloudStoragePage::OnCurrentIndexChanged(int index)
 
 int CloudStoragePage::loadParams()
 {
-    if (m_activation.testAwaited)
+    if (m_activation.awaited())
         return 1;
     int result = 0;
     if (longForm()) {
@@ -210,10 +210,7 @@ int CloudStoragePage::loadParams()
     paramTrackingState().tracking = 1;
     setEnabled(true);
     paramTrackingState().setDirty(Cloud, false);
-    if (QKVAdapterGetRemoteTestNotify(m_handle, this, this, RemoteTestCloudStorage) == 1) {
-        setEnabled(false);
-        m_activation.testAwaited = 1;
-    }
+    m_activation.reattach();
     return 0;
 }
 
@@ -251,17 +248,18 @@ int CloudStoragePage::saveParams()
 
 int CloudStoragePage::OnBtnCloudStorageTest()
 {
-    return RemoteTests::start(m_handle, this, m_activation, RemoteTestCloudStorage);
+    return m_activation.start();
 }
 
 void CloudStoragePage::stopActivation()
 {
-    RemoteTests::stop(m_handle, m_activation, RemoteTestCloudStorage);
+    m_activation.stop();
 }
 
 void CloudStoragePage::customEvent(QEvent* event)
 {
-    if (RemoteTests::takeResult(this, event, m_activation))
+    // The outcome is filed whatever test type the event names.
+    if (m_activation.takeResult(event, false))
         return;
     ParamDlg::customEvent(event);
 }

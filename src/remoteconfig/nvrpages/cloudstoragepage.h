@@ -2,6 +2,7 @@
 
 #include "remoteconfig/frame/paramdlg.h"
 #include "remoteconfig/frame/remotetest.h"
+#include "remoteconfig/nvrpages/pageremotetest.h"
 
 #include <QByteArray>
 
@@ -30,7 +31,7 @@ public:
     void initPage() override;
 
     int cloudType() const { return m_cloudType; }
-    RemoteTestState& activationTest() { return m_activation; }
+    RemoteTestState& activationTest() { return m_activation.state(); }
 
     ParamTracking::ComboBox* enableList() const { return m_pEnableList; }
     ParamTracking::ComboBox* selectionList() const { return m_pSelectionList; }
@@ -70,7 +71,7 @@ private:
     QPushButton* m_pActivateButton = nullptr;
     QPushButton* m_pEmailButton = nullptr;
     int m_cloudType = 0;
-    RemoteTestState m_activation;
+    PageRemoteTest m_activation;
     QByteArray m_longRecord;
     QByteArray m_basicRecord;
 };

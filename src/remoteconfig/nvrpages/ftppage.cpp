@@ -1,6 +1,5 @@
 #include "remoteconfig/nvrpages/ftppage.h"
 
-#include "platform/adapter/qkvosadapter.h"
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
@@ -40,6 +39,7 @@ constexpr int RemoteTextCharacters = 95;
 
 FTPPage::FTPPage(QWidget* parent)
     : ParamDlg(parent)
+    , m_ftpTest(this, RemoteTestFtp)
     , m_record(FR::Size, '\0')
 {
     setObjectName(QStringLiteral("pageWidget"));
@@ -152,7 +152,7 @@ void FTPPage::OnCurrentIndexChanged(int index)
 
 int FTPPage::loadParams()
 {
-    if (m_ftpTest.testAwaited)
+    if (m_ftpTest.awaited())
         return 1;
     m_record.fill('\0');
     RecordFields::setU32(m_record, 0, FR::Size);
@@ -171,12 +171,8 @@ int FTPPage::loadParams()
     // The fields follow the recorder's switch on every load, also when the list already stood
     // where the recorder has it.
     OnCurrentIndexChanged(m_pEnableList->currentIndex());
-    if (QKVAdapterGetRemoteTestNotify(m_handle, this, this, RemoteTestFtp) == 1) {
-        setEnabled(false);
-        m_ftpTest.testAwaited = 1;
-    } else {
-        setEnabled(true);
-    }
+    setEnabled(true);
+    m_ftpTest.reattach();
     paramTrackingState().tracking = 1;
     return 0;
 }
@@ -212,17 +208,17 @@ int FTPPage::startFtpTest()
             return refuseAt(edit, TextAccountTooLong);
     }
     const QByteArray body = FR::testBody(server, qint32(m_pPortEdit->text().toInt()), user, password);
-    return RemoteTests::start(m_handle, this, m_ftpTest, RemoteTestFtp, body);
+    return m_ftpTest.start(body);
 }
 
 void FTPPage::stopFtpTest()
 {
-    RemoteTests::stop(m_handle, m_ftpTest, RemoteTestFtp);
+    m_ftpTest.stop();
 }
 
 RemoteTestState* FTPPage::remoteTestState(int testType)
 {
-    return testType == RemoteTestFtp ? &m_ftpTest : nullptr;
+    return testType == RemoteTestFtp ? &m_ftpTest.state() : nullptr;
 }
 
 int FTPPage::startRemoteTest(int testType)
@@ -243,7 +239,8 @@ QAbstractButton* FTPPage::remoteTestButton(int testType)
 
 void FTPPage::customEvent(QEvent* event)
 {
-    if (RemoteTests::takeResult(this, event, m_ftpTest))
+    // The outcome is filed whatever test type the event names.
+    if (m_ftpTest.takeResult(event, false))
         return;
     ParamDlg::customEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include "remoteconfig/frame/paramdlg.h"
 #include "remoteconfig/frame/remotetest.h"
+#include "remoteconfig/nvrpages/pageremotetest.h"
 
 #include <QByteArray>
 
@@ -39,7 +40,7 @@ public:
     int startRemoteTest(int testType) override;
     void stopRemoteTest(int testType) override;
     QAbstractButton* remoteTestButton(int testType) override;
-    const RemoteTestState& ftpTest() const { return m_ftpTest; }
+    const RemoteTestState& ftpTest() const { return m_ftpTest.state(); }
 
     ParamTracking::ComboBox* enableList() const { return m_pEnableList; }
     ParamTracking::LineEdit* serverEdit() const { return m_pServerEdit; }
@@ -68,6 +69,6 @@ private:
     QLabel* m_pNumberLabel = nullptr;
     QLabel* m_pNumberUnit = nullptr;
     QPushButton* m_pTestButton = nullptr;
-    RemoteTestState m_ftpTest;
+    PageRemoteTest m_ftpTest;
     QByteArray m_record;
 };
