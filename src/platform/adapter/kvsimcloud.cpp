@@ -45,13 +45,15 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, int paramId)
     QByteArray record;
     const quint32 firstChannel = recorder.channelCount() > 0 ? 1u : 0u;
     switch (paramId) {
-    case 551: // basic storage: off, the first channel chosen
+    case 551: // basic storage: on, the first channel chosen
         record = QByteArray(140, '\0');
+        record[25] = 1;
         putWord(record, 4, firstChannel);
         putText(record, 8, 16, QByteArrayLiteral("orvik"));
         break;
-    case 563: // long storage: off, the first channel chosen, the first selection
+    case 563: // long storage: on, the first channel chosen, the first selection
         record = QByteArray(464, '\0');
+        record[388] = 1;
         putText(record, 392, 16, QByteArrayLiteral("orvik"));
         putWord(record, 424, firstChannel);
         break;

@@ -58,8 +58,9 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, int paramId)
         putText(record, 16, 32, QByteArrayLiteral("admin"));
         record[80] = char(1); // check flag
         break;
-    case 549: // FTP upload: off, nothing configured yet
+    case 549: // FTP upload: on for the newer recorders, no server configured yet
         record = QByteArray(256, '\0');
+        record[152] = char(newer ? 1 : 0);
         putWord(record, 148, 21);
         putWord(record, 156, 1);
         putText(record, 160, 96, QByteArrayLiteral("/upload"));
