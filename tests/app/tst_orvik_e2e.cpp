@@ -2971,6 +2971,10 @@ constexpr QPoint kServiceRecordCategory(75, 199);
 constexpr QPoint kServiceNetworkCategory(75, 381);
 constexpr QPoint kFtpButton(75, 532);
 constexpr QPoint kFtpServerEdit(424, 172);
+// With only the Display category open: Device, then its Cloud page below the disks.
+constexpr QPoint kDeviceCategory(75, 294);
+constexpr QPoint kCloudButton(75, 356);
+constexpr QPoint kCloudSpaceEdit(454, 306);
 
 QString storedText(const QByteArray& record, int offset, int width)
 {
@@ -3037,6 +3041,28 @@ void tst_Orvik_E2E::ftpServerAndCloudSpaceAreKept()
     QVERIFY2(!dialog.isEmpty(), "the dialog did not open again");
     QVERIFY(openConfigurationPage(dialog, ftpPath, 1500));
     saveScreenshot(screenNow(), QStringLiteral("ftp-reopened.png"));
+    QVERIFY(closeWithEscape(dialog, title));
+
+    // Cloud storage: in a new dialog only the Display category is open.
+    const QList<QPoint> cloudPath = { kDeviceCategory, kCloudButton };
+    dialog = openRemoteConfiguration(mainWindow, 800);
+    QVERIFY2(!dialog.isEmpty(), "the dialog did not open for the cloud page");
+    QVERIFY(openConfigurationPage(dialog, cloudPath, 1500));
+    saveScreenshot(screenNow(), QStringLiteral("cloud-open.png"));
+    QVERIFY(clickIn(dialog, kCloudSpaceEdit.x(), kCloudSpaceEdit.y()));
+    QVERIFY(key(QStringLiteral("ctrl+a")));
+    QVERIFY(send({ QStringLiteral("type"), QStringLiteral("shopspace") }));
+    QTest::qWait(300);
+    QVERIFY(clickIn(dialog, kApplyButton.x(), kApplyButton.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        storedText(storedParameter(m_home->path(), QStringLiteral("563")), 392, 16) == QLatin1String("shopspace"),
+        10000);
+    QTest::qWait(2500); // the apply is confirmed
+    QVERIFY(closeWithEscape(dialog, title));
+    dialog = openRemoteConfiguration(mainWindow, 800);
+    QVERIFY2(!dialog.isEmpty(), "the dialog did not open again for the cloud page");
+    QVERIFY(openConfigurationPage(dialog, cloudPath, 1500));
+    saveScreenshot(screenNow(), QStringLiteral("cloud-reopened.png"));
     QVERIFY(closeWithEscape(dialog, title));
     QVERIFY(program.state() == QProcess::Running);
 }
