@@ -3,6 +3,7 @@
 #include "pagefixture.h"
 
 #include "common/kvappsettings.h"
+#include "remoteconfig/common/dragpushbutton.h"
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/common/recschedulebox.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
@@ -11,7 +12,6 @@
 #include "remoteconfig/nvrpages/cloudstorage_and_emailpage.h"
 #include "remoteconfig/nvrpages/cloudstoragepage.h"
 #include "remoteconfig/nvrpages/emailservicesettings.h"
-#include "remoteconfig/common/dragpushbutton.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -140,7 +140,8 @@ void tst_CloudPages::cloudTypeChoosesTheForms()
 static bool loadEightChannels()
 {
     QByteArray fleet = Fleet;
-    fleet.replace(R"("id": "big", "profile": "nvr", "channels": 64)", R"("id": "big", "profile": "nvr", "channels": 8)");
+    fleet.replace(R"("id": "big", "profile": "nvr", "channels": 64)",
+        R"("id": "big", "profile": "nvr", "channels": 8)");
     QString error;
     return KVAdapterControl::loadFleetJson(fleet, &error);
 }
@@ -275,7 +276,8 @@ void tst_CloudPages::activationOutcome()
     QFETCH(QByteArray, text);
     QFETCH(bool, opened);
     QFETCH(QString, status);
-    QVERIFY(KVAdapterControl::scriptRemoteTests(QStringLiteral("newer"), RemoteTestCloudStorage, { { 3, code, text, 10 } }));
+    QVERIFY(KVAdapterControl::scriptRemoteTests(
+        QStringLiteral("newer"), RemoteTestCloudStorage, { { 3, code, text, 10 } }));
     auto* holder = openCloud(QStringLiteral("newer"), 0x02);
     QVERIFY(holder);
     holder->storagePage()->enableList()->setCurrentIndex(1);
@@ -291,8 +293,8 @@ void tst_CloudPages::activationOutcome()
 
 void tst_CloudPages::closingWithARunningActivation()
 {
-    QVERIFY(KVAdapterControl::scriptRemoteTests(
-        QStringLiteral("newer"), RemoteTestCloudStorage, { { 3, 0, "https://cloud.example.lan/late", 150 } }));
+    QVERIFY(KVAdapterControl::scriptRemoteTests(QStringLiteral("newer"), RemoteTestCloudStorage,
+        { { 3, 0, "https://cloud.example.lan/late", 150 } }));
     auto* holder = openCloud(QStringLiteral("newer"), 0x02);
     QVERIFY(holder);
     QPointer<CloudStoragePage> page = holder->storagePage();

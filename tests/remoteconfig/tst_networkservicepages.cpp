@@ -117,7 +117,8 @@ void tst_NetworkServicePages::mobilePortIsChecked()
     QCOMPARE(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterSetParam")).size(), sent ? 1 : 0);
     QCOMPARE(answerer.messages.size(), sent ? 0 : 1);
     if (sent) {
-        const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), MobileAccessRecord::ParamId, -1);
+        const QByteArray stored
+            = KVAdapterControl::storedParameter(QStringLiteral("dvr"), MobileAccessRecord::ParamId, -1);
         QCOMPARE(RecordFields::u32(stored, MobileAccessRecord::OffsetPort), port.toUInt());
         QCOMPARE(RecordFields::text(stored, MobileAccessRecord::OffsetUser, 36), QStringLiteral("mobile"));
         QCOMPARE(page->loadParams(), 0);
@@ -135,7 +136,8 @@ void tst_NetworkServicePages::mobilePortIsKeptInEditionsThatLockIt()
     QVERIFY(loaded > 0);
     page->portEdit()->setText(QStringLiteral("0"));
     QCOMPARE(page->saveParams(), 0);
-    const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), MobileAccessRecord::ParamId, -1);
+    const QByteArray stored
+        = KVAdapterControl::storedParameter(QStringLiteral("dvr"), MobileAccessRecord::ParamId, -1);
     QCOMPARE(RecordFields::u32(stored, MobileAccessRecord::OffsetPort), loaded);
 }
 
@@ -149,7 +151,8 @@ void tst_NetworkServicePages::rtspUserIsCutAtACharacterBoundary()
     page->userEdit()->setText(user);
     page->passwordEdit()->setText(QStringLiteral("secret1"));
     QCOMPARE(page->saveParams(), 0);
-    const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), RtspRecord::ParamId, -1);
+    const QByteArray stored
+        = KVAdapterControl::storedParameter(QStringLiteral("dvr"), RtspRecord::ParamId, -1);
     QCOMPARE(RecordFields::text(stored, RtspRecord::OffsetUser, RtspRecord::TextWidth), user.left(16));
     QCOMPARE(RecordFields::u8(stored, RtspRecord::OffsetUser + 31), quint8(0));
     // The check flag goes back as the recorder sent it.
@@ -163,12 +166,18 @@ void tst_NetworkServicePages::rtspAccountRules_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("refusal"); // the message's text number, 0 when sent
-    QTest::newRow("newer layout, no user") << false << 2 << "" << "secret1" << 1659;
-    QTest::newRow("newer layout, short password") << false << 2 << "admin" << "12345" << 1660;
-    QTest::newRow("newer layout, six characters") << false << 2 << "admin" << "123456" << 0;
-    QTest::newRow("edition, short password") << true << 0 << "admin" << "12345" << 1660;
-    QTest::newRow("edition, no user") << true << 0 << "" << "123456" << 0;
-    QTest::newRow("neither, empty account") << false << 0 << "" << "" << 0;
+    QTest::newRow("newer layout, no user") << false << 2 << ""
+                                           << "secret1" << 1659;
+    QTest::newRow("newer layout, short password") << false << 2 << "admin"
+                                                  << "12345" << 1660;
+    QTest::newRow("newer layout, six characters") << false << 2 << "admin"
+                                                  << "123456" << 0;
+    QTest::newRow("edition, short password") << true << 0 << "admin"
+                                             << "12345" << 1660;
+    QTest::newRow("edition, no user") << true << 0 << ""
+                                      << "123456" << 0;
+    QTest::newRow("neither, empty account") << false << 0 << ""
+                                            << "" << 0;
 }
 
 void tst_NetworkServicePages::rtspAccountRules()
@@ -229,7 +238,8 @@ void tst_NetworkServicePages::systemIdTakesZeroToNineHundredNinetyNine()
     QCOMPARE(page->idEdit()->text(), QStringLiteral("999"));
     page->idEdit()->clear();
     QCOMPARE(page->saveParams(), 0);
-    const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("newer"), SystemIdRecord::ParamId, -1);
+    const QByteArray stored
+        = KVAdapterControl::storedParameter(QStringLiteral("newer"), SystemIdRecord::ParamId, -1);
     QCOMPARE(stored.size(), SystemIdRecord::Size);
     QCOMPARE(RecordFields::u32(stored, SystemIdRecord::OffsetId), 0u);
 }
@@ -247,12 +257,15 @@ void tst_NetworkServicePages::ftpSaveRebuildsTheRecord()
     page->serverEdit()->setText(QStringLiteral("10.0.0.9"));
     page->userEdit()->setText(QString(63, QLatin1Char('u')));
     QCOMPARE(page->saveParams(), 0);
-    const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), FtpRecord::ParamId, -1);
+    const QByteArray stored
+        = KVAdapterControl::storedParameter(QStringLiteral("dvr"), FtpRecord::ParamId, -1);
     QCOMPARE(stored.size(), FtpRecord::Size);
     QCOMPARE(RecordFields::u8(stored, 153), quint8(0));
     QCOMPARE(RecordFields::u32(stored, FtpRecord::OffsetNumber), 7u);
-    QCOMPARE(RecordFields::text(stored, FtpRecord::OffsetServer, FtpRecord::ServerWidth), QStringLiteral("10.0.0.9"));
-    QCOMPARE(RecordFields::text(stored, FtpRecord::OffsetUser, FtpRecord::AccountWidth), QString(63, QLatin1Char('u')));
+    QCOMPARE(RecordFields::text(stored, FtpRecord::OffsetServer, FtpRecord::ServerWidth),
+        QStringLiteral("10.0.0.9"));
+    QCOMPARE(RecordFields::text(stored, FtpRecord::OffsetUser, FtpRecord::AccountWidth),
+        QString(63, QLatin1Char('u')));
     QCOMPARE(RecordFields::u8(stored, FtpRecord::OffsetEnable), quint8(1));
 }
 
@@ -275,10 +288,17 @@ void tst_NetworkServicePages::ftpTestRefusals_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("messages");
-    QTest::newRow("no server") << "" << "ftp" << "secret" << 0;
-    QTest::newRow("no user") << "10.0.0.9" << "" << "secret" << 0;
-    QTest::newRow("no password") << "10.0.0.9" << "ftp" << "" << 0;
-    QTest::newRow("password of 40 bytes") << "10.0.0.9" << "ftp" << QString(40, QLatin1Char('p')) << 1;
+    QTest::newRow("no server") << ""
+                               << "ftp"
+                               << "secret" << 0;
+    QTest::newRow("no user") << "10.0.0.9"
+                             << ""
+                             << "secret" << 0;
+    QTest::newRow("no password") << "10.0.0.9"
+                                 << "ftp"
+                                 << "" << 0;
+    QTest::newRow("password of 40 bytes") << "10.0.0.9"
+                                          << "ftp" << QString(40, QLatin1Char('p')) << 1;
     QTest::newRow("user of 36 bytes") << "10.0.0.9" << QString(36, QLatin1Char('u')) << "secret" << 1;
 }
 

@@ -82,8 +82,8 @@ int ftpTestCode(const QByteArray& body)
     qint32 port = 0;
     if (body.size() >= 40)
         port = qFromLittleEndian<qint32>(body.constData() + 36);
-    const bool complete = !field(body, 0, 36).isEmpty() && !field(body, 40, 36).isEmpty()
-        && !field(body, 76, 36).isEmpty();
+    const bool complete
+        = !field(body, 0, 36).isEmpty() && !field(body, 40, 36).isEmpty() && !field(body, 76, 36).isEmpty();
     return complete && port >= 1 && port <= 65535 ? 0 : 1;
 }
 

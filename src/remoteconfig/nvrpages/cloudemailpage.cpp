@@ -1,10 +1,10 @@
 #include "remoteconfig/nvrpages/cloudemailpage.h"
 
-#include "remoteconfig/nvrpages/emailservicesettings.h"
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/nvrpages/cloudrecords.h"
+#include "remoteconfig/nvrpages/emailservicesettings.h"
 #include "remoteconfig/nvrpages/servicepageforms.h"
 #include "widgets/model_msghelper.h"
 

@@ -13,7 +13,10 @@ constexpr int ByteRecorderLayout = 234;
 constexpr int LongFormType = 3;
 
 int cloudType(const RemoteDeviceContext* context);
-inline int cloudTypeOf(quint8 byte230) { return (byte230 >> 1) & 0x0F; }
+inline int cloudTypeOf(quint8 byte230)
+{
+    return (byte230 >> 1) & 0x0F;
+}
 
 // Cloud type 3.
 namespace Storage {

@@ -72,7 +72,8 @@ CloudStoragePage::CloudStoragePage(QWidget* parent)
         { m_pSelectionLabel, m_pSelectionList }, { fixedLabel(text(TextChannels), this, 150), m_pChannelRow },
         { fixedLabel(text(TextChoice), this, 150), m_pChoiceList },
         { fixedLabel(text(TextSwitch), this, 150), m_pSwitchList },
-        { fixedLabel(text(TextShortText), this, 150), m_pShortTextEdit }, { m_pAddressLabel, m_pAddressEdit } };
+        { fixedLabel(text(TextShortText), this, 150), m_pShortTextEdit },
+        { m_pAddressLabel, m_pAddressEdit } };
     int row = 0;
     for (const auto& entry : rows) {
         if (entry.second != m_pChannelRow)
@@ -179,13 +180,14 @@ int CloudStoragePage::loadParams()
             selectQuietly(m_pSwitchList, RecordFields::u8(r, Storage::OffsetSwitch));
             m_pShortTextEdit->setText(RecordFields::text(r, Storage::OffsetShortText, ShortTextWidth));
             // A selection the list does not offer leaves the list as it was.
-            selectQuietly(m_pSelectionList, m_pSelectionList->findData(int(RecordFields::u8(r, Storage::OffsetSelection))));
+            selectQuietly(m_pSelectionList,
+                m_pSelectionList->findData(int(RecordFields::u8(r, Storage::OffsetSelection))));
         }
     } else {
         m_basicRecord.fill('\0');
         RecordFields::setU32(m_basicRecord, 0, StorageBasic::Size);
-        result = ParamRequests::query(
-            m_handle, StorageBasic::ParamId, nullptr, m_basicRecord.data(), StorageBasic::Size, nullptr, 0, 0);
+        result = ParamRequests::query(m_handle, StorageBasic::ParamId, nullptr, m_basicRecord.data(),
+            StorageBasic::Size, nullptr, 0, 0);
         if (result == 0) {
             const QByteArray& r = m_basicRecord;
             m_pChannelRow->applyCheckLimit(0);

@@ -156,7 +156,8 @@ int FTPPage::loadParams()
         return 1;
     m_record.fill('\0');
     RecordFields::setU32(m_record, 0, FR::Size);
-    const int result = ParamRequests::query(m_handle, FR::ParamId, nullptr, m_record.data(), FR::Size, nullptr, 0, 0);
+    const int result
+        = ParamRequests::query(m_handle, FR::ParamId, nullptr, m_record.data(), FR::Size, nullptr, 0, 0);
     if (result != 0) {
         setEnabled(false);
         return result;

@@ -47,8 +47,8 @@ MobilePage::MobilePage(QWidget* parent)
     form->setSpacing(0);
     form->setHorizontalSpacing(0);
     form->setVerticalSpacing(15);
-    const std::pair<int, ParamTracking::LineEdit*> rows[] = { { TextUser, m_pUserEdit },
-        { TextPassword, m_pPasswordEdit }, { TextPort, m_pPortEdit } };
+    const std::pair<int, ParamTracking::LineEdit*> rows[]
+        = { { TextUser, m_pUserEdit }, { TextPassword, m_pPasswordEdit }, { TextPort, m_pPortEdit } };
     for (const auto& row : rows) {
         row.second->setFixedSize(160, 23);
         form->addRow(fixedLabel(text(row.first), group, 110), row.second);
@@ -104,7 +104,8 @@ int MobilePage::loadParams()
 {
     m_record.fill('\0');
     RecordFields::setU32(m_record, 0, MR::Size);
-    const int result = ParamRequests::query(m_handle, MR::ParamId, nullptr, m_record.data(), MR::Size, nullptr, 0, 0);
+    const int result
+        = ParamRequests::query(m_handle, MR::ParamId, nullptr, m_record.data(), MR::Size, nullptr, 0, 0);
     if (result != 0) {
         setEnabled(false);
         return result;

@@ -137,7 +137,8 @@ int RTSPPage::loadParams()
 {
     m_record.fill('\0');
     RecordFields::setU32(m_record, 0, RR::Size);
-    const int result = ParamRequests::query(m_handle, RR::ParamId, nullptr, m_record.data(), RR::Size, nullptr, 0, 0);
+    const int result
+        = ParamRequests::query(m_handle, RR::ParamId, nullptr, m_record.data(), RR::Size, nullptr, 0, 0);
     if (result != 0) {
         setEnabled(false);
         return result;

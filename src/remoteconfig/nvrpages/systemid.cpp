@@ -73,7 +73,8 @@ int SystemID::loadParams()
 {
     m_record.fill('\0');
     RecordFields::setU32(m_record, 0, SR::Size);
-    const int result = ParamRequests::query(m_handle, SR::ParamId, nullptr, m_record.data(), SR::Size, nullptr, 0, 0);
+    const int result
+        = ParamRequests::query(m_handle, SR::ParamId, nullptr, m_record.data(), SR::Size, nullptr, 0, 0);
     if (result != 0) {
         setEnabled(false);
         return result;
