@@ -36,6 +36,11 @@
 #include "remoteconfig/nvrpages/lensshade.h"
 #include "remoteconfig/pages/livepage.h"
 #include "remoteconfig/pages/videostreamset.h"
+#include "remoteconfig/nvrpages/cloudstorage_and_emailpage.h"
+#include "remoteconfig/nvrpages/ftppage.h"
+#include "remoteconfig/nvrpages/mobilepage.h"
+#include "remoteconfig/nvrpages/rtsppage.h"
+#include "remoteconfig/nvrpages/systemid.h"
 
 void installRemoteConfigOpeners()
 {
@@ -77,4 +82,10 @@ void installRemoteConfigOpeners()
     LivePage::install();
     VideoStreamSet::install();
     LensShade::install();
+    // mobile access, RTSP, system id, FTP and cloud storage
+    MobilePage::install();
+    RTSPPage::install();
+    SystemID::install();
+    FTPPage::install();
+    CloudStorage_And_EmailPage::install();
 }

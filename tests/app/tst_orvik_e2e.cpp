@@ -274,6 +274,8 @@ private Q_SLOTS:
     // --- older live display and video streams ---
     void olderRecorderKeepsARenamedChannel();
     void olderRecorderKeepsTheMobileFrameRate();
+    // --- FTP and cloud storage pages ---
+    void ftpServerAndCloudSpaceAreKept();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -3080,6 +3082,113 @@ void tst_Orvik_E2E::olderRecorderKeepsTheMobileFrameRate()
     QVERIFY(program.state() == QProcess::Running);
 }
 // --- end of older live display and video streams ---
+
+
+// --- FTP and cloud storage pages ---
+namespace {
+
+// The navigation list of the office NVR with the Record category opened first, as the newer
+// recorders' path has it, and the Device category below the Network one.
+constexpr QPoint kServiceRecordCategory(75, 199);
+constexpr QPoint kServiceNetworkCategory(75, 381);
+constexpr QPoint kFtpButton(75, 532);
+constexpr QPoint kFtpServerEdit(424, 172);
+// With only the Display category open: Device, then its Cloud page below the disks.
+constexpr QPoint kDeviceCategory(75, 294);
+constexpr QPoint kCloudButton(75, 356);
+constexpr QPoint kCloudSpaceEdit(454, 306);
+
+QString storedText(const QByteArray& record, int offset, int width)
+{
+    const QByteArray field = record.mid(offset, width);
+    const int end = int(field.indexOf('\0'));
+    return QString::fromUtf8(end < 0 ? field : field.left(end));
+}
+
+} // namespace
+
+// The office NVR on the device page: an FTP server and account are typed into its FTP page,
+// the account check is run and shows its outcome, Apply keeps them and the page shows them
+// again after the dialog is opened anew; its cloud storage page (the long form of the cloud
+// recorders) keeps a space name the same way.
+void tst_Orvik_E2E::ftpServerAndCloudSpaceAreKept()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    const QList<FleetRecorder> fleet = fleetRecorders();
+    QVERIFY(fleet.size() > 2);
+    seedAutoLoginSuperUser();
+    QVERIFY(storeRecorder(databasePath(), fleet.at(2), QStringLiteral("front shop"), QStringLiteral("office99")));
+    writeLayout(layoutPath(), kDeviceView);
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString title = englishText(608);
+    const QList<QPoint> ftpPath = { kServiceRecordCategory, kServiceNetworkCategory, kFtpButton };
+
+    QString dialog = openRemoteConfiguration(mainWindow, 800);
+    QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
+    QVERIFY(openConfigurationPage(dialog, ftpPath, 1500));
+    saveScreenshot(screenNow(), QStringLiteral("ftp-open.png"));
+    // Server, port, user and password follow each other in the tab order.
+    QVERIFY(clickIn(dialog, kFtpServerEdit.x(), kFtpServerEdit.y()));
+    QVERIFY(key(QStringLiteral("ctrl+a")));
+    QVERIFY(send({ QStringLiteral("type"), QStringLiteral("192.168.1.50") }));
+    QVERIFY(key(QStringLiteral("Tab")));
+    QVERIFY(key(QStringLiteral("Tab")));
+    QVERIFY(key(QStringLiteral("ctrl+a")));
+    QVERIFY(send({ QStringLiteral("type"), QStringLiteral("orvik") }));
+    QVERIFY(key(QStringLiteral("Tab")));
+    QVERIFY(key(QStringLiteral("ctrl+a")));
+    QVERIFY(send({ QStringLiteral("type"), QStringLiteral("secret1") }));
+    // The remote folder, then the Test button.
+    QVERIFY(key(QStringLiteral("Tab")));
+    QVERIFY(key(QStringLiteral("Tab")));
+    QVERIFY(key(QStringLiteral("space")));
+    QTest::qWait(1500);
+    saveScreenshot(screenNow(), QStringLiteral("ftp-tested.png"));
+    QVERIFY(clickIn(dialog, kApplyButton.x(), kApplyButton.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        storedText(storedParameter(m_home->path(), QStringLiteral("549")), 4, 16) == QLatin1String("192.168.1.50"),
+        10000);
+    QCOMPARE(storedText(storedParameter(m_home->path(), QStringLiteral("549")), 20, 64), QStringLiteral("orvik"));
+    QTest::qWait(2500); // the apply is confirmed
+    QVERIFY(closeWithEscape(dialog, title));
+
+    dialog = openRemoteConfiguration(mainWindow, 800);
+    QVERIFY2(!dialog.isEmpty(), "the dialog did not open again");
+    QVERIFY(openConfigurationPage(dialog, ftpPath, 1500));
+    saveScreenshot(screenNow(), QStringLiteral("ftp-reopened.png"));
+    QVERIFY(closeWithEscape(dialog, title));
+
+    // Cloud storage: in a new dialog only the Display category is open.
+    const QList<QPoint> cloudPath = { kDeviceCategory, kCloudButton };
+    dialog = openRemoteConfiguration(mainWindow, 800);
+    QVERIFY2(!dialog.isEmpty(), "the dialog did not open for the cloud page");
+    QVERIFY(openConfigurationPage(dialog, cloudPath, 1500));
+    saveScreenshot(screenNow(), QStringLiteral("cloud-open.png"));
+    QVERIFY(clickIn(dialog, kCloudSpaceEdit.x(), kCloudSpaceEdit.y()));
+    QVERIFY(key(QStringLiteral("ctrl+a")));
+    QVERIFY(send({ QStringLiteral("type"), QStringLiteral("shopspace") }));
+    QTest::qWait(300);
+    QVERIFY(clickIn(dialog, kApplyButton.x(), kApplyButton.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        storedText(storedParameter(m_home->path(), QStringLiteral("563")), 392, 16) == QLatin1String("shopspace"),
+        10000);
+    QTest::qWait(2500); // the apply is confirmed
+    QVERIFY(closeWithEscape(dialog, title));
+    dialog = openRemoteConfiguration(mainWindow, 800);
+    QVERIFY2(!dialog.isEmpty(), "the dialog did not open again for the cloud page");
+    QVERIFY(openConfigurationPage(dialog, cloudPath, 1500));
+    saveScreenshot(screenNow(), QStringLiteral("cloud-reopened.png"));
+    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(program.state() == QProcess::Running);
+}
+// --- end of FTP and cloud storage pages ---
 
 
 #include "tst_orvik_e2e.moc"

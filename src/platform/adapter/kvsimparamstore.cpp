@@ -17,6 +17,8 @@
 #include "kvsimsystemparams.h" // factory defaults by category
 #include "kvsimtalk.h"
 #include "kvsimlivedisplay.h" // live display, mobile stream and lens switch
+#include "kvsimcloud.h"
+#include "kvsimnetservices.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -211,6 +213,10 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
         return KVSimIpCameras::defaultRecord(recorder, item);
     if (KVSimMotion::serves(shape.id) && item != ItemHeader) // motion detection over the whole picture
         return KVSimMotion::defaultRecord(recorder, item);
+    if (KVSimNetServices::serves(shape.id) && item == ItemHeader) // mobile access, RTSP, system id, FTP
+        return KVSimNetServices::defaultRecord(recorder, shape.id);
+    if (KVSimCloud::serves(shape.id) && item == ItemHeader) // cloud storage and cloud e-mail
+        return KVSimCloud::defaultRecord(recorder, shape.id);
     switch (shape.id) {
     case IdAccounts:
         if (item == ItemHeader)

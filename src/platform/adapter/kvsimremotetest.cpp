@@ -1,6 +1,8 @@
 #include "kvsimremotetest.h"
 
 #include "kvadaptercore.h"
+#include "kvsimcloud.h"
+#include "kvsimnetservices.h"
 #include "kvadapterlogging.h"
 #include "qkvadaptercontrol.h"
 #include "qkvosadapter.h"
@@ -60,8 +62,8 @@ int defaultCode(int testType, const QByteArray& body)
         return field(body, 4, 36).isEmpty() || field(body, 76, 36).isEmpty() ? 1 : 0;
     case RemoteTestDdns: // host at 1, user at 37
         return field(body, 1, 36).isEmpty() || field(body, 37, 36).isEmpty() ? 1 : 0;
-    case RemoteTestFtp: // server at 0, user at 40
-        return field(body, 0, 36).isEmpty() || field(body, 40, 36).isEmpty() ? 1 : 0;
+    case RemoteTestFtp: // server, user, password and a port
+        return KVSimNetServices::ftpTestCode(body);
     default:
         return 0;
     }
@@ -102,6 +104,8 @@ int KVAdapterCore::startRemoteTest(KVAdapterHandle connection, const RemoteTestR
     KVAdapterControl::RemoteTestScript script;
     script.code = KVSimRemoteTest::defaultCode(type, body);
     script.text = script.code == 0 ? QByteArrayLiteral("OK") : QByteArrayLiteral("failed");
+    if (type == RemoteTestCloudStorage) // the activation answers with where to finish it
+        script.text = KVSimCloud::activationText(c->recorderId, script.code);
     script.delayMs = DefaultDelayMs;
     {
         QMutexLocker scripts(&g_scriptLock);

@@ -1374,9 +1374,10 @@ void RemoteSetWidget::showOutcomes()
         if (check.index != shown)
             continue;
         RemoteTestState* state = testState(check.index, check.type);
-        if (!state || !state->testAwaited)
+        if (!state || !state->testAwaited || !state->outcomeArrived)
             continue;
         state->testAwaited = 0;
+        state->outcomeArrived = 0;
         (this->*check.slot)();
     }
 }
@@ -1432,8 +1433,14 @@ void RemoteSetWidget::CloudActivateStatus()
         // addresses are opened.
         const QUrl address(state->outcome.text, QUrl::StrictMode);
         if (address.isValid()
-            && (address.scheme() == QLatin1String("https") || address.scheme() == QLatin1String("http")))
+            && (address.scheme() == QLatin1String("https") || address.scheme() == QLatin1String("http"))) {
             QDesktopServices::openUrl(address);
+        } else {
+            // Anything else is only shown for the operator to read.
+            m_pStatusLabel->setText(state->outcome.text);
+            m_pages[Cloud]->setEnabled(true);
+            return;
+        }
     }
     m_pStatusLabel->setText(text(cloudOutcomeText(code)));
     m_pages[Cloud]->setEnabled(true);

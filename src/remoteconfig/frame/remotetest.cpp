@@ -58,6 +58,7 @@ int start(KVAdapterHandle handle, QWidget* page, RemoteTestState& state, int tes
 {
     const RemoteTestRequest request = makeRequest(testType, body, page);
     state.testAwaited = 1;
+    state.outcomeArrived = 0;
     const int result = QKVAdapterRemoteTest(handle, &request);
     if (result != 0) {
         state.testStarted = 1;
@@ -103,6 +104,7 @@ bool takeResult(QWidget* page, QEvent* event, RemoteTestState& state)
     if (event->type() != QEvent::Type(KVEventRemoteTestResult))
         return false;
     state.outcome = readOutcome(*static_cast<KVDeviceEvent*>(event));
+    state.outcomeArrived = 1;
     ParamTracking::reportPageDirty(page);
     return true;
 }

@@ -33,6 +33,9 @@ struct RemoteTestState
     quint8 testAwaited = 0;
     quint8 testStarted = 0;
     RemoteTestOutcome outcome;
+    // An outcome came since the test was started or re-attached and the frame has not shown it
+    // yet: a change reported meanwhile by the page does not take the place of the outcome.
+    quint8 outcomeArrived = 0;
 };
 
 // What a page that owns remote tests offers the frame. A holder page with inner test pages

@@ -401,6 +401,10 @@ QByteArray ftpBody(const QByteArray& server, const QByteArray& user)
     QByteArray body(128, '\0');
     std::memcpy(body.data(), server.constData(), size_t(server.size()));
     std::memcpy(body.data() + 40, user.constData(), size_t(user.size()));
+    // A check needs the whole account and a port.
+    const qint32 port = 21;
+    std::memcpy(body.data() + 36, &port, sizeof port);
+    std::memcpy(body.data() + 76, "secret", 6);
     return body;
 }
 

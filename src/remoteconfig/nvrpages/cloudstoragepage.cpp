@@ -1,0 +1,267 @@
+#include "remoteconfig/nvrpages/cloudstoragepage.h"
+
+#include "remoteconfig/common/recordfields.h"
+#include "remoteconfig/common/recschedulebox.h"
+#include "remoteconfig/frame/paramtracking.h"
+#include "remoteconfig/frame/remoteconfigpage.h"
+#include "remoteconfig/nvrpages/cloudrecords.h"
+#include "remoteconfig/nvrpages/servicepageforms.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <bit>
+
+namespace {
+
+using namespace CloudRecords;
+using namespace ServicePageForms;
+
+constexpr int TextInfo = 26;
+constexpr int TextEnable = 27;
+constexpr int TextChoice = 28;
+constexpr int TextSwitch = 29;
+constexpr int TextShortText = 30;
+constexpr int TextSelectionFirst = 32;
+constexpr int TextSelectionSecond = 33;
+constexpr int TextSelection = 34;
+constexpr int TextAddress = 35;
+constexpr int TextActivate = 36;
+constexpr int TextEmail = 37;
+constexpr int TextChannelHeader = 38;
+constexpr int TextChannels = 1481;
+constexpr int TextTooManyChannels = 1762;
+constexpr int ChoiceTexts[] = { 1504, 1506, 1507, 1508, 1509, 1510, 1511 };
+
+} // namespace
+
+CloudStoragePage::CloudStoragePage(QWidget* parent)
+    : ParamDlg(parent)
+    , m_activation(this, RemoteTestCloudStorage, parent)
+    , m_longRecord(Storage::Size, '\0')
+    , m_basicRecord(StorageBasic::Size, '\0')
+{
+    setObjectName(QStringLiteral("pageWidget"));
+    setPageIndex(Cloud);
+    m_pInfoLabel->setText(text(TextInfo));
+
+    m_pEnableList = new ParamTracking::ComboBox(this);
+    m_pSelectionList = new ParamTracking::ComboBox(this);
+    m_pChannelRow = new RecScheduleBox(this, 0);
+    m_pChannelRow->setFirstNumber(1);
+    m_pChannelRow->setHeaderText(text(TextChannelHeader));
+    m_pChannelRow->setHeaderWidth(28);
+    m_pChannelRow->setCellSize(24, 23);
+    m_pChannelRow->setCellStyleSheet(QStringLiteral(":checked {background-color: green;}"));
+    m_pChoiceList = new ParamTracking::ComboBox(this);
+    m_pSwitchList = new ParamTracking::ComboBox(this);
+    m_pShortTextEdit = new ParamTracking::LineEdit(this, ShortTextWidth);
+    m_pAddressEdit = new ParamTracking::LineEdit(this, AddressWidth);
+
+    m_pGrid = new QGridLayout;
+    m_pGrid->setContentsMargins(40, 0, 0, 0);
+    m_pGrid->setVerticalSpacing(8);
+    m_pGrid->setHorizontalSpacing(10);
+    m_pSelectionLabel = fixedLabel(text(TextSelection), this, 150);
+    m_pAddressLabel = fixedLabel(text(TextAddress), this, 150);
+    const std::pair<QLabel*, QWidget*> rows[] = { { fixedLabel(text(TextEnable), this, 150), m_pEnableList },
+        { m_pSelectionLabel, m_pSelectionList }, { fixedLabel(text(TextChannels), this, 150), m_pChannelRow },
+        { fixedLabel(text(TextChoice), this, 150), m_pChoiceList },
+        { fixedLabel(text(TextSwitch), this, 150), m_pSwitchList },
+        { fixedLabel(text(TextShortText), this, 150), m_pShortTextEdit },
+        { m_pAddressLabel, m_pAddressEdit } };
+    int row = 0;
+    for (const auto& entry : rows) {
+        if (entry.second != m_pChannelRow)
+            entry.second->setFixedSize(180, 23);
+        m_pGrid->addWidget(entry.first, row, 0);
+        m_pGrid->addWidget(entry.second, row, 1, Qt::AlignLeft);
+        ++row;
+    }
+
+    m_pActivateButton = new QPushButton(text(TextActivate), this);
+    m_pEmailButton = new QPushButton(text(TextEmail), this);
+    auto* buttons = indentedRow(40);
+    buttons->addWidget(m_pActivateButton);
+    buttons->addSpacing(20);
+    buttons->addWidget(m_pEmailButton);
+    buttons->addStretch();
+
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(12, 12, 12, 12);
+    page->setSpacing(0);
+    page->addSpacing(6);
+    page->addWidget(m_pInfoLabel);
+    page->addSpacing(40);
+    page->addLayout(m_pGrid);
+    page->addSpacing(30);
+    page->addLayout(buttons);
+    page->addStretch();
+
+    // Connected before the list is filled, so filling it already sets the fields.
+    connect(m_pEnableList, &QComboBox::currentIndexChanged, this, &CloudStoragePage::OnCurrentIndexChanged);
+}
+
+CloudStoragePage::~CloudStoragePage() = default;
+
+const QByteArray& CloudStoragePage::record() const
+{
+    return longForm() ? m_longRecord : m_basicRecord;
+}
+
+void CloudStoragePage::takeRowOut(QLabel* label, QWidget* field)
+{
+    m_pGrid->removeWidget(label);
+    m_pGrid->removeWidget(field);
+    label->hide();
+    field->hide();
+}
+
+void CloudStoragePage::initPage()
+{
+    m_cloudType = CloudRecords::cloudType(m_pContext);
+    fillOffOn(m_pEnableList);
+    {
+        const QSignalBlocker blocker(m_pChoiceList);
+        m_pChoiceList->clear();
+        for (int number : ChoiceTexts)
+            m_pChoiceList->addItem(text(number));
+        m_pChoiceList->setCurrentIndex(0);
+    }
+    fillOffOn(m_pSwitchList);
+    if (longForm()) {
+        const QSignalBlocker blocker(m_pSelectionList);
+        m_pSelectionList->clear();
+        const int offered = m_pContext ? (m_pContext->byte(ByteSelection) & 0x0F) : 0;
+        if (offered == 0 || offered == 1)
+            m_pSelectionList->addItem(text(TextSelectionFirst), 0);
+        if (offered == 0 || offered == 2)
+            m_pSelectionList->addItem(text(TextSelectionSecond), 1);
+        m_pSelectionList->setCurrentIndex(0);
+        takeRowOut(m_pAddressLabel, m_pAddressEdit);
+    } else {
+        takeRowOut(m_pSelectionLabel, m_pSelectionList);
+    }
+    m_pChannelRow->setCellCount(m_channelCount);
+    OnCurrentIndexChanged(m_pEnableList->currentIndex());
+}
+
+void CloudStoragePage::OnCurrentIndexChanged(int index)
+{
+    if (index < 0)
+        return;
+    const bool on = index != 0;
+    for (QWidget* field : { static_cast<QWidget*>(m_pChoiceList), static_cast<QWidget*>(m_pSwitchList),
+             static_cast<QWidget*>(m_pSelectionList), static_cast<QWidget*>(m_pShortTextEdit),
+             static_cast<QWidget*>(m_pAddressEdit), static_cast<QWidget*>(m_pChannelRow),
+             static_cast<QWidget*>(m_pActivateButton), static_cast<QWidget*>(m_pEmailButton) })
+        field->setEnabled(on);
+}
+
+int CloudStoragePage::loadParams()
+{
+    if (m_activation.awaited())
+        return 1;
+    int result = 0;
+    if (longForm()) {
+        m_longRecord.fill('\0');
+        RecordFields::setU32(m_longRecord, 0, Storage::Size);
+        result = ParamRequests::query(
+            m_handle, Storage::ParamId, nullptr, m_longRecord.data(), Storage::Size, nullptr, 0, 0);
+        if (result == 0) {
+            const QByteArray& r = m_longRecord;
+            selectQuietly(m_pEnableList, RecordFields::u8(r, Storage::OffsetEnable));
+            m_pChannelRow->setCheckedMask(int(RecordFields::u32(r, Storage::OffsetChannels)));
+            selectQuietly(m_pChoiceList, RecordFields::u8(r, Storage::OffsetChoice));
+            selectQuietly(m_pSwitchList, RecordFields::u8(r, Storage::OffsetSwitch));
+            m_pShortTextEdit->setText(RecordFields::text(r, Storage::OffsetShortText, ShortTextWidth));
+            // A selection the list does not offer leaves the list as it was.
+            selectQuietly(m_pSelectionList,
+                m_pSelectionList->findData(int(RecordFields::u8(r, Storage::OffsetSelection))));
+        }
+    } else {
+        m_basicRecord.fill('\0');
+        RecordFields::setU32(m_basicRecord, 0, StorageBasic::Size);
+        result = ParamRequests::query(m_handle, StorageBasic::ParamId, nullptr, m_basicRecord.data(),
+            StorageBasic::Size, nullptr, 0, 0);
+        if (result == 0) {
+            const QByteArray& r = m_basicRecord;
+            m_pChannelRow->applyCheckLimit(0);
+            selectQuietly(m_pEnableList, RecordFields::u8(r, StorageBasic::OffsetEnable));
+            m_pChannelRow->setCheckedMask(int(RecordFields::u32(r, StorageBasic::OffsetChannels)));
+            selectQuietly(m_pChoiceList, RecordFields::u8(r, StorageBasic::OffsetChoice));
+            selectQuietly(m_pSwitchList, RecordFields::u8(r, StorageBasic::OffsetSwitch));
+            m_pShortTextEdit->setText(RecordFields::text(r, StorageBasic::OffsetShortText, ShortTextWidth));
+            m_pAddressEdit->setText(RecordFields::text(r, StorageBasic::OffsetAddress, AddressWidth));
+            m_pChannelRow->setFourCellLimit(true);
+            m_pChannelRow->applyHeaderLimit();
+            m_pChannelRow->applyCheckLimit(1);
+        }
+    }
+    if (result != 0) {
+        setEnabled(false);
+        return result;
+    }
+    // The fields follow the recorder's switch on every load, also when the list already stood
+    // where the recorder has it.
+    OnCurrentIndexChanged(m_pEnableList->currentIndex());
+    paramTrackingState().tracking = 1;
+    setEnabled(true);
+    paramTrackingState().setDirty(Cloud, false);
+    m_activation.reattach();
+    return 0;
+}
+
+int CloudStoragePage::saveParams()
+{
+    const quint32 mask = quint32(m_pChannelRow->checkedMask());
+    int result = 0;
+    if (longForm()) {
+        if (std::popcount(mask) > MostChannels && m_pChoiceList->currentIndex() == 0)
+            return refuseAt(m_pChannelRow, TextTooManyChannels);
+        QByteArray& r = m_longRecord;
+        RecordFields::setU8(r, Storage::OffsetEnable, quint8(qMax(0, m_pEnableList->currentIndex())));
+        RecordFields::setU32(r, Storage::OffsetChannels, mask);
+        RecordFields::setU8(r, Storage::OffsetChoice, quint8(qMax(0, m_pChoiceList->currentIndex())));
+        RecordFields::setU8(r, Storage::OffsetSwitch, quint8(qMax(0, m_pSwitchList->currentIndex())));
+        RecordFields::setText(r, Storage::OffsetShortText, ShortTextWidth, m_pShortTextEdit->text());
+        RecordFields::setU8(r, Storage::OffsetSelection, quint8(m_pSelectionList->currentData().toInt()));
+        RecordFields::setU32(r, 0, Storage::Size);
+        result = ParamRequests::set(m_handle, Storage::ParamId, r.constData(), nullptr, 0);
+    } else {
+        QByteArray& r = m_basicRecord;
+        RecordFields::setU8(r, StorageBasic::OffsetEnable, quint8(qMax(0, m_pEnableList->currentIndex())));
+        RecordFields::setU32(r, StorageBasic::OffsetChannels, mask);
+        RecordFields::setU8(r, StorageBasic::OffsetChoice, quint8(qMax(0, m_pChoiceList->currentIndex())));
+        RecordFields::setU8(r, StorageBasic::OffsetSwitch, quint8(qMax(0, m_pSwitchList->currentIndex())));
+        RecordFields::setText(r, StorageBasic::OffsetShortText, ShortTextWidth, m_pShortTextEdit->text());
+        RecordFields::setText(r, StorageBasic::OffsetAddress, AddressWidth, m_pAddressEdit->text());
+        RecordFields::setU32(r, 0, StorageBasic::Size);
+        result = ParamRequests::set(m_handle, StorageBasic::ParamId, r.constData(), nullptr, 0);
+    }
+    if (result == 0)
+        paramTrackingState().setDirty(Cloud, false);
+    return result;
+}
+
+int CloudStoragePage::OnBtnCloudStorageTest()
+{
+    return m_activation.start();
+}
+
+void CloudStoragePage::stopActivation()
+{
+    m_activation.stop();
+}
+
+void CloudStoragePage::customEvent(QEvent* event)
+{
+    // The outcome is filed whatever test type the event names.
+    if (m_activation.takeResult(event, false))
+        return;
+    ParamDlg::customEvent(event);
+}

@@ -1,0 +1,115 @@
+#include "remoteconfig/nvrpages/servicepageforms.h"
+
+#include "common/kvappsettings.h"
+#include "common/kvlanguage.h"
+#include "common/model_servicelocator.h"
+#include "widgets/dialog_base.h"
+#include "widgets/widget_confirmbox.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace ServicePageForms {
+
+namespace {
+
+constexpr int TextOff = 1485;
+constexpr int TextOn = 1486;
+constexpr int TextPromptTitle = 1623;
+
+bool flag(bool KVAppSettings::*member)
+{
+    const KVAppSettings* settings = Model_ServiceLocator::appSettings();
+    return settings && settings->*member;
+}
+
+} // namespace
+
+QString text(int number)
+{
+    return KVLanguage::text(number);
+}
+
+bool isTamsel()
+{
+    return flag(&KVAppSettings::isTamsel);
+}
+
+bool isObrant()
+{
+    return flag(&KVAppSettings::isObrant);
+}
+
+bool isFostrel()
+{
+    return flag(&KVAppSettings::isFostrel);
+}
+
+QLabel* fixedLabel(const QString& text, QWidget* parent, int width, int height)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFixedSize(width, height);
+    return label;
+}
+
+void fillOffOn(QComboBox* list)
+{
+    const QSignalBlocker blocker(list);
+    list->clear();
+    list->addItem(text(TextOff));
+    list->addItem(text(TextOn));
+    list->setCurrentIndex(0);
+}
+
+void selectQuietly(QComboBox* list, int entry)
+{
+    if (entry < 0 || entry >= list->count())
+        return;
+    const QSignalBlocker blocker(list);
+    list->setCurrentIndex(entry);
+}
+
+QHBoxLayout* indentedRow(int indent)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addSpacing(indent);
+    return row;
+}
+
+int refuseAt(QWidget* field, int textNumber)
+{
+    auto* box = new Widget_ConfirmBox(text(textNumber));
+    Dialog_Base shell(box, text(TextPromptTitle), nullptr);
+    shell.setWindowModality(Qt::ApplicationModal);
+    shell.exec();
+    if (field) {
+        field->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            edit->selectAll();
+    }
+    return 1;
+}
+
+bool parsePort(const QString& text, quint32* port)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > 5)
+        return false;
+    for (const QChar c : trimmed) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    const uint value = trimmed.toUInt();
+    if (value < 1 || value > 65535)
+        return false;
+    if (port)
+        *port = value;
+    return true;
+}
+
+} // namespace ServicePageForms
