@@ -32,6 +32,9 @@
 #include "remoteconfig/nvrpages/newnvrschedulepage.h" // newer schedules and network
 #include "remoteconfig/nvrpages/newdvrschedulepage.h" // newer schedules and network
 #include "remoteconfig/nvrpages/networkpage.h" // newer schedules and network
+// live display and on-screen text, camera image of newer recorders
+#include "remoteconfig/nvrpages/imagecontrol.h"
+#include "remoteconfig/nvrpages/newnvrlivepage.h"
 
 void installRemoteConfigOpeners()
 {
@@ -69,4 +72,7 @@ void installRemoteConfigOpeners()
     NewNVRSchedulePage::install();
     NewDVRSchedulePage::install();
     NetworkPage::install();
+    // live display and on-screen text, camera image of newer recorders
+    NewNVRLivePage::install();
+    ImageControl::install();
 }

@@ -7,6 +7,7 @@
 #include "kvsimaccounts.h"
 #include "kvsimnvrstreams.h" // newer recorders' stream records
 #include "kvsimmotion.h" // motion detection
+#include "kvsimimage.h" // on-screen text and camera image
 #include "kvsimfleet.h"
 #include "kvsimipcameras.h" // IP cameras on the channels
 #include "kvsimoldstreams.h" // older stream encodings
@@ -208,6 +209,8 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
         return KVSimIpCameras::defaultRecord(recorder, item);
     if (KVSimMotion::serves(shape.id) && item != ItemHeader) // motion detection over the whole picture
         return KVSimMotion::defaultRecord(recorder, item);
+    if (KVSimImage::serves(shape.id)) // on-screen text and camera image
+        return KVSimImage::defaultRecord(recorder, shape.id, item);
     switch (shape.id) {
     case IdAccounts:
         if (item == ItemHeader)
@@ -735,6 +738,8 @@ int setOf(const QString& recorderId, const ParamSetRequest* request)
     const int result = set(recorder, request);
     if (result == KVAdapterSuccess)
         KVSimOldStreams::apply(recorder, request); // older stream encodings follow into the streams
+    if (result == KVAdapterSuccess && request)
+        KVSimImage::noteSet(request->paramId); // on-screen text and camera image: pictures redraw
     return result;
 }
 
