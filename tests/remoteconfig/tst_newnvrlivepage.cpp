@@ -18,6 +18,7 @@
 #include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 
 using namespace RemoteConfigTest;
 using namespace OlderPagesTest;
@@ -159,10 +160,12 @@ void tst_NewNVRLivePage::dragMovesAndKeepsTheLabel()
         QMouseEvent event(type, at, label->mapToGlobal(at), button, buttons, {});
         QApplication::sendEvent(label, &event);
     };
+    QSignalSpy moved(&widget, &NewNVRLiveVideoWidget::labelMoved);
     // Press and release without a move keep the label where it stands.
     send(QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, QPoint(5, 5), Qt::LeftButton, Qt::NoButton);
     QCOMPARE(widget.namePosition(), QPoint(10, 10));
+    QCOMPARE(moved.count(), 0);
     send(QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseMove, QPoint(45, 25), Qt::NoButton, Qt::LeftButton);
     QCOMPARE(label->pos(), QPoint(50, 30));
@@ -170,6 +173,7 @@ void tst_NewNVRLivePage::dragMovesAndKeepsTheLabel()
     send(QEvent::MouseMove, QPoint(2000, 2000), Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, QPoint(2000, 2000), Qt::LeftButton, Qt::NoButton);
     QCOMPARE(widget.namePosition(), QPoint(375 - label->width(), 280));
+    QCOMPARE(moved.count(), 1);
 }
 
 void tst_NewNVRLivePage::positionsTravelInTheRecordFrame()

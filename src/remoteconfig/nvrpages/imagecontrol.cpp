@@ -123,6 +123,11 @@ ImageControl::~ImageControl()
     m_preview.stop();
 }
 
+void ImageControl::setFrame(RemoteSetWidget* frame)
+{
+    m_pFrame = frame;
+}
+
 QComboBox* ImageControl::makeCombo()
 {
     auto* combo = new ParamTracking::ComboBox(this);

@@ -48,7 +48,7 @@ public:
 
     static void install();
     // The frame whose Apply the immediate changes run.
-    void setFrame(RemoteSetWidget* frame) { m_pFrame = frame; }
+    void setFrame(RemoteSetWidget* frame);
 
     int loadParams() override;
     int saveParams() override;

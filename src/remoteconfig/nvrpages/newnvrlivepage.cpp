@@ -82,6 +82,11 @@ NewNVRLivePage::NewNVRLivePage(QWidget* parent)
     connect(m_pCopyButton, &QPushButton::clicked, this, &NewNVRLivePage::copyWindows);
     connect(m_pDateFormat, &QComboBox::currentIndexChanged, this, &NewNVRLivePage::OnDateFormatChanged);
     connect(m_pTimeFormat, &QComboBox::currentIndexChanged, this, &NewNVRLivePage::OnTimeFormatChanged);
+    // A label dropped elsewhere is an edit like any other: Apply becomes available.
+    connect(m_pVideo, &NewNVRLiveVideoWidget::labelMoved, this, [this] {
+        if (paramTrackingState().tracking)
+            QCoreApplication::postEvent(this, new ParamTracking::ParamChangedEvent);
+    });
 }
 
 NewNVRLivePage::~NewNVRLivePage()

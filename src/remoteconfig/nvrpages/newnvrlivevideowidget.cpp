@@ -151,6 +151,7 @@ bool NewNVRLiveVideoWidget::eventFilter(QObject* watched, QEvent* event)
         const auto* mouse = static_cast<QMouseEvent*>(event);
         m_pressPoint = mouse->position().toPoint();
         label->raise();
+        m_dragStart = label->pos();
         m_dragging = true;
         break;
     }
@@ -171,6 +172,8 @@ bool NewNVRLiveVideoWidget::eventFilter(QObject* watched, QEvent* event)
             else
                 m_timePosition = label->pos();
             m_dragging = false;
+            if (label->pos() != m_dragStart)
+                Q_EMIT labelMoved();
         }
         break;
     default:

@@ -53,6 +53,10 @@ public:
     QLabel* nameLabel() const { return m_pNameLabel; }
     QLabel* timeLabel() const { return m_pTimeLabel; }
 
+Q_SIGNALS:
+    // The user dropped a label at another place.
+    void labelMoved();
+
 public Q_SLOTS:
     void RefreshTime();
 
@@ -71,6 +75,7 @@ private:
     QPoint m_pressPoint;
     QPoint m_dragPosition;
     bool m_dragging = false;
+    QPoint m_dragStart; // where the dragged label stood when pressed
     KVAdapterHandle m_connection = nullptr;
     KVAdapterHandle m_preview = nullptr;
     QTimer m_refreshTimer;
