@@ -273,6 +273,7 @@ private Q_SLOTS:
     void motionDetectionSwitchedOffIsKept();
     // --- live display and on-screen text of newer recorders ---
     void newerRecorderNameLabelDraggedIsKept();
+    void newerRecorderMirrorIsAppliedAtOnce();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -2966,6 +2967,8 @@ namespace {
 
 // Where the configuration dialog has the live display page and its preview (dialog coordinates).
 constexpr QPoint kLiveButton(75, 138);
+constexpr QPoint kImageButton(75, 108);
+constexpr QPoint kMirrorBox(182, 222);
 constexpr QPoint kOsdPreviewOrigin(453, 194);
 
 // A 16-bit word of a stored record.
@@ -3041,6 +3044,45 @@ void tst_Orvik_E2E::newerRecorderNameLabelDraggedIsKept()
         "the name label is not where it was left");
     QVERIFY2(!hasLabelFrame(windowPart(dialog, QRect(kOsdPreviewOrigin + QPoint(6, 19), QSize(8, 6)))),
         "the name label is still at its old place");
+    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(program.state() == QProcess::Running);
+}
+
+// The office NVR's camera image page: a click on Mirror reaches the recorder at once, without
+// Apply, and the channel's picture turns; the page shows it again when opened anew.
+void tst_Orvik_E2E::newerRecorderMirrorIsAppliedAtOnce()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    const QList<FleetRecorder> fleet = fleetRecorders();
+    QVERIFY(fleet.size() > 2);
+    seedAutoLoginSuperUser();
+    QVERIFY(storeRecorder(databasePath(), fleet.at(2), QStringLiteral("front shop"), QStringLiteral("office99")));
+    writeLayout(layoutPath(), kDeviceView);
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString title = englishText(608);
+
+    QString dialog = openRemoteConfigurationPage(mainWindow, { kImageButton }, 2000);
+    QVERIFY2(!dialog.isEmpty(), "the camera image page did not open");
+    saveScreenshot(screenNow(), QStringLiteral("image-page-open.png"));
+    // One record per channel on a recorder with a status table, else one for the recorder.
+    const auto mirrorMark = [this] {
+        QByteArray record = storedParameter(m_home->path(), QStringLiteral("587/0"));
+        if (record.size() != 104)
+            record = storedParameter(m_home->path(), QStringLiteral("583"));
+        return record.size() == 104 ? int(quint8(record.at(11))) : -1;
+    };
+    QVERIFY(clickIn(dialog, kMirrorBox.x(), kMirrorBox.y()));
+    QTRY_COMPARE_WITH_TIMEOUT(mirrorMark(), 1, 10000);
+    QTest::qWait(800);
+    saveScreenshot(screenNow(), QStringLiteral("image-page-mirrored.png"));
+    QTest::qWait(2500); // the apply is confirmed
     QVERIFY(closeWithEscape(dialog, title));
     QVERIFY(program.state() == QProcess::Running);
 }

@@ -310,12 +310,9 @@ void ImageControl::initPage()
     showDependentRows();
 }
 
-QByteArray* ImageControl::recordAt(int index)
+QByteArray* ImageControl::deviceRecord()
 {
-    if (m_deviceKind != 3)
-        return m_records.size() == Size ? &m_records : nullptr;
-    Q_UNUSED(index);
-    return nullptr;
+    return m_deviceKind != 3 && m_records.size() == Size ? &m_records : nullptr;
 }
 
 QByteArray ImageControl::record(int channel) const
@@ -472,7 +469,7 @@ void ImageControl::store()
         single = record(channel);
         target = &single;
     } else {
-        target = recordAt(0);
+        target = deviceRecord();
     }
     if (!target || target->isEmpty() || m_shownValues.size() != m_fields.size())
         return;

@@ -121,8 +121,8 @@ private:
     QSlider* makeSlider(int maximum, QLabel** valueLabel);
     QComboBox* makeCombo();
     void fillCombo(QComboBox* combo, const QList<int>& texts);
-    // The record the controls show: a channel's on kind 3, else the one record.
-    QByteArray* recordAt(int index);
+    // The recorder's one record (kinds other than 3), null when there is none.
+    QByteArray* deviceRecord();
     void show(int index);
     void store();
     void showDependentRows();
