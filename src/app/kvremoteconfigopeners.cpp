@@ -41,6 +41,9 @@
 #include "remoteconfig/nvrpages/mobilepage.h"
 #include "remoteconfig/nvrpages/rtsppage.h"
 #include "remoteconfig/nvrpages/systemid.h"
+// live display and on-screen text, camera image of newer recorders
+#include "remoteconfig/nvrpages/imagecontrol.h"
+#include "remoteconfig/nvrpages/newnvrlivepage.h"
 
 void installRemoteConfigOpeners()
 {
@@ -88,4 +91,7 @@ void installRemoteConfigOpeners()
     SystemID::install();
     FTPPage::install();
     CloudStorage_And_EmailPage::install();
+    // live display and on-screen text, camera image of newer recorders
+    NewNVRLivePage::install();
+    ImageControl::install();
 }

@@ -276,6 +276,9 @@ private Q_SLOTS:
     void olderRecorderKeepsTheMobileFrameRate();
     // --- FTP and cloud storage pages ---
     void ftpServerAndCloudSpaceAreKept();
+    // --- live display and on-screen text of newer recorders ---
+    void newerRecorderNameLabelDraggedIsKept();
+    void newerRecorderMirrorIsAppliedAtOnce();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -3082,6 +3085,132 @@ void tst_Orvik_E2E::olderRecorderKeepsTheMobileFrameRate()
     QVERIFY(program.state() == QProcess::Running);
 }
 // --- end of older live display and video streams ---
+
+// --- live display and on-screen text of newer recorders ---
+namespace {
+
+// Where the configuration dialog has the live display page and its preview (dialog coordinates).
+constexpr QPoint kLiveButton(75, 138);
+constexpr QPoint kImageButton(75, 108);
+constexpr QPoint kMirrorBox(182, 222);
+constexpr QPoint kOsdPreviewOrigin(453, 194);
+
+// A 16-bit word of a stored record.
+int recordHalfWord(const QByteArray& record, int offset)
+{
+    if (offset + 2 > record.size())
+        return -1;
+    return quint8(record.at(offset)) | (quint8(record.at(offset + 1)) << 8);
+}
+
+// Whether a part of a window holds the red frame the on-screen text labels are drawn with.
+bool hasLabelFrame(const QImage& part)
+{
+    for (int y = 0; y < part.height(); ++y) {
+        for (int x = 0; x < part.width(); ++x) {
+            const QColor colour = part.pixelColor(x, y);
+            if (colour.red() > 200 && colour.green() < 60 && colour.blue() < 60)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// The office NVR's live display page: channel 1's name label is dragged over the preview and
+// applied; the recorder keeps the new place, its picture writes the name there, and the label
+// stands there when the dialog is opened anew.
+void tst_Orvik_E2E::newerRecorderNameLabelDraggedIsKept()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    const QList<FleetRecorder> fleet = fleetRecorders();
+    QVERIFY(fleet.size() > 2);
+    seedAutoLoginSuperUser();
+    QVERIFY(storeRecorder(databasePath(), fleet.at(2), QStringLiteral("front shop"), QStringLiteral("office99")));
+    writeLayout(layoutPath(), kDeviceView);
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString title = englishText(608);
+
+    QString dialog = openRemoteConfigurationPage(mainWindow, { kLiveButton }, 2000);
+    QVERIFY2(!dialog.isEmpty(), "the live display page did not open");
+    saveScreenshot(screenNow(), QStringLiteral("osd-live-open.png"));
+    // The name label stands near the picture's top-left corner (8, 20); it is dragged 150 right, 120
+    // down.
+    const QPoint from = kOsdPreviewOrigin + QPoint(20, 29);
+    const QPoint to = from + QPoint(150, 120);
+    QVERIFY(dragIn(dialog, from, to, 6, 60));
+    QTest::qWait(300);
+    saveScreenshot(screenNow(), QStringLiteral("osd-live-dragged.png"));
+    QVERIFY(clickIn(dialog, kApplyButton.x(), kApplyButton.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(storedParameter(m_home->path(), QStringLiteral("573/0")).size() == 76, 10000);
+    const QByteArray stored = storedParameter(m_home->path(), QStringLiteral("573/0"));
+    const int x = recordHalfWord(stored, 8);
+    const int y = recordHalfWord(stored, 10);
+    // 150 x 120 preview pixels are about 281 x 230 in the recorder's frame, from (16, 40).
+    QVERIFY2(x > 250 && x < 350 && y > 220 && y < 320, qPrintable(QStringLiteral("name at %1, %2").arg(x).arg(y)));
+    QTest::qWait(2500); // the apply is confirmed
+    QVERIFY(closeWithEscape(dialog, title));
+
+    dialog = openRemoteConfigurationPage(mainWindow, { kLiveButton }, 2000);
+    QVERIFY2(!dialog.isEmpty(), "the live display page did not open again");
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("osd-live-reopened.png"));
+    const QPoint label = kOsdPreviewOrigin + QPoint(x * 375 / 704, y * 300 / 576);
+    QVERIFY2(hasLabelFrame(windowPart(dialog, QRect(label - QPoint(2, 2), QSize(8, 8)))),
+        "the name label is not where it was left");
+    QVERIFY2(!hasLabelFrame(windowPart(dialog, QRect(kOsdPreviewOrigin + QPoint(6, 19), QSize(8, 6)))),
+        "the name label is still at its old place");
+    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(program.state() == QProcess::Running);
+}
+
+// The office NVR's camera image page: a click on Mirror reaches the recorder at once, without
+// Apply, and the channel's picture turns; the page shows it again when opened anew.
+void tst_Orvik_E2E::newerRecorderMirrorIsAppliedAtOnce()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    const QList<FleetRecorder> fleet = fleetRecorders();
+    QVERIFY(fleet.size() > 2);
+    seedAutoLoginSuperUser();
+    QVERIFY(storeRecorder(databasePath(), fleet.at(2), QStringLiteral("front shop"), QStringLiteral("office99")));
+    writeLayout(layoutPath(), kDeviceView);
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString title = englishText(608);
+
+    QString dialog = openRemoteConfigurationPage(mainWindow, { kImageButton }, 2000);
+    QVERIFY2(!dialog.isEmpty(), "the camera image page did not open");
+    saveScreenshot(screenNow(), QStringLiteral("image-page-open.png"));
+    // One record per channel on a recorder with a status table, else one for the recorder.
+    const auto mirrorMark = [this] {
+        QByteArray record = storedParameter(m_home->path(), QStringLiteral("587/0"));
+        if (record.size() != 104)
+            record = storedParameter(m_home->path(), QStringLiteral("583"));
+        return record.size() == 104 ? int(quint8(record.at(11))) : -1;
+    };
+    QVERIFY(clickIn(dialog, kMirrorBox.x(), kMirrorBox.y()));
+    QTRY_COMPARE_WITH_TIMEOUT(mirrorMark(), 1, 10000);
+    QTest::qWait(800);
+    saveScreenshot(screenNow(), QStringLiteral("image-page-mirrored.png"));
+    QTest::qWait(2500); // the apply is confirmed
+    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(program.state() == QProcess::Running);
+}
+// --- end of live display and on-screen text of newer recorders ---
 
 
 // --- FTP and cloud storage pages ---

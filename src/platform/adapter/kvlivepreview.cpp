@@ -338,6 +338,12 @@ void KVLivePreview::paintScene(Canvas& canvas, QPainter& painter, const Geometry
             drawFrameLabel(painter, g, playedTime);
         return;
     }
+    // The recorder's on-screen text and camera image settings; a set draws the scene anew.
+    if (const quint64 generation = KVSimImage::generation(); generation != canvas.lookGeneration) {
+        canvas.look = KVSimImage::lookOf(m_source.recorderId, m_channel);
+        canvas.lookGeneration = generation;
+        canvas.sceneValid = false;
+    }
     const quint64 names = KVSimLiveDisplay::namesGeneration(); // a renamed channel is drawn anew
     if (!canvas.sceneValid || !canvas.sceneGeometry.sameAs(g) || canvas.namesGeneration != names) {
         canvas.namesGeneration = names;
@@ -366,6 +372,7 @@ void KVLivePreview::paintScene(Canvas& canvas, QPainter& painter, const Geometry
     const QTransform scene = g.camera * g.transform;
     painter.fillRect(scene.mapRect(bar).toAlignedRect() & g.target, QColor(255, 255, 255, 70));
     painter.fillRect(scene.mapRect(square).toAlignedRect() & g.target, QColor(255, 190, 40));
+    applyImageLook(canvas, painter, g);
 
     drawClock(canvas, painter, g, playedTime);
     drawFrameLabel(painter, g, playedTime);
@@ -375,6 +382,11 @@ void KVLivePreview::paintScene(Canvas& canvas, QPainter& painter, const Geometry
     painter.drawImage(canvas.namesAt, canvas.names);
     if (!namesInside)
         painter.setClipping(false);
+    if (canvas.look.osdSet && canvas.look.showName && !canvas.osdName.isNull()) {
+        painter.setClipRect(g.target);
+        painter.drawImage(osdPoint(g, canvas.look.nameAt), canvas.osdName);
+        painter.setClipping(false);
+    }
     // Privacy masks: blanked out of every picture of the channel, served or recorded.
     KVSimMasks::paintMasks(painter, m_source.recorderId, m_channel,
         QSizeF(m_source.format.width, m_source.format.height), g.transform, g.target);
@@ -674,13 +686,26 @@ void KVLivePreview::rebuildScene(Canvas& canvas, const Geometry& g) const
         m_source.recorderId, m_channel, KVSimIpCameras::nameOf(m_source.recorderId, m_channel));
     const QString channelLine = QStringLiteral("CH%1").arg(m_channel + 1, 2, 10, QLatin1Char('0'))
         + (camera.isEmpty() ? QString() : QStringLiteral(" ") + camera);
-    const QStringList lines
+    QStringList lines
         = { m_source.recorderName, channelLine,
               QStringLiteral("%1x%2 %3fps %4")
                   .arg(m_source.format.width)
                   .arg(m_source.format.height)
                   .arg(m_source.format.framesPerSecond)
                   .arg(m_source.subStream ? QStringLiteral("sub") : QStringLiteral("main")) };
+    // On-screen text set on the recorder: the channel name stands on its own where it is placed.
+    canvas.osdName = QImage();
+    if (canvas.look.osdSet) {
+        lines.removeAt(1);
+        if (canvas.look.showName && !canvas.look.name.isEmpty()) {
+            canvas.osdName = QImage(QSize(metrics.horizontalAdvance(canvas.look.name) + 4, metrics.height() + 2),
+                QImage::Format_ARGB32_Premultiplied);
+            canvas.osdName.fill(Qt::transparent);
+            QPainter osd(&canvas.osdName);
+            osd.setFont(canvas.font);
+            drawShadowedText(osd, QPointF(1, metrics.ascent() + 1), canvas.look.name);
+        }
+    }
     int namesWidth = 0;
     for (const QString& text : lines)
         namesWidth = qMax(namesWidth, metrics.horizontalAdvance(text));
@@ -698,8 +723,10 @@ void KVLivePreview::rebuildScene(Canvas& canvas, const Geometry& g) const
     canvas.namesAt = g.transform.map(QPointF(16, 16)).toPoint();
 
     // The clock line is drawn anew at this size.
-    const QSize clockSize(
-        metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 4, metrics.height() + 2);
+    const QSize clockSize(metrics.horizontalAdvance(canvas.look.osdSet ? QStringLiteral("0000-00-00 00:00:00 PM")
+                                                                       : QStringLiteral("0000-00-00 00:00:00"))
+            + 4,
+        metrics.height() + 2);
     if (canvas.clock.size() != clockSize)
         canvas.clock = QImage(clockSize, QImage::Format_ARGB32_Premultiplied);
     canvas.clockSecond = -1;
@@ -707,6 +734,8 @@ void KVLivePreview::rebuildScene(Canvas& canvas, const Geometry& g) const
 
 void KVLivePreview::drawClock(Canvas& canvas, QPainter& painter, const Geometry& g, qint64 time) const
 {
+    if (canvas.look.osdSet && !canvas.look.showTime)
+        return;
     const qint64 second = time / 1'000'000;
     if (second != canvas.clockSecond) {
         canvas.clockSecond = second;
@@ -714,17 +743,42 @@ void KVLivePreview::drawClock(Canvas& canvas, QPainter& painter, const Geometry&
         QPainter clock(&canvas.clock);
         clock.setFont(canvas.font);
         const QString text = QDateTime::fromMSecsSinceEpoch(time / 1000, Qt::UTC)
-                                 .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                                 .toString(canvas.look.osdSet ? canvas.look.timeFormat
+                                                              : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         drawShadowedText(clock, QPointF(1, QFontMetrics(canvas.font).ascent() + 1), text);
     }
     const QPointF bottomLeft = g.transform.map(QPointF(16, m_source.format.height - 16));
-    const QPoint topLeft = QPointF(bottomLeft.x(), bottomLeft.y() - canvas.clock.height()).toPoint();
+    const QPoint topLeft = canvas.look.osdSet
+        ? osdPoint(g, canvas.look.timeAt).toPoint()
+        : QPointF(bottomLeft.x(), bottomLeft.y() - canvas.clock.height()).toPoint();
     const bool inside = g.target.contains(QRect(topLeft, canvas.clock.size()));
     if (!inside)
         painter.setClipRect(g.target);
     painter.drawImage(topLeft, canvas.clock);
     if (!inside)
         painter.setClipping(false);
+}
+
+QPointF KVLivePreview::osdPoint(const Geometry& g, const QPointF& framePoint) const
+{
+    return g.transform.map(QPointF(framePoint.x() * m_source.format.width / KVSimImage::FrameWidth,
+        framePoint.y() * m_source.format.height / KVSimImage::FrameHeight));
+}
+
+void KVLivePreview::applyImageLook(Canvas& canvas, QPainter& painter, const Geometry& g) const
+{
+    const KVSimImage::Look& look = canvas.look;
+    if (look.tint.isValid())
+        painter.fillRect(g.target, look.tint);
+    if (!look.mirror && !look.turn)
+        return;
+    // The camera itself is turned: its picture flips, the recorder's texts drawn later do not.
+    if (g.target.isEmpty())
+        return;
+    painter.end();
+    const QImage flipped = canvas.back.copy(g.target).mirrored(look.mirror, look.turn);
+    painter.begin(&canvas.back);
+    painter.drawImage(g.target.topLeft(), flipped);
 }
 
 void KVLivePreview::runCallback(QPainter& painter, const Geometry& g)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kvsimimage.h" // on-screen text and camera image
 #include "kvstreamfeed.h"
 #include "qkvosadapter.h"
 
@@ -165,6 +166,10 @@ private:
         QImage clock; // the clock line, redrawn when its second changes
         qint64 clockSecond = -1;
         QFont font;
+        // The recorder's on-screen text and camera image settings, as of lookGeneration.
+        KVSimImage::Look look;
+        quint64 lookGeneration = 0;
+        QImage osdName; // the channel name where the on-screen text settings place it
     };
 
     Geometry geometryFor(QSize surface, int displayScale, const QRectF& view) const;
@@ -179,6 +184,10 @@ private:
     void compose();
     void rebuildScene(Canvas& canvas, const Geometry& geometry) const;
     void drawClock(Canvas& canvas, QPainter& painter, const Geometry& geometry, qint64 time) const;
+    // Camera image settings: the flips and the colour tint, over the scene and its moving content.
+    void applyImageLook(Canvas& canvas, QPainter& painter, const Geometry& geometry) const;
+    // Where a point of the on-screen text frame lies on the surface.
+    QPointF osdPoint(const Geometry& geometry, const QPointF& framePoint) const;
     void runCallback(QPainter& painter, const Geometry& geometry);
 
     const KVAdapterHandle m_connection;

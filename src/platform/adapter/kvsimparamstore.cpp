@@ -7,6 +7,7 @@
 #include "kvsimaccounts.h"
 #include "kvsimnvrstreams.h" // newer recorders' stream records
 #include "kvsimmotion.h" // motion detection
+#include "kvsimimage.h" // on-screen text and camera image
 #include "kvsimfleet.h"
 #include "kvsimipcameras.h" // IP cameras on the channels
 #include "kvsimoldstreams.h" // older stream encodings
@@ -217,6 +218,8 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
         return KVSimNetServices::defaultRecord(recorder, shape.id);
     if (KVSimCloud::serves(shape.id) && item == ItemHeader) // cloud storage and cloud e-mail
         return KVSimCloud::defaultRecord(recorder, shape.id);
+    if (KVSimImage::serves(shape.id)) // on-screen text and camera image
+        return KVSimImage::defaultRecord(recorder, shape.id, item);
     switch (shape.id) {
     case IdAccounts:
         if (item == ItemHeader)
@@ -750,6 +753,8 @@ int setOf(const QString& recorderId, const ParamSetRequest* request)
         KVSimOldStreams::apply(recorder, request); // older stream encodings follow into the streams
     if (result == KVAdapterSuccess)
         KVSimLiveDisplay::applied(request); // live display names redraw the pictures
+    if (result == KVAdapterSuccess && request)
+        KVSimImage::noteSet(request->paramId); // on-screen text and camera image: pictures redraw
     return result;
 }
 

@@ -335,3 +335,14 @@ void holdRecordOpens(bool held)
 }
 
 } // namespace KVAdapterControl
+
+// The picture a live preview serves now
+namespace KVAdapterControl {
+
+QImage previewPicture(int port)
+{
+    const auto preview = KVLiveStreams::instance().previewAt(port);
+    return preview ? preview->streamPicture() : QImage();
+}
+
+} // namespace KVAdapterControl

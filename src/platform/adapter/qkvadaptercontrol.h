@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -274,4 +275,11 @@ QKVOSADAPTER_EXPORT int firmwareTransferCount();
 // The firmware version the recorder runs now; empty for an unknown one.
 QKVOSADAPTER_EXPORT QString recorderFirmware(const QString& id);
 QKVOSADAPTER_EXPORT void forgetFirmwareScripts();
+} // namespace KVAdapterControl
+
+// The picture a live preview serves now
+namespace KVAdapterControl {
+// The stream's current picture of the preview on that port, as a capture would take it (the
+// recorder's on-screen text and camera image settings included); null without one.
+QKVOSADAPTER_EXPORT QImage previewPicture(int port);
 } // namespace KVAdapterControl
