@@ -32,6 +32,8 @@
 #include "remoteconfig/nvrpages/newnvrschedulepage.h" // newer schedules and network
 #include "remoteconfig/nvrpages/newdvrschedulepage.h" // newer schedules and network
 #include "remoteconfig/nvrpages/networkpage.h" // newer schedules and network
+#include "remoteconfig/nvrpages/peapage.h" // perimeter and line rules
+#include "remoteconfig/nvrpages/oscpage.h" // object areas
 
 void installRemoteConfigOpeners()
 {
@@ -69,4 +71,7 @@ void installRemoteConfigOpeners()
     NewNVRSchedulePage::install();
     NewDVRSchedulePage::install();
     NetworkPage::install();
+    // perimeter and line rules, object areas
+    PEAPage::install();
+    OSCPage::install();
 }

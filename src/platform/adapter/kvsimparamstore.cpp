@@ -16,6 +16,7 @@
 #include "kvsimrecorder.h"
 #include "kvsimsystemparams.h" // factory defaults by category
 #include "kvsimtalk.h"
+#include "kvsimanalytics.h" // perimeter rules and object areas
 
 #include <QDateTime>
 #include <QDir>
@@ -208,6 +209,8 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
         return KVSimIpCameras::defaultRecord(recorder, item);
     if (KVSimMotion::serves(shape.id) && item != ItemHeader) // motion detection over the whole picture
         return KVSimMotion::defaultRecord(recorder, item);
+    if (KVSimAnalytics::serves(shape.id) && item != ItemHeader) // perimeter rules and object areas
+        return KVSimAnalytics::defaultRecord(recorder, shape.id, item);
     switch (shape.id) {
     case IdAccounts:
         if (item == ItemHeader)
@@ -735,6 +738,8 @@ int setOf(const QString& recorderId, const ParamSetRequest* request)
     const int result = set(recorder, request);
     if (result == KVAdapterSuccess)
         KVSimOldStreams::apply(recorder, request); // older stream encodings follow into the streams
+    if (result == KVAdapterSuccess && request && KVSimAnalytics::serves(request->paramId))
+        KVSimAnalytics::parametersSet(recorderId, request->paramId); // the recorder reports its new shapes
     return result;
 }
 
