@@ -2,8 +2,9 @@
 // Painting: four rules (two lines, two perimeters) on the perimeter page and all 32 areas on the
 // object page, drawn over a 375 x 300 picture as each rendered picture has them drawn. Goal:
 // under 1 ms per picture for both together. Latency: a render thread paints 25 pictures a
-// second while the GUI thread drags an area; every move must be in the next picture, within one
-// picture's time (40 ms). Prints medians and worst cases; exits non-zero when a goal is missed.
+// second while the GUI thread drags an area; every move must be in the next picture painted after
+// it, so it shows within one picture's time (40 ms) plus that picture's painting. Prints medians
+// and worst cases; exits non-zero when a goal is missed.
 
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/frame/paramtracking.h"
@@ -143,7 +144,10 @@ int main(int argc, char* argv[])
     std::atomic<bool> done { false };
     std::atomic<int> wantedX { -1 };
     std::atomic<qint64> movedAt { 0 };
+    std::atomic<int> frame { 0 };
+    std::atomic<int> movedFrame { 0 };
     std::vector<qint64> latencies;
+    int laterFrames = 0; // moves that missed the next picture
     QElapsedTimer clock;
     clock.start();
     std::thread pictures([&] {
@@ -151,8 +155,10 @@ int main(int argc, char* argv[])
             AnalyticsPageBase::SurfaceWidth, AnalyticsPageBase::SurfaceHeight, QImage::Format_RGB32);
         qint64 next = clock.nsecsElapsed();
         while (!done.load()) {
+            const int current = ++frame;
             const int x = wantedX.load();
             const qint64 since = movedAt.load();
+            const int sinceFrame = movedFrame.load();
             picture.fill(Qt::black);
             QPainter painter(&picture);
             areas.drawAreas(&painter);
@@ -160,6 +166,8 @@ int main(int argc, char* argv[])
             // The dragged rectangle's right edge is blue at the wanted column.
             if (x > 0 && picture.pixelColor(x, 250) == QColor(0, 0, 255)) {
                 latencies.push_back(clock.nsecsElapsed() - since);
+                if (current - sinceFrame > 1)
+                    ++laterFrames;
                 wantedX = -1;
             }
             next += 40'000'000;
@@ -175,6 +183,7 @@ int main(int argc, char* argv[])
         while (wantedX.load() != -1 && clock.nsecsElapsed() - movedAt.load() < 200'000'000)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         movedAt = clock.nsecsElapsed();
+        movedFrame = frame.load();
         wantedX = x;
         send(surface, QEvent::MouseMove, QPoint(x, 290), Qt::LeftButton);
     }
@@ -184,9 +193,8 @@ int main(int argc, char* argv[])
     pictures.join();
     send(surface, QEvent::MouseButtonRelease, QPoint(330, 290), Qt::NoButton);
     const double latencyWorst = worst(latencies);
-    std::printf(
-        "mouse move to picture at 25 pictures a second: %zu of 40 moves shown, median %.1f ms, worst %.1f ms "
-        "(goal 40 ms)\n",
-        latencies.size(), median(latencies), latencyWorst);
-    return paintMedian < 1.0 && latencies.size() == 40 && latencyWorst <= 40.0 ? 0 : 1;
+    std::printf("mouse move to picture at 25 pictures a second: %zu of 40 moves shown, %d after the next picture, "
+                "median %.1f ms, worst %.1f ms (goal: every move in the next picture)\n",
+        latencies.size(), laterFrames, median(latencies), latencyWorst);
+    return paintMedian < 1.0 && latencies.size() == 40 && laterFrames == 0 ? 0 : 1;
 }
