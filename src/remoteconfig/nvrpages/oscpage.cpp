@@ -144,6 +144,22 @@ void OSCPage::initPage()
         selectEntry(list, 0);
 }
 
+int OSCPage::loadParams()
+{
+    const int result = AnalyticsPageBase::loadParams();
+    if (!m_records.isEmpty())
+        qCDebug(lcOscPage) << "QueryParam" << RecordFields::u16(m_records.first(), 48);
+    return result;
+}
+
+int OSCPage::saveParams()
+{
+    const int result = AnalyticsPageBase::saveParams();
+    if (!m_records.isEmpty())
+        qCDebug(lcOscPage) << "SetParam" << RecordFields::u16(m_records.first(), 48);
+    return result;
+}
+
 ParamTracking::CheckBox* OSCPage::areaBox(int area) const
 {
     return area >= 0 && area < AreasPerRule ? m_pAreaBoxes[size_t(area)] : nullptr;

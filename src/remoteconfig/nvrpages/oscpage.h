@@ -42,6 +42,8 @@ public:
     static void install();
 
     void initPage() override;
+    int loadParams() override;
+    int saveParams() override;
 
     void paintOverlay(QPainter* painter) override { drawAreas(painter); }
     void drawAreas(QPainter* painter);

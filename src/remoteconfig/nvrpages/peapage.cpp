@@ -125,6 +125,22 @@ void PEAPage::initPage()
         selectEntry(list, 0);
 }
 
+void PEAPage::startPreview()
+{
+    if (!m_handle || m_preview.running())
+        return;
+    qCDebug(lcPeaPage) << "***PEA StartPreview***";
+    AnalyticsPageBase::startPreview();
+}
+
+void PEAPage::stopPreview()
+{
+    if (!m_handle || !m_preview.running())
+        return;
+    qCDebug(lcPeaPage) << "***PEA StopPreview***";
+    AnalyticsPageBase::stopPreview();
+}
+
 int PEAPage::ruleNumber() const
 {
     const int r = m_pRuleNumber->currentIndex();

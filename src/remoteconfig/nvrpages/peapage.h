@@ -30,6 +30,8 @@ public:
     static void install();
 
     void initPage() override;
+    void startPreview() override;
+    void stopPreview() override;
 
     void paintOverlay(QPainter* painter) override { drawRules(painter); }
     void drawRules(QPainter* painter);
