@@ -703,8 +703,10 @@ int KVAdapterCore::simpleCommand(KVAdapterHandle connection, int code, int value
         ? KVSimParamStore::recordOf(recorderOf(connection), KVSimUpgrade::ParamIdAutoUpgrade, -1)
         : QByteArray();
     // analytics shapes: from the rule records as they stand, read before the library's lock is taken
-    const QByteArray analyticsLines = code == KVMsgExtraStatus2 ? KVSimAnalytics::linesPayloadOf(recorderOf(connection)) : QByteArray();
-    const QByteArray analyticsAreas = code == KVMsgExtraStatus2 ? KVSimAnalytics::areasPayloadOf(recorderOf(connection)) : QByteArray();
+    const QByteArray analyticsLines
+        = code == KVMsgExtraStatus2 ? KVSimAnalytics::linesPayloadOf(recorderOf(connection)) : QByteArray();
+    const QByteArray analyticsAreas
+        = code == KVMsgExtraStatus2 ? KVSimAnalytics::areasPayloadOf(recorderOf(connection)) : QByteArray();
     QMutexLocker locker(&m_lock);
     if (!m_ready)
         return KVAdapterFailure;
@@ -741,8 +743,10 @@ int KVAdapterCore::simpleCommand(KVAdapterHandle connection, int code, int value
         c->extraSubscribed = true;
         // The analytics recorder reports its rules once the extra status is subscribed.
         if (r->hasAnalytics()) {
-            postDeviceEvent(c, KVEventDeviceMessage, KVMsgAnalyticsLines, analyticsLines.isEmpty() ? r->peaPayload : analyticsLines);
-            postDeviceEvent(c, KVEventDeviceMessage, KVMsgAnalyticsAreas, analyticsAreas.isEmpty() ? r->oscPayload : analyticsAreas);
+            postDeviceEvent(c, KVEventDeviceMessage, KVMsgAnalyticsLines,
+                analyticsLines.isEmpty() ? r->peaPayload : analyticsLines);
+            postDeviceEvent(c, KVEventDeviceMessage, KVMsgAnalyticsAreas,
+                analyticsAreas.isEmpty() ? r->oscPayload : analyticsAreas);
         }
         return KVAdapterSuccess;
     case KVSimpleCmdUpgradeCode:
