@@ -44,6 +44,8 @@
 // live display and on-screen text, camera image of newer recorders
 #include "remoteconfig/nvrpages/imagecontrol.h"
 #include "remoteconfig/nvrpages/newnvrlivepage.h"
+#include "remoteconfig/nvrpages/peapage.h" // perimeter and line rules
+#include "remoteconfig/nvrpages/oscpage.h" // object areas
 
 void installRemoteConfigOpeners()
 {
@@ -94,4 +96,7 @@ void installRemoteConfigOpeners()
     // live display and on-screen text, camera image of newer recorders
     NewNVRLivePage::install();
     ImageControl::install();
+    // perimeter and line rules, object areas
+    PEAPage::install();
+    OSCPage::install();
 }

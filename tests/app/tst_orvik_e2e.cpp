@@ -279,6 +279,8 @@ private Q_SLOTS:
     // --- live display and on-screen text of newer recorders ---
     void newerRecorderNameLabelDraggedIsKept();
     void newerRecorderMirrorIsAppliedAtOnce();
+    // --- perimeter and object area pages ---
+    void perimeterRulesAndObjectAreaAreDrawnAndKept();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -3318,6 +3320,134 @@ void tst_Orvik_E2E::ftpServerAndCloudSpaceAreKept()
     QVERIFY(program.state() == QProcess::Running);
 }
 // --- end of FTP and cloud storage pages ---
+
+
+// --- perimeter and object area pages ---
+namespace {
+
+// Places in the configuration dialog of the analytics demo recorder.
+constexpr QPoint kPerimeterButton(75, 422);
+constexpr QPoint kObjectButton(75, 482);
+constexpr QPoint kAnalyticsPicture(452, 169); // top-left corner of the live picture
+constexpr QPoint kAnalyticsClear(640, 485);
+constexpr QPoint kAnalyticsSwitch(174, 123);
+constexpr QPoint kAnalyticsRuleSettings(381, 180);
+constexpr QPoint kObjectArea1(195, 395);
+
+qint16 recordValue(const QByteArray& record, int offset)
+{
+    if (offset < 0 || offset + 2 > record.size())
+        return -2;
+    return qint16(quint16(quint8(record.at(offset))) | quint16(quint8(record.at(offset + 1))) << 8);
+}
+
+} // namespace
+
+// The device page opens the configuration of the analytics demo recorder. On the perimeter page
+// the recorder's own line and perimeter on channel 1 are marked on the picture and cleared; a
+// new line and a new eight-point perimeter are clicked in their place and applied. The recorder
+// keeps them in its frame, and the reopened page draws them where they were. On the object page
+// the analysis of channel 1 is switched on, its first area ticked and dragged on the picture.
+void tst_Orvik_E2E::perimeterRulesAndObjectAreaAreDrawnAndKept()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    seedAutoLoginSuperUser();
+    QVERIFY(seedCarParkOnDevicePage(databasePath()));
+    writeLayout(layoutPath(), kDeviceView);
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+
+    const QString title = englishText(608);
+    const auto at = [](QPoint picture) { return kAnalyticsPicture + picture; };
+    const auto click = [&](const QString& dialog, QPoint point) {
+        const bool clicked = clickIn(dialog, point.x(), point.y());
+        QTest::qWait(250);
+        return clicked;
+    };
+    QString dialog = openRemoteConfiguration(mainWindow);
+    QVERIFY2(!dialog.isEmpty(), "the configuration did not open");
+    QVERIFY(openConfigurationPage(dialog, { kAnalysisCategory }, 500));
+    saveScreenshot(screenNow(), QStringLiteral("analytics-category.png"));
+    QVERIFY(openConfigurationPage(dialog, { kPerimeterButton }, 1500));
+    saveScreenshot(screenNow(), QStringLiteral("perimeter-loaded.png"));
+
+    // The recorder's line starts at (100, 300) and its perimeter at (120, 80): (53, 156) and
+    // (63, 41) on the 375 x 300 picture. Marking both and clearing frees rules 1 and 2.
+    QVERIFY(click(dialog, at(QPoint(53, 156))));
+    QVERIFY(click(dialog, at(QPoint(63, 41))));
+    QVERIFY(click(dialog, kAnalyticsClear));
+    const QPoint line[2] = { { 30, 250 }, { 340, 250 } };
+    for (const QPoint& point : line)
+        QVERIFY(click(dialog, at(point)));
+    const QPoint perimeter[8] = { { 60, 40 }, { 190, 30 }, { 320, 40 }, { 350, 150 }, { 320, 230 }, { 190, 240 },
+        { 60, 230 }, { 30, 150 } };
+    for (const QPoint& point : perimeter)
+        QVERIFY(click(dialog, at(point)));
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("perimeter-drawn.png"));
+    QVERIFY(clickIn(dialog, kAlarmApplyButton.x(), kAlarmApplyButton.y()));
+    const QString rulesKey = QStringLiteral("566/0");
+    // 30 * 704 / 375 = 56.3 and 250 * 576 / 300 = 480; 60 * 704 / 375 = 112.6, 40 * 576 / 300 = 76.8
+    QTest::qWait(1500);
+    saveScreenshot(screenNow(), QStringLiteral("perimeter-applied.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(recordValue(storedParameter(m_home->path(), rulesKey), 32) == 56, 10000);
+    QByteArray rules = storedParameter(m_home->path(), rulesKey);
+    QCOMPARE(recordValue(rules, 34), qint16(480));
+    QCOMPARE(recordValue(rules, 36), qint16(638));
+    QCOMPARE(recordValue(rules, 40), qint16(-1));
+    QCOMPARE(recordValue(rules, 64), qint16(112));
+    QCOMPARE(recordValue(rules, 66), qint16(76));
+    QCOMPARE(recordValue(rules, 64 + 28), qint16(56)); // the eighth point, (30, 150)
+    QCOMPARE(int(quint8(rules.at(25))) & 0x03, 0x02); // rule 1 a line, rule 2 a perimeter
+    QTest::qWait(2500); // the apply is confirmed
+    QVERIFY(closeWithEscape(dialog, title));
+
+    dialog = openRemoteConfiguration(mainWindow);
+    QVERIFY2(!dialog.isEmpty(), "the configuration did not open again");
+    QVERIFY(openConfigurationPage(dialog, { kAnalysisCategory, kPerimeterButton }, 1500));
+    QTest::qWait(1000);
+    const QImage reopened = screenNow();
+    saveScreenshot(reopened, QStringLiteral("perimeter-reopened.png"));
+    QCOMPARE(recordValue(storedParameter(m_home->path(), rulesKey), 32), qint16(56));
+
+    // The object page: channel 1's analysis on, area 1 of rule 1 in use and dragged.
+    QVERIFY(openConfigurationPage(dialog, { kObjectButton }, 1500));
+    saveScreenshot(screenNow(), QStringLiteral("object-loaded.png"));
+    QVERIFY(click(dialog, kAnalyticsSwitch));
+    QVERIFY(click(dialog, kAnalyticsRuleSettings));
+    QVERIFY(click(dialog, kObjectArea1));
+    QVERIFY(dragIn(dialog, at(QPoint(100, 80)), at(QPoint(250, 200)), 8, 60));
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("object-drawn.png"));
+    QVERIFY(clickIn(dialog, kAlarmApplyButton.x(), kAlarmApplyButton.y()));
+    const QString areasKey = QStringLiteral("568/0");
+    // 100 * 704 / 375 + 0.5 = 188.2, 80 * 576 / 300 + 0.5 = 154.1; 250 -> 469.8, 200 -> 384.5
+    QTRY_VERIFY_WITH_TIMEOUT(recordValue(storedParameter(m_home->path(), areasKey), 40) == 188, 10000);
+    const QByteArray areas = storedParameter(m_home->path(), areasKey);
+    QCOMPARE(recordValue(areas, 42), qint16(154));
+    QCOMPARE(recordValue(areas, 44), qint16(469));
+    QCOMPARE(recordValue(areas, 46), qint16(384));
+    QCOMPARE(int(quint8(areas.at(8))), 1);
+    QCOMPARE(int(quint8(areas.at(32))) & 0x01, 0x01);
+    QTest::qWait(2500);
+    QVERIFY(closeWithEscape(dialog, title));
+
+    dialog = openRemoteConfiguration(mainWindow);
+    QVERIFY2(!dialog.isEmpty(), "the configuration did not open a third time");
+    QVERIFY(openConfigurationPage(dialog, { kAnalysisCategory, kObjectButton }, 1500));
+    QTest::qWait(1000);
+    saveScreenshot(screenNow(), QStringLiteral("object-reopened.png"));
+    QCOMPARE(recordValue(storedParameter(m_home->path(), areasKey), 40), qint16(188));
+    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(program.state() == QProcess::Running);
+}
+// --- end of perimeter and object area pages ---
 
 
 #include "tst_orvik_e2e.moc"

@@ -10,6 +10,7 @@
 #include "kvsimdownload.h"
 #include "kvsimaccounts.h" // account rights set through 505 apply at login
 #include "kvsimmotion.h" // motion raised only where a channel detects it
+#include "kvsimanalytics.h" // analytics shapes as the rule records hold them
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -701,6 +702,11 @@ int KVAdapterCore::simpleCommand(KVAdapterHandle connection, int code, int value
     const QByteArray autoUpgrade = code == KVMsgStatusRecord || code == KVMsgStatusRecordNew
         ? KVSimParamStore::recordOf(recorderOf(connection), KVSimUpgrade::ParamIdAutoUpgrade, -1)
         : QByteArray();
+    // analytics shapes: from the rule records as they stand, read before the library's lock is taken
+    const QByteArray analyticsLines
+        = code == KVMsgExtraStatus2 ? KVSimAnalytics::linesPayloadOf(recorderOf(connection)) : QByteArray();
+    const QByteArray analyticsAreas
+        = code == KVMsgExtraStatus2 ? KVSimAnalytics::areasPayloadOf(recorderOf(connection)) : QByteArray();
     QMutexLocker locker(&m_lock);
     if (!m_ready)
         return KVAdapterFailure;
@@ -737,8 +743,10 @@ int KVAdapterCore::simpleCommand(KVAdapterHandle connection, int code, int value
         c->extraSubscribed = true;
         // The analytics recorder reports its rules once the extra status is subscribed.
         if (r->hasAnalytics()) {
-            postDeviceEvent(c, KVEventDeviceMessage, KVMsgAnalyticsLines, r->peaPayload);
-            postDeviceEvent(c, KVEventDeviceMessage, KVMsgAnalyticsAreas, r->oscPayload);
+            postDeviceEvent(c, KVEventDeviceMessage, KVMsgAnalyticsLines,
+                analyticsLines.isEmpty() ? r->peaPayload : analyticsLines);
+            postDeviceEvent(c, KVEventDeviceMessage, KVMsgAnalyticsAreas,
+                analyticsAreas.isEmpty() ? r->oscPayload : analyticsAreas);
         }
         return KVAdapterSuccess;
     case KVSimpleCmdUpgradeCode:

@@ -352,4 +352,11 @@ public:
     KVAdapterHandle openLocalPlay(QObject* receiver, void* context);
     // Posts a picture (1009) to a play's receiver; false when the play has none.
     bool postPictureToPlayback(int playId, const QImage& picture, quint32 flags);
+
+    // Analytics rules (kvsimanalytics.cpp)
+public:
+    // The recorder reports these shapes from now on (205 lines and perimeters, 206 areas), and
+    // its sessions that subscribed the extra status hear them at once. The number of sessions
+    // told; -1 for an unknown recorder or one without analytics.
+    int setAnalyticsShapes(const QString& id, int code, const QByteArray& payload);
 };

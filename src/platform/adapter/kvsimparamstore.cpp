@@ -20,6 +20,7 @@
 #include "kvsimlivedisplay.h" // live display, mobile stream and lens switch
 #include "kvsimcloud.h"
 #include "kvsimnetservices.h"
+#include "kvsimanalytics.h" // perimeter rules and object areas
 
 #include <QDateTime>
 #include <QDir>
@@ -220,6 +221,8 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
         return KVSimCloud::defaultRecord(recorder, shape.id);
     if (KVSimImage::serves(shape.id)) // on-screen text and camera image
         return KVSimImage::defaultRecord(recorder, shape.id, item);
+    if (KVSimAnalytics::serves(shape.id) && item != ItemHeader) // perimeter rules and object areas
+        return KVSimAnalytics::defaultRecord(recorder, shape.id, item);
     switch (shape.id) {
     case IdAccounts:
         if (item == ItemHeader)
@@ -755,6 +758,8 @@ int setOf(const QString& recorderId, const ParamSetRequest* request)
         KVSimLiveDisplay::applied(request); // live display names redraw the pictures
     if (result == KVAdapterSuccess && request)
         KVSimImage::noteSet(request->paramId); // on-screen text and camera image: pictures redraw
+    if (result == KVAdapterSuccess && request && KVSimAnalytics::serves(request->paramId))
+        KVSimAnalytics::parametersSet(recorderId, request->paramId); // the recorder reports its new shapes
     return result;
 }
 
