@@ -275,6 +275,7 @@ private Q_SLOTS:
     void motionDetectionSwitchedOffIsKept();
     // --- local file player and viewers ---
     void fileMenuPlaysAVideoAndShowsAPictureAndALog();
+    void recordNotePlaysItsFileInThePlayer();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -3103,6 +3104,54 @@ void tst_Orvik_E2E::fileMenuPlaysAVideoAndShowsAPictureAndALog()
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("local-log-viewer.png"));
     QVERIFY(closeWithEscape(logViewer, englishText(1335)));
+    QVERIFY(program.state() == QProcess::Running);
+}
+
+// A demo channel recorded from live view: the popup note of the closed record file, clicked,
+// plays the file in the local player.
+void tst_Orvik_E2E::recordNotePlaysItsFileInThePlayer()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    QVERIFY(runDemoTool());
+    seedAutoLoginSuperUser();
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    QTest::qWait(500);
+    QVERIFY(clickIn(mainWindow, 108, 148)); // live view, the control panel's first button
+    QTest::qWait(2000);
+    const QString offer = windowsNamed(englishText(1754)).value(0);
+    if (!offer.isEmpty())
+        QVERIFY(closeWithEscape(offer, englishText(1754), 5000));
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    QVERIFY(clickIn(mainWindow, 12, 82)); // opens the group
+    QTest::qWait(800);
+    QVERIFY(clickIn(mainWindow, 30, 102)); // opens the first recorder
+    QTest::qWait(800);
+    QVERIFY(clickIn(mainWindow, 90, 122, 2)); // its first channel into the grid
+    QTest::qWait(3000);
+    // The page's record button starts and, a few seconds later, stops the selected tile's file.
+    QVERIFY(clickIn(mainWindow, 503, 708));
+    QTest::qWait(4000);
+    QVERIFY(clickIn(mainWindow, 503, 708));
+    QTest::qWait(800);
+    saveScreenshot(screenNow(), QStringLiteral("record-note.png"));
+    // The note stands in the desktop's bottom-right corner; its picture opens the file.
+    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY(send({ QStringLiteral("mousemove"), QString::number(desktop.right() - 100),
+        QString::number(desktop.bottom() - 100) }));
+    QVERIFY(send({ QStringLiteral("click"), QStringLiteral("1") }));
+    const QString player = waitForNamed(englishText(1310));
+    QVERIFY2(!player.isEmpty(), "the note did not open the video player");
+    const QRect surface(20, 60, 600, 380);
+    const QImage first = windowPart(player, surface);
+    QVERIFY2(waitForChange(player, surface, first, 10000), "the player shows no moving picture");
+    QTest::qWait(1500);
+    saveScreenshot(screenNow(), QStringLiteral("record-note-player.png"));
+    QVERIFY(closeWithEscape(player, englishText(1310)));
     QVERIFY(program.state() == QProcess::Running);
 }
 // --- end of local file player and viewers ---
