@@ -489,7 +489,8 @@ void Window_Main::eMapResponse()
 
 void Window_Main::createViewerDialogs()
 {
-    m_pPictureDialog = new Dialog_Base(new Widget_Menu_OpenPicture(nullptr, nullptr), KVLanguage::text(1309), nullptr);
+    m_pPictureDialog
+        = new Dialog_Base(new Widget_Menu_OpenPicture(nullptr, nullptr), KVLanguage::text(1309), nullptr);
     // The shell sizes itself to its body; the viewer's window has a fixed size of its own.
     m_pPictureDialog->layout()->setSizeConstraint(QLayout::SetNoConstraint);
     m_pPictureDialog->setFixedSize(800, 600);

@@ -193,8 +193,8 @@ void Widget_Menu_OpenVideo::buildForm()
     for (QWidget* button : { m_addButton, m_deleteButton, m_clearButton, m_showOrHideButton })
         buttonRow->addWidget(button);
     buttonRow->addStretch(1);
-    for (QWidget* button : { m_playButton, m_pauseButton, m_stopButton, m_slowButton, m_fastButton,
-             m_singleButton })
+    for (QWidget* button :
+        { m_playButton, m_pauseButton, m_stopButton, m_slowButton, m_fastButton, m_singleButton })
         buttonRow->addWidget(button);
     buttonRow->addWidget(m_speedLabel);
     buttonRow->addStretch(1);
@@ -598,7 +598,8 @@ void Widget_Menu_OpenVideo::connectSoundRequest(bool on)
         connect(distributor, &DevMsgDistributor::closeSoundRequest, this, &Widget_Menu_OpenVideo::closeSound,
             Qt::UniqueConnection);
     else
-        disconnect(distributor, &DevMsgDistributor::closeSoundRequest, this, &Widget_Menu_OpenVideo::closeSound);
+        disconnect(
+            distributor, &DevMsgDistributor::closeSoundRequest, this, &Widget_Menu_OpenVideo::closeSound);
 }
 
 void Widget_Menu_OpenVideo::sound()

@@ -3007,8 +3007,8 @@ void tst_Orvik_E2E::fileMenuPlaysAVideoAndShowsAPictureAndALog()
     QVERIFY(QDir().mkpath(media + QStringLiteral("/video/") + today));
     QVERIFY(QDir().mkpath(media + QStringLiteral("/picture")));
     QVERIFY(QDir().mkpath(media + QStringLiteral("/log")));
-    const QString video = media + QStringLiteral("/video/") + today + QStringLiteral("/front shop_Door_1025_1_1_")
-        + today + QStringLiteral("093000.264");
+    const QString video = media + QStringLiteral("/video/") + today
+        + QStringLiteral("/front shop_Door_1025_1_1_") + today + QStringLiteral("093000.264");
     QVERIFY(writeRecordFile(video));
     const QString pictureFile = media + QStringLiteral("/picture/Shot.PNG");
     QImage picture(1600, 800, QImage::Format_RGB32);

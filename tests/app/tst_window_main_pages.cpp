@@ -3,26 +3,26 @@
 #include "livegridfixture.h"
 
 #include "app/window_main.h"
-#include "localplayback/widget_menu_openvideo.h"
-#include "platform/adapter/kvvideofilewriter.h"
-#include "widgets/dialog_base.h"
-#include "widgets/model_msghelper.h"
 #include "common/kvappinfo.h"
 #include "liveview/kvvideoscreen.h"
 #include "liveview/widget_mainview.h"
+#include "localplayback/widget_menu_openvideo.h"
 #include "mainwindow/kvpagekinds.h"
 #include "mainwindow/kvplaceholderpage.h"
 #include "mainwindow/tabbar.h"
 #include "mainwindow/widget_tabwidget.h"
 #include "mainwindow/windowstatus.h"
+#include "platform/adapter/kvvideofilewriter.h"
+#include "widgets/dialog_base.h"
+#include "widgets/model_msghelper.h"
 
 #include <QAction>
-#include <QListWidget>
-#include <QTemporaryDir>
 #include <QApplication>
+#include <QListWidget>
 #include <QMenu>
 #include <QScreen>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>

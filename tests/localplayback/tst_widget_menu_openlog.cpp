@@ -95,7 +95,8 @@ void tst_Widget_Menu_OpenLog::gbkDecoding()
 
 void tst_Widget_Menu_OpenLog::readOnlyGbkLogShownLowerCased()
 {
-    const QString path = writeLog(QStringLiteral("client.log"), QByteArray("ABC \xc8\xd5\xd6\xbe <b>Error</b>\n"));
+    const QString path
+        = writeLog(QStringLiteral("client.log"), QByteArray("ABC \xc8\xd5\xd6\xbe <b>Error</b>\n"));
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
     Widget_Menu_OpenLog viewer;
     choose(&viewer, path);

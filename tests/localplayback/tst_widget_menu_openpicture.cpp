@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QtTest>
 
-
 // The picture viewer: the size a picture is shown at, which files it takes, and the one entry
 // its callers keep in its path box.
 class tst_Widget_Menu_OpenPicture : public QObject

@@ -362,10 +362,12 @@ void tst_Widget_Menu_OpenVideo::captureWritesAPictureOfThePlayer()
     QTRY_VERIFY(QKVAdapterGetCurPlayedTime(player->playHandle(), player->playPort(), 256, 0) != 0);
     player->capture();
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-    const QDir folder(Model_ServiceLocator::appSettings()->picturePath.stringValue() + QLatin1Char('/') + today);
+    const QDir folder(
+        Model_ServiceLocator::appSettings()->picturePath.stringValue() + QLatin1Char('/') + today);
     const QStringList pictures = folder.entryList({ QStringLiteral("*.png") }, QDir::Files);
     QCOMPARE(pictures.size(), 1);
-    QVERIFY2(pictures.first().startsWith(QStringLiteral("Door_Cam 1_512_7_9_")), qPrintable(pictures.first()));
+    QVERIFY2(
+        pictures.first().startsWith(QStringLiteral("Door_Cam 1_512_7_9_")), qPrintable(pictures.first()));
 }
 
 void tst_Widget_Menu_OpenVideo::zoomDrags_data()
