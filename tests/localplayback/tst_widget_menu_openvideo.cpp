@@ -58,6 +58,7 @@ private Q_SLOTS:
     void captureWritesAPictureOfThePlayer();
     void zoomDrags_data();
     void zoomDrags();
+    void listStartsHiddenAndFolds();
 
 private:
     QString writeFile(const QString& name, int seconds);
@@ -408,6 +409,22 @@ void tst_Widget_Menu_OpenVideo::zoomDrags()
     player->stop();
     QVERIFY(!player->isZoomOn());
     QCOMPARE(KVAdapterControl::drawCallbacksOf(player), 0);
+}
+
+void tst_Widget_Menu_OpenVideo::listStartsHiddenAndFolds()
+{
+    Widget_Menu_OpenVideo* player = makePlayer();
+    auto* list = player->findChild<QListWidget*>(QStringLiteral("listWidget"));
+    auto* remove = player->findChild<QAbstractButton*>(QStringLiteral("deleteRecFile"));
+    auto* clear = player->findChild<QAbstractButton*>(QStringLiteral("ClearRecFiles"));
+    QVERIFY(list && remove && clear);
+    QVERIFY(player->isListHidden());
+    QVERIFY(!list->isVisible() && !remove->isVisible() && !clear->isVisible());
+    player->hideListWidget();
+    QVERIFY(!player->isListHidden());
+    QVERIFY(list->isVisible() && remove->isVisible() && clear->isVisible());
+    player->hideListWidget();
+    QVERIFY(!list->isVisible() && !remove->isVisible() && !clear->isVisible());
 }
 
 QTEST_MAIN(tst_Widget_Menu_OpenVideo)
