@@ -3,7 +3,6 @@
 #include "alarm/kvalarmtableview.h"
 #include "alarm/model_alarm.h"
 #include "alarm/model_alarms.h"
-#include "alarm/widget_menu_openpicture.h"
 #include "alarm/widget_statusbottom.h"
 #include "common/filesearch.h"
 #include "common/kvlanguage.h"
@@ -25,6 +24,8 @@ namespace {
 
 constexpr int kPictureColumn = 6;
 constexpr int kRecordColumn = 7;
+
+Widget_StatusWidget::PictureViewerMaker g_pictureViewerMaker = nullptr;
 
 } // namespace
 
@@ -114,6 +115,11 @@ void Widget_StatusWidget::clicked(const QModelIndex& index)
     }
 }
 
+void Widget_StatusWidget::installPictureViewerMaker(PictureViewerMaker maker)
+{
+    g_pictureViewerMaker = maker;
+}
+
 void Widget_StatusWidget::openPicture(const QString& path)
 {
     // The stored path is used as it is; separators are made native only for the eye.
@@ -126,14 +132,15 @@ void Widget_StatusWidget::openPicture(const QString& path)
         }
         return;
     }
-    auto* viewer = new Widget_Menu_OpenPicture;
+    if (!g_pictureViewerMaker)
+        return;
+    QWidget* viewer = g_pictureViewerMaker(file.absoluteFilePath());
     auto* dialog = new Dialog_Base(viewer, KVLanguage::text(1178), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(false);
     // The shell sizes itself to its body; this viewer has a fixed size of its own instead.
     dialog->layout()->setSizeConstraint(QLayout::SetNoConstraint);
     dialog->setFixedSize(800, 600);
-    viewer->setPicture(file.absoluteFilePath());
     m_pictureDialog = dialog;
     dialog->show();
 }

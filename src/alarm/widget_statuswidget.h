@@ -25,6 +25,11 @@ public:
     // The picture window opened last, while it is open.
     Dialog_Base* pictureDialog() const { return m_pictureDialog; }
 
+    // Makes the body of a picture window showing the picture at path. The local files area,
+    // which owns the picture viewer, installs it; until then a picture cell opens nothing.
+    using PictureViewerMaker = QWidget* (*)(const QString& path);
+    static void installPictureViewerMaker(PictureViewerMaker maker);
+
 public Q_SLOTS:
     void setCurrentIndex(int index);
     void clicked(const QModelIndex& index);

@@ -131,6 +131,8 @@ Window_Main::~Window_Main()
     // The picture viewer has no parent (it is a window of its own) and lives as long as this one.
     delete m_pPictureDialog;
     m_pPictureDialog = nullptr;
+    // The player stops its file as it goes, while the library still runs.
+    delete m_pVideoPlayerDialog.data();
 }
 
 Window_Main* Window_Main::instance()

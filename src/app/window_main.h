@@ -101,6 +101,9 @@ public:
 
     // Shows the process-wide video player, playing the file from the position when one is named.
     static void showLocalPlayer(const QString& file, qint64 position);
+    // The video player's and the picture viewer's windows (hidden until asked for).
+    static Dialog_Base* videoPlayerDialog();
+    Dialog_Base* pictureViewerDialog() const;
 
     // The saved windows and tabs: restored at construction, saved by the close event (which
     // also hides every window).
@@ -123,6 +126,7 @@ public Q_SLOTS:
 
     void openPictureResponse();
     void openVideoResponse();
+    void openLogResponse();
     void switchUserResponse();
     void systemConfigureationResponse();
     void systemResponse();
@@ -164,6 +168,7 @@ private:
     QList<QAction*> m_menuActions;
     QAction* m_pOpenPictureAction = nullptr;
     QAction* m_pOpenVideoAction = nullptr;
+    QAction* m_pOpenLogAction = nullptr;
     QAction* m_pExitAction = nullptr;
     QAction* m_pLockAction = nullptr;
     QAction* m_pSwitchUserAction = nullptr;
@@ -189,6 +194,8 @@ private:
     QPointer<QWidget> m_pLocalRecord;
     QPointer<QWidget> m_pAlarmConfig;
     Dialog_Base* m_pPictureDialog = nullptr;
+    // The video player's window when this window made it; it goes with this window.
+    QPointer<Dialog_Base> m_pVideoPlayerDialog;
     // The application update's prompt (a CAppUpdatePrompt) while the update check runs.
     QPointer<QObject> m_pUpdatePrompt;
 };

@@ -1,6 +1,7 @@
 // The main window's menus, the pages they open, and the windows and tabs kept across restarts.
 #include "alarm/model_alarms.h"
 #include "alarm/widget_alarmconfig.h"
+#include "alarm/widget_statuswidget.h"
 #include "app/cappupdate.h"
 #include "app/cappupdateprompt.h"
 #include "app/kvmainshutdown.h"
@@ -15,6 +16,9 @@
 #include "emap/widget_emap.h"
 #include "liveview/widget_mainview.h"
 #include "localplayback/widget_local_playback.h"
+#include "localplayback/widget_menu_openlog.h"
+#include "localplayback/widget_menu_openpicture.h"
+#include "localplayback/widget_menu_openvideo.h"
 #include "localrecord/widhet_local_record_scheandmng.h"
 #include "log/widget_log.h"
 #include "mainwindow/about.h"
@@ -45,6 +49,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
@@ -53,8 +58,6 @@
 #include <QUrl>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcMainPages, "kv.app.pages")
 
 // Icon and tab title of each page kind, in ViewStatus::ViewType order.
 struct PageLook
@@ -83,6 +86,9 @@ constexpr int kPlaybackTitleOfPellundra = 1299;
 constexpr int kMostLiveViewPages = 4;
 constexpr QSize kFirstStartSize(1024, 768);
 constexpr QSize kLargeSize(1280, 1024);
+// The menu entry and the window of the log viewer.
+constexpr int kOpenLogText = 9100;
+constexpr int kLogViewerTitle = 1335;
 
 // The process-wide video player; made once, kept for the whole run.
 QPointer<Dialog_Base> g_videoPlayerDialog;
@@ -95,15 +101,6 @@ QIcon themedIcon(const char* name)
 KVAppSettings* settings()
 {
     return Model_ServiceLocator::appSettings();
-}
-
-// A body that stands for a dialog whose own body is not part of this client yet.
-QWidget* placeholderBody(int title)
-{
-    auto* body = new QLabel(KVLanguage::text(title));
-    body->setAlignment(Qt::AlignCenter);
-    body->resize(480, 320);
-    return body;
 }
 
 void showMessage(int text)
@@ -136,6 +133,7 @@ void Window_Main::createMenuBar()
     };
     m_pOpenPictureAction = action(1316, "openpicture");
     m_pOpenVideoAction = action(1317, "openvideo");
+    m_pOpenLogAction = action(kOpenLogText, "log");
     m_pExitAction = action(1319, "exit");
     m_pLockAction = action(1320, "lockmenu");
     m_pSwitchUserAction = action(1321, "switchuser");
@@ -154,6 +152,7 @@ void Window_Main::createMenuBar()
 
     m_menus[0]->addAction(m_pOpenPictureAction);
     m_menus[0]->addAction(m_pOpenVideoAction);
+    m_menus[0]->addAction(m_pOpenLogAction);
     m_menus[0]->addAction(m_pExitAction);
 
     m_menus[1]->addAction(m_pLockAction);
@@ -198,6 +197,7 @@ void Window_Main::connectMenuActions()
 {
     connect(m_pOpenPictureAction, &QAction::triggered, this, &Window_Main::openPictureResponse);
     connect(m_pOpenVideoAction, &QAction::triggered, this, &Window_Main::openVideoResponse);
+    connect(m_pOpenLogAction, &QAction::triggered, this, &Window_Main::openLogResponse);
     connect(m_pExitAction, &QAction::triggered, this, &Window_Base::CloseButtonClicked);
     connect(m_pLockAction, &QAction::triggered, this, &Window_Base::LockButtonClicked);
     connect(m_pSwitchUserAction, &QAction::triggered, this, &Window_Main::switchUserResponse);
@@ -273,6 +273,8 @@ void Window_Main::installPageHosts()
     // Record download dialog: opened from a playback tile, stopped by device notice 307
     Widget_Playback_Video::installDownloadOpener(&Widget_Playback_FileDownload::openForTile);
     Widget_Playback::installDownloadStopper(&Widget_Playback_FileDownload::stopBusyDownloadOf);
+    // --- local file player and viewers ---
+    Widget_StatusWidget::installPictureViewerMaker(&Widget_Menu_OpenPicture::viewerFor);
 }
 
 QList<int> Window_Main::placeholderKinds()
@@ -487,11 +489,21 @@ void Window_Main::eMapResponse()
 
 void Window_Main::createViewerDialogs()
 {
-    m_pPictureDialog = new Dialog_Base(placeholderBody(1309), KVLanguage::text(1309), nullptr);
+    m_pPictureDialog
+        = new Dialog_Base(new Widget_Menu_OpenPicture(nullptr, nullptr), KVLanguage::text(1309), nullptr);
+    // The shell sizes itself to its body; the viewer's window has a fixed size of its own.
+    m_pPictureDialog->layout()->setSizeConstraint(QLayout::SetNoConstraint);
     m_pPictureDialog->setFixedSize(800, 600);
     m_pPictureDialog->hide();
-    if (!g_videoPlayerDialog)
-        g_videoPlayerDialog = new Dialog_Base(placeholderBody(1310), KVLanguage::text(1310), nullptr);
+    if (!g_videoPlayerDialog) {
+        auto* player = new Widget_Menu_OpenVideo(nullptr, nullptr);
+        g_videoPlayerDialog = new Dialog_Base(player, KVLanguage::text(1310), nullptr);
+        connect(g_videoPlayerDialog, &Dialog_Base::sendCloseReq, player, &Widget_Menu_OpenVideo::closeRsp);
+        g_videoPlayerDialog->hide();
+        m_pVideoPlayerDialog = g_videoPlayerDialog;
+    }
+    // A video's popup note plays its file here.
+    Model_MsgHelper::setLocalPlayerOpener(&Window_Main::showLocalPlayer);
 }
 
 void Window_Main::openPictureResponse()
@@ -505,13 +517,32 @@ void Window_Main::openVideoResponse()
     showLocalPlayer(QString(), 0);
 }
 
+void Window_Main::openLogResponse()
+{
+    Dialog_Base dialog(new Widget_Menu_OpenLog(nullptr), KVLanguage::text(kLogViewerTitle), nullptr);
+    dialog.exec();
+}
+
 void Window_Main::showLocalPlayer(const QString& file, qint64 position)
 {
     if (!g_videoPlayerDialog)
         return;
     g_videoPlayerDialog->show();
-    if (!file.isEmpty() && g_videoPlayerDialog->bodyWidget())
-        qCInfo(lcMainPages) << "local video player not part of this build: cannot play from" << position;
+    g_videoPlayerDialog->raise();
+    if (file.isEmpty())
+        return;
+    if (auto* player = qobject_cast<Widget_Menu_OpenVideo*>(g_videoPlayerDialog->bodyWidget()))
+        player->openFile(file, quint64(position));
+}
+
+Dialog_Base* Window_Main::videoPlayerDialog()
+{
+    return g_videoPlayerDialog;
+}
+
+Dialog_Base* Window_Main::pictureViewerDialog() const
+{
+    return m_pPictureDialog;
 }
 
 void Window_Main::switchUserResponse()

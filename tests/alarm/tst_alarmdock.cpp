@@ -2,7 +2,7 @@
 #include "alarm/kvdockwidget.h"
 #include "alarm/model_alarm.h"
 #include "alarm/model_alarms.h"
-#include "alarm/widget_menu_openpicture.h"
+#include "localplayback/widget_menu_openpicture.h"
 #include "alarm/widget_statusbar.h"
 #include "alarm/widget_statusbottom.h"
 #include "alarm/widget_statuswidget.h"
@@ -198,6 +198,8 @@ private Q_SLOTS:
         alarms()->alarms.first()->capturePath = path;
         alarms()->refreshView();
         QCOMPARE(alarms()->itemModel->index(0, 6).data().toString(), QStringLiteral("alarm.png"));
+        // The main window installs the local files' viewer; so does this test.
+        Widget_StatusWidget::installPictureViewerMaker(&Widget_Menu_OpenPicture::viewerFor);
         Widget_StatusWidget lists;
         // A cell without a link and a click elsewhere open nothing.
         lists.clicked(alarms()->itemModel->index(0, 7));

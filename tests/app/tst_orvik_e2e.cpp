@@ -25,6 +25,8 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include "platform/adapter/kvvideofilewriter.h"
+
 #include <cstring>
 #include <memory>
 
@@ -281,6 +283,9 @@ private Q_SLOTS:
     void newerRecorderMirrorIsAppliedAtOnce();
     // --- perimeter and object area pages ---
     void perimeterRulesAndObjectAreaAreDrawnAndKept();
+    // --- local file player and viewers ---
+    void fileMenuPlaysAVideoAndShowsAPictureAndALog();
+    void recordNotePlaysItsFileInThePlayer();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -3213,6 +3218,198 @@ void tst_Orvik_E2E::newerRecorderMirrorIsAppliedAtOnce()
     QVERIFY(program.state() == QProcess::Running);
 }
 // --- end of live display and on-screen text of newer recorders ---
+
+// --- local file player and viewers ---
+namespace {
+
+// The File menu, left of the Control menu, and its first three lines: open picture, open video,
+// open log (main window coordinates).
+constexpr QPoint kFileMenu(45, 8);
+constexpr int kFileMenuFirstLineY = 32;
+constexpr int kFileMenuLineHeight = 22;
+
+// A few seconds of a camera's picture as the client records it.
+bool writeRecordFile(const QString& path)
+{
+    KVVideoFileWriter writer;
+    if (!writer.open(path, 352, 288, 10))
+        return false;
+    QImage picture(352, 288, QImage::Format_RGB32);
+    const qint64 start = QDateTime(QDate::currentDate(), QTime(9, 30), Qt::UTC).toMSecsSinceEpoch() * 1000;
+    for (int i = 0; i < 80; ++i) {
+        picture.fill(QColor::fromHsv((i * 9) % 360, 180, 220));
+        QPainter painter(&picture);
+        painter.fillRect(20 + i * 3, 120, 40, 40, Qt::black);
+        painter.end();
+        writer.writeFrame(picture, start + qint64(i) * 100000);
+    }
+    writer.close();
+    return writer.framesWritten() == 80;
+}
+
+} // namespace
+
+// The File menu of the main window: "Open Video" shows the player, whose add button takes a
+// record file that then plays; "Open Picture" shows the viewer, whose path box takes a picture;
+// "Open Log" shows a GBK log file lower-cased in its modal viewer.
+void tst_Orvik_E2E::fileMenuPlaysAVideoAndShowsAPictureAndALog()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    seedAutoLoginSuperUser();
+    const QString media = m_home->filePath(QStringLiteral("media"));
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    QVERIFY(QDir().mkpath(media + QStringLiteral("/video/") + today));
+    QVERIFY(QDir().mkpath(media + QStringLiteral("/picture")));
+    QVERIFY(QDir().mkpath(media + QStringLiteral("/log")));
+    const QString video = media + QStringLiteral("/video/") + today
+        + QStringLiteral("/front shop_Door_1025_1_1_") + today + QStringLiteral("093000.264");
+    QVERIFY(writeRecordFile(video));
+    const QString pictureFile = media + QStringLiteral("/picture/Shot.PNG");
+    QImage picture(1600, 800, QImage::Format_RGB32);
+    picture.fill(QColor(40, 110, 160));
+    QPainter painter(&picture);
+    painter.fillRect(200, 200, 1200, 400, QColor(230, 200, 60));
+    painter.end();
+    QVERIFY(picture.save(pictureFile, "PNG"));
+    const QString logFile = media + QStringLiteral("/log/client.log");
+    {
+        QFile log(logFile);
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write("2026-12-15 LOGIN OK \xc8\xd5\xd6\xbe\nRECORDER FRONT SHOP CONNECTED\n");
+    }
+    QVERIFY(QFile::setPermissions(logFile, QFileDevice::ReadOwner));
+    {
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("file/video"), media + QStringLiteral("/video"));
+        settings.setValue(QStringLiteral("file/picture"), media + QStringLiteral("/picture"));
+        settings.setValue(QStringLiteral("file/log"), media + QStringLiteral("/log"));
+    }
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    const QString offer = windowsNamed(englishText(1754)).value(0);
+    if (!offer.isEmpty())
+        QVERIFY(closeWithEscape(offer, englishText(1754), 5000));
+
+    // A file dialog of the program: the path typed into its name field and taken.
+    const auto chooseFile = [&](int title, const QString& path) {
+        const QString chooser = waitForNamed(englishText(title));
+        if (chooser.isEmpty())
+            return false;
+        QTest::qWait(500);
+        return send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), chooser }) && typeText(path)
+            && key(QStringLiteral("Return"))
+            && QTest::qWaitFor([&] { return windowsNamed(englishText(title)).isEmpty(); }, 5000);
+    };
+    const auto openFileMenuLine = [&](int line) {
+        if (!send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow })
+            || !clickIn(mainWindow, kFileMenu.x(), kFileMenu.y()))
+            return false;
+        QTest::qWait(500);
+        return clickIn(mainWindow, 60, kFileMenuFirstLineY + line * kFileMenuLineHeight);
+    };
+
+    // Open Video: the player, its file list shown, its add button.
+    QVERIFY(openFileMenuLine(1));
+    const QString player = waitForNamed(englishText(1310));
+    QVERIFY2(!player.isEmpty(), "the video player did not open from the menu");
+    QTest::qWait(500);
+    const QString geometry = output(xdotool(), { QStringLiteral("getwindowgeometry"), player })
+                                 .section(QStringLiteral("Geometry: "), 1)
+                                 .trimmed();
+    const int playerHeight = geometry.section(QLatin1Char('x'), 1, 1).toInt();
+    QVERIFY2(playerHeight > 400, qPrintable(geometry));
+    const QRect surface(20, 60, 600, 380);
+    const QImage stopped = windowPart(player, surface);
+    QVERIFY(clickIn(player, 18, playerHeight - 18));
+    QVERIFY2(chooseFile(1074, video), "the record file could not be chosen");
+    QVERIFY2(waitForChange(player, surface, stopped, 15000), "the player shows no picture");
+    QTest::qWait(2500);
+    saveScreenshot(screenNow(), QStringLiteral("local-file-player.png"));
+    QVERIFY(closeWithEscape(player, englishText(1310)));
+
+    // Open Picture: the viewer's path box opens the chooser in the picture folder.
+    QVERIFY(openFileMenuLine(0));
+    const QString viewer = waitForNamed(englishText(1309));
+    QVERIFY2(!viewer.isEmpty(), "the picture viewer did not open from the menu");
+    QTest::qWait(500);
+    const QRect shown(40, 120, 700, 300);
+    const QImage empty = windowPart(viewer, shown);
+    QVERIFY(clickIn(viewer, 150, 50));
+    QVERIFY2(chooseFile(1059, pictureFile), "the picture could not be chosen");
+    QVERIFY2(waitForChange(viewer, shown, empty, 10000), "the picture viewer shows no picture");
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("local-picture-viewer.png"));
+    QVERIFY(closeWithEscape(viewer, englishText(1309)));
+
+    // Open Log: modal; its path box at the right of its first row.
+    QVERIFY(openFileMenuLine(2));
+    const QString logViewer = waitForNamed(englishText(1335));
+    QVERIFY2(!logViewer.isEmpty(), "the log viewer did not open from the menu");
+    QTest::qWait(500);
+    const QRect text(20, 80, 600, 100);
+    const QImage blank = windowPart(logViewer, text);
+    QVERIFY(clickIn(logViewer, 640, 50));
+    QVERIFY2(chooseFile(1058, logFile), "the log file could not be chosen");
+    QVERIFY2(waitForChange(logViewer, text, blank, 10000), "the log viewer shows no text");
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("local-log-viewer.png"));
+    QVERIFY(closeWithEscape(logViewer, englishText(1335)));
+    QVERIFY(program.state() == QProcess::Running);
+}
+
+// A demo channel recorded from live view: the popup note of the closed record file, clicked,
+// plays the file in the local player.
+void tst_Orvik_E2E::recordNotePlaysItsFileInThePlayer()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    QVERIFY(runDemoTool());
+    seedAutoLoginSuperUser();
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    QTest::qWait(500);
+    QVERIFY(clickIn(mainWindow, 108, 148)); // live view, the control panel's first button
+    QTest::qWait(2000);
+    const QString offer = windowsNamed(englishText(1754)).value(0);
+    if (!offer.isEmpty())
+        QVERIFY(closeWithEscape(offer, englishText(1754), 5000));
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    QVERIFY(clickIn(mainWindow, 12, 82)); // opens the group
+    QTest::qWait(800);
+    QVERIFY(clickIn(mainWindow, 30, 102)); // opens the first recorder
+    QTest::qWait(800);
+    QVERIFY(clickIn(mainWindow, 90, 122, 2)); // its first channel into the grid
+    QTest::qWait(3000);
+    // The page's record button starts and, a few seconds later, stops the selected tile's file.
+    QVERIFY(clickIn(mainWindow, 503, 708));
+    QTest::qWait(4000);
+    QVERIFY(clickIn(mainWindow, 503, 708));
+    QTest::qWait(800);
+    saveScreenshot(screenNow(), QStringLiteral("record-note.png"));
+    // The note stands in the desktop's bottom-right corner; its picture opens the file.
+    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY(send({ QStringLiteral("mousemove"), QString::number(desktop.right() - 100),
+        QString::number(desktop.bottom() - 100) }));
+    QVERIFY(send({ QStringLiteral("click"), QStringLiteral("1") }));
+    const QString player = waitForNamed(englishText(1310));
+    QVERIFY2(!player.isEmpty(), "the note did not open the video player");
+    const QRect surface(20, 60, 600, 380);
+    const QImage first = windowPart(player, surface);
+    QVERIFY2(waitForChange(player, surface, first, 10000), "the player shows no moving picture");
+    QTest::qWait(1500);
+    saveScreenshot(screenNow(), QStringLiteral("record-note-player.png"));
+    QVERIFY(closeWithEscape(player, englishText(1310)));
+    QVERIFY(program.state() == QProcess::Running);
+}
+// --- end of local file player and viewers ---
 
 
 // --- FTP and cloud storage pages ---

@@ -6,17 +6,23 @@
 #include "common/kvappinfo.h"
 #include "liveview/kvvideoscreen.h"
 #include "liveview/widget_mainview.h"
+#include "localplayback/widget_menu_openvideo.h"
 #include "mainwindow/kvpagekinds.h"
 #include "mainwindow/kvplaceholderpage.h"
 #include "mainwindow/tabbar.h"
 #include "mainwindow/widget_tabwidget.h"
 #include "mainwindow/windowstatus.h"
+#include "platform/adapter/kvvideofilewriter.h"
+#include "widgets/dialog_base.h"
+#include "widgets/model_msghelper.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QListWidget>
 #include <QMenu>
 #include <QScreen>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -113,6 +119,7 @@ private Q_SLOTS:
     void tabsComeBackInTheirSavedOrder();
     void savedWindowsComeBackInTheirModes();
     void damagedLayoutStartsWithWhatItCanHold();
+    void viewersOpenFromTheMenuAndNotesPlayVideos();
 
 private:
     std::unique_ptr<Window_Main> newWindow();
@@ -211,7 +218,7 @@ void tst_Window_Main_Pages::editionMenus()
         titles << menu->title();
     QCOMPARE(titles, (QStringList { text(1304), text(1312), text(1313), text(1314), text(1315) }));
 
-    QCOMPARE(actionTexts(menus.at(0)), (QStringList { text(1316), text(1317), text(1319) }));
+    QCOMPARE(actionTexts(menus.at(0)), (QStringList { text(1316), text(1317), text(9100), text(1319) }));
     QCOMPARE(actionTexts(menus.at(1)), (QStringList { text(1320), text(1321), text(1322) }));
     QStringList view { m_window->size1024768Action()->text(), m_window->size12801024Action()->text(),
         m_window->fullScreenAction()->text(), text(1311), text(1297), text(1299) };
@@ -408,6 +415,55 @@ void tst_Window_Main_Pages::damagedLayoutStartsWithWhatItCanHold()
     auto* liveView = qobject_cast<Widget_MainView*>(pagesOfKind(m_window.get(), "mainview").value(0));
     QVERIFY(liveView);
     QCOMPARE(liveView->videoScreen()->getOpenedVideoCount(), 0);
+}
+
+// The picture viewer and the video player wait hidden from the start; the File menu shows
+// them, and a record file's popup note plays its file in the player, which goes with the window.
+void tst_Window_Main_Pages::viewersOpenFromTheMenuAndNotesPlayVideos()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Yard_Gate_1025_3_4_20260407093000.264"));
+    {
+        KVVideoFileWriter writer;
+        QVERIFY(writer.open(path, 96, 64, 10));
+        QImage picture(96, 64, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        for (int i = 0; i < 30; ++i)
+            QVERIFY(writer.writeFrame(picture, 1'775'554'200'000'000 + qint64(i) * 100'000));
+        writer.close();
+    }
+    m_window = newWindow();
+    Dialog_Base* player = Window_Main::videoPlayerDialog();
+    Dialog_Base* viewer = m_window->pictureViewerDialog();
+    QVERIFY(player && viewer);
+    QVERIFY(!player->isVisible() && !viewer->isVisible());
+    QCOMPARE(player->windowTitle(), text(1310));
+    QCOMPARE(viewer->windowTitle(), text(1309));
+
+    const QList<QAction*> file = m_window->menus().at(0)->actions();
+    file.at(0)->trigger();
+    QVERIFY(viewer->isVisible());
+    QCOMPARE(viewer->size(), QSize(800, 600));
+    file.at(1)->trigger();
+    QVERIFY(player->isVisible());
+    auto* body = qobject_cast<Widget_Menu_OpenVideo*>(player->bodyWidget());
+    QVERIFY(body);
+    QVERIFY(!body->playHandle());
+
+    Model_MsgHelper::openInLocalPlayer(path, 0);
+    QVERIFY(body->playHandle());
+    QCOMPARE(body->currentPath(), QFileInfo(path).absoluteFilePath());
+    // Closing the player's window stops the file.
+    player->close();
+    QVERIFY(!body->playHandle());
+
+    Model_MsgHelper::openInLocalPlayer(path, 0);
+    QVERIFY(body->playHandle());
+    QCOMPARE(body->findChild<QListWidget*>()->count(), 1);
+    m_window.reset();
+    QVERIFY(!Window_Main::videoPlayerDialog());
+    // Without a window a note plays nothing and breaks nothing.
+    Model_MsgHelper::openInLocalPlayer(path, 0);
 }
 
 QTEST_MAIN(tst_Window_Main_Pages)
