@@ -32,6 +32,8 @@
 #include "remoteconfig/nvrpages/newnvrschedulepage.h" // newer schedules and network
 #include "remoteconfig/nvrpages/newdvrschedulepage.h" // newer schedules and network
 #include "remoteconfig/nvrpages/networkpage.h" // newer schedules and network
+#include "remoteconfig/nvrpages/ddnspage.h" // e-mail and DDNS
+#include "remoteconfig/nvrpages/email_and_emailschedulepage.h" // e-mail and DDNS
 
 void installRemoteConfigOpeners()
 {
@@ -69,4 +71,7 @@ void installRemoteConfigOpeners()
     NewNVRSchedulePage::install();
     NewDVRSchedulePage::install();
     NetworkPage::install();
+    // e-mail and DDNS
+    Email_And_EmailSchedulePage::install();
+    DDNSPage::install();
 }

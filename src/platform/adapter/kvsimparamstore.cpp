@@ -12,6 +12,8 @@
 #include "kvsimoldstreams.h" // older stream encodings
 #include "kvsimmasks.h" // privacy masks and recording schedules take effect
 #include "kvsimnetwork.h" // network record
+#include "kvsimemail.h" // e-mail settings and hours
+#include "kvsimddns.h" // dynamic DNS
 #include "kvsimschedules.h" // week schedules
 #include "kvsimrecorder.h"
 #include "kvsimsystemparams.h" // factory defaults by category
@@ -208,6 +210,10 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
         return KVSimIpCameras::defaultRecord(recorder, item);
     if (KVSimMotion::serves(shape.id) && item != ItemHeader) // motion detection over the whole picture
         return KVSimMotion::defaultRecord(recorder, item);
+    if (KVSimEmail::serves(shape.id) && item == ItemHeader) // e-mail settings and hours
+        return KVSimEmail::defaultRecord(recorder, shape.id);
+    if (KVSimDdns::serves(shape.id) && item == ItemHeader) // dynamic DNS
+        return KVSimDdns::defaultRecord(recorder);
     switch (shape.id) {
     case IdAccounts:
         if (item == ItemHeader)

@@ -1,5 +1,8 @@
 #include "kvsimremotetest.h"
 
+#include "kvsimddns.h"
+#include "kvsimemail.h"
+#include "kvsimrecorder.h"
 #include "kvadaptercore.h"
 #include "kvadapterlogging.h"
 #include "qkvadaptercontrol.h"
@@ -103,6 +106,9 @@ int KVAdapterCore::startRemoteTest(KVAdapterHandle connection, const RemoteTestR
     script.code = KVSimRemoteTest::defaultCode(type, body);
     script.text = script.code == 0 ? QByteArrayLiteral("OK") : QByteArrayLiteral("failed");
     script.delayMs = DefaultDelayMs;
+    KVSimEmail::decideTest(type, body, &script.code, &script.text); // test e-mail
+    if (const KVSimRecorder* r = recorder(c->recorderId)) // DDNS check and id
+        KVSimDdns::decideTest(*r, type, body, &script.code, &script.text);
     {
         QMutexLocker scripts(&g_scriptLock);
         g_bodies[c->recorderId][type] = body;
