@@ -29,11 +29,15 @@ QByteArray textAt(const QByteArray& bytes, int offset, int width)
     return end < 0 ? raw : raw.left(end);
 }
 
-// The recorder's own device id: the letters and digits of its cloud id, at most 11.
+// The recorder's own device id: the letters and digits of its cloud id (else of its hardware
+// address, else of its name in the fleet), at most 11.
 QByteArray deviceIdOf(const KVSimRecorder& recorder)
 {
     QByteArray id;
-    for (const QChar c : recorder.cloudId) {
+    const QString source = !recorder.cloudId.isEmpty() ? recorder.cloudId
+        : !recorder.mac.isEmpty()                      ? recorder.mac
+                                                       : recorder.id;
+    for (const QChar c : source) {
         if (c.isLetterOrNumber() && c.unicode() < 0x80)
             id.append(char(c.unicode()));
     }
@@ -65,7 +69,8 @@ QByteArray defaultRecord(const KVSimRecorder& recorder)
     return record;
 }
 
-void decideTest(const KVSimRecorder& recorder, int testType, const QByteArray& body, int* code, QByteArray* text)
+void decideTest(
+    const KVSimRecorder& recorder, int testType, const QByteArray& body, int* code, QByteArray* text)
 {
     if (!code || !text)
         return;

@@ -17,6 +17,7 @@ QByteArray defaultRecord(const KVSimRecorder& recorder);
 // The outcome of 302 and 403 that no script decides: a DDNS check passes for a provider with a
 // host name and, where the provider needs one, a user (else 5 no host, 6 no user); the id request
 // answers the recorder's device id (or none, value -1). Other types are left as they are.
-void decideTest(const KVSimRecorder& recorder, int testType, const QByteArray& body, int* code, QByteArray* text);
+void decideTest(
+    const KVSimRecorder& recorder, int testType, const QByteArray& body, int* code, QByteArray* text);
 
 } // namespace KVSimDdns

@@ -191,7 +191,8 @@ void DDNSPage::install()
 
 QString DDNSPage::providerName(int provider)
 {
-    return provider >= 0 && provider < ProviderCount ? QString::fromLatin1(ProviderNames[provider]) : QString();
+    return provider >= 0 && provider < ProviderCount ? QString::fromLatin1(ProviderNames[provider])
+                                                     : QString();
 }
 
 QString DDNSPage::providerSuffix(int provider, int byte234)
@@ -223,7 +224,8 @@ void DDNSPage::initPage()
         m_pSuffixLabel->setText(providerSuffix(ProviderTamsel, m_scheduleLayout));
     else if (edition(&KVAppSettings::isObrant))
         m_pSuffixLabel->setText(providerSuffix(ProviderObrant, m_scheduleLayout));
-    const int appended[] = { 10, 1, 2, 3, -1, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, -2 };
+    const int appended[]
+        = { 10, 1, 2, 3, -1, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, -2 };
     for (int entry : appended) {
         if (entry == -1)
             m_pProviderList->addItem(QStringLiteral("DYNDNS "));
@@ -321,7 +323,8 @@ int DDNSPage::loadParams()
 
     m_record.fill('\0');
     RecordFields::setU32(m_record, 0, RecordSize);
-    const int result = ParamRequests::query(m_handle, ParamIdDdns, nullptr, m_record.data(), RecordSize, nullptr, 0, 0);
+    const int result
+        = ParamRequests::query(m_handle, ParamIdDdns, nullptr, m_record.data(), RecordSize, nullptr, 0, 0);
     if (result != 0) {
         setEnabled(false);
         return result;
@@ -341,7 +344,8 @@ int DDNSPage::loadParams()
     m_pStateLabel->setVisible(stateShown);
     m_pStateEdit->setVisible(stateShown);
     if (stateShown)
-        m_pStateEdit->setText(text(RecordFields::u8(m_record, OffsetState) ? TextRegistered : TextNotRegistered));
+        m_pStateEdit->setText(
+            text(RecordFields::u8(m_record, OffsetState) ? TextRegistered : TextNotRegistered));
 
     m_ddnsOn = RecordFields::u8(m_record, OffsetOn) != 0;
     m_pGroup->setChecked(m_ddnsOn);
@@ -417,7 +421,8 @@ void DDNSPage::takeUserRecord(const void* record, void* user)
         return;
     page->m_userRecordSeen = true;
     const bool longPasswords = page->m_pContext && (page->m_pContext->byte(ByteLongPasswords) & 0x08);
-    const char* field = static_cast<const char*>(record) + (longPasswords ? LongPasswordOffset : ShortPasswordOffset);
+    const char* field
+        = static_cast<const char*>(record) + (longPasswords ? LongPasswordOffset : ShortPasswordOffset);
     const int width = longPasswords ? UserTextWidth : 8;
     // Only whether the text is there; the account's secrets are not copied.
     page->m_userTextPresent = width > 0 && field[0] != '\0';

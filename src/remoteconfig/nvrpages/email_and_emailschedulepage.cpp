@@ -79,7 +79,8 @@ void Email_And_EmailSchedulePage::initPage()
     connect(m_pEmailPage->scheduleButton(), &QPushButton::clicked, this,
         &Email_And_EmailSchedulePage::emailPageSwitchEmailSchedule);
     if (returnButton)
-        connect(returnButton, &QPushButton::clicked, this, &Email_And_EmailSchedulePage::emailPageSwitchEmailSchedule);
+        connect(returnButton, &QPushButton::clicked, this,
+            &Email_And_EmailSchedulePage::emailPageSwitchEmailSchedule);
 }
 
 int Email_And_EmailSchedulePage::loadParams()

@@ -275,14 +275,16 @@ int EmailPage::loadParams()
         return 1;
     m_record.fill('\0');
     RecordFields::setU32(m_record, 0, RecordSize);
-    const int result = ParamRequests::query(m_handle, ParamIdEmail, nullptr, m_record.data(), RecordSize, nullptr, 0, 0);
+    const int result
+        = ParamRequests::query(m_handle, ParamIdEmail, nullptr, m_record.data(), RecordSize, nullptr, 0, 0);
     if (result != 0) {
         setEnabled(false);
         return result;
     }
     {
         const QSignalBlocker blocker(m_pModeList);
-        m_pModeList->setCurrentIndex(qMin<int>(RecordFields::u8(m_record, OffsetMode), m_pModeList->count() - 1));
+        m_pModeList->setCurrentIndex(
+            qMin<int>(RecordFields::u8(m_record, OffsetMode), m_pModeList->count() - 1));
     }
     m_pServerEdit->setText(RecordFields::text(m_record, OffsetServer, TextWidth));
     m_pAccountEdit->setText(RecordFields::text(m_record, OffsetAccount, TextWidth));
@@ -293,7 +295,8 @@ int EmailPage::loadParams()
     }
     m_pPortEdit->setText(QString::number(RecordFields::i32(m_record, OffsetPort)));
     m_pSslList->setCurrentIndex(qMin<int>(RecordFields::u8(m_record, OffsetSsl), m_pSslList->count() - 1));
-    m_pChoiceList->setCurrentIndex(qMin<int>(RecordFields::u8(m_record, OffsetChoice), m_pChoiceList->count() - 1));
+    m_pChoiceList->setCurrentIndex(
+        qMin<int>(RecordFields::u8(m_record, OffsetChoice), m_pChoiceList->count() - 1));
     setEnabled(true);
     if (!edition(&KVAppSettings::isTamsel))
         m_test.reattach();

@@ -101,7 +101,8 @@ EmailSchedulePage::EmailSchedulePage(QWidget* parent)
         { text(TextSecondRow), "rgb(255, 255, 0)",
             obrant ? ":checked {background-color: red;}" : ":checked {background-color: yellow;}" },
         { obrant ? QStringLiteral("Warning") : text(TextThirdRow), "rgb(255, 0, 0)",
-            obrant ? ":checked {background-color: rgb(255, 187, 0);}" : ":checked {background-color: rgb(255, 0, 0);}" },
+            obrant ? ":checked {background-color: rgb(255, 187, 0);}"
+                   : ":checked {background-color: rgb(255, 0, 0);}" },
     };
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->setContentsMargins(6, 6, 6, 6);
@@ -192,7 +193,8 @@ void EmailSchedulePage::initPage()
     m_rows[1]->setVisible(secondRow);
     m_pSecondLegend->setVisible(secondRow);
 
-    connect(m_pChannelList, &QComboBox::currentIndexChanged, this, &EmailSchedulePage::doChannelComboBoxChanged);
+    connect(
+        m_pChannelList, &QComboBox::currentIndexChanged, this, &EmailSchedulePage::doChannelComboBoxChanged);
     connect(m_pWeekdayList, &QComboBox::currentIndexChanged, this,
         &EmailSchedulePage::OnCbnSelchangeComboChooseweekday);
     connect(m_pCopyButton, &QPushButton::clicked, this, &EmailSchedulePage::copyWindows);
@@ -209,7 +211,8 @@ int EmailSchedulePage::maskOffset(int row, int channel, int day) const
     const int limit = large ? MaxChannels : SmallChannelLimit;
     if (channel < 0 || channel >= limit || row < 0 || row > 1)
         return -1;
-    const int base = row == 0 ? (large ? FirstRowLarge : FirstRowSmall) : (large ? SecondRowLarge : SecondRowSmall);
+    const int base
+        = row == 0 ? (large ? FirstRowLarge : FirstRowSmall) : (large ? SecondRowLarge : SecondRowSmall);
     return base + 32 * channel + 4 * day;
 }
 
@@ -276,8 +279,8 @@ int EmailSchedulePage::loadParams()
     m_record.fill('\0');
     // The record covers every channel: the selector asks for all of them.
     const ParamSelector selector = RecordFields::allChannels();
-    const int result
-        = ParamRequests::query(m_handle, ParamIdEmailHours, &selector, m_record.data(), RecordSize, nullptr, 0, 0);
+    const int result = ParamRequests::query(
+        m_handle, ParamIdEmailHours, &selector, m_record.data(), RecordSize, nullptr, 0, 0);
     if (result != 0) {
         setEnabled(false);
         return result;
@@ -352,7 +355,8 @@ void EmailSchedulePage::weekCopy()
     m_pWeekCopyPopup = new CopyWidget(nullptr, 0, 1, -1);
     m_pWeekCopyPopup->move(m_pWeekCopyButton->mapToGlobal(QPoint(0, m_pWeekCopyButton->height())));
     m_pWeekCopyPopup->show();
-    connect(m_pWeekCopyPopup->okButton, &QPushButton::clicked, this, &EmailSchedulePage::clickWeekCopyButtonOk);
+    connect(
+        m_pWeekCopyPopup->okButton, &QPushButton::clicked, this, &EmailSchedulePage::clickWeekCopyButtonOk);
 }
 
 void EmailSchedulePage::clickWeekCopyButtonOk()
