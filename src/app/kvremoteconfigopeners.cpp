@@ -46,6 +46,8 @@
 #include "remoteconfig/nvrpages/newnvrlivepage.h"
 #include "remoteconfig/nvrpages/peapage.h" // perimeter and line rules
 #include "remoteconfig/nvrpages/oscpage.h" // object areas
+#include "remoteconfig/nvrpages/ddnspage.h" // e-mail and DDNS
+#include "remoteconfig/nvrpages/email_and_emailschedulepage.h" // e-mail and DDNS
 
 void installRemoteConfigOpeners()
 {
@@ -99,4 +101,7 @@ void installRemoteConfigOpeners()
     // perimeter and line rules, object areas
     PEAPage::install();
     OSCPage::install();
+    // e-mail and DDNS
+    Email_And_EmailSchedulePage::install();
+    DDNSPage::install();
 }

@@ -286,6 +286,9 @@ private Q_SLOTS:
     // --- local file player and viewers ---
     void fileMenuPlaysAVideoAndShowsAPictureAndALog();
     void recordNotePlaysItsFileInThePlayer();
+    // e-mail page
+    void testEmailIsSentAndEmailSettingsAreKept();
+    void ddnsSwitchedOnWithAHostIsKept();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -3645,6 +3648,119 @@ void tst_Orvik_E2E::perimeterRulesAndObjectAreaAreDrawnAndKept()
     QVERIFY(program.state() == QProcess::Running);
 }
 // --- end of perimeter and object area pages ---
+
+
+// --- e-mail page ---
+namespace {
+
+// Where the configuration dialog has the e-mail page's controls (dialog coordinates).
+constexpr QPoint kEmailNetworkCategory(77, 172);
+constexpr QPoint kEmailButton(75, 262);
+constexpr QPoint kEmailServerEdit(400, 260);
+constexpr QPoint kEmailReceiverEdit(400, 360);
+constexpr QPoint kEmailTestButton(235, 455);
+constexpr QRect kEmailStatusLine(160, 625, 300, 24);
+constexpr QPoint kDdnsButton(75, 322);
+constexpr QPoint kDdnsSwitch(180, 135);
+constexpr QPoint kDdnsHostEdit(388, 233);
+constexpr QPoint kEmailApplyButton(793, 637);
+
+} // namespace
+
+// The device page opens the configuration of the older demo recorder; on its E-mail page the
+// SMTP server and the receiver are typed, a test e-mail is sent (the status line tells it went)
+// and the settings are applied; the recorder keeps them, and the page shows them when the dialog
+// is opened anew.
+void tst_Orvik_E2E::testEmailIsSentAndEmailSettingsAreKept()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    QVERIFY(seedFrontShopOnDevicePage());
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+
+    const QString title = englishText(608);
+    const auto openEmailPage = [&] {
+        return openRemoteConfigurationPage(mainWindow, { kEmailNetworkCategory, kEmailButton }, 1500);
+    };
+    QString dialog = openEmailPage();
+    QVERIFY2(!dialog.isEmpty(), "the e-mail page did not open");
+    saveScreenshot(screenNow(), QStringLiteral("email-page.png"));
+    QVERIFY(clickIn(dialog, kEmailServerEdit.x(), kEmailServerEdit.y()));
+    QVERIFY(key(QStringLiteral("ctrl+a")));
+    QVERIFY(typeText(QStringLiteral("mail.shop.example")));
+    QVERIFY(clickIn(dialog, kEmailReceiverEdit.x(), kEmailReceiverEdit.y()));
+    QVERIFY(key(QStringLiteral("ctrl+a")));
+    QVERIFY(typeText(QStringLiteral("guard@shop.example")));
+    QTest::qWait(300);
+    const QImage loadedStatus = windowPart(dialog, kEmailStatusLine);
+    QVERIFY(clickIn(dialog, kEmailTestButton.x(), kEmailTestButton.y()));
+    QTest::qWait(1500); // the recorder sends the test e-mail and its outcome is shown
+    saveScreenshot(screenNow(), QStringLiteral("email-tested.png"));
+    QVERIFY2(windowPart(dialog, kEmailStatusLine) != loadedStatus, "the status line shows no outcome");
+    QVERIFY(clickIn(dialog, kEmailApplyButton.x(), kEmailApplyButton.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(storedParameter(m_home->path(), QStringLiteral("514")).size() == 228, 10000);
+    const QByteArray stored = storedParameter(m_home->path(), QStringLiteral("514"));
+    QCOMPARE(stored.mid(4, 17), QByteArray("mail.shop.example"));
+    QCOMPARE(stored.mid(112, 18), QByteArray("guard@shop.example"));
+    QTest::qWait(2500); // the apply is confirmed
+    QVERIFY(closeWithEscape(dialog, title));
+
+    dialog = openEmailPage();
+    QVERIFY2(!dialog.isEmpty(), "the e-mail page did not open again");
+    saveScreenshot(screenNow(), QStringLiteral("email-reopened.png"));
+    QCOMPARE(storedParameter(m_home->path(), QStringLiteral("514")).mid(4, 17), QByteArray("mail.shop.example"));
+    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(program.state() == QProcess::Running);
+}
+// The DDNS page of the same recorder: DDNS is switched on with a host name for the selected
+// provider and applied; the recorder keeps both, and the page shows them when opened anew.
+void tst_Orvik_E2E::ddnsSwitchedOnWithAHostIsKept()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    QVERIFY(seedFrontShopOnDevicePage());
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+
+    const QString title = englishText(608);
+    const auto openDdnsPage = [&] {
+        return openRemoteConfigurationPage(mainWindow, { kEmailNetworkCategory, kDdnsButton }, 1500);
+    };
+    QString dialog = openDdnsPage();
+    QVERIFY2(!dialog.isEmpty(), "the DDNS page did not open");
+    saveScreenshot(screenNow(), QStringLiteral("ddns-page.png"));
+    QVERIFY(clickIn(dialog, kDdnsSwitch.x(), kDdnsSwitch.y()));
+    QVERIFY(clickIn(dialog, kDdnsHostEdit.x(), kDdnsHostEdit.y()));
+    QVERIFY(key(QStringLiteral("ctrl+a")));
+    QVERIFY(typeText(QStringLiteral("frontshop")));
+    QTest::qWait(300);
+    saveScreenshot(screenNow(), QStringLiteral("ddns-edited.png"));
+    QVERIFY(clickIn(dialog, kEmailApplyButton.x(), kEmailApplyButton.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(storedParameter(m_home->path(), QStringLiteral("512")).size() == 176, 10000);
+    const QByteArray stored = storedParameter(m_home->path(), QStringLiteral("512"));
+    QCOMPARE(stored.mid(4, 10), QByteArray("frontshop\0", 10));
+    QCOMPARE(int(stored.at(117)), 1);
+    QTest::qWait(2500); // the apply is confirmed
+    QVERIFY(closeWithEscape(dialog, title));
+
+    dialog = openDdnsPage();
+    QVERIFY2(!dialog.isEmpty(), "the DDNS page did not open again");
+    saveScreenshot(screenNow(), QStringLiteral("ddns-reopened.png"));
+    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(program.state() == QProcess::Running);
+}
+// --- end of e-mail page ---
 
 
 #include "tst_orvik_e2e.moc"

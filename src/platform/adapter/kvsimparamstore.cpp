@@ -13,6 +13,8 @@
 #include "kvsimoldstreams.h" // older stream encodings
 #include "kvsimmasks.h" // privacy masks and recording schedules take effect
 #include "kvsimnetwork.h" // network record
+#include "kvsimemail.h" // e-mail settings and hours
+#include "kvsimddns.h" // dynamic DNS
 #include "kvsimschedules.h" // week schedules
 #include "kvsimrecorder.h"
 #include "kvsimsystemparams.h" // factory defaults by category
@@ -223,6 +225,10 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
         return KVSimImage::defaultRecord(recorder, shape.id, item);
     if (KVSimAnalytics::serves(shape.id) && item != ItemHeader) // perimeter rules and object areas
         return KVSimAnalytics::defaultRecord(recorder, shape.id, item);
+    if (KVSimEmail::serves(shape.id) && item == ItemHeader) // e-mail settings and hours
+        return KVSimEmail::defaultRecord(recorder, shape.id);
+    if (KVSimDdns::serves(shape.id) && item == ItemHeader) // dynamic DNS
+        return KVSimDdns::defaultRecord(recorder);
     switch (shape.id) {
     case IdAccounts:
         if (item == ItemHeader)

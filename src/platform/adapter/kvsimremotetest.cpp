@@ -1,5 +1,8 @@
 #include "kvsimremotetest.h"
 
+#include "kvsimddns.h"
+#include "kvsimemail.h"
+#include "kvsimrecorder.h"
 #include "kvadaptercore.h"
 #include "kvsimcloud.h"
 #include "kvsimnetservices.h"
@@ -107,6 +110,9 @@ int KVAdapterCore::startRemoteTest(KVAdapterHandle connection, const RemoteTestR
     if (type == RemoteTestCloudStorage) // the activation answers with where to finish it
         script.text = KVSimCloud::activationText(c->recorderId, script.code);
     script.delayMs = DefaultDelayMs;
+    KVSimEmail::decideTest(type, body, &script.code, &script.text); // test e-mail
+    if (const KVSimRecorder* r = recorder(c->recorderId)) // DDNS check and id
+        KVSimDdns::decideTest(*r, type, body, &script.code, &script.text);
     {
         QMutexLocker scripts(&g_scriptLock);
         g_bodies[c->recorderId][type] = body;

@@ -1,0 +1,99 @@
+#include "kvsimddns.h"
+
+#include "kvsimparamstore.h"
+#include "kvsimrecorder.h"
+#include "qkvadapterconstants.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int IdDdns = 512;
+constexpr int DdnsSize = 176;
+constexpr int OffsetDeviceId = 120;
+constexpr int DeviceIdWidth = 12;
+// The providers the simulated recorders offer: bits 0 to 23.
+constexpr quint32 OfferedProviders = 0x00FFFFFF;
+
+void putWord(QByteArray& record, int offset, quint32 value)
+{
+    std::memcpy(record.data() + offset, &value, sizeof value);
+}
+
+QByteArray textAt(const QByteArray& bytes, int offset, int width)
+{
+    if (offset >= bytes.size())
+        return QByteArray();
+    const QByteArray raw = bytes.mid(offset, width);
+    const int end = raw.indexOf('\0');
+    return end < 0 ? raw : raw.left(end);
+}
+
+// The recorder's own device id: the letters and digits of its cloud id (else of its hardware
+// address, else of its name in the fleet), at most 11.
+QByteArray deviceIdOf(const KVSimRecorder& recorder)
+{
+    QByteArray id;
+    const QString source = !recorder.cloudId.isEmpty() ? recorder.cloudId
+        : !recorder.mac.isEmpty()                      ? recorder.mac
+                                                       : recorder.id;
+    for (const QChar c : source) {
+        if (c.isLetterOrNumber() && c.unicode() < 0x80)
+            id.append(char(c.unicode()));
+    }
+    return id.left(DeviceIdWidth - 1);
+}
+
+} // namespace
+
+namespace KVSimDdns {
+
+bool serves(int paramId)
+{
+    return paramId == IdDdns;
+}
+
+bool needsNoAccount(int provider)
+{
+    return provider == 18 || provider == 23;
+}
+
+QByteArray defaultRecord(const KVSimRecorder& recorder)
+{
+    QByteArray record(DdnsSize, '\0');
+    putWord(record, 0, DdnsSize);
+    putWord(record, 112, OfferedProviders);
+    record[116] = 4; // the first general provider
+    const QByteArray id = deviceIdOf(recorder);
+    std::memcpy(record.data() + OffsetDeviceId, id.constData(), size_t(id.size()));
+    return record;
+}
+
+void decideTest(
+    const KVSimRecorder& recorder, int testType, const QByteArray& body, int* code, QByteArray* text)
+{
+    if (!code || !text)
+        return;
+    if (testType == RemoteTestDdns) {
+        const int provider = body.isEmpty() ? 0 : quint8(body.at(0));
+        if (textAt(body, 1, 36).isEmpty()) {
+            *code = 5;
+            *text = QByteArrayLiteral("no host name");
+        } else if (!needsNoAccount(provider) && textAt(body, 37, 36).isEmpty()) {
+            *code = 6;
+            *text = QByteArrayLiteral("no user name");
+        } else {
+            *code = 0;
+            *text = QByteArrayLiteral("registered");
+        }
+    } else if (testType == RemoteTestDdnsId) {
+        // The id the recorder keeps, else the one it derives; none gives the value -1.
+        QByteArray id = textAt(KVSimParamStore::record(recorder, IdDdns, -1), OffsetDeviceId, DeviceIdWidth);
+        if (id.isEmpty())
+            id = deviceIdOf(recorder);
+        *code = id.isEmpty() ? 1 : 0;
+        *text = id;
+    }
+}
+
+} // namespace KVSimDdns
