@@ -110,6 +110,7 @@ private Q_SLOTS:
     void deleteQuestionCountsFilesLoadedInPlayback_data();
     void deleteQuestionCountsFilesLoadedInPlayback();
     void deletingARecordTakesItsCompanionPicture();
+    void recordThatCannotBeDeletedIsToldAndStays();
     void targetTakesTheSourceSuffix_data();
     void targetTakesTheSourceSuffix();
     void copyOfOneFileGetsTheSuffixAndNeverOverwritesItself();
@@ -377,6 +378,37 @@ void tst_LocalFilePage::deletingARecordTakesItsCompanionPicture()
     QVERIFY(!QFile::exists(companion));
     QVERIFY(QFile::exists(stranger));
     QCOMPARE(view->files(), QStringList { m_files.value(QStringLiteral("d")) });
+}
+
+void tst_LocalFilePage::recordThatCannotBeDeletedIsToldAndStays()
+{
+    makeRecordFiles();
+    // A folder under a record file's name cannot be removed as a file.
+    const QString stuck = videoRoot() + QLatin1Char('/')
+        + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("/stuck.264");
+    QVERIFY(QDir().mkpath(stuck + QStringLiteral("/inside")));
+    const QString a = m_files.value(QStringLiteral("a"));
+    const QString b = m_files.value(QStringLiteral("b"));
+    const auto notesOf = [] {
+        QStringList texts;
+        for (QWidget* note : KvTest::visibleNotes()) {
+            for (const QLabel* label : note->findChildren<QLabel*>())
+                texts << label->text();
+        }
+        return texts;
+    };
+    const int before = int(notesOf().count(KVLanguage::text(761)));
+    VideoSearchWidget tab;
+    QCOMPARE(tab.removeFiles({ a, stuck, b }), (QStringList { a, b }));
+    QCOMPARE(int(notesOf().count(KVLanguage::text(761))), before + 1);
+    QVERIFY(QFileInfo(stuck).isDir());
+
+    // Pictures fail without a word.
+    CaptureSearchWidget pictures;
+    QVERIFY(pictures.removeFiles({ stuck }).isEmpty());
+    QCOMPARE(int(notesOf().count(KVLanguage::text(761))), before + 1);
+    for (QWidget* note : KvTest::visibleNotes())
+        note->close();
 }
 
 void tst_LocalFilePage::targetTakesTheSourceSuffix_data()
