@@ -15,6 +15,8 @@
 #include "devicemanagement/widget_wizard_importgroup.h"
 #include "emap/widget_emap.h"
 #include "liveview/widget_mainview.h"
+#include "localplayback/videosearchwidget.h"
+#include "localplayback/widget_filemanagement.h"
 #include "localplayback/widget_local_playback.h"
 #include "localplayback/widget_menu_openlog.h"
 #include "localplayback/widget_menu_openpicture.h"
@@ -267,6 +269,10 @@ void Window_Main::installPageHosts()
         KvPageKinds::installRunState<widget_local_playback>(
             QStringLiteral("localplayback"), &widget_local_playback::isPlaying, &widget_local_playback::stopAll);
     }
+    // --- local file page ---
+    KvPageKinds::installHost<Widget_FileManagement>(
+        QStringLiteral("file"), &Widget_FileManagement::hostWindow, &Widget_FileManagement::setHostWindow);
+    VideoSearchWidget::setPlayerOpener(&Window_Main::showLocalPlayer);
     // --- local record page ---
     KvPageKinds::installHost<Widhet_Local_record_ScheAndMng>(QStringLiteral("localrecordschedule"),
         &Widhet_Local_record_ScheAndMng::parentWindow, &Widhet_Local_record_ScheAndMng::setParentWindow);
@@ -279,7 +285,7 @@ void Window_Main::installPageHosts()
 
 QList<int> Window_Main::placeholderKinds()
 {
-    return { ViewStatus::ViewTypeFile };
+    return {};
 }
 
 QIcon Window_Main::pageIcon(int viewType)
@@ -357,6 +363,10 @@ QWidget* Window_Main::createPage(int viewType)
     // --- local playback page ---
     case ViewStatus::ViewTypeLocalPlayback:
         page = new widget_local_playback(this);
+        break;
+    // --- local file page ---
+    case ViewStatus::ViewTypeFile:
+        page = new Widget_FileManagement(this);
         break;
     // --- local record page ---
     case ViewStatus::ViewTypeLocalRecordSchedule:

@@ -289,6 +289,8 @@ private Q_SLOTS:
     // e-mail page
     void testEmailIsSentAndEmailSettingsAreKept();
     void ddnsSwitchedOnWithAHostIsKept();
+    // --- local file page ---
+    void localFilePageFindsARecordingAndPlaysIt();
 
 private:
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
@@ -3762,5 +3764,108 @@ void tst_Orvik_E2E::ddnsSwitchedOnWithAHostIsKept()
 }
 // --- end of e-mail page ---
 
+
+// --- local file page ---
+namespace {
+
+// Places on the local file page of a 1024 x 768 main window (window coordinates): the group
+// row of the tree, the tabs, the search button and the first thumbnail of the grid.
+constexpr QPoint kFileTreeGroup(90, 83);
+constexpr int kFileTreeRowHeight = 18;
+constexpr QPoint kFileRecordTab(335, 86);
+constexpr QPoint kFilePictureTab(252, 86);
+constexpr QPoint kFileSearchButton(883, 132);
+constexpr QPoint kFileFirstThumbnail(325, 263);
+constexpr QRect kFileGrid(230, 190, 780, 480);
+
+} // namespace
+
+// The demo fleet's first channel records all day; the file page (opened by the saved layout)
+// searches today's record files of that channel, and a double click on the first plays it in
+// the local player. The picture tab finds the channel's snapshot and shows it in the viewer.
+void tst_Orvik_E2E::localFilePageFindsARecordingAndPlaysIt()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    QVERIFY(runDemoTool());
+    seedAutoLoginSuperUser();
+    const QStringList channel
+        = rows(QStringLiteral("SELECT ID, GroupDeviceID, Name FROM TGroupChannel ORDER BY ID LIMIT 1"))
+              .value(0)
+              .split(QLatin1Char('|'));
+    QCOMPARE(channel.size(), 3);
+    QTemporaryDir saveRoot;
+    QVERIFY(seedAllDayRecording(QStringLiteral("All day"), 1, { channel.at(0) }, saveRoot.path()));
+    // The scheduled recorder writes below the save root; the file page searches the video folder.
+    const QString recordFolder = QDir::cleanPath(saveRoot.path()) + QStringLiteral("/localRecordFile");
+    const QString pictureFolder = m_home->filePath(QStringLiteral("pictures"));
+    {
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("file/video"), recordFolder);
+        settings.setValue(QStringLiteral("file/picture"), pictureFolder);
+    }
+    // A snapshot of the channel, named as live view names its captures.
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    QVERIFY(QDir().mkpath(pictureFolder + QLatin1Char('/') + day));
+    QImage snapshot(640, 360, QImage::Format_RGB32);
+    snapshot.fill(QColor(40, 120, 200));
+    const QString snapshotPath = pictureFolder + QLatin1Char('/') + day + QStringLiteral("/front_")
+        + channel.at(2) + QStringLiteral("_0_") + channel.at(1) + QLatin1Char('_') + channel.at(0)
+        + QLatin1Char('_')
+        + QDateTime::currentDateTime().addSecs(-60).toString(QStringLiteral("yyyyMMddhhmmss"))
+        + QStringLiteral(".png");
+    QVERIFY(snapshot.save(snapshotPath));
+    // The local record page (10) starts the schedule; the file page (7) is shown.
+    writeLayout(layoutPath(), QList<int> { 0, 10, 7 });
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    const QString fileRows = QStringLiteral("SELECT filePath FROM TLocalRecordFileInfo");
+    QTRY_VERIFY_WITH_TIMEOUT(!rows(fileRows).isEmpty(), 40000);
+    QTest::qWait(5000);
+    const QString offer = windowsNamed(englishText(1754)).value(0);
+    if (!offer.isEmpty())
+        QVERIFY(closeWithEscape(offer, englishText(1754), 5000));
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    saveScreenshot(screenNow(), QStringLiteral("local-file-page.png"));
+
+    // Group and first device open with a double click; their first channel is chosen with a click.
+    QVERIFY(clickIn(mainWindow, kFileTreeGroup.x(), kFileTreeGroup.y(), 2));
+    QTest::qWait(400);
+    QVERIFY(clickIn(mainWindow, kFileTreeGroup.x() + 10, kFileTreeGroup.y() + kFileTreeRowHeight, 2));
+    QTest::qWait(400);
+    QVERIFY(clickIn(mainWindow, kFileTreeGroup.x() + 30, kFileTreeGroup.y() + 2 * kFileTreeRowHeight));
+    QTest::qWait(300);
+    QVERIFY(clickIn(mainWindow, kFileRecordTab.x(), kFileRecordTab.y()));
+    QTest::qWait(300);
+    QImage emptyGrid = windowPart(mainWindow, kFileGrid);
+    QVERIFY(clickIn(mainWindow, kFileSearchButton.x(), kFileSearchButton.y()));
+    QVERIFY2(waitForChange(mainWindow, kFileGrid, emptyGrid, 10000), "no record file was found");
+    QTest::qWait(1000);
+    saveScreenshot(screenNow(), QStringLiteral("local-file-page-records.png"));
+    QVERIFY(clickIn(mainWindow, kFileFirstThumbnail.x(), kFileFirstThumbnail.y(), 2));
+    const QString player = waitForNamed(englishText(1310));
+    QVERIFY2(!player.isEmpty(), "the local player did not show");
+    QTest::qWait(2000);
+    saveScreenshot(screenNow(), QStringLiteral("local-file-page-player.png"));
+    QVERIFY(closeWithEscape(player, englishText(1310), 5000));
+
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    QVERIFY(clickIn(mainWindow, kFilePictureTab.x(), kFilePictureTab.y()));
+    QTest::qWait(300);
+    emptyGrid = windowPart(mainWindow, kFileGrid);
+    QVERIFY(clickIn(mainWindow, kFileSearchButton.x(), kFileSearchButton.y()));
+    QVERIFY2(waitForChange(mainWindow, kFileGrid, emptyGrid, 10000), "the snapshot was not found");
+    QTest::qWait(500);
+    QVERIFY(clickIn(mainWindow, kFileFirstThumbnail.x(), kFileFirstThumbnail.y(), 2));
+    const QString viewer = waitForNamed(englishText(12));
+    QVERIFY2(!viewer.isEmpty(), "the picture viewer did not show");
+    QTest::qWait(1000);
+    saveScreenshot(screenNow(), QStringLiteral("local-file-page-picture.png"));
+}
+// --- end of local file page ---
 
 #include "tst_orvik_e2e.moc"
