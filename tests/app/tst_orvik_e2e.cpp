@@ -3102,7 +3102,7 @@ void tst_Orvik_E2E::olderRecorderKeepsTheMobileFrameRate()
 namespace {
 
 // Where the configuration dialog has the live display page and its preview (dialog coordinates).
-constexpr QPoint kLiveButton(75, 138);
+constexpr QPoint kNewerLiveButton(75, 168); // below the camera image and lens buttons
 constexpr QPoint kImageButton(75, 108);
 constexpr QPoint kMirrorBox(182, 222);
 constexpr QPoint kOsdPreviewOrigin(453, 194);
@@ -3151,7 +3151,7 @@ void tst_Orvik_E2E::newerRecorderNameLabelDraggedIsKept()
     QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
     const QString title = englishText(608);
 
-    QString dialog = openRemoteConfigurationPage(mainWindow, { kLiveButton }, 2000);
+    QString dialog = openRemoteConfigurationPage(mainWindow, { kNewerLiveButton }, 2000);
     QVERIFY2(!dialog.isEmpty(), "the live display page did not open");
     saveScreenshot(screenNow(), QStringLiteral("osd-live-open.png"));
     // The name label stands near the picture's top-left corner (8, 20); it is dragged 150 right, 120
@@ -3171,7 +3171,7 @@ void tst_Orvik_E2E::newerRecorderNameLabelDraggedIsKept()
     QTest::qWait(2500); // the apply is confirmed
     QVERIFY(closeWithEscape(dialog, title));
 
-    dialog = openRemoteConfigurationPage(mainWindow, { kLiveButton }, 2000);
+    dialog = openRemoteConfigurationPage(mainWindow, { kNewerLiveButton }, 2000);
     QVERIFY2(!dialog.isEmpty(), "the live display page did not open again");
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("osd-live-reopened.png"));
