@@ -9,6 +9,7 @@
 #include "devices/kvgroupchannel.h"
 #include "liveview/mimedata.h"
 #include "localplayback/kvlocalindexobject.h"
+#include "localplayback/kvlocalzoom.h"
 #include "localplayback/widget_localplayback_timectrl.h"
 #include "localplayback/widget_localvideo_controlbar.h"
 #include "localrecord/kvtreemodel.h"
@@ -781,20 +782,13 @@ void Widget_local_Playback_Video::zoom()
     if (!m_playHandle || m_playPort == 0)
         return;
     if (!m_zoomMode) {
-        if (QKVAdapterPlayRegisterDrawFun(
-                m_playHandle, m_playPort, &Widget_local_Playback_Video::zoomDrawCallback, this, m_video)
-            != 0)
+        if (!KvLocalZoom::start(
+                m_playHandle, m_playPort, m_video, &Widget_local_Playback_Video::zoomDrawCallback, this))
             return;
-        KvDigitalZoom::setZoomCursor(m_video);
         m_zoomMode = true;
         return;
     }
-    // Waits for a callback in flight, so none reads this tile after it returns.
-    QKVAdapterPlayRegisterDrawFun(m_playHandle, m_playPort, nullptr, this, m_video);
-    const ViewAreaRect whole { 0, 0, -1, -1 };
-    QKVAdapterSetViewArea(m_playHandle, m_playPort, &whole, 0, 0, 0);
-    m_video->unsetCursor();
-    m_zoom.reset();
+    KvLocalZoom::stop(m_playHandle, m_playPort, m_video, this, ViewAreaRect { 0, 0, -1, -1 }, &m_zoom);
     m_zoomMode = false;
 }
 
@@ -811,14 +805,7 @@ void Widget_local_Playback_Video::zoomDrawCallback(QPainter* dc, int, int, void*
 
 void Widget_local_Playback_Video::drawZoomRect(QPainter* dc)
 {
-    KvDigitalZoom::Rect band;
-    if (!dc || !m_zoom.draggedBand(&band) || band.isNull())
-        return;
-    dc->save();
-    dc->setPen(QPen(QColor(0xFF, 0xFF, 0xFF), 1, Qt::DashLine));
-    dc->setBrush(Qt::NoBrush);
-    dc->drawRect(QRect(QPoint(band.x1, band.y1), QPoint(band.x2, band.y2)).normalized());
-    dc->restore();
+    KvLocalZoom::drawDraggedBand(dc, m_zoom);
 }
 
 bool Widget_local_Playback_Video::eventFilter(QObject* watched, QEvent* event)
@@ -826,32 +813,7 @@ bool Widget_local_Playback_Video::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_video || !m_zoomMode)
         return QFrame::eventFilter(watched, event);
     // The mouse is watched, never taken: the tile still sees it.
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        m_zoom.press(static_cast<QMouseEvent*>(event)->position().toPoint());
-        break;
-    case QEvent::MouseMove:
-        if (m_zoom.move(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-            QKVAdapterPlayNSynchroRePaint(m_playHandle, m_playPort);
-            m_video->update();
-        }
-        break;
-    case QEvent::MouseButtonRelease: {
-        if (!m_zoom.isDragging())
-            break;
-        const KvDigitalZoom::Rect band = m_zoom.release();
-        const ViewAreaRect rect { band.x1, band.y1, band.x2, band.y2 };
-        // A click, or a drag too short to count, shows the whole picture again.
-        if (band.isNull())
-            QKVAdapterSetViewArea(m_playHandle, m_playPort, &rect, 0, 0, 0);
-        else
-            QKVAdapterSetViewArea(m_playHandle, m_playPort, &rect, m_video->width(), m_video->height(), 0);
-        m_video->update();
-        break;
-    }
-    default:
-        break;
-    }
+    KvLocalZoom::followMouse(event, m_playHandle, m_playPort, m_video, &m_zoom);
     return QFrame::eventFilter(watched, event);
 }
 
