@@ -1,6 +1,7 @@
 #include "localplayback/widget_local_playback_video.h"
 
 #include "common/filesearch.h"
+#include "playback/kvplaybackrules.h"
 #include "playback/kvtilefiles.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
@@ -87,24 +88,7 @@ QIcon themedIcon(const QString& name)
     return QIcon(Model_ServiceLocator::iconPath(name));
 }
 
-QString slowIconName()
-{
-    const KVAppSettings* settings = Model_ServiceLocator::appSettings();
-    return settings && (settings->isNimbi || settings->isPexa) ? QStringLiteral("playback-back_sky")
-                                                               : QStringLiteral("playback-back");
-}
-
 using KvTileFiles::fitsPathField;
-
-bool isSlow(int mode)
-{
-    return mode >= KVPlaySlow2 && mode <= KVPlaySlow16;
-}
-
-bool isFast(int mode)
-{
-    return mode >= KVPlayFast2 && mode <= KVPlayFast16;
-}
 
 } // namespace
 
@@ -173,7 +157,7 @@ void Widget_local_Playback_Video::buildControls()
         { Play, QStringLiteral("mainview-play"), TextPlay, qOverload<>(&Widget_local_Playback_Video::play) },
         { Pause, QStringLiteral("playback-stop"), TextPause, &Widget_local_Playback_Video::pause },
         { Stop, QStringLiteral("playback-exit"), TextStop, &Widget_local_Playback_Video::stop },
-        { Slow, slowIconName(), TextSlow, &Widget_local_Playback_Video::slow },
+        { Slow, KVPlaybackRules::slowerButtonIcon(), TextSlow, &Widget_local_Playback_Video::slow },
         { Fast, QStringLiteral("playback-forward"), TextFast, &Widget_local_Playback_Video::fast },
         { Single, QStringLiteral("playback-ff"), TextSingle, &Widget_local_Playback_Video::single },
     };
@@ -210,8 +194,8 @@ void Widget_local_Playback_Video::buildControls()
         &Widget_local_Playback_Video::stop, Qt::QueuedConnection));
     m_menu->addAction(makeAction(Fast, QStringLiteral("playback-forward"), TextFast,
         &Widget_local_Playback_Video::fast, Qt::AutoConnection));
-    m_menu->addAction(
-        makeAction(Slow, slowIconName(), TextSlow, &Widget_local_Playback_Video::slow, Qt::AutoConnection));
+    m_menu->addAction(makeAction(Slow, KVPlaybackRules::slowerButtonIcon(), TextSlow,
+        &Widget_local_Playback_Video::slow, Qt::AutoConnection));
     m_menu->addAction(makeAction(Single, QStringLiteral("playback-ff"), TextSingle,
         &Widget_local_Playback_Video::single, Qt::AutoConnection));
     m_preScreenAct = new QAction(
@@ -303,7 +287,7 @@ void Widget_local_Playback_Video::updateControlState(int, bool synchronous)
     m_synchronous = synchronous;
     const int m = m_playMode;
     if (synchronous) {
-        if (m == KVPlayNormal || isSlow(m) || isFast(m))
+        if (m == KVPlayNormal || KVPlaybackRules::isSpeedMode(m))
             setControls(0, 0, 1);
         else if (m == KVPlayStopped || m == KVPlayPause)
             setControls(0, 0, 0);
@@ -317,7 +301,7 @@ void Widget_local_Playback_Video::updateControlState(int, bool synchronous)
         setControls(1, 1, 1);
         m_buttons[Pause]->setEnabled(false);
         m_actions[Pause]->setEnabled(false);
-    } else if (isSlow(m) || isFast(m) || m == KVPlaySingleFrame) {
+    } else if (KVPlaybackRules::isSpeedMode(m) || m == KVPlaySingleFrame) {
         setControls(1, 1, 1);
     }
     if (isCurrent())

@@ -71,13 +71,6 @@ QIcon themedIcon(const QString& name)
     return QIcon(Model_ServiceLocator::iconPath(name));
 }
 
-QString slowIconName()
-{
-    const KVAppSettings* settings = Model_ServiceLocator::appSettings();
-    return settings && (settings->isNimbi || settings->isPexa) ? QStringLiteral("playback-back_sky")
-                                                               : QStringLiteral("playback-back");
-}
-
 QString clockText(quint64 microseconds)
 {
     const quint64 seconds = microseconds / quint64(Second);
@@ -174,7 +167,7 @@ void Widget_Menu_OpenVideo::buildForm()
     m_playButton = makeButton("playBtn", TextPlay, QStringLiteral("mainview-play"));
     m_pauseButton = makeButton("pauseBtn", TextPause, QStringLiteral("playback-stop"));
     m_stopButton = makeButton("stopBtn", TextStop, QStringLiteral("playback-exit"));
-    m_slowButton = makeButton("slowBtn", TextSlow, slowIconName());
+    m_slowButton = makeButton("slowBtn", TextSlow, KVPlaybackRules::slowerButtonIcon());
     m_fastButton = makeButton("fastBtn", TextFast, QStringLiteral("playback-forward"));
     m_singleButton = makeButton("single_stepBtn", TextSingle, QStringLiteral("playback-ff"));
     m_zoomButton = makeButton("zoomBtn", TextZoom, QStringLiteral("playback-zoomout"));
