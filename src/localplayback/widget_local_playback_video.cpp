@@ -1,6 +1,7 @@
 #include "localplayback/widget_local_playback_video.h"
 
 #include "common/filesearch.h"
+#include "playback/kvplaybackrules.h"
 #include "playback/kvtilefiles.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
@@ -9,6 +10,7 @@
 #include "devices/kvgroupchannel.h"
 #include "liveview/mimedata.h"
 #include "localplayback/kvlocalindexobject.h"
+#include "localplayback/kvlocalzoom.h"
 #include "localplayback/widget_localplayback_timectrl.h"
 #include "localplayback/widget_localvideo_controlbar.h"
 #include "localrecord/kvtreemodel.h"
@@ -86,24 +88,7 @@ QIcon themedIcon(const QString& name)
     return QIcon(Model_ServiceLocator::iconPath(name));
 }
 
-QString slowIconName()
-{
-    const KVAppSettings* settings = Model_ServiceLocator::appSettings();
-    return settings && (settings->isNimbi || settings->isPexa) ? QStringLiteral("playback-back_sky")
-                                                               : QStringLiteral("playback-back");
-}
-
 using KvTileFiles::fitsPathField;
-
-bool isSlow(int mode)
-{
-    return mode >= KVPlaySlow2 && mode <= KVPlaySlow16;
-}
-
-bool isFast(int mode)
-{
-    return mode >= KVPlayFast2 && mode <= KVPlayFast16;
-}
 
 } // namespace
 
@@ -172,7 +157,7 @@ void Widget_local_Playback_Video::buildControls()
         { Play, QStringLiteral("mainview-play"), TextPlay, qOverload<>(&Widget_local_Playback_Video::play) },
         { Pause, QStringLiteral("playback-stop"), TextPause, &Widget_local_Playback_Video::pause },
         { Stop, QStringLiteral("playback-exit"), TextStop, &Widget_local_Playback_Video::stop },
-        { Slow, slowIconName(), TextSlow, &Widget_local_Playback_Video::slow },
+        { Slow, KVPlaybackRules::slowerButtonIcon(), TextSlow, &Widget_local_Playback_Video::slow },
         { Fast, QStringLiteral("playback-forward"), TextFast, &Widget_local_Playback_Video::fast },
         { Single, QStringLiteral("playback-ff"), TextSingle, &Widget_local_Playback_Video::single },
     };
@@ -209,8 +194,8 @@ void Widget_local_Playback_Video::buildControls()
         &Widget_local_Playback_Video::stop, Qt::QueuedConnection));
     m_menu->addAction(makeAction(Fast, QStringLiteral("playback-forward"), TextFast,
         &Widget_local_Playback_Video::fast, Qt::AutoConnection));
-    m_menu->addAction(
-        makeAction(Slow, slowIconName(), TextSlow, &Widget_local_Playback_Video::slow, Qt::AutoConnection));
+    m_menu->addAction(makeAction(Slow, KVPlaybackRules::slowerButtonIcon(), TextSlow,
+        &Widget_local_Playback_Video::slow, Qt::AutoConnection));
     m_menu->addAction(makeAction(Single, QStringLiteral("playback-ff"), TextSingle,
         &Widget_local_Playback_Video::single, Qt::AutoConnection));
     m_preScreenAct = new QAction(
@@ -302,7 +287,7 @@ void Widget_local_Playback_Video::updateControlState(int, bool synchronous)
     m_synchronous = synchronous;
     const int m = m_playMode;
     if (synchronous) {
-        if (m == KVPlayNormal || isSlow(m) || isFast(m))
+        if (m == KVPlayNormal || KVPlaybackRules::isSpeedMode(m))
             setControls(0, 0, 1);
         else if (m == KVPlayStopped || m == KVPlayPause)
             setControls(0, 0, 0);
@@ -316,7 +301,7 @@ void Widget_local_Playback_Video::updateControlState(int, bool synchronous)
         setControls(1, 1, 1);
         m_buttons[Pause]->setEnabled(false);
         m_actions[Pause]->setEnabled(false);
-    } else if (isSlow(m) || isFast(m) || m == KVPlaySingleFrame) {
+    } else if (KVPlaybackRules::isSpeedMode(m) || m == KVPlaySingleFrame) {
         setControls(1, 1, 1);
     }
     if (isCurrent())
@@ -781,20 +766,13 @@ void Widget_local_Playback_Video::zoom()
     if (!m_playHandle || m_playPort == 0)
         return;
     if (!m_zoomMode) {
-        if (QKVAdapterPlayRegisterDrawFun(
-                m_playHandle, m_playPort, &Widget_local_Playback_Video::zoomDrawCallback, this, m_video)
-            != 0)
+        if (!KvLocalZoom::start(
+                m_playHandle, m_playPort, m_video, &Widget_local_Playback_Video::zoomDrawCallback, this))
             return;
-        KvDigitalZoom::setZoomCursor(m_video);
         m_zoomMode = true;
         return;
     }
-    // Waits for a callback in flight, so none reads this tile after it returns.
-    QKVAdapterPlayRegisterDrawFun(m_playHandle, m_playPort, nullptr, this, m_video);
-    const ViewAreaRect whole { 0, 0, -1, -1 };
-    QKVAdapterSetViewArea(m_playHandle, m_playPort, &whole, 0, 0, 0);
-    m_video->unsetCursor();
-    m_zoom.reset();
+    KvLocalZoom::stop(m_playHandle, m_playPort, m_video, this, ViewAreaRect { 0, 0, -1, -1 }, &m_zoom);
     m_zoomMode = false;
 }
 
@@ -811,14 +789,7 @@ void Widget_local_Playback_Video::zoomDrawCallback(QPainter* dc, int, int, void*
 
 void Widget_local_Playback_Video::drawZoomRect(QPainter* dc)
 {
-    KvDigitalZoom::Rect band;
-    if (!dc || !m_zoom.draggedBand(&band) || band.isNull())
-        return;
-    dc->save();
-    dc->setPen(QPen(QColor(0xFF, 0xFF, 0xFF), 1, Qt::DashLine));
-    dc->setBrush(Qt::NoBrush);
-    dc->drawRect(QRect(QPoint(band.x1, band.y1), QPoint(band.x2, band.y2)).normalized());
-    dc->restore();
+    KvLocalZoom::drawDraggedBand(dc, m_zoom);
 }
 
 bool Widget_local_Playback_Video::eventFilter(QObject* watched, QEvent* event)
@@ -826,32 +797,7 @@ bool Widget_local_Playback_Video::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_video || !m_zoomMode)
         return QFrame::eventFilter(watched, event);
     // The mouse is watched, never taken: the tile still sees it.
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        m_zoom.press(static_cast<QMouseEvent*>(event)->position().toPoint());
-        break;
-    case QEvent::MouseMove:
-        if (m_zoom.move(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-            QKVAdapterPlayNSynchroRePaint(m_playHandle, m_playPort);
-            m_video->update();
-        }
-        break;
-    case QEvent::MouseButtonRelease: {
-        if (!m_zoom.isDragging())
-            break;
-        const KvDigitalZoom::Rect band = m_zoom.release();
-        const ViewAreaRect rect { band.x1, band.y1, band.x2, band.y2 };
-        // A click, or a drag too short to count, shows the whole picture again.
-        if (band.isNull())
-            QKVAdapterSetViewArea(m_playHandle, m_playPort, &rect, 0, 0, 0);
-        else
-            QKVAdapterSetViewArea(m_playHandle, m_playPort, &rect, m_video->width(), m_video->height(), 0);
-        m_video->update();
-        break;
-    }
-    default:
-        break;
-    }
+    KvLocalZoom::followMouse(event, m_playHandle, m_playPort, m_video, &m_zoom);
     return QFrame::eventFilter(watched, event);
 }
 

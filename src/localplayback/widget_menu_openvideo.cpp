@@ -5,6 +5,8 @@
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/devmsgdistributor.h"
+#include "localplayback/kvlocalzoom.h"
+#include "playback/kvplaybackrules.h"
 #include "playback/kvtilefiles.h"
 #include "widgets/dialog_base.h"
 #include "widgets/kvitemdelegate.h"
@@ -67,13 +69,6 @@ QString& lastAddFolder()
 QIcon themedIcon(const QString& name)
 {
     return QIcon(Model_ServiceLocator::iconPath(name));
-}
-
-QString slowIconName()
-{
-    const KVAppSettings* settings = Model_ServiceLocator::appSettings();
-    return settings && (settings->isNimbi || settings->isPexa) ? QStringLiteral("playback-back_sky")
-                                                               : QStringLiteral("playback-back");
 }
 
 QString clockText(quint64 microseconds)
@@ -172,7 +167,7 @@ void Widget_Menu_OpenVideo::buildForm()
     m_playButton = makeButton("playBtn", TextPlay, QStringLiteral("mainview-play"));
     m_pauseButton = makeButton("pauseBtn", TextPause, QStringLiteral("playback-stop"));
     m_stopButton = makeButton("stopBtn", TextStop, QStringLiteral("playback-exit"));
-    m_slowButton = makeButton("slowBtn", TextSlow, slowIconName());
+    m_slowButton = makeButton("slowBtn", TextSlow, KVPlaybackRules::slowerButtonIcon());
     m_fastButton = makeButton("fastBtn", TextFast, QStringLiteral("playback-forward"));
     m_singleButton = makeButton("single_stepBtn", TextSingle, QStringLiteral("playback-ff"));
     m_zoomButton = makeButton("zoomBtn", TextZoom, QStringLiteral("playback-zoomout"));
@@ -234,46 +229,18 @@ bool Widget_Menu_OpenVideo::isTimerRunning() const
 
 // --- Tables --------------------------------------------------------------------------------------
 
+// The player steps as the playback pages do, except that a mode without a step of its own
+// (stopped, x 32, unknown) starts over at the first step.
 int Widget_Menu_OpenVideo::slowerMode(int mode)
 {
-    switch (mode) {
-    case KVPlaySlow2:
-        return KVPlaySlow4;
-    case KVPlaySlow4:
-        return KVPlaySlow8;
-    case KVPlaySlow8:
-    case KVPlaySlow16:
-        return KVPlaySlow16;
-    case KVPlayFast4:
-        return KVPlayFast2;
-    case KVPlayFast8:
-        return KVPlayFast4;
-    case KVPlayFast16:
-        return KVPlayFast8;
-    default: // normal, pause, single frame, x 2
-        return KVPlaySlow2;
-    }
+    const int slower = KVPlaybackRules::slowerMode(mode);
+    return slower == mode && mode != KVPlaySlow16 ? int(KVPlaySlow2) : slower;
 }
 
 int Widget_Menu_OpenVideo::fasterMode(int mode)
 {
-    switch (mode) {
-    case KVPlaySlow4:
-        return KVPlaySlow2;
-    case KVPlaySlow8:
-        return KVPlaySlow4;
-    case KVPlaySlow16:
-        return KVPlaySlow8;
-    case KVPlayFast2:
-        return KVPlayFast4;
-    case KVPlayFast4:
-        return KVPlayFast8;
-    case KVPlayFast8:
-    case KVPlayFast16:
-        return KVPlayFast16;
-    default: // normal, pause, single frame, 1/2
-        return KVPlayFast2;
-    }
+    const int faster = KVPlaybackRules::fasterMode(mode);
+    return faster == mode && mode != KVPlayFast16 ? int(KVPlayFast2) : faster;
 }
 
 Widget_Menu_OpenVideo::ControlState Widget_Menu_OpenVideo::controlsOf(int mode)
@@ -292,26 +259,8 @@ Widget_Menu_OpenVideo::ControlState Widget_Menu_OpenVideo::controlsOf(int mode)
 
 QString Widget_Menu_OpenVideo::speedText(int mode)
 {
-    switch (mode) {
-    case KVPlaySlow2:
-        return QStringLiteral("1/2");
-    case KVPlaySlow4:
-        return QStringLiteral("1/4");
-    case KVPlaySlow8:
-        return QStringLiteral("1/8");
-    case KVPlaySlow16:
-        return QStringLiteral("1/16");
-    case KVPlayFast2:
-        return QStringLiteral("x 2");
-    case KVPlayFast4:
-        return QStringLiteral("x 4");
-    case KVPlayFast8:
-        return QStringLiteral("x 8");
-    case KVPlayFast16:
-        return QStringLiteral("x 16");
-    default:
-        return QString();
-    }
+    // The player has no x 32 step.
+    return mode == KVPlayFast32 ? QString() : KVPlaybackRules::speedLabel(mode);
 }
 
 void Widget_Menu_OpenVideo::updateControls(int mode)
@@ -697,20 +646,13 @@ void Widget_Menu_OpenVideo::zoom()
     if (!m_playHandle || m_playPort == 0)
         return;
     if (!m_zoomOn) {
-        if (QKVAdapterPlayRegisterDrawFun(
-                m_playHandle, m_playPort, &Widget_Menu_OpenVideo::zoomDrawCallback, this, m_video)
-            != 0)
+        if (!KvLocalZoom::start(
+                m_playHandle, m_playPort, m_video, &Widget_Menu_OpenVideo::zoomDrawCallback, this))
             return;
-        KvDigitalZoom::setZoomCursor(m_video);
         m_zoomOn = true;
         return;
     }
-    // Waits for a callback in flight, so none reads this dialog after it returns.
-    QKVAdapterPlayRegisterDrawFun(m_playHandle, m_playPort, nullptr, this, m_video);
-    const ViewAreaRect whole { 0, 0, 0, 0 };
-    QKVAdapterSetViewArea(m_playHandle, m_playPort, &whole, 0, 0, 0);
-    m_video->unsetCursor();
-    m_zoom.reset();
+    KvLocalZoom::stop(m_playHandle, m_playPort, m_video, this, ViewAreaRect { 0, 0, 0, 0 }, &m_zoom);
     m_zoomOn = false;
 }
 
@@ -721,14 +663,7 @@ void Widget_Menu_OpenVideo::zoomDrawCallback(QPainter* dc, int, int, void* user,
 
 void Widget_Menu_OpenVideo::drawZoomRect(QPainter* dc) const
 {
-    KvDigitalZoom::Rect band;
-    if (!dc || !m_zoom.draggedBand(&band) || band.isNull())
-        return;
-    dc->save();
-    dc->setPen(QPen(QColor(0xFF, 0xFF, 0xFF), 1, Qt::DashLine));
-    dc->setBrush(Qt::NoBrush);
-    dc->drawRect(QRect(QPoint(band.x1, band.y1), QPoint(band.x2, band.y2)).normalized());
-    dc->restore();
+    KvLocalZoom::drawDraggedBand(dc, m_zoom);
 }
 
 bool Widget_Menu_OpenVideo::eventFilter(QObject* watched, QEvent* event)
@@ -736,31 +671,6 @@ bool Widget_Menu_OpenVideo::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_video || !m_zoomOn)
         return Widget_DialogBase::eventFilter(watched, event);
     // The mouse is watched, never taken.
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        m_zoom.press(static_cast<QMouseEvent*>(event)->position().toPoint());
-        break;
-    case QEvent::MouseMove:
-        if (m_zoom.move(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-            QKVAdapterPlayNSynchroRePaint(m_playHandle, m_playPort);
-            m_video->update();
-        }
-        break;
-    case QEvent::MouseButtonRelease: {
-        if (!m_zoom.isDragging())
-            break;
-        const KvDigitalZoom::Rect band = m_zoom.release();
-        const ViewAreaRect rect { band.x1, band.y1, band.x2, band.y2 };
-        // A click, or a drag too short to count, shows the whole picture again.
-        if (band.isNull())
-            QKVAdapterSetViewArea(m_playHandle, m_playPort, &rect, 0, 0, 0);
-        else
-            QKVAdapterSetViewArea(m_playHandle, m_playPort, &rect, m_video->width(), m_video->height(), 0);
-        m_video->update();
-        break;
-    }
-    default:
-        break;
-    }
+    KvLocalZoom::followMouse(event, m_playHandle, m_playPort, m_video, &m_zoom);
     return Widget_DialogBase::eventFilter(watched, event);
 }
