@@ -474,7 +474,10 @@ void tst_SimParamStore::defaultOutcomeFollowsTheBody()
     QTRY_COMPARE(page.outcomes.size(), 1);
     QVERIFY(codeOf(page.payloads.at(0)) != 0);
     QByteArray mail(164, '\0');
-    std::memcpy(mail.data() + 4, "smtp.example", 12); // no receiver
+    const quint16 port = 25;
+    std::memcpy(mail.data() + 2, &port, sizeof port);
+    std::memcpy(mail.data() + 4, "smtp.example", 12);
+    std::memcpy(mail.data() + 40, "camera@example", 14); // no receiver
     QCOMPARE(startTest(m_dvr->handle, 301, &page, mail), 3);
     QTRY_COMPARE(page.outcomes.size(), 2);
     QVERIFY(codeOf(page.payloads.at(1)) != 0);
