@@ -1,6 +1,7 @@
 #include "remoteconfig/nvrpages/alarmpagecontrols.h"
 
 #include "common/kvlanguage.h"
+#include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/common/recschedulebox.h"
 #include "remoteconfig/frame/paramtracking.h"
 
@@ -41,6 +42,13 @@ ParamTracking::CheckBox* recordChannelBox(QWidget* parent, int channel)
     auto* box = new ParamTracking::CheckBox(parent);
     box->setText(KVLanguage::text(TextChannelItem) + QString::number(channel + 1));
     return box;
+}
+
+void copySettings(QByteArray& target, const QByteArray& source, int from, int size, int ownChannelsAt)
+{
+    const quint32 ownChannels = RecordFields::u32(target, ownChannelsAt);
+    target.replace(from, size - from, source.mid(from, size - from));
+    RecordFields::setU32(target, ownChannelsAt, ownChannels);
 }
 
 } // namespace AlarmControls
