@@ -51,4 +51,16 @@ void copySettings(QByteArray& target, const QByteArray& source, int from, int si
     RecordFields::setU32(target, ownChannelsAt, ownChannels);
 }
 
+void copySettingsTo(
+    QList<QByteArray>& records, int source, const QList<int>& targets, int from, int size, int ownChannelsAt)
+{
+    if (source < 0 || source >= records.size())
+        return;
+    const QByteArray settings = records.at(source);
+    for (int target : targets) {
+        if (target >= 0 && target < records.size())
+            copySettings(records[target], settings, from, size, ownChannelsAt);
+    }
+}
+
 } // namespace AlarmControls

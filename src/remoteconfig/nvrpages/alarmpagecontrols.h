@@ -2,10 +2,11 @@
 
 #include "remoteconfig/frame/remotesetwidget.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QSignalBlocker>
 #include <QtGlobal>
 
-class QByteArray;
 class QComboBox;
 class QWidget;
 class RecScheduleBox;
@@ -70,5 +71,8 @@ ParamTracking::CheckBox* recordChannelBox(QWidget* parent, int channel);
 // Bytes from `from` up to `size` of source onto target, where target keeps its own 32-bit
 // channel mask at `ownChannelsAt`: what a copy to other channels or inputs writes.
 void copySettings(QByteArray& target, const QByteArray& source, int from, int size, int ownChannelsAt);
+// The same from records[source] onto each of records[targets]; indexes out of range are passed by.
+void copySettingsTo(
+    QList<QByteArray>& records, int source, const QList<int>& targets, int from, int size, int ownChannelsAt);
 
 } // namespace AlarmControls

@@ -492,14 +492,8 @@ void AnalyticsPageBase::OnClickCopyButtonOk()
     const int shown = m_currentChannel;
     const QList<int> targets = m_pCopy->copyTargets(m_channelCount, shown, this);
     storeChannel(false);
-    if (const QByteArray* held = recordOf(shown)) {
-        const QByteArray source = *held;
-        // The channels a target records stay its own.
-        for (int channel : targets) {
-            if (QByteArray* target = recordOf(channel))
-                copySettings(*target, source, R::CopiedFrom, m_kind.recordSize, R::RecordChannels);
-        }
-    }
+    // The channels a target records stay its own.
+    copySettingsTo(m_records, shown, targets, R::CopiedFrom, m_kind.recordSize, R::RecordChannels);
     m_pCopy->close();
 }
 

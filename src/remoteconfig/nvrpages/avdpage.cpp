@@ -421,14 +421,8 @@ void AVDPage::OnClickCopyButtonOk()
     const int current = m_pChannelList->currentIndex();
     const QList<int> targets = m_pCopy->copyTargets(m_channelCount, current, this);
     storeChannel();
-    if (const QByteArray* held = recordOf(current)) {
-        const QByteArray source = *held;
-        // The channels a target records stay its own.
-        for (int channel : targets) {
-            if (QByteArray* target = recordOf(channel))
-                copySettings(*target, source, R::CopiedFrom, R::Size, R::RecordChannels);
-        }
-    }
+    // The channels a target records stay its own.
+    copySettingsTo(m_records, current, targets, R::CopiedFrom, R::Size, R::RecordChannels);
     m_pCopy->close();
 }
 
