@@ -87,8 +87,8 @@ void ImageSurface::paintEvent(QPaintEvent*)
 
 void ImageControl::install()
 {
-    AlarmControls::installOver(
-        RemoteConfigPage::ImageControl, AlarmControls::newerRecorder, [](RemoteSetWidget* frame) -> ParamDlg* {
+    AlarmControls::installOver(RemoteConfigPage::ImageControl, AlarmControls::newerRecorder,
+        [](RemoteSetWidget* frame) -> ParamDlg* {
             auto* page = new ImageControl(frame);
             page->setFrame(frame);
             return page;
