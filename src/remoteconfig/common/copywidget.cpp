@@ -189,16 +189,43 @@ void CopyWidget::clickWeekCheckAllButton(bool checked)
         day->setChecked(checked);
 }
 
-CopyWidget* CopyWidget::openBelow(QPushButton* button, int count, int shown, qint64 enableMask)
+namespace {
+
+CopyWidget* openAt(QPoint at, int count, int shown, qint64 enableMask)
 {
     auto* popup = new CopyWidget(nullptr, count, 0, enableMask);
-    popup->move(button->mapToGlobal(QPoint(0, button->height())));
+    popup->move(at);
     popup->show();
-    if (shown >= 0 && shown < MaxChannels && popup->channelBoxes[size_t(shown)]) {
+    if (shown >= 0 && shown < CopyWidget::MaxChannels && popup->channelBoxes[size_t(shown)]) {
         popup->channelBoxes[size_t(shown)]->setEnabled(false);
         popup->channelBoxes[size_t(shown)]->setCheckable(false);
     }
     return popup;
+}
+
+} // namespace
+
+CopyWidget* CopyWidget::openBelow(QPushButton* button, int count, int shown, qint64 enableMask)
+{
+    return openAt(button->mapToGlobal(QPoint(0, button->height())), count, shown, enableMask);
+}
+
+CopyWidget* CopyWidget::openBeside(QPushButton* button, int count, int shown, qint64 enableMask)
+{
+    return openAt(button->mapToGlobal(QPoint(button->width(), 0)), count, shown, enableMask);
+}
+
+QList<int> CopyWidget::copyTargets(int count, int shown, QObject* page) const
+{
+    QList<int> targets;
+    for (int channel = 0; channel < count && channel < MaxChannels; ++channel) {
+        const QCheckBox* box = channelBoxes[size_t(channel)];
+        if (box && box->isChecked() && channel != shown)
+            targets.append(channel);
+    }
+    if (!targets.isEmpty() && page)
+        QCoreApplication::postEvent(page, new ParamTracking::ParamChangedEvent);
+    return targets;
 }
 
 quint64 CopyWidget::checkedChannels(QObject* page) const

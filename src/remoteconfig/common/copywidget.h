@@ -2,6 +2,8 @@
 
 #include "widgets/widget_dialogbase.h"
 
+#include <QList>
+
 #include <array>
 
 class QCheckBox;
@@ -39,10 +41,16 @@ public:
     // A channel popup for `count` channels shown under `button`, the box of the channel the page
     // shows (`shown`) disabled: a channel is never copied onto itself.
     static CopyWidget* openBelow(QPushButton* button, int count, int shown, qint64 enableMask = -1);
+    // The same popup at the right of `button`, level with its top.
+    static CopyWidget* openBeside(QPushButton* button, int count, int shown, qint64 enableMask = -1);
 
     // The channels whose boxes are ticked, bit i = channel i (all 64). When any is ticked, one
     // change is posted to `page`, so its Apply follows the copy.
     quint64 checkedChannels(QObject* page) const;
+
+    // The channels other than `shown` whose boxes are ticked, in order, at most `count`. When
+    // there is any, one change is posted to `page`, so its Apply follows the copy.
+    QList<int> copyTargets(int count, int shown, QObject* page) const;
 
 public Q_SLOTS:
     void cancelButtonReject();

@@ -507,11 +507,8 @@ void AlarmPage::clickCopyButtonOk()
         for (int input = 0; input < m_inputCount && input < m_records.size(); ++input) {
             if (input == m_shownInput || !((targets >> input) & 1))
                 continue;
-            QByteArray& target = m_records[input];
             // The channels an input records stay its own.
-            const quint32 ownChannels = RecordFields::u32(target, R::ChannelMask);
-            target.replace(R::Type, R::Size - R::Type, source.mid(R::Type, R::Size - R::Type));
-            RecordFields::setU32(target, R::ChannelMask, ownChannels);
+            copySettings(m_records[input], source, R::Type, R::Size, R::ChannelMask);
         }
     }
     m_pCopy->close();

@@ -1,6 +1,7 @@
 #include "remoteconfig/nvrpages/alarmpagecontrols.h"
 
 #include "common/kvlanguage.h"
+#include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/common/recschedulebox.h"
 #include "remoteconfig/frame/paramtracking.h"
 
@@ -41,6 +42,25 @@ ParamTracking::CheckBox* recordChannelBox(QWidget* parent, int channel)
     auto* box = new ParamTracking::CheckBox(parent);
     box->setText(KVLanguage::text(TextChannelItem) + QString::number(channel + 1));
     return box;
+}
+
+void copySettings(QByteArray& target, const QByteArray& source, int from, int size, int ownChannelsAt)
+{
+    const quint32 ownChannels = RecordFields::u32(target, ownChannelsAt);
+    target.replace(from, size - from, source.mid(from, size - from));
+    RecordFields::setU32(target, ownChannelsAt, ownChannels);
+}
+
+void copySettingsTo(
+    QList<QByteArray>& records, int source, const QList<int>& targets, int from, int size, int ownChannelsAt)
+{
+    if (source < 0 || source >= records.size())
+        return;
+    const QByteArray settings = records.at(source);
+    for (int target : targets) {
+        if (target >= 0 && target < records.size())
+            copySettings(records[target], settings, from, size, ownChannelsAt);
+    }
 }
 
 } // namespace AlarmControls

@@ -258,8 +258,55 @@ void AnalyticsPageBase::buildForm()
     connect(m_pRecordBox, &QCheckBox::clicked, this, &AnalyticsPageBase::OnChkRecordStatusChange);
 }
 
-void AnalyticsPageBase::setRuleGroup(QGroupBox* group)
+QGroupBox* AnalyticsPageBase::newRuleGroup()
 {
+    return new QGroupBox(text(TextRuleSettings), this);
+}
+
+ParamTracking::ComboBox* AnalyticsPageBase::ruleList(QWidget* parent, const QStringList& items)
+{
+    auto* list = listOf(parent);
+    list->addItems(items);
+    list->setCurrentIndex(0);
+    return list;
+}
+
+ParamTracking::ComboBox* AnalyticsPageBase::ruleNumberList(QWidget* parent, int rules)
+{
+    QStringList numbers;
+    for (int r = 1; r <= rules; ++r)
+        numbers.append(QString::number(r));
+    return ruleList(parent, numbers);
+}
+
+ParamTracking::ComboBox* AnalyticsPageBase::offOnList(QWidget* parent)
+{
+    return ruleList(parent, { text(TextOff), text(TextOn) });
+}
+
+QGridLayout* AnalyticsPageBase::ruleGrid(
+    QGroupBox* group, std::initializer_list<std::pair<int, QWidget*>> rows)
+{
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(10);
+    int row = 0;
+    for (const auto& [caption, list] : rows) {
+        grid->addWidget(new QLabel(text(caption), group), row, 0);
+        grid->addWidget(list, row, 1);
+        ++row;
+    }
+    return grid;
+}
+
+void AnalyticsPageBase::setRuleGroup(QGroupBox* group, QGridLayout* grid)
+{
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->setSpacing(0);
+    layout->addLayout(grid);
+    layout->addStretch();
     m_pRuleGroup = group;
     group->setParent(m_pSwitchGroup);
     m_pLeftColumn->addWidget(group);
@@ -434,14 +481,7 @@ void AnalyticsPageBase::OnClickBtnCopy()
     if (m_channelCount <= 0)
         return;
     delete m_pCopy.data();
-    m_pCopy = new CopyWidget(nullptr, m_channelCount, 0, -1);
-    m_pCopy->move(m_pCopyButton->mapToGlobal(QPoint(m_pCopyButton->width(), 0)));
-    m_pCopy->show();
-    const int shown = m_pChannelCombo->currentIndex();
-    if (shown >= 0 && shown < CopyWidget::MaxChannels && m_pCopy->channelBoxes[size_t(shown)]) {
-        m_pCopy->channelBoxes[size_t(shown)]->setEnabled(false);
-        m_pCopy->channelBoxes[size_t(shown)]->setCheckable(false);
-    }
+    m_pCopy = CopyWidget::openBeside(m_pCopyButton, m_channelCount, m_pChannelCombo->currentIndex());
     connect(m_pCopy->okButton, &QPushButton::clicked, this, &AnalyticsPageBase::OnClickCopyButtonOk);
 }
 
@@ -450,28 +490,10 @@ void AnalyticsPageBase::OnClickCopyButtonOk()
     if (!m_pCopy)
         return;
     const int shown = m_currentChannel;
-    QList<int> targets;
-    for (int channel = 0; channel < m_channelCount && channel < CopyWidget::MaxChannels; ++channel) {
-        QCheckBox* box = m_pCopy->channelBoxes[size_t(channel)];
-        if (box && box->isChecked() && channel != shown)
-            targets.append(channel);
-    }
-    if (!targets.isEmpty())
-        QCoreApplication::postEvent(this, new ParamTracking::ParamChangedEvent);
+    const QList<int> targets = m_pCopy->copyTargets(m_channelCount, shown, this);
     storeChannel(false);
-    if (const QByteArray* held = recordOf(shown)) {
-        const QByteArray source = *held;
-        const int from = R::CopiedFrom;
-        for (int channel : std::as_const(targets)) {
-            QByteArray* target = recordOf(channel);
-            if (!target)
-                continue;
-            // The channels a target records stay its own.
-            const quint32 ownChannels = RecordFields::u32(*target, R::RecordChannels);
-            target->replace(from, m_kind.recordSize - from, source.mid(from, m_kind.recordSize - from));
-            RecordFields::setU32(*target, R::RecordChannels, ownChannels);
-        }
-    }
+    // The channels a target records stay its own.
+    copySettingsTo(m_records, shown, targets, R::CopiedFrom, m_kind.recordSize, R::RecordChannels);
     m_pCopy->close();
 }
 

@@ -6,9 +6,14 @@
 #include <QByteArray>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
+
+#include <initializer_list>
+#include <utility>
 
 class CopyWidget;
 class KvComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QPainter;
@@ -106,8 +111,22 @@ protected:
 
     AnalyticsPageBase(QWidget* parent, int channelCount, const PageKind& kind);
 
-    // The rule group goes into the left column, hidden behind the alarm settings.
-    void setRuleGroup(QGroupBox* group);
+    // The rule group's parts: the group, a list of fixed width, the rule numbers from 1, the
+    // off/on list, and a grid of one caption and list a row. The group goes into the left column
+    // with its grid on top, hidden behind the alarm settings.
+    QGroupBox* newRuleGroup();
+    static ParamTracking::ComboBox* ruleList(QWidget* parent, const QStringList& items);
+    static ParamTracking::ComboBox* ruleNumberList(QWidget* parent, int rules);
+    static ParamTracking::ComboBox* offOnList(QWidget* parent);
+    static QGridLayout* ruleGrid(QGroupBox* group, std::initializer_list<std::pair<int, QWidget*>> rows);
+    void setRuleGroup(QGroupBox* group, QGridLayout* grid);
+
+    // Bit `bit` of a rule mask, and the mask with it set or cleared.
+    static bool bitOf(quint8 mask, int bit) { return (mask >> bit) & 1; }
+    static quint8 withBit(quint8 mask, int bit, bool on)
+    {
+        return on ? quint8(mask | (1u << bit)) : quint8(mask & ~(1u << bit));
+    }
 
     // The rule part of the shown record: shown after the alarm settings, stored after them.
     virtual void showRules(const QByteArray& record) = 0;

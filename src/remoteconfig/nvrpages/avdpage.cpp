@@ -410,14 +410,7 @@ void AVDPage::OnClickBtnCopy()
     if (m_channelCount <= 0)
         return;
     delete m_pCopy.data();
-    m_pCopy = new CopyWidget(nullptr, m_channelCount, 0, -1);
-    m_pCopy->move(m_pCopyButton->mapToGlobal(QPoint(m_pCopyButton->width(), 0)));
-    m_pCopy->show();
-    const int shown = m_pChannelList->currentIndex();
-    if (shown >= 0 && shown < CopyWidget::MaxChannels && m_pCopy->channelBoxes[size_t(shown)]) {
-        m_pCopy->channelBoxes[size_t(shown)]->setEnabled(false);
-        m_pCopy->channelBoxes[size_t(shown)]->setCheckable(false);
-    }
+    m_pCopy = CopyWidget::openBeside(m_pCopyButton, m_channelCount, m_pChannelList->currentIndex());
     connect(m_pCopy->okButton, &QPushButton::clicked, this, &AVDPage::OnClickCopyButtonOk);
 }
 
@@ -426,27 +419,10 @@ void AVDPage::OnClickCopyButtonOk()
     if (!m_pCopy)
         return;
     const int current = m_pChannelList->currentIndex();
-    QList<int> targets;
-    for (int channel = 0; channel < m_channelCount && channel < CopyWidget::MaxChannels; ++channel) {
-        QCheckBox* box = m_pCopy->channelBoxes[size_t(channel)];
-        if (box && box->isChecked() && channel != current)
-            targets.append(channel);
-    }
-    if (!targets.isEmpty())
-        QCoreApplication::postEvent(this, new ParamTracking::ParamChangedEvent);
+    const QList<int> targets = m_pCopy->copyTargets(m_channelCount, current, this);
     storeChannel();
-    if (const QByteArray* held = recordOf(current)) {
-        const QByteArray source = *held;
-        for (int channel : std::as_const(targets)) {
-            QByteArray* target = recordOf(channel);
-            if (!target)
-                continue;
-            // The channels a target records stay its own.
-            const quint32 ownChannels = RecordFields::u32(*target, R::RecordChannels);
-            target->replace(R::CopiedFrom, R::Size - R::CopiedFrom, source.mid(R::CopiedFrom));
-            RecordFields::setU32(*target, R::RecordChannels, ownChannels);
-        }
-    }
+    // The channels a target records stay its own.
+    copySettingsTo(m_records, current, targets, R::CopiedFrom, R::Size, R::RecordChannels);
     m_pCopy->close();
 }
 

@@ -5,6 +5,7 @@
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/nvrpages/alarmpagecontrols.h"
 #include "remoteconfig/nvrpages/cameraimagerecord.h"
 #include "widgets/kvcombobox.h"
 #include "widgets/model_msghelper.h"
@@ -86,15 +87,12 @@ void ImageSurface::paintEvent(QPaintEvent*)
 
 void ImageControl::install()
 {
-    const auto previous = RemoteSetWidget::pageFactory(RemoteConfigPage::ImageControl);
-    RemoteSetWidget::setPageFactory(RemoteConfigPage::ImageControl, [previous](RemoteSetWidget* frame) -> ParamDlg* {
-        if (frame->deviceKind() == 3 || frame->deviceKind() == 4) {
+    AlarmControls::installOver(RemoteConfigPage::ImageControl, AlarmControls::newerRecorder,
+        [](RemoteSetWidget* frame) -> ParamDlg* {
             auto* page = new ImageControl(frame);
             page->setFrame(frame);
             return page;
-        }
-        return previous ? previous(frame) : nullptr;
-    });
+        });
 }
 
 ImageControl::ImageControl(QWidget* parent)

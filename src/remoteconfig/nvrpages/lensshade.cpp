@@ -5,6 +5,7 @@
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/nvrpages/alarmpagecontrols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,12 +22,7 @@ constexpr int TextOn = 1486;
 
 void LensShade::install()
 {
-    const auto previous = RemoteSetWidget::pageFactory(LensSwitch);
-    RemoteSetWidget::setPageFactory(LensSwitch, [previous](RemoteSetWidget* frame) -> ParamDlg* {
-        if (frame->deviceKind() == 3 || frame->deviceKind() == 4)
-            return new LensShade(frame);
-        return previous ? previous(frame) : nullptr;
-    });
+    AlarmControls::installForNewerRecorders<LensShade>(LensSwitch);
 }
 
 LensShade::LensShade(QWidget* parent)

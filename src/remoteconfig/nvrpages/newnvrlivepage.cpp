@@ -6,6 +6,7 @@
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/nvrpages/alarmpagecontrols.h"
 #include "remoteconfig/nvrpages/channelosdrecord.h"
 #include "remoteconfig/nvrpages/newnvrlivevideowidget.h"
 #include "widgets/kvcombobox.h"
@@ -66,12 +67,7 @@ int scaled(double value, double to, double from)
 
 void NewNVRLivePage::install()
 {
-    const auto previous = RemoteSetWidget::pageFactory(Live);
-    RemoteSetWidget::setPageFactory(Live, [previous](RemoteSetWidget* frame) -> ParamDlg* {
-        if (frame->deviceKind() == 3 || frame->deviceKind() == 4)
-            return new NewNVRLivePage(frame);
-        return previous ? previous(frame) : nullptr;
-    });
+    AlarmControls::installForNewerRecorders<NewNVRLivePage>(Live);
 }
 
 NewNVRLivePage::NewNVRLivePage(QWidget* parent)

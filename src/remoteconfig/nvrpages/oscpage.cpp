@@ -35,9 +35,6 @@ enum TextNumber {
     TextScene = 1416,
     TextScene0 = 1417,
     TextScene1 = 1418,
-    TextRuleSettings = 1473,
-    TextOff = 1485,
-    TextOn = 1486,
     TextAreas = 1784,
     TextArea = 1785,
 };
@@ -49,25 +46,6 @@ const QColor LabelColour(0x00, 0xFF, 0xFF);
 QString text(int number)
 {
     return KVLanguage::text(number);
-}
-
-ParamTracking::ComboBox* ruleList(QWidget* parent, const QStringList& items)
-{
-    auto* list = new ParamTracking::ComboBox(parent);
-    list->setFixedSize(128, 23);
-    list->addItems(items);
-    list->setCurrentIndex(0);
-    return list;
-}
-
-bool bitOf(quint8 mask, int bit)
-{
-    return (mask >> bit) & 1;
-}
-
-quint8 withBit(quint8 mask, int bit, bool on)
-{
-    return on ? quint8(mask | (1u << bit)) : quint8(mask & ~(1u << bit));
 }
 
 QFont labelFont()
@@ -91,24 +69,14 @@ OSCPage::OSCPage(QWidget* parent, int channelCount)
     : AnalyticsPageBase(parent, channelCount,
         PageKind { OSC, R::ParamId, R::Size, &PreviewRunningFlags::osc, TextInfo, false })
 {
-    auto* group = new QGroupBox(text(TextRuleSettings), this);
-    m_pRuleNumber = ruleList(
-        group, { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4") });
-    m_pRuleSwitch = ruleList(group, { text(TextOff), text(TextOn) });
+    QGroupBox* group = newRuleGroup();
+    m_pRuleNumber = ruleNumberList(group, R::EditableRules);
+    m_pRuleSwitch = offOnList(group);
     m_pRuleType = ruleList(group, { text(TextObjectLeft), text(TextObjectRemoved) });
     m_pScene = ruleList(group, { text(TextScene0), text(TextScene1) });
-    auto* grid = new QGridLayout;
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(0);
-    grid->setVerticalSpacing(10);
-    const std::pair<int, QWidget*> rows[] = { { TextRuleNumber, m_pRuleNumber },
-        { TextRuleSwitch, m_pRuleSwitch }, { TextRuleType, m_pRuleType }, { TextScene, m_pScene } };
-    int row = 0;
-    for (const auto& [caption, list] : rows) {
-        grid->addWidget(new QLabel(text(caption), group), row, 0);
-        grid->addWidget(list, row, 1);
-        ++row;
-    }
+    QGridLayout* grid = ruleGrid(group,
+        { { TextRuleNumber, m_pRuleNumber }, { TextRuleSwitch, m_pRuleSwitch }, { TextRuleType, m_pRuleType },
+            { TextScene, m_pScene } });
     grid->addWidget(new QLabel(text(TextAreas), group), 4, 0, 1, 2);
     for (int a = 0; a < AreasPerRule; ++a) {
         auto* box = new ParamTracking::CheckBox(group);
@@ -117,12 +85,7 @@ OSCPage::OSCPage(QWidget* parent, int channelCount)
         grid->addWidget(box, 5 + a / 2, a % 2);
         connect(box, &QCheckBox::clicked, this, &OSCPage::onAreaClicked);
     }
-    auto* layout = new QVBoxLayout(group);
-    layout->setContentsMargins(5, 5, 5, 5);
-    layout->setSpacing(0);
-    layout->addLayout(grid);
-    layout->addStretch();
-    setRuleGroup(group);
+    setRuleGroup(group, grid);
 
     connect(m_pRuleNumber, &QComboBox::currentIndexChanged, this, &OSCPage::OnComboRuleNumberChanged);
     connect(m_pRuleSwitch, &QComboBox::currentIndexChanged, this, &OSCPage::OnComboRuleSwitchChanged);

@@ -33,9 +33,6 @@ enum TextNumber {
     TextLine = 1424,
     TextPerimeter = 1425,
     TextTwoWay = 1426,
-    TextRuleSettings = 1473,
-    TextOff = 1485,
-    TextOn = 1486,
 };
 
 const QColor MarkerColour(0x00, 0xFF, 0x00);
@@ -46,25 +43,6 @@ const QColor TickColour(0x50, 0xF1, 0xF1);
 QString text(int number)
 {
     return KVLanguage::text(number);
-}
-
-ParamTracking::ComboBox* ruleList(QWidget* parent, const QStringList& items)
-{
-    auto* list = new ParamTracking::ComboBox(parent);
-    list->setFixedSize(128, 23);
-    list->addItems(items);
-    list->setCurrentIndex(0);
-    return list;
-}
-
-bool bitOf(quint8 mask, int bit)
-{
-    return (mask >> bit) & 1;
-}
-
-quint8 withBit(quint8 mask, int bit, bool on)
-{
-    return on ? quint8(mask | (1u << bit)) : quint8(mask & ~(1u << bit));
 }
 
 } // namespace
@@ -80,30 +58,15 @@ PEAPage::PEAPage(QWidget* parent, int channelCount)
     : AnalyticsPageBase(parent, channelCount,
         PageKind { PEA, R::ParamId, R::Size, &PreviewRunningFlags::pea, TextInfo, true })
 {
-    auto* group = new QGroupBox(text(TextRuleSettings), this);
-    m_pRuleNumber = ruleList(
-        group, { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4") });
-    m_pRuleSwitch = ruleList(group, { text(TextOff), text(TextOn) });
+    QGroupBox* group = newRuleGroup();
+    m_pRuleNumber = ruleNumberList(group, Rules);
+    m_pRuleSwitch = offOnList(group);
     m_pRuleType = ruleList(group, { text(TextLine), text(TextPerimeter) });
-    m_pTwoWay = ruleList(group, { text(TextOff), text(TextOn) });
-    auto* grid = new QGridLayout;
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(0);
-    grid->setVerticalSpacing(10);
-    const std::pair<int, QWidget*> rows[] = { { TextRuleNumber, m_pRuleNumber },
-        { TextRuleSwitch, m_pRuleSwitch }, { TextRuleType, m_pRuleType }, { TextTwoWay, m_pTwoWay } };
-    int row = 0;
-    for (const auto& [caption, list] : rows) {
-        grid->addWidget(new QLabel(text(caption), group), row, 0);
-        grid->addWidget(list, row, 1);
-        ++row;
-    }
-    auto* layout = new QVBoxLayout(group);
-    layout->setContentsMargins(5, 5, 5, 5);
-    layout->setSpacing(0);
-    layout->addLayout(grid);
-    layout->addStretch();
-    setRuleGroup(group);
+    m_pTwoWay = offOnList(group);
+    setRuleGroup(group,
+        ruleGrid(group,
+            { { TextRuleNumber, m_pRuleNumber }, { TextRuleSwitch, m_pRuleSwitch },
+                { TextRuleType, m_pRuleType }, { TextTwoWay, m_pTwoWay } }));
 
     connect(m_pRuleNumber, &QComboBox::currentIndexChanged, this, &PEAPage::OnComboRuleNumberChanged);
     connect(m_pRuleSwitch, &QComboBox::currentIndexChanged, this, &PEAPage::OnComboRuleSwitchChanged);
