@@ -58,12 +58,7 @@ MobilePage::MobilePage(QWidget* parent)
     groupRow->addStretch();
     group->setLayout(groupRow);
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(12, 12, 12, 12);
-    page->setSpacing(0);
-    page->addSpacing(6);
-    page->addWidget(m_pInfoLabel);
-    page->addSpacing(60);
+    auto* page = pageColumn(this, m_pInfoLabel, 60);
     page->addWidget(group);
     page->addStretch();
 }
@@ -76,12 +71,7 @@ MobilePage::~MobilePage()
 
 void MobilePage::install()
 {
-    const auto previous = RemoteSetWidget::pageFactory(Mobile);
-    RemoteSetWidget::setPageFactory(Mobile, [previous](RemoteSetWidget* frame) -> ParamDlg* {
-        if (frame)
-            return new MobilePage(frame);
-        return previous ? previous(frame) : nullptr;
-    });
+    installInFront<MobilePage>(Mobile);
 }
 
 void MobilePage::customEvent(QEvent* event)

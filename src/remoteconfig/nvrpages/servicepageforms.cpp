@@ -7,10 +7,12 @@
 #include "widgets/widget_confirmbox.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 namespace ServicePageForms {
 
@@ -78,6 +80,38 @@ QHBoxLayout* indentedRow(int indent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addSpacing(indent);
+    return row;
+}
+
+QVBoxLayout* pageColumn(QWidget* page, QLabel* info, int gap)
+{
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(0);
+    column->addSpacing(6);
+    column->addWidget(info);
+    column->addSpacing(gap);
+    return column;
+}
+
+QGridLayout* formGrid(int horizontalSpacing)
+{
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(horizontalSpacing);
+    grid->setVerticalSpacing(8);
+    return grid;
+}
+
+int addFormRows(QGridLayout* grid, QWidget* page, std::initializer_list<std::pair<int, QWidget*>> rows)
+{
+    int row = 0;
+    for (const auto& entry : rows) {
+        entry.second->setFixedSize(180, 23);
+        grid->addWidget(fixedLabel(text(entry.first), page, 120), row, 0);
+        grid->addWidget(entry.second, row, 1);
+        ++row;
+    }
     return row;
 }
 

@@ -54,12 +54,7 @@ SystemID::~SystemID() = default;
 
 void SystemID::install()
 {
-    const auto previous = RemoteSetWidget::pageFactory(PageIndex);
-    RemoteSetWidget::setPageFactory(PageIndex, [previous](RemoteSetWidget* frame) -> ParamDlg* {
-        if (frame)
-            return new class SystemID(frame);
-        return previous ? previous(frame) : nullptr;
-    });
+    installInFront<class SystemID>(PageIndex);
 }
 
 void SystemID::customEvent(QEvent* event)
