@@ -134,14 +134,8 @@ int FTPPage::loadParams()
 {
     if (m_ftpTest.awaited())
         return 1;
-    m_record.fill('\0');
-    RecordFields::setU32(m_record, 0, FR::Size);
-    const int result
-        = ParamRequests::query(m_handle, FR::ParamId, nullptr, m_record.data(), FR::Size, nullptr, 0, 0);
-    if (result != 0) {
-        setEnabled(false);
+    if (const int result = queryRecord(this, FR::ParamId, m_record))
         return result;
-    }
     selectQuietly(m_pEnableList, RecordFields::u8(m_record, FR::OffsetEnable));
     m_pServerEdit->setText(RecordFields::text(m_record, FR::OffsetServer, FR::ServerWidth));
     m_pPortEdit->setText(QString::number(RecordFields::u32(m_record, FR::OffsetPort)));

@@ -92,14 +92,8 @@ void MobilePage::initPage()
 
 int MobilePage::loadParams()
 {
-    m_record.fill('\0');
-    RecordFields::setU32(m_record, 0, MR::Size);
-    const int result
-        = ParamRequests::query(m_handle, MR::ParamId, nullptr, m_record.data(), MR::Size, nullptr, 0, 0);
-    if (result != 0) {
-        setEnabled(false);
+    if (const int result = queryRecord(this, MR::ParamId, m_record))
         return result;
-    }
     m_pUserEdit->setText(RecordFields::text(m_record, MR::OffsetUser, MR::TextWidth));
     m_pPasswordEdit->setText(RecordFields::text(m_record, MR::OffsetPassword, MR::TextWidth));
     m_pPortEdit->setText(QString::number(RecordFields::u32(m_record, MR::OffsetPort)));

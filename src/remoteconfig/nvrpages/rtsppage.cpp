@@ -115,14 +115,8 @@ void RTSPPage::OnCurrentIndexChanged(int index)
 
 int RTSPPage::loadParams()
 {
-    m_record.fill('\0');
-    RecordFields::setU32(m_record, 0, RR::Size);
-    const int result
-        = ParamRequests::query(m_handle, RR::ParamId, nullptr, m_record.data(), RR::Size, nullptr, 0, 0);
-    if (result != 0) {
-        setEnabled(false);
+    if (const int result = queryRecord(this, RR::ParamId, m_record))
         return result;
-    }
     selectQuietly(m_pEnableList, int(RecordFields::u32(m_record, RR::OffsetEnable)));
     selectQuietly(m_pAuthList, int(RecordFields::u32(m_record, RR::OffsetAuthMode)));
     m_pPortEdit->setText(QString::number(RecordFields::u32(m_record, RR::OffsetPort)));

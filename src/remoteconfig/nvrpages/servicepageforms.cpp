@@ -1,6 +1,7 @@
 #include "remoteconfig/nvrpages/servicepageforms.h"
 
 #include "common/kvappsettings.h"
+#include "remoteconfig/common/recordfields.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "widgets/dialog_base.h"
@@ -81,6 +82,17 @@ QHBoxLayout* indentedRow(int indent)
     row->setSpacing(0);
     row->addSpacing(indent);
     return row;
+}
+
+int queryRecord(ParamDlg* page, int paramId, QByteArray& record)
+{
+    record.fill('\0');
+    RecordFields::setU32(record, 0, quint32(record.size()));
+    const int result
+        = ParamRequests::query(page->m_handle, paramId, nullptr, record.data(), int(record.size()), nullptr, 0, 0);
+    if (result != 0)
+        page->setEnabled(false);
+    return result;
 }
 
 QVBoxLayout* pageColumn(QWidget* page, QLabel* info, int gap)
