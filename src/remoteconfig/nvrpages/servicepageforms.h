@@ -14,7 +14,8 @@ class QLabel;
 class QVBoxLayout;
 class QWidget;
 
-// What the network-service and cloud pages share in building and checking their forms.
+// What the service pages (network services, cloud, e-mail and DDNS) share in installing,
+// building, reading and checking their forms.
 namespace ServicePageForms {
 
 QString text(int number);
