@@ -1,26 +1,14 @@
 #include "kvsimcloud.h"
 
+#include "kvsimbytes.h"
 #include "kvsimrecorder.h"
 
 #include <QUrl>
-#include <QtEndian>
-
-#include <cstring>
 
 namespace {
 
-void putWord(QByteArray& record, int offset, quint32 value)
-{
-    if (offset >= 0 && offset + 4 <= record.size())
-        qToLittleEndian(value, record.data() + offset);
-}
-
-void putText(QByteArray& record, int offset, int width, const QByteArray& text)
-{
-    if (offset < 0 || offset + width > record.size())
-        return;
-    std::memcpy(record.data() + offset, text.constData(), size_t(qMin<qsizetype>(text.size(), width - 1)));
-}
+using KVSimBytes::putText;
+using KVSimBytes::putWord;
 
 // The e-mail forms share their first 228 bytes.
 void fillEmail(QByteArray& record)

@@ -1,5 +1,6 @@
 #include "kvsimddns.h"
 
+#include "kvsimbytes.h"
 #include "kvsimparamstore.h"
 #include "kvsimrecorder.h"
 #include "qkvadapterconstants.h"
@@ -8,26 +9,15 @@
 
 namespace {
 
+using KVSimBytes::field;
+using KVSimBytes::putWord;
+
 constexpr int IdDdns = 512;
 constexpr int DdnsSize = 176;
 constexpr int OffsetDeviceId = 120;
 constexpr int DeviceIdWidth = 12;
 // The providers the simulated recorders offer: bits 0 to 23.
 constexpr quint32 OfferedProviders = 0x00FFFFFF;
-
-void putWord(QByteArray& record, int offset, quint32 value)
-{
-    std::memcpy(record.data() + offset, &value, sizeof value);
-}
-
-QByteArray textAt(const QByteArray& bytes, int offset, int width)
-{
-    if (offset >= bytes.size())
-        return QByteArray();
-    const QByteArray raw = bytes.mid(offset, width);
-    const int end = raw.indexOf('\0');
-    return end < 0 ? raw : raw.left(end);
-}
 
 // The recorder's own device id: the letters and digits of its cloud id (else of its hardware
 // address, else of its name in the fleet), at most 11.
@@ -76,10 +66,10 @@ void decideTest(
         return;
     if (testType == RemoteTestDdns) {
         const int provider = body.isEmpty() ? 0 : quint8(body.at(0));
-        if (textAt(body, 1, 36).isEmpty()) {
+        if (field(body, 1, 36).isEmpty()) {
             *code = 5;
             *text = QByteArrayLiteral("no host name");
-        } else if (!needsNoAccount(provider) && textAt(body, 37, 36).isEmpty()) {
+        } else if (!needsNoAccount(provider) && field(body, 37, 36).isEmpty()) {
             *code = 6;
             *text = QByteArrayLiteral("no user name");
         } else {
@@ -88,7 +78,7 @@ void decideTest(
         }
     } else if (testType == RemoteTestDdnsId) {
         // The id the recorder keeps, else the one it derives; none gives the value -1.
-        QByteArray id = textAt(KVSimParamStore::record(recorder, IdDdns, -1), OffsetDeviceId, DeviceIdWidth);
+        QByteArray id = field(KVSimParamStore::record(recorder, IdDdns, -1), OffsetDeviceId, DeviceIdWidth);
         if (id.isEmpty())
             id = deviceIdOf(recorder);
         *code = id.isEmpty() ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "kvsimemail.h"
 
+#include "kvsimbytes.h"
 #include "kvsimrecorder.h"
 #include "qkvadapterconstants.h"
 
@@ -7,31 +8,15 @@
 
 namespace {
 
+using KVSimBytes::field;
+using KVSimBytes::putText;
+using KVSimBytes::putWord;
+
 constexpr int IdEmail = 514;
 constexpr int IdEmailHours = 528;
 constexpr int EmailSize = 228;
 constexpr int HoursSize = 3112;
 constexpr quint32 WorkingHours = 0x7FF00; // 8:00 to 18:59
-
-void putWord(QByteArray& record, int offset, quint32 value)
-{
-    std::memcpy(record.data() + offset, &value, sizeof value);
-}
-
-void putText(QByteArray& record, int offset, const QByteArray& text)
-{
-    std::memcpy(record.data() + offset, text.constData(), size_t(qMin<qsizetype>(text.size(), 35)));
-}
-
-// A text field of the test body: up to its NUL or its 36 bytes.
-QByteArray field(const QByteArray& body, int offset)
-{
-    if (offset >= body.size())
-        return QByteArray();
-    const QByteArray raw = body.mid(offset, 36);
-    const int end = raw.indexOf('\0');
-    return end < 0 ? raw : raw.left(end);
-}
 
 quint16 wordOf(const QByteArray& body, int offset)
 {
@@ -56,7 +41,7 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, int paramId)
     if (paramId == IdEmail) {
         QByteArray record(EmailSize, '\0');
         putWord(record, 0, EmailSize);
-        putText(record, 40, recorder.id.toUtf8().left(16) + QByteArrayLiteral("@recorder.invalid"));
+        putText(record, 40, 36, recorder.id.toUtf8().left(16) + QByteArrayLiteral("@recorder.invalid"));
         putWord(record, 220, 25);
         record[224] = 1; // on
         return record;
@@ -78,13 +63,13 @@ void decideTest(int testType, const QByteArray& body, int* code, QByteArray* tex
 {
     if (testType != RemoteTestEmail || !code || !text)
         return;
-    if (field(body, 4).isEmpty()) {
+    if (field(body, 4, 36).isEmpty()) {
         *code = 3;
         *text = QByteArrayLiteral("no SMTP server");
-    } else if (field(body, 40).isEmpty()) {
+    } else if (field(body, 40, 36).isEmpty()) {
         *code = 4;
         *text = QByteArrayLiteral("no sending account");
-    } else if (field(body, 76).isEmpty()) {
+    } else if (field(body, 76, 36).isEmpty()) {
         *code = 8;
         *text = QByteArrayLiteral("no receiver");
     } else if (wordOf(body, 2) == 0) {

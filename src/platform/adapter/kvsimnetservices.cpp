@@ -1,35 +1,15 @@
 #include "kvsimnetservices.h"
 
+#include "kvsimbytes.h"
 #include "kvsimrecorder.h"
 
 #include <QtEndian>
 
-#include <cstring>
-
 namespace {
 
-void putWord(QByteArray& record, int offset, quint32 value)
-{
-    if (offset >= 0 && offset + 4 <= record.size())
-        qToLittleEndian(value, record.data() + offset);
-}
-
-void putText(QByteArray& record, int offset, int width, const QByteArray& text)
-{
-    if (offset < 0 || offset + width > record.size())
-        return;
-    std::memcpy(record.data() + offset, text.constData(), size_t(qMin<qsizetype>(text.size(), width - 1)));
-}
-
-// A text field of the body: up to its NUL or its width, whichever comes first.
-QByteArray field(const QByteArray& body, int offset, int width)
-{
-    if (offset >= body.size())
-        return QByteArray();
-    const QByteArray raw = body.mid(offset, width);
-    const int end = int(raw.indexOf('\0'));
-    return end < 0 ? raw : raw.left(end);
-}
+using KVSimBytes::field;
+using KVSimBytes::putText;
+using KVSimBytes::putWord;
 
 } // namespace
 

@@ -78,20 +78,10 @@ CloudEmailPage::CloudEmailPage(QWidget* parent)
     m_pReceiverEdit = new ParamTracking::LineEdit(this, ER::TextWidth);
     m_pReceiverLabel = fixedLabel(text(TextReceiver), this, 120);
 
-    auto* grid = new QGridLayout;
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setVerticalSpacing(8);
-    grid->setHorizontalSpacing(0);
-    const std::pair<int, QWidget*> rows[] = { { TextMode, m_pModeList }, { TextSsl, m_pSslList },
+    auto* grid = formGrid(0);
+    int row = addFormRows(grid, this, { { TextMode, m_pModeList }, { TextSsl, m_pSslList },
         { TextPort, m_pPortEdit }, { TextServer, m_pServerEdit }, { TextAccount, m_pAccountEdit },
-        { TextPassword, m_pPasswordEdit } };
-    int row = 0;
-    for (const auto& entry : rows) {
-        entry.second->setFixedSize(180, 23);
-        grid->addWidget(fixedLabel(text(entry.first), this, 120), row, 0);
-        grid->addWidget(entry.second, row, 1);
-        ++row;
-    }
+        { TextPassword, m_pPasswordEdit } });
     m_pReceiverEdit->setFixedSize(180, 23);
     grid->addWidget(m_pReceiverLabel, row, 0);
     grid->addWidget(m_pReceiverEdit, row, 1);
@@ -107,12 +97,7 @@ CloudEmailPage::CloudEmailPage(QWidget* parent)
     buttons->addWidget(m_pReturnButton);
     buttons->addStretch();
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(12, 12, 12, 12);
-    page->setSpacing(0);
-    page->addSpacing(6);
-    page->addWidget(m_pInfoLabel);
-    page->addSpacing(40);
+    auto* page = pageColumn(this, m_pInfoLabel, 40);
     page->addLayout(gridRow);
     page->addSpacing(30);
     page->addLayout(buttons);

@@ -5,6 +5,7 @@
 #include "remoteconfig/frame/remotesetwidget.h"
 #include "remoteconfig/nvrpages/cloudemailpage.h"
 #include "remoteconfig/nvrpages/cloudstoragepage.h"
+#include "remoteconfig/nvrpages/servicepageforms.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -30,12 +31,7 @@ CloudStorage_And_EmailPage::~CloudStorage_And_EmailPage() = default;
 
 void CloudStorage_And_EmailPage::install()
 {
-    const auto previous = RemoteSetWidget::pageFactory(Cloud);
-    RemoteSetWidget::setPageFactory(Cloud, [previous](RemoteSetWidget* frame) -> ParamDlg* {
-        if (frame)
-            return new CloudStorage_And_EmailPage(frame);
-        return previous ? previous(frame) : nullptr;
-    });
+    ServicePageForms::installInFront<CloudStorage_And_EmailPage>(Cloud);
 }
 
 void CloudStorage_And_EmailPage::initPage()

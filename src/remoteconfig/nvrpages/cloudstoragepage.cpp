@@ -91,12 +91,7 @@ CloudStoragePage::CloudStoragePage(QWidget* parent)
     buttons->addWidget(m_pEmailButton);
     buttons->addStretch();
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(12, 12, 12, 12);
-    page->setSpacing(0);
-    page->addSpacing(6);
-    page->addWidget(m_pInfoLabel);
-    page->addSpacing(40);
+    auto* page = pageColumn(this, m_pInfoLabel, 40);
     page->addLayout(m_pGrid);
     page->addSpacing(30);
     page->addLayout(buttons);

@@ -8,6 +8,7 @@
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/nvrpages/servicepageforms.h"
 #include "widgets/model_msghelper.h"
 
 #include <QGridLayout>
@@ -158,19 +159,11 @@ DDNSPage::DDNSPage(QWidget* parent)
     groupLayout->addStretch();
 
     m_pTestButton = new QPushButton(text(TextTest), this);
-    auto* testRow = new QHBoxLayout;
-    testRow->setContentsMargins(0, 0, 0, 0);
-    testRow->setSpacing(0);
-    testRow->addSpacing(20);
+    auto* testRow = ServicePageForms::indentedRow(20);
     testRow->addWidget(m_pTestButton);
     testRow->addStretch();
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(m_pInfoLabel);
-    layout->addSpacing(30);
+    auto* layout = ServicePageForms::pageColumn(this, m_pInfoLabel, 30);
     layout->addWidget(m_pGroup);
     layout->addSpacing(20);
     layout->addLayout(testRow);
@@ -181,12 +174,7 @@ DDNSPage::~DDNSPage() = default;
 
 void DDNSPage::install()
 {
-    const auto previous = RemoteSetWidget::pageFactory(DDNS);
-    RemoteSetWidget::setPageFactory(DDNS, [previous](RemoteSetWidget* frame) -> ParamDlg* {
-        if (frame)
-            return new DDNSPage(frame);
-        return previous ? previous(frame) : nullptr;
-    });
+    ServicePageForms::installInFront<DDNSPage>(DDNS);
 }
 
 QString DDNSPage::providerName(int provider)

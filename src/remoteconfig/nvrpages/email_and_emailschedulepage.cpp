@@ -7,6 +7,7 @@
 #include "remoteconfig/nvrpages/emailpage.h"
 #include "remoteconfig/nvrpages/emailschedulepage.h"
 #include "remoteconfig/nvrpages/newnvrschedulepage.h"
+#include "remoteconfig/nvrpages/servicepageforms.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -29,12 +30,7 @@ Email_And_EmailSchedulePage::~Email_And_EmailSchedulePage() = default;
 
 void Email_And_EmailSchedulePage::install()
 {
-    const auto previous = RemoteSetWidget::pageFactory(Email);
-    RemoteSetWidget::setPageFactory(Email, [previous](RemoteSetWidget* frame) -> ParamDlg* {
-        if (frame)
-            return new Email_And_EmailSchedulePage(frame);
-        return previous ? previous(frame) : nullptr;
-    });
+    ServicePageForms::installInFront<Email_And_EmailSchedulePage>(Email);
 }
 
 void Email_And_EmailSchedulePage::hand(ParamDlg* inner)

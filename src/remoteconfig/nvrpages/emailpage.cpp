@@ -7,6 +7,7 @@
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/nvrpages/emailservicesettings.h"
+#include "remoteconfig/nvrpages/servicepageforms.h"
 #include "widgets/model_msghelper.h"
 
 #include <QFormLayout>
@@ -131,19 +132,11 @@ EmailPage::EmailPage(QWidget* holder)
 
     m_pTestButton = new QPushButton(text(TextTest), this);
     m_pTestButton->setFixedSize(100, 23);
-    auto* testRow = new QHBoxLayout;
-    testRow->setContentsMargins(0, 0, 0, 0);
-    testRow->setSpacing(0);
-    testRow->addSpacing(20);
+    auto* testRow = ServicePageForms::indentedRow(20);
     testRow->addWidget(m_pTestButton);
     testRow->addStretch();
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(m_pInfoLabel);
-    layout->addSpacing(40);
+    auto* layout = ServicePageForms::pageColumn(this, m_pInfoLabel, 40);
     layout->addLayout(modeRow);
     layout->addSpacing(15);
     layout->addWidget(m_pGroup);

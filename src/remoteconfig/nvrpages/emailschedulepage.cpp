@@ -7,6 +7,7 @@
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/common/recschedulebox.h"
 #include "remoteconfig/frame/paramtracking.h"
+#include "remoteconfig/nvrpages/servicepageforms.h"
 #include "widgets/kvcombobox.h"
 
 #include <QCheckBox>
@@ -152,12 +153,7 @@ EmailSchedulePage::EmailSchedulePage(QWidget* parent)
     returnRow->addWidget(m_pReturnButton);
     returnRow->addSpacing(30);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(0);
-    layout->addSpacing(6);
-    layout->addWidget(m_pInfoLabel);
-    layout->addSpacing(30);
+    auto* layout = ServicePageForms::pageColumn(this, m_pInfoLabel, 30);
     layout->addLayout(channelRow);
     layout->addSpacing(10);
     layout->addWidget(group);

@@ -57,19 +57,9 @@ FTPPage::FTPPage(QWidget* parent)
     m_pTestButton = new QPushButton(text(TextTest), this);
     m_pTestButton->setFixedSize(120, 23);
 
-    auto* grid = new QGridLayout;
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(8);
-    const std::pair<int, QWidget*> rows[] = { { TextEnable, m_pEnableList }, { TextServer, m_pServerEdit },
-        { TextPort, m_pPortEdit }, { TextUser, m_pUserEdit }, { TextPassword, m_pPasswordEdit } };
-    int row = 0;
-    for (const auto& entry : rows) {
-        entry.second->setFixedSize(180, 23);
-        grid->addWidget(fixedLabel(text(entry.first), this, 120), row, 0);
-        grid->addWidget(entry.second, row, 1);
-        ++row;
-    }
+    auto* grid = formGrid(10);
+    int row = addFormRows(grid, this, { { TextEnable, m_pEnableList }, { TextServer, m_pServerEdit },
+        { TextPort, m_pPortEdit }, { TextUser, m_pUserEdit }, { TextPassword, m_pPasswordEdit } });
     // A numeric setting the recorder keeps but the operator is not shown.
     m_pNumberLabel = fixedLabel(text(TextNumber), this, 120);
     m_pNumberEdit->setFixedSize(150, 23);
@@ -97,12 +87,7 @@ FTPPage::FTPPage(QWidget* parent)
     auto* gridRow = indentedRow(40);
     gridRow->addLayout(grid);
     gridRow->addStretch();
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(12, 12, 12, 12);
-    page->setSpacing(0);
-    page->addSpacing(6);
-    page->addWidget(m_pInfoLabel);
-    page->addSpacing(30);
+    auto* page = pageColumn(this, m_pInfoLabel, 30);
     page->addLayout(gridRow);
     page->addStretch();
 
@@ -117,12 +102,7 @@ FTPPage::~FTPPage()
 
 void FTPPage::install()
 {
-    const auto previous = RemoteSetWidget::pageFactory(FTP);
-    RemoteSetWidget::setPageFactory(FTP, [previous](RemoteSetWidget* frame) -> ParamDlg* {
-        if (frame)
-            return new FTPPage(frame);
-        return previous ? previous(frame) : nullptr;
-    });
+    installInFront<FTPPage>(FTP);
 }
 
 void FTPPage::initPage()
@@ -154,14 +134,8 @@ int FTPPage::loadParams()
 {
     if (m_ftpTest.awaited())
         return 1;
-    m_record.fill('\0');
-    RecordFields::setU32(m_record, 0, FR::Size);
-    const int result
-        = ParamRequests::query(m_handle, FR::ParamId, nullptr, m_record.data(), FR::Size, nullptr, 0, 0);
-    if (result != 0) {
-        setEnabled(false);
+    if (const int result = queryRecord(this, FR::ParamId, m_record))
         return result;
-    }
     selectQuietly(m_pEnableList, RecordFields::u8(m_record, FR::OffsetEnable));
     m_pServerEdit->setText(RecordFields::text(m_record, FR::OffsetServer, FR::ServerWidth));
     m_pPortEdit->setText(QString::number(RecordFields::u32(m_record, FR::OffsetPort)));

@@ -58,12 +58,7 @@ MobilePage::MobilePage(QWidget* parent)
     groupRow->addStretch();
     group->setLayout(groupRow);
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(12, 12, 12, 12);
-    page->setSpacing(0);
-    page->addSpacing(6);
-    page->addWidget(m_pInfoLabel);
-    page->addSpacing(60);
+    auto* page = pageColumn(this, m_pInfoLabel, 60);
     page->addWidget(group);
     page->addStretch();
 }
@@ -76,12 +71,7 @@ MobilePage::~MobilePage()
 
 void MobilePage::install()
 {
-    const auto previous = RemoteSetWidget::pageFactory(Mobile);
-    RemoteSetWidget::setPageFactory(Mobile, [previous](RemoteSetWidget* frame) -> ParamDlg* {
-        if (frame)
-            return new MobilePage(frame);
-        return previous ? previous(frame) : nullptr;
-    });
+    installInFront<MobilePage>(Mobile);
 }
 
 void MobilePage::customEvent(QEvent* event)
@@ -102,14 +92,8 @@ void MobilePage::initPage()
 
 int MobilePage::loadParams()
 {
-    m_record.fill('\0');
-    RecordFields::setU32(m_record, 0, MR::Size);
-    const int result
-        = ParamRequests::query(m_handle, MR::ParamId, nullptr, m_record.data(), MR::Size, nullptr, 0, 0);
-    if (result != 0) {
-        setEnabled(false);
+    if (const int result = queryRecord(this, MR::ParamId, m_record))
         return result;
-    }
     m_pUserEdit->setText(RecordFields::text(m_record, MR::OffsetUser, MR::TextWidth));
     m_pPasswordEdit->setText(RecordFields::text(m_record, MR::OffsetPassword, MR::TextWidth));
     m_pPortEdit->setText(QString::number(RecordFields::u32(m_record, MR::OffsetPort)));

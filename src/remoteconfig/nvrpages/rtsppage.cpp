@@ -50,19 +50,9 @@ RTSPPage::RTSPPage(QWidget* parent)
     m_pUserEdit = new ParamTracking::LineEdit(this, 1000);
     m_pPasswordEdit = new ParamTracking::LineEdit(this, 1000);
 
-    auto* grid = new QGridLayout;
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(8);
-    const std::pair<int, QWidget*> rows[] = { { TextEnable, m_pEnableList }, { TextAuth, m_pAuthList },
-        { TextPort, m_pPortEdit }, { TextUser, m_pUserEdit }, { TextPassword, m_pPasswordEdit } };
-    int row = 0;
-    for (const auto& entry : rows) {
-        entry.second->setFixedSize(180, 23);
-        grid->addWidget(fixedLabel(text(entry.first), this, 120), row, 0);
-        grid->addWidget(entry.second, row, 1);
-        ++row;
-    }
+    auto* grid = formGrid(10);
+    addFormRows(grid, this, { { TextEnable, m_pEnableList }, { TextAuth, m_pAuthList },
+        { TextPort, m_pPortEdit }, { TextUser, m_pUserEdit }, { TextPassword, m_pPasswordEdit } });
     auto* gridRow = indentedRow(40);
     gridRow->addLayout(grid);
     gridRow->addStretch();
@@ -72,12 +62,7 @@ RTSPPage::RTSPPage(QWidget* parent)
     labelRow->addWidget(m_pInstruction);
     labelRow->addStretch();
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(12, 12, 12, 12);
-    page->setSpacing(0);
-    page->addSpacing(6);
-    page->addWidget(m_pInfoLabel);
-    page->addSpacing(30);
+    auto* page = pageColumn(this, m_pInfoLabel, 30);
     page->addLayout(gridRow);
     page->addSpacing(20);
     page->addLayout(labelRow);
@@ -94,12 +79,7 @@ RTSPPage::~RTSPPage()
 
 void RTSPPage::install()
 {
-    const auto previous = RemoteSetWidget::pageFactory(RTSP);
-    RemoteSetWidget::setPageFactory(RTSP, [previous](RemoteSetWidget* frame) -> ParamDlg* {
-        if (frame)
-            return new RTSPPage(frame);
-        return previous ? previous(frame) : nullptr;
-    });
+    installInFront<RTSPPage>(RTSP);
 }
 
 void RTSPPage::customEvent(QEvent* event)
@@ -135,14 +115,8 @@ void RTSPPage::OnCurrentIndexChanged(int index)
 
 int RTSPPage::loadParams()
 {
-    m_record.fill('\0');
-    RecordFields::setU32(m_record, 0, RR::Size);
-    const int result
-        = ParamRequests::query(m_handle, RR::ParamId, nullptr, m_record.data(), RR::Size, nullptr, 0, 0);
-    if (result != 0) {
-        setEnabled(false);
+    if (const int result = queryRecord(this, RR::ParamId, m_record))
         return result;
-    }
     selectQuietly(m_pEnableList, int(RecordFields::u32(m_record, RR::OffsetEnable)));
     selectQuietly(m_pAuthList, int(RecordFields::u32(m_record, RR::OffsetAuthMode)));
     m_pPortEdit->setText(QString::number(RecordFields::u32(m_record, RR::OffsetPort)));

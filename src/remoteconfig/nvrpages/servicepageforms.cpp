@@ -1,16 +1,19 @@
 #include "remoteconfig/nvrpages/servicepageforms.h"
 
 #include "common/kvappsettings.h"
+#include "remoteconfig/common/recordfields.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 namespace ServicePageForms {
 
@@ -78,6 +81,49 @@ QHBoxLayout* indentedRow(int indent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addSpacing(indent);
+    return row;
+}
+
+int queryRecord(ParamDlg* page, int paramId, QByteArray& record)
+{
+    record.fill('\0');
+    RecordFields::setU32(record, 0, quint32(record.size()));
+    const int result
+        = ParamRequests::query(page->m_handle, paramId, nullptr, record.data(), int(record.size()), nullptr, 0, 0);
+    if (result != 0)
+        page->setEnabled(false);
+    return result;
+}
+
+QVBoxLayout* pageColumn(QWidget* page, QLabel* info, int gap)
+{
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(0);
+    column->addSpacing(6);
+    column->addWidget(info);
+    column->addSpacing(gap);
+    return column;
+}
+
+QGridLayout* formGrid(int horizontalSpacing)
+{
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(horizontalSpacing);
+    grid->setVerticalSpacing(8);
+    return grid;
+}
+
+int addFormRows(QGridLayout* grid, QWidget* page, std::initializer_list<std::pair<int, QWidget*>> rows)
+{
+    int row = 0;
+    for (const auto& entry : rows) {
+        entry.second->setFixedSize(180, 23);
+        grid->addWidget(fixedLabel(text(entry.first), page, 120), row, 0);
+        grid->addWidget(entry.second, row, 1);
+        ++row;
+    }
     return row;
 }
 

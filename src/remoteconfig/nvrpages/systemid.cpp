@@ -54,12 +54,7 @@ SystemID::~SystemID() = default;
 
 void SystemID::install()
 {
-    const auto previous = RemoteSetWidget::pageFactory(PageIndex);
-    RemoteSetWidget::setPageFactory(PageIndex, [previous](RemoteSetWidget* frame) -> ParamDlg* {
-        if (frame)
-            return new class SystemID(frame);
-        return previous ? previous(frame) : nullptr;
-    });
+    installInFront<class SystemID>(PageIndex);
 }
 
 void SystemID::customEvent(QEvent* event)
@@ -71,14 +66,8 @@ void SystemID::initPage() { }
 
 int SystemID::loadParams()
 {
-    m_record.fill('\0');
-    RecordFields::setU32(m_record, 0, SR::Size);
-    const int result
-        = ParamRequests::query(m_handle, SR::ParamId, nullptr, m_record.data(), SR::Size, nullptr, 0, 0);
-    if (result != 0) {
-        setEnabled(false);
+    if (const int result = queryRecord(this, SR::ParamId, m_record))
         return result;
-    }
     m_pIdEdit->setText(QString::number(RecordFields::u32(m_record, SR::OffsetId)));
     paramTrackingState().tracking = 1;
     setEnabled(true);
