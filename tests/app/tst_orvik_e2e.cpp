@@ -3422,13 +3422,13 @@ namespace {
 
 // The navigation list of the office NVR with the Record category opened first, as the newer
 // recorders' path has it, and the Device category below the Network one.
-constexpr QPoint kServiceRecordCategory(75, 199);
-constexpr QPoint kServiceNetworkCategory(75, 381);
-constexpr QPoint kFtpButton(75, 532);
+constexpr QPoint kServiceRecordCategory(75, 229);
+constexpr QPoint kServiceNetworkCategory(75, 411);
+constexpr QPoint kFtpButton(75, 562);
 constexpr QPoint kFtpServerEdit(424, 172);
 // With only the Display category open: Device, then its Cloud page below the disks.
-constexpr QPoint kDeviceCategory(75, 294);
-constexpr QPoint kCloudButton(75, 356);
+constexpr QPoint kDeviceCategory(75, 324);
+constexpr QPoint kCloudButton(75, 386);
 constexpr QPoint kCloudSpaceEdit(454, 306);
 
 QString storedText(const QByteArray& record, int offset, int width)
@@ -3528,8 +3528,8 @@ void tst_Orvik_E2E::ftpServerAndCloudSpaceAreKept()
 namespace {
 
 // Places in the configuration dialog of the analytics demo recorder.
-constexpr QPoint kPerimeterButton(75, 422);
-constexpr QPoint kObjectButton(75, 482);
+constexpr QPoint kPerimeterButton(75, 452);
+constexpr QPoint kObjectButton(75, 512);
 constexpr QPoint kAnalyticsPicture(452, 169); // top-left corner of the live picture
 constexpr QPoint kAnalyticsClear(640, 485);
 constexpr QPoint kAnalyticsSwitch(174, 123);
