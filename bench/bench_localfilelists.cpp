@@ -9,6 +9,7 @@
 
 #include "benchhome.h"
 #include "common/filesearch.h"
+#include "devices/filesearchlists.h"
 #include "kvvideofilewriter.h"
 #include "localplayback/kvpictureview.h"
 #include "qkvosadapter.h"

@@ -15,9 +15,9 @@
 #include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
-#include "common/kvusertable.h"
 #include "common/model_servicelocator.h"
 #include "users/kvuser.h"
+#include "users/kvusertable.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,8 +3,11 @@
 set(KV_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network Qt6::Xml Qt6::Multimedia Qt6::Svg)
 
 # kv_add_area(NAME <area> [DEPENDS <targets>...] [SOURCES <files>...])
-# Builds src/<area> as the static library kv_<area>. Without SOURCES every .cpp/.h/.ui/.qrc
-# below the calling folder is taken, so adding a class needs no edit here.
+# Builds src/<area> as the shared library kv_<area>, laid beside the executable. Without SOURCES
+# every .cpp/.h/.ui/.qrc below the calling folder is taken, so adding a class needs no edit here.
+# Shared, so that each test executable links only its own code: a static copy of every area in
+# each test costs gigabytes of disk and most of the build's time. The library must find every
+# symbol it uses in the areas it names, which keeps dependencies running one way.
 function(kv_add_area)
     cmake_parse_arguments(A "" "NAME" "DEPENDS;SOURCES" ${ARGN})
     if(NOT A_SOURCES)
@@ -12,9 +15,11 @@ function(kv_add_area)
             ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
             ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
     endif()
-    add_library(kv_${A_NAME} STATIC ${A_SOURCES})
+    add_library(kv_${A_NAME} SHARED ${A_SOURCES})
     target_include_directories(kv_${A_NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(kv_${A_NAME} PUBLIC ${KV_QT_LIBS} ${A_DEPENDS})
+    target_link_options(kv_${A_NAME} PRIVATE LINKER:--no-undefined)
+    kv_use_precompiled_headers(kv_${A_NAME})
     set_target_properties(kv_${A_NAME} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR})
     kv_autogen_follows_sources(kv_${A_NAME} ${A_SOURCES})
 endfunction()
@@ -44,6 +49,11 @@ function(kv_add_test)
     add_executable(${T_NAME} ${T_SOURCES})
     kv_autogen_follows_sources(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test kv_testsupport ${T_DEPENDS})
+    kv_use_precompiled_headers(${T_NAME})
+    # A test includes its own moc output, so the collection moc makes beside it is mostly empty:
+    # loading the precompiled header there would cost more than it saves.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_TEST_DIR})
     add_dependencies(${T_NAME} kv_program_folder_tests)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${KV_TEST_DIR})
@@ -61,8 +71,11 @@ function(kv_add_test)
     set(env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime HOME=${home}
         KV_TEST_HOME=${home} XDG_CONFIG_HOME=${home}/.config QT_LOGGING_RULES=*.debug=false
         ${KV_SANITIZER_ENV} ${T_ENV})
+    # A clean tree has no record of how long each test ran: the time limit stands in for it, so
+    # that the long tests start first and the short ones fill the cores around them.
     set_tests_properties(${T_NAME} PROPERTIES
         TIMEOUT ${T_TIMEOUT}
+        COST ${T_TIMEOUT}
         LABELS "${T_LABELS}"
         ENVIRONMENT "${env}")
 endfunction()

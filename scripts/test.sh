@@ -1,48 +1,89 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless.
 #
-# Then, on CI (CI=true) or when KV_SANITIZER_PASS=1, a second pass: a Debug build in
-# build-asan/ (or $KV_SANITIZER_BUILD_DIR) with AddressSanitizer, LeakSanitizer and
-# UndefinedBehaviorSanitizer, running every test again. Any report fails the run, also one from
-# a program a test started (address and leak reports land in build-asan/sanitizer-logs/ and are
-# printed at the end).
-# KV_SANITIZER_PASS=0 skips it on CI too.
+# Locally: a RelWithDebInfo build in build/ (or $KV_BUILD_DIR) and one test run. With
+# KV_SANITIZER_PASS=1 a second pass follows: a Debug build in build-asan/ (or
+# $KV_SANITIZER_BUILD_DIR) with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer,
+# running every test again.
+#
+# On CI (CI=true) there is one build and one run, the sanitizer one: every test runs under the
+# sanitizers, and building twice would cost CI's time for nothing (KV_SANITIZER_PASS=0 gives the
+# plain build and run instead).
+#
+# Any sanitizer report fails the run, also one from a program a test started (address and leak
+# reports land in <build>/sanitizer-logs/ and are printed at the end). The run ends with the time
+# of each phase and the slowest tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/sanitizer-reports.sh
-bash scripts/deps.sh
-bash scripts/build.sh
-build="${KV_BUILD_DIR:-build}"
-export QT_QPA_PLATFORM=offscreen
+source scripts/phases.sh
+trap print_phases EXIT
+
 jobs="$(nproc)"
-ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300
+export QT_QPA_PLATFORM=offscreen
+
+# run_tests DIR LABEL: the whole suite of the build in DIR, its output kept for the summary.
+run_tests() {
+    local dir="$1" label="$2" status=0
+    phase_begin "tests ($label)"
+    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" 2>&1 | tee "$dir/ctest-output.txt" ||
+        status=$?
+    phase_end
+    slowest_tests_from "$dir/ctest-output.txt" "$label"
+    return "$status"
+}
+
+# sanitizer_pass DIR: configure, build and run the suite with the sanitizers; fails on any report.
+sanitizer_pass() {
+    local dir="$1" status=0
+    echo "== Sanitizer pass (address, leak, undefined behaviour)"
+    phase_begin "configure (sanitizers)"
+    # Line tables are all a sanitizer's stack trace needs; full debug information only slows the
+    # build.
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=address,undefined \
+        -DKV_DEBUG_LEVEL="${KV_DEBUG_LEVEL:-1}" >/dev/null
+    phase_end
+    phase_begin "build (sanitizers)"
+    cmake --build "$dir" --parallel "$jobs"
+    phase_end
+    local logs="$dir/sanitizer-logs"
+    rm -rf "$logs"
+    mkdir -p "$logs"
+    run_tests "$dir" sanitizers || status=$?
+    print_sanitizer_reports "$logs" "Sanitizer pass" || status=1
+    # Undefined behaviour is reported on the standard error of the process where it happened, also
+    # of a program a test started and whose output it passes on; ctest keeps the output of every
+    # test, passed or not.
+    local output="$dir/Testing/Temporary/LastTest.log"
+    if grep -n -e ': runtime error: ' -e 'ERROR: AddressSanitizer' -e 'ERROR: LeakSanitizer' "$output"; then
+        echo "Sanitizer pass: reports in the test output ($output), see above." >&2
+        status=1
+    fi
+    [ "$status" -eq 0 ] && echo "Sanitizer pass: clean."
+    return "$status"
+}
+
+phase_begin dependencies
+bash scripts/deps.sh
+phase_end
 
 default_pass=0
 [ "${CI:-}" = true ] && default_pass=1
-[ "${KV_SANITIZER_PASS:-$default_pass}" = 1 ] || exit 0
-
-echo "== Sanitizer pass (address, leak, undefined behaviour)"
-# A CI checkout is thrown away afterwards: give the first build's disk back before the second,
-# larger one (both together can fill a small runner).
-if [ "${CI:-}" = true ] && [ "${KV_KEEP_BUILD:-0}" != 1 ]; then
-    rm -rf "$build"
-fi
+sanitizers="${KV_SANITIZER_PASS:-$default_pass}"
 sbuild="${KV_SANITIZER_BUILD_DIR:-build-asan}"
-cmake -S . -B "$sbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=address,undefined >/dev/null
-cmake --build "$sbuild" --parallel "$jobs"
-logs="$sbuild/sanitizer-logs"
-rm -rf "$logs"
-mkdir -p "$logs"
-status=0
-ctest --test-dir "$sbuild" --output-on-failure --parallel "$jobs" || status=$?
-print_sanitizer_reports "$logs" "Sanitizer pass" || status=1
-# Undefined behaviour is reported on the standard error of the process where it happened, also
-# of a program a test started and whose output it passes on; ctest keeps the output of every
-# test, passed or not.
-output="$sbuild/Testing/Temporary/LastTest.log"
-if grep -n -e ': runtime error: ' -e 'ERROR: AddressSanitizer' -e 'ERROR: LeakSanitizer' "$output"; then
-    echo "Sanitizer pass: reports in the test output ($output), see above." >&2
-    status=1
+
+if [ "${CI:-}" = true ] && [ "$sanitizers" = 1 ]; then
+    sanitizer_pass "$sbuild"
+    exit
 fi
-[ "$status" -eq 0 ] && echo "Sanitizer pass: clean."
-exit "$status"
+
+build="${KV_BUILD_DIR:-build}"
+phase_begin configure
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+phase_end
+phase_begin build
+cmake --build "$build" --parallel "$jobs"
+phase_end
+run_tests "$build" plain
+[ "$sanitizers" = 1 ] || exit 0
+sanitizer_pass "$sbuild"

@@ -14,9 +14,6 @@
 #include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
-#include "common/kvgroupchanneltable.h"
-#include "common/kvgroupdevicetable.h"
-#include "common/kvgrouptable.h"
 #include "common/kvlanguage.h"
 #include "common/kvquietlogging.h"
 #include "common/model_servicelocator.h"
@@ -24,7 +21,10 @@
 #include "devices/kvdevicetable.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
+#include "devices/kvgroupchanneltable.h"
 #include "devices/kvgroupdevice.h"
+#include "devices/kvgroupdevicetable.h"
+#include "devices/kvgrouptable.h"
 
 #include <QCoreApplication>
 #include <QDir>

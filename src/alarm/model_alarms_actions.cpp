@@ -11,6 +11,7 @@
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
+#include "devices/filesearchchannelpaths.h"
 #include "devices/kvdevice.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"

@@ -8,7 +8,6 @@
 #include "app/window_main.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
-#include "common/kvusertable.h"
 #include "common/model_servicelocator.h"
 #include "devicemanagement/widget_devicemanagement.h"
 #include "devicemanagement/widget_wizard.h"
@@ -38,8 +37,9 @@
 #include "playback/widget_playback.h"
 #include "playback/widget_playback_filedownload.h"
 #include "playback/widget_playback_video.h"
-#include "users/widget_account_login.h"
 #include "remoteconfig/pages/widget_ftp_upgrade.h" // firmware upgrade
+#include "users/kvusertable.h"
+#include "users/widget_account_login.h"
 #include "users/widget_accountmanagement.h"
 #include "widgets/dialog_base.h"
 #include "widgets/model_msghelper.h"

@@ -3,6 +3,7 @@
 // takes pictures or records (live view, playback, alarms) links the devices anyway.
 
 #include "common/filesearch.h"
+#include "devices/filesearchchannelpaths.h"
 
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"

@@ -3,6 +3,7 @@
 // '_' and '.'). They need the group tree, so they are built with the devices.
 
 #include "common/filesearch.h"
+#include "devices/filesearchlists.h"
 
 #include "common/model_servicelocator.h"
 #include "devices/kvgroup.h"

@@ -1,7 +1,6 @@
 #include "devices/kvdevicesmodel.h"
 
 #include "common/kvdatabase.h"
-#include "common/kvgroupchanneltable.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvdevice.h"
@@ -13,6 +12,7 @@
 #include "devices/kvdevicetable.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
+#include "devices/kvgroupchanneltable.h"
 #include "devices/kvgroupdevice.h"
 #include "devices/kvgroupsmodel.h"
 #include "devices/kvonlinedevicesmodel.h"

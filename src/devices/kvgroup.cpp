@@ -1,8 +1,8 @@
 #include "devices/kvgroup.h"
 
-#include "common/kvgroupdevicetable.h"
 #include "devices/kvdevice.h"
 #include "devices/kvgroupdevice.h"
+#include "devices/kvgroupdevicetable.h"
 
 #include <QSignalBlocker>
 

@@ -1,4 +1,4 @@
-#include "common/kvgroupchanneltable.h"
+#include "devices/kvgroupchanneltable.h"
 
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"

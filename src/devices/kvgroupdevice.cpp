@@ -1,9 +1,9 @@
 #include "devices/kvgroupdevice.h"
 
-#include "common/kvgroupchanneltable.h"
 #include "devices/kvdevice.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
+#include "devices/kvgroupchanneltable.h"
 #include "devices/kvgroupsmodel.h"
 #include "devices/kvgrouptreealarmservice.h"
 #include "devices/kvgrouptreedevicelookup.h"

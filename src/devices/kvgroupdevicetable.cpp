@@ -1,4 +1,4 @@
-#include "common/kvgroupdevicetable.h"
+#include "devices/kvgroupdevicetable.h"
 
 #include "devices/kvgroup.h"
 #include "devices/kvgroupdevice.h"

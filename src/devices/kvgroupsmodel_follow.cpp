@@ -3,8 +3,6 @@
 #include "devices/kvgroupsmodel.h"
 
 #include "common/kvdatabase.h"
-#include "common/kvgroupchanneltable.h"
-#include "common/kvgroupdevicetable.h"
 #include "common/kvlanguage.h"
 #include "devices/kvdevice.h"
 #include "devices/kvdevicelistlog.h"
@@ -13,7 +11,9 @@
 #include "devices/kvdevicerecordhooks.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
+#include "devices/kvgroupchanneltable.h"
 #include "devices/kvgroupdevice.h"
+#include "devices/kvgroupdevicetable.h"
 #include "devices/kvgrouptreealarmservice.h"
 #include "devices/kvgrouptreerecordservice.h"
 #include "widgets/model_msghelper.h"

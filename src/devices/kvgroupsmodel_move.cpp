@@ -4,15 +4,15 @@
 #include "devices/kvgroupsmodel.h"
 
 #include "common/kvdatabase.h"
-#include "common/kvgroupchanneltable.h"
-#include "common/kvgroupdevicetable.h"
-#include "common/kvgrouptable.h"
 #include "common/kvlanguage.h"
 #include "devices/kvdevice.h"
 #include "devices/kvdevicelistlog.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
+#include "devices/kvgroupchanneltable.h"
 #include "devices/kvgroupdevice.h"
+#include "devices/kvgroupdevicetable.h"
+#include "devices/kvgrouptable.h"
 #include "widgets/model_msghelper.h"
 
 #include <QLoggingCategory>

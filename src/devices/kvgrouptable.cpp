@@ -1,4 +1,4 @@
-#include "common/kvgrouptable.h"
+#include "devices/kvgrouptable.h"
 
 #include "devices/kvgroup.h"
 

@@ -5,6 +5,7 @@
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/devmsgdistributor.h"
+#include "devices/filesearchchannelpaths.h"
 #include "devices/kvdevice.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"

@@ -1,12 +1,12 @@
 #include "liveview/widget_mainview.h"
 
-#include "common/kvgroupchanneltable.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvchangepwdopener.h"
 #include "devices/kvdevice.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
+#include "devices/kvgroupchanneltable.h"
 #include "devices/kvgroupdevice.h"
 #include "devices/kvgroupsmodel.h"
 #include "liveview/kvvideoscreen.h"

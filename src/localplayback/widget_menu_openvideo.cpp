@@ -6,6 +6,7 @@
 #include "common/model_servicelocator.h"
 #include "devices/devmsgdistributor.h"
 #include "localplayback/kvlocalzoom.h"
+#include "localrecord/filesearchsavepaths.h"
 #include "playback/kvplaybackrules.h"
 #include "playback/kvtilefiles.h"
 #include "widgets/dialog_base.h"

@@ -2,6 +2,7 @@
 // paths because the common area cannot see them; local recording and every later area link them.
 
 #include "common/filesearch.h"
+#include "localrecord/filesearchsavepaths.h"
 
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"

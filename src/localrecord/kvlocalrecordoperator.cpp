@@ -6,6 +6,7 @@
 #include "devices/kvdevice.h"
 #include "devices/kvdevicerecordhooks.h"
 #include "devices/kvgroupchannel.h"
+#include "localrecord/filesearchsavepaths.h"
 #include "localrecord/kvlocalrecordclock.h"
 #include "localrecord/kvlocalrecordfileinfo.h"
 #include "localrecord/kvlocalrecordfilemng.h"

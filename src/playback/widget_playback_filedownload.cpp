@@ -3,6 +3,7 @@
 #include "common/filesearch.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
+#include "devices/filesearchchannelpaths.h"
 #include "devices/kvdevice.h"
 #include "devices/kvgroupchannel.h"
 #include "platform/adapter/kvdeviceevent.h"

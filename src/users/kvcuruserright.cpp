@@ -1,11 +1,11 @@
 #include "users/kvcuruserright.h"
 
-#include "common/kvuserrighttable.h"
 #include "common/model_servicelocator.h"
 #include "users/kvchannelrighttable.h"
 #include "users/kvdevicerighttable.h"
 #include "users/kvuser.h"
 #include "users/kvuserbaseright.h"
+#include "users/kvuserrighttable.h"
 
 KVCurUserRight::KVCurUserRight(KVUser* user, QObject* parent)
     : QObject(parent)

@@ -1,12 +1,12 @@
 #include "users/kvuser.h"
 
 #include "common/kvappsettings.h"
-#include "common/kvusertable.h"
 #include "common/model_servicelocator.h"
 #include "users/kvchannelright.h"
 #include "users/kvchannelrighttable.h"
 #include "users/kvdeviceright.h"
 #include "users/kvdevicerighttable.h"
+#include "users/kvusertable.h"
 
 #include <QDateTime>
 

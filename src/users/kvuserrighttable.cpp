@@ -1,4 +1,4 @@
-#include "common/kvuserrighttable.h"
+#include "users/kvuserrighttable.h"
 
 #include "users/kvuser.h"
 #include "users/kvuserbaseright.h"

@@ -1,11 +1,11 @@
 #include "users/kvusersmodel.h"
 
 #include "common/kvlanguage.h"
-#include "common/kvusertable.h"
 #include "common/model_servicelocator.h"
 #include "log/kvlog.h"
 #include "users/kvuser.h"
 #include "users/kvuserswitchviews.h"
+#include "users/kvusertable.h"
 #include "users/widget_account_setpassword.h"
 #include "widgets/dialog_base.h"
 #include "widgets/kvdialogactivation.h"

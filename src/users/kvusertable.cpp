@@ -1,4 +1,4 @@
-#include "common/kvusertable.h"
+#include "users/kvusertable.h"
 
 #include "common/kvpasswordhash.h"
 #include "users/kvuser.h"

@@ -1,9 +1,9 @@
 #include "users/widget_account_lock.h"
 
 #include "common/kvlanguage.h"
-#include "common/kvusertable.h"
 #include "log/kvlog.h"
 #include "users/kvaccountform.h"
+#include "users/kvusertable.h"
 #include "widgets/dialog_base.h"
 #include "widgets/kvcombobox.h"
 #include "widgets/kvdialogactivation.h"

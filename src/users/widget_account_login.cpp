@@ -1,11 +1,11 @@
 #include "users/widget_account_login.h"
 
 #include "common/kvlanguage.h"
-#include "common/kvusertable.h"
 #include "common/model_servicelocator.h"
 #include "log/kvlog.h"
 #include "users/kvaccountform.h"
 #include "users/kvuser.h"
+#include "users/kvusertable.h"
 #include "widgets/dialog_base.h"
 #include "widgets/kvcombobox.h"
 #include "widgets/kvdialogactivation.h"

@@ -1,10 +1,10 @@
 #include "common/kvdatabase.h"
-#include "common/kvgroupchanneltable.h"
-#include "common/kvgroupdevicetable.h"
-#include "common/kvgrouptable.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
+#include "devices/kvgroupchanneltable.h"
 #include "devices/kvgroupdevice.h"
+#include "devices/kvgroupdevicetable.h"
+#include "devices/kvgrouptable.h"
 #include "kvtestsupport.h"
 
 #include <QtTest>

@@ -1,10 +1,10 @@
 #include "common/kvdatabase.h"
 #include "common/kvpasswordhash.h"
-#include "common/kvuserrighttable.h"
-#include "common/kvusertable.h"
 #include "kvtestsupport.h"
 #include "users/kvuser.h"
 #include "users/kvuserbaseright.h"
+#include "users/kvuserrighttable.h"
+#include "users/kvusertable.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>

@@ -4,6 +4,7 @@
 #include "common/filesearch.h"
 #include "common/kvdatabase.h"
 #include "common/model_servicelocator.h"
+#include "devices/filesearchlists.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"

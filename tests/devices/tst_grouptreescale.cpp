@@ -3,12 +3,12 @@
 // click changed.
 
 #include "common/kvdatabase.h"
-#include "common/kvgroupchanneltable.h"
-#include "common/kvgroupdevicetable.h"
 #include "devices/kvdevice.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
+#include "devices/kvgroupchanneltable.h"
 #include "devices/kvgroupdevice.h"
+#include "devices/kvgroupdevicetable.h"
 #include "devices/kvgroupsmodel.h"
 #include "devices/kvgrouptreealarmservice.h"
 #include "devices/kvgrouptreedevicelookup.h"

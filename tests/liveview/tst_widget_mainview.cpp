@@ -4,7 +4,7 @@
 
 #include "livegridfixture.h"
 
-#include "common/kvgroupchanneltable.h"
+#include "devices/kvgroupchanneltable.h"
 #include "liveview/kvvideoscreen.h"
 #include "liveview/kvvideoscreenlayoutmanager.h"
 #include "liveview/mainviewtree.h"

@@ -3,6 +3,7 @@
 #include "common/filesearch.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
+#include "devices/filesearchlists.h"
 #include "kvvideofilewriter.h"
 #include "localplayback/kvpictureview.h"
 #include "localplayback/pagebuttonbox.h"

@@ -8,6 +8,7 @@
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
+#include "localrecord/filesearchsavepaths.h"
 #include "localrecord/kvtreemodel.h"
 #include "widgets/model_msghelper.h"
 

@@ -1,7 +1,7 @@
-#include "common/kvusertable.h"
 #include "common/model_servicelocator.h"
 #include "users/kvuser.h"
 #include "users/kvusersmodel.h"
+#include "users/kvusertable.h"
 #include "users/widget_account_add.h"
 #include "users/widget_account_lock.h"
 #include "users/widget_accountmanagement.h"

@@ -1,11 +1,11 @@
 #include "common/kvdatabase.h"
-#include "common/kvuserrighttable.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvdevice.h"
 #include "devices/kvgroupchannel.h"
 #include "users/kvcuruserright.h"
 #include "users/kvuser.h"
 #include "users/kvuserbaseright.h"
+#include "users/kvuserrighttable.h"
 #include "userstestenv.h"
 
 #include <QRandomGenerator>

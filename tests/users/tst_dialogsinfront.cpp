@@ -1,12 +1,12 @@
 #include "../widgets/raiseaftershowwatch.h"
 
 #include "common/kvappsettings.h"
-#include "common/kvusertable.h"
 #include "common/model_servicelocator.h"
 #include "users/kvstartuplogin.h"
 #include "users/kvuser.h"
 #include "users/kvusersmodel.h"
 #include "users/kvuserswitchviews.h"
+#include "users/kvusertable.h"
 #include "users/widget_account_lock.h"
 #include "users/widget_account_login.h"
 #include "users/widget_accountmanagement.h"

@@ -1,11 +1,11 @@
-#include "common/kvuserrighttable.h"
-#include "common/kvusertable.h"
 #include "common/model_servicelocator.h"
 #include "log/kvlogpageusers.h"
 #include "users/kvuser.h"
 #include "users/kvuserbaseright.h"
+#include "users/kvuserrighttable.h"
 #include "users/kvuserslogpageusers.h"
 #include "users/kvusersmodel.h"
+#include "users/kvusertable.h"
 #include "userstestenv.h"
 
 #include <QSignalSpy>

@@ -3,13 +3,13 @@
 #include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
-#include "common/kvusertable.h"
 #include "common/model_servicelocator.h"
 #include "kvtestsupport.h"
 #include "log/kvlogwriter.h"
 #include "users/kvuser.h"
 #include "users/kvusersmodel.h"
 #include "users/kvusersservices.h"
+#include "users/kvusertable.h"
 #include "widgets/model_msghelper.h"
 
 #include <QApplication>

@@ -6,7 +6,6 @@ class KVUser;
 class KVUserBaseRight;
 
 // Accessor of the six operation-right columns of TUser. Built on the stack for one call.
-// Built with the users area, which holds the records it reads and writes.
 class KVUserRightTable
 {
 public:

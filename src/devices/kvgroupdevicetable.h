@@ -8,7 +8,7 @@ class KVGroup;
 class KVGroupDevice;
 
 // Accessor of TGroupDevice, the placements of devices in groups. Built on the stack for one
-// call; lists hold new parentless items that the caller owns. Built with the devices area.
+// call; lists hold new parentless items that the caller owns.
 class KVGroupDeviceTable
 {
 public:

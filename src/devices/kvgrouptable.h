@@ -7,7 +7,7 @@
 class KVGroup;
 
 // Accessor of TGroup. Built on the stack for one call; lists hold new parentless groups that
-// the caller owns. Built with the devices area, which holds the group tree items.
+// the caller owns.
 class KVGroupTable
 {
 public:

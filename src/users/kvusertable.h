@@ -16,9 +16,6 @@ class KVUser;
 //
 // Result codes: 0 done, 1 SQL error, 2 refused as duplicate. Records returned are new and
 // parentless; the caller owns them.
-//
-// The class belongs to the core's database layer; it is built with the users area, which
-// holds the KVUser record it reads and writes.
 class KVUserTable
 {
 public:

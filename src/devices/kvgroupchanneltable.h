@@ -8,7 +8,7 @@ class KVGroupChannel;
 class KVGroupDevice;
 
 // Accessor of TGroupChannel, the channels of a placement. Built on the stack for one call;
-// lists hold new parentless channels that the caller owns. Built with the devices area.
+// lists hold new parentless channels that the caller owns.
 class KVGroupChannelTable
 {
 public:
