@@ -14,6 +14,7 @@
 #include "kvtestsupport.h"
 #include "widgets/model_msghelper.h"
 
+#include <QDir>
 #include <QListWidget>
 #include <QtTest>
 
@@ -127,7 +128,8 @@ private Q_SLOTS:
     void quotedNamesAndPathsAreStoredAsTyped()
     {
         const QString name = QStringLiteral("it's \"night\"");
-        const QString path = QStringLiteral("/tmp/o'clock \"bell\".wav");
+        // Only stored, never opened; the quotes in it are what counts.
+        const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("o'clock \"bell\".wav"));
         KVAlarmConfigStrategy strategy;
         strategy.Name = name;
         QVERIFY(KVAlarmConfigStrategyTable().insert(&strategy));

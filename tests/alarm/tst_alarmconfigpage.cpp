@@ -21,6 +21,7 @@
 #include "widgets/model_msghelper.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -30,6 +31,26 @@
 #include <QtTest>
 
 #include <memory>
+
+namespace {
+
+// Whether anything is drawn in the area: more than one colour in it.
+bool drawnIn(const QImage& picture, const QRect& area)
+{
+    const QRect inside = area & picture.rect();
+    if (inside.isEmpty())
+        return false;
+    const QRgb first = picture.pixel(inside.topLeft());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (picture.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 // The alarm linkage page on a stored fleet of one placed device with four channels, listed in
 // reverse number order.
@@ -76,7 +97,8 @@ private:
     {
         KVDatabase db;
         QList<qint64> channels;
-        if (db.query().exec(QStringLiteral("SELECT ChannelID FROM TChannelAlarmStrategy ORDER BY ChannelID"))) {
+        if (db.query().exec(
+                QStringLiteral("SELECT ChannelID FROM TChannelAlarmStrategy ORDER BY ChannelID"))) {
             while (db.query().next())
                 channels.append(db.query().value(0).toLongLong());
         }
@@ -91,13 +113,16 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(KvTest::freshDatabase(&error), qPrintable(error));
         using AlarmTest::insertRow;
-        const qint64 device = insertRow(QStringLiteral("INSERT INTO TDevice(Name, Address, DeviceID, IDType, Port,"
-                                                       " User, Password, ChannelNum, IsVirtualDevice)"
-                                                       " VALUES('Hall', '10.6.0.9', '', 0, 9000, 'admin', 'x', 4, 0)"),
-            {});
-        const qint64 group = insertRow(QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES('Lobby', 0)"), {});
+        const qint64 device
+            = insertRow(QStringLiteral("INSERT INTO TDevice(Name, Address, DeviceID, IDType, Port,"
+                                       " User, Password, ChannelNum, IsVirtualDevice)"
+                                       " VALUES('Hall', '10.6.0.9', '', 0, 9000, 'admin', 'x', 4, 0)"),
+                {});
+        const qint64 group
+            = insertRow(QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES('Lobby', 0)"), {});
         const qint64 groupDevice = insertRow(
-            QStringLiteral("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('Hall', ?, ?, 0)"),
+            QStringLiteral(
+                "INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES('Hall', ?, ?, 0)"),
             { device, group });
         for (int no = 0; no < 4; ++no) {
             QVERIFY(insertRow(QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, StreamType,"
@@ -154,7 +179,19 @@ private Q_SLOTS:
         QVERIFY(page->motion.soundFile->isHidden());
         QVERIFY(page->alarmInput.pictureCount->isHidden());
         page->resize(900, 600);
-        page->grab().save(QStringLiteral("/work/shots/h1-alarmconfig.png"));
+        const QImage picture = page->grab().toImage();
+        // The strategy's row is written and marked as the current one; the list is empty below.
+        QListWidget* list = page->listWidget;
+        const QRect row = list->visualItemRect(list->item(0));
+        const QRect rowShown(list->viewport()->mapTo(page.get(), row.topLeft()), row.size());
+        const QRect belowShown(rowShown.bottomLeft() + QPoint(0, 1), QSize(row.width(), 3 * row.height()));
+        QVERIFY(!row.isEmpty());
+        QVERIFY(list->viewport()->rect().contains(row.translated(0, 3 * row.height())));
+        QVERIFY(drawnIn(picture, rowShown));
+        QVERIFY(!drawnIn(picture, belowShown));
+        QVERIFY(
+            picture.pixel(rowShown.right() - 2, rowShown.center().y()) != picture.pixel(belowShown.center()));
+        QVERIFY(KvTest::saveShot(picture, QStringLiteral("h1-alarmconfig.png")));
     }
 
     void saveChecksInOrder_data()
@@ -187,10 +224,10 @@ private Q_SLOTS:
         page = std::make_unique<Widget_AlarmConfig>();
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
-        const QList<QLineEdit*> edits { page->alarmInput.popupTime, page->motion.popupTime, page->motion.recordTime,
-            page->alarmInput.pictureCount, page->alarmInput.recordTime };
-        const QList<QCheckBox*> boxes { page->alarmInput.popup, page->motion.popup, page->motion.record, nullptr,
-            page->alarmInput.record };
+        const QList<QLineEdit*> edits { page->alarmInput.popupTime, page->motion.popupTime,
+            page->motion.recordTime, page->alarmInput.pictureCount, page->alarmInput.recordTime };
+        const QList<QCheckBox*> boxes { page->alarmInput.popup, page->motion.popup, page->motion.record,
+            nullptr, page->alarmInput.record };
         for (int i = 0; i < edits.size(); ++i) {
             QString value = values.at(i);
             const bool ticked = value.endsWith(QLatin1Char('+'));
@@ -306,8 +343,8 @@ private Q_SLOTS:
     {
         page = std::make_unique<Widget_AlarmConfig>();
         const qsizetype savedBefore = AlarmTest::noteTexts().count(text(840));
-        QVERIFY(exec(QStringLiteral(
-            "CREATE TRIGGER refuse_update BEFORE UPDATE ON TAlarmConfig BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        QVERIFY(exec(QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON TAlarmConfig BEGIN SELECT "
+                                    "RAISE(ABORT, 'refused'); END")));
         page->SaveConcreteStrategy();
         QVERIFY(exec(QStringLiteral("DROP TRIGGER refuse_update")));
         QTRY_VERIFY(AlarmTest::noteTexts().contains(text(839)));

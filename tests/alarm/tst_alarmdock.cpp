@@ -2,7 +2,6 @@
 #include "alarm/kvdockwidget.h"
 #include "alarm/model_alarm.h"
 #include "alarm/model_alarms.h"
-#include "localplayback/widget_menu_openpicture.h"
 #include "alarm/widget_statusbar.h"
 #include "alarm/widget_statusbottom.h"
 #include "alarm/widget_statuswidget.h"
@@ -12,6 +11,7 @@
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "kvtestsupport.h"
+#include "localplayback/widget_menu_openpicture.h"
 #include "widgets/dialog_base.h"
 #include "widgets/model_msghelper.h"
 
@@ -25,6 +25,49 @@
 #include <QtTest>
 
 #include <memory>
+
+namespace {
+
+// Whether the area holds a pixel of nearly the colour: anti-aliased text keeps it at least in
+// the middle of its strokes.
+bool holdsColour(const QImage& picture, const QRect& area, const QColor& colour)
+{
+    const QRect inside = area & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (qAbs(pixel.red() - colour.red()) < 40 && qAbs(pixel.green() - colour.green()) < 40
+                && qAbs(pixel.blue() - colour.blue()) < 40)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether anything is drawn in the area: more than one colour in it.
+bool drawnIn(const QImage& picture, const QRect& area)
+{
+    const QRect inside = area & picture.rect();
+    if (inside.isEmpty())
+        return false;
+    const QRgb first = picture.pixel(inside.topLeft());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (picture.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Where a cell of the table lies in a picture of the widget top.
+QRect cellIn(QWidget* top, const QTableView* view, int row, int column)
+{
+    const QRect rect = view->visualRect(view->model()->index(row, column));
+    return QRect(view->viewport()->mapTo(top, rect.topLeft()), rect.size());
+}
+
+} // namespace
 
 class tst_AlarmDock : public QObject
 {
@@ -252,8 +295,33 @@ private Q_SLOTS:
         dock.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dock));
         QCOMPARE(lists->alarmView->model()->rowCount(), 12);
-        QDir().mkpath(QStringLiteral("/work/shots"));
-        dock.grab().save(QStringLiteral("/work/shots/h6-dock.png"));
+        const QImage picture = dock.grab().toImage();
+        // The newest alarms come first: the recording and the picture stand in the first rows as
+        // blue links, where the others say in plain text that there is none.
+        const QAbstractItemModel* rows = lists->alarmView->model();
+        int recorded = -1;
+        int captured = -1;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            if (rows->index(row, 7).data(Qt::UserRole).toString() == alarms()->alarms.at(11)->recordPath)
+                recorded = row;
+            if (rows->index(row, 6).data(Qt::UserRole).toString() == alarms()->alarms.at(10)->capturePath)
+                captured = row;
+        }
+        QCOMPARE(recorded, 0);
+        QCOMPARE(captured, 1);
+        const QRect shown = QRect(
+            lists->alarmView->viewport()->mapTo(&dock, QPoint()), lists->alarmView->viewport()->size());
+        for (int row = 0; row < 3; ++row) {
+            QVERIFY(shown.contains(cellIn(&dock, lists->alarmView, row, 7)));
+            QVERIFY(drawnIn(picture, cellIn(&dock, lists->alarmView, row, 2)));
+            QVERIFY(drawnIn(picture, cellIn(&dock, lists->alarmView, row, 7)));
+        }
+        QVERIFY(holdsColour(picture, cellIn(&dock, lists->alarmView, 0, 7), Qt::blue));
+        QVERIFY(holdsColour(picture, cellIn(&dock, lists->alarmView, 1, 6), Qt::blue));
+        QVERIFY(!holdsColour(picture, cellIn(&dock, lists->alarmView, 1, 7), Qt::blue));
+        QVERIFY(!holdsColour(picture, cellIn(&dock, lists->alarmView, 2, 7), Qt::blue));
+        QVERIFY(!holdsColour(picture, cellIn(&dock, lists->alarmView, 2, 6), Qt::blue));
+        QVERIFY(KvTest::saveShot(picture, QStringLiteral("h6-dock.png")));
     }
 };
 

@@ -19,8 +19,10 @@
 #include "platform/adapter/qkvosadapter.h"
 #include "widgets/model_msghelper.h"
 
-#include <QDir>
+#include "alarm/kvalarmtableview.h"
+
 #include <QElapsedTimer>
+#include <QImage>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QtTest>
@@ -32,6 +34,26 @@
 // placement, and the alarm model puts a row into the shown dock.
 
 namespace {
+
+} // namespace
+
+namespace {
+
+// Whether anything is drawn in the area: more than one colour in it.
+bool drawnIn(const QImage& picture, const QRect& area)
+{
+    const QRect inside = area & picture.rect();
+    if (inside.isEmpty())
+        return false;
+    const QRgb first = picture.pixel(inside.topLeft());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (picture.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -105,8 +127,24 @@ private Q_SLOTS:
             QCOMPARE(rows->index(0, 5).data().toString(), KVLanguage::text(expected % 2 ? 324 : 325));
         }
         every.stop();
-        QDir().mkpath(QStringLiteral("/work/shots"));
-        dock.grab().save(QStringLiteral("/work/shots/h6-dock-fleet.png"));
+        // The three rows are written in the dock, and nothing under them.
+        QCOMPARE(rows->rowCount(), 3);
+        const QImage picture = dock.grab().toImage();
+        QTableView* view = lists->alarmView;
+        QRect last;
+        for (int row = 0; row < 3; ++row) {
+            for (int column : { 1, 2, 3, 5 }) {
+                const QRect cell = view->visualRect(view->model()->index(row, column));
+                QVERIFY(view->viewport()->rect().contains(cell));
+                QVERIFY(drawnIn(picture, QRect(view->viewport()->mapTo(&dock, cell.topLeft()), cell.size())));
+                last = cell;
+            }
+        }
+        const QRect below(QPoint(0, last.bottom() + 1),
+            QPoint(view->viewport()->width() - 1, view->viewport()->height() - 1));
+        QVERIFY(below.height() > 0);
+        QVERIFY(!drawnIn(picture, QRect(view->viewport()->mapTo(&dock, below.topLeft()), below.size())));
+        QVERIFY(KvTest::saveShot(picture, QStringLiteral("h6-dock-fleet.png")));
     }
 };
 

@@ -18,14 +18,16 @@
 #include "devices/kvgroupdevice.h"
 #include "devices/kvgroupsmodel.h"
 #include "kvtestsupport.h"
-#include "platform/adapter/qkvadaptercontrol.h"
 #include "liveview/previewvideo.h"
+#include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "widgets/model_msghelper.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWidget>
@@ -44,11 +46,25 @@ namespace {
 
 enum Trigger { Capture = 1, Record = 2, Popup = 4, Sound = 8 };
 
+// The colours in an area of a picture: a camera's picture has many, a flat fill with a caption
+// a few.
+int distinctColours(const QImage& picture, const QRect& area)
+{
+    QSet<QRgb> colours;
+    const QRect inside = area & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            colours.insert(picture.pixel(x, y));
+    }
+    return int(colours.size());
+}
+
 // Previews started without a window of their own: the alarm recordings' (popups show theirs).
 int hiddenPreviewStarts()
 {
     int count = 0;
-    for (const KVAdapterControl::Call& call : KVAdapterControl::callsOf(QStringLiteral("QKVAdapterStartPreview")))
+    for (const KVAdapterControl::Call& call :
+        KVAdapterControl::callsOf(QStringLiteral("QKVAdapterStartPreview")))
         count += call.arguments.value(2) == 1 ? 1 : 0;
     return count;
 }
@@ -186,8 +202,8 @@ private Q_SLOTS:
         QTest::newRow("picture") << int(Capture) << 1 << true << 0 << true << false << 0;
         QTest::newRow("recording") << int(Record) << 1 << true << 0 << false << true << 0;
         QTest::newRow("popup") << int(Popup) << 1 << true << 0 << false << false << 1;
-        QTest::newRow("everything, ends") << int(Capture | Record | Popup | Sound) << 0 << false << 0 << false
-                                          << false << 0;
+        QTest::newRow("everything, ends")
+            << int(Capture | Record | Popup | Sound) << 0 << false << 0 << false << false << 0;
         QTest::newRow("everything, begins")
             << int(Capture | Record | Popup | Sound) << 1 << true << 1 << true << true << 1;
     }
@@ -293,7 +309,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("triggers");
         QTest::addColumn<int>("note");
         QTest::newRow("capture") << QStringLiteral("QKVAdapterCapture") << int(Capture) << 341;
-        QTest::newRow("start recording") << QStringLiteral("QKVAdapterStartlocalrecordEx") << int(Record) << 342;
+        QTest::newRow("start recording")
+            << QStringLiteral("QKVAdapterStartlocalrecordEx") << int(Record) << 342;
         QTest::newRow("stop recording") << QStringLiteral("QKVAdapterStoplocalrecord") << int(Record) << 343;
     }
 
@@ -391,7 +408,14 @@ private Q_SLOTS:
         auto* body = first->findChild<KVAlarmPopupVideo*>();
         QVERIFY(body && body->video()->isPreviewing());
         QTRY_VERIFY(KVAdapterControl::previewFrameCount(body->video()->port()) >= 3);
-        first->grab().save(QStringLiteral("/work/shots/h1-alarmpopup.png"));
+        const QRect tile(body->video()->mapTo(first, QPoint()), body->video()->size());
+        QImage picture;
+        const auto showsLive = [&] {
+            picture = first->grab().toImage();
+            return distinctColours(picture, tile) > 500;
+        };
+        QTRY_VERIFY(showsLive());
+        QVERIFY(KvTest::saveShot(picture, QStringLiteral("h1-alarmpopup.png")));
     }
 
     void aWrappedCascadeStaysOnItsScreen()

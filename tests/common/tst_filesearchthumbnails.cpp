@@ -134,7 +134,7 @@ void tst_FileSearchThumbnails::unreadableRecordGivesNoPath()
 void tst_FileSearchThumbnails::tooLongPathIsNotHandedOver()
 {
     // The field holds 259 bytes; a path cut there would name another file.
-    const QString record = QStringLiteral("/tmp/") + QString(300, QLatin1Char('r')) + QStringLiteral(".264");
+    const QString record = m_dir.filePath(QString(300, QLatin1Char('r')) + QStringLiteral(".264"));
     QCOMPARE(FileSearch::createThumbnail(record), QString());
     QCOMPARE(libraryCalls(), 0);
 }

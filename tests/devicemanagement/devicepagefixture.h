@@ -148,10 +148,10 @@ template <typename Widget> Widget* part(QWidget* root, const QString& name)
     return nullptr;
 }
 
-// Pictures of the dialogs for a person to look at, only when KV_SHOT_DIR names a folder.
+// Pictures of the dialogs for a person to look at, only when KV_SHOTS_DIR names a folder.
 inline void saveShot(QWidget* widget, const QString& name)
 {
-    const QString folder = qEnvironmentVariable("KV_SHOT_DIR");
+    const QString folder = qEnvironmentVariable("KV_SHOTS_DIR");
     if (folder.isEmpty())
         return;
     QDir().mkpath(folder);

@@ -16,10 +16,10 @@ using namespace DevicePage;
 
 namespace {
 
-// Pictures for a person to look at, only when KV_SHOT_DIR names a folder.
+// Pictures for a person to look at, only when KV_SHOTS_DIR names a folder.
 void shot(QWidget* widget, const QString& name)
 {
-    const QString folder = qEnvironmentVariable("KV_SHOT_DIR");
+    const QString folder = qEnvironmentVariable("KV_SHOTS_DIR");
     if (folder.isEmpty())
         return;
     QDir().mkpath(folder);

@@ -460,10 +460,10 @@ void tst_ChangePwd::severalDevicesAreAskedOnceEach()
 
 void tst_ChangePwd::dialogPicture()
 {
-    // Not a check: writes the dialog as the user sees it when KV_SCREENSHOT_DIR names a folder.
-    const QString shots = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    // Not a check: writes the dialog as the user sees it when KV_SHOTS_DIR names a folder.
+    const QString shots = qEnvironmentVariable("KV_SHOTS_DIR");
     if (shots.isEmpty())
-        QSKIP("KV_SCREENSHOT_DIR names no folder");
+        QSKIP("KV_SHOTS_DIR names no folder");
     QFile sheet(QStringLiteral(":/qss/res/gray1/Kelvomar_gray1.qss"));
     QVERIFY(sheet.open(QIODevice::ReadOnly));
     qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));

@@ -6,11 +6,47 @@
 #include "emap/widget_emap_object.h"
 #include "kvtestsupport.h"
 
-#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+
+namespace {
+
+// Whether the area holds a pixel of nearly the colour: thin or anti-aliased strokes keep it at
+// least in their middle.
+bool holdsColour(const QImage& picture, const QRect& area, const QColor& colour)
+{
+    const QRect inside = area & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (qAbs(pixel.red() - colour.red()) < 40 && qAbs(pixel.green() - colour.green()) < 40
+                && qAbs(pixel.blue() - colour.blue()) < 40)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether anything is drawn in the area: more than one colour in it.
+bool drawnIn(const QImage& picture, const QRect& area)
+{
+    const QRect inside = area & picture.rect();
+    if (inside.isEmpty())
+        return false;
+    const QRgb first = picture.pixel(inside.topLeft());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (picture.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 class TstWidgetEmapObject : public QObject
 {
@@ -211,14 +247,29 @@ void TstWidgetEmapObject::screenshot()
     auto* second = new Widget_emap_Object(&region, &window);
     second->move(130, 10);
     second->select();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Raised just before the picture is taken, so the icons are in their shown half of a blink.
     Model_Alarm motion(&m_groupDevice, nullptr, KVAlarmTypeMotion);
     Model_Alarm loss(&m_groupDevice, nullptr, KVAlarmTypeVideoLoss);
     first->showAlarm(&motion);
     first->showAlarm(&loss);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QDir().mkpath(QStringLiteral("/work/shots"));
-    QVERIFY(window.grab().save(QStringLiteral("/work/shots/h11-emap-objects.png")));
+    const QImage picture = window.grab().toImage();
+    const QColor background(QStringLiteral("#f4f4f0"));
+    // Each name under its icon, in the object's colour.
+    QVERIFY(holdsColour(picture, QRect(first->pos() + QPoint(0, 40), QSize(60, 20)), Qt::red));
+    QVERIFY(!holdsColour(picture, QRect(first->pos() + QPoint(0, 40), QSize(60, 20)), Qt::blue));
+    QVERIFY(holdsColour(picture, QRect(second->pos() + QPoint(0, 40), QSize(60, 20)), Qt::blue));
+    // The selected object has its corner marks, the other none.
+    QCOMPARE(picture.pixelColor(second->pos() + QPoint(10, 0)), QColor(Qt::blue));
+    QCOMPARE(picture.pixelColor(first->pos() + QPoint(10, 0)), background);
+    // The motion and video loss icons beside the first object, no input icon between them.
+    QCOMPARE(first->width(), 100);
+    QVERIFY(drawnIn(picture, QRect(first->pos() + QPoint(60, 0), QSize(20, 20))));
+    QVERIFY(!drawnIn(picture, QRect(first->pos() + QPoint(60, 20), QSize(20, 20))));
+    QVERIFY(drawnIn(picture, QRect(first->pos() + QPoint(60, 40), QSize(20, 20))));
+    QCOMPARE(second->width(), 60);
+    QVERIFY(KvTest::saveShot(picture, QStringLiteral("h11-emap-objects.png")));
 }
 
 QTEST_MAIN(TstWidgetEmapObject)

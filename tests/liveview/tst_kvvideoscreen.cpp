@@ -672,7 +672,7 @@ void tst_KVVideoScreen::deletingAGridWithSoundOnStopsItsTiles()
     QTRY_COMPARE(livePreviewCount(), 0);
 }
 
-// The demo fleet's recorders in a 4 x 4 grid, one tile enlarged afterwards. With KV_SHOT_DIR set,
+// The demo fleet's recorders in a 4 x 4 grid, one tile enlarged afterwards. With KV_SHOTS_DIR set,
 // both pictures are saved there for a look.
 void tst_KVVideoScreen::demoFleetGrid()
 {
@@ -707,7 +707,7 @@ void tst_KVVideoScreen::demoFleetGrid()
     QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), chosen->mapToGlobal(QPointF(10, 10)));
     QApplication::sendEvent(chosen, &enter);
     QVERIFY(m_grid->controlBarManager()->controlBar()->isVisible());
-    const QString shots = qEnvironmentVariable("KV_SHOT_DIR");
+    const QString shots = qEnvironmentVariable("KV_SHOTS_DIR");
     if (!shots.isEmpty())
         QVERIFY(m_window->grab().save(QDir(shots).filePath(QStringLiteral("h7-grid.png"))));
 

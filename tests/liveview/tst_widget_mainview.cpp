@@ -522,7 +522,7 @@ void tst_Widget_MainView::dateShowsTextsOfMonthAndWeekday()
 
 // The demo fleet laid out beside the program, used as a new user would: a channel opened from
 // the tree, all channels of another device opened, a stream changed, the page's tour started and
-// a talk begun. With KV_SHOT_DIR set, the page is saved there as a picture.
+// a talk begun. With KV_SHOTS_DIR set, the page is saved there as a picture.
 void tst_Widget_MainView::demoFleetAsANewUserUsesIt()
 {
     QFile demo(QDir(KvTest::programFolder()).filePath(QStringLiteral("kvfleet.json")));
@@ -574,7 +574,7 @@ void tst_Widget_MainView::demoFleetAsANewUserUsesIt()
         if (frame->previewVideo() && frame->channel())
             QTRY_VERIFY(previewFrameCount(frame->previewVideo()->port()) > 1);
     }
-    const QString shots = qEnvironmentVariable("KV_SHOT_DIR");
+    const QString shots = qEnvironmentVariable("KV_SHOTS_DIR");
     if (!shots.isEmpty())
         QVERIFY(m_page->grab().save(QDir(shots).filePath(QStringLiteral("h9-liveview-page.png"))));
     // Selecting the tile took the tree to its channel; the talk is stopped from its device.

@@ -23,8 +23,10 @@
 #include <QAction>
 #include <QDir>
 #include <QDirIterator>
+#include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSet>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -45,6 +47,41 @@ class TestPage : public QWidget, public KvLocalIndexObject
 };
 
 using Tool = Widget_local_Playback_Video::Tool;
+
+// Whether anything is drawn in the area: more than one colour in it.
+bool drawnIn(const QImage& picture, const QRect& area)
+{
+    const QRect inside = area & picture.rect();
+    if (inside.isEmpty())
+        return false;
+    const QRgb first = picture.pixel(inside.topLeft());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (picture.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The colours in an area of a picture: a camera's picture has many, a flat fill with a caption
+// a few.
+int distinctColours(const QImage& picture, const QRect& area)
+{
+    QSet<QRgb> colours;
+    const QRect inside = area & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            colours.insert(picture.pixel(x, y));
+    }
+    return int(colours.size());
+}
+
+// Where the tile's video surface lies in a picture of the page.
+QRect surfaceIn(QWidget* page, const Widget_local_Playback_Video* tile)
+{
+    return QRect(tile->videoSurface()->mapTo(page, QPoint()), tile->videoSurface()->size());
+}
 
 } // namespace
 
@@ -665,6 +702,7 @@ void tst_LocalPlaybackTile::screenshot()
     Widget_local_Playback_Video* b = makeTile(1, channel(20, 1));
     m_page->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    const QImage idle = m_page->grab().toImage();
     startPlaying(a);
     startPlaying(b);
     b->fast();
@@ -674,8 +712,23 @@ void tst_LocalPlaybackTile::screenshot()
     QCoreApplication::sendEvent(a, &enter);
     QTRY_VERIFY(a->controlBar()->isVisible());
     QTest::qWait(300); // a few pictures for the shot
-    QDir().mkpath(QStringLiteral("/work/shots"));
-    m_page->grab().save(QStringLiteral("/work/shots/h6-localtiles.png"));
+    // Both tiles show their played picture where they were blank before.
+    QImage picture;
+    const auto bothPlaying = [&] {
+        picture = m_page->grab().toImage();
+        for (const Widget_local_Playback_Video* tile : { a, b }) {
+            const QRect surface = surfaceIn(m_page.get(), tile);
+            if (!drawnIn(picture, surface) || picture.pixel(surface.center()) == idle.pixel(surface.center()))
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY(bothPlaying());
+    // The selected tile stands out by its frame and shows its control bar.
+    QVERIFY(
+        picture.pixel(a->x(), a->y() + a->height() / 2) != picture.pixel(b->x(), b->y() + b->height() / 2));
+    QVERIFY(drawnIn(picture, QRect(a->controlBar()->mapTo(m_page.get(), QPoint()), a->controlBar()->size())));
+    QVERIFY(KvTest::saveShot(picture, QStringLiteral("h6-localtiles.png")));
     a->stop();
     b->stop();
 }
@@ -717,7 +770,8 @@ void tst_LocalPlaybackTile::demoDayScreenshot()
         std::memcpy(record.recordPath, name.constData(), size_t(name.size()));
         QCOMPARE(QKVAdapterStartlocalrecordEx(connection, port, &record), 0);
         const quint64 from = KVAdapterControl::previewFrameCount(port);
-        QVERIFY(QTest::qWaitFor([&] { return KVAdapterControl::previewFrameCount(port) >= from + 40; }, 10000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return KVAdapterControl::previewFrameCount(port) >= from + 40; }, 10000));
         qint64 first = 0;
         qint64 last = 0;
         QCOMPARE(QKVAdapterStoplocalrecord(connection, port, &first, &last, 1, 0), 0);
@@ -742,8 +796,15 @@ void tst_LocalPlaybackTile::demoDayScreenshot()
     QTRY_VERIFY(tile->controlBar()->isVisible());
     const qint64 shown = QKVAdapterGetCurPlayedTime(tile->playHandle(), tile->playPort(), 256, 0);
     QTRY_VERIFY(QKVAdapterGetCurPlayedTime(tile->playHandle(), tile->playPort(), 256, 0) > shown + 1'000'000);
-    QDir().mkpath(QStringLiteral("/work/shots"));
-    m_page->grab().save(QStringLiteral("/work/shots/h1-localtile.png"));
+    // The tile shows the recorded camera picture, not a flat fill.
+    const QRect surface = surfaceIn(m_page.get(), tile);
+    QImage picture;
+    const auto showsRecording = [&] {
+        picture = m_page->grab().toImage();
+        return distinctColours(picture, surface) > 500;
+    };
+    QTRY_VERIFY(showsRecording());
+    QVERIFY(KvTest::saveShot(picture, QStringLiteral("h1-localtile.png")));
     tile->stop();
 }
 

@@ -14,12 +14,33 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
+
+namespace {
+
+// Whether anything is drawn in the area: more than one colour in it.
+bool drawnIn(const QImage& picture, const QRect& area)
+{
+    const QRect inside = area & picture.rect();
+    if (inside.isEmpty())
+        return false;
+    const QRgb first = picture.pixel(inside.topLeft());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (picture.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 // The record status table: where a reported channel's row goes, what its cells say, the check
 // marks of column 0 and the header box, and Start and Stop.
@@ -284,8 +305,27 @@ void tst_KVLocalRecordRunningInfoModel::screenshot()
     view.resize(960, 160);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QDir().mkpath(QStringLiteral("/work/shots"));
-    view.grab().save(QStringLiteral("/work/shots/h2-status-table.png"));
+    QCOMPARE(m_model->rowCount(), 3);
+    const QImage picture = view.grab().toImage();
+    const auto cell = [&](int row, int column) {
+        const QRect rect = view.visualRect(m_model->index(row, column));
+        return QRect(view.viewport()->mapTo(&view, rect.topLeft()), rect.size());
+    };
+    // Every row names its channel and tells its own state; nothing is drawn under the last.
+    constexpr int ChannelColumn = 3;
+    constexpr int StatusColumn = 8;
+    for (int row = 0; row < 3; ++row) {
+        QVERIFY(view.viewport()->geometry().contains(cell(row, StatusColumn)));
+        QVERIFY(drawnIn(picture, cell(row, ChannelColumn)));
+        QVERIFY(drawnIn(picture, cell(row, StatusColumn)));
+    }
+    QVERIFY(picture.copy(cell(0, StatusColumn)) != picture.copy(cell(1, StatusColumn)));
+    QVERIFY(picture.copy(cell(1, StatusColumn)) != picture.copy(cell(2, StatusColumn)));
+    QVERIFY(picture.copy(cell(0, StatusColumn)) != picture.copy(cell(2, StatusColumn)));
+    const QRect last = cell(2, StatusColumn);
+    const QRect viewport = view.viewport()->geometry();
+    QVERIFY(!drawnIn(picture, QRect(QPoint(viewport.left(), last.bottom() + 2), viewport.bottomRight())));
+    QVERIFY(KvTest::saveShot(picture, QStringLiteral("h2-status-table.png")));
 }
 
 QTEST_MAIN(tst_KVLocalRecordRunningInfoModel)

@@ -418,7 +418,7 @@ void tst_ScreenSwitchCtrlMenu::showRefreshesControlsFromState()
     QCOMPARE(menu.objectName(), QStringLiteral("screenSwitchCtrlMenu"));
     QCOMPARE(c.soleSlider->objectName(), QStringLiteral("screenSwitchSlider"));
     QVERIFY(menu.windowFlags() & Qt::Popup);
-    const QString shots = qEnvironmentVariable("KV_SHOT_DIR");
+    const QString shots = qEnvironmentVariable("KV_SHOTS_DIR");
     if (!shots.isEmpty())
         QVERIFY(menu.grab().save(QDir(shots).filePath(QStringLiteral("h9-screenswitchmenu.png"))));
     menu.hide();

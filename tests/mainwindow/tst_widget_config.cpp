@@ -756,9 +756,9 @@ void tst_Widget_Config::openerRunsTheDialogModally()
 
 void tst_Widget_Config::screenshots()
 {
-    const QString folder = qEnvironmentVariable("KV_SHOT_DIR");
+    const QString folder = qEnvironmentVariable("KV_SHOTS_DIR");
     if (folder.isEmpty())
-        QSKIP("KV_SHOT_DIR names the folder to write into");
+        QSKIP("KV_SHOTS_DIR names the folder to write into");
     QFile styleSheet(QStringLiteral(":/qss/res/gray1/Kelvomar_gray1.qss"));
     QVERIFY(styleSheet.open(QIODevice::ReadOnly));
     qApp->setStyleSheet(QString::fromUtf8(styleSheet.readAll()));

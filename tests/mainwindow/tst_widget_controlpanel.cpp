@@ -274,9 +274,9 @@ void tst_WidgetControlPanel::executableBaseName()
 
 void tst_WidgetControlPanel::screenshot()
 {
-    const QString folder = qEnvironmentVariable("KV_SHOT_DIR");
+    const QString folder = qEnvironmentVariable("KV_SHOTS_DIR");
     if (folder.isEmpty())
-        QSKIP("KV_SHOT_DIR names the folder to write into");
+        QSKIP("KV_SHOTS_DIR names the folder to write into");
     QFile styleSheet(QStringLiteral(":/qss/res/gray1/Kelvomar_gray1.qss"));
     QVERIFY(styleSheet.open(QIODevice::ReadOnly));
     qApp->setStyleSheet(QString::fromUtf8(styleSheet.readAll()));

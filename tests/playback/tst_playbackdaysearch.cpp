@@ -246,7 +246,7 @@ void TestPlaybackDaySearch::filledRulerZoomsScrollsAndReportsClicks()
     m_ruler->setPointerTime(1, 9, 30, 0, false);
     m_ruler->setRowPlaying(1, true, false);
 
-    const QString shots = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    const QString shots = qEnvironmentVariable("KV_SHOTS_DIR");
     if (!shots.isEmpty())
         QVERIFY(m_ruler->grab().save(shots + QStringLiteral("/ruler-daysearch-day.png")));
 

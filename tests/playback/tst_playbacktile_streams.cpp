@@ -25,9 +25,11 @@
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -78,6 +80,65 @@ QStringList takeNotes()
 }
 
 using KvTest::notesContain;
+
+// Whether anything is drawn in the area: more than one colour in it.
+bool drawnIn(const QImage& picture, const QRect& area)
+{
+    const QRect inside = area & picture.rect();
+    if (inside.isEmpty())
+        return false;
+    const QRgb first = picture.pixel(inside.topLeft());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (picture.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The colours in an area of a picture: a camera's picture has many, a flat fill with a caption
+// a few.
+int distinctColours(const QImage& picture, const QRect& area)
+{
+    QSet<QRgb> colours;
+    const QRect inside = area & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            colours.insert(picture.pixel(x, y));
+    }
+    return int(colours.size());
+}
+
+// The strongly coloured pixels of an area: the record bars on the ruler, which is drawn in
+// greys around them.
+int colouredPixels(const QImage& picture, const QRect& area)
+{
+    int count = 0;
+    const QRect inside = area & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            const int high = qMax(pixel.red(), qMax(pixel.green(), pixel.blue()));
+            const int low = qMin(pixel.red(), qMin(pixel.green(), pixel.blue()));
+            count += high - low > 80 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// Where a widget lies in a picture of the widget top.
+QRect placeIn(QWidget* top, const QWidget* widget)
+{
+    return QRect(widget->mapTo(top, QPoint()), widget->size());
+}
+
+// Where a row of the ruler lies in a picture of the widget top.
+QRect rulerRowIn(QWidget* top, const Widget_Playback_TimeCtrl* ruler, int row)
+{
+    const int y = Widget_Playback_TimeCtrl::HeaderHeight + row * Widget_Playback_TimeCtrl::RowHeight;
+    return QRect(ruler->mapTo(top, QPoint(0, y)), QSize(ruler->width(), Widget_Playback_TimeCtrl::RowHeight));
+}
 
 struct VideoProbe
 {
@@ -300,8 +361,21 @@ void tst_PlaybackTileStreams::playsTheDayWithTheRecorderTimeInTheTitle()
     QTest::qWait(1500);
     QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), tile->mapToGlobal(QPointF(10, 10)));
     QApplication::sendEvent(tile, &enter);
-    if (QDir(QStringLiteral("/work/shots")).exists())
-        m_page->grab().save(QStringLiteral("/work/shots/h8-playback-tile.png"));
+    // The played tile shows the camera picture, the others nothing; the ruler has bars in the
+    // searched row alone.
+    QImage picture;
+    const auto showsPicture = [&] {
+        picture = m_page->grab().toImage();
+        return distinctColours(picture, placeIn(m_page.get(), tile->videoSurface())) > 500;
+    };
+    QTRY_VERIFY(showsPicture());
+    for (int n = 1; n < m_page->tiles.size(); ++n)
+        QVERIFY(!drawnIn(picture, placeIn(m_page.get(), m_page->tiles.at(n)->videoSurface())));
+    for (int row = 0; row < Widget_Playback_TimeCtrl::RowCount; ++row) {
+        QCOMPARE(m_page->ruler->entryCount(row) > 0, row == 0);
+        QCOMPARE(colouredPixels(picture, rulerRowIn(m_page.get(), m_page->ruler, row)) > 100, row == 0);
+    }
+    QVERIFY(KvTest::saveShot(picture, QStringLiteral("h8-playback-tile.png")));
     tile->record();
     QVERIFY(!tile->isRecording());
     const VideoProbe probe = probeVideo(recordPath);

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -54,6 +55,65 @@ public:
     QList<QObject*> pages() const override { return { page }; }
     QObject* page = nullptr;
 };
+
+// Whether anything is drawn in the area: more than one colour in it.
+bool drawnIn(const QImage& picture, const QRect& area)
+{
+    const QRect inside = area & picture.rect();
+    if (inside.isEmpty())
+        return false;
+    const QRgb first = picture.pixel(inside.topLeft());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (picture.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The colours in an area of a picture: a camera's picture has many, a flat fill with a caption
+// a few.
+int distinctColours(const QImage& picture, const QRect& area)
+{
+    QSet<QRgb> colours;
+    const QRect inside = area & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            colours.insert(picture.pixel(x, y));
+    }
+    return int(colours.size());
+}
+
+// The strongly coloured pixels of an area: the record bars on the ruler, which is drawn in
+// greys around them.
+int colouredPixels(const QImage& picture, const QRect& area)
+{
+    int count = 0;
+    const QRect inside = area & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            const int high = qMax(pixel.red(), qMax(pixel.green(), pixel.blue()));
+            const int low = qMin(pixel.red(), qMin(pixel.green(), pixel.blue()));
+            count += high - low > 80 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// Where a widget lies in a picture of the widget top.
+QRect placeIn(QWidget* top, const QWidget* widget)
+{
+    return QRect(widget->mapTo(top, QPoint()), widget->size());
+}
+
+// Where a row of the ruler lies in a picture of the widget top.
+QRect rulerRowIn(QWidget* top, const Widget_Playback_TimeCtrl* ruler, int row)
+{
+    const int y = Widget_Playback_TimeCtrl::HeaderHeight + row * Widget_Playback_TimeCtrl::RowHeight;
+    return QRect(ruler->mapTo(top, QPoint(0, y)), QSize(ruler->width(), Widget_Playback_TimeCtrl::RowHeight));
+}
 
 } // namespace
 
@@ -727,9 +787,22 @@ void tst_Widget_Playback::userFindsAndPlaysDemoRecordings()
     QTest::mouseClick(m_page->controlButton("m_pBtnForward"), Qt::LeftButton);
     QCOMPARE(tile(0)->mode(), int(KVPlayFast2));
     QTest::qWait(1200);
-    const QString shots = QStringLiteral("/work/shots");
-    if (QDir(shots).exists())
-        m_page->grab().save(shots + QStringLiteral("/h8-playback-page.png"));
+    // The two played tiles show their cameras, the other two nothing; the ruler has bars in the
+    // rows of the played tiles alone.
+    QImage picture;
+    const auto showsPictures = [&] {
+        picture = m_page->grab().toImage();
+        return distinctColours(picture, placeIn(m_page.get(), tile(0)->videoSurface())) > 500
+            && distinctColours(picture, placeIn(m_page.get(), tile(1)->videoSurface())) > 500;
+    };
+    QTRY_VERIFY(showsPictures());
+    QVERIFY(!drawnIn(picture, placeIn(m_page.get(), tile(2)->videoSurface())));
+    QVERIFY(!drawnIn(picture, placeIn(m_page.get(), tile(3)->videoSurface())));
+    for (int row = 0; row < Widget_Playback_TimeCtrl::RowCount; ++row) {
+        QCOMPARE(m_page->timeCtrl()->entryCount(row) > 0, row < 2);
+        QCOMPARE(colouredPixels(picture, rulerRowIn(m_page.get(), m_page->timeCtrl(), row)) > 100, row < 2);
+    }
+    QVERIFY(KvTest::saveShot(picture, QStringLiteral("h8-playback-page.png")));
     QTest::mouseClick(m_page->controlButton("m_pBtnStop"), Qt::LeftButton);
     QVERIFY(!m_page->isPlaying());
 }

@@ -8,10 +8,10 @@
 
 namespace RemoteConfigTest {
 
-// With KV_SHOT_DIR set, the widget as the test left it is saved there for a look.
+// With KV_SHOTS_DIR set, the widget as the test left it is saved there for a look.
 inline void saveShot(QWidget* widget, const QString& name)
 {
-    const QString folder = qEnvironmentVariable("KV_SHOT_DIR");
+    const QString folder = qEnvironmentVariable("KV_SHOTS_DIR");
     if (!folder.isEmpty())
         widget->grab().save(QDir(folder).filePath(name));
 }

@@ -309,9 +309,9 @@ void tst_MainStreamPage::editsAreKeptAcrossChannelSwitches()
 
 void tst_MainStreamPage::screenshots()
 {
-    const QString shots = qEnvironmentVariable("KV_SHOT_DIR");
+    const QString shots = qEnvironmentVariable("KV_SHOTS_DIR");
     if (shots.isEmpty())
-        QSKIP("KV_SHOT_DIR names no folder for the pictures");
+        QSKIP("KV_SHOTS_DIR names no folder for the pictures");
     MainStreamPage* page = open();
     QVERIFY(page);
     RemoteSetWidget* frame = m_dialog->body();

@@ -564,7 +564,7 @@ void tst_NvrStreamPages::newerRecorderSavesAndReloadsTheMainStream()
     QTRY_VERIFY(frame->refreshButton()->isEnabled());
     QCOMPARE(page->resolutionList()->currentText(), QStringLiteral("1280x720"));
     QCOMPARE(page->frameRateList()->currentText(), QStringLiteral("10"));
-    const QString shots = qEnvironmentVariable("KV_SHOT_DIR");
+    const QString shots = qEnvironmentVariable("KV_SHOTS_DIR");
     if (!shots.isEmpty())
         m_dialog->grab().save(QDir(shots).filePath(QStringLiteral("h8-mainstream-page.png")));
 }

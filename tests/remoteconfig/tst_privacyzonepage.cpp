@@ -9,11 +9,33 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
 
 using namespace RemoteConfigTest;
 using namespace OlderPagesTest;
+
+namespace {
+
+// The share of the pixels of a line that are the pure yellow of a selected mask's outline.
+double yellowShare(const QImage& picture, const QLine& line)
+{
+    int yellow = 0;
+    int all = 0;
+    const int steps = qMax(qAbs(line.dx()), qAbs(line.dy()));
+    for (int i = 0; i <= steps; ++i) {
+        const QPoint at = line.p1() + (line.p2() - line.p1()) * i / qMax(1, steps);
+        if (!picture.rect().contains(at))
+            continue;
+        const QColor pixel = picture.pixelColor(at);
+        yellow += pixel.red() > 240 && pixel.green() > 240 && pixel.blue() < 20 ? 1 : 0;
+        ++all;
+    }
+    return all ? double(yellow) / all : 0.0;
+}
+
+} // namespace
 
 // Privacy masks (509) drawn on a channel's live preview, stored in the device frame.
 class tst_PrivacyZonePage : public QObject
@@ -337,9 +359,25 @@ void tst_PrivacyZonePage::screenshot()
     drag(page->previewWidget(), QPoint(300, 200), QPoint(450, 330));
     click(page->previewWidget(), QPoint(400, 300));
     QTest::qWait(300);
-    const QString shots = QStringLiteral("/work/shots");
-    if (QDir(shots).exists())
-        QVERIFY(m_open.dialog->grab().save(shots + QStringLiteral("/h7-privacyzonepage.png")));
+    // Two masks, the second selected: over the live picture it alone has its yellow outline.
+    const QList<ZoneRect> zones = page->zones();
+    QCOMPARE(zones.size(), 2);
+    QVERIFY(!zones.at(0).selected);
+    QVERIFY(zones.at(1).selected);
+    const auto rightEdge = [&](const ZoneRect& zone) {
+        const QRect r = zone.rect.toRect();
+        const QPoint origin = page->previewWidget()->mapTo(m_open.dialog.get(), QPoint());
+        return QLine(origin + QPoint(r.x() + r.width(), r.y() + 2),
+            origin + QPoint(r.x() + r.width(), r.y() + r.height() - 2));
+    };
+    QImage picture;
+    const auto outlined = [&] {
+        picture = m_open.dialog->grab().toImage();
+        return yellowShare(picture, rightEdge(zones.at(1))) > 0.9;
+    };
+    QTRY_VERIFY(outlined());
+    QVERIFY(yellowShare(picture, rightEdge(zones.at(0))) < 0.5);
+    QVERIFY(KvTest::saveShot(picture, QStringLiteral("h7-privacyzonepage.png")));
 }
 
 QTEST_MAIN(tst_PrivacyZonePage)

@@ -118,7 +118,7 @@ void tst_RemoteConfigDemo::everyRecorderOpensEveryPage()
         QVERIFY(opened >= 15);
         frame->pageButton(General)->click();
         // A picture of the dialog for a look by eye, where one is asked for.
-        const QString shots = qEnvironmentVariable("KV_SHOT_DIR");
+        const QString shots = qEnvironmentVariable("KV_SHOTS_DIR");
         if (!shots.isEmpty())
             dialog.grab().save(QDir(shots).filePath(QStringLiteral("remoteconfig-%1.png").arg(id)));
         dialog.titleBar()->closeRequest();

@@ -2,15 +2,55 @@
 #include "pagefixture.h"
 
 #include "remoteconfig/common/copywidget.h"
+#include "remoteconfig/common/dragpushbutton.h"
 #include "remoteconfig/common/recschedulebox.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/pages/schedulepage.h"
 #include "widgets/kvcombobox.h"
 
 #include <QCheckBox>
+#include <QHash>
+#include <QImage>
 
 using namespace RemoteConfigTest;
 using namespace OlderPagesTest;
+
+namespace {
+
+// The colour most of an area is painted in: a cell's fill, whatever its number and border.
+QColor mainColour(const QImage& picture, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    const QRect inside = area & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[picture.pixel(x, y)];
+    }
+    QRgb main = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            main = it.key();
+        }
+    }
+    return QColor::fromRgb(main);
+}
+
+bool greenish(const QColor& c)
+{
+    return c.green() > c.red() + 50 && c.green() > c.blue() + 50;
+}
+bool yellowish(const QColor& c)
+{
+    return c.red() > 180 && c.green() > 180 && c.blue() < 100;
+}
+bool reddish(const QColor& c)
+{
+    return c.red() > c.green() + 80 && c.red() > c.blue() + 80;
+}
+
+} // namespace
 
 // The older recorders' weekly recording schedule against the stand-in's 520 records.
 class tst_SchedulePage : public QObject
@@ -302,9 +342,20 @@ void tst_SchedulePage::screenshot()
     QVERIFY(page);
     m_open.dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_open.dialog.get()));
-    const QString shots = QStringLiteral("/work/shots");
-    if (QDir(shots).exists())
-        QVERIFY(m_open.dialog->grab().save(shots + QStringLiteral("/h7-schedulepage.png")));
+    // Each row fills exactly its checked hours in its own colour: normal 8 to 23, motion 0 to 7,
+    // alarm 20 to 23.
+    const QImage picture = m_open.dialog->grab().toImage();
+    const auto fill = [&](int row, int hour) {
+        const QWidget* cell = page->row(row)->cell(hour);
+        return mainColour(picture, QRect(cell->mapTo(m_open.dialog.get(), QPoint()), cell->size()));
+    };
+    for (int hour = 0; hour < 24; ++hour) {
+        const QByteArray at = "hour " + QByteArray::number(hour);
+        QVERIFY2(greenish(fill(0, hour)) == (hour >= 8), at.constData());
+        QVERIFY2(yellowish(fill(1, hour)) == (hour < 8), at.constData());
+        QVERIFY2(reddish(fill(2, hour)) == (hour >= 20), at.constData());
+    }
+    QVERIFY(KvTest::saveShot(picture, QStringLiteral("h7-schedulepage.png")));
 }
 
 QTEST_MAIN(tst_SchedulePage)

@@ -180,9 +180,9 @@ void tst_SubStreamPage::saveBeforeLoadIsRefused()
 
 void tst_SubStreamPage::screenshots()
 {
-    const QString shots = qEnvironmentVariable("KV_SHOT_DIR");
+    const QString shots = qEnvironmentVariable("KV_SHOTS_DIR");
     if (shots.isEmpty())
-        QSKIP("KV_SHOT_DIR names no folder for the pictures");
+        QSKIP("KV_SHOTS_DIR names no folder for the pictures");
     SubStreamPage* page = open();
     QVERIFY(page);
     RemoteSetWidget* frame = m_dialog->body();

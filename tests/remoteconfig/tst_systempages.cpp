@@ -69,12 +69,10 @@ private:
     bool m_yes;
 };
 
-// Pictures of the pages for a look by eye, where the shots folder exists.
-void shot(QWidget* widget, const QString& name)
+// Pictures of the pages for a look by eye.
+bool shot(QWidget* widget, const QString& name)
 {
-    const QString folder = QStringLiteral("/work/shots");
-    if (QDir(folder).exists())
-        widget->grab().save(folder + QStringLiteral("/h5-") + name + QStringLiteral(".png"));
+    return KvTest::saveShot(widget, QStringLiteral("h5-") + name + QStringLiteral(".png"));
 }
 
 bool wentOffline(const QSignalSpy& states)
@@ -304,7 +302,7 @@ void tst_SystemPages::maintainOffersTheNamesOfTheMask()
         QStringList({ KVLanguage::text(1484), KVLanguage::text(1492),
             KVLanguage::text(1493) + QStringLiteral("2") }));
     QVERIFY(!maintainPage->nameList()->isHidden());
-    shot(m_dialog->body(), QStringLiteral("maintain"));
+    QVERIFY(shot(m_dialog->body(), QStringLiteral("maintain")));
 }
 
 void tst_SystemPages::rebootCancelledAtThePromptSendsNothing()
@@ -448,7 +446,7 @@ void tst_SystemPages::allBoxFollowsTheSevenBoxes()
     defaults->allBox()->click();
     for (int i = 0; i < LoadDefaultPage::CategoryCount; ++i)
         QVERIFY(defaults->categoryBox(i)->isChecked());
-    shot(m_dialog->body(), QStringLiteral("defaults"));
+    QVERIFY(shot(m_dialog->body(), QStringLiteral("defaults")));
     defaults->allBox()->click();
     for (int i = 0; i < LoadDefaultPage::CategoryCount; ++i)
         QVERIFY(!defaults->categoryBox(i)->isChecked());
@@ -528,7 +526,7 @@ void tst_SystemPages::clockPassesMidnightIntoTheNextDay()
     general->timeAdd();
     QCOMPARE(general->shownDateTime(), QDateTime(QDate(2025, 1, 1), QTime(0, 0, 1), Qt::UTC));
     QCOMPARE(general->dateEdit()->date(), QDate(2025, 1, 1));
-    shot(m_dialog->body(), QStringLiteral("general"));
+    QVERIFY(shot(m_dialog->body(), QStringLiteral("general")));
     QCOMPARE(general->saveParams(), 0);
     const QByteArray sent = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 524, -1);
     QCOMPARE(int(RecordFields::u16(sent, 8)), 25);
@@ -766,7 +764,7 @@ void tst_SystemPages::informationNumberAndFlagTexts()
     QCOMPARE(infoPage->field(0)->text(), QStringLiteral("000042"));
     QCOMPARE(infoPage->field(1)->text(), QStringLiteral("Front door"));
     QCOMPARE(infoPage->field(10)->text(), KVLanguage::text(1475));
-    shot(m_dialog->body(), QStringLiteral("information"));
+    QVERIFY(shot(m_dialog->body(), QStringLiteral("information")));
 }
 
 void tst_SystemPages::diskCapacityText_data()
@@ -804,7 +802,7 @@ void tst_SystemPages::diskRowsFollowTheItems()
     QCOMPARE(table->item(0, 1)->text(), QString());
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("3G"));
     QCOMPARE(table->item(0, 4)->text(), QStringLiteral("12") + KVLanguage::text(171));
-    shot(m_dialog->body(), QStringLiteral("disks"));
+    QVERIFY(shot(m_dialog->body(), QStringLiteral("disks")));
 }
 
 void tst_SystemPages::overwriteChoiceIsKept()

@@ -308,12 +308,12 @@ void tst_UsersPage::appliedAccountLogsInWithItsNewRights()
     guard->closeConnection(true);
 }
 
-// Pictures of the page in its dialog and of the copy popup, for a look by eye (KV_SHOT_DIR).
+// Pictures of the page in its dialog and of the copy popup, for a look by eye (KV_SHOTS_DIR).
 void tst_UsersPage::screenshots()
 {
-    const QString shots = qEnvironmentVariable("KV_SHOT_DIR");
+    const QString shots = qEnvironmentVariable("KV_SHOTS_DIR");
     if (shots.isEmpty())
-        QSKIP("KV_SHOT_DIR names no folder for the pictures");
+        QSKIP("KV_SHOTS_DIR names no folder for the pictures");
     UsersPage* page = openUsers();
     QVERIFY(page);
     page->userList()->setCurrentRow(1);

@@ -5,11 +5,12 @@
 #include "common/model_servicelocator.h"
 
 #include <QApplication>
-#include <QWidget>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QWidget>
 
 namespace KvTest {
 
@@ -87,6 +88,33 @@ QList<QWidget*> visibleNotes()
             result << widget;
     }
     return result;
+}
+
+namespace {
+
+// The folder the pictures are kept in; empty when none are wanted.
+QString shotsFolder()
+{
+    return qEnvironmentVariable("KV_SHOTS_DIR");
+}
+
+} // namespace
+
+bool saveShot(const QImage& picture, const QString& name)
+{
+    const QString folder = shotsFolder();
+    if (folder.isEmpty())
+        return true;
+    if (picture.isNull() || !QDir().mkpath(folder))
+        return false;
+    return picture.save(QDir(folder).filePath(name));
+}
+
+bool saveShot(QWidget* widget, const QString& name)
+{
+    if (shotsFolder().isEmpty())
+        return true;
+    return widget && saveShot(widget->grab().toImage(), name);
 }
 
 } // namespace KvTest

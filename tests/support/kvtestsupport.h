@@ -4,6 +4,7 @@
 #include <QString>
 
 class KVAppSettings;
+class QImage;
 class QWidget;
 
 namespace KvTest {
@@ -39,5 +40,15 @@ bool freshDatabase(QString* error = nullptr);
 
 // The message helper's popup notes now on screen.
 QList<QWidget*> visibleNotes();
+
+// Keeps a picture for a look by eye: saves it as name (a file name with its suffix, say
+// "dock.png") in the folder the environment variable KV_SHOTS_DIR names, made when missing.
+// Without KV_SHOTS_DIR (unset or empty) it does nothing and returns true, so that a test run
+// writes nowhere outside the build tree. Returns false when the picture could not be written.
+// What a picture must show is checked by the test itself, whether it is kept or not.
+bool saveShot(const QImage& picture, const QString& name);
+
+// The same for the widget as it is drawn now; it is grabbed only when the picture is kept.
+bool saveShot(QWidget* widget, const QString& name);
 
 } // namespace KvTest

@@ -200,7 +200,7 @@ void tst_ConfirmBox::styleSheetShapesTheDialog()
     // The 1-pixel frame and the body are painted by the sheet, in different colours.
     QVERIFY(
         image.pixelColor(0, image.height() / 2) != image.pixelColor(image.width() / 2, image.height() - 20));
-    const QString shots = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    const QString shots = qEnvironmentVariable("KV_SHOTS_DIR");
     if (!shots.isEmpty())
         image.save(shots + QStringLiteral("/confirmbox.png"));
     qApp->setStyleSheet(QString());

@@ -359,7 +359,7 @@ void tst_MsgHelper::styleSheetPaintsTheNote()
     const QImage image = note->grab().toImage();
     // The white text needs the dark background the sheet gives notes by their object name.
     QVERIFY(image.pixelColor(5, 5).lightness() < 128);
-    const QString shots = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    const QString shots = qEnvironmentVariable("KV_SHOTS_DIR");
     if (!shots.isEmpty())
         image.save(shots + QStringLiteral("/popupnote.png"));
     qApp->setStyleSheet(QString());

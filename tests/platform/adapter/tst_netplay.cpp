@@ -518,7 +518,7 @@ void tst_NetPlay::surfaceShowsThePlayedTime()
     QCoreApplication::processEvents();
     const QImage shot = surface.grab().toImage();
     // Kept for a look when asked for.
-    const QString shots = qEnvironmentVariable("KV_SHOT_DIR");
+    const QString shots = qEnvironmentVariable("KV_SHOTS_DIR");
     if (!shots.isEmpty())
         shot.save(shots + QStringLiteral("/h5-netplay.png"));
     // The picture is the stream's, not the black of an empty surface.
