@@ -1,5 +1,6 @@
 #include "emap/kveditemapwidget.h"
 
+#include "alarm/model_alarm.h"
 #include "alarm/model_alarms.h"
 #include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
@@ -27,6 +28,7 @@
 #include "widgets/widget_confirmbox.h"
 
 #include <QDataStream>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -703,8 +705,15 @@ void KVEditEmapWidget::processArrivedAlarm(Model_Alarm* alarm, KVGroupChannel* c
         return;
     for (Widget_emap_Object* object : std::as_const(m_preview->m_objects)) {
         const KVEmapObject* record = object->emapObject();
-        if (record && record->Type == KVEmapObject::Channel && record->ChannelID == channel->ID)
-            object->showAlarm(alarm);
+        if (!record || record->Type != KVEmapObject::Channel || record->ChannelID != channel->ID)
+            continue;
+        // Told once when an object turns to alarm (its icon was hidden), not for every report of
+        // an alarm that goes on: when the map began to show it is what a diagnosis needs.
+        const QLabel* icon = object->alarmLabel(alarm->type);
+        if (icon && icon->isHidden())
+            qCDebug(lcEmapCanvas) << "map object" << record->ID << "shows alarm type" << alarm->type
+                                  << "of channel" << channel->ID;
+        object->showAlarm(alarm);
     }
 }
 

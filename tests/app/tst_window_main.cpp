@@ -1,4 +1,6 @@
 #include "alarm/widget_statusbar.h"
+#include "alarm/widget_statusbottom.h"
+#include "alarm/widget_statuswidget.h"
 #include "app/kvmainshutdown.h"
 #include "app/kvworkerthreads.h"
 #include "app/window_main.h"
@@ -15,16 +17,17 @@
 
 #include "kvtestsupport.h"
 
-#include <QToolButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLayout>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QThread>
+#include <QToolButton>
 
 namespace {
 
@@ -45,6 +48,22 @@ public:
     bool running = false;
     QStringList* log = nullptr;
 };
+
+// Whether anything is drawn in the area: more than one colour in it.
+bool drawnIn(const QImage& picture, const QRect& area)
+{
+    const QRect inside = area & picture.rect();
+    if (inside.isEmpty())
+        return false;
+    const QRgb first = picture.pixel(inside.topLeft());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (picture.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
 
 // A worker that records when its quit slot runs, and on which thread.
 class FakeWorker : public QObject
@@ -150,7 +169,8 @@ void tst_WindowMain::init()
     m_asked.clear();
     m_answer = false;
     // Each case starts as a first start: no windows and tabs saved by the case before.
-    QFile::remove(QDir(KvTest::homePath()).absoluteFilePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")));
+    QFile::remove(
+        QDir(KvTest::homePath()).absoluteFilePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini")));
     m_window = std::make_unique<Window_Main>();
     m_window->resize(1024, 768);
     m_window->show();
@@ -223,15 +243,16 @@ void tst_WindowMain::shutdownRunsInOrder()
     const QPointer<QThread> threadAlive(thread);
     QSignalSpy quit(m_window.get(), &Window_Main::quitSig);
     QSignalSpy recordStop(m_window.get(), &Window_Main::recordStop);
-    connect(m_window.get(), &Window_Main::recordStop, this, [this] { m_log.append(QStringLiteral("recordStop")); });
+    connect(m_window.get(), &Window_Main::recordStop, this,
+        [this] { m_log.append(QStringLiteral("recordStop")); });
 
     m_answer = true;
     QVERIFY(m_window->close());
 
     const QStringList expected { QStringLiteral("save layout"), QStringLiteral("stop previews"),
         QStringLiteral("stop mainview"), QStringLiteral("stop playback"), QStringLiteral("stop playback"),
-        QStringLiteral("stop local playback"), QStringLiteral("stop localplayback"), QStringLiteral("recordStop"),
-        QStringLiteral("stop recordings"), QStringLiteral("recordings stopped"),
+        QStringLiteral("stop local playback"), QStringLiteral("stop localplayback"),
+        QStringLiteral("recordStop"), QStringLiteral("stop recordings"), QStringLiteral("recordings stopped"),
         QStringLiteral("stop alarm actions"), QStringLiteral("alarm actions stopped"),
         QStringLiteral("close devices"), QStringLiteral("quit workers"), QStringLiteral("worker quit") };
     QCOMPARE(m_log, expected);
@@ -319,8 +340,19 @@ void tst_WindowMain::dockPlacedAtWindowBottom()
     QCoreApplication::processEvents();
     QCOMPARE(dock->geometry().bottom(), listsHidden ? 768 - 2 : 768 - 1);
     const QImage shot = m_window->grab().toImage();
-    shot.save(QStringLiteral("/work/shots/h1-main-window-%1.png")
-                  .arg(listsHidden ? QStringLiteral("bar") : QStringLiteral("lists")));
+    // The bar is drawn along the bottom, the control panel above it, and the lists between them
+    // only when they are shown.
+    QWidget* bar = dock->findChild<Widget_StatusBar*>();
+    QVERIFY(drawnIn(shot, QRect(bar->mapTo(m_window.get(), QPoint()), bar->size())));
+    QVERIFY(drawnIn(shot, QRect(0, 0, m_window->width(), dock->y())));
+    Widget_StatusWidget* lists = dock->findChild<Widget_StatusWidget*>();
+    QCOMPARE(lists->isVisible(), !listsHidden);
+    if (!listsHidden)
+        QVERIFY(
+            drawnIn(shot, QRect(lists->bottom()->mapTo(m_window.get(), QPoint()), lists->bottom()->size())));
+    QVERIFY(KvTest::saveShot(shot,
+        QStringLiteral("h1-main-window-%1.png")
+            .arg(listsHidden ? QStringLiteral("bar") : QStringLiteral("lists"))));
 }
 
 void tst_WindowMain::maximisedDockIsATabAndComesBack()
@@ -332,7 +364,18 @@ void tst_WindowMain::maximisedDockIsATabAndComesBack()
     Widget_TabWidget* tabs = m_window->tabWidget();
     QCOMPARE(tabs->stack()->currentWidget(), dock);
     QVERIFY(!max->isVisible());
-    m_window->grab().save(QStringLiteral("/work/shots/h1-alarm-tab.png"));
+    // The tab shows the whole dock: its type filter is drawn at the window's bottom once the
+    // lists are laid out in their new place.
+    QWidget* filter = dock->findChild<Widget_StatusWidget*>()->bottom();
+    QCOMPARE(filter->mapTo(m_window.get(), QPoint(0, filter->height())).y(), m_window->height());
+    const QRect filterShown(filter->mapTo(m_window.get(), QPoint()), filter->size());
+    QImage shot;
+    const auto filterDrawn = [&] {
+        shot = m_window->grab().toImage();
+        return drawnIn(shot, filterShown);
+    };
+    QTRY_VERIFY(filterDrawn());
+    QVERIFY(KvTest::saveShot(shot, QStringLiteral("h1-alarm-tab.png")));
 
     // Closing the tab docks it at the bottom again, bar only as before.
     tabs->removeTab(tabs->pageOrder(dock));

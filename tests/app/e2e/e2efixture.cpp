@@ -1,0 +1,843 @@
+#include "e2efixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/types.h>
+
+namespace e2e {
+
+namespace {
+
+QProcess* s_display = nullptr;
+QByteArray s_displayName;
+qint64 s_displayPid = 0;
+
+// QtTest ends the process itself for some options (-functions, -help): the display goes with it.
+void stopDisplayAtExit()
+{
+    if (s_displayPid > 0)
+        ::kill(pid_t(s_displayPid), SIGTERM);
+}
+
+// Starts a virtual display of our own; empty when none can be had.
+QByteArray startDisplay()
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        return QByteArray();
+    s_display = new QProcess;
+    // -displayfd 1: Xvfb picks a free display and prints its number on stdout once ready.
+    s_display->start(xvfb,
+        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+            QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+    QByteArray number;
+    QElapsedTimer timer;
+    timer.start();
+    while (!number.contains('\n') && timer.elapsed() < 15000 && s_display->state() != QProcess::NotRunning) {
+        s_display->waitForReadyRead(200);
+        number += s_display->readAllStandardOutput();
+    }
+    number = number.trimmed();
+    s_displayPid = s_display->processId();
+    if (s_displayPid > 0)
+        std::atexit(stopDisplayAtExit);
+    return number.isEmpty() ? QByteArray() : ':' + number;
+}
+
+} // namespace
+
+// Bounding box of everything that is not the display's empty background.
+QRect paintedArea(const QImage& screen)
+{
+    const QRgb background = screen.pixel(0, 0);
+    QRect area;
+    for (int y = 0; y < screen.height(); y += 2) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        for (int x = 0; x < screen.width(); x += 2) {
+            if (line[x] != background)
+                area |= QRect(x, y, 2, 2);
+        }
+    }
+    return area;
+}
+
+// The folder the program lies in, laid out as the build leaves it.
+QString programFolder()
+{
+    return QFileInfo(QStringLiteral(KV_PROGRAM)).absolutePath();
+}
+
+// Text number n of a language file: its n-th "string" element.
+QString languageText(const QString& file, int number)
+{
+    QFile xml(file);
+    if (!xml.open(QIODevice::ReadOnly))
+        return QString();
+    QXmlStreamReader reader(&xml);
+    int index = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("string")) {
+            const QString text = reader.readElementText();
+            if (index++ == number)
+                return text;
+        }
+    }
+    return QString();
+}
+
+// The English wording the built program shows for a text number.
+QString englishText(int number)
+{
+    return languageText(programFolder() + QStringLiteral("/Language/ENU.xml"), number);
+}
+
+// The simulated recorders of the fleet file laid out beside the program.
+QList<FleetRecorder> fleetRecorders()
+{
+    QFile file(programFolder() + QStringLiteral("/kvfleet.json"));
+    QList<FleetRecorder> recorders;
+    if (!file.open(QIODevice::ReadOnly))
+        return recorders;
+    const QJsonArray entries
+        = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("recorders")).toArray();
+    for (const QJsonValue& value : entries) {
+        const QJsonObject entry = value.toObject();
+        recorders.append({ entry.value(QStringLiteral("name")).toString(),
+            entry.value(QStringLiteral("address")).toString(), entry.value(QStringLiteral("port")).toInt(),
+            entry.value(QStringLiteral("channels")).toInt() });
+    }
+    return recorders;
+}
+
+// Stores `recorder` as device 1 under `name`, logged in as "admin" with `password`.
+bool insertRecorder(
+    QSqlQuery& query, const FleetRecorder& recorder, const QString& name, const QString& password)
+{
+    if (!query.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, Port, User, Password, "
+                                      "ChannelNum, IsVirtualDevice) VALUES(1, ?, ?, ?, ?, ?, ?, 0)")))
+        return false;
+    query.addBindValue(name);
+    query.addBindValue(recorder.address);
+    query.addBindValue(recorder.port);
+    query.addBindValue(QStringLiteral("admin"));
+    query.addBindValue(password);
+    query.addBindValue(recorder.channels);
+    return query.exec();
+}
+
+// Stores `recorder` as device 1, "front shop", with the demo fleet's administrator login.
+bool insertFrontShop(QSqlQuery& query, const FleetRecorder& recorder)
+{
+    return insertRecorder(query, recorder, QStringLiteral("front shop"), QStringLiteral("shop1234"));
+}
+
+// Stores `recorder` as insertRecorder() does, on a connection of its own to the database file.
+bool storeRecorder(
+    const QString& databasePath, const FleetRecorder& recorder, const QString& name, const QString& password)
+{
+    bool stored = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("recorder"));
+        db.setDatabaseName(databasePath);
+        if (db.open()) {
+            QSqlQuery query(db);
+            stored = insertRecorder(query, recorder, name, password);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("recorder"));
+    return stored;
+}
+
+QString xdotool()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+}
+
+// Runs a helper and returns what it printed; empty when it failed.
+QString output(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+// Visible top-level windows whose name is exactly this one.
+QStringList windowsNamed(const QString& name)
+{
+    const QString found = output(xdotool(),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+            QLatin1Char('^') + QRegularExpression::escape(name) + QLatin1Char('$') });
+    return found.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The children of the root window from the top of the stack down (as xwininfo lists them).
+QStringList stackingOrder()
+{
+    QStringList order;
+    const QString tree = output(QStandardPaths::findExecutable(QStringLiteral("xwininfo")),
+        { QStringLiteral("-root"), QStringLiteral("-children") });
+    static const QRegularExpression window(QStringLiteral("^\\s+(0x[0-9a-f]+)\\s"));
+    for (const QString& line : tree.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = window.match(line);
+        if (match.hasMatch())
+            order.append(match.captured(1));
+    }
+    return order;
+}
+
+// The width of a window as the X server has it; 0 when unknown.
+int windowWidth(const QString& window)
+{
+    return output(xdotool(), { QStringLiteral("getwindowgeometry"), window })
+        .section(QStringLiteral("Geometry: "), 1)
+        .section(QLatin1Char('x'), 0, 0)
+        .toInt();
+}
+
+// xdotool prints decimal window ids, xwininfo hexadecimal ones.
+QString hexId(const QString& decimal)
+{
+    return QStringLiteral("0x") + QString::number(decimal.toULongLong(), 16);
+}
+
+// Moves the pointer to a point of a window (its own coordinates) and clicks there.
+bool clickIn(const QString& window, int x, int y, int count)
+{
+    const QString tool = xdotool();
+    if (QProcess::execute(tool,
+            { QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
+                QString::number(y) })
+        != 0)
+        return false;
+    return QProcess::execute(tool,
+               { QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
+                   QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1") })
+        == 0;
+}
+
+QImage screenNow()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The settings file read afresh, as the next start reads it.
+QVariant storedSetting(const QString& path, const QString& key)
+{
+    return QSettings(path, QSettings::IniFormat).value(key);
+}
+
+// A part of a window as it looks now (window coordinates).
+QImage windowPart(const QString& window, const QRect& part)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(WId(window.toULongLong()), part.x(), part.y(), part.width(), part.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Waits, bounded, until a part of a window no longer looks as it did.
+bool waitForChange(const QString& window, const QRect& part, const QImage& before, int timeout)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeout) {
+        if (windowPart(window, part) != before)
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+// Writes a layout file whose main window has a tab for each page kind of `viewTypes`, the last
+// one current, as a previous run leaves it.
+void writeLayout(const QString& path, const QList<int>& viewTypes)
+{
+    QSettings layout(path, QSettings::IniFormat);
+    layout.clear();
+    layout.beginWriteArray(QStringLiteral("window_status"), 1);
+    layout.setArrayIndex(0);
+    layout.setValue(QStringLiteral("windowGeometry"), QRect(128, 16, 1024, 768));
+    layout.setValue(QStringLiteral("isFullScreen"), false);
+    layout.setValue(QStringLiteral("isCurWindow"), true);
+    layout.setValue(QStringLiteral("isMainWindow"), true);
+    layout.setValue(QStringLiteral("maxTabIndex"), int(viewTypes.size()) - 1);
+    layout.beginWriteArray(QStringLiteral("view_status"), int(viewTypes.size()));
+    for (int view = 0; view < viewTypes.size(); ++view) {
+        layout.setArrayIndex(view);
+        layout.setValue(QStringLiteral("isCurView"), view == viewTypes.size() - 1);
+        layout.setValue(QStringLiteral("viewType"), viewTypes.at(view));
+        layout.setValue(QStringLiteral("order"), view);
+        layout.beginWriteArray(QStringLiteral("mainview_status"), 0);
+        layout.endArray();
+        layout.beginWriteArray(QStringLiteral("Emap_status"), 0);
+        layout.endArray();
+    }
+    layout.endArray();
+    layout.endArray();
+}
+
+// A layout file that opens the control panel and, as the current tab, one more page.
+void writeLayout(const QString& path, int viewType)
+{
+    writeLayout(path, QList<int> { 0, viewType });
+}
+
+// The page kinds of the main window's tabs as the layout file holds them.
+QList<int> savedViewTypes(const QString& path)
+{
+    QSettings layout(path, QSettings::IniFormat);
+    QList<int> kinds;
+    const int windows = layout.beginReadArray(QStringLiteral("window_status"));
+    for (int window = 0; window < windows; ++window) {
+        layout.setArrayIndex(window);
+        if (!layout.value(QStringLiteral("isMainWindow")).toBool())
+            continue;
+        const int views = layout.beginReadArray(QStringLiteral("view_status"));
+        for (int view = 0; view < views; ++view) {
+            layout.setArrayIndex(view);
+            kinds.append(layout.value(QStringLiteral("viewType")).toInt());
+        }
+        layout.endArray();
+    }
+    layout.endArray();
+    return kinds;
+}
+
+int darkPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+    }
+    return count;
+}
+
+// Waits for a visible window with this title; its id, or empty.
+QString waitForNamed(const QString& title, int timeout)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeout) {
+        const QStringList found = windowsNamed(title);
+        if (found.size() == 1)
+            return found.first();
+        QTest::qWait(100);
+    }
+    return QString();
+}
+
+// The fleet file beside the program with every recorder raising a short motion alarm on its
+// first channel every second, as the stand-in's schedules allow; empty when it is not there.
+QByteArray alarmingFleet()
+{
+    QFile file(programFolder() + QStringLiteral("/kvfleet.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject fleet = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonArray recorders = fleet.value(QStringLiteral("recorders")).toArray();
+    for (qsizetype i = 0; i < recorders.size(); ++i) {
+        QJsonObject recorder = recorders.at(i).toObject();
+        recorder.insert(QStringLiteral("schedules"),
+            QJsonArray { QJsonObject { { QStringLiteral("message"), 191 }, { QStringLiteral("channel"), 0 },
+                { QStringLiteral("everySeconds"), 1 }, { QStringLiteral("lastsSeconds"), 0.5 } } });
+        recorders[i] = recorder;
+    }
+    fleet.insert(QStringLiteral("recorders"), recorders);
+    return QJsonDocument(fleet).toJson();
+}
+
+// The record the simulated recorder keeps for a parameter ("<id>/<item>"), from the data folder
+// under HOME of the first recorder that stored one; empty when none was set.
+QByteArray storedParameter(const QString& home, const QString& key)
+{
+    QDirIterator files(home, { QStringLiteral("parameters.json") }, QDir::Files | QDir::Hidden,
+        QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject recorders = QJsonDocument::fromJson(file.readAll()).object();
+        for (const QJsonValue& recorder : recorders) {
+            const QString value = recorder.toObject().value(key).toString();
+            if (!value.isEmpty())
+                return QByteArray::fromBase64(value.toLatin1());
+        }
+    }
+    return QByteArray();
+}
+
+qint32 recordWord(const QByteArray& record, int offset)
+{
+    qint32 value = 0;
+    if (offset + 4 <= record.size())
+        std::memcpy(&value, record.constData() + offset, 4);
+    return value;
+}
+
+ProgramLog::ProgramLog(QProcess& program)
+    : m_program(program)
+{
+    m_connection = QObject::connect(&program, &QProcess::readyReadStandardError, [this] { readMore(); });
+}
+
+ProgramLog::~ProgramLog()
+{
+    QObject::disconnect(m_connection);
+}
+
+void ProgramLog::readMore() const
+{
+    const QByteArray more = m_program.readAllStandardError();
+    if (more.isEmpty())
+        return;
+    m_text += more;
+    std::fwrite(more.constData(), 1, size_t(more.size()), stderr);
+    std::fflush(stderr);
+}
+
+QStringList ProgramLog::linesWith(const QString& text) const
+{
+    readMore();
+    QStringList found;
+    for (const QString& line : QString::fromLocal8Bit(m_text).split(QLatin1Char('\n'))) {
+        if (line.contains(text))
+            found.append(line);
+    }
+    return found;
+}
+
+bool ProgramLog::waitForLine(const QString& text, int timeout, int skip) const
+{
+    return QTest::qWaitFor([&] { return linesWith(text).size() > skip; }, timeout);
+}
+
+int runOnOwnDisplay(int argc, char** argv, const std::function<int(int, char**)>& run)
+{
+    // Each suite has a temporary folder of its own (TMPDIR, set by the test's registration);
+    // it may not be there yet in a fresh build tree.
+    const QString temporary = qEnvironmentVariable("TMPDIR");
+    if (!temporary.isEmpty())
+        QDir().mkpath(temporary);
+    s_displayName = startDisplay();
+    if (!s_displayName.isEmpty()) {
+        qputenv("DISPLAY", s_displayName);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        result = run(argc, argv);
+    }
+    if (s_display) {
+        s_display->terminate();
+        s_display->waitForFinished(5000);
+        delete s_display;
+        s_display = nullptr;
+        s_displayPid = 0;
+    }
+    return result;
+}
+
+} // namespace e2e
+
+using namespace e2e;
+
+void E2EFixture::initTestCase()
+{
+    if (s_displayName.isEmpty())
+        QSKIP("no virtual X display (Xvfb) available");
+    QVERIFY(QFileInfo::exists(QStringLiteral(KV_PROGRAM)));
+}
+
+void E2EFixture::init()
+{
+    // Every case is a new user: no settings, no database, no data folders. A short name: the
+    // program's local socket lies below it, and such a path may not be long.
+    m_home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/home-XXXXXX"));
+    QVERIFY(m_home->isValid());
+}
+
+QProcessEnvironment E2EFixture::userEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // As a user starts it: without the test run's logging rules.
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    env.insert(QStringLiteral("HOME"), m_home->path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_home->filePath(QStringLiteral(".local/share")));
+    const QString runtime = m_home->filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return env;
+}
+
+void E2EFixture::startProgram(QProcess& program, const QString& executable,
+    QProcess::ProcessChannelMode channels, const QString& loggingRules)
+{
+    QProcessEnvironment env = userEnvironment();
+    if (!loggingRules.isEmpty())
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(s_displayName));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(channels);
+    program.start(executable, {});
+    QVERIFY(program.waitForStarted(10000));
+}
+
+QImage E2EFixture::waitForWindow(QProcess& program, const QSize& atLeast)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QImage screen;
+    while (timer.elapsed() < 30000 && program.state() == QProcess::Running) {
+        QTest::qWait(200);
+        screen
+            = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect area = paintedArea(screen);
+        if (area.width() >= atLeast.width() && area.height() >= atLeast.height())
+            return screen;
+    }
+    return QImage();
+}
+
+void E2EFixture::stopProgram(QProcess& program)
+{
+    if (program.state() == QProcess::NotRunning)
+        return;
+    program.terminate();
+    if (!program.waitForFinished(10000)) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+}
+
+void E2EFixture::saveScreenshot(const QImage& image, const QString& name)
+{
+    // A run writes only inside its own folders: pictures are kept only where somebody asked.
+    const QString folder = qEnvironmentVariable("KV_SHOTS_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    image.save(QDir(folder).absoluteFilePath(name));
+}
+
+bool E2EFixture::send(const QStringList& arguments) const
+{
+    return QProcess::execute(xdotool(), arguments) == 0;
+}
+
+bool E2EFixture::typeText(const QString& text) const
+{
+    return send({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text });
+}
+
+bool E2EFixture::key(const QString& keys) const
+{
+    return send({ QStringLiteral("key"), keys });
+}
+
+QString E2EFixture::settingsPath() const
+{
+    return m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/orvik.ini"));
+}
+
+QString E2EFixture::layoutPath() const
+{
+    return m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/statusConfig.ini"));
+}
+
+QString E2EFixture::databasePath() const
+{
+    return m_home->filePath(QStringLiteral(".config/kelvomar/Orvik/orvik.db"));
+}
+
+void E2EFixture::registerSuperUser(QProcess& program)
+{
+    QVERIFY2(!waitForWindow(program, QSize(120, 80)).isNull(), "the first super-user dialog did not appear");
+    // The name field has the focus; register "boss" with a password typed twice.
+    QVERIFY(send(
+        { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("boss") }));
+    QVERIFY(send({ QStringLiteral("key"), QStringLiteral("Tab") }));
+    QVERIFY(send({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+        QStringLiteral("secret1") }));
+    QVERIFY(send({ QStringLiteral("key"), QStringLiteral("Tab") }));
+    QVERIFY(send({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+        QStringLiteral("secret1") }));
+    QVERIFY(send({ QStringLiteral("key"), QStringLiteral("Return") }));
+}
+
+void E2EFixture::prepareUserFiles()
+{
+    // What the program's first start lays out: the settings file and the owner-only database
+    // from the factory files.
+    QVERIFY(QDir().mkpath(QFileInfo(settingsPath()).absolutePath()));
+    QVERIFY(QFile::copy(programFolder() + QStringLiteral("/default.ini"), settingsPath()));
+    QFile::setPermissions(settingsPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY(QFile::copy(programFolder() + QStringLiteral("/default.db"), databasePath()));
+    QFile::setPermissions(databasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void E2EFixture::seedAutoLoginSuperUser()
+{
+    if (!QFileInfo::exists(databasePath()))
+        prepareUserFiles();
+    // A registered super user whose name is stored for the automatic login.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("seed"));
+        db.setDatabaseName(databasePath());
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(
+            query.prepare(QStringLiteral("INSERT INTO TUser(Name, Password, Type, ParentUserID, LoginTimes) "
+                                         "VALUES(?, ?, 0, -1, 3)")));
+        query.addBindValue(QStringLiteral("admin"));
+        query.addBindValue(QStringLiteral("not-a-usable-hash"));
+        QVERIFY(query.exec());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("seed"));
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("gen/autologin"), true);
+    settings.setValue(QStringLiteral("autoLogin/username"), QStringLiteral("admin"));
+}
+
+QStringList E2EFixture::superUsers() const
+{
+    return rows(QStringLiteral("SELECT Name FROM TUser WHERE Type = 0 ORDER BY ID"));
+}
+
+QStringList E2EFixture::rows(const QString& statement) const
+{
+    QStringList result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rows"));
+        db.setDatabaseName(databasePath());
+        if (db.open()) {
+            QSqlQuery query(statement, db);
+            while (query.next()) {
+                QStringList columns;
+                for (int column = 0; column < query.record().count(); ++column)
+                    columns << query.value(column).toString();
+                result << columns.join(QLatin1Char('|'));
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rows"));
+    return result;
+}
+int E2EFixture::systemLogRows() const
+{
+    return rows(QStringLiteral("SELECT count(*) FROM TSystemLog")).value(0, QStringLiteral("-1")).toInt();
+}
+
+bool E2EFixture::runDemoTool()
+{
+    QProcess tool;
+    tool.setProcessEnvironment(userEnvironment());
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(QStringLiteral(KV_DEMO_TOOL), { QStringLiteral(KV_PROGRAM) });
+    return tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+QString E2EFixture::showMainWindow(QProcess& program)
+{
+    if (waitForWindow(program, QSize(900, 650)).isNull())
+        return QString();
+    const QString mainWindow = waitForNamed(QStringLiteral("Orvik"));
+    if (mainWindow.isEmpty()
+        || !send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }))
+        return QString();
+    return mainWindow;
+}
+
+bool E2EFixture::seedFrontShopOnDevicePage()
+{
+    const QList<FleetRecorder> fleet = fleetRecorders();
+    if (fleet.isEmpty())
+        return false;
+    seedAutoLoginSuperUser();
+    const bool stored = storeRecorder(
+        databasePath(), fleet.first(), QStringLiteral("front shop"), QStringLiteral("shop1234"));
+    writeLayout(layoutPath(), kDeviceView);
+    return stored;
+}
+
+bool E2EFixture::selectFrontShop(const QString& mainWindow)
+{
+    QTest::qWait(500);
+    const QImage remoteDisabled = windowPart(mainWindow, kRemoteButtonArea);
+    if (!clickIn(mainWindow, 150, 146))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20000) {
+        if (windowPart(mainWindow, kRemoteButtonArea) != remoteDisabled)
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+QString E2EFixture::openRemoteConfiguration(const QString& mainWindow, int settle)
+{
+    if (!clickIn(mainWindow, kRemoteButtonArea.center().x(), kRemoteButtonArea.center().y()))
+        return QString();
+    const QString dialog = waitForNamed(englishText(608));
+    if (dialog.isEmpty())
+        return QString();
+    QTest::qWait(settle);
+    return dialog;
+}
+
+bool E2EFixture::openConfigurationPage(const QString& dialog, const QList<QPoint>& path, int loadTime)
+{
+    for (int step = 0; step < path.size(); ++step) {
+        if (!clickIn(dialog, path.at(step).x(), path.at(step).y()))
+            return false;
+        QTest::qWait(step + 1 < path.size() ? 300 : loadTime);
+    }
+    return true;
+}
+
+QString E2EFixture::openRemoteConfigurationPage(
+    const QString& mainWindow, const QList<QPoint>& path, int loadTime)
+{
+    const QString dialog = openRemoteConfiguration(mainWindow);
+    if (dialog.isEmpty() || !openConfigurationPage(dialog, path, loadTime))
+        return QString();
+    return dialog;
+}
+
+QImage E2EFixture::applyWith(const QString& dialog, const QPoint& button)
+{
+    // The dialog says "sent, wait" at once and "done" after its confirmation interval (2 s).
+    const QImage before = windowPart(dialog, kStatusLine);
+    if (!clickIn(dialog, button.x(), button.y()) || !waitForChange(dialog, kStatusLine, before, 10000))
+        return QImage();
+    return windowPart(dialog, kStatusLine);
+}
+
+bool E2EFixture::waitForApplyConfirmed(const QString& dialog, const QImage& sent)
+{
+    return !sent.isNull() && waitForChange(dialog, kStatusLine, sent, 15000);
+}
+
+bool E2EFixture::closeWithEscape(const QString& window, const QString& title, int timeout)
+{
+    if (!send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window })
+        || !key(QStringLiteral("Escape")))
+        return false;
+    return QTest::qWaitFor([&] { return windowsNamed(title).isEmpty(); }, timeout);
+}
+
+bool E2EFixture::dragIn(const QString& window, const QPoint& from, const QPoint& to, int steps, int pause)
+{
+    if (!send({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(from.x()),
+            QString::number(from.y()) })
+        || !send({ QStringLiteral("mousedown"), QStringLiteral("1") }))
+        return false;
+    for (int step = 1; step <= steps; ++step) {
+        const QPoint at = from + (to - from) * step / steps;
+        if (!send({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
+                QString::number(at.y()) }))
+            return false;
+        QTest::qWait(pause);
+    }
+    return send({ QStringLiteral("mouseup"), QStringLiteral("1") });
+}
+
+bool E2EFixture::seedAllDayRecording(
+    const QString& name, int streamType, const QStringList& channels, const QString& saveRoot)
+{
+    rows(QStringLiteral("INSERT INTO TLocalRecordStrategy(Name, LocalRecordStreamType, SwitchFileTime)"
+                        " VALUES('%1', %2, 30)")
+             .arg(name)
+             .arg(streamType));
+    const QString strategyId = rows(QStringLiteral("SELECT ID FROM TLocalRecordStrategy")).value(0);
+    if (strategyId.isEmpty())
+        return false;
+    rows(
+        QStringLiteral("INSERT INTO TLocalRecordStrategyTime(weekDay, NomalRecord, MotionRecord, AlarmRecord,"
+                       " StrategyID) VALUES(0, '281474976710655', '0', '0', %1)")
+            .arg(strategyId.toLongLong()));
+    for (const QString& channel : channels) {
+        rows(QStringLiteral("INSERT INTO TLocalRecordSchedule(ChannelID, StrategyID, IsChecked, IsStart)"
+                            " VALUES(%1, %2, 1, 1)")
+                 .arg(channel.toLongLong())
+                 .arg(strategyId.toLongLong()));
+    }
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("localRecord/saveRoots"), QStringList { saveRoot });
+    return true;
+}
+
+QString E2EFixture::askToClose(const QString& mainWindow)
+{
+    const int width = windowWidth(mainWindow);
+    if (width <= 100
+        || !send({ QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow,
+            QString::number(width - 12), QStringLiteral("14") })
+        || !send({ QStringLiteral("click"), QStringLiteral("1") }))
+        return QString();
+    const QString questionTitle = englishText(1622);
+    if (!QTest::qWaitFor([&] { return windowsNamed(questionTitle).size() == 1; }, 10000))
+        return QString();
+    return windowsNamed(questionTitle).value(0);
+}
+
+void E2EFixture::closeWithYes(QProcess& program, const QString& window)
+{
+    const int width = windowWidth(window);
+    QVERIFY(width > 100);
+    QVERIFY(clickIn(window, width - 12, 14));
+    const QString question = waitForNamed(englishText(1622));
+    QVERIFY2(!question.isEmpty(), "the exit question did not appear");
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question }));
+    QVERIFY(key(QStringLiteral("Return")));
+    QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
+    QCOMPARE(program.exitCode(), 0);
+}
+
+// The device page, as the saved layout reopens it: Add Online Devices finds the demo fleet,
+// the first recorder is added with the fleet's credentials and logs in; Delete removes it.
+QString E2EFixture::writeAlarmingFleet()
+{
+    const QByteArray fleet = alarmingFleet();
+    if (fleet.isEmpty())
+        return QString();
+    const QString fleetPath = m_home->filePath(QStringLiteral("alarming-fleet.json"));
+    QFile file(fleetPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(fleet) != fleet.size())
+        return QString();
+    return fleetPath;
+}
+
+// The demo fleet raises motion alarms; the user opens the alarm lists with the button at the

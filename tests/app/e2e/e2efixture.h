@@ -1,0 +1,225 @@
+#pragma once
+
+// What every end-to-end suite shares: a virtual X display of its own for the whole run, a new
+// user's HOME for every case, the built program started on that display and driven with xdotool,
+// and the readings the cases make of its windows, database and files.
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QSqlQuery;
+
+namespace e2e {
+
+// Bounding box of everything that is not the display's empty background.
+QRect paintedArea(const QImage& screen);
+// The folder the program lies in, laid out as the build leaves it.
+QString programFolder();
+// Text number n of a language file: its n-th "string" element.
+QString languageText(const QString& file, int number);
+// The English wording the built program shows for a text number.
+QString englishText(int number);
+
+struct FleetRecorder
+{
+    QString name;
+    QString address;
+    int port = 0;
+    int channels = 0;
+};
+
+// The simulated recorders of the fleet file laid out beside the program.
+QList<FleetRecorder> fleetRecorders();
+// Stores `recorder` as device 1 under `name`, logged in as "admin" with `password`.
+bool insertRecorder(
+    QSqlQuery& query, const FleetRecorder& recorder, const QString& name, const QString& password);
+// Stores `recorder` as device 1, "front shop", with the demo fleet's administrator login.
+bool insertFrontShop(QSqlQuery& query, const FleetRecorder& recorder);
+// Stores `recorder` as insertRecorder() does, on a connection of its own to the database file.
+bool storeRecorder(
+    const QString& databasePath, const FleetRecorder& recorder, const QString& name, const QString& password);
+
+QString xdotool();
+// Runs a helper and returns what it printed; empty when it failed.
+QString output(const QString& program, const QStringList& arguments);
+// Visible top-level windows whose name is exactly this one.
+QStringList windowsNamed(const QString& name);
+// The children of the root window from the top of the stack down (as xwininfo lists them).
+QStringList stackingOrder();
+// The width of a window as the X server has it; 0 when unknown.
+int windowWidth(const QString& window);
+// xdotool prints decimal window ids, xwininfo hexadecimal ones.
+QString hexId(const QString& decimal);
+
+// Moves the pointer to a point of a window (its own coordinates) and clicks there.
+bool clickIn(const QString& window, int x, int y, int count = 1);
+QImage screenNow();
+// The settings file read afresh, as the next start reads it.
+QVariant storedSetting(const QString& path, const QString& key);
+// A part of a window as it looks now (window coordinates).
+QImage windowPart(const QString& window, const QRect& part);
+// Waits, bounded, until a part of a window no longer looks as it did.
+bool waitForChange(const QString& window, const QRect& part, const QImage& before, int timeout = 15000);
+// Pixels of a picture dark enough to be text or lines on the light forms of the program.
+int darkPixels(const QImage& image);
+// Waits for a visible window with this title; its id, or empty.
+QString waitForNamed(const QString& title, int timeout = 15000);
+
+// Writes a layout file whose main window has a tab for each page kind of `viewTypes`, the last
+// one current, as a previous run leaves it.
+void writeLayout(const QString& path, const QList<int>& viewTypes);
+// A layout file that opens the control panel and, as the current tab, one more page.
+void writeLayout(const QString& path, int viewType);
+// The page kinds of the main window's tabs as the layout file holds them.
+QList<int> savedViewTypes(const QString& path);
+
+// The fleet file beside the program with every recorder raising a short motion alarm on its
+// first channel every second, as the stand-in's schedules allow; empty when it is not there.
+QByteArray alarmingFleet();
+
+// The record the simulated recorder keeps for a parameter ("<id>/<item>"), from the data folder
+// under HOME of the first recorder that stored one; empty when none was set.
+QByteArray storedParameter(const QString& home, const QString& key);
+qint32 recordWord(const QByteArray& record, int offset);
+
+// The main window's tab strip, which gains a tab for every page opened.
+inline constexpr QRect kTabStrip(170, 34, 490, 38);
+// The titles of the main window's menu bar, where a user clicks them (window coordinates).
+inline constexpr QPoint kControlMenu(90, 8);
+inline constexpr QPoint kViewMenu(141, 8);
+inline constexpr int kDeviceView = 6;
+// Where the device page has its Remote configuration button (main window coordinates).
+inline constexpr QRect kRemoteButtonArea(483, 82, 172, 25);
+// The configuration dialog's bottom bar (dialog coordinates): its status line, and Apply.
+inline constexpr QRect kStatusLine(160, 625, 300, 24);
+inline constexpr QPoint kApplyButton(793, 637);
+inline constexpr QPoint kAlarmApplyButton(793, 637);
+
+// What a program started with separate channels writes to its error channel, gathered as it
+// comes and passed on to the test's own error output, so that a case can wait for a line the
+// program logs.
+class ProgramLog
+{
+public:
+    explicit ProgramLog(QProcess& program);
+    ~ProgramLog();
+
+    // The lines so far that hold `text`.
+    QStringList linesWith(const QString& text) const;
+    // Waits, bounded, for a line holding `text` after the first `skip` such lines.
+    bool waitForLine(const QString& text, int timeout, int skip = 0) const;
+
+private:
+    void readMore() const;
+
+    QProcess& m_program;
+    mutable QByteArray m_text;
+    QMetaObject::Connection m_connection;
+};
+
+// Starts the suite's own virtual display, runs `run` (QTest::qExec on the suite's object) with
+// the display as the application's, and stops the display again.
+int runOnOwnDisplay(int argc, char** argv, const std::function<int(int, char**)>& run);
+
+} // namespace e2e
+
+// The base of every end-to-end suite: each case is a new user with a HOME of its own.
+class E2EFixture : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+protected:
+    // `loggingRules`, when given, become the program's QT_LOGGING_RULES for this start.
+    void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
+        QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel,
+        const QString& loggingRules = QString());
+    QImage waitForWindow(QProcess& program, const QSize& atLeast);
+    void stopProgram(QProcess& program);
+    bool send(const QStringList& arguments) const;
+    void registerSuperUser(QProcess& program);
+    void prepareUserFiles();
+    void seedAutoLoginSuperUser();
+    // The run command's set-up of a new user's HOME: the demo fleet's recorders in one group.
+    bool runDemoTool();
+    // Waits for the program's main window and gives it the focus; its window id, or empty.
+    QString showMainWindow(QProcess& program);
+    // The first demo recorder stored as "front shop", the super user logged in automatically and
+    // the device page opened by the saved layout.
+    bool seedFrontShopOnDevicePage();
+    // Selects "front shop" on the device page and waits until it logs in (the remote
+    // configuration button turns enabled).
+    bool selectFrontShop(const QString& mainWindow);
+    // Opens the remote configuration dialog with the device page's button and gives it `settle`
+    // ms; its window id, or empty.
+    QString openRemoteConfiguration(const QString& mainWindow, int settle = 500);
+    // Clicks through the dialog's navigation list (300 ms between clicks) and gives the last
+    // page `loadTime` ms to load.
+    bool openConfigurationPage(const QString& dialog, const QList<QPoint>& path, int loadTime);
+    // Both of the above; the dialog's window id, or empty.
+    QString openRemoteConfigurationPage(const QString& mainWindow, const QList<QPoint>& path, int loadTime);
+    // Clicks what applies the shown page (Apply, or a control that applies at once) at `button`
+    // and waits until the status line says the page was sent; what the status line shows then,
+    // or a null picture when it did not change.
+    QImage applyWith(const QString& dialog, const QPoint& button);
+    // Waits until the status line no longer shows `sent`: the dialog took the apply as done.
+    bool waitForApplyConfirmed(const QString& dialog, const QImage& sent);
+    // Escape in `window`; true once no window is called `title` any more.
+    bool closeWithEscape(const QString& window, const QString& title, int timeout = 10000);
+    // Drags with the left button held from one point of a window to another in `steps` moves.
+    bool dragIn(const QString& window, const QPoint& from, const QPoint& to, int steps, int pause);
+    // A local record strategy recording all day, started for `channels`, and the one folder
+    // recordings are saved below; false when the strategy was not stored.
+    bool seedAllDayRecording(
+        const QString& name, int streamType, const QStringList& channels, const QString& saveRoot);
+    // The alarming fleet (every recorder raises motion on its first channel) written into HOME;
+    // its path, or empty.
+    QString writeAlarmingFleet();
+    // Clicks the close button at the right end of the main window's title bar; the exit
+    // question's window id once exactly one shows, or empty.
+    QString askToClose(const QString& mainWindow);
+    // Closes the client from the title bar's close button of `window` and answers yes.
+    void closeWithYes(QProcess& program, const QString& window);
+    bool typeText(const QString& text) const;
+    bool key(const QString& keys) const;
+    QProcessEnvironment userEnvironment() const;
+    QString settingsPath() const;
+    // The main window's saved layout.
+    QString layoutPath() const;
+    QString databasePath() const;
+    // Kept where KV_SHOTS_DIR names, for whoever wants to look; not kept without it.
+    void saveScreenshot(const QImage& image, const QString& name);
+    int systemLogRows() const;
+    QStringList superUsers() const;
+    // Runs one query on the test's own connection to the program's database; every row's
+    // columns joined by "|".
+    QStringList rows(const QString& statement) const;
+
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+// The main of a suite: its own display around QTest::qExec on a `TestObject`.
+#define KV_E2E_MAIN(TestObject)                                                                              \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        return e2e::runOnOwnDisplay(argc, argv, [](int count, char** arguments) {                            \
+            TestObject test;                                                                                 \
+            return QTest::qExec(&test, count, arguments);                                                    \
+        });                                                                                                  \
+    }

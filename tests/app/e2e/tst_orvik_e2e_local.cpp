@@ -1,0 +1,516 @@
+// End-to-end cases of local recording, local playback and local files. The built program runs on the suite's
+// own virtual X display and is driven as a user drives it; every case starts as a new user.
+#include "e2efixture.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/adapter/kvvideofilewriter.h"
+
+using namespace e2e;
+
+namespace {
+
+// Places on the local playback page of a 1024 x 768 main window (window coordinates).
+constexpr int kLocalTreeBoxX = 83;
+constexpr int kLocalTreeFirstChannelY = 152;
+constexpr int kLocalTreeRowHeight = 18;
+constexpr QPoint kLocalSyncBox(19, 487);
+constexpr QPoint kLocalSearchButton(103, 721);
+constexpr QPoint kLocalPlayButton(412, 578);
+
+} // namespace
+
+namespace {
+
+// The File menu, left of the Control menu, and its first three lines: open picture, open video,
+// open log (main window coordinates).
+constexpr QPoint kFileMenu(45, 8);
+constexpr int kFileMenuFirstLineY = 32;
+constexpr int kFileMenuLineHeight = 22;
+
+// A few seconds of a camera's picture as the client records it.
+bool writeRecordFile(const QString& path)
+{
+    KVVideoFileWriter writer;
+    if (!writer.open(path, 352, 288, 10))
+        return false;
+    QImage picture(352, 288, QImage::Format_RGB32);
+    const qint64 start = QDateTime(QDate::currentDate(), QTime(9, 30), Qt::UTC).toMSecsSinceEpoch() * 1000;
+    for (int i = 0; i < 80; ++i) {
+        picture.fill(QColor::fromHsv((i * 9) % 360, 180, 220));
+        QPainter painter(&picture);
+        painter.fillRect(20 + i * 3, 120, 40, 40, Qt::black);
+        painter.end();
+        writer.writeFrame(picture, start + qint64(i) * 100000);
+    }
+    writer.close();
+    return writer.framesWritten() == 80;
+}
+
+} // namespace
+
+namespace {
+
+// Places on the local file page of a 1024 x 768 main window (window coordinates): the group
+// row of the tree, the tabs, the search button and the first thumbnail of the grid.
+constexpr QPoint kFileTreeGroup(90, 83);
+constexpr int kFileTreeRowHeight = 18;
+constexpr QPoint kFileRecordTab(335, 86);
+constexpr QPoint kFilePictureTab(252, 86);
+constexpr QPoint kFileSearchButton(883, 132);
+constexpr QPoint kFileFirstThumbnail(325, 263);
+constexpr QRect kFileGrid(230, 190, 780, 480);
+
+} // namespace
+
+class tst_Orvik_E2E_Local : public E2EFixture
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void scheduledRecorderWritesDayFoldersAndTimesAtClose();
+    void localRecordPageOpensAndItsStartedChannelRecords();
+    void localPlaybackPlaysTwoRecordedChannelsTogether();
+    void fileMenuPlaysAVideoAndShowsAPictureAndALog();
+    void recordNotePlaysItsFileInThePlayer();
+    void localFilePageFindsARecordingAndPlaysIt();
+};
+
+// The demo fleet, a strategy that records all day and the first channel linked and started:
+// the running program writes record files under the save folder's day folder, one row each,
+// and the window's close stores their frame times.
+void tst_Orvik_E2E_Local::scheduledRecorderWritesDayFoldersAndTimesAtClose()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to close the program's window");
+    QVERIFY(runDemoTool());
+    seedAutoLoginSuperUser();
+
+    const QString channelId
+        = rows(QStringLiteral("SELECT ID FROM TGroupChannel ORDER BY ID LIMIT 1")).value(0);
+    QVERIFY(!channelId.isEmpty());
+    rows(QStringLiteral("INSERT INTO TLocalRecordStrategy(Name, LocalRecordStreamType, SwitchFileTime)"
+                        " VALUES('All day', 1, 30)"));
+    const QString strategyId = rows(QStringLiteral("SELECT ID FROM TLocalRecordStrategy")).value(0);
+    QVERIFY(!strategyId.isEmpty());
+    // Every half hour of every day: 48 bits set.
+    rows(
+        QStringLiteral("INSERT INTO TLocalRecordStrategyTime(weekDay, NomalRecord, MotionRecord, AlarmRecord,"
+                       " StrategyID) VALUES(0, '281474976710655', '0', '0', %1)")
+            .arg(strategyId.toLongLong()));
+    rows(QStringLiteral("INSERT INTO TLocalRecordSchedule(ChannelID, StrategyID, IsChecked, IsStart)"
+                        " VALUES(%1, %2, 1, 1)")
+             .arg(channelId.toLongLong())
+             .arg(strategyId.toLongLong()));
+    QTemporaryDir saveRoot;
+    {
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("localRecord/saveRoots"), QStringList { saveRoot.path() });
+    }
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
+    const QString fileRows = QStringLiteral("SELECT filePath, StartTime, EndTime FROM TLocalRecordFileInfo");
+    QTRY_VERIFY_WITH_TIMEOUT(!rows(fileRows).isEmpty(), 30000);
+    const QString path = rows(fileRows).first().section(QLatin1Char('|'), 0, 0);
+    const QFileInfo file(path);
+    QVERIFY2(file.absolutePath().startsWith(
+                 QDir::cleanPath(saveRoot.path()) + QStringLiteral("/localRecordFile/")),
+        qPrintable(path));
+    QVERIFY(QDate::fromString(file.dir().dirName(), QStringLiteral("yyyyMMdd")).isValid());
+    QCOMPARE(file.suffix(), QStringLiteral("264"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 15000);
+
+    const QString mainWindow = windowsNamed(QStringLiteral("Orvik")).value(0);
+    QVERIFY(!mainWindow.isEmpty());
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    const QString question = askToClose(mainWindow);
+    QVERIFY2(!question.isEmpty(), "the exit question did not appear");
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question }));
+    QVERIFY(key(QStringLiteral("Return")));
+    QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
+
+    // Every file the run started is in the table with both frame times.
+    const QStringList stored = rows(fileRows);
+    QVERIFY(!stored.isEmpty());
+    for (const QString& row : stored) {
+        QVERIFY2(QFileInfo::exists(row.section(QLatin1Char('|'), 0, 0)), qPrintable(row));
+        QVERIFY2(!row.section(QLatin1Char('|'), 1, 1).isEmpty(), qPrintable(row));
+        QVERIFY2(!row.section(QLatin1Char('|'), 2, 2).isEmpty(), qPrintable(row));
+    }
+}
+
+// A strategy covering the whole day with the first demo channel linked, checked and started, and
+// the local record page open in the saved layout: the running program lists the strategy on the
+// page (no second one is made), the management tab shows the channel and the recorder writes its
+// file. A restart brings strategy, link and started state back from the database.
+void tst_Orvik_E2E_Local::localRecordPageOpensAndItsStartedChannelRecords()
+{
+    QVERIFY(runDemoTool());
+    seedAutoLoginSuperUser();
+    const QString channelId
+        = rows(QStringLiteral("SELECT ID FROM TGroupChannel ORDER BY ID LIMIT 1")).value(0);
+    QVERIFY(!channelId.isEmpty());
+    QTemporaryDir saveRoot;
+    QVERIFY(seedAllDayRecording(QStringLiteral("Strategy0"), 0, { channelId }, saveRoot.path()));
+    writeLayout(layoutPath(), 10);
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
+    const QString fileRows = QStringLiteral("SELECT filePath FROM TLocalRecordFileInfo");
+    QTRY_VERIFY_WITH_TIMEOUT(!rows(fileRows).isEmpty(), 30000);
+    QVERIFY(QFileInfo(rows(fileRows).first())
+                .absolutePath()
+                .startsWith(QDir::cleanPath(saveRoot.path()) + QStringLiteral("/localRecordFile/")));
+    QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordStrategy")).value(0), QStringLiteral("1"));
+    QTest::qWait(1500);
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    saveScreenshot(screen, QStringLiteral("local-record-page.png"));
+    QCOMPARE(rows(QStringLiteral("SELECT IsChecked, IsStart FROM TLocalRecordSchedule")).value(0),
+        QStringLiteral("1|1"));
+}
+
+// Two channels of the demo fleet record on a schedule (the local record page open in the saved
+// layout); on the local playback page the operator checks both, searches today, ticks
+// synchronous playback and plays: both tiles show pictures and the time bar moves. Closing the
+// main window then asks first.
+void tst_Orvik_E2E_Local::localPlaybackPlaysTwoRecordedChannelsTogether()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    QVERIFY(runDemoTool());
+    seedAutoLoginSuperUser();
+    const QStringList channels = rows(QStringLiteral("SELECT ID FROM TGroupChannel ORDER BY ID LIMIT 2"));
+    QCOMPARE(channels.size(), 2);
+    QTemporaryDir saveRoot;
+    QVERIFY(seedAllDayRecording(QStringLiteral("All day"), 1, channels, saveRoot.path()));
+    // The local record page (10) starts the schedule; the local playback page (9) is shown.
+    writeLayout(layoutPath(), QList<int> { 0, 10, 9 });
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    const QString channelsWithFiles = QStringLiteral("SELECT DISTINCT ChannelId FROM TLocalRecordFileInfo");
+    QTRY_VERIFY_WITH_TIMEOUT(rows(channelsWithFiles).size() == 2, 40000);
+    // A few seconds of video in each file.
+    QTest::qWait(8000);
+    // The demo fleet's firmware offer would cover the tiles.
+    const QString offer = windowsNamed(englishText(1754)).value(0);
+    if (!offer.isEmpty())
+        QVERIFY(closeWithEscape(offer, englishText(1754), 5000));
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    saveScreenshot(screenNow(), QStringLiteral("local-playback-page.png"));
+
+    // The tree under the search box: group, device, then the two channels with their boxes.
+    const int boxX = kLocalTreeBoxX;
+    QVERIFY(clickIn(mainWindow, boxX, kLocalTreeFirstChannelY));
+    QTest::qWait(300);
+    QVERIFY(clickIn(mainWindow, boxX, kLocalTreeFirstChannelY + kLocalTreeRowHeight));
+    QTest::qWait(300);
+    saveScreenshot(screenNow(), QStringLiteral("local-playback-checked.png"));
+    QVERIFY(clickIn(mainWindow, kLocalSyncBox.x(), kLocalSyncBox.y()));
+    QVERIFY(clickIn(mainWindow, kLocalSearchButton.x(), kLocalSearchButton.y()));
+    QTest::qWait(800);
+    const QRect tiles(210, 80, 800, 460);
+    const QImage before = windowPart(mainWindow, tiles);
+    QVERIFY(clickIn(mainWindow, kLocalPlayButton.x(), kLocalPlayButton.y()));
+    QVERIFY2(waitForChange(mainWindow, tiles, before, 15000), "the tiles show no pictures");
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("local-playback-synchronous.png"));
+
+    // Closing the main window while the tiles play asks first.
+    const QString question = askToClose(mainWindow);
+    QVERIFY2(!question.isEmpty(), "the exit question did not appear");
+    saveScreenshot(screenNow(), QStringLiteral("local-playback-close-question.png"));
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question }));
+    QVERIFY(key(QStringLiteral("Return")));
+    QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
+}
+
+// The File menu of the main window: "Open Video" shows the player, whose add button takes a
+// record file that then plays; "Open Picture" shows the viewer, whose path box takes a picture;
+// "Open Log" shows a GBK log file lower-cased in its modal viewer.
+void tst_Orvik_E2E_Local::fileMenuPlaysAVideoAndShowsAPictureAndALog()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    seedAutoLoginSuperUser();
+    const QString media = m_home->filePath(QStringLiteral("media"));
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    QVERIFY(QDir().mkpath(media + QStringLiteral("/video/") + today));
+    QVERIFY(QDir().mkpath(media + QStringLiteral("/picture")));
+    QVERIFY(QDir().mkpath(media + QStringLiteral("/log")));
+    const QString video = media + QStringLiteral("/video/") + today
+        + QStringLiteral("/front shop_Door_1025_1_1_") + today + QStringLiteral("093000.264");
+    QVERIFY(writeRecordFile(video));
+    const QString pictureFile = media + QStringLiteral("/picture/Shot.PNG");
+    QImage picture(1600, 800, QImage::Format_RGB32);
+    picture.fill(QColor(40, 110, 160));
+    QPainter painter(&picture);
+    painter.fillRect(200, 200, 1200, 400, QColor(230, 200, 60));
+    painter.end();
+    QVERIFY(picture.save(pictureFile, "PNG"));
+    const QString logFile = media + QStringLiteral("/log/client.log");
+    {
+        QFile log(logFile);
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write("2026-12-15 LOGIN OK \xc8\xd5\xd6\xbe\nRECORDER FRONT SHOP CONNECTED\n");
+    }
+    QVERIFY(QFile::setPermissions(logFile, QFileDevice::ReadOwner));
+    {
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("file/video"), media + QStringLiteral("/video"));
+        settings.setValue(QStringLiteral("file/picture"), media + QStringLiteral("/picture"));
+        settings.setValue(QStringLiteral("file/log"), media + QStringLiteral("/log"));
+    }
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    const QString offer = windowsNamed(englishText(1754)).value(0);
+    if (!offer.isEmpty())
+        QVERIFY(closeWithEscape(offer, englishText(1754), 5000));
+
+    // A file dialog of the program: the path typed into its name field and taken.
+    const auto chooseFile = [&](int title, const QString& path) {
+        const QString chooser = waitForNamed(englishText(title));
+        if (chooser.isEmpty())
+            return false;
+        QTest::qWait(500);
+        return send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), chooser }) && typeText(path)
+            && key(QStringLiteral("Return"))
+            && QTest::qWaitFor([&] { return windowsNamed(englishText(title)).isEmpty(); }, 5000);
+    };
+    const auto openFileMenuLine = [&](int line) {
+        if (!send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow })
+            || !clickIn(mainWindow, kFileMenu.x(), kFileMenu.y()))
+            return false;
+        QTest::qWait(500);
+        return clickIn(mainWindow, 60, kFileMenuFirstLineY + line * kFileMenuLineHeight);
+    };
+
+    // Open Video: the player, its file list shown, its add button.
+    QVERIFY(openFileMenuLine(1));
+    const QString player = waitForNamed(englishText(1310));
+    QVERIFY2(!player.isEmpty(), "the video player did not open from the menu");
+    QTest::qWait(500);
+    const QString geometry = output(xdotool(), { QStringLiteral("getwindowgeometry"), player })
+                                 .section(QStringLiteral("Geometry: "), 1)
+                                 .trimmed();
+    const int playerHeight = geometry.section(QLatin1Char('x'), 1, 1).toInt();
+    QVERIFY2(playerHeight > 400, qPrintable(geometry));
+    const QRect surface(20, 60, 600, 380);
+    const QImage stopped = windowPart(player, surface);
+    QVERIFY(clickIn(player, 18, playerHeight - 18));
+    QVERIFY2(chooseFile(1074, video), "the record file could not be chosen");
+    QVERIFY2(waitForChange(player, surface, stopped, 15000), "the player shows no picture");
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("local-file-player.png"));
+    QVERIFY(closeWithEscape(player, englishText(1310)));
+
+    // Open Picture: the viewer's path box opens the chooser in the picture folder.
+    QVERIFY(openFileMenuLine(0));
+    const QString viewer = waitForNamed(englishText(1309));
+    QVERIFY2(!viewer.isEmpty(), "the picture viewer did not open from the menu");
+    QTest::qWait(500);
+    const QRect shown(40, 120, 700, 300);
+    const QImage empty = windowPart(viewer, shown);
+    QVERIFY(clickIn(viewer, 150, 50));
+    QVERIFY2(chooseFile(1059, pictureFile), "the picture could not be chosen");
+    QVERIFY2(waitForChange(viewer, shown, empty, 10000), "the picture viewer shows no picture");
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("local-picture-viewer.png"));
+    QVERIFY(closeWithEscape(viewer, englishText(1309)));
+
+    // Open Log: modal; its path box at the right of its first row.
+    QVERIFY(openFileMenuLine(2));
+    const QString logViewer = waitForNamed(englishText(1335));
+    QVERIFY2(!logViewer.isEmpty(), "the log viewer did not open from the menu");
+    QTest::qWait(500);
+    const QRect text(20, 80, 600, 100);
+    const QImage blank = windowPart(logViewer, text);
+    QVERIFY(clickIn(logViewer, 640, 50));
+    QVERIFY2(chooseFile(1058, logFile), "the log file could not be chosen");
+    QVERIFY2(waitForChange(logViewer, text, blank, 10000), "the log viewer shows no text");
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("local-log-viewer.png"));
+    QVERIFY(closeWithEscape(logViewer, englishText(1335)));
+    QVERIFY(program.state() == QProcess::Running);
+}
+
+// A demo channel recorded from live view: the popup note of the closed record file, clicked,
+// plays the file in the local player.
+void tst_Orvik_E2E_Local::recordNotePlaysItsFileInThePlayer()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    QVERIFY(runDemoTool());
+    seedAutoLoginSuperUser();
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    QTest::qWait(500);
+    const QRect groupRow(0, 73, 200, 18);
+    const QImage tabs = windowPart(mainWindow, kTabStrip);
+    const QImage panelRow = windowPart(mainWindow, groupRow);
+    QVERIFY(clickIn(mainWindow, 108, 148)); // live view, the control panel's first button
+    QVERIFY2(waitForChange(mainWindow, kTabStrip, tabs), "live view did not open");
+    QVERIFY2(waitForChange(mainWindow, groupRow, panelRow), "the channel tree did not show");
+    // The demo fleet's firmware offer pops up once its recorder logs in; it would cover the grid.
+    const QString offer = waitForNamed(englishText(1754), 30000);
+    QVERIFY2(!offer.isEmpty(), "the firmware-upgrade list did not pop up");
+    QVERIFY(closeWithEscape(offer, englishText(1754), 5000));
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    QVERIFY(clickIn(mainWindow, 12, 82)); // opens the group
+    QTest::qWait(800);
+    QVERIFY(clickIn(mainWindow, 30, 102)); // opens the first recorder
+    QTest::qWait(800);
+    // Its first channel into the grid, where its live picture then moves.
+    const QRect grid(210, 80, 800, 600);
+    const QImage emptyGrid = windowPart(mainWindow, grid);
+    QVERIFY(clickIn(mainWindow, 90, 122, 2));
+    QVERIFY2(waitForChange(mainWindow, grid, emptyGrid), "the channel did not come into the grid");
+    QVERIFY2(
+        waitForChange(mainWindow, grid, windowPart(mainWindow, grid)), "the channel's picture does not move");
+    QTest::qWait(500);
+    // The page's record button starts and, a few seconds later, stops the selected tile's file.
+    QVERIFY(clickIn(mainWindow, 503, 708));
+    QTest::qWait(4000);
+    QVERIFY(clickIn(mainWindow, 503, 708));
+    QTest::qWait(800);
+    saveScreenshot(screenNow(), QStringLiteral("record-note.png"));
+    // The note stands in the desktop's bottom-right corner; its picture opens the file.
+    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY(send({ QStringLiteral("mousemove"), QString::number(desktop.right() - 100),
+        QString::number(desktop.bottom() - 100) }));
+    QVERIFY(send({ QStringLiteral("click"), QStringLiteral("1") }));
+    const QString player = waitForNamed(englishText(1310));
+    QVERIFY2(!player.isEmpty(), "the note did not open the video player");
+    const QRect surface(20, 60, 600, 380);
+    const QImage first = windowPart(player, surface);
+    QVERIFY2(waitForChange(player, surface, first, 10000), "the player shows no moving picture");
+    saveScreenshot(screenNow(), QStringLiteral("record-note-player.png"));
+    QVERIFY(closeWithEscape(player, englishText(1310)));
+    QVERIFY(program.state() == QProcess::Running);
+}
+
+// The demo fleet's first channel records all day; the file page (opened by the saved layout)
+// searches today's record files of that channel, and a double click on the first plays it in
+// the local player. The picture tab finds the channel's snapshot and shows it in the viewer.
+void tst_Orvik_E2E_Local::localFilePageFindsARecordingAndPlaysIt()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    QVERIFY(runDemoTool());
+    seedAutoLoginSuperUser();
+    const QStringList channel
+        = rows(QStringLiteral("SELECT ID, GroupDeviceID, Name FROM TGroupChannel ORDER BY ID LIMIT 1"))
+              .value(0)
+              .split(QLatin1Char('|'));
+    QCOMPARE(channel.size(), 3);
+    QTemporaryDir saveRoot;
+    QVERIFY(seedAllDayRecording(QStringLiteral("All day"), 1, { channel.at(0) }, saveRoot.path()));
+    // The scheduled recorder writes below the save root; the file page searches the video folder.
+    const QString recordFolder = QDir::cleanPath(saveRoot.path()) + QStringLiteral("/localRecordFile");
+    const QString pictureFolder = m_home->filePath(QStringLiteral("pictures"));
+    {
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("file/video"), recordFolder);
+        settings.setValue(QStringLiteral("file/picture"), pictureFolder);
+    }
+    // A snapshot of the channel, named as live view names its captures.
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    QVERIFY(QDir().mkpath(pictureFolder + QLatin1Char('/') + day));
+    QImage snapshot(640, 360, QImage::Format_RGB32);
+    snapshot.fill(QColor(40, 120, 200));
+    const QString snapshotPath = pictureFolder + QLatin1Char('/') + day + QStringLiteral("/front_")
+        + channel.at(2) + QStringLiteral("_0_") + channel.at(1) + QLatin1Char('_') + channel.at(0)
+        + QLatin1Char('_')
+        + QDateTime::currentDateTime().addSecs(-60).toString(QStringLiteral("yyyyMMddhhmmss"))
+        + QStringLiteral(".png");
+    QVERIFY(snapshot.save(snapshotPath));
+    // The local record page (10) starts the schedule; the file page (7) is shown.
+    writeLayout(layoutPath(), QList<int> { 0, 10, 7 });
+
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    const QString fileRows = QStringLiteral("SELECT filePath FROM TLocalRecordFileInfo");
+    QTRY_VERIFY_WITH_TIMEOUT(!rows(fileRows).isEmpty(), 40000);
+    QTest::qWait(5000);
+    const QString offer = windowsNamed(englishText(1754)).value(0);
+    if (!offer.isEmpty())
+        QVERIFY(closeWithEscape(offer, englishText(1754), 5000));
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    saveScreenshot(screenNow(), QStringLiteral("local-file-page.png"));
+
+    // Group and first device open with a double click; their first channel is chosen with a click.
+    QVERIFY(clickIn(mainWindow, kFileTreeGroup.x(), kFileTreeGroup.y(), 2));
+    QTest::qWait(400);
+    QVERIFY(clickIn(mainWindow, kFileTreeGroup.x() + 10, kFileTreeGroup.y() + kFileTreeRowHeight, 2));
+    QTest::qWait(400);
+    QVERIFY(clickIn(mainWindow, kFileTreeGroup.x() + 30, kFileTreeGroup.y() + 2 * kFileTreeRowHeight));
+    QTest::qWait(300);
+    QVERIFY(clickIn(mainWindow, kFileRecordTab.x(), kFileRecordTab.y()));
+    QTest::qWait(300);
+    QImage emptyGrid = windowPart(mainWindow, kFileGrid);
+    QVERIFY(clickIn(mainWindow, kFileSearchButton.x(), kFileSearchButton.y()));
+    QVERIFY2(waitForChange(mainWindow, kFileGrid, emptyGrid, 10000), "no record file was found");
+    QTest::qWait(1000);
+    saveScreenshot(screenNow(), QStringLiteral("local-file-page-records.png"));
+    QVERIFY(clickIn(mainWindow, kFileFirstThumbnail.x(), kFileFirstThumbnail.y(), 2));
+    const QString player = waitForNamed(englishText(1310));
+    QVERIFY2(!player.isEmpty(), "the local player did not show");
+    QTest::qWait(2000);
+    saveScreenshot(screenNow(), QStringLiteral("local-file-page-player.png"));
+    QVERIFY(closeWithEscape(player, englishText(1310), 5000));
+
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    QVERIFY(clickIn(mainWindow, kFilePictureTab.x(), kFilePictureTab.y()));
+    QTest::qWait(300);
+    emptyGrid = windowPart(mainWindow, kFileGrid);
+    QVERIFY(clickIn(mainWindow, kFileSearchButton.x(), kFileSearchButton.y()));
+    QVERIFY2(waitForChange(mainWindow, kFileGrid, emptyGrid, 10000), "the snapshot was not found");
+    QTest::qWait(500);
+    QVERIFY(clickIn(mainWindow, kFileFirstThumbnail.x(), kFileFirstThumbnail.y(), 2));
+    const QString viewer = waitForNamed(englishText(12));
+    QVERIFY2(!viewer.isEmpty(), "the picture viewer did not show");
+    QTest::qWait(1000);
+    saveScreenshot(screenNow(), QStringLiteral("local-file-page-picture.png"));
+}
+
+KV_E2E_MAIN(tst_Orvik_E2E_Local)
+
+#include "tst_orvik_e2e_local.moc"
