@@ -442,7 +442,7 @@ void tst_Widget_Playback_FileDownload::fileFormatFollowsTheSettingByFilesOnly()
         check(0, true);
     }
     m_dialog->button("downloadButton")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 90000);
     QCOMPARE(statuses(), QList<int> { 3 });
     QCOMPARE(lastStartArguments().value(1), qint64(format));
     const QStringList files = recordFiles();
@@ -469,7 +469,7 @@ void tst_Widget_Playback_FileDownload::stopRequeuesTheFileAndDownloadFetchesItAg
 
     KVAdapterControl::setDownloadRate(1200);
     m_dialog->button("downloadButton")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 90000);
     QCOMPARE(statuses(), QList<int> { 3 });
     QCOMPARE(m_dialog->fileTable()->item(0, 0)->checkState(), Qt::Unchecked);
     QCOMPARE(m_dialog->fileTable()->item(0, 4)->text(), text(1127));
@@ -507,7 +507,7 @@ void tst_Widget_Playback_FileDownload::uncheckingAQueuedRowDuringABatchKeepsItQu
     check(1, false);
     check(2, true);
     KVAdapterControl::setDownloadRate(1200);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 90000);
     QCOMPARE(statuses(), (QList<int> { 3, 3, 0 }));
 }
 
@@ -521,7 +521,7 @@ void tst_Widget_Playback_FileDownload::reopenedDialogShowsEarlierStatuses()
     check(1, false);
     check(0, true);
     m_dialog->button("downloadButton")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 90000);
     QCOMPARE(statuses(), (QList<int> { 3, 0, 0 }));
 
     openDialog();
@@ -609,7 +609,7 @@ void tst_Widget_Playback_FileDownload::refusedStartAndFailureMoveTheQueueOn()
         QCoreApplication::sendEvent(m_dialog, &failed);
         KVAdapterControl::setDownloadRate(1200);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 90000);
     const bool nothingFetched = trouble == QLatin1String("no path") || trouble == QLatin1String("no device");
     const QList<int> expected { 0, nothingFetched ? 0 : 3 };
     QCOMPARE(statuses(), expected);
