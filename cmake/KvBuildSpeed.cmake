@@ -28,36 +28,6 @@ if(NOT KV_DEBUG_LEVEL STREQUAL "")
     endforeach()
 endif()
 
-# Most of a Qt source's compile time is parsing the same Qt headers again. They are parsed once,
-# into one precompiled header that every area library and every test reuses (kv_pch, made by
-# kv_add_precompiled_header_host() once the build's flags are final: a precompiled header is only
-# taken by code compiled with the same flags). Switched off, the build is the same, only slower.
-option(KV_PRECOMPILED_HEADERS "Parse Qt's headers once for all targets" ON)
-
-function(kv_add_precompiled_header_host)
-    if(NOT KV_PRECOMPILED_HEADERS)
-        return()
-    endif()
-    set(stub ${CMAKE_BINARY_DIR}/kv_pch.cpp)
-    file(CONFIGURE OUTPUT ${stub} CONTENT "// The host of the shared precompiled header.\n")
-    add_library(kv_pch STATIC ${stub})
-    # The fewest modules: a macro defined for the header must be defined for all that reuse it.
-    target_link_libraries(kv_pch PRIVATE Qt6::Widgets)
-    # Headers most sources include. Not the module headers: they would declare everything of Qt in
-    # every source (the X11 "Display" of the platform interfaces, too) and make the header twice
-    # as large to load.
-    target_precompile_headers(kv_pch PRIVATE
-        <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QLoggingCategory>
-        <QMap> <QMutex> <QObject> <QPointer> <QString> <QStringList> <QTimer> <QVariant>
-        <QCheckBox> <QComboBox> <QFrame> <QGridLayout> <QHBoxLayout> <QIcon> <QLabel> <QLineEdit>
-        <QMouseEvent> <QPainter> <QPixmap> <QPushButton> <QToolButton> <QVBoxLayout> <QWidget>)
-    # A header that does not fit the flags of the code that reuses it is silently parsed again.
-    add_compile_options(-Winvalid-pch)
-endfunction()
-
-# kv_use_precompiled_headers(<target>): the target reuses the shared precompiled header.
-function(kv_use_precompiled_headers target)
-    if(TARGET kv_pch)
-        target_precompile_headers(${target} REUSE_FROM kv_pch)
-    endif()
-endfunction()
+# A target's moc step waits only for the code generators, not for the libraries it links: a test
+# is compiled while the areas it tests are still being built.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)

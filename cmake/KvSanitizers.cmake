@@ -28,6 +28,15 @@ if("undefined" IN_LIST kv_sanitizers)
 endif()
 add_compile_options(${kv_flags})
 add_link_options(-fsanitize=${KV_SANITIZE})
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT "thread" IN_LIST kv_sanitizers)
+    # Clang links its runtime statically into executables only, so a shared library's calls into it
+    # stay open and --no-undefined refuses them. The runtime's shared form, as GCC uses, is linked
+    # into the libraries as well and found where the compiler keeps it.
+    add_link_options(-shared-libsan)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -fsanitize=${KV_SANITIZE} -shared-libsan
+                    -print-runtime-dir OUTPUT_VARIABLE kv_runtime_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+    add_link_options(LINKER:-rpath,${kv_runtime_dir})
+endif()
 
 option(KV_SANITIZER_SUPPRESSIONS "Keep the known reports about Qt and system libraries quiet" ON)
 set(kv_lsan_supp /dev/null)

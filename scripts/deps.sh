@@ -9,6 +9,10 @@ packages=(
     libcurl4-openssl-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
     xvfb xauth xdotool x11-utils python3 python3-pyftpdlib
 )
+# `bash scripts/deps.sh sanitizers`: also the compiler, linker and runtimes of the sanitizer build.
+if [ "${1:-}" = sanitizers ]; then
+    packages+=(clang lld libclang-rt-14-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

@@ -3,8 +3,8 @@
 #
 # Locally: a RelWithDebInfo build in build/ (or $KV_BUILD_DIR) and one test run. With
 # KV_SANITIZER_PASS=1 a second pass follows: a Debug build in build-asan/ (or
-# $KV_SANITIZER_BUILD_DIR) with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer,
-# running every test again.
+# $KV_SANITIZER_BUILD_DIR), compiled with Clang (or $KV_SANITIZER_CXX) with AddressSanitizer,
+# LeakSanitizer and UndefinedBehaviorSanitizer, running every test again.
 #
 # On CI (CI=true) there is one build and one run, the sanitizer one: every test runs under the
 # sanitizers, and building twice would cost CI's time for nothing (KV_SANITIZER_PASS=0 gives the
@@ -38,10 +38,10 @@ sanitizer_pass() {
     local dir="$1" status=0
     echo "== Sanitizer pass (address, leak, undefined behaviour)"
     phase_begin "configure (sanitizers)"
-    # Line tables are all a sanitizer's stack trace needs; full debug information only slows the
-    # build.
+    # Clang builds this tree in half the time GCC takes, and its runtime checks the same. Line
+    # tables are all a sanitizer's stack trace needs; full debug information only slows the build.
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=address,undefined \
-        -DKV_DEBUG_LEVEL="${KV_DEBUG_LEVEL:-1}" >/dev/null
+        -DCMAKE_CXX_COMPILER="${KV_SANITIZER_CXX:-clang++}" -DKV_DEBUG_LEVEL="${KV_DEBUG_LEVEL:-1}" >/dev/null
     phase_end
     phase_begin "build (sanitizers)"
     cmake --build "$dir" --parallel "$jobs"
@@ -63,13 +63,17 @@ sanitizer_pass() {
     return "$status"
 }
 
-phase_begin dependencies
-bash scripts/deps.sh
-phase_end
-
 default_pass=0
 [ "${CI:-}" = true ] && default_pass=1
 sanitizers="${KV_SANITIZER_PASS:-$default_pass}"
+
+phase_begin dependencies
+if [ "$sanitizers" = 1 ]; then
+    bash scripts/deps.sh sanitizers
+else
+    bash scripts/deps.sh
+fi
+phase_end
 sbuild="${KV_SANITIZER_BUILD_DIR:-build-asan}"
 
 if [ "${CI:-}" = true ] && [ "$sanitizers" = 1 ]; then

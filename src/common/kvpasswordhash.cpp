@@ -15,6 +15,7 @@ constexpr int keyBytes = 32;
 // turning every login check into minutes of work on the GUI thread.
 constexpr int minIterations = 1000;
 constexpr int maxIterations = KVPasswordHash::iterations;
+int g_rounds = KVPasswordHash::iterations;
 
 QByteArray derive(const QString& password, const QByteArray& salt, int rounds)
 {
@@ -68,10 +69,11 @@ QString KVPasswordHash::hash(const QString& password)
 {
     QByteArray salt(saltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), saltBytes / 4);
-    const QByteArray key = derive(password, salt, iterations);
+    const int rounds = g_rounds;
+    const QByteArray key = derive(password, salt, rounds);
     return QStringLiteral("%1$%2$%3$%4")
         .arg(scheme)
-        .arg(iterations)
+        .arg(rounds)
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(key.toBase64()));
 }
 
@@ -86,4 +88,9 @@ bool KVPasswordHash::verify(const QString& password, const QString& stored)
 bool KVPasswordHash::isHash(const QString& stored)
 {
     return parse(stored).valid;
+}
+
+void KVPasswordHash::setRoundsForTests(int rounds)
+{
+    g_rounds = rounds <= 0 ? iterations : qBound(minIterations, rounds, maxIterations);
 }

@@ -17,5 +17,10 @@ public:
     // Whether the text has the form of a value made by hash().
     static bool isHash(const QString& stored);
 
+    // The work factor hash() writes. Values made with fewer rounds, down to a floor, still verify.
     static constexpr int iterations = 100000;
+    // Tests that store hundreds of users lower the rounds hash() uses (never below the floor
+    // verify() accepts), so that each takes a millisecond instead of a second; 0 restores
+    // `iterations`. The program never calls it.
+    static void setRoundsForTests(int rounds);
 };

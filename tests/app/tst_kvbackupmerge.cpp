@@ -288,7 +288,7 @@ void tst_KVBackupMerge::rightsRowsArriveExactly()
     QCOMPARE(rows(newPath, QStringLiteral("SELECT * FROM TDeviceRight WHERE DeviceID = 3")),
              QList<QVariantList>({QVariantList({2, 3, 1, 1})}));
     QCOMPARE(rows(newPath, QStringLiteral("SELECT count(*) FROM TChannelRight WHERE GroupChannelID = 3")),
-             QList<QVariantList>({QVariantList({1})}));
+             QList<QVariantList>({QVariantList{1}}));
     QVERIFY(QSqlDatabase::connectionNames().isEmpty());
 }
 

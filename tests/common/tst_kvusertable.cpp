@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QtTest>
 
@@ -52,6 +53,8 @@ private:
 void tst_KVUserTable::initTestCase()
 {
     QVERIFY(KvTest::setUpClient());
+    // Every case stores users; only passwordHashVerifies() needs the program's own work factor.
+    KVPasswordHash::setRoundsForTests(1000);
 }
 
 void tst_KVUserTable::init()
@@ -114,7 +117,10 @@ QList<int> tst_KVUserTable::rightsOf(qint64 id)
 
 void tst_KVUserTable::passwordHashVerifies()
 {
+    KVPasswordHash::setRoundsForTests(0);
+    const auto lowered = qScopeGuard([] { KVPasswordHash::setRoundsForTests(1000); });
     const QString stored = KVPasswordHash::hash(QStringLiteral("secret1"));
+    QCOMPARE(stored.section(QLatin1Char('$'), 1, 1).toInt(), KVPasswordHash::iterations);
     QVERIFY(KVPasswordHash::isHash(stored));
     QVERIFY(!stored.contains(QLatin1String("secret1")));
     QVERIFY(KVPasswordHash::verify(QStringLiteral("secret1"), stored));

@@ -123,8 +123,11 @@ struct ColumnProbe : KVGroupsModel
 {
     static QModelIndex at(const KVGroupsModel& model, int row, int column, const QModelIndex& parent)
     {
+        // The model's own createIndex(), reached through a member pointer: casting the model to
+        // this class would claim it is an object it is not.
+        QModelIndex (QAbstractItemModel::*create)(int, int, const void*) const = &ColumnProbe::createIndex;
         const QModelIndex first = model.index(row, 0, parent);
-        return static_cast<const ColumnProbe&>(model).createIndex(row, column, first.internalPointer());
+        return (model.*create)(row, column, first.internalPointer());
     }
 };
 

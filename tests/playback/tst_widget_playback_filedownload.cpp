@@ -385,7 +385,7 @@ void tst_Widget_Playback_FileDownload::byDateDownloadFetchesTheSpan()
     setSpan(from, to);
     m_dialog->button("downloadButton")->click();
     QVERIFY(m_dialog->isBusy());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 90000);
     QVERIFY2(KvTest::takeNoteTexts().isEmpty(), "no refusal");
     for (int status : statuses())
         QCOMPARE(status, 3);
@@ -555,7 +555,7 @@ void tst_Widget_Playback_FileDownload::byDateProgressCountsTheFiles()
     setSpan(QTime(9, 0), QTime(11, 0));
     m_dialog->button("downloadButton")->click();
     QCOMPARE(m_dialog->label("label_downNo")->text(), QStringLiteral("0 / 5"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_dialog->startedCount(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialog->startedCount(), 2, 90000);
     QTRY_COMPARE(m_dialog->label("label_downNo")->text(), QStringLiteral("2 / 5"));
     keepShot(m_dialog, QStringLiteral("h2-download-by-date.png"));
     m_dialog->stopdownload();

@@ -3,6 +3,7 @@
 #include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
+#include "common/kvpasswordhash.h"
 #include "common/model_servicelocator.h"
 #include "kvtestsupport.h"
 #include "log/kvlogwriter.h"
@@ -30,6 +31,9 @@ QList<QPointer<QTimer>> g_pendingModalActions;
 
 bool setUp(QString* error)
 {
+    // Hundreds of users are stored and logged in here: the slow hash is checked on its own in
+    // tst_kvusertable.
+    KVPasswordHash::setRoundsForTests(1000);
     if (!KvTest::setUpClient()) {
         *error = QStringLiteral("no settings");
         return false;
