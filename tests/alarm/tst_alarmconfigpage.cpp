@@ -34,21 +34,7 @@
 
 namespace {
 
-// Whether anything is drawn in the area: more than one colour in it.
-bool drawnIn(const QImage& picture, const QRect& area)
-{
-    const QRect inside = area & picture.rect();
-    if (inside.isEmpty())
-        return false;
-    const QRgb first = picture.pixel(inside.topLeft());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            if (picture.pixel(x, y) != first)
-                return true;
-        }
-    }
-    return false;
-}
+using KvTest::drawnIn;
 
 } // namespace
 

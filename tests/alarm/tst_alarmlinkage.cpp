@@ -44,20 +44,9 @@ extern "C" {
 
 namespace {
 
-enum Trigger { Capture = 1, Record = 2, Popup = 4, Sound = 8 };
+using KvTest::distinctColours;
 
-// The colours in an area of a picture: a camera's picture has many, a flat fill with a caption
-// a few.
-int distinctColours(const QImage& picture, const QRect& area)
-{
-    QSet<QRgb> colours;
-    const QRect inside = area & picture.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            colours.insert(picture.pixel(x, y));
-    }
-    return int(colours.size());
-}
+enum Trigger { Capture = 1, Record = 2, Popup = 4, Sound = 8 };
 
 // Previews started without a window of their own: the alarm recordings' (popups show theirs).
 int hiddenPreviewStarts()

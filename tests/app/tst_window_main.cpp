@@ -31,6 +31,8 @@
 
 namespace {
 
+using KvTest::drawnIn;
+
 // A page that reports running content as the test sets it and records its stop.
 class FakePage : public QWidget
 {
@@ -48,22 +50,6 @@ public:
     bool running = false;
     QStringList* log = nullptr;
 };
-
-// Whether anything is drawn in the area: more than one colour in it.
-bool drawnIn(const QImage& picture, const QRect& area)
-{
-    const QRect inside = area & picture.rect();
-    if (inside.isEmpty())
-        return false;
-    const QRgb first = picture.pixel(inside.topLeft());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            if (picture.pixel(x, y) != first)
-                return true;
-        }
-    }
-    return false;
-}
 
 // A worker that records when its quit slot runs, and on which thread.
 class FakeWorker : public QObject

@@ -14,37 +14,8 @@
 
 namespace {
 
-// Whether the area holds a pixel of nearly the colour: thin or anti-aliased strokes keep it at
-// least in their middle.
-bool holdsColour(const QImage& picture, const QRect& area, const QColor& colour)
-{
-    const QRect inside = area & picture.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QColor pixel = picture.pixelColor(x, y);
-            if (qAbs(pixel.red() - colour.red()) < 40 && qAbs(pixel.green() - colour.green()) < 40
-                && qAbs(pixel.blue() - colour.blue()) < 40)
-                return true;
-        }
-    }
-    return false;
-}
-
-// Whether anything is drawn in the area: more than one colour in it.
-bool drawnIn(const QImage& picture, const QRect& area)
-{
-    const QRect inside = area & picture.rect();
-    if (inside.isEmpty())
-        return false;
-    const QRgb first = picture.pixel(inside.topLeft());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            if (picture.pixel(x, y) != first)
-                return true;
-        }
-    }
-    return false;
-}
+using KvTest::drawnIn;
+using KvTest::holdsColour;
 
 } // namespace
 

@@ -39,6 +39,9 @@
 
 namespace {
 
+using KvTest::drawnIn;
+using KvTest::distinctColours;
+
 constexpr qint64 Second = 1'000'000;
 const QDateTime DayStart(QDate(2026, 3, 2), QTime(8, 0), Qt::UTC);
 
@@ -47,35 +50,6 @@ class TestPage : public QWidget, public KvLocalIndexObject
 };
 
 using Tool = Widget_local_Playback_Video::Tool;
-
-// Whether anything is drawn in the area: more than one colour in it.
-bool drawnIn(const QImage& picture, const QRect& area)
-{
-    const QRect inside = area & picture.rect();
-    if (inside.isEmpty())
-        return false;
-    const QRgb first = picture.pixel(inside.topLeft());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            if (picture.pixel(x, y) != first)
-                return true;
-        }
-    }
-    return false;
-}
-
-// The colours in an area of a picture: a camera's picture has many, a flat fill with a caption
-// a few.
-int distinctColours(const QImage& picture, const QRect& area)
-{
-    QSet<QRgb> colours;
-    const QRect inside = area & picture.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            colours.insert(picture.pixel(x, y));
-    }
-    return int(colours.size());
-}
 
 // Where the tile's video surface lies in a picture of the page.
 QRect surfaceIn(QWidget* page, const Widget_local_Playback_Video* tile)

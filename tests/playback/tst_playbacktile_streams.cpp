@@ -47,6 +47,11 @@ using namespace KVAdapterControl;
 
 namespace {
 
+using KvTest::drawnIn;
+using KvTest::distinctColours;
+using KvTest::colouredPixels;
+using KvTest::placeIn;
+
 // The page the tiles live on, reduced to what a tile asks of it, with the day search that fills
 // a ruler row.
 class TestPage : public QWidget, public KvIndexObject
@@ -80,58 +85,6 @@ QStringList takeNotes()
 }
 
 using KvTest::notesContain;
-
-// Whether anything is drawn in the area: more than one colour in it.
-bool drawnIn(const QImage& picture, const QRect& area)
-{
-    const QRect inside = area & picture.rect();
-    if (inside.isEmpty())
-        return false;
-    const QRgb first = picture.pixel(inside.topLeft());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            if (picture.pixel(x, y) != first)
-                return true;
-        }
-    }
-    return false;
-}
-
-// The colours in an area of a picture: a camera's picture has many, a flat fill with a caption
-// a few.
-int distinctColours(const QImage& picture, const QRect& area)
-{
-    QSet<QRgb> colours;
-    const QRect inside = area & picture.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            colours.insert(picture.pixel(x, y));
-    }
-    return int(colours.size());
-}
-
-// The strongly coloured pixels of an area: the record bars on the ruler, which is drawn in
-// greys around them.
-int colouredPixels(const QImage& picture, const QRect& area)
-{
-    int count = 0;
-    const QRect inside = area & picture.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QColor pixel = picture.pixelColor(x, y);
-            const int high = qMax(pixel.red(), qMax(pixel.green(), pixel.blue()));
-            const int low = qMin(pixel.red(), qMin(pixel.green(), pixel.blue()));
-            count += high - low > 80 ? 1 : 0;
-        }
-    }
-    return count;
-}
-
-// Where a widget lies in a picture of the widget top.
-QRect placeIn(QWidget* top, const QWidget* widget)
-{
-    return QRect(widget->mapTo(top, QPoint()), widget->size());
-}
 
 // Where a row of the ruler lies in a picture of the widget top.
 QRect rulerRowIn(QWidget* top, const Widget_Playback_TimeCtrl* ruler, int row)

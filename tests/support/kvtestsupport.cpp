@@ -5,11 +5,14 @@
 #include "common/model_servicelocator.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRect>
+#include <QSet>
 #include <QWidget>
 
 namespace KvTest {
@@ -115,6 +118,66 @@ bool saveShot(QWidget* widget, const QString& name)
     if (shotsFolder().isEmpty())
         return true;
     return widget && saveShot(widget->grab().toImage(), name);
+}
+
+bool drawnIn(const QImage& picture, const QRect& area)
+{
+    const QRect inside = area & picture.rect();
+    if (inside.isEmpty())
+        return false;
+    const QRgb first = picture.pixel(inside.topLeft());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (picture.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool holdsColour(const QImage& picture, const QRect& area, const QColor& colour)
+{
+    const QRect inside = area & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (qAbs(pixel.red() - colour.red()) < 40 && qAbs(pixel.green() - colour.green()) < 40
+                && qAbs(pixel.blue() - colour.blue()) < 40)
+                return true;
+        }
+    }
+    return false;
+}
+
+int distinctColours(const QImage& picture, const QRect& area)
+{
+    QSet<QRgb> colours;
+    const QRect inside = area & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            colours.insert(picture.pixel(x, y));
+    }
+    return int(colours.size());
+}
+
+int colouredPixels(const QImage& picture, const QRect& area)
+{
+    int count = 0;
+    const QRect inside = area & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            const int high = qMax(pixel.red(), qMax(pixel.green(), pixel.blue()));
+            const int low = qMin(pixel.red(), qMin(pixel.green(), pixel.blue()));
+            count += high - low > 80 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+QRect placeIn(QWidget* top, const QWidget* widget)
+{
+    return QRect(widget->mapTo(top, QPoint()), widget->size());
 }
 
 } // namespace KvTest

@@ -4,7 +4,9 @@
 #include <QString>
 
 class KVAppSettings;
+class QColor;
 class QImage;
+class QRect;
 class QWidget;
 
 namespace KvTest {
@@ -50,5 +52,18 @@ bool saveShot(const QImage& picture, const QString& name);
 
 // The same for the widget as it is drawn now; it is grabbed only when the picture is kept.
 bool saveShot(QWidget* widget, const QString& name);
+
+// What a picture shows in an area (picture coordinates; the part outside the picture is left out).
+// Whether anything is drawn there: more than one colour.
+bool drawnIn(const QImage& picture, const QRect& area);
+// Whether a pixel of nearly the colour is there: thin or anti-aliased strokes keep it at least in
+// their middle.
+bool holdsColour(const QImage& picture, const QRect& area, const QColor& colour);
+// How many colours: a camera's picture has many, a flat fill with a caption a few.
+int distinctColours(const QImage& picture, const QRect& area);
+// How many strongly coloured pixels, as bars drawn among greys are.
+int colouredPixels(const QImage& picture, const QRect& area);
+// Where a widget lies in a picture of the widget top.
+QRect placeIn(QWidget* top, const QWidget* widget);
 
 } // namespace KvTest
