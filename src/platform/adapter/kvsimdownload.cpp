@@ -91,13 +91,19 @@ private:
     }
     // Waits until the pace allows the next picture; false when the transfer was stopped meanwhile.
     bool pace(const QElapsedTimer& elapsed, qint64 written, int rate);
-    QImage picture(qint64 deviceTime) const;
+    // The picture of one recorded second, painted into the transfer's one picture buffer: a
+    // recording of hours is thousands of them.
+    const QImage& picture(qint64 deviceTime);
     void fail(const char* why);
+
+    QImage canvas;
 };
 
-QImage KVSimDownloadTransfer::picture(qint64 deviceTime) const
+const QImage& KVSimDownloadTransfer::picture(qint64 deviceTime)
 {
-    QImage image(KVSimDownloads::PictureWidth, KVSimDownloads::PictureHeight, QImage::Format_RGB32);
+    if (canvas.isNull())
+        canvas = QImage(KVSimDownloads::PictureWidth, KVSimDownloads::PictureHeight, QImage::Format_RGB32);
+    QImage& image = canvas;
     // The picture changes every second, so each one shows where it stands in the recording.
     const int shade = int((deviceTime / MicrosecondsPerSecond) % 60) * 2;
     image.fill(QColor(20 + shade, 40, 70));
