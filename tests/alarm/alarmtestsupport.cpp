@@ -10,8 +10,8 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QTest>
 #include <QVariant>
-#include <QtTest>
 
 namespace AlarmTest {
 

@@ -16,7 +16,7 @@
 
 #include <QDir>
 #include <QListWidget>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

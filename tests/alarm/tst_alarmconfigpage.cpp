@@ -26,9 +26,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTest>
 #include <QToolTip>
 #include <QTreeView>
-#include <QtTest>
 
 #include <memory>
 

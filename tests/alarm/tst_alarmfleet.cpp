@@ -24,8 +24,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 #include <memory>
 

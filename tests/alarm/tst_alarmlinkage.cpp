@@ -29,9 +29,9 @@
 #include <QImageReader>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
-#include <QtTest>
 
 extern "C" {
 #include <libavformat/avformat.h>

@@ -25,8 +25,8 @@
 
 #include <QDir>
 #include <QSqlQuery>
+#include <QTest>
 #include <QWidget>
-#include <QtTest>
 
 #include <memory>
 

@@ -7,9 +7,9 @@
 #include <QLocalServer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
-#include <QtTest>
 
 #include <cstdio>
 #include <cstring>

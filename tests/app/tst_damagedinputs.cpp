@@ -13,8 +13,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTranslator>
-#include <QtTest>
 
 // Start-up given damaged files: each must end in a clear notice or a fallback, and what the
 // user had must stay on disk, untouched or kept aside whole.

@@ -10,8 +10,8 @@
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTranslator>
-#include <QtTest>
 
 class tst_KVStartUp : public QObject
 {

@@ -11,7 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSlider>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

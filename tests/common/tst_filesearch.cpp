@@ -1,6 +1,6 @@
 #include "common/filesearch.h"
 
-#include <QtTest>
+#include <QTest>
 
 class tst_FileSearch : public QObject
 {

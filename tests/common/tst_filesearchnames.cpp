@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QSemaphore>
 #include <QSet>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 #include <cstring>
 #include <ctime>

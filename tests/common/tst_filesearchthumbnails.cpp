@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // Thumbnails of record files: the companion picture beside the file, else one the library makes.
 

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QMutexLocker>
 #include <QSettings>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 

@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 class tst_KVDatabase : public QObject
 {

@@ -3,7 +3,7 @@
 #include "devices/kvdevicetable.h"
 #include "kvtestsupport.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

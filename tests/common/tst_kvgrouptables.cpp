@@ -7,7 +7,7 @@
 #include "devices/kvgrouptable.h"
 #include "kvtestsupport.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The group, group device and group channel tables on the factory schema.
 class tst_KVGroupTables : public QObject

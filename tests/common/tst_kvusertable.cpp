@@ -10,7 +10,7 @@
 #include <QPasswordDigestor>
 #include <QScopeGuard>
 #include <QSqlError>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

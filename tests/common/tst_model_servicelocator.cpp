@@ -1,8 +1,8 @@
 #include "common/model_servicelocator.h"
 
 #include <QPointer>
+#include <QTest>
 #include <QWidget>
-#include <QtTest>
 
 // Fakes under the real service names: the locator only knows them as forward declarations,
 // so the test executable may define them as it likes.

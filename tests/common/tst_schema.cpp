@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlRecord>
-#include <QtTest>
+#include <QTest>
 
 // The factory database as the build makes it from the schema: tables, column order, triggers
 // and cascades, on the connection the client itself uses.

@@ -40,8 +40,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 #include <functional>
 

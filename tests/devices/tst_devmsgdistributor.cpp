@@ -22,9 +22,10 @@
 #include "widgets/model_msghelper.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QSoundEffect>
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 #include <memory>

@@ -17,8 +17,8 @@
 
 #include <QApplication>
 #include <QScopeGuard>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 #include <memory>
 

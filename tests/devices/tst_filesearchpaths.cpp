@@ -11,7 +11,7 @@
 #include "widgets/model_msghelper.h"
 
 #include <QDir>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 #include <memory>

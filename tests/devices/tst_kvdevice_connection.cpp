@@ -13,7 +13,8 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
+#include <QtEndian>
 
 #include <memory>
 

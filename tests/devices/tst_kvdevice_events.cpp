@@ -11,8 +11,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTest>
 #include <QtEndian>
-#include <QtTest>
 
 #include <memory>
 

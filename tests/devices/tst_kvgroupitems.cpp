@@ -7,7 +7,8 @@
 #include "devices/kvvirtualchannel.h"
 
 #include <QMutex>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

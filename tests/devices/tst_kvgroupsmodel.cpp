@@ -23,9 +23,10 @@
 #include <QIcon>
 #include <QImage>
 #include <QMutex>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -19,7 +19,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -4,9 +4,9 @@
 #include "platform/adapter/qkvosadapter.h"
 
 #include <QAtomicInt>
+#include <QTest>
 #include <QThread>
 #include <QtEndian>
-#include <QtTest>
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include "kvtestsupport.h"
 
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 #include "kvtestsupport.h"
 
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

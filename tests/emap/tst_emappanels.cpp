@@ -6,9 +6,11 @@
 #include "emap/widget_emap_thumbnails_preview.h"
 #include "kvtestsupport.h"
 
+#include <QSignalSpy>
 #include <QSlider>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
-#include <QtTest>
 
 class TstEmapPanels : public QObject
 {

@@ -5,7 +5,7 @@
 #include "emap/kvemaptable.h"
 #include "kvtestsupport.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Index = QMap<qint64, QList<qint64>>;
 

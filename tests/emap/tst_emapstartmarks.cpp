@@ -12,7 +12,7 @@
 #include "kvtestsupport.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include "kvtestsupport.h"
 
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -20,9 +20,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
+#include <functional>
 #include <memory>
 
 // A window with the map list and the canvas, driven the way the map page drives them.

@@ -1,6 +1,6 @@
 #include "emap/kvflowlayout.h"
 
-#include <QtTest>
+#include <QTest>
 #include <QWidget>
 
 class TstKVFlowlayout : public QObject

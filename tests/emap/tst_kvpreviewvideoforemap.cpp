@@ -23,8 +23,8 @@
 
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 #include <memory>
 

@@ -29,7 +29,7 @@
 #include <QLabel>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "liveview/kvvideoscreenlayout.h"
 #include "liveview/kvvideoscreenlayoutmanager.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <climits>
 

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QScopeGuard>
-#include <QtTest>
+#include <QTest>
 
 // The layout popup as the client's style sheet dresses it: framed and filled like the other
 // popups, not a bare window over the video.

@@ -22,7 +22,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QScopeGuard>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <cstring>
 #include <memory>

@@ -31,7 +31,8 @@
 #include <QDrag>
 #include <QMimeData>
 #include <QScopeGuard>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <cstddef>
 #include <cstring>

@@ -13,8 +13,8 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolTip>
-#include <QtTest>
 
 // The paged thumbnail grid: geometry, pages, selection, tool tips and the thumbnails it paints.
 

@@ -1,8 +1,9 @@
 #include "localplayback/widget_localvideo_controlbar.h"
 #include "localplayback/widget_localvideo_controlbar_menu.h"
 
+#include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 // The control bar of a local playback tile: how many buttons fit, what goes into the popup,
 // and how the popup closes.

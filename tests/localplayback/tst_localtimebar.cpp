@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 #include <memory>
 

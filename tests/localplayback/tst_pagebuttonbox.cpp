@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QtTest>
+#include <QTest>
 
 // Page navigation: groups of ten numbers, first and last, previous and next group, the spin box.
 

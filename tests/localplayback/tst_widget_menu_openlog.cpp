@@ -10,8 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QTextEdit>
-#include <QtTest>
 
 #include <memory>
 

@@ -8,7 +8,7 @@
 
 #include <QDir>
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 // The picture viewer: the size a picture is shown at, which files it takes, and the one entry
 // its callers keep in its path box.

@@ -18,7 +18,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QSlider>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

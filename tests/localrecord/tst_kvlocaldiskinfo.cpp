@@ -7,9 +7,9 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimerEvent>
-#include <QtTest>
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include "localrecord/kvlocalrecordschedule.h"
 
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

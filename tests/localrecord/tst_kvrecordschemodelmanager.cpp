@@ -13,9 +13,9 @@
 #include <QListWidget>
 #include <QMutexLocker>
 #include <QSqlQuery>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QtTest>
 
 #include <atomic>
 #include <memory>

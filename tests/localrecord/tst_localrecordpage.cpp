@@ -36,9 +36,9 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolTip>
-#include <QtTest>
 
 #include <memory>
 

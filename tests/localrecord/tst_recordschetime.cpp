@@ -4,7 +4,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QtTest>
+#include <QTest>
 
 // The day bar: 48 half-hour cells painted with the mouse under a 24-hour ruler.
 

@@ -11,7 +11,7 @@
 #include "platform/adapter/qkvosadapter.h"
 
 #include <QDir>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -11,9 +11,9 @@
 #include "kvtestsupport.h"
 
 #include <QDir>
+#include <QTest>
 #include <QTimeZone>
 #include <QTimer>
-#include <QtTest>
 
 #include <functional>
 

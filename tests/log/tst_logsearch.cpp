@@ -20,9 +20,10 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

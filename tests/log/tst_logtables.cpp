@@ -9,7 +9,7 @@
 #include "common/kvdatabase.h"
 
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 class tst_LogTables : public QObject
 {

@@ -6,11 +6,12 @@
 #include "common/kvdatabase.h"
 
 #include <QDateTime>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "devices/kvgroupdevice.h"
 #include "mainwindow/kvalarmsubscriptions.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 #include <vector>

@@ -16,7 +16,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

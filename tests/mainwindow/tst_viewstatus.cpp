@@ -1,6 +1,6 @@
 #include "mainwindow/viewstatus.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <climits>
 

@@ -5,8 +5,8 @@
 #include "platform/adapter/qkvadapterconstants.h"
 
 #include <QObject>
+#include <QTest>
 #include <QWidget>
-#include <QtTest>
 
 #include <cstring>
 #include <ctime>

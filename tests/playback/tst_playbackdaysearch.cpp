@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QSet>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 #include <memory>

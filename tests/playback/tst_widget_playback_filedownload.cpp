@@ -30,7 +30,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableWidget>
-#include <QtTest>
+#include <QTest>
 
 extern "C" {
 #include <libavformat/avformat.h>

@@ -31,9 +31,10 @@
 #include <QDir>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimeZone>
 #include <QToolButton>
-#include <QtTest>
 
 #include <memory>
 

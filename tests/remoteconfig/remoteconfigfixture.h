@@ -17,7 +17,7 @@
 
 #include <QDir>
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include <QGroupBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 class tst_CopyWidget : public QObject
 {

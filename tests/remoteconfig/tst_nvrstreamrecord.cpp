@@ -1,6 +1,6 @@
 #include "nvrstreamfixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace NvrStreamTest;
 using NvrStreamRecord::Stream;

@@ -7,7 +7,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace ParamTracking;
 

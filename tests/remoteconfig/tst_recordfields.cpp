@@ -1,6 +1,6 @@
 #include "remoteconfig/common/recordfields.h"
 
-#include <QtTest>
+#include <QTest>
 
 class tst_RecordFields : public QObject
 {

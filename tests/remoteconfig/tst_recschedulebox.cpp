@@ -6,7 +6,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -23,12 +23,13 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTest>
 #include <QToolTip>
-#include <QtTest>
 
 #include <memory>
 

@@ -12,7 +12,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 using namespace UsersTestEnv;
 

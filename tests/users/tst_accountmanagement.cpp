@@ -12,7 +12,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 using namespace UsersTestEnv;
 

@@ -10,7 +10,7 @@
 
 #include <QDialog>
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 using namespace UsersTestEnv;
 

@@ -9,7 +9,7 @@
 #include "userstestenv.h"
 
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -12,7 +12,7 @@
 
 #include <QDir>
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

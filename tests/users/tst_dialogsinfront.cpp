@@ -17,7 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QItemSelectionModel>
-#include <QtTest>
+#include <QTest>
 
 using namespace UsersTestEnv;
 

@@ -11,7 +11,7 @@
 #include "users/kvusersmodel.h"
 #include "userstestenv.h"
 
-#include <QtTest>
+#include <QTest>
 
 // A user switch asks the distributor about open views: the busy groups, and closing them.
 

@@ -12,7 +12,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 using namespace UsersTestEnv;
 

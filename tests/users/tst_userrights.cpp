@@ -9,7 +9,7 @@
 #include "users/kvuserbaseright.h"
 #include "userstestenv.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace UsersTestEnv;
 

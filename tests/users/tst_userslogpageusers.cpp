@@ -9,7 +9,7 @@
 #include "userstestenv.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

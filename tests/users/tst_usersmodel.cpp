@@ -11,7 +11,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace UsersTestEnv;
 

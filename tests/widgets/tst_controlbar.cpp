@@ -2,8 +2,8 @@
 #include "widgets/widget_video_controlbar_menu.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 namespace {
 

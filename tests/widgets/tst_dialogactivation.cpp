@@ -4,7 +4,8 @@
 #include "widgets/kvdialogactivation.h"
 #include "widgets/widget_dialogbase.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 

@@ -6,8 +6,10 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
-#include <QtTest>
 
 namespace {
 

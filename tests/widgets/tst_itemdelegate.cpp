@@ -10,10 +10,11 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTest>
 #include <QTreeView>
-#include <QtTest>
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimeEdit>
-#include <QtTest>
 
 namespace {
 

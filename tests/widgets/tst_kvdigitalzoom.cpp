@@ -1,6 +1,6 @@
 #include "widgets/kvdigitalzoom.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The zoom state the live and the playback tiles share: when a drag becomes a band, what a
 // release gives, and how a band inside a zoomed view maps onto the picture.

@@ -14,8 +14,9 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QStandardItemModel>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
-#include <QtTest>
 
 namespace {
 

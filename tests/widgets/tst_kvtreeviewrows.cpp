@@ -5,7 +5,7 @@
 
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 // The checkable tree keeps groups, devices and channels consistent: checks spread down to the
 // enabled children and are summed up into the parents.

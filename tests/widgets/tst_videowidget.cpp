@@ -5,7 +5,7 @@
 #include "widgets/widget_video.h"
 
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

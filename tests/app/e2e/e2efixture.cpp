@@ -17,8 +17,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QTest>
 #include <QXmlStreamReader>
-#include <QtTest>
 
 #include <csignal>
 #include <cstdio>

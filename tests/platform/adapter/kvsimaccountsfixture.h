@@ -7,7 +7,7 @@
 #include "platform/adapter/qkvosadapter.h"
 
 #include <QList>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

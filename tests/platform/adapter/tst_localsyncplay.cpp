@@ -10,7 +10,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

@@ -11,8 +11,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <QTest>
 #include <QWidget>
-#include <QtTest>
 
 #include <atomic>
 #include <memory>

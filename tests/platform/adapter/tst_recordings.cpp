@@ -7,7 +7,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <functional>

@@ -8,7 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QtTest>
+#include <QTest>
 
 extern "C" {
 #include <libavformat/avformat.h>

@@ -6,7 +6,7 @@
 #include "platform/adapter/qkvosadapter.h"
 
 #include <QDir>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 
 #include <QDir>
 #include <QScopeGuard>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

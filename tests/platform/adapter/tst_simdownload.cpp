@@ -10,7 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 extern "C" {
 #include <libavformat/avformat.h>

@@ -9,7 +9,7 @@
 #include "platform/adapter/qkvosadapter.h"
 
 #include <QDir>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

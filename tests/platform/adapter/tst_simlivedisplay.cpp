@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QMutex>
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -8,11 +8,11 @@
 #include "platform/adapter/qkvosadapter.h"
 
 #include <QDateTime>
-#include <QTemporaryDir>
 #include <QImage>
 #include <QMutex>
 #include <QPainter>
-#include <QtTest>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <atomic>
 #include <cstring>

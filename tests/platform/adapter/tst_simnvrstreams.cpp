@@ -5,8 +5,8 @@
 #include "platform/adapter/qkvosadapter.h"
 
 #include <QDir>
+#include <QTest>
 #include <QtEndian>
-#include <QtTest>
 
 #include <atomic>
 #include <cstring>

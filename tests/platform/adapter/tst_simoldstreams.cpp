@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <cstring>

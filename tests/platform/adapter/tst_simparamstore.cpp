@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 #include <vector>

@@ -12,7 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

@@ -11,7 +11,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 extern "C" {
 #include <libavcodec/avcodec.h>

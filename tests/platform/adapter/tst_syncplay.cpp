@@ -7,7 +7,7 @@
 #include "platform/adapter/qkvosadapter.h"
 
 #include <QDateTime>
-#include <QtTest>
+#include <QTest>
 
 // Remote synchronous playback of the simulated recorders: the member streams share one played
 // clock that starts at their earliest recording and follows the mode sent for the synchronous id.
