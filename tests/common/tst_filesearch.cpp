@@ -28,8 +28,8 @@ void tst_FileSearch::snapshotPathForRecord_data()
     QTest::addColumn<QString>("recordPath");
     QTest::addColumn<QString>("snapshot");
 
-    QTest::newRow("record") << "/home/op/Orvik/video/20240305/Hall_Door_5_1_2_20240305101112.264"
-                            << "/home/op/Orvik/video/20240305/Hall_Door_5_1_2_20240305101112.png";
+    QTest::newRow("record") << "/data/op/Orvik/video/20240305/Hall_Door_5_1_2_20240305101112.264"
+                            << "/data/op/Orvik/video/20240305/Hall_Door_5_1_2_20240305101112.png";
     QTest::newRow("counter") << "/v/20240305/A_B_5_1_2_20240305101112_003.264"
                              << "/v/20240305/A_B_5_1_2_20240305101112_003.png";
     QTest::newRow("dots in names, last dot counts") << "/v/cam.1/Gate.2_5.264"

@@ -262,12 +262,12 @@ void tst_FileSearchNames::recordCodes()
 
 void tst_FileSearchNames::fileToolTipDescribesTheFile()
 {
-    const QString path = QStringLiteral("/home/op/video/20310314/Hall_Door_5_42_7_20310314101112_004.264");
+    const QString path = QStringLiteral("/data/op/video/20310314/Hall_Door_5_42_7_20310314101112_004.264");
     const QStringList lines = FileSearch::fileToolTip(path).split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.at(0), text(86) + text(76));
     QCOMPARE(lines.at(1), text(87) + QStringLiteral("2031/03/14 Friday 10:11:12"));
-    QCOMPARE(lines.at(2), text(88) + QStringLiteral("/home/op/video/20310314"));
+    QCOMPARE(lines.at(2), text(88) + QStringLiteral("/data/op/video/20310314"));
     QCOMPARE(lines.at(3), text(89) + QStringLiteral("Hall_Door_5_42_7_20310314101112_004.264"));
     // A code without a text of its own, and a name that says nothing.
     QVERIFY(FileSearch::fileToolTip(QStringLiteral("/p/a_b_8192_1_2_20310314101112.png"))

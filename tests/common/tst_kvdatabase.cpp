@@ -89,10 +89,10 @@ void tst_KVDatabase::databasePathReplacesEveryIni_data()
                            << "D:/data/client.db";
     QTest::newRow("every occurrence") << "D:/a.ini.d/client.ini"
                                       << "D:/a.db.d/client.db";
-    QTest::newRow("case-sensitive") << "/home/u/.config/K/App/app.INI"
-                                    << "/home/u/.config/K/App/app.INI";
-    QTest::newRow("user ini place") << "/home/u/.config/kelvomar/Orvik/orvik.ini"
-                                    << "/home/u/.config/kelvomar/Orvik/orvik.db";
+    QTest::newRow("case-sensitive") << "/data/u/.config/K/App/app.INI"
+                                    << "/data/u/.config/K/App/app.INI";
+    QTest::newRow("user ini place") << "/data/u/.config/kelvomar/Orvik/orvik.ini"
+                                    << "/data/u/.config/kelvomar/Orvik/orvik.db";
 }
 
 void tst_KVDatabase::databasePathReplacesEveryIni()

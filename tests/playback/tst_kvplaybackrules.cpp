@@ -384,7 +384,7 @@ void TestPlaybackRules::playRequestAndTarget()
 
 void TestPlaybackRules::captureAndLocalRecordRequests()
 {
-    const QString picture = QStringLiteral("/home/u/pictures/Überall_20240307.png");
+    const QString picture = QStringLiteral("/data/u/pictures/Überall_20240307.png");
     const KVCaptureRequest capture = KVPlaybackRules::captureRequest(picture, 3);
     QCOMPARE(capture.channel, 0);
     QCOMPARE(capture.receiver, nullptr);
