@@ -750,6 +750,14 @@ bool E2EFixture::waitForApplyConfirmed(const QString& dialog, const QImage& sent
     return !sent.isNull() && waitForChange(dialog, kStatusLine, sent, 15000);
 }
 
+bool E2EFixture::closeFirmwareOffer(const QString& mainWindow)
+{
+    const QString title = englishText(1754);
+    const QString offer = waitForNamed(title, 30000);
+    return !offer.isEmpty() && closeWithEscape(offer, title, 5000)
+        && send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow });
+}
+
 bool E2EFixture::closeWithEscape(const QString& window, const QString& title, int timeout)
 {
     if (!send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window })

@@ -180,6 +180,10 @@ protected:
     QImage applyWith(const QString& dialog, const QPoint& button);
     // Waits until the status line no longer shows `sent`: the dialog took the apply as done.
     bool waitForApplyConfirmed(const QString& dialog, const QImage& sent);
+    // The demo fleet's firmware recorder offers its upgrade in a window of its own once it logs
+    // in, over whatever the case works on: waits for that offer, closes it and gives the main
+    // window the focus again; false when it did not show.
+    bool closeFirmwareOffer(const QString& mainWindow);
     // Escape in `window`; true once no window is called `title` any more.
     bool closeWithEscape(const QString& window, const QString& title, int timeout = 10000);
     // Drags with the left button held from one point of a window to another in `steps` moves.

@@ -386,11 +386,8 @@ void tst_Orvik_E2E_Local::recordNotePlaysItsFileInThePlayer()
     QVERIFY(clickIn(mainWindow, 108, 148)); // live view, the control panel's first button
     QVERIFY2(waitForChange(mainWindow, kTabStrip, tabs), "live view did not open");
     QVERIFY2(waitForChange(mainWindow, groupRow, panelRow), "the channel tree did not show");
-    // The demo fleet's firmware offer pops up once its recorder logs in; it would cover the grid.
-    const QString offer = waitForNamed(englishText(1754), 30000);
-    QVERIFY2(!offer.isEmpty(), "the firmware-upgrade list did not pop up");
-    QVERIFY(closeWithEscape(offer, englishText(1754), 5000));
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    // The offer would cover the grid.
+    QVERIFY2(closeFirmwareOffer(mainWindow), "the firmware-upgrade list did not pop up");
     QVERIFY(clickIn(mainWindow, 12, 82)); // opens the group
     QTest::qWait(800);
     QVERIFY(clickIn(mainWindow, 30, 102)); // opens the first recorder

@@ -231,6 +231,8 @@ void tst_Orvik_E2E_Playback::playedChannelDownloadsToTheRecordFolder()
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    // The offer would cover the download dialog, whose buttons the case reads.
+    QVERIFY2(closeFirmwareOffer(mainWindow), "the firmware-upgrade list did not pop up");
 
     // As the playback case does: View menu, playback, the first channel ticked, the day chosen,
     // searched, played.
