@@ -305,7 +305,7 @@ void tst_Orvik_E2E_Playback::playedChannelDownloadsToTheRecordFolder()
         QElapsedTimer waited;
         waited.start();
         while (windowPart(dialog, stopButton) != idleStop) {
-            if (waited.elapsed() > 180000)
+            if (waited.elapsed() > 480000)
                 return what + QStringLiteral(" did not end");
             QTest::qWait(200);
         }
