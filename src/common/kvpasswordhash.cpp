@@ -5,6 +5,8 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <atomic>
+
 namespace {
 
 const QLatin1String scheme("pbkdf2-sha256");
@@ -15,7 +17,7 @@ constexpr int keyBytes = 32;
 // turning every login check into minutes of work on the GUI thread.
 constexpr int minIterations = 1000;
 constexpr int maxIterations = KVPasswordHash::iterations;
-int g_rounds = KVPasswordHash::iterations;
+std::atomic<int> g_rounds { KVPasswordHash::iterations };
 
 QByteArray derive(const QString& password, const QByteArray& salt, int rounds)
 {
@@ -69,7 +71,7 @@ QString KVPasswordHash::hash(const QString& password)
 {
     QByteArray salt(saltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), saltBytes / 4);
-    const int rounds = g_rounds;
+    const int rounds = g_rounds.load();
     const QByteArray key = derive(password, salt, rounds);
     return QStringLiteral("%1$%2$%3$%4")
         .arg(scheme)

@@ -16,6 +16,8 @@
 
 namespace {
 
+using KvTest::drawnIn;
+
 constexpr int kRows = 3;
 constexpr int kColumns = 6;
 
@@ -33,22 +35,6 @@ QList<QToolButton*> buttonsOf(Widget_MainView_LayoutMenu& menu)
         }
     }
     return buttons;
-}
-
-// More than one colour in the rectangle: something was drawn there.
-bool hasDrawing(const QImage& image, const QRect& area)
-{
-    const QRect inside = area & image.rect();
-    if (inside.isEmpty())
-        return false;
-    const QRgb first = image.pixel(inside.topLeft());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            if (image.pixel(x, y) != first)
-                return true;
-        }
-    }
-    return false;
 }
 
 QImage onScreen(const QWidget& window)
@@ -219,7 +205,7 @@ void tst_LayoutMenu::everyButtonShowsItsIcon()
     // What the screen shows where the popup stands, kept in the test's HOME for whoever wants
     // to look at it.
     QImage shot;
-    QTRY_VERIFY((shot = onScreen(menu), hasDrawing(shot, shot.rect())));
+    QTRY_VERIFY((shot = onScreen(menu), drawnIn(shot, shot.rect())));
     QVERIFY(shot.save(QDir(KvTest::homePath()).absoluteFilePath(QStringLiteral("layoutmenu.png"))));
 
     const QList<QToolButton*> buttons = buttonsOf(menu);
@@ -228,7 +214,7 @@ void tst_LayoutMenu::everyButtonShowsItsIcon()
         QToolButton* button = buttons.at(index);
         QVERIFY(button);
         const QImage icon = button->icon().pixmap(button->iconSize()).toImage();
-        QVERIFY2(!icon.isNull() && hasDrawing(icon, icon.rect()),
+        QVERIFY2(!icon.isNull() && drawnIn(icon, icon.rect()),
             qPrintable(QStringLiteral("layout %1 has no icon").arg(index)));
     }
 }

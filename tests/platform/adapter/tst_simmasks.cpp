@@ -51,16 +51,7 @@ void copyPicture(QPainter* painter, int, int, void* user, int, int)
 bool uniform(const QImage& picture, const QRect& area)
 {
     const QRect inner = area.adjusted(1, 1, -1, -1) & picture.rect();
-    if (inner.isEmpty())
-        return false;
-    const QRgb first = picture.pixel(inner.topLeft());
-    for (int y = inner.top(); y <= inner.bottom(); ++y) {
-        for (int x = inner.left(); x <= inner.right(); ++x) {
-            if (picture.pixel(x, y) != first)
-                return false;
-        }
-    }
-    return true;
+    return !inner.isEmpty() && !KvTest::drawnIn(picture, inner);
 }
 
 // Whether the rectangle holds one colour give or take what encoding changes (a few steps per
