@@ -33,6 +33,17 @@ constexpr qint32 LocalPlaySynchronousFlag = 128;
 
 // Test control: while set, plays that have not shown a picture yet show none.
 std::atomic<bool> g_firstPictureHeld { false };
+// Test control: while driven, local plays' clocks stand at g_drivenClockUs and move only when a
+// test moves it.
+std::atomic<bool> g_clockDriven { false };
+std::atomic<qint64> g_drivenClockUs { 0 };
+
+std::chrono::steady_clock::time_point playClockNow()
+{
+    if (g_clockDriven.load())
+        return std::chrono::steady_clock::time_point(std::chrono::microseconds(g_drivenClockUs.load()));
+    return std::chrono::steady_clock::now();
+}
 
 template <int N> QString fieldText(const char (&field)[N])
 {
@@ -147,7 +158,7 @@ qint64 KVLocalPlayClock::show(bool fromHere)
         // Opening a file and decoding up from its key frame takes time of its own: the first
         // picture and the one a seek shows get their whole time on screen.
         QMutexLocker locker(&m_lock);
-        m_lastTick = SteadyClock::now();
+        m_lastTick = playClockNow();
     }
     return time;
 }
@@ -252,7 +263,7 @@ qint64 KVLocalPlayClock::takeFrameTime()
     bool first = false;
     {
         QMutexLocker locker(&m_lock);
-        const SteadyClock::time_point now = SteadyClock::now();
+        const SteadyClock::time_point now = playClockNow();
         elapsed = qBound(qint64(0),
             qint64(std::chrono::duration_cast<std::chrono::microseconds>(now - m_lastTick).count()),
             LongestStepUs);
@@ -800,6 +811,17 @@ bool localPlayEnded(int port)
 void holdFirstLocalPlayPictures(bool hold)
 {
     g_firstPictureHeld = hold;
+}
+
+void driveLocalPlayClock(bool driven)
+{
+    g_drivenClockUs = 0;
+    g_clockDriven = driven;
+}
+
+void advanceLocalPlayClock(qint64 microseconds)
+{
+    g_drivenClockUs += qMax<qint64>(0, microseconds);
 }
 
 bool postLocalPlayPicture(int port, bool flagged)

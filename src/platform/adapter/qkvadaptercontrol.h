@@ -262,6 +262,10 @@ QKVOSADAPTER_EXPORT bool localPlayEnded(int port);
 QKVOSADAPTER_EXPORT bool postLocalPlayPicture(int port, bool flagged);
 // While held, local plays that have shown no picture yet show none (their played time stays 0).
 QKVOSADAPTER_EXPORT void holdFirstLocalPlayPictures(bool hold);
+// While driven, the clocks of local plays (what makes them move at their mode's speed) stand
+// still and move only by advanceLocalPlayClock; plays started before keep their place.
+QKVOSADAPTER_EXPORT void driveLocalPlayClock(bool driven);
+QKVOSADAPTER_EXPORT void advanceLocalPlayClock(qint64 microseconds);
 } // namespace KVAdapterControl
 
 // Firmware transfer from a file and the recorders' own upgrade

@@ -140,6 +140,7 @@ void tst_SimLocalPlay::init()
 
 void tst_SimLocalPlay::cleanup()
 {
+    KVAdapterControl::driveLocalPlayClock(false);
     QKVAdapterRelease();
     QCOMPARE(KVAdapterControl::livePreviewCount(), 0);
 }
@@ -190,36 +191,26 @@ void tst_SimLocalPlay::filesPlayInOrderWithContinuousTimes()
 {
     const QStringList files { writeFile("a.264", DayStart, 1), writeFile("b.264", DayStart + Second, 1),
         writeFile("c.264", DayStart + 2 * Second, 1) };
+    KVAdapterControl::driveLocalPlayClock(true);
     TileSink tile;
     int port = 0;
     PlayGuard guard { startList(files, &tile, &port) };
     QVERIFY(guard.handle);
     QVERIFY(port != 0);
     QCOMPARE(KVAdapterControl::localPlayMode(port), int(KVPlayNormal));
+    QTRY_COMPARE(playedTime(guard.handle, port), DayStart);
     QVERIFY(QKVAdapterSetPlayMode(guard.handle, port, KVPlayFast2, 256, 0, 0) == KVAdapterSuccess);
-    // Every played time is a frame of the files, never going back, none skipped over a file
-    // boundary by more than a tick at x2.
-    qint64 last = 0;
-    QList<qint64> seen;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            const qint64 now = playedTime(guard.handle, port);
-            if (now != 0 && now != last) {
-                seen.append(now);
-                last = now;
-            }
-            return !tile.codes.isEmpty();
-        }(),
-        10000);
-    QVERIFY(seen.size() > 5);
-    QCOMPARE(seen.first(), DayStart);
-    for (qsizetype i = 1; i < seen.size(); ++i) {
-        QVERIFY(seen.at(i) > seen.at(i - 1));
-        QVERIFY2(seen.at(i) - seen.at(i - 1) <= Second / 2,
-            qPrintable(QString::number(seen.at(i) - seen.at(i - 1))));
-        QCOMPARE((seen.at(i) - DayStart) % (Second / Rate), 0);
+    // Every frame of the files in turn, over both file boundaries: at x2, half a tick of the
+    // clock moves the play one frame on, never more, never back.
+    for (qint64 frame = DayStart + Second / Rate; frame < DayStart + 3 * Second; frame += Second / Rate) {
+        KVAdapterControl::advanceLocalPlayClock(Second / Rate / 2);
+        QTRY_COMPARE(playedTime(guard.handle, port), frame);
+        QVERIFY(tile.codes.isEmpty());
     }
-    QCOMPARE(seen.last(), DayStart + 3 * Second - Second / Rate);
+    // The last frame has its time on screen, then the end of the files comes.
+    KVAdapterControl::advanceLocalPlayClock(Second / Rate / 2);
+    QTRY_COMPARE(tile.codes, QList<int> { KVPlayInfoEnd });
+    QCOMPARE(playedTime(guard.handle, port), DayStart + 3 * Second - Second / Rate);
 }
 
 void tst_SimLocalPlay::unreadableFilesAreSkipped()
@@ -255,19 +246,19 @@ void tst_SimLocalPlay::noReadableFileGivesNoPlay()
 void tst_SimLocalPlay::fastModeRunsFourTimesAsFast()
 {
     const QString file = writeFile("long.264", DayStart, 30);
+    KVAdapterControl::driveLocalPlayClock(true);
     TileSink tile;
     int port = 0;
     PlayGuard guard { startList({ file }, &tile, &port) };
     QVERIFY(guard.handle);
-    QTRY_VERIFY(playedTime(guard.handle, port) != 0);
+    QTRY_COMPARE(playedTime(guard.handle, port), DayStart);
+    KVAdapterControl::advanceLocalPlayClock(Second);
+    QTRY_COMPARE(playedTime(guard.handle, port), DayStart + Second);
     QVERIFY(QKVAdapterSetPlayMode(guard.handle, port, KVPlayFast4, 256, 0, 0) == KVAdapterSuccess);
-    const qint64 from = playedTime(guard.handle, port);
-    QElapsedTimer wall;
-    wall.start();
-    QTRY_VERIFY(playedTime(guard.handle, port) - from >= 4 * Second);
-    const qint64 played = playedTime(guard.handle, port) - from;
-    const double rate = double(played) / double(wall.nsecsElapsed() / 1000);
-    QVERIFY2(rate > 2.5 && rate < 5.5, qPrintable(QString::number(rate)));
+    KVAdapterControl::advanceLocalPlayClock(Second);
+    QTRY_COMPARE(playedTime(guard.handle, port), DayStart + 5 * Second);
+    KVAdapterControl::advanceLocalPlayClock(Second / 2);
+    QTRY_COMPARE(playedTime(guard.handle, port), DayStart + 7 * Second);
 }
 
 void tst_SimLocalPlay::pauseHaltsAndSingleFrameSteps()
