@@ -575,6 +575,7 @@ void KVLivePreview::recordLoop()
                 writer->writeFrame(canvas.back, shown);
             }
             writer->close();
+            m_recordedFrames = 0;
             closed.opened = true;
             closed.frames = writer->framesWritten();
             closed.firstTime = writer->firstFrameTime();
@@ -625,6 +626,7 @@ void KVLivePreview::recordLoop()
         paintScene(canvas, painter, geometryFor(QSize(), 0, QRectF()), job.frameTime);
         painter.end();
         writer->writeFrame(canvas.back, job.frameTime);
+        m_recordedFrames = writer->framesWritten();
         locker.relock();
     }
 }

@@ -117,6 +117,8 @@ public:
     int switchRecording(const QString& recordPath);
     int stopRecording(qint64* firstFrameTime, qint64* lastFrameTime);
     bool isRecording() const;
+    // Frames written to the file being recorded now (0 when none is open).
+    int recordedFrames() const { return m_recordedFrames.load(); }
     // Test control: while held, recordings wait to open their encoders (frames queue); a stop
     // still ends them.
     static void holdRecordOpens(bool held);
@@ -259,6 +261,7 @@ private:
     QWaitCondition m_recordClosed; // the recording's thread closed a file
     std::deque<RecordJob> m_recordJobs;
     int m_queuedFrames = 0;
+    std::atomic<int> m_recordedFrames { 0 }; // written by the recording's thread
     quint64 m_filesQueued = 0; // files asked for since the recording started
     quint64 m_filesClosed = 0; // of them, closed by the recording's thread
     ClosedFile m_lastClosed;

@@ -172,6 +172,12 @@ bool isRecording(int port)
     return preview && preview->isRecording();
 }
 
+int recordedFrameCount(int port)
+{
+    const auto preview = KVLiveStreams::instance().previewAt(port);
+    return preview ? preview->recordedFrames() : 0;
+}
+
 bool postCapturedPicture(int port, quint32 flags)
 {
     if (!core().isReady())

@@ -97,6 +97,9 @@ QKVOSADAPTER_EXPORT void setToneVolume(double volume);
 QKVOSADAPTER_EXPORT QMap<int, QString> osdTexts(int port);
 // Whether the stream is being recorded to a local file now.
 QKVOSADAPTER_EXPORT bool isRecording(int port);
+// Frames the stream's recording has written to its current file so far (a recording's thread
+// that falls a second behind skips frames); 0 when no file is open.
+QKVOSADAPTER_EXPORT int recordedFrameCount(int port);
 // The stream posts its current picture to its receiver (event 1009) with these flags; false
 // when the stream does not run or has no picture yet.
 QKVOSADAPTER_EXPORT bool postCapturedPicture(int port, quint32 flags);

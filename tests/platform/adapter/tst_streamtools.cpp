@@ -263,8 +263,8 @@ void tst_StreamTools::recordFilesArePlayableVideo()
     QCOMPARE(QKVAdapterStartlocalrecordEx(connection, port, &request), 0);
     QVERIFY(KVAdapterControl::isRecording(port));
     QVERIFY(QImageReader(picture).canRead());
-    const quint64 from = KVAdapterControl::previewFrameCount(port);
-    QVERIFY(waitFrames(port, from + 25));
+    // The recording's own count: on a busy machine its thread may skip frames the stream shows.
+    QTRY_VERIFY_WITH_TIMEOUT(KVAdapterControl::recordedFrameCount(port) >= 25, 60000);
     qint64 first = 0;
     qint64 last = 0;
     QCOMPARE(QKVAdapterStoplocalrecord(connection, port, &first, &last, 0, 0), 0);
@@ -293,7 +293,7 @@ void tst_StreamTools::h264FramesCarryTheirDeviceTimes()
     LocalRecordRequest request {};
     std::strncpy(request.recordPath, QFile::encodeName(path).constData(), sizeof(request.recordPath) - 1);
     QCOMPARE(QKVAdapterStartlocalrecordEx(connection, port, &request), 0);
-    QVERIFY(waitFrames(port, KVAdapterControl::previewFrameCount(port) + 12));
+    QTRY_VERIFY_WITH_TIMEOUT(KVAdapterControl::recordedFrameCount(port) >= 12, 60000);
     qint64 first = 0;
     qint64 last = 0;
     QCOMPARE(QKVAdapterStoplocalrecord(connection, port, &first, &last, 0, 0), 0);
