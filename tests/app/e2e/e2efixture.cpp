@@ -266,7 +266,7 @@ bool waitForChange(const QString& window, const QRect& part, const QImage& befor
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < timeout) {
+    while (timer.elapsed() < patience(timeout)) {
         if (windowPart(window, part) != before)
             return true;
         QTest::qWait(100);
@@ -344,7 +344,7 @@ QString waitForNamed(const QString& title, int timeout)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < timeout) {
+    while (timer.elapsed() < patience(timeout)) {
         const QStringList found = windowsNamed(title);
         if (found.size() == 1)
             return found.first();
@@ -435,7 +435,7 @@ QStringList ProgramLog::linesWith(const QString& text) const
 
 bool ProgramLog::waitForLine(const QString& text, int timeout, int skip) const
 {
-    return QTest::qWaitFor([&] { return linesWith(text).size() > skip; }, timeout);
+    return QTest::qWaitFor([&] { return linesWith(text).size() > skip; }, patience(timeout));
 }
 
 int runOnOwnDisplay(int argc, char** argv, const std::function<int(int, char**)>& run)
@@ -518,7 +518,7 @@ QImage E2EFixture::waitForWindow(QProcess& program, const QSize& atLeast)
     QElapsedTimer timer;
     timer.start();
     QImage screen;
-    while (timer.elapsed() < 30000 && program.state() == QProcess::Running) {
+    while (timer.elapsed() < patience(30000) && program.state() == QProcess::Running) {
         QTest::qWait(200);
         screen
             = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
@@ -698,7 +698,7 @@ bool E2EFixture::selectFrontShop(const QString& mainWindow)
         return false;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 20000) {
+    while (timer.elapsed() < patience(20000)) {
         if (windowPart(mainWindow, kRemoteButtonArea) != remoteDisabled)
             return true;
         QTest::qWait(100);
@@ -763,7 +763,7 @@ bool E2EFixture::closeWithEscape(const QString& window, const QString& title, in
     if (!send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window })
         || !key(QStringLiteral("Escape")))
         return false;
-    return QTest::qWaitFor([&] { return windowsNamed(title).isEmpty(); }, timeout);
+    return QTest::qWaitFor([&] { return windowsNamed(title).isEmpty(); }, patience(timeout));
 }
 
 bool E2EFixture::dragIn(const QString& window, const QPoint& from, const QPoint& to, int steps, int pause)
@@ -816,7 +816,7 @@ QString E2EFixture::askToClose(const QString& mainWindow)
         || !send({ QStringLiteral("click"), QStringLiteral("1") }))
         return QString();
     const QString questionTitle = englishText(1622);
-    if (!QTest::qWaitFor([&] { return windowsNamed(questionTitle).size() == 1; }, 10000))
+    if (!QTest::qWaitFor([&] { return windowsNamed(questionTitle).size() == 1; }, patience(10000)))
         return QString();
     return windowsNamed(questionTitle).value(0);
 }

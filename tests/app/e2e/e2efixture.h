@@ -24,6 +24,14 @@ class QSqlQuery;
 
 namespace e2e {
 
+// The bound of a wait for a state the program reaches, from what it takes on a quiet machine: a
+// busy one (a build beside the suite, the sanitizers) slows the program several times over. A
+// wait ends as soon as its state is there, so only a failure takes the whole bound.
+constexpr int patience(int milliseconds)
+{
+    return milliseconds * 4;
+}
+
 // Bounding box of everything that is not the display's empty background.
 QRect paintedArea(const QImage& screen);
 // The folder the program lies in, laid out as the build leaves it.

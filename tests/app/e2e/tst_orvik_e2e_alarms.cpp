@@ -223,7 +223,7 @@ void tst_Orvik_E2E_Alarms::alarmDockListsTheFleetsMotionAlarms()
     QVERIFY(clickIn(mainWindow, width - 18, height - 16));
     QVERIFY2(waitForChange(mainWindow, rowsArea, closed), "the alarm lists did not open");
     QTRY_VERIFY2_WITH_TIMEOUT(
-        markedPixels(windowPart(mainWindow, rowsArea)) > 400, "no alarm rows in the dock", 30000);
+        markedPixels(windowPart(mainWindow, rowsArea)) > 400, "no alarm rows in the dock", patience(30000));
     saveScreenshot(screenNow(), QStringLiteral("alarm-dock-open.png"));
     QVERIFY(program.state() == QProcess::Running);
 }
@@ -261,9 +261,10 @@ void tst_Orvik_E2E_Alarms::motionOnALinkedChannelPopsUpLiveVideo()
             .convertToFormat(QImage::Format_RGB32);
     };
     // Live: the picture is full of colours, and it moves.
-    QTRY_VERIFY2_WITH_TIMEOUT(colourCount(popupPicture()) > 100, "the popup shows no picture", 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        colourCount(popupPicture()) > 100, "the popup shows no picture", patience(15000));
     const QImage first = popupPicture();
-    QTRY_VERIFY2_WITH_TIMEOUT(popupPicture() != first, "the popup's picture does not move", 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(popupPicture() != first, "the popup's picture does not move", patience(10000));
     saveScreenshot(screenNow(), QStringLiteral("alarm-popup.png"));
     QCOMPARE(windowsNamed(title).size(), 1);
     QVERIFY(program.state() == QProcess::Running);
@@ -302,7 +303,7 @@ void tst_Orvik_E2E_Alarms::emapPageBuildsAMapWatchesItAndReopensIt()
     const QString upgrades = waitForNamed(englishText(1754), 30000);
     QVERIFY2(!upgrades.isEmpty(), "the firmware-upgrade list did not pop up");
     QVERIFY(clickIn(upgrades, 482, 14));
-    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(englishText(1754)).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(englishText(1754)).isEmpty(), patience(10000));
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("emap-0-panel.png"));
@@ -329,13 +330,13 @@ void tst_Orvik_E2E_Alarms::emapPageBuildsAMapWatchesItAndReopensIt()
     QTest::qWait(300);
     saveScreenshot(screenNow(), QStringLiteral("emap-2-add.png"));
     QVERIFY(clickIn(addDialog, kAddDialogOk.x(), kAddDialogOk.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(addTitle).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(addTitle).isEmpty(), patience(10000));
     QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("SELECT Name FROM TEmap")),
-        QStringList { QStringLiteral("Ground floor") }, 10000);
+        QStringList { QStringLiteral("Ground floor") }, patience(10000));
     const QString mapId = rows(QStringLiteral("SELECT ID FROM TEmap")).value(0);
     // The new map opens at once on the canvas.
     QTRY_VERIFY2_WITH_TIMEOUT(floorPlanPixels(windowPart(mainWindow, kEmapCanvas)) > 100000,
-        "the new map did not open on the canvas", 10000);
+        "the new map did not open on the canvas", patience(10000));
     saveScreenshot(screenNow(), QStringLiteral("emap-3-added.png"));
 
     // Edit mode; the first demo channel dragged from the tree onto the plan.
@@ -354,7 +355,7 @@ void tst_Orvik_E2E_Alarms::emapPageBuildsAMapWatchesItAndReopensIt()
     const QString objectRows
         = QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE EmapID = %1 AND Type = 0")
               .arg(mapId.toLongLong());
-    QTRY_COMPARE_WITH_TIMEOUT(rows(objectRows).value(0), QStringLiteral("1"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rows(objectRows).value(0), QStringLiteral("1"), patience(10000));
     const QString objectId = rows(
         QStringLiteral("SELECT ID FROM TEmapObject WHERE EmapID = %1 AND Type = 0").arg(mapId.toLongLong()))
                                  .value(0);
@@ -382,9 +383,10 @@ void tst_Orvik_E2E_Alarms::emapPageBuildsAMapWatchesItAndReopensIt()
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(colourCount(livePicture()) > 100, "the live window shows no picture", 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        colourCount(livePicture()) > 100, "the live window shows no picture", patience(15000));
     const QImage firstFrame = livePicture();
-    QTRY_VERIFY2_WITH_TIMEOUT(livePicture() != firstFrame, "the live picture does not move", 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(livePicture() != firstFrame, "the live picture does not move", patience(10000));
     saveScreenshot(screenNow(), QStringLiteral("emap-7-live.png"));
 
     // Closing the main window closes the live window with it and stores the open map.
@@ -400,7 +402,7 @@ void tst_Orvik_E2E_Alarms::emapPageBuildsAMapWatchesItAndReopensIt()
     const QString restored = showMainWindow(next);
     QVERIFY2(!restored.isEmpty(), "the main window did not come back");
     QTRY_VERIFY2_WITH_TIMEOUT(floorPlanPixels(windowPart(restored, kEmapCanvas)) > 100000,
-        "the map did not reopen on the canvas", 15000);
+        "the map did not reopen on the canvas", patience(15000));
     QVERIFY2(nextLog.waitForLine(turnedToAlarm, 40000), "the reopened map's object did not turn to alarm");
     QVERIFY2(waitForChange(restored, motionIcon, idleIcon), "the reopened map's object shows no alarm icon");
     saveScreenshot(screenNow(), QStringLiteral("emap-8-restored.png"));

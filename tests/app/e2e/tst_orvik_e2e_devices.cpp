@@ -113,7 +113,7 @@ void tst_Orvik_E2E_Devices::devicePageAddsFoundRecorderAndDeletesIt()
     const QString addTitle = englishText(933);
     QElapsedTimer timer;
     timer.start();
-    while (windowsNamed(addTitle).isEmpty() && timer.elapsed() < 30000) {
+    while (windowsNamed(addTitle).isEmpty() && timer.elapsed() < patience(30000)) {
         clickIn(search, 150, 71);
         QTest::qWait(300);
         if (timer.elapsed() < 1000)
@@ -138,8 +138,10 @@ void tst_Orvik_E2E_Devices::devicePageAddsFoundRecorderAndDeletesIt()
     const FleetRecorder& shop = fleet.first();
     const QString added = QStringLiteral("SELECT Name, Address, Port, User FROM TDevice");
     QTRY_COMPARE_WITH_TIMEOUT(rows(added),
-        QStringList { QStringLiteral("front shop|%1|%2|admin").arg(shop.address).arg(shop.port) }, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(searchTitle).isEmpty() && windowsNamed(addTitle).isEmpty(), 10000);
+        QStringList { QStringLiteral("front shop|%1|%2|admin").arg(shop.address).arg(shop.port) },
+        patience(15000));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        windowsNamed(searchTitle).isEmpty() && windowsNamed(addTitle).isEmpty(), patience(10000));
     // Remote configuration, the page's last button, is enabled for a selected device only
     // once that device is logged in. Nothing is selected yet: this is its disabled look.
     const QRect remoteButtonArea(483, 82, 172, 25);
@@ -149,7 +151,8 @@ void tst_Orvik_E2E_Devices::devicePageAddsFoundRecorderAndDeletesIt()
     QVERIFY(!remoteDisabled.isNull());
     // The new row, selected, logs in with the fleet's credentials.
     QVERIFY(clickIn(mainWindow, 150, 146));
-    QTRY_VERIFY2_WITH_TIMEOUT(remoteButton() != remoteDisabled, "the added recorder did not log in", 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        remoteButton() != remoteDisabled, "the added recorder did not log in", patience(20000));
     saveScreenshot(screenNow(), QStringLiteral("device-added.png"));
 
     // Delete: the page's fourth button for the selected row, and yes to the question.
@@ -159,8 +162,8 @@ void tst_Orvik_E2E_Devices::devicePageAddsFoundRecorderAndDeletesIt()
     saveScreenshot(screenNow(), QStringLiteral("device-delete-question.png"));
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question }));
     QVERIFY(key(QStringLiteral("Return")));
-    QTRY_VERIFY_WITH_TIMEOUT(rows(QStringLiteral("SELECT ID FROM TDevice")).isEmpty(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(searchTitle).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(rows(QStringLiteral("SELECT ID FROM TDevice")).isEmpty(), patience(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(searchTitle).isEmpty(), patience(5000));
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("device-deleted.png"));
     QVERIFY(program.state() == QProcess::Running);
@@ -206,7 +209,7 @@ void tst_Orvik_E2E_Devices::firstRunWizardAddsAFoundRecorderToTheDefaultGroup()
     const QString addTitle = englishText(1193);
     QElapsedTimer timer;
     timer.start();
-    while (windowsNamed(addTitle).isEmpty() && timer.elapsed() < 30000) {
+    while (windowsNamed(addTitle).isEmpty() && timer.elapsed() < patience(30000)) {
         clickIn(search, 150, 71);
         QTest::qWait(300);
         clickIn(search, 591, 493);
@@ -224,8 +227,9 @@ void tst_Orvik_E2E_Devices::firstRunWizardAddsAFoundRecorderToTheDefaultGroup()
     QVERIFY(key(QStringLiteral("Return")));
     const FleetRecorder& shop = fleet.first();
     QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("SELECT Name, Address, Port FROM TDevice")),
-        QStringList { QStringLiteral("front shop|%1|%2").arg(shop.address).arg(shop.port) }, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(searchTitle).isEmpty() && windowsNamed(addTitle).isEmpty(), 10000);
+        QStringList { QStringLiteral("front shop|%1|%2").arg(shop.address).arg(shop.port) }, patience(15000));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        windowsNamed(searchTitle).isEmpty() && windowsNamed(addTitle).isEmpty(), patience(10000));
 
     // Its card, the default group, Import.
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), wizard }));
@@ -238,7 +242,7 @@ void tst_Orvik_E2E_Devices::firstRunWizardAddsAFoundRecorderToTheDefaultGroup()
                          "JOIN TGroup g ON g.ID = d.GroupID JOIN TDevice t ON t.ID = d.DeviceID "
                          "LEFT JOIN TGroupChannel c ON c.GroupDeviceID = d.ID GROUP BY d.ID");
     const QStringList placed { QStringLiteral("%1|front shop|%2").arg(englishText(1207)).arg(shop.channels) };
-    QTRY_COMPARE_WITH_TIMEOUT(rows(placements), placed, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rows(placements), placed, patience(10000));
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("wizard-imported.png"));
 
@@ -247,7 +251,7 @@ void tst_Orvik_E2E_Devices::firstRunWizardAddsAFoundRecorderToTheDefaultGroup()
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("wizard-completed.png"));
     QVERIFY(clickIn(wizard, finish.x(), finish.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(wizardTitle).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(wizardTitle).isEmpty(), patience(10000));
     QCOMPARE(rows(placements), placed);
     QVERIFY(program.state() == QProcess::Running);
     stopProgram(program);
@@ -334,7 +338,7 @@ void tst_Orvik_E2E_Devices::firmwareRecorderIsUpgradedFromTheList()
     QVERIFY2(waitForChange(list, stateCell, added, 15000), "the upgrade did not report progress");
     saveScreenshot(screenNow(), QStringLiteral("firmware-list-running.png"));
     // The recorder restarts into its new firmware: its row goes, and the list with it.
-    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(title).isEmpty(), patience(30000));
     saveScreenshot(screenNow(), QStringLiteral("firmware-list-done.png"));
     // Logged in again with the new version, it offers nothing more.
     QTest::qWait(3000);
@@ -379,16 +383,17 @@ void tst_Orvik_E2E_Devices::quickAddPutsAFoundCameraOnAFreeChannel()
     QVERIFY2(!quickAdd.isEmpty(), "the quick-add list did not open");
     // The list's first row, below its header, once the search has filled it.
     const QRect firstRow(10, 72, 740, 28);
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        darkPixels(windowPart(quickAdd, firstRow)) > 50, "the quick-add list found no camera", 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(darkPixels(windowPart(quickAdd, firstRow)) > 50,
+        "the quick-add list found no camera", patience(15000));
     QTest::qWait(300);
     saveScreenshot(screenNow(), QStringLiteral("ipcamera-quickadd.png"));
     QVERIFY(clickIn(quickAdd, 123, 86)); // the first camera found, checked
     QTest::qWait(300);
     saveScreenshot(screenNow(), QStringLiteral("ipcamera-quickadd-checked.png"));
     QVERIFY(clickIn(quickAdd, 390, 475)); // Add
-    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(englishText(180)).isEmpty(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(storedFreeChannel(m_home->path()).mid(90, 1) == QByteArray(1, 1), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(englishText(180)).isEmpty(), patience(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        storedFreeChannel(m_home->path()).mid(90, 1) == QByteArray(1, 1), patience(10000));
     const QByteArray record = storedFreeChannel(m_home->path());
     QCOMPARE(int(record.at(90)), 1); // a camera on the channel
     QCOMPARE(QByteArray(record.constData() + 328).split('.').value(3), QByteArray("201"));

@@ -133,7 +133,7 @@ void tst_Orvik_E2E_Local::scheduledRecorderWritesDayFoldersAndTimesAtClose()
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
     const QString fileRows = QStringLiteral("SELECT filePath, StartTime, EndTime FROM TLocalRecordFileInfo");
-    QTRY_VERIFY_WITH_TIMEOUT(!rows(fileRows).isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rows(fileRows).isEmpty(), patience(30000));
     const QString path = rows(fileRows).first().section(QLatin1Char('|'), 0, 0);
     const QFileInfo file(path);
     QVERIFY2(file.absolutePath().startsWith(
@@ -141,7 +141,7 @@ void tst_Orvik_E2E_Local::scheduledRecorderWritesDayFoldersAndTimesAtClose()
         qPrintable(path));
     QVERIFY(QDate::fromString(file.dir().dirName(), QStringLiteral("yyyyMMdd")).isValid());
     QCOMPARE(file.suffix(), QStringLiteral("264"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, patience(15000));
 
     const QString mainWindow = windowsNamed(QStringLiteral("Orvik")).value(0);
     QVERIFY(!mainWindow.isEmpty());
@@ -182,7 +182,7 @@ void tst_Orvik_E2E_Local::localRecordPageOpensAndItsStartedChannelRecords()
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
     const QString fileRows = QStringLiteral("SELECT filePath FROM TLocalRecordFileInfo");
-    QTRY_VERIFY_WITH_TIMEOUT(!rows(fileRows).isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rows(fileRows).isEmpty(), patience(30000));
     QVERIFY(QFileInfo(rows(fileRows).first())
                 .absolutePath()
                 .startsWith(QDir::cleanPath(saveRoot.path()) + QStringLiteral("/localRecordFile/")));
@@ -217,7 +217,7 @@ void tst_Orvik_E2E_Local::localPlaybackPlaysTwoRecordedChannelsTogether()
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
     const QString channelsWithFiles = QStringLiteral("SELECT DISTINCT ChannelId FROM TLocalRecordFileInfo");
-    QTRY_VERIFY_WITH_TIMEOUT(rows(channelsWithFiles).size() == 2, 40000);
+    QTRY_VERIFY_WITH_TIMEOUT(rows(channelsWithFiles).size() == 2, patience(40000));
     // A few seconds of video in each file.
     QTest::qWait(8000);
     // The demo fleet's firmware offer would cover the tiles.
@@ -307,7 +307,7 @@ void tst_Orvik_E2E_Local::fileMenuPlaysAVideoAndShowsAPictureAndALog()
         QTest::qWait(500);
         return send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), chooser }) && typeText(path)
             && key(QStringLiteral("Return"))
-            && QTest::qWaitFor([&] { return windowsNamed(englishText(title)).isEmpty(); }, 5000);
+            && QTest::qWaitFor([&] { return windowsNamed(englishText(title)).isEmpty(); }, patience(5000));
     };
     const auto openFileMenuLine = [&](int line) {
         if (!send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow })
@@ -465,7 +465,7 @@ void tst_Orvik_E2E_Local::localFilePageFindsARecordingAndPlaysIt()
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
     const QString fileRows = QStringLiteral("SELECT filePath FROM TLocalRecordFileInfo");
-    QTRY_VERIFY_WITH_TIMEOUT(!rows(fileRows).isEmpty(), 40000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rows(fileRows).isEmpty(), patience(40000));
     QTest::qWait(5000);
     const QString offer = windowsNamed(englishText(1754)).value(0);
     if (!offer.isEmpty())

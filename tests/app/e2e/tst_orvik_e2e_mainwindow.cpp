@@ -52,7 +52,7 @@ void tst_Orvik_E2E_MainWindow::mainWindowReachesLiveViewAndClosesCleanly()
     startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
-    QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Orvik")).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Orvik")).size(), 1, patience(10000));
     const QString mainWindow = windowsNamed(QStringLiteral("Orvik")).first();
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
     QTest::qWait(500);
@@ -69,7 +69,7 @@ void tst_Orvik_E2E_MainWindow::mainWindowReachesLiveViewAndClosesCleanly()
     saveScreenshot(
         QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("live-view.png"));
     QVERIFY(program.state() == QProcess::Running);
-    QTRY_VERIFY_WITH_TIMEOUT(systemLogRows() > rowsBeforeStart, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(systemLogRows() > rowsBeforeStart, patience(15000));
     const int before = systemLogRows();
 
     // The close button at the title bar's right end asks; Return answers yes.
@@ -106,7 +106,7 @@ void tst_Orvik_E2E_MainWindow::settingsDialogKeepsDiskSpaceLimitAcrossRestart()
             return QString();
         QElapsedTimer timer;
         timer.start();
-        while (windowsNamed(QStringLiteral("Orvik")).size() != 1 && timer.elapsed() < 10000)
+        while (windowsNamed(QStringLiteral("Orvik")).size() != 1 && timer.elapsed() < patience(10000))
             QTest::qWait(100);
         const QStringList mains = windowsNamed(QStringLiteral("Orvik"));
         if (mains.size() != 1)
@@ -114,7 +114,7 @@ void tst_Orvik_E2E_MainWindow::settingsDialogKeepsDiskSpaceLimitAcrossRestart()
         send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mains.first() });
         // Control menu: lock, switch user, then (past the separator) system configuration.
         timer.restart();
-        while (windowsNamed(title).isEmpty() && timer.elapsed() < 20000) {
+        while (windowsNamed(title).isEmpty() && timer.elapsed() < patience(20000)) {
             clickIn(mains.first(), kControlMenu.x(), kControlMenu.y());
             QTest::qWait(300);
             for (int step = 0; step < 3; ++step)
@@ -144,7 +144,7 @@ void tst_Orvik_E2E_MainWindow::settingsDialogKeepsDiskSpaceLimitAcrossRestart()
     QVERIFY(key(QStringLiteral("ctrl+a")));
     QVERIFY(typeText(QStringLiteral("750")));
     QVERIFY(clickIn(dialog, 747, 568));
-    QTRY_COMPARE_WITH_TIMEOUT(storedSetting(settingsPath(), limitKey).toInt(), 750, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(storedSetting(settingsPath(), limitKey).toInt(), 750, patience(10000));
     saveScreenshot(screenNow(), QStringLiteral("settings-saved.png"));
 
     // Closed in order, the program keeps the value: the next start reads it back.

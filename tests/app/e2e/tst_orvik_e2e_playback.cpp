@@ -191,10 +191,10 @@ void tst_Orvik_E2E_Playback::playbackPagePlaysTodayAndAsksAtExit()
 
     // Search, under the calendar (today is already chosen), then play.
     QVERIFY(clickIn(mainWindow, 104, 727));
-    QTRY_VERIFY2_WITH_TIMEOUT(rulerHasBars(), "today's search put no bars on the ruler", 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(rulerHasBars(), "today's search put no bars on the ruler", patience(20000));
     saveScreenshot(screenNow(), QStringLiteral("playback-searched.png"));
     QVERIFY(clickIn(mainWindow, 413, 708));
-    QTRY_VERIFY2_WITH_TIMEOUT(firstTilePlays(), "the first tile shows no picture", 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(firstTilePlays(), "the first tile shows no picture", patience(20000));
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("playback-playing.png"));
 
@@ -281,8 +281,8 @@ void tst_Orvik_E2E_Playback::playedChannelDownloadsToTheRecordFolder()
     QVERIFY2(!dialog.isEmpty(), "the download dialog did not open");
     // The dialog shows the day's files (its second row, below the selected first one).
     const QRect secondRow(24, 145, 580, 24);
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        darkPixels(windowPart(dialog, secondRow)) > 50, "the download dialog lists no files", 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(darkPixels(windowPart(dialog, secondRow)) > 50,
+        "the download dialog lists no files", patience(10000));
     QTest::qWait(300);
     saveScreenshot(screenNow(), QStringLiteral("download-dialog.png"));
     const QStringList before = recordFilesBelow(m_home->path());
@@ -305,7 +305,7 @@ void tst_Orvik_E2E_Playback::playedChannelDownloadsToTheRecordFolder()
         QElapsedTimer waited;
         waited.start();
         while (windowPart(dialog, stopButton) != idleStop) {
-            if (waited.elapsed() > 480000)
+            if (waited.elapsed() > patience(180000))
                 return what + QStringLiteral(" did not end");
             QTest::qWait(200);
         }

@@ -127,7 +127,8 @@ void tst_Orvik_E2E_RemoteAlarms::alarmInputRecordingChannelsAreKept()
     saveScreenshot(screenNow(), QStringLiteral("alarm-input-ticked.png"));
     QImage sent = applyWith(dialog, kAlarmApplyButton);
     QVERIFY2(!sent.isNull(), "the apply was not sent");
-    QTRY_VERIFY_WITH_TIMEOUT(recordWord(storedAlarmInputRecord(m_home->path(), 0), 12) == 0x7, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        recordWord(storedAlarmInputRecord(m_home->path(), 0), 12) == 0x7, patience(10000));
     QCOMPARE(int(storedAlarmInputRecord(m_home->path(), 0).size()), 40);
     QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
     QVERIFY(closeWithEscape(dialog, title));
@@ -174,7 +175,8 @@ void tst_Orvik_E2E_RemoteAlarms::motionDetectionSwitchedOffIsKept()
     saveScreenshot(screenNow(), QStringLiteral("motion-switched-off.png"));
     QImage sent = applyWith(dialog, kMotionApplyButton);
     QVERIFY2(!sent.isNull(), "the apply was not sent");
-    QTRY_VERIFY_WITH_TIMEOUT(storedParameter(m_home->path(), QStringLiteral("516/0")).size() == 272, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        storedParameter(m_home->path(), QStringLiteral("516/0")).size() == 272, patience(10000));
     QCOMPARE(int(quint8(storedParameter(m_home->path(), QStringLiteral("516/0")).at(9))), 0);
     QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
     QVERIFY(closeWithEscape(dialog, title));
@@ -223,7 +225,8 @@ void tst_Orvik_E2E_RemoteAlarms::videoDiagnosisRecordingChannelsAreKept()
     QImage sent = applyWith(dialog, kAlarmApplyButton);
     QVERIFY2(!sent.isNull(), "the apply was not sent");
     const QString recordKey = QStringLiteral("567/0");
-    QTRY_VERIFY_WITH_TIMEOUT(recordWord(storedParameter(m_home->path(), recordKey), 20) == 0x7, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        recordWord(storedParameter(m_home->path(), recordKey), 20) == 0x7, patience(10000));
     QCOMPARE(int(storedParameter(m_home->path(), recordKey).at(24)), 1);
     QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
     QVERIFY(closeWithEscape(dialog, title));
@@ -290,7 +293,8 @@ void tst_Orvik_E2E_RemoteAlarms::perimeterRulesAndObjectAreaAreDrawnAndKept()
     QVERIFY2(!sent.isNull(), "the apply was not sent");
     const QString rulesKey = QStringLiteral("566/0");
     // 30 * 704 / 375 = 56.3 and 250 * 576 / 300 = 480; 60 * 704 / 375 = 112.6, 40 * 576 / 300 = 76.8
-    QTRY_VERIFY_WITH_TIMEOUT(recordValue(storedParameter(m_home->path(), rulesKey), 32) == 56, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        recordValue(storedParameter(m_home->path(), rulesKey), 32) == 56, patience(10000));
     QByteArray rules = storedParameter(m_home->path(), rulesKey);
     QCOMPARE(recordValue(rules, 34), qint16(480));
     QCOMPARE(recordValue(rules, 36), qint16(638));
@@ -324,7 +328,8 @@ void tst_Orvik_E2E_RemoteAlarms::perimeterRulesAndObjectAreaAreDrawnAndKept()
     QVERIFY2(!sent.isNull(), "the apply was not sent");
     const QString areasKey = QStringLiteral("568/0");
     // 100 * 704 / 375 + 0.5 = 188.2, 80 * 576 / 300 + 0.5 = 154.1; 250 -> 469.8, 200 -> 384.5
-    QTRY_VERIFY_WITH_TIMEOUT(recordValue(storedParameter(m_home->path(), areasKey), 40) == 188, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        recordValue(storedParameter(m_home->path(), areasKey), 40) == 188, patience(10000));
     const QByteArray areas = storedParameter(m_home->path(), areasKey);
     QCOMPARE(recordValue(areas, 42), qint16(154));
     QCOMPARE(recordValue(areas, 44), qint16(469));

@@ -135,7 +135,8 @@ void tst_Orvik_E2E_RemoteDisplay::privacyMaskDrawnOnAnOlderRecorderIsKept()
     saveScreenshot(screenNow(), QStringLiteral("privacy-drawn.png"));
     QImage sent = applyWith(dialog, kApplyButton);
     QVERIFY2(!sent.isNull(), "the apply was not sent");
-    QTRY_VERIFY_WITH_TIMEOUT(recordWord(storedPrivacyRecord(m_home->path(), 0), 12 + 4) == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        recordWord(storedPrivacyRecord(m_home->path(), 0), 12 + 4) == 1, patience(10000));
     const QByteArray stored = storedPrivacyRecord(m_home->path(), 0);
     QCOMPARE(int(stored.at(8)), 1);
     // Stored in the 704 x 576 frame of the older recorder.
@@ -199,7 +200,7 @@ void tst_Orvik_E2E_RemoteDisplay::olderRecorderKeepsARenamedChannel()
     QVERIFY2(!sent.isNull(), "the apply was not sent");
     QTRY_VERIFY_WITH_TIMEOUT(
         liveDisplayName(storedParameter(m_home->path(), QStringLiteral("501/1"))) == QLatin1String("Gate"),
-        10000);
+        patience(10000));
     // The other channels keep their names.
     const QByteArray first = storedParameter(m_home->path(), QStringLiteral("501/0"));
     QVERIFY(first.isEmpty() || liveDisplayName(first) != QLatin1String("Gate"));
@@ -248,7 +249,8 @@ void tst_Orvik_E2E_RemoteDisplay::olderRecorderKeepsTheMobileFrameRate()
     saveScreenshot(screenNow(), QStringLiteral("mobile-stream-changed.png"));
     QImage sent = applyWith(dialog, kStreamsApplyButton);
     QVERIFY2(!sent.isNull(), "the apply was not sent");
-    QTRY_VERIFY_WITH_TIMEOUT(storedParameter(m_home->path(), QStringLiteral("545/0")).size() == 24, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        storedParameter(m_home->path(), QStringLiteral("545/0")).size() == 24, patience(10000));
     const int kept = quint8(storedParameter(m_home->path(), QStringLiteral("545/0")).at(14));
     QCOMPARE(kept, 4); // one below the demo recorder's 5
     QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
@@ -296,7 +298,8 @@ void tst_Orvik_E2E_RemoteDisplay::newerRecorderNameLabelDraggedIsKept()
     saveScreenshot(screenNow(), QStringLiteral("osd-live-dragged.png"));
     QImage sent = applyWith(dialog, kApplyButton);
     QVERIFY2(!sent.isNull(), "the apply was not sent");
-    QTRY_VERIFY_WITH_TIMEOUT(storedParameter(m_home->path(), QStringLiteral("573/0")).size() == 76, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        storedParameter(m_home->path(), QStringLiteral("573/0")).size() == 76, patience(10000));
     const QByteArray stored = storedParameter(m_home->path(), QStringLiteral("573/0"));
     const int x = recordHalfWord(stored, 8);
     const int y = recordHalfWord(stored, 10);
@@ -353,7 +356,7 @@ void tst_Orvik_E2E_RemoteDisplay::newerRecorderMirrorIsAppliedAtOnce()
     // The box applies the page as Apply does.
     const QImage sent = applyWith(dialog, kMirrorBox);
     QVERIFY2(!sent.isNull(), "the mirror was not sent");
-    QTRY_COMPARE_WITH_TIMEOUT(mirrorMark(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(mirrorMark(), 1, patience(10000));
     QTest::qWait(800);
     saveScreenshot(screenNow(), QStringLiteral("image-page-mirrored.png"));
     QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");

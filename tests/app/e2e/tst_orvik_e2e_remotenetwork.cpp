@@ -116,7 +116,8 @@ void tst_Orvik_E2E_RemoteNetwork::testEmailIsSentAndEmailSettingsAreKept()
     QVERIFY2(windowPart(dialog, kEmailStatusLine) != loadedStatus, "the status line shows no outcome");
     QImage sent = applyWith(dialog, kEmailApplyButton);
     QVERIFY2(!sent.isNull(), "the apply was not sent");
-    QTRY_VERIFY_WITH_TIMEOUT(storedParameter(m_home->path(), QStringLiteral("514")).size() == 228, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        storedParameter(m_home->path(), QStringLiteral("514")).size() == 228, patience(10000));
     const QByteArray stored = storedParameter(m_home->path(), QStringLiteral("514"));
     QCOMPARE(stored.mid(4, 17), QByteArray("mail.shop.example"));
     QCOMPARE(stored.mid(112, 18), QByteArray("guard@shop.example"));
@@ -162,7 +163,8 @@ void tst_Orvik_E2E_RemoteNetwork::ddnsSwitchedOnWithAHostIsKept()
     saveScreenshot(screenNow(), QStringLiteral("ddns-edited.png"));
     QImage sent = applyWith(dialog, kEmailApplyButton);
     QVERIFY2(!sent.isNull(), "the apply was not sent");
-    QTRY_VERIFY_WITH_TIMEOUT(storedParameter(m_home->path(), QStringLiteral("512")).size() == 176, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        storedParameter(m_home->path(), QStringLiteral("512")).size() == 176, patience(10000));
     const QByteArray stored = storedParameter(m_home->path(), QStringLiteral("512"));
     QCOMPARE(stored.mid(4, 10), QByteArray("frontshop\0", 10));
     QCOMPARE(int(stored.at(117)), 1);
@@ -219,7 +221,8 @@ void tst_Orvik_E2E_RemoteNetwork::newerRecorderKeepsDrawnScheduleAndWebPort()
     saveScreenshot(screenNow(), QStringLiteral("newer-schedule-drawn.png"));
     QImage sent = applyWith(dialog, kApplyButton);
     QVERIFY2(!sent.isNull(), "the apply was not sent");
-    QTRY_VERIFY_WITH_TIMEOUT(storedParameter(m_home->path(), QStringLiteral("520/0")).size() == 732, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        storedParameter(m_home->path(), QStringLiteral("520/0")).size() == 732, patience(10000));
     const QByteArray drawn = storedParameter(m_home->path(), QStringLiteral("520/0"));
     QVERIFY(before != drawn);
     QVERIFY2(drawn.mid(348, 336).contains('\0'), "no half hour was taken away");
@@ -242,7 +245,7 @@ void tst_Orvik_E2E_RemoteNetwork::newerRecorderKeepsDrawnScheduleAndWebPort()
     sent = applyWith(dialog, kApplyButton);
     QVERIFY2(!sent.isNull(), "the apply was not sent");
     QTRY_VERIFY_WITH_TIMEOUT(
-        recordWord(storedParameter(m_home->path(), QStringLiteral("511")), 20) == 8081, 10000);
+        recordWord(storedParameter(m_home->path(), QStringLiteral("511")), 20) == 8081, patience(10000));
     QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
     QVERIFY(closeWithEscape(dialog, title));
     QVERIFY(program.state() == QProcess::Running);
@@ -300,7 +303,7 @@ void tst_Orvik_E2E_RemoteNetwork::ftpServerAndCloudSpaceAreKept()
     QVERIFY2(!sent.isNull(), "the apply was not sent");
     QTRY_VERIFY_WITH_TIMEOUT(storedText(storedParameter(m_home->path(), QStringLiteral("549")), 4, 16)
             == QLatin1String("192.168.1.50"),
-        10000);
+        patience(10000));
     QCOMPARE(
         storedText(storedParameter(m_home->path(), QStringLiteral("549")), 20, 64), QStringLiteral("orvik"));
     QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
@@ -326,7 +329,7 @@ void tst_Orvik_E2E_RemoteNetwork::ftpServerAndCloudSpaceAreKept()
     QVERIFY2(!sent.isNull(), "the apply was not sent");
     QTRY_VERIFY_WITH_TIMEOUT(storedText(storedParameter(m_home->path(), QStringLiteral("563")), 392, 16)
             == QLatin1String("shopspace"),
-        10000);
+        patience(10000));
     QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
     QVERIFY(closeWithEscape(dialog, title));
     dialog = openRemoteConfiguration(mainWindow, 800);

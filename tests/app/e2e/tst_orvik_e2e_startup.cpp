@@ -181,7 +181,7 @@ void tst_Orvik_E2E_Startup::loggedInStartShowsMainWindow()
 
     // Asked to stop, the program shuts down in order: result 0 and the exit entry stored.
     // Wait for the writer's tick that stores the start-up entries before asking it to stop.
-    QTRY_VERIFY_WITH_TIMEOUT(systemLogRows() > rowsBeforeStart, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(systemLogRows() > rowsBeforeStart, patience(15000));
     const int before = systemLogRows();
     program.terminate();
     QVERIFY(program.waitForFinished(15000));
@@ -250,7 +250,7 @@ void tst_Orvik_E2E_Startup::demoFleetLogsInAtFirstStart()
     QVERIFY2(
         !waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not follow the registration");
 
-    QTRY_COMPARE_WITH_TIMEOUT(rows(devices), expectedDevices, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(rows(devices), expectedDevices, patience(30000));
     QCOMPARE(rows(placements), expectedPlacements);
     saveScreenshot(
         QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("demo-fleet.png"));
@@ -273,14 +273,15 @@ void tst_Orvik_E2E_Startup::lockPromptStaysOnTopWhenStartedAgain()
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindows.first() }));
     QVERIFY(send({ QStringLiteral("key"), QStringLiteral("ctrl+l") }));
     const QString lockTitle = englishText(1295);
-    QTRY_VERIFY2_WITH_TIMEOUT(windowsNamed(lockTitle).size() == 1, "the lock prompt did not appear", 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        windowsNamed(lockTitle).size() == 1, "the lock prompt did not appear", patience(10000));
     const QString prompt = windowsNamed(lockTitle).first();
     const auto promptOnTop = [&] {
         const QStringList order = stackingOrder();
         const qsizetype promptAt = order.indexOf(hexId(prompt));
         return promptAt >= 0 && promptAt < order.indexOf(hexId(mainWindows.first()));
     };
-    QTRY_VERIFY_WITH_TIMEOUT(promptOnTop(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(promptOnTop(), patience(5000));
 
     // Started again, the client hands over to the running one, which must not bring the main
     // window up over its lock prompt.
@@ -325,7 +326,7 @@ void tst_Orvik_E2E_Startup::blankLanguageFileStillShowsEnglish()
     const QString title = englishText(881);
     QVERIFY(!title.isEmpty());
     QTRY_VERIFY2_WITH_TIMEOUT(
-        windowsNamed(title).size() == 1, "the first-run dialog has no English title", 10000);
+        windowsNamed(title).size() == 1, "the first-run dialog has no English title", patience(10000));
     saveScreenshot(
         QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("blank-language.png"));
 }
@@ -342,13 +343,13 @@ void tst_Orvik_E2E_Startup::operatorSeesOnlyWhatWasGranted()
     auto stop = qScopeGuard([&] { stopProgram(program); });
     registerSuperUser(program);
     QVERIFY2(!waitForWindow(program, QSize(900, 650)).isNull(), "the main window did not appear");
-    QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Orvik")).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Orvik")).size(), 1, patience(10000));
     // The super user's first login opens the setup wizard; Escape closes it.
-    QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(englishText(1337)).size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(englishText(1337)).size(), 1, patience(15000));
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"),
         windowsNamed(englishText(1337)).first() }));
     QVERIFY(key(QStringLiteral("Escape")));
-    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(englishText(1337)).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(englishText(1337)).isEmpty(), patience(10000));
     const QString mainWindow = windowsNamed(QStringLiteral("Orvik")).first();
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
     QVERIFY(key(QStringLiteral("ctrl+u")));
@@ -362,7 +363,7 @@ void tst_Orvik_E2E_Startup::operatorSeesOnlyWhatWasGranted()
     QVERIFY(send({ QStringLiteral("click"), QStringLiteral("1") }));
     const QString addTitle = englishText(766);
     QTRY_VERIFY2_WITH_TIMEOUT(
-        windowsNamed(addTitle).size() == 1, "the add user dialog did not appear", 10000);
+        windowsNamed(addTitle).size() == 1, "the add user dialog did not appear", patience(10000));
     QVERIFY(
         send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowsNamed(addTitle).first() }));
 
@@ -388,10 +389,10 @@ void tst_Orvik_E2E_Startup::operatorSeesOnlyWhatWasGranted()
         "JOIN TGroupChannel c ON c.ID = r.GroupChannelID WHERE u.Name = 'watcher' ORDER BY c.ID");
     const QStringList granted { QStringLiteral("site 1 camera 1|0"), QStringLiteral("site 1 camera 2|0"),
         QStringLiteral("site 2 camera 1|1"), QStringLiteral("site 2 camera 2|1") };
-    QTRY_COMPARE_WITH_TIMEOUT(rows(liveView), granted, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rows(liveView), granted, patience(10000));
     QCOMPARE(rows(QStringLiteral("SELECT Type FROM TUser WHERE Name = 'watcher'")),
         QStringList { QStringLiteral("2") });
-    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(addTitle).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(addTitle).isEmpty(), patience(5000));
     saveScreenshot(
         QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("user-added.png"));
     stopProgram(program);
@@ -408,11 +409,11 @@ void tst_Orvik_E2E_Startup::operatorSeesOnlyWhatWasGranted()
     QVERIFY(typeText(QStringLiteral("watch1")));
     QVERIFY(key(QStringLiteral("Return")));
     QVERIFY2(!waitForWindow(next, QSize(900, 650)).isNull(), "the operator's main window did not appear");
-    QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Orvik")).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Orvik")).size(), 1, patience(10000));
     const QString operatorWindow = windowsNamed(QStringLiteral("Orvik")).first();
     QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("SELECT u.Name FROM TSystemLog l JOIN TUser u ON u.ID = "
                                                   "l.UserID WHERE l.LogType = 1 ORDER BY l.ID DESC LIMIT 1")),
-        QStringList { QStringLiteral("watcher") }, 15000);
+        QStringList { QStringLiteral("watcher") }, patience(15000));
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), operatorWindow }));
     QVERIFY(key(QStringLiteral("ctrl+u")));
     QTest::qWait(500);
@@ -424,7 +425,7 @@ void tst_Orvik_E2E_Startup::operatorSeesOnlyWhatWasGranted()
         QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1") }));
     const QString modifyTitle = englishText(762);
     QTRY_VERIFY2_WITH_TIMEOUT(
-        windowsNamed(modifyTitle).size() == 1, "the operator's own rights did not open", 10000);
+        windowsNamed(modifyTitle).size() == 1, "the operator's own rights did not open", patience(10000));
     QTest::qWait(300);
     saveScreenshot(
         QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("operator-rights.png"));
