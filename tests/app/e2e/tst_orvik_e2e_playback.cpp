@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -287,9 +286,12 @@ void tst_Orvik_E2E_Playback::playedChannelDownloadsToTheRecordFolder()
     saveScreenshot(screenNow(), QStringLiteral("download-dialog.png"));
     const QStringList before = recordFilesBelow(m_home->path());
 
-    // While a batch runs its Stop button is enabled; idle, it is greyed as now.
+    // While a batch runs its Stop button is enabled, its text dark; idle, it is greyed. Its look
+    // when the list shows is no reference for idle: on a busy machine that part of the dialog may
+    // not be drawn yet, and a case that waited for that look again never saw its batch end.
     const QRect stopButton(443, 590, 90, 25);
-    const QImage idleStop = windowPart(dialog, stopButton);
+    const auto stopEnabled = [&] { return darkPixels(windowPart(dialog, stopButton)) > 20; };
+    QVERIFY2(QTest::qWaitFor([&] { return !stopEnabled(); }, patience(10000)), "the dialog stays busy");
     const auto newFiles = [&] {
         QStringList files = recordFilesBelow(m_home->path());
         for (const QString& old : before)
@@ -298,17 +300,12 @@ void tst_Orvik_E2E_Playback::playedChannelDownloadsToTheRecordFolder()
     };
     // Empty when the batch started and ended, else what went wrong.
     const auto batchEnds = [&](const QString& what) -> QString {
-        if (!waitForChange(dialog, stopButton, idleStop))
+        if (!QTest::qWaitFor(stopEnabled, patience(15000)))
             return what + QStringLiteral(" did not start");
         QTest::qWait(1000);
         saveScreenshot(screenNow(), QStringLiteral("download-%1-progress.png").arg(what));
-        QElapsedTimer waited;
-        waited.start();
-        while (windowPart(dialog, stopButton) != idleStop) {
-            if (waited.elapsed() > patience(180000))
-                return what + QStringLiteral(" did not end");
-            QTest::qWait(200);
-        }
+        if (!QTest::qWaitFor([&] { return !stopEnabled(); }, patience(180000)))
+            return what + QStringLiteral(" did not end");
         return QString();
     };
 
