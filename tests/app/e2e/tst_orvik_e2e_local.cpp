@@ -1,6 +1,7 @@
 // End-to-end cases of local recording, local playback and local files. The built program runs on the suite's
 // own virtual X display and is driven as a user drives it; every case starts as a new user.
 #include "e2efixture.h"
+#include "kvtestsupport.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -47,19 +48,6 @@ namespace {
 constexpr QPoint kFileMenu(45, 8);
 constexpr int kFileMenuFirstLineY = 32;
 constexpr int kFileMenuLineHeight = 22;
-
-// Pixels of the green a file's note draws its link in; a text note has none.
-int linkGreenPixels(const QImage& image)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            count += qGreen(pixel) > 90 && qRed(pixel) < 60 && qBlue(pixel) < 60 ? 1 : 0;
-        }
-    }
-    return count;
-}
 
 // A few seconds of a camera's picture as the client records it.
 bool writeRecordFile(const QString& path)
@@ -421,9 +409,10 @@ void tst_Orvik_E2E_Local::recordNotePlaysItsFileInThePlayer()
     // note that the recording started has no link); its picture opens the file.
     const QRect desktop = QGuiApplication::primaryScreen()->geometry();
     const QRect linkRow(desktop.right() - 190, desktop.bottom() - 45, 180, 40); // of a 200 x 150 note
-    QVERIFY2(QTest::qWaitFor([&] { return linkGreenPixels(screenNow().copy(linkRow)) > 20; }, patience(10000)),
+    // The link's green (#008000); the text note is white on dark.
+    QVERIFY2(QTest::qWaitFor([&] { return KvTest::holdsColour(screenNow(), linkRow, QColor(0, 128, 0)); },
+                 patience(10000)),
         "the file's note did not appear");
-    QTest::qWait(300);
     saveScreenshot(screenNow(), QStringLiteral("record-note.png"));
     QVERIFY(send({ QStringLiteral("mousemove"), QString::number(desktop.right() - 100),
         QString::number(desktop.bottom() - 100) }));
