@@ -28,6 +28,7 @@
 #include "widgets/model_msghelper.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QLayout>
 #include <QResizeEvent>
@@ -128,6 +129,7 @@ Window_Main::~Window_Main()
         KVViewPages::setInstance(nullptr);
     // The workers must not outlive the window that quit them.
     m_pWorkers->joinAll();
+    deliverRecorderReports();
     // The picture viewer has no parent (it is a window of its own) and lives as long as this one.
     delete m_pPictureDialog;
     m_pPictureDialog = nullptr;
@@ -415,10 +417,19 @@ void Window_Main::closeEvent(QCloseEvent* event)
         Q_EMIT quitSig();
         m_pWorkers->quitAll();
         m_pWorkers->joinAll();
+        deliverRecorderReports();
     });
     m_stoppedInOrder = true;
     Window_Base::closeEvent(event);
     event->accept();
+}
+
+void Window_Main::deliverRecorderReports()
+{
+    // What the recorder's last pass reported before its thread ended is still queued here, and
+    // the event loop may not run again: each report carries a record that only the status
+    // table frees.
+    QCoreApplication::sendPostedEvents(KVLocalRecordRunningInfoModel::instance(), QEvent::MetaCall);
 }
 
 void Window_Main::stopForQuit()

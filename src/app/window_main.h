@@ -74,6 +74,7 @@ protected:
 
 private:
     void createWorkers();
+    void deliverRecorderReports();
     void createBarsAndDock();
     void connectSignals();
     void addShortcuts();

@@ -8,7 +8,10 @@
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/devmsgdistributor.h"
+#include "devices/kvgroupchannel.h"
 #include "devices/kvviewpages.h"
+#include "localrecord/kvlocalrecordoperator.h"
+#include "localrecord/kvlocalrecordrunninginfomodel.h"
 #include "log/kvlogwriter.h"
 #include "mainwindow/kvclosequestion.h"
 #include "mainwindow/kvpagekinds.h"
@@ -105,6 +108,8 @@ private Q_SLOTS:
     void exitQuestionByWhatRuns();
     void shutdownRunsInOrder();
     void quitSignalStopsRecordingsAndAlarmActionsOnce();
+    void lastRecorderReportReachesStatusTable_data();
+    void lastRecorderReportReachesStatusTable();
     void onlyLastPlaybackPageCounts();
     void noQuestionAfterUpdateDownload();
     void dockPlacedAtWindowBottom_data();
@@ -269,6 +274,39 @@ void tst_WindowMain::quitSignalStopsRecordingsAndAlarmActionsOnce()
     QCOMPARE(m_log, expected);
     QCOMPARE(recordStop.count(), 1);
     QVERIFY(m_asked.isEmpty());
+}
+
+void tst_WindowMain::lastRecorderReportReachesStatusTable_data()
+{
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("window closed") << true;
+    QTest::newRow("quit signal") << false;
+}
+
+// A report the recorder queues just before its thread ends still reaches the status table, which
+// owns its record: once the window is gone the event loop does not run again.
+void tst_WindowMain::lastRecorderReportReachesStatusTable()
+{
+    QFETCH(bool, closed);
+    KVLocalRecordOperator* recorder = KVLocalRecordOperator::existing();
+    QVERIFY(recorder);
+    QVERIFY(recorder->thread() != QThread::currentThread());
+    KVGroupChannel channel;
+    auto* results = new LocalRecordResults { 0, LocalRecordRecording };
+    QMetaObject::invokeMethod(
+        recorder,
+        [recorder, &channel, results] { emit recorder->localRecordStatusChanegeReq(&channel, results); },
+        Qt::BlockingQueuedConnection);
+    if (closed) {
+        m_answer = true;
+        QVERIFY(m_window->close());
+    } else {
+        m_window->stopForQuit();
+    }
+    m_window.reset();
+    KVLocalRecordRunningInfoModel* table = KVLocalRecordRunningInfoModel::instance();
+    QCOMPARE(table->statusOf(&channel), results);
+    table->removeChannel(&channel);
 }
 
 // Only the last page of the list named "playback" is asked and stopped.
