@@ -813,6 +813,7 @@ bool KVLivePreview::takeNextFrame()
         return false;
     m_playedTime = time;
     ++m_frameCount;
+    m_frameClock->frameTaken();
     return true;
 }
 

@@ -298,6 +298,9 @@ public:
     virtual ~KVFrameClock() = default;
     // At each tick: the device time of a new frame, or 0 when none comes now (paused, ended).
     virtual qint64 takeFrameTime() = 0;
+    // The time takeFrameTime() gave is now the stream's played time: an end reached with that
+    // frame is told from here, so that whoever hears it reads the last frame's time.
+    virtual void frameTaken() { }
     // Ticks per second from now on.
     virtual int framesPerSecond() const = 0;
     // A line shown on the picture of that time, empty for none.

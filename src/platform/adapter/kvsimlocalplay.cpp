@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -186,6 +187,12 @@ void KVLocalPlayClock::postEnd()
     KVAdapterCore::instance().postToPlayback(m_port, KVEventPlayInfo, KVPlayInfoEnd);
 }
 
+void KVLocalPlayClock::frameTaken()
+{
+    if (std::exchange(m_endAfterFrame, false))
+        postEnd();
+}
+
 void KVLocalPlayClock::joinSync(const std::shared_ptr<KVSimSyncPlay>& sync)
 {
     QMutexLocker locker(&m_lock);
@@ -210,6 +217,7 @@ qint64 KVLocalPlayClock::followShared(qint64 shared)
             postEnd();
         return 0;
     }
+    bool ended = false;
     for (;;) {
         const QList<qint64>& times = framesOf(m_file).times;
         if (m_frame + 1 < times.size()) {
@@ -222,14 +230,9 @@ qint64 KVLocalPlayClock::followShared(qint64 shared)
             break;
         const int next = nextPlayable(m_file + 1);
         if (next < 0) {
-            bool post = false;
-            {
-                QMutexLocker locker(&m_lock);
-                post = !m_ended;
-                m_ended = true;
-            }
-            if (post)
-                postEnd();
+            QMutexLocker locker(&m_lock);
+            ended = !m_ended;
+            m_ended = true;
             break;
         }
         // Over a gap between files the last picture stays until the next file begins.
@@ -239,10 +242,14 @@ qint64 KVLocalPlayClock::followShared(qint64 shared)
         m_frame = 0;
     }
     const qint64 at = currentTime();
-    if (at > shared || at == m_syncShown)
+    if (at > shared || at == m_syncShown) {
+        if (ended)
+            postEnd();
         return 0;
+    }
     m_syncShown = at;
     m_position = at;
+    m_endAfterFrame = ended;
     return show(false);
 }
 
@@ -342,8 +349,13 @@ qint64 KVLocalPlayClock::takeFrameTime()
                 QMutexLocker locker(&m_lock);
                 m_ended = true;
             }
-            postEnd();
-            return moved ? show(false) : 0;
+            if (!moved) {
+                postEnd();
+                return 0;
+            }
+            // The last frame first becomes the played time, then the end is told.
+            m_endAfterFrame = true;
+            return show(false);
         }
         m_file = next;
         m_frame = 0;

@@ -45,6 +45,7 @@ public:
     void preload(int file, const KVRecordFileFrames& frames);
 
     qint64 takeFrameTime() override;
+    void frameTaken() override;
     int framesPerSecond() const override;
     QString label(qint64 time) const override;
     QImage framePicture(qint64 time) const override;
@@ -103,6 +104,7 @@ private:
     std::shared_ptr<KVSimSyncPlay> m_sync; // under m_lock
     std::atomic<qint64> m_firstRecording { 0 };
     qint64 m_syncShown = 0; // render thread only: the frame time last shown
+    bool m_endAfterFrame = false; // render thread only: the frame just given was the last
 
     KVRecordFileDecoder m_decoder; // render thread only
     mutable QMutex m_picturesLock;

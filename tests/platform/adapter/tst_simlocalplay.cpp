@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -33,14 +34,20 @@ class TileSink : public QObject
 public:
     QList<int> codes; // 1005
     QList<quint32> pictureFlags; // 1009
+    // The played time as each code arrives, where the test says how to read it.
+    std::function<qint64()> playedNow;
+    QList<qint64> playedAtCodes;
 
 protected:
     void customEvent(QEvent* event) override
     {
-        if (auto* picture = dynamic_cast<QRGBImageEvent*>(event))
+        if (auto* picture = dynamic_cast<QRGBImageEvent*>(event)) {
             pictureFlags.append(picture->flags());
-        else if (auto* e = dynamic_cast<KVDeviceEvent*>(event); e && int(e->type()) == KVEventPlayInfo)
+        } else if (auto* e = dynamic_cast<KVDeviceEvent*>(event); e && int(e->type()) == KVEventPlayInfo) {
             codes.append(e->code());
+            if (playedNow)
+                playedAtCodes.append(playedNow());
+        }
     }
 };
 
@@ -223,14 +230,19 @@ void tst_SimLocalPlay::unreadableFilesAreSkipped()
     }
     const QStringList files { bad, writeFile("d.264", DayStart + 10 * Second, 1),
         m_dir.filePath("missing.264"), writeFile("e.264", DayStart + 11 * Second, 1) };
+    KVAdapterControl::driveLocalPlayClock(true);
     TileSink tile;
     int port = 0;
     PlayGuard guard { startList(files, &tile, &port) };
     QVERIFY(guard.handle);
+    tile.playedNow = [&] { return playedTime(guard.handle, port); };
     QTRY_COMPARE(playedTime(guard.handle, port), DayStart + 10 * Second);
     QVERIFY(QKVAdapterSetPlayMode(guard.handle, port, KVPlayFast8, 256, 0, 0) == KVAdapterSuccess);
-    QTRY_COMPARE_WITH_TIMEOUT(tile.codes, QList<int> { KVPlayInfoEnd }, 10000);
-    QCOMPARE(playedTime(guard.handle, port), DayStart + 12 * Second - Second / Rate);
+    // One tick plays the rest at once, over the missing file to the last frame of the second:
+    // that frame's time is the played time before the end is heard.
+    KVAdapterControl::advanceLocalPlayClock(2 * Second);
+    QTRY_COMPARE(tile.codes, QList<int> { KVPlayInfoEnd });
+    QCOMPARE(tile.playedAtCodes, QList<qint64> { DayStart + 12 * Second - Second / Rate });
 }
 
 void tst_SimLocalPlay::noReadableFileGivesNoPlay()
