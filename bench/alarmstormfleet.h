@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 
 #include "platform/adapter/qkvadaptercontrol.h"
 
@@ -26,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -201,13 +203,28 @@ public:
     }
     ~Storm() { stop(); }
 
-    void start() { m_thread->start(); }
+    void start()
+    {
+        m_clock.start();
+        m_thread->start();
+    }
     void stop()
     {
         m_stop = true;
         m_thread->wait();
     }
     qint64 raised() const { return m_raised.load(); }
+    // Milliseconds since start().
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
+    // When the count-th alarm (from 1) was raised, in elapsedMs() terms, to a slice of 10 ms.
+    // Asked with counts that never go down: the slices before are forgotten.
+    qint64 raisedAtMs(qint64 count)
+    {
+        QMutexLocker locker(&m_slicesLock);
+        while (m_slices.size() > 1 && m_slices.front().raisedUpTo < count)
+            m_slices.pop_front();
+        return m_slices.empty() ? 0 : m_slices.front().startMs;
+    }
 
 private:
     void run(int rate, int recorderCount)
@@ -220,18 +237,32 @@ private:
             // As many as are due by the end of this slice: a rate below 100/s raises one
             // alarm every few slices rather than one in each.
             const qint64 due = ++slices * rate / 100;
+            const qint64 startMs = m_clock.elapsed();
             for (; n < due; ++n) {
                 const QString id = QStringLiteral("r%1").arg(n % recorderCount);
                 m_raised += KVAdapterControl::raiseAlarm(
                     id, codes[n % 3], int(n % ChannelsPerRecorder), (n / 3) % 2 == 0);
+            }
+            {
+                QMutexLocker locker(&m_slicesLock);
+                m_slices.push_back({ startMs, m_raised.load() });
             }
             next += std::chrono::milliseconds(10);
             std::this_thread::sleep_until(next);
         }
     }
 
+    struct Slice
+    {
+        qint64 startMs = 0;
+        qint64 raisedUpTo = 0; // alarms raised since start() at the end of the slice
+    };
+
     std::atomic<bool> m_stop { false };
     std::atomic<qint64> m_raised { 0 };
+    QElapsedTimer m_clock;
+    QMutex m_slicesLock;
+    std::deque<Slice> m_slices;
     std::unique_ptr<QThread> m_thread;
 };
 

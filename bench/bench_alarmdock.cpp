@@ -5,8 +5,9 @@
 // the list and the rows have reached their cap of 500. At the end one filter change over the
 // 500 rows is timed.
 //
-// Goals: the GUI event loop is never more than 50 ms late; the resident memory grows by less than
-// 5 MB after the warm-up (the list and the rows stay at 500); the filter change takes under 20 ms.
+// Goals: every alarm has its row within a second of being raised; the GUI event loop is never
+// more than 50 ms late; the resident memory grows by less than 5 MB after the warm-up (the list
+// and the rows stay at 500); the filter change takes under 20 ms.
 //
 // Usage: bench_alarmdock [seconds = 60] [recorders = 100] [alarms per second = 1000]
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
@@ -57,6 +58,7 @@ namespace {
 using namespace KvStorm;
 
 constexpr qint64 GoalLatencyMs = 50;
+constexpr qint64 GoalRowDelayMs = 1000;
 constexpr int ProbeIntervalMs = 10;
 // Growth of the resident memory from before the storm to after it.
 constexpr qint64 GoalGrowthKiB = 5 * 1024;
@@ -68,12 +70,20 @@ public:
     using Model_Alarms::Model_Alarms;
     void addAlarm(KVGroupDevice* groupDevice, KVAlarmRecord* record, int kind) override
     {
-        if (record && kind >= 0 && kind <= 2)
-            ++received;
+        const bool counted = record && kind >= 0 && kind <= 2;
         Model_Alarms::addAlarm(groupDevice, record, kind);
+        if (!counted)
+            return;
+        ++received;
+        // The alarms arrive in the order they were raised, a flush at a time: the first of each
+        // flush is its oldest.
+        if (storm)
+            worstRowDelayMs = std::max(worstRowDelayMs, storm->elapsedMs() - storm->raisedAtMs(received));
     }
 
     qint64 received = 0;
+    KvStorm::Storm* storm = nullptr;
+    qint64 worstRowDelayMs = 0;
 };
 
 } // namespace
@@ -148,6 +158,7 @@ int main(int argc, char** argv)
     });
 
     KvStorm::Storm storm(rate, recorderCount);
+    counter.storm = &storm;
 
     probe.start();
     memory.start(1000);
@@ -185,11 +196,15 @@ int main(int argc, char** argv)
     const qint64 p99 = probe.p99();
     const bool latencyMet = worst < GoalLatencyMs;
     const bool allArrived = counter.received == storm.raised();
+    const bool rowDelayMet = counter.worstRowDelayMs < GoalRowDelayMs;
     std::printf("alarm storm through the alarm dock: %d s, %d recorders, %d alarms/s requested\n", seconds,
         recorderCount, rate);
     std::printf("  alarms raised %lld, reached the alarm model %lld (%s)\n",
         static_cast<long long>(storm.raised()), static_cast<long long>(counter.received),
         allArrived ? "all" : "MISSING");
+    std::printf("  from raise to its row: worst %lld ms (goal < %lld ms): %s\n",
+        static_cast<long long>(counter.worstRowDelayMs), static_cast<long long>(GoalRowDelayMs),
+        rowDelayMet ? "met" : "MISSED");
     std::printf("  event loop lateness: p99 %lld ms, worst %lld ms (goal < %lld ms): %s\n",
         static_cast<long long>(p99), static_cast<long long>(worst), static_cast<long long>(GoalLatencyMs),
         latencyMet ? "met" : "MISSED");
@@ -211,5 +226,5 @@ int main(int argc, char** argv)
     qDeleteAll(devices);
     distributor.reset();
     QKVAdapterRelease();
-    return latencyMet && allArrived && memoryMet && filterMet ? 0 : 1;
+    return latencyMet && allArrived && rowDelayMet && memoryMet && filterMet ? 0 : 1;
 }
