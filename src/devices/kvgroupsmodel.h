@@ -8,6 +8,7 @@
 #include <QModelIndex>
 
 #include <memory>
+#include <vector>
 
 class KVDevice;
 class KVGroup;
@@ -217,19 +218,25 @@ private:
     void redrawGroup(KVGroup* group);
 
     // Editing and moves (kvgroupsmodel_edit.cpp, kvgroupsmodel_move.cpp).
-    bool insertChannel(KVGroupDevice* groupDevice, KVGroupChannel* channel, int row, int deviceState);
-    KVGroupDevice* storeNewGroupDevice(KVGroup* group, KVDevice* device, int row);
+    void showChannel(KVGroupDevice* groupDevice, KVGroupChannel* channel, int row);
+    void showGroupDevice(KVGroup* group, KVGroupDevice* groupDevice, int row);
     int importRealDevice(KVDevice* device, KVGroup* group, KVGroupDevice* before);
     int importVirtualDevice(KVDevice* device, KVGroup* group, KVGroupDevice* before);
+    int importIntoPlacement(KVGroupDevice* existing, std::vector<std::unique_ptr<KVGroupChannel>>& channels);
+    int importAsPlacement(KVGroup* group, KVDevice* device, int row, bool renumber,
+        std::vector<std::unique_ptr<KVGroupChannel>>& channels);
     int renameGroupDevice(KVGroupDevice* renamed, const QString& name);
     void removeGroupDeviceItems(KVGroup* group, int row);
     int moveGroup(KVGroup* group, const QModelIndex& target, bool above);
     int moveGroupDevice(KVGroupDevice* groupDevice, const QModelIndex& target, bool above);
     int moveChannel(KVGroupChannel* channel, const QModelIndex& target, bool above);
     void placeGroupDevice(KVGroupDevice* groupDevice, KVGroup* from, int fromRow, KVGroup* to, int toRow);
-    bool storeGroupOrder();
-    bool storeGroupDeviceOrder(KVGroup* group, KVGroupDevice* alsoStore = nullptr);
-    bool storeChannelOrder(KVGroupDevice* groupDevice);
+    // Give the items of a list, in the order they are to have, their positions and store
+    // the changed ones (alsoStore always, for its new group); a refused write keeps the old
+    // numbers. The caller's transaction decides whether they stay.
+    bool storeGroupOrder(const QList<KVGroup*>& order);
+    bool storeGroupDeviceOrder(const QList<KVGroupDevice*>& order, KVGroupDevice* alsoStore = nullptr);
+    bool storeChannelOrder(const QList<KVGroupChannel*>& order);
     void invalidatePlacementIndex();
     void buildPlacementIndex() const;
     // Redraws what one check action changed: the toggled item's rows and its ancestors' rows.

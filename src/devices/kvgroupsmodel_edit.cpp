@@ -1,6 +1,7 @@
 // Editing the group tree: adding groups and channels, importing whole devices, renaming and
-// deleting items. Every change reaches its table before the views hear of it, one transaction
-// per call.
+// deleting items. Every change reaches its tables before the views hear of it, one transaction
+// per call: when any write or the commit fails, nothing of the edit stays in the tables or in
+// the tree, so no item keeps an ID the database may hand to another row.
 #include "devices/kvgroupsmodel.h"
 
 #include "common/kvdatabase.h"
@@ -22,7 +23,9 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcGroupTree)
 
@@ -44,6 +47,10 @@ constexpr int kTextGroupNotRenamed = 484;
 constexpr int kTextGroupDeviceNameInUse = 485;
 constexpr int kTextGroupDeviceNotRenamed = 486;
 constexpr int kTextRenamedMemberChannel = 1481;
+constexpr int kTextBlankGroupName = 9781;
+constexpr int kTextChannelNotRenamed = 9782;
+constexpr int kTextNotDeleted = 9783;
+constexpr int kTextImportNotStored = 9784;
 
 // A device's per-channel state word reports an online channel with 2 in its low byte.
 constexpr int kChannelOnline = 2;
@@ -96,6 +103,58 @@ bool holdsChannel(const KVGroupDevice* groupDevice, const KVGroupChannel* channe
     }
     return false;
 }
+
+// Runs the writes of one edit as a whole: true when all of them are stored, and nothing of
+// them is left when a write or the commit fails.
+bool storeAtOnce(const std::function<bool()>& writes)
+{
+    KVDatabase db;
+    if (!db.beginTransaction())
+        return false;
+    if (!writes() || !db.commitTransaction()) {
+        db.rollbackTransaction();
+        return false;
+    }
+    return true;
+}
+
+// The positions of tree items before an edit renumbers them, put back when the edit fails.
+template <class Item> class OrderSnapshot
+{
+public:
+    explicit OrderSnapshot(const QList<Item*>& items)
+        : m_items(items)
+    {
+        for (const Item* item : items)
+            m_numbers.append(item->OrderNum);
+    }
+    void restore() const
+    {
+        for (int i = 0; i < m_items.size(); ++i)
+            m_items.at(i)->OrderNum = m_numbers.at(i);
+    }
+
+private:
+    QList<Item*> m_items;
+    QList<ushort> m_numbers;
+};
+
+// A placement made for the group but not yet in its list or its table.
+KVGroupDevice* newGroupDevice(KVGroup* group, KVDevice* device, int row)
+{
+    auto* groupDevice = new KVGroupDevice(device, ushort(row), group);
+    groupDevice->Name = QStringLiteral("%1").arg(device->Name);
+    groupDevice->setVirtual(device->IsVirtualDevice);
+    return groupDevice;
+}
+
+void discardGroupDevice(KVGroupDevice* groupDevice)
+{
+    groupDevice->setParent(nullptr);
+    delete groupDevice;
+}
+
+using NewChannels = std::vector<std::unique_ptr<KVGroupChannel>>;
 
 QString realChannelName(int no)
 {
@@ -154,6 +213,10 @@ void KVGroupsModel::grantChannelRight(KVGroupChannel* channel)
 
 KVGroup* KVGroupsModel::addGroup(const QString& name)
 {
+    if (name.trimmed().isEmpty()) {
+        showNote(kTextBlankGroupName);
+        return nullptr;
+    }
     if (groupNameExists(name)) {
         showNote(kTextGroupNameInUse);
         return nullptr;
@@ -174,17 +237,12 @@ KVGroup* KVGroupsModel::addGroup(const QString& name)
     return group;
 }
 
-// Stores the channel under the placement at row (the end when row is the channel count) and
-// shows it there. False when its row could not be written; the channel is then the caller's.
-bool KVGroupsModel::insertChannel(
-    KVGroupDevice* groupDevice, KVGroupChannel* channel, int row, int deviceState)
+// Shows a stored channel under the placement at row (the end when row is the channel count).
+void KVGroupsModel::showChannel(KVGroupDevice* groupDevice, KVGroupChannel* channel, int row)
 {
-    channel->GroupDeviceID = groupDevice->ID;
-    if (!KVGroupChannelTable().addGroupChannel(channel))
-        return false;
     grantChannelRight(channel);
     channel->setParent(groupDevice);
-    channel->applyDeviceState(deviceState);
+    channel->applyDeviceState(channelDeviceState(channel->device, channel->NO));
     if (KVDeviceListLog* log = editLog())
         log->writeAddChannelLog(channel);
     beginInsertRows(indexOfGroupDevice(groupDevice), row, row);
@@ -192,21 +250,11 @@ bool KVGroupsModel::insertChannel(
     connect(channel, &KVGroupChannel::checkStateChange, groupDevice,
         &KVGroupDevice::channelcheckStateChangeresponse);
     endInsertRows();
-    return true;
 }
 
-// A new placement of the device at row of the group, stored and shown; null when its row could
-// not be written.
-KVGroupDevice* KVGroupsModel::storeNewGroupDevice(KVGroup* group, KVDevice* device, int row)
+// Shows a stored placement at row of its group.
+void KVGroupsModel::showGroupDevice(KVGroup* group, KVGroupDevice* groupDevice, int row)
 {
-    auto* groupDevice = new KVGroupDevice(device, ushort(row), group);
-    groupDevice->Name = QStringLiteral("%1").arg(device->Name);
-    groupDevice->setVirtual(device->IsVirtualDevice);
-    if (!KVGroupDeviceTable().addGroupDevice(groupDevice)) {
-        groupDevice->setParent(nullptr);
-        delete groupDevice;
-        return nullptr;
-    }
     groupDevicesById.insert(int(groupDevice->ID), groupDevice);
     if (KVDeviceListLog* log = editLog())
         log->writeAddGroupDeviceLog(groupDevice);
@@ -215,7 +263,6 @@ KVGroupDevice* KVGroupsModel::storeNewGroupDevice(KVGroup* group, KVDevice* devi
     connect(groupDevice, &KVModel_Base::destroyedRequest, group, &KVGroup::destroyedResponse);
     connect(groupDevice, &KVGroupDevice::checkStateChange, group, &KVGroup::checkStateChangeResponse);
     endInsertRows();
-    return groupDevice;
 }
 
 int KVGroupsModel::addChannel(KVGroupChannel* channel, const QModelIndex& target)
@@ -233,9 +280,20 @@ int KVGroupsModel::addChannel(KVGroupChannel* channel, const QModelIndex& target
     channel->StreamType = 0;
     channel->StreamContent = 0;
     channel->StreamProtocol = 0;
-    const int deviceState = channelDeviceState(channel->device, channel->NO);
 
-    KVDbTransaction transaction;
+    // The channel at the end of a placement that is already shown.
+    auto appendTo = [this, &owned](KVGroupDevice* groupDevice) {
+        KVGroupChannel* added = owned.get();
+        added->GroupDeviceID = groupDevice->ID;
+        if (!storeAtOnce([added] { return KVGroupChannelTable().addGroupChannel(added); })) {
+            showNote(kTextChannelNotStored);
+            return 1;
+        }
+        showChannel(groupDevice, owned.release(), int(groupDevice->channels().size()));
+        groupDevice->channelcheckStateChangeresponse();
+        return 0;
+    };
+
     if (targetType == OBJECT_GROUP) {
         auto* group = static_cast<KVGroup*>(itemFromIndex(target));
         KVGroupDevice* shown = nullptr;
@@ -251,27 +309,31 @@ int KVGroupsModel::addChannel(KVGroupChannel* channel, const QModelIndex& target
                 return -2;
             }
             channel->OrderNum = ushort(shown->channels().size());
-            if (!insertChannel(shown, channel, int(shown->channels().size()), deviceState)) {
-                showNote(kTextChannelNotStored);
-                return 1;
-            }
-            owned.release();
-            shown->channelcheckStateChangeresponse();
-            return 0;
+            return appendTo(shown);
         }
         KVDevice* placed = channel->inVirtualDevice ? channel->virtualDevice : channel->device;
         if (!placed)
             return 1;
-        KVGroupDevice* groupDevice = storeNewGroupDevice(group, placed, int(group->groupDevices().size()));
-        if (!groupDevice)
+        // The new placement and its channel are stored together or not at all.
+        const int row = int(group->groupDevices().size());
+        KVGroupDevice* groupDevice = newGroupDevice(group, placed, row);
+        channel->OrderNum = 0;
+        const bool stored = storeAtOnce([groupDevice, channel] {
+            if (!KVGroupDeviceTable().addGroupDevice(groupDevice))
+                return false;
+            channel->GroupDeviceID = groupDevice->ID;
+            return KVGroupChannelTable().addGroupChannel(channel);
+        });
+        if (!stored) {
+            discardGroupDevice(groupDevice);
+            showNote(kTextChannelNotStored);
             return 1;
+        }
         // A virtual placement is named after its virtual device even when the channel names a
         // member's recorder.
         groupDevice->setVirtual(channel->inVirtualDevice);
-        channel->OrderNum = 0;
-        if (!insertChannel(groupDevice, channel, 0, deviceState))
-            return 1; // the new placement stays
-        owned.release();
+        showGroupDevice(group, groupDevice, row);
+        showChannel(groupDevice, owned.release(), 0);
         groupDevice->channelcheckStateChangeresponse();
         return 0;
     }
@@ -286,13 +348,7 @@ int KVGroupsModel::addChannel(KVGroupChannel* channel, const QModelIndex& target
             showNote(kTextChannelAlreadyPlaced);
             return -4;
         }
-        if (!insertChannel(groupDevice, channel, int(groupDevice->channels().size()), deviceState)) {
-            showNote(kTextChannelNotStored);
-            return 1;
-        }
-        owned.release();
-        groupDevice->channelcheckStateChangeresponse();
-        return 0;
+        return appendTo(groupDevice);
     }
 
     // A channel row: the new channel goes before it, in the same placement.
@@ -310,11 +366,22 @@ int KVGroupsModel::addChannel(KVGroupChannel* channel, const QModelIndex& target
         return -5;
     }
     const int row = int(groupDevice->channels().indexOf(targetChannel));
-    if (row < 0 || !insertChannel(groupDevice, channel, row, deviceState))
+    if (row < 0)
         return 1;
-    owned.release();
-    // The channels behind it moved down a place; their positions are stored with it.
-    storeChannelOrder(groupDevice);
+    // The channels behind it move down a place; their positions are stored with it.
+    QList<KVGroupChannel*> order = groupDevice->channels();
+    order.insert(row, channel);
+    const OrderSnapshot<KVGroupChannel> positions(order);
+    channel->GroupDeviceID = groupDevice->ID;
+    const bool stored = storeAtOnce([this, channel, &order] {
+        return KVGroupChannelTable().addGroupChannel(channel) && storeChannelOrder(order);
+    });
+    if (!stored) {
+        positions.restore();
+        showNote(kTextChannelNotStored);
+        return 1;
+    }
+    showChannel(groupDevice, owned.release(), row);
     groupDevice->channelcheckStateChangeresponse();
     return 0;
 }
@@ -343,9 +410,72 @@ int KVGroupsModel::importDevice(KVDevice* device, const QModelIndex& target)
     }
     if (!group)
         return 0;
-    KVDbTransaction transaction;
     return device->IsVirtualDevice ? importVirtualDevice(device, group, before)
                                    : importRealDevice(device, group, before);
+}
+
+// Stores the channels at the end of a placement the group already shows, then shows them;
+// all of them or, when a row or the commit is refused, none.
+int KVGroupsModel::importIntoPlacement(
+    KVGroupDevice* existing, std::vector<std::unique_ptr<KVGroupChannel>>& channels)
+{
+    if (channels.empty()) {
+        showNote(kTextNothingImported);
+        return 0;
+    }
+    QList<KVGroupChannel*> order = existing->channels();
+    for (const auto& channel : channels)
+        order.append(channel.get());
+    const OrderSnapshot<KVGroupChannel> positions(order);
+    const bool stored = storeAtOnce([this, &channels, &order] {
+        for (const auto& channel : channels) {
+            if (!KVGroupChannelTable().addGroupChannel(channel.get()))
+                return false;
+        }
+        return storeChannelOrder(order);
+    });
+    if (!stored) {
+        positions.restore();
+        showNote(kTextImportNotStored);
+        return 0;
+    }
+    for (auto& channel : channels)
+        showChannel(existing, channel.release(), int(existing->channels().size()));
+    existing->channelcheckStateChangeresponse();
+    return 1;
+}
+
+// Stores a new placement of the device at row of the group with all its channels, then shows
+// them; all of it or, when a row or the commit is refused, nothing.
+int KVGroupsModel::importAsPlacement(KVGroup* group, KVDevice* device, int row, bool renumber,
+    std::vector<std::unique_ptr<KVGroupChannel>>& channels)
+{
+    KVGroupDevice* groupDevice = newGroupDevice(group, device, row);
+    QList<KVGroupDevice*> order = group->groupDevices();
+    order.insert(row, groupDevice);
+    const OrderSnapshot<KVGroupDevice> positions(order);
+    const bool stored = storeAtOnce([&] {
+        if (!KVGroupDeviceTable().addGroupDevice(groupDevice))
+            return false;
+        for (const auto& channel : channels) {
+            channel->GroupDeviceID = groupDevice->ID;
+            if (!KVGroupChannelTable().addGroupChannel(channel.get()))
+                return false;
+        }
+        return !renumber || storeGroupDeviceOrder(order);
+    });
+    if (!stored) {
+        positions.restore();
+        discardGroupDevice(groupDevice);
+        showNote(kTextImportNotStored);
+        return 0;
+    }
+    showGroupDevice(group, groupDevice, row);
+    groupDevice->setAlarmSubscribed(true);
+    for (auto& channel : channels)
+        showChannel(groupDevice, channel.release(), int(groupDevice->channels().size()));
+    groupDevice->channelcheckStateChangeresponse();
+    return 1;
 }
 
 int KVGroupsModel::importRealDevice(KVDevice* device, KVGroup* group, KVGroupDevice* before)
@@ -359,31 +489,24 @@ int KVGroupsModel::importRealDevice(KVDevice* device, KVGroup* group, KVGroupDev
         }
     }
 
+    auto makeChannel = [device](int n, qint64 groupDeviceId) {
+        auto channel
+            = std::make_unique<KVGroupChannel>(realChannelName(n), ushort(n), groupDeviceId, ushort(n));
+        channel->device = device;
+        return channel;
+    };
+
+    NewChannels channels;
     if (existing) {
         // Only the channels the placement lacks, so deleted ones come back and nothing twice.
         QSet<int> present;
         for (const KVGroupChannel* channel : existing->channels())
             present.insert(channel->NO);
-        bool added = false;
         for (int n = 0; n < channelCount; ++n) {
-            if (present.contains(n))
-                continue;
-            auto* channel = new KVGroupChannel(realChannelName(n), ushort(n), existing->ID, ushort(n));
-            channel->device = device;
-            if (!insertChannel(
-                    existing, channel, int(existing->channels().size()), channelDeviceState(device, n))) {
-                delete channel;
-                continue;
-            }
-            added = true;
+            if (!present.contains(n))
+                channels.push_back(makeChannel(n, existing->ID));
         }
-        if (!added) {
-            showNote(kTextNothingImported);
-            return 0;
-        }
-        storeChannelOrder(existing);
-        existing->channelcheckStateChangeresponse();
-        return 1;
+        return importIntoPlacement(existing, channels);
     }
 
     if (channelCount == 0) {
@@ -398,20 +521,9 @@ int KVGroupsModel::importRealDevice(KVDevice* device, KVGroup* group, KVGroupDev
             return -100;
         }
     }
-    KVGroupDevice* groupDevice = storeNewGroupDevice(group, device, row);
-    if (!groupDevice)
-        return 1;
-    groupDevice->setAlarmSubscribed(true);
-    if (before)
-        storeGroupDeviceOrder(group);
-    for (int n = 0; n < channelCount; ++n) {
-        auto* channel = new KVGroupChannel(realChannelName(n), ushort(n), groupDevice->ID, ushort(n));
-        channel->device = device;
-        if (!insertChannel(groupDevice, channel, n, channelDeviceState(device, n)))
-            delete channel;
-    }
-    groupDevice->channelcheckStateChangeresponse();
-    return 1;
+    for (int n = 0; n < channelCount; ++n)
+        channels.push_back(makeChannel(n, -1));
+    return importAsPlacement(group, device, row, before != nullptr, channels);
 }
 
 int KVGroupsModel::importVirtualDevice(KVDevice* device, KVGroup* group, KVGroupDevice* before)
@@ -430,8 +542,9 @@ int KVGroupsModel::importVirtualDevice(KVDevice* device, KVGroup* group, KVGroup
     }
 
     auto makeChannel = [device](const KVVirtualChannel* member, qint64 groupDeviceId, int orderNum) {
-        auto* channel = new KVGroupChannel(virtualChannelName(member->realDevice, member->ChannelNo),
-            ushort(member->ChannelNo), groupDeviceId, ushort(orderNum));
+        auto channel
+            = std::make_unique<KVGroupChannel>(virtualChannelName(member->realDevice, member->ChannelNo),
+                ushort(member->ChannelNo), groupDeviceId, ushort(orderNum));
         channel->VirtualChID = member->ID;
         channel->device = member->realDevice;
         channel->virtualDevice = device;
@@ -439,29 +552,19 @@ int KVGroupsModel::importVirtualDevice(KVDevice* device, KVGroup* group, KVGroup
         return channel;
     };
 
+    NewChannels channels;
     if (existing) {
         QSet<qint64> present;
         for (const KVGroupChannel* channel : existing->channels())
             present.insert(channel->VirtualChID);
-        bool added = false;
         for (const KVVirtualChannel* member : members) {
             if (present.contains(member->ID))
                 continue;
-            KVGroupChannel* channel = makeChannel(member, existing->ID, int(existing->channels().size()));
-            if (!insertChannel(existing, channel, int(existing->channels().size()),
-                    channelDeviceState(member->realDevice, member->ChannelNo))) {
-                delete channel;
-                continue;
-            }
             present.insert(member->ID);
-            added = true;
+            channels.push_back(makeChannel(
+                member, existing->ID, int(existing->channels().size() + qsizetype(channels.size()))));
         }
-        if (!added) {
-            showNote(kTextNothingImported);
-            return 0;
-        }
-        existing->channelcheckStateChangeresponse();
-        return 1;
+        return importIntoPlacement(existing, channels);
     }
 
     int row = int(group->groupDevices().size());
@@ -472,22 +575,9 @@ int KVGroupsModel::importVirtualDevice(KVDevice* device, KVGroup* group, KVGroup
             return -100;
         }
     }
-    KVGroupDevice* groupDevice = storeNewGroupDevice(group, device, row);
-    if (!groupDevice)
-        return 1;
-    groupDevice->setVirtual(true);
-    groupDevice->setAlarmSubscribed(true);
-    if (before)
-        storeGroupDeviceOrder(group);
-    for (int k = 0; k < members.size(); ++k) {
-        const KVVirtualChannel* member = members.at(k);
-        KVGroupChannel* channel = makeChannel(member, groupDevice->ID, k);
-        if (!insertChannel(groupDevice, channel, int(groupDevice->channels().size()),
-                channelDeviceState(member->realDevice, member->ChannelNo)))
-            delete channel;
-    }
-    groupDevice->channelcheckStateChangeresponse();
-    return 1;
+    for (int k = 0; k < members.size(); ++k)
+        channels.push_back(makeChannel(members.at(k), -1, k));
+    return importAsPlacement(group, device, row, before != nullptr, channels);
 }
 
 // --- Rename ---------------------------------------------------------------------------------
@@ -503,6 +593,10 @@ int KVGroupsModel::modifyItem(const QModelIndex& index, const QString& name)
 
     if (type == OBJECT_GROUP) {
         auto* group = static_cast<KVGroup*>(item);
+        if (name.trimmed().isEmpty()) {
+            showNote(kTextBlankGroupName);
+            return -1;
+        }
         // The group's own current name counts as taken too.
         if (groupNameExists(name)) {
             showNote(kTextGroupNameInUse);
@@ -537,10 +631,16 @@ int KVGroupsModel::modifyItem(const QModelIndex& index, const QString& name)
                 return -1;
         }
     }
+    // The row goes first: a name the database refused never shows.
+    const QString oldName = channel->Name;
     channel->Name = name;
+    if (!KVGroupChannelTable().updateGroupChannel(channel)) {
+        channel->Name = oldName;
+        showNote(kTextChannelNotRenamed);
+        return -1;
+    }
     const QModelIndex row = indexOfChannel(channel);
     emit dataChanged(row, row);
-    KVGroupChannelTable().updateGroupChannel(channel);
     if (KVDeviceListLog* log = editLog())
         log->writeModifyChannelLog(channel);
     emit modifyItemRequest(OBJECT_CHANNEL, channel->ID, name);
@@ -674,8 +774,10 @@ int KVGroupsModel::deleteItem(const QModelIndex& index)
     if (type == OBJECT_GROUP) {
         auto* group = static_cast<KVGroup*>(item);
         // The cascades take the placements, channels and their rights with the group's row.
-        if (!KVGroupTable().deleteGroup(group))
+        if (!KVGroupTable().deleteGroup(group)) {
+            showNote(kTextNotDeleted);
             return -1;
+        }
         const int row = int(groupList.indexOf(group));
         beginRemoveRows(QModelIndex(), row, row);
         emit deleteItemForhotSpotDeleted(channelIdsOfGroup(group));
@@ -692,8 +794,12 @@ int KVGroupsModel::deleteItem(const QModelIndex& index)
     if (type == OBJECT_GROUP_DEVICE) {
         auto* groupDevice = static_cast<KVGroupDevice*>(item);
         auto* group = qobject_cast<KVGroup*>(groupDevice->parent());
-        if (!group || !KVGroupDeviceTable().deleteGroupDevice(groupDevice))
+        if (!group)
             return -2;
+        if (!KVGroupDeviceTable().deleteGroupDevice(groupDevice)) {
+            showNote(kTextNotDeleted);
+            return -2;
+        }
         const int row = int(group->groupDevices().indexOf(groupDevice));
         beginRemoveRows(indexOfGroup(group), row, row);
         emit deleteItemForhotSpotDeleted(channelIdsOfGroupDevice(groupDevice));
@@ -708,8 +814,10 @@ int KVGroupsModel::deleteItem(const QModelIndex& index)
     const int row = groupDevice ? int(groupDevice->channels().indexOf(channel)) : -1;
     if (row < 0)
         return -1;
-    if (!KVGroupChannelTable().deleteGroupChannel(channel))
+    if (!KVGroupChannelTable().deleteGroupChannel(channel)) {
+        showNote(kTextNotDeleted);
         return -1;
+    }
     emit deleteItemForhotSpotDeleted({ channel->ID });
     {
         KVGroupTreeRecordService* recorder = KVGroupTreeRecordService::instance();

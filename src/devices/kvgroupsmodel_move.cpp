@@ -1,6 +1,7 @@
 // Moves inside the group tree by drag and drop: groups among groups, placements within or
 // between groups, channels within their own placement. Views follow through beginMoveRows, so
-// they keep their selection and expansion; the new positions are stored with the move.
+// they keep their selection and expansion; the new positions are stored with the move, all of
+// them or none: a move whose positions are not stored is taken back.
 #include "devices/kvgroupsmodel.h"
 
 #include "common/kvdatabase.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int kTextTargetGroupLost = 488;
 constexpr int kTextRecorderAlreadyInGroup = 489;
+constexpr int kTextMoveNotStored = 9785;
 
 void showNote(int textNumber)
 {
@@ -70,22 +72,51 @@ template <class Item> void restoreNumbers(const QList<Item*>& changed, const QLi
         changed.at(i)->OrderNum = oldNumbers.at(i);
 }
 
+// The positions of a list's items, to put back when their new ones are not stored.
+template <class Item> QList<ushort> orderNumbers(const QList<Item*>& items)
+{
+    QList<ushort> numbers;
+    for (const Item* item : items)
+        numbers.append(item->OrderNum);
+    return numbers;
+}
+
+template <class Item> void restoreOrderNumbers(const QList<Item*>& items, const QList<ushort>& numbers)
+{
+    for (int i = 0; i < items.size(); ++i)
+        items.at(i)->OrderNum = numbers.at(i);
+}
+
+// Writes and commits one move's positions: all of them, or none when a write or the commit
+// is refused.
+template <class Store> bool storeMove(Store store)
+{
+    KVDatabase db;
+    if (!db.beginTransaction())
+        return false;
+    if (!store() || !db.commitTransaction()) {
+        db.rollbackTransaction();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
-bool KVGroupsModel::storeGroupOrder()
+bool KVGroupsModel::storeGroupOrder(const QList<KVGroup*>& order)
 {
     QList<ushort> oldNumbers;
-    const QList<KVGroup*> changed = renumber(groupList, oldNumbers);
+    const QList<KVGroup*> changed = renumber(order, oldNumbers);
     if (KVGroupTable().updateOrderNums(changed))
         return true;
     restoreNumbers(changed, oldNumbers);
     return false;
 }
 
-bool KVGroupsModel::storeGroupDeviceOrder(KVGroup* group, KVGroupDevice* alsoStore)
+bool KVGroupsModel::storeGroupDeviceOrder(const QList<KVGroupDevice*>& order, KVGroupDevice* alsoStore)
 {
     QList<ushort> oldNumbers;
-    QList<KVGroupDevice*> changed = renumber(group->groupDevices(), oldNumbers);
+    QList<KVGroupDevice*> changed = renumber(order, oldNumbers);
     const bool extra = alsoStore && !changed.contains(alsoStore);
     if (extra)
         changed.append(alsoStore);
@@ -97,10 +128,10 @@ bool KVGroupsModel::storeGroupDeviceOrder(KVGroup* group, KVGroupDevice* alsoSto
     return false;
 }
 
-bool KVGroupsModel::storeChannelOrder(KVGroupDevice* groupDevice)
+bool KVGroupsModel::storeChannelOrder(const QList<KVGroupChannel*>& order)
 {
     QList<ushort> oldNumbers;
-    const QList<KVGroupChannel*> changed = renumber(groupDevice->channels(), oldNumbers);
+    const QList<KVGroupChannel*> changed = renumber(order, oldNumbers);
     if (KVGroupChannelTable().updateOrderNums(changed))
         return true;
     restoreNumbers(changed, oldNumbers);
@@ -171,12 +202,19 @@ int KVGroupsModel::moveGroup(KVGroup* group, const QModelIndex& target, bool abo
         qCDebug(lcGroupTree) << "beginMoveRows fail";
         return -1;
     }
-    groupList.move(from, from < to ? to - 1 : to);
+    const QList<ushort> oldNumbers = orderNumbers(groupList);
+    const int placed = from < to ? to - 1 : to;
+    groupList.move(from, placed);
     endMoveRows();
-    KVDbTransaction transaction;
-    if (!storeGroupOrder())
-        qCWarning(lcGroupTree) << "group order not stored; it is stored again at exit";
-    return 1;
+    if (storeMove([this] { return storeGroupOrder(groupList); }))
+        return 1;
+    // Back where it was, with the positions it had.
+    beginMoveRows(QModelIndex(), placed, placed, QModelIndex(), from < placed ? from : from + 1);
+    groupList.move(placed, from);
+    endMoveRows();
+    restoreOrderNumbers(groupList, oldNumbers);
+    showNote(kTextMoveNotStored);
+    return -1;
 }
 
 // Puts the placement at row toRow of group to (a row counted before it left its old place)
@@ -259,15 +297,30 @@ int KVGroupsModel::moveGroupDevice(KVGroupDevice* groupDevice, const QModelIndex
         qCDebug(lcGroupTree) << refusal;
         return -1;
     }
+    const QList<ushort> fromNumbers = orderNumbers(from->groupDevices());
+    const QList<ushort> toNumbers = orderNumbers(to->groupDevices());
+    const ushort ownNumber = groupDevice->OrderNum;
     placeGroupDevice(groupDevice, from, fromRow, to, toRow);
     endMoveRows();
 
-    // The new group and both orders in one write; a refusal leaves the move done in memory and
-    // the positions are tried again at exit.
-    KVDbTransaction transaction;
-    const bool stored = storeGroupDeviceOrder(to, groupDevice) && (from == to || storeGroupDeviceOrder(from));
-    if (!stored)
-        qCWarning(lcGroupTree) << "placement" << groupDevice->ID << "not stored at its new place";
+    // The new group and both orders in one write, or the move is taken back.
+    const bool stored = storeMove([&] {
+        return storeGroupDeviceOrder(to->groupDevices(), groupDevice)
+            && (from == to || storeGroupDeviceOrder(from->groupDevices()));
+    });
+    if (!stored) {
+        const int placedRow = int(to->groupDevices().indexOf(groupDevice));
+        const int backRow = from == to && fromRow > placedRow ? fromRow + 1 : fromRow;
+        beginMoveRows(indexOfGroup(to), placedRow, placedRow, indexOfGroup(from), backRow);
+        placeGroupDevice(groupDevice, to, placedRow, from, backRow);
+        endMoveRows();
+        restoreOrderNumbers(from->groupDevices(), fromNumbers);
+        if (from != to)
+            restoreOrderNumbers(to->groupDevices(), toNumbers);
+        groupDevice->OrderNum = ownNumber;
+        showNote(kTextMoveNotStored);
+        return -1;
+    }
     if (from != to) {
         from->checkStateChangeResponse();
         to->checkStateChangeResponse();
@@ -334,10 +387,16 @@ int KVGroupsModel::moveChannel(KVGroupChannel* channel, const QModelIndex& targe
             qCDebug(lcGroupTree) << refusal;
         return -1;
     }
-    channels.move(from, from < to ? to - 1 : to);
+    const QList<ushort> oldNumbers = orderNumbers(channels);
+    const int placed = from < to ? to - 1 : to;
+    channels.move(from, placed);
     endMoveRows();
-    KVDbTransaction transaction;
-    if (!storeChannelOrder(owner))
-        qCWarning(lcGroupTree) << "channel order not stored; it is stored again at exit";
-    return 1;
+    if (storeMove([this, owner] { return storeChannelOrder(owner->channels()); }))
+        return 1;
+    beginMoveRows(parent, placed, placed, parent, from < placed ? from : from + 1);
+    channels.move(placed, from);
+    endMoveRows();
+    restoreOrderNumbers(channels, oldNumbers);
+    showNote(kTextMoveNotStored);
+    return -1;
 }

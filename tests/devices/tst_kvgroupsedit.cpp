@@ -11,6 +11,76 @@ QString textOf(int number)
     return KVLanguage::text(number);
 }
 
+// Every item of the tree with its ID, name, links and position, in display order.
+QStringList treeItems(const KVGroupsModel& tree)
+{
+    QStringList items;
+    for (const KVGroup* group : tree.groups()) {
+        items << QStringLiteral("group %1 %2 %3").arg(group->ID).arg(group->Name).arg(group->OrderNum);
+        for (const KVGroupDevice* groupDevice : group->groupDevices()) {
+            items << QStringLiteral("  placement %1 %2 in %3 at %4")
+                         .arg(groupDevice->ID)
+                         .arg(groupDevice->Name)
+                         .arg(groupDevice->GroupID)
+                         .arg(groupDevice->OrderNum);
+            for (const KVGroupChannel* channel : groupDevice->channels())
+                items << QStringLiteral("    channel %1 %2 no %3 in %4 at %5")
+                             .arg(channel->ID)
+                             .arg(channel->Name)
+                             .arg(channel->NO)
+                             .arg(channel->GroupDeviceID)
+                             .arg(channel->OrderNum);
+        }
+    }
+    return items;
+}
+
+// Every row of the tree's tables.
+QStringList tableRows()
+{
+    QStringList rows;
+    rows << storedNames(
+        QStringLiteral("SELECT 'group ' || ID || ' ' || Name || ' ' || OrderNum FROM TGroup ORDER BY ID"));
+    rows << storedNames(
+        QStringLiteral("SELECT 'placement ' || ID || ' ' || Name || ' in ' || GroupID || ' at ' "
+                       "|| OrderNum FROM TGroupDevice ORDER BY ID"));
+    rows << storedNames(QStringLiteral("SELECT 'channel ' || ID || ' ' || Name || ' no ' || NO || ' in ' || "
+                                       "GroupDeviceID || ' at ' || OrderNum FROM TGroupChannel ORDER BY ID"));
+    return rows;
+}
+
+const QStringList kTreeTables { "TGroup", "TGroupDevice", "TGroupChannel" };
+
+// Every write to the tree's tables leaves a dangling link that is only checked at the commit:
+// each write succeeds and the commit of the edit fails.
+bool failEveryCommit()
+{
+    if (!exec("CREATE TABLE TTestCommitGuard (Ref INTEGER REFERENCES TGroup (ID) DEFERRABLE INITIALLY "
+              "DEFERRED)"))
+        return false;
+    for (const QString& table : kTreeTables) {
+        for (const QString& event : { "INSERT", "UPDATE", "DELETE" }) {
+            if (!exec(QStringLiteral("CREATE TRIGGER TTestGuard%1%2 AFTER %2 ON %1 BEGIN "
+                                     "INSERT INTO TTestCommitGuard VALUES (-1); END")
+                          .arg(table, event)))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Also after a test that stopped half-way: the next one starts with writes that commit.
+bool allowCommits()
+{
+    for (const QString& table : kTreeTables) {
+        for (const QString& event : { "INSERT", "UPDATE", "DELETE" }) {
+            if (!exec(QStringLiteral("DROP TRIGGER IF EXISTS TTestGuard%1%2").arg(table, event)))
+                return false;
+        }
+    }
+    return exec("DROP TRIGGER IF EXISTS TTestRefuse") && exec("DROP TABLE IF EXISTS TTestCommitGuard");
+}
+
 } // namespace
 
 class tst_KVGroupsEdit : public QObject
@@ -41,6 +111,10 @@ private slots:
     void deletePlacementAndChannelLetGoOfTheirChannels_data();
     void deletePlacementAndChannelLetGoOfTheirChannels();
     void invalidIndexIsRefused();
+    void failedEditLeavesTreeAndTablesAsTheyWere_data();
+    void failedEditLeavesTreeAndTablesAsTheyWere();
+    void blankGroupNameIsRefused_data();
+    void blankGroupNameIsRefused();
 
 private:
     KVGroupsModel* tree() { return m_tree.get(); }
@@ -93,6 +167,7 @@ void tst_KVGroupsEdit::init()
 
 void tst_KVGroupsEdit::cleanup()
 {
+    QVERIFY(allowCommits());
     closeNotes();
     m_tree.reset();
     m_devices.reset();
@@ -453,6 +528,128 @@ void tst_KVGroupsEdit::invalidIndexIsRefused()
     QCOMPARE(tree()->modifyItem(QModelIndex(), "x"), -2);
     QCOMPARE(tree()->deleteItem(QModelIndex()), -2);
     QCOMPARE(notes(), QStringList({ textOf(483), textOf(483) }));
+}
+
+void tst_KVGroupsEdit::failedEditLeavesTreeAndTablesAsTheyWere_data()
+{
+    QTest::addColumn<QString>("edit");
+    // Empty: every commit fails; else a trigger refusing one write part-way through the edit.
+    QTest::addColumn<QString>("refusedWrite");
+    QTest::addColumn<int>("result");
+
+    const QString channelThree = "BEFORE INSERT ON TGroupChannel WHEN NEW.NO = 2";
+    QTest::newRow("add group") << "add group" << QString() << 0;
+    QTest::newRow("add channel, new placement") << "add channel to group" << QString() << 1;
+    QTest::newRow("add channel before a channel") << "add channel before channel" << QString() << 1;
+    QTest::newRow("import, new placement") << "import" << QString() << 0;
+    QTest::newRow("import, one channel refused") << "import" << channelThree << 0;
+    QTest::newRow("import, missing channels") << "import missing" << QString() << 0;
+    QTest::newRow("import before a placement") << "import before placement" << QString() << 0;
+    QTest::newRow("rename group") << "rename group" << QString() << -1;
+    QTest::newRow("rename placement") << "rename placement" << QString() << -1;
+    QTest::newRow("rename channel") << "rename channel" << QString() << -1;
+    QTest::newRow("delete group") << "delete group" << QString() << -1;
+    QTest::newRow("delete placement") << "delete placement" << QString() << -2;
+    QTest::newRow("delete channel") << "delete channel" << QString() << -1;
+    QTest::newRow("move group") << "move group" << QString() << -1;
+    QTest::newRow("move placement to another group") << "move placement" << QString() << -1;
+    QTest::newRow("move placement, old group's order refused")
+        << "move placement"
+        << "BEFORE UPDATE ON TGroupDevice WHEN NEW.GroupID = OLD.GroupID "
+           "AND OLD.GroupID = (SELECT ID FROM TGroup WHERE Name = 'G0')"
+        << -1;
+    QTest::newRow("move placement within its group") << "move placement within" << QString() << -1;
+    QTest::newRow("move channel") << "move channel" << QString() << -1;
+}
+
+void tst_KVGroupsEdit::failedEditLeavesTreeAndTablesAsTheyWere()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, refusedWrite);
+    QFETCH(int, result);
+    // G0 shows the NVR and the DVR, so a placement leaving it renumbers the one left behind.
+    QCOMPARE(tree()->importDevice(m_dvr, groupIndex(0)), 1);
+    const QStringList treeBefore = treeItems(*tree());
+    const QStringList rowsBefore = tableRows();
+    QCOMPARE(treeItems(*reload()), treeBefore);
+
+    if (refusedWrite.isEmpty())
+        QVERIFY(failEveryCommit());
+    else
+        QVERIFY(exec(QStringLiteral("CREATE TRIGGER TTestRefuse %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                         .arg(refusedWrite)));
+    QSignalSpy inserted(tree(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(tree(), &QAbstractItemModel::rowsRemoved);
+
+    int got = 0;
+    if (edit == "add group")
+        got = tree()->addGroup("Lobby") ? 1 : 0;
+    else if (edit == "add channel to group")
+        got = tree()->addChannel(newChannel(m_nvr, 5), groupIndex(2));
+    else if (edit == "add channel before channel")
+        got = tree()->addChannel(newChannel(m_nvr, 5), channelIndex(0, 0, 0));
+    else if (edit == "import")
+        got = tree()->importDevice(m_nvr, groupIndex(2));
+    else if (edit == "import missing")
+        got = tree()->importDevice(m_nvr, groupIndex(0));
+    else if (edit == "import before placement")
+        got = tree()->importDevice(m_nvr, placementIndex(1, 0));
+    else if (edit == "rename group")
+        got = tree()->modifyItem(groupIndex(0), "Hall");
+    else if (edit == "rename placement")
+        got = tree()->modifyItem(placementIndex(0, 0), "Front");
+    else if (edit == "rename channel")
+        got = tree()->modifyItem(channelIndex(0, 0, 0), "Door");
+    else if (edit == "delete group")
+        got = tree()->deleteItem(groupIndex(0));
+    else if (edit == "delete placement")
+        got = tree()->deleteItem(placementIndex(0, 0));
+    else if (edit == "delete channel")
+        got = tree()->deleteItem(channelIndex(0, 0, 1));
+    else if (edit == "move group")
+        got = tree()->moveItem(groupIndex(0), groupIndex(2), false);
+    else if (edit == "move placement")
+        got = tree()->moveItem(placementIndex(0, 0), groupIndex(1), false);
+    else if (edit == "move placement within")
+        got = tree()->moveItem(placementIndex(0, 0), placementIndex(0, 1), false);
+    else if (edit == "move channel")
+        got = tree()->moveItem(channelIndex(0, 0, 0), channelIndex(0, 0, 2), false);
+    else
+        QFAIL("unknown edit");
+
+    QCOMPARE(got, result);
+    QCOMPARE(notes().size(), 1);
+    // Whatever the views were shown on the way, they end where they began.
+    QCOMPARE(inserted.size() - removed.size(), 0);
+    QCOMPARE(treeItems(*tree()), treeBefore);
+    QVERIFY(allowCommits());
+    QCOMPARE(tableRows(), rowsBefore);
+
+    // No item kept an ID the next rows are given: a later import and a restart agree.
+    QCOMPARE(tree()->importDevice(m_nvr, groupIndex(2)), 1);
+    const QStringList treeAfter = treeItems(*tree());
+    QCOMPARE(treeItems(*reload()), treeAfter);
+}
+
+void tst_KVGroupsEdit::blankGroupNameIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("spaces") << "   ";
+    QTest::newRow("tab and newline") << "\t\n";
+}
+
+void tst_KVGroupsEdit::blankGroupNameIsRefused()
+{
+    QFETCH(QString, name);
+    const QStringList rowsBefore = tableRows();
+    QVERIFY(!tree()->addGroup(name));
+    QCOMPARE(notes(), QStringList { textOf(9781) });
+    closeNotes();
+    QCOMPARE(tree()->modifyItem(groupIndex(1), name), -1);
+    QCOMPARE(notes(), QStringList { textOf(9781) });
+    QCOMPARE(groupNames(*tree()), QStringList({ "G0", "G1", "G2" }));
+    QCOMPARE(tableRows(), rowsBefore);
 }
 
 QTEST_MAIN(tst_KVGroupsEdit)
