@@ -41,6 +41,11 @@ struct CAppUpdateCallbacks
         const size_t bytes = size * count;
         if (self->m_cancel.load() || !self->m_downloadFile)
             return 0;
+        // Past the limit the transfer ends; the part written so far is removed with it.
+        if (self->m_downloadFile->pos() + qint64(bytes) > self->m_sizeLimit) {
+            self->m_tooLarge = true;
+            return 0;
+        }
         return self->m_downloadFile->write(data, qint64(bytes)) == qint64(bytes) ? bytes : 0;
     }
 
@@ -57,7 +62,11 @@ struct CAppUpdateCallbacks
     {
         if (self.m_cancel.load())
             return CAppUpdate::Cancelled;
+        if (self.m_tooLarge)
+            return CAppUpdate::TooLarge;
         switch (code) {
+        case CURLE_FILESIZE_EXCEEDED:
+            return CAppUpdate::TooLarge;
         case CURLE_ABORTED_BY_CALLBACK:
             return CAppUpdate::Cancelled;
         case CURLE_LOGIN_DENIED:
@@ -104,6 +113,12 @@ CAppUpdate* CAppUpdate::instance()
     if (!updater)
         updater = new CAppUpdate;
     return updater;
+}
+
+void CAppUpdate::setSizeLimits(qint64 configLimit, qint64 installerLimit)
+{
+    m_configSizeLimit = configLimit;
+    m_installerSizeLimit = installerLimit;
 }
 
 void CAppUpdate::setServerInfo(const QString& server, const QString& user, const QString& password,
@@ -377,6 +392,11 @@ bool CAppUpdate::download(const QString& remotePath, const QString& localPath, b
     m_checking = checking;
     m_lastPercent = 0;
     m_remoteSize = -1;
+    m_sizeLimit = checking ? m_configSizeLimit : m_installerSizeLimit;
+    m_tooLarge = false;
+    // A size the server announces is checked before anything is written; one it does not
+    // announce, or announces wrongly, is checked by the writer.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_sizeLimit));
 
     const CURLcode code = curl_easy_perform(curl);
     if (code != CURLE_OK) {

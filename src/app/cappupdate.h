@@ -36,7 +36,8 @@ public:
         TransferFailed, // any other failure of the transfer
         NotVerified, // the installer's SHA-256 is missing or wrong; the file is gone
         UnsafeName, // a file name from a configuration is not a plain file name
-        LocalFileFailed // the local file could not be written
+        LocalFileFailed, // the local file could not be written
+        TooLarge // the configuration or the installer is larger than it may be; the part is gone
     };
     Q_ENUM(Outcome)
 
@@ -70,6 +71,13 @@ public:
 
     // The private folder of this check (empty before StartUpdate made it).
     QString downloadFolder() const;
+
+    // The most a configuration file and an installer may hold: a server that sends more (a
+    // broken or hostile one) has its file refused before memory or the disk fills up.
+    static constexpr qint64 kConfigSizeLimit = 64 * 1024;
+    static constexpr qint64 kInstallerSizeLimit = qint64(2) * 1024 * 1024 * 1024;
+    // Test hook: lower limits, set before the thread starts.
+    void setSizeLimits(qint64 configLimit, qint64 installerLimit);
 
 Q_SIGNALS:
     // The server's configuration has arrived (delivered inside the update thread).
@@ -119,6 +127,11 @@ private:
     bool m_checking = false;
     int m_lastPercent = 0;
     qint64 m_remoteSize = -1;
+    qint64 m_configSizeLimit = kConfigSizeLimit;
+    qint64 m_installerSizeLimit = kInstallerSizeLimit;
+    // The limit of the transfer under way, and whether the server went past it.
+    qint64 m_sizeLimit = 0;
+    bool m_tooLarge = false;
     std::unique_ptr<QFile> m_downloadFile;
     // The FTP connection: libcurl keeps it open between the configuration and the installer.
     void* m_curl = nullptr;

@@ -36,6 +36,8 @@ int failureText(int outcome)
         return 2676;
     case CAppUpdate::LocalFileFailed:
         return 2677;
+    case CAppUpdate::TooLarge:
+        return 9786;
     default: // nothing to configure, nothing newer, or the user's own choice
         return 0;
     }

@@ -208,6 +208,8 @@ private Q_SLOTS:
     void noNewerVersionOffersNothing();
     void failuresAreToldAndLeaveNothing_data();
     void failuresAreToldAndLeaveNothing();
+    void oversizedFilesAreRefusedAndLeaveNothing_data();
+    void oversizedFilesAreRefusedAndLeaveNothing();
     void declinedOfferDownloadsNothing();
     void unconfiguredCheckStaysSilent_data();
     void unconfiguredCheckStaysSilent();
@@ -590,6 +592,47 @@ void tst_CAppUpdate::failuresAreToldAndLeaveNothing()
     // No partial or refused file stays, here or one folder up.
     QCOMPARE(leftInTemp(), QStringList());
     QVERIFY(!QFile::exists(QDir(m_temp.path()).absoluteFilePath(QStringLiteral("../escaped.run"))));
+    QVERIFY(m_settings->installerUrl.isEmpty());
+}
+
+void tst_CAppUpdate::oversizedFilesAreRefusedAndLeaveNothing_data()
+{
+    QTest::addColumn<bool>("configuration");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("configuration past its limit") << true << false;
+    QTest::newRow("installer past its limit") << false << true;
+}
+
+void tst_CAppUpdate::oversizedFilesAreRefusedAndLeaveNothing()
+{
+    QFETCH(bool, configuration);
+    QFETCH(bool, offered);
+    writeRelease(QStringLiteral("2.0.0"), QStringLiteral("Orvik.run"), Hash::Right);
+    if (configuration) {
+        // A configuration that goes on past the limit with lines nobody reads.
+        QFile config(m_root.path() + QStringLiteral("/Orvik/Windows/OrvikUpdateCfg.ini"));
+        QVERIFY(config.open(QIODevice::Append));
+        const QByteArray filler = "; " + QByteArray(98, 'x') + "\n";
+        for (qint64 written = 0; written <= CAppUpdate::kConfigSizeLimit; written += filler.size())
+            QCOMPARE(config.write(filler), qint64(filler.size()));
+    }
+
+    QuestionAnswerer yes(true);
+    UpdateRun run(m_window.get());
+    // The installer (192 KiB) is past a limit lowered for the test.
+    if (!configuration)
+        run.updater->setSizeLimits(CAppUpdate::kConfigSizeLimit, 64 * 1024);
+    QVERIFY(run.start());
+
+    QVERIFY(run.ended.wait(30000));
+    letPromptCatchUp(run.prompt);
+    QCOMPARE(run.ended.at(0).at(0).toInt(), int(CAppUpdate::TooLarge));
+    QCOMPARE(yes.answers, offered ? 1 : 0);
+    QVERIFY(run.finished.isEmpty());
+    QTRY_VERIFY(noteShows(KVLanguage::text(9786)));
+    QTRY_VERIFY(!run.prompt->progressDialog());
+    // Nothing of the refused file stays to be read or run.
+    QCOMPARE(leftInTemp(), QStringList());
     QVERIFY(m_settings->installerUrl.isEmpty());
 }
 
