@@ -122,24 +122,23 @@ void widget_device_modify::Modify()
 {
     if (!m_info)
         return;
+    // Every entry is checked before any reaches the record: a refused entry, or a Cancel after
+    // it, leaves the found device exactly as it was.
     if (!isDottedAddress(m_editIP->text())) {
         showNote(kTextBadAddress);
         refuse(m_editIP, KVLanguage::text(kTextBadAddress));
         return;
     }
-    m_info->address = m_editIP->text();
     if (!isDottedAddress(m_editGateWay->text())) {
         showNote(kTextBadGateway);
         refuse(m_editGateWay, KVLanguage::text(kTextBadGateway));
         return;
     }
-    m_info->gateway = m_editGateWay->text();
     if (!isDottedAddress(m_editNetMask->text())) {
         showNote(kTextBadNetMask);
         refuse(m_editNetMask, KVLanguage::text(kTextBadNetMask));
         return;
     }
-    m_info->netMask = m_editNetMask->text();
     // A port of 0, or one the request's 16 bits would cut, leaves the recorder unreachable.
     for (QLineEdit* field : { m_editWebPort, m_editMediaPort }) {
         if (!isUsablePort(field->text())) {
@@ -147,6 +146,9 @@ void widget_device_modify::Modify()
             return;
         }
     }
+    m_info->address = m_editIP->text();
+    m_info->gateway = m_editGateWay->text();
+    m_info->netMask = m_editNetMask->text();
     m_info->webPort = QString::number(m_editWebPort->text().trimmed().toUInt());
     m_info->port = quint16(m_editMediaPort->text().trimmed().toUInt());
     m_info->userName = m_editName->text();

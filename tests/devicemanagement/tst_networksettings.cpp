@@ -210,17 +210,24 @@ void tst_NetworkSettings::checksStopAtTheFirstBadAddress_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("gateway");
     QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("webPort");
     QTest::addColumn<int>("text");
-    QTest::addColumn<QString>("recordAddress");
     QTest::newRow("address") << "10.4.0.256"
                              << "10.4.0.1"
-                             << "255.255.255.0" << 1769 << "10.4.0.3";
-    QTest::newRow("gateway, after the address is taken") << "010.004.000.031"
-                                                         << "10.4.1"
-                                                         << "255.255.255.0" << 1770 << "010.004.000.031";
-    QTest::newRow("mask") << "10.4.0.31"
-                          << "10.4.0.1"
-                          << "255.255.255.0 " << 1771 << "10.4.0.31";
+                             << "255.255.255.0"
+                             << "80" << 1769;
+    QTest::newRow("gateway, after a good address") << "010.004.000.031"
+                                                   << "10.4.1"
+                                                   << "255.255.255.0"
+                                                   << "80" << 1770;
+    QTest::newRow("mask, after a good address and gateway") << "10.4.0.31"
+                                                            << "10.4.0.9"
+                                                            << "255.255.255.0 "
+                                                            << "80" << 1771;
+    QTest::newRow("port, after good addresses") << "10.4.0.31"
+                                                << "10.4.0.9"
+                                                << "255.255.0.0"
+                                                << "0" << 9741;
 }
 
 void tst_NetworkSettings::checksStopAtTheFirstBadAddress()
@@ -228,20 +235,36 @@ void tst_NetworkSettings::checksStopAtTheFirstBadAddress()
     QFETCH(QString, address);
     QFETCH(QString, gateway);
     QFETCH(QString, mask);
+    QFETCH(QString, webPort);
     QFETCH(int, text);
-    QFETCH(QString, recordAddress);
     OnlineDeviceInfo info = sample(2);
-    info.gateway = gateway;
-    info.netMask = mask;
-    widget_device_modify body(nullptr, &info);
-    body.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&body));
-    part<QLineEdit>(&body, QStringLiteral("m_EditIP"))->setText(address);
-    QSignalSpy clicked(&body, &widget_device_modify::ModifyClicked);
-    body.Modify();
-    QCOMPARE(clicked.size(), 0);
-    QCOMPARE(info.address, recordAddress);
-    QTRY_VERIFY(shownNotes().contains(KVLanguage::text(text)));
+    const OnlineDeviceInfo before = info;
+    {
+        widget_device_modify body(nullptr, &info);
+        body.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&body));
+        part<QLineEdit>(&body, QStringLiteral("m_EditIP"))->setText(address);
+        part<QLineEdit>(&body, QStringLiteral("m_EditGateWay"))->setText(gateway);
+        part<QLineEdit>(&body, QStringLiteral("m_EditNetMask"))->setText(mask);
+        part<QLineEdit>(&body, QStringLiteral("m_EditWebPort"))->setText(webPort);
+        QSignalSpy clicked(&body, &widget_device_modify::ModifyClicked);
+        body.Modify();
+        QCOMPARE(clicked.size(), 0);
+        if (text == 9741)
+            QTRY_COMPARE(QToolTip::text(), KVLanguage::text(text));
+        else
+            QTRY_VERIFY(shownNotes().contains(KVLanguage::text(text)));
+        // The user gives up after the refusal.
+        body.cancel();
+    }
+    // The found record is exactly as it was: no field of the refused entry reached it.
+    QCOMPARE(info.address, before.address);
+    QCOMPARE(info.gateway, before.gateway);
+    QCOMPARE(info.netMask, before.netMask);
+    QCOMPARE(info.webPort, before.webPort);
+    QCOMPARE(info.port, before.port);
+    QCOMPARE(info.userName, before.userName);
+    QCOMPARE(info.password, before.password);
 }
 
 void tst_NetworkSettings::portsMustBeUsable_data()
