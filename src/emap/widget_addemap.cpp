@@ -32,6 +32,30 @@ namespace {
 
 // Names that would leave the picture folder or make no file name.
 constexpr int kNameNotPlainText = 9351;
+constexpr int kNameTooLongText = 9787;
+constexpr int kNotAPictureText = 470;
+
+// The picture's file is named after the map: with a number to keep it apart and its suffix
+// it must still fit a file name (255 bytes).
+constexpr qsizetype kMaxNameBytes = 128;
+// A map picture is decoded whole for the page; a bigger one would take more memory than a
+// map is worth (8192 x 8192 at four bytes a pixel is 256 MB).
+constexpr qint64 kMaxPicturePixels = qint64(8192) * 8192;
+constexpr int kDecodeLimitMegabytes = 256;
+
+bool nameTooLong(const QString& name)
+{
+    return name.toUtf8().size() > kMaxNameBytes;
+}
+
+// A JPEG cut short still decodes (the missing part comes out grey): its end marker is missing.
+bool jpegEndsWhole(QFile& file)
+{
+    constexpr qint64 kTail = 4096;
+    if (!file.seek(qMax<qint64>(0, file.size() - kTail)))
+        return false;
+    return file.read(kTail).contains("\xFF\xD9");
+}
 
 QString chooseWithFileDialog(QWidget*)
 {
@@ -153,9 +177,16 @@ bool Widget_AddEmap::checkSource(const QString& path)
         hintAt(m_pEmapPath, 470);
         return false;
     }
+    // A text file, a picture cut short and one too large to decode are all no usable picture:
+    // its size is read from the header first, then the whole picture is decoded once.
     QImageReader reader(&file);
-    if (!reader.canRead()) {
-        hintAt(m_pEmapPath, 470);
+    reader.setAllocationLimit(kDecodeLimitMegabytes);
+    const QSize size = reader.canRead() ? reader.size() : QSize();
+    const QByteArray format = reader.format();
+    const bool fits
+        = size.isValid() && !size.isEmpty() && qint64(size.width()) * size.height() <= kMaxPicturePixels;
+    if (!fits || reader.read().isNull() || ((format == "jpeg" || format == "jpg") && !jpegEndsWhole(file))) {
+        hintAt(m_pEmapPath, kNotAPictureText);
         return false;
     }
     return true;
@@ -179,6 +210,10 @@ void Widget_AddEmap::addEmap()
     }
     if (KVEMapsModel* maps = model(); maps && maps->hasMapName(name)) {
         hintAt(m_pName, 827);
+        return;
+    }
+    if (nameTooLong(name)) {
+        hintAt(m_pName, kNameTooLongText);
         return;
     }
     if (!KVEmapPictureFolder::isPlainName(name)) {
@@ -224,6 +259,10 @@ void Widget_AddEmap::modifyEmap()
             hintAt(m_pName, 827);
             return;
         }
+    }
+    if (nameTooLong(name)) {
+        hintAt(m_pName, kNameTooLongText);
+        return;
     }
     QString settingsFolder = KVEmapPictureFolder::folder();
     settingsFolder.chop(QStringLiteral("/E-Map/").size());

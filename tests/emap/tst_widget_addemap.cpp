@@ -8,6 +8,8 @@
 #include "kvtestsupport.h"
 #include "widgets/model_msghelper.h"
 
+#include <QBuffer>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -42,6 +44,8 @@ private slots:
 
 private:
     QString picture(const QString& fileName, const char* format = "PNG");
+    // Pictures that cannot be used: cut.png and cut.jpg cut short, huge.png of 20000 x 20000.
+    void unusablePictures();
     QString folder() const { return KVEmapPictureFolder::folder(); }
     static bool noteShows(int textNumber);
     static KVEmap* accepted(QSignalSpy& done);
@@ -81,6 +85,62 @@ void TstWidgetAddEmap::cleanupTestCase()
 {
     m_locator.reset();
     KVLanguage::release();
+}
+
+namespace {
+
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
+{
+    QByteArray chunk;
+    QDataStream out(&chunk, QIODevice::WriteOnly);
+    out << quint32(data.size());
+    out.writeRawData(type.constData(), int(type.size()));
+    out.writeRawData(data.constData(), int(data.size()));
+    out << crc32(type + data);
+    return chunk;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+void TstWidgetAddEmap::unusablePictures()
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7 + y) & 0xff, (y * 5) & 0xff, (x ^ y) & 0xff));
+    }
+    for (const char* format : { "PNG", "JPEG" }) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(image.save(&buffer, format));
+        const QString name = QStringLiteral("cut.") + (qstrcmp(format, "PNG") == 0 ? "png" : "jpg");
+        QVERIFY(writeFile(m_sources->filePath(name), bytes.left(bytes.size() / 2)));
+    }
+    // A whole, well-formed header of 20000 x 20000 pixels; decoding it would take 1.6 GB.
+    QByteArray header;
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out << quint32(20000) << quint32(20000) << quint8(8) << quint8(2) << quint8(0) << quint8(0) << quint8(0);
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
+        + pngChunk("IDAT", QByteArray::fromHex("789c030000000001")) + pngChunk("IEND", QByteArray());
+    QVERIFY(writeFile(m_sources->filePath(QStringLiteral("huge.png")), png));
 }
 
 QString TstWidgetAddEmap::picture(const QString& fileName, const char* format)
@@ -151,6 +211,13 @@ void TstWidgetAddEmap::addRefusesBadInput_data()
     QTest::newRow("no path") << "Hall" << QString() << 829 << false;
     QTest::newRow("missing picture") << "Hall" << "missing.png" << 471 << false;
     QTest::newRow("not a picture") << "Hall" << "notes.png" << 470 << false;
+    QTest::newRow("picture cut short") << "Hall"
+                                       << "cut.png" << 470 << false;
+    QTest::newRow("photo cut short") << "Hall"
+                                     << "cut.jpg" << 470 << false;
+    QTest::newRow("picture too large to decode") << "Hall"
+                                                 << "huge.png" << 470 << false;
+    QTest::newRow("name too long") << QString(129, QLatin1Char('n')) << "plan.png" << 9787 << true;
 }
 
 void TstWidgetAddEmap::addRefusesBadInput()
@@ -162,6 +229,7 @@ void TstWidgetAddEmap::addRefusesBadInput()
 
     QVERIFY(m_model->addEmap(new KVEmap(QStringLiteral("Lobby"), QStringLiteral("/nowhere.png"))));
     picture(QStringLiteral("plan.png"));
+    unusablePictures();
     {
         QFile notes(m_sources->filePath(QStringLiteral("notes.png")));
         QVERIFY(notes.open(QIODevice::WriteOnly));
@@ -301,6 +369,13 @@ void TstWidgetAddEmap::modifyRefusesBadInput_data()
     QTest::newRow("separator") << "a/b" << "new.png" << 9351;
     QTest::newRow("missing picture") << "Lobby" << "missing.png" << 471;
     QTest::newRow("not a picture") << "Lobby" << "notes.png" << 470;
+    QTest::newRow("picture cut short") << "Lobby"
+                                       << "cut.png" << 470;
+    QTest::newRow("photo cut short") << "Lobby"
+                                     << "cut.jpg" << 470;
+    QTest::newRow("picture too large to decode") << "Lobby"
+                                                 << "huge.png" << 470;
+    QTest::newRow("name too long, picture kept") << QString(129, QLatin1Char('n')) << "stored" << 9787;
 }
 
 void TstWidgetAddEmap::modifyRefusesBadInput()
@@ -313,6 +388,7 @@ void TstWidgetAddEmap::modifyRefusesBadInput()
     const QString stored = folder() + QStringLiteral("Lobby.png");
     QVERIFY(QFile::copy(picture(QStringLiteral("plan.png")), stored));
     picture(QStringLiteral("new.png"));
+    unusablePictures();
     {
         QFile notes(m_sources->filePath(QStringLiteral("notes.png")));
         QVERIFY(notes.open(QIODevice::WriteOnly));
@@ -327,7 +403,8 @@ void TstWidgetAddEmap::modifyRefusesBadInput()
     Widget_AddEmap dialog(&label, nullptr, m_model.get());
     QSignalSpy done(&dialog, &Widget_AddEmap::doneRequest);
     dialog.nameEdit()->setText(name);
-    dialog.pathEdit()->setText(m_sources->filePath(source));
+    // "stored": the map's own picture, so that only the name would change.
+    dialog.pathEdit()->setText(source == QLatin1String("stored") ? stored : m_sources->filePath(source));
     dialog.modifyEmap();
     QCOMPARE(done.size(), 0);
     QCOMPARE(dialog.lastHint(), KVLanguage::text(hint));
