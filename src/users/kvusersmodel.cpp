@@ -1,5 +1,6 @@
 #include "users/kvusersmodel.h"
 
+#include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "log/kvlog.h"
@@ -188,6 +189,20 @@ int KVUsersModel::modifyUser(KVUser* user)
     return 0;
 }
 
+void KVUsersModel::showStoredUser(qint64 id)
+{
+    const int row = rowOf(id);
+    if (row < 0)
+        return;
+    const std::unique_ptr<KVUser> stored(KVUserTable().getUserById(id));
+    if (!stored)
+        return;
+    KVUser* listed = m_users.at(row);
+    *listed = *stored;
+    listed->Password.clear();
+    Q_EMIT dataChanged(index(row, 0), index(row, int(m_header.size()) - 1));
+}
+
 int KVUsersModel::containsName(const QString& name) const
 {
     for (const KVUser* user : m_users) {
@@ -248,15 +263,31 @@ int KVUsersModel::deleteUsers(QList<KVUser*> users)
             return -2;
     }
 
-    int result = 0;
+    // The listed records up to the first unlisted one go in one transaction: all of them or,
+    // when the database refuses a row or the commit, none, so that the list and the tables
+    // still agree.
+    QList<KVUser*> listed;
     for (KVUser* user : std::as_const(users)) {
-        const int row = int(m_users.indexOf(user));
-        if (row < 0)
-            return -1;
+        if (!m_users.contains(user))
+            break;
+        listed.append(user);
+    }
+    const int result = listed.size() < users.size() ? -1 : 0;
+    KVDatabase db;
+    if (!db.beginTransaction())
+        return -2;
+    for (KVUser* user : std::as_const(listed)) {
         if (!KVUserTable().deleteUser(user)) {
-            result = -2;
-            continue;
+            db.rollbackTransaction();
+            return -2;
         }
+    }
+    if (!db.commitTransaction()) {
+        db.rollbackTransaction();
+        return -2;
+    }
+    for (KVUser* user : std::as_const(listed)) {
+        const int row = int(m_users.indexOf(user));
         beginRemoveRows(QModelIndex(), row, row);
         m_users.removeAt(row);
         endRemoveRows();

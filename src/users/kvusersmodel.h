@@ -47,14 +47,17 @@ public:
     // Writes the record's password (empty: unchanged) and counters to the listed user of the
     // same ID. 0 done; -1 not listed; -2 not written (the listed record stays as it was).
     int modifyUser(KVUser* user);
+    // Shows the listed user of that ID as its row is stored now: after a caller's transaction
+    // that held a modifyUser was rolled back, the list again shows what is stored.
+    void showStoredUser(qint64 id);
     int containsName(const QString& name) const;
     int nameUsedByOther(KVUser* user) const;
     QList<KVUser*> childrenOf(qint64 parentId) const;
     void collectDescendants(QList<KVUser*>& out, qint64 parentId) const;
     // Deletes the listed users and every listed descendant (the given ones first, then their
     // descendants depth first). 0 done; -1 a record is not listed (those before it are
-    // deleted); -2 the selection holds the logged-in user (nothing is deleted) or a row could
-    // not be deleted (the others are).
+    // deleted); -2 the selection holds the logged-in user or a row or the commit was refused
+    // (nothing is deleted).
     int deleteUsers(QList<KVUser*> users);
     int userAt(const QModelIndex& index, KVUser* out) const;
     QStringList userNames() const;

@@ -721,8 +721,10 @@ void Widget_Account_Add::initPrivilegeRows()
         m_pListPrivilege->setCurrentItem(m_pListPrivilege->item(0));
         showRow(0);
     }
-    if (m_pUser && m_bReadOnly)
+    if (m_pUser && m_bReadOnly) {
         m_pListPrivilege->setCheckEnabled(false);
+        m_pDefault->setEnabled(false);
+    }
 }
 
 // --- Rows ------------------------------------------------------------------------------------
@@ -930,6 +932,9 @@ void Widget_Account_Add::itemChangedResponse(QTreeWidgetItem* item, int column)
 
 void Widget_Account_Add::defaultUserRight()
 {
+    // One's own rights are only shown: nothing here may change what the view shows.
+    if (m_bReadOnly)
+        return;
     for (int row = 0; row < m_pListPrivilege->count(); ++row)
         applyRowCheck(Qt::Checked, m_pListPrivilege->item(row), 0);
     applyRowCheck(Qt::Checked, m_pListPrivilege->currentItem(), 0);
@@ -1054,6 +1059,8 @@ void Widget_Account_Add::saveModify(const QString& password)
     edited.Password.clear();
     if (!written || !db.commitTransaction()) {
         db.rollbackTransaction();
+        // The list took the new values with the row; it shows again what is stored.
+        users->showStoredUser(edited.ID);
         qCWarning(lcUsers) << "user" << edited.ID << "and its rights not saved";
         reportNotSaved();
         return;

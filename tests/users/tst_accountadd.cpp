@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -30,6 +31,8 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QToolTip>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <memory>
 
@@ -109,6 +112,7 @@ private Q_SLOTS:
     void addedOperatorGetsTheCheckedChannels();
     void failedSaveWritesNothingAndStaysOpen_data();
     void failedSaveWritesNothingAndStaysOpen();
+    void failedModifyCommitListsWhatIsStored();
     void emptyTypeListWritesNothing();
     void channelCheckSurvivesRowSwitch();
     void defaultRightsCheckEverythingGrantable();
@@ -432,8 +436,25 @@ void tst_AccountAdd::modifyingOneselfChangesOnlyThePassword()
     QVERIFY(!isEnabled(own->parent()->parent()));
     QCOMPARE(own->checkState(0), Qt::Checked);
 
-    // Default rights change what is shown, never what is stored.
+    // No control changes what the view shows, Default included; every row is looked at.
+    const auto shown = [&dialog] {
+        QStringList states;
+        for (int row = 0; row < rows(dialog)->count(); ++row) {
+            rows(dialog)->setCurrentRow(row);
+            states << QStringLiteral("row %1: %2").arg(row).arg(rows(dialog)->item(row)->checkState());
+            for (QTreeWidgetItemIterator it(dialog.findChild<QTreeWidget*>()); *it; ++it)
+                states << QStringLiteral("  %1: %2").arg((*it)->text(0)).arg((*it)->checkState(0));
+        }
+        return states;
+    };
+    const QStringList before = shown();
+    // The dialog's two buttons: Save, then Default.
+    const QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(buttons.size(), 2);
+    QPushButton* defaults = buttons.at(1);
+    QVERIFY(!defaults->isEnabled());
     dialog.defaultUserRight();
+    QCOMPARE(shown(), before);
     rows(dialog)->setCurrentRow(Widget_Account_Add::RowPTZControl);
 
     edit(dialog, 1)->setText(QStringLiteral("after12"));
@@ -628,6 +649,39 @@ void tst_AccountAdd::failedSaveWritesNothingAndStaysOpen()
     QCOMPARE(Model_ServiceLocator::usersModel()->rowCount(), listedRows);
     QCOMPARE(count(QStringLiteral("TChannelRight")), 0);
     QVERIFY(!std::unique_ptr<KVUser>(KVUserTable().getUserByName(QStringLiteral("op2"))));
+    QVERIFY(std::unique_ptr<KVUser>(KVUserTable().getUser(QStringLiteral("op1"), QStringLiteral("before1"))));
+    for (QWidget* note : KvTest::visibleNotes())
+        note->hide();
+}
+
+void tst_AccountAdd::failedModifyCommitListsWhatIsStored()
+{
+    const qint64 op = addUser(QStringLiteral("op1"), QStringLiteral("before1"), KVUserType_Operator, m_super);
+    logIn(m_super);
+    // Every write to TUser succeeds and leaves a dangling link that only the commit checks.
+    {
+        KVDatabase db;
+        QVERIFY(db.query().exec(QStringLiteral("CREATE TABLE TTestCommitGuard (Ref INTEGER REFERENCES TUser "
+                                               "(ID) DEFERRABLE INITIALLY DEFERRED)")));
+        QVERIFY(db.query().exec(QStringLiteral("CREATE TEMP TRIGGER refuse_commit AFTER UPDATE ON TUser "
+                                               "BEGIN INSERT INTO TTestCommitGuard VALUES (-1); END")));
+    }
+    const auto dropGuard = qScopeGuard([] {
+        KVDatabase db;
+        db.query().exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.refuse_commit"));
+        db.query().exec(QStringLiteral("DROP TABLE IF EXISTS TTestCommitGuard"));
+    });
+
+    Widget_Account_Add dialog(listed(op));
+    fill(dialog, QStringLiteral("op9"), QStringLiteral("after12"), QStringLiteral("after12"));
+    QSignalSpy done(&dialog, &Widget_DialogBase::doneRequest);
+    dialog.save();
+
+    QCOMPARE(done.size(), 0);
+    QTRY_VERIFY(!KvTest::visibleNotes().isEmpty());
+    QCOMPARE(KVDatabase::transactionDepth(), 0);
+    // The list shows the stored row, not the values the refused commit would have stored.
+    QCOMPARE(listed(op)->Name, QStringLiteral("op1"));
     QVERIFY(std::unique_ptr<KVUser>(KVUserTable().getUser(QStringLiteral("op1"), QStringLiteral("before1"))));
     for (QWidget* note : KvTest::visibleNotes())
         note->hide();

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void switchWithBusyTile();
     void deleteTakesAdministratorThenDescendantsDepthFirst();
     void deleteStopsAtUnlistedRecord();
+    void deleteIsWholeWhenTheDatabaseRefusesARow();
     void deleteRefusesSelectionHoldingCurrentUserWhole();
     void duplicateAddReturnsMinusTwoAndWritesNothing();
     void addWritesOperationLogOnlyForNonSuperUsers();
@@ -197,6 +198,29 @@ void tst_UsersModel::deleteStopsAtUnlistedRecord()
     KVUser stranger;
     QCOMPARE(model()->deleteUsers({ model()->users().at(1), &stranger, model()->users().at(2) }), -1);
     QCOMPARE(model()->userNames(), (QStringList { "root", "b" }));
+}
+
+void tst_UsersModel::deleteIsWholeWhenTheDatabaseRefusesARow()
+{
+    const qint64 a = addUser(QStringLiteral("a"), QStringLiteral("secret1"), 1, m_super);
+    const qint64 b = addUser(QStringLiteral("b"), QStringLiteral("secret1"), 2, a);
+    addUser(QStringLiteral("c"), QStringLiteral("secret1"), 2, b);
+    addUser(QStringLiteral("e"), QStringLiteral("secret1"), 2, m_super);
+    QVERIFY(model()->login(QStringLiteral("root"), QStringLiteral("rootpass")));
+    {
+        KVDatabase db;
+        QVERIFY(
+            db.query().exec(QStringLiteral("CREATE TEMP TRIGGER refuse_c BEFORE DELETE ON TUser "
+                                           "WHEN OLD.Name = 'c' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    }
+    // The administrator, its operator and the operator's operator, the last refused: none goes.
+    QCOMPARE(model()->deleteUsers({ model()->users().at(1) }), -2);
+    {
+        KVDatabase db;
+        QVERIFY(db.query().exec(QStringLiteral("DROP TRIGGER temp.refuse_c")));
+    }
+    QCOMPARE(model()->userNames(), (QStringList { "root", "a", "b", "c", "e" }));
+    QCOMPARE(count(QStringLiteral("TUser")), 5);
 }
 
 void tst_UsersModel::duplicateAddReturnsMinusTwoAndWritesNothing()
