@@ -97,8 +97,29 @@ bool readRow(QXmlStreamReader& xml, KVLogStruct* log)
 
 } // namespace
 
+namespace {
+
+qsizetype g_rowLimit = KVLogBackup::MaxRows;
+
+} // namespace
+
+qsizetype KVLogBackup::rowLimit()
+{
+    return g_rowLimit;
+}
+
+void KVLogBackup::setRowLimitForTest(qsizetype rows)
+{
+    g_rowLimit = rows > 0 ? rows : MaxRows;
+}
+
 KVLogBackup::WriteResult KVLogBackup::write(const QString& path, const KVLogsModel& model)
 {
+    // Checked before the file is touched: a backup already there stays as it was.
+    if (model.rowCount() > rowLimit()) {
+        qCWarning(lcLog) << "backup refused:" << model.rowCount() << "rows, at most" << rowLimit();
+        return WriteResult::TooManyRows;
+    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         qCWarning(lcLog) << "backup file cannot be opened:" << file.errorString();
@@ -185,7 +206,7 @@ KVLogBackup::ReadResult KVLogBackup::read(QIODevice* device)
         // Rows end at the first element that is not one; what follows is not read.
         if (xml.name() != RowTag)
             break;
-        if (result.logs.size() >= MaxRows) {
+        if (result.logs.size() >= rowLimit()) {
             result.status = ReadStatus::Damaged;
             break;
         }

@@ -13,6 +13,7 @@ class KVLogBackup
 {
 public:
     // Reading stops at these; what was read before is kept and the file counts as damaged.
+    // No more rows than are read back are written (see WriteResult::TooManyRows).
     static constexpr qsizetype MaxRows = 1000000;
     static constexpr qsizetype MaxFieldLength = 4096;
     static constexpr int MaxFieldDepth = 16;
@@ -21,7 +22,14 @@ public:
         Written,
         OpenFailed,
         WriteFailed, // the partly written file has been removed
+        // More rows than a backup is read back with: nothing is written, so that no backup
+        // the client makes is later taken for a damaged one.
+        TooManyRows,
     };
+    // The rows a backup holds at most, MaxRows unless a test lowered it.
+    static qsizetype rowLimit();
+    // Test hook: a lower limit for writing and reading (0: MaxRows again).
+    static void setRowLimitForTest(qsizetype rows);
     // Writes the model's rows, in table order, to path (replacing what was there).
     static WriteResult write(const QString& path, const KVLogsModel& model);
     // The same onto an open device.

@@ -20,6 +20,17 @@ bool isBusy(const QSqlError& error)
     return ok && (code == sqliteBusy || code == sqliteLocked);
 }
 
+// A link to a row that is gone: the subject (a channel a recorder no longer has, say) was
+// removed between the event and its log record.
+bool isMissingLink(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    constexpr int sqliteConstraintForeignKey = 787;
+    return (ok && code == sqliteConstraintForeignKey)
+        || error.databaseText().contains(QLatin1String("FOREIGN KEY constraint failed"));
+}
+
 KVLogWriteResult failure(const QSqlQuery& query)
 {
     const QSqlError error = query.lastError();
@@ -91,23 +102,37 @@ KVLogWriteResult KVLogSql::insertAtLevel(QSqlQuery& query, const QString& table,
         = { QStringLiteral("GroupID"), QStringLiteral("GroupDeviceID"), QStringLiteral("GroupChannelID") };
     const qint64 parentIds[] = { ids.group, ids.groupDevice, ids.groupChannel };
 
-    QStringList columns { QStringLiteral("UserID") };
-    QVariantList values { ids.user };
-    for (int i = 0; i < parents; ++i) {
-        columns << parentColumns[i];
-        values << parentIds[i];
-    }
-    columns << QStringLiteral("HappenTime") << QStringLiteral("LogType") << QStringLiteral("Content")
-            << QStringLiteral("Comment");
-    values << notNull(happenTime) << logType << content << notNull(comment);
+    // A record of a channel that went before it was stored (the recorder came back with fewer
+    // channels; its placement stays) is kept without the channel's link instead of lost.
+    for (int linked = parents;; --linked) {
+        QStringList columns { QStringLiteral("UserID") };
+        QVariantList values { ids.user };
+        for (int i = 0; i < linked; ++i) {
+            columns << parentColumns[i];
+            values << parentIds[i];
+        }
+        columns << QStringLiteral("HappenTime") << QStringLiteral("LogType") << QStringLiteral("Content")
+                << QStringLiteral("Comment");
+        values << notNull(happenTime) << logType << content << notNull(comment);
 
-    QStringList marks;
-    for (int i = 0; i < columns.size(); ++i)
-        marks << QStringLiteral("?");
-    const QString statement
-        = QStringLiteral("INSERT INTO %1(%2)VALUES(%3)")
-              .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    return runInsert(query, statement, values);
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        const QString statement
+            = QStringLiteral("INSERT INTO %1(%2)VALUES(%3)")
+                  .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        if (linked < 3 || !query.prepare(statement))
+            return runInsert(query, statement, values);
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        if (query.exec()) {
+            query.finish();
+            return KVLogWriteResult::Stored;
+        }
+        if (!isMissingLink(query.lastError()))
+            return failure(query);
+        qCDebug(lcLog) << "log channel gone, stored without it:" << query.lastError().text();
+    }
 }
 
 namespace {

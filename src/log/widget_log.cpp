@@ -59,6 +59,7 @@ enum Text {
     TextChooserTitle = 1021,
     TextBackupFailed = 1022,
     TextBackupDamaged = 9721,
+    TextBackupTooManyRows = 9788,
 };
 
 const QString BackupSuffix = QStringLiteral("xml");
@@ -567,7 +568,10 @@ bool Widget_Log::backupTo(const QString& path)
     const KVLogBackup::WriteResult result = KVLogBackup::write(path, *m_logsModel);
     if (result == KVLogBackup::WriteResult::Written)
         return true;
-    showNote(KVLanguage::text(TextBackupFailed));
+    if (result == KVLogBackup::WriteResult::TooManyRows)
+        showNote(KVLanguage::text(TextBackupTooManyRows).arg(KVLogBackup::rowLimit()));
+    else
+        showNote(KVLanguage::text(TextBackupFailed));
     return false;
 }
 

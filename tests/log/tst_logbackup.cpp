@@ -6,6 +6,8 @@
 #include "kvtestsupport.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,6 +74,8 @@ private Q_SLOTS:
     void readingStopsAtBounds_data();
     void readingStopsAtBounds();
     void manyRowsFromAStream();
+    void everyBackupWrittenIsReadBackWhole_data();
+    void everyBackupWrittenIsReadBackWhole();
     void unopenableFiles();
 
 private:
@@ -241,6 +245,47 @@ void tst_LogBackup::readingStopsAtBounds()
     QCOMPARE(result.logs.size(), rowsKept);
     QCOMPARE(result.status, rowsKept == 2 ? KVLogBackup::ReadStatus::Read : KVLogBackup::ReadStatus::Damaged);
     qDeleteAll(result.logs);
+}
+
+void tst_LogBackup::everyBackupWrittenIsReadBackWhole_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("as many rows as are read back") << 5 << true;
+    QTest::newRow("one row more") << 6 << false;
+}
+
+void tst_LogBackup::everyBackupWrittenIsReadBackWhole()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, written);
+    // The limit of a million rows, lowered so that the test stays quick.
+    KVLogBackup::setRowLimitForTest(5);
+    const auto restore = qScopeGuard([] { KVLogBackup::setRowLimitForTest(0); });
+
+    KVLogsModel model;
+    QList<KVLogStruct*> logs;
+    QList<Row> expected;
+    for (int i = 0; i < rows; ++i) {
+        expected.append({ "2024-05-10 08:00:00", QStringLiteral("row %1").arg(i), "u", "", "", "" });
+        logs.append(record(expected.last()));
+    }
+    model.setLogs(logs);
+
+    const QString path = m_dir.filePath(QStringLiteral("limit.xml"));
+    QFile::remove(path);
+    const KVLogBackup::WriteResult result = KVLogBackup::write(path, model);
+    if (!written) {
+        // Refused before anything is written: no backup that would read back as damaged.
+        QCOMPARE(result, KVLogBackup::WriteResult::TooManyRows);
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    QCOMPARE(result, KVLogBackup::WriteResult::Written);
+    KVLogBackup::ReadResult read = KVLogBackup::read(path);
+    QCOMPARE(read.status, KVLogBackup::ReadStatus::Read);
+    QCOMPARE(rowsOf(read.logs), expected);
+    qDeleteAll(read.logs);
 }
 
 void tst_LogBackup::manyRowsFromAStream()

@@ -27,6 +27,8 @@ private Q_SLOTS:
     void deleteBeforeIsInclusiveAtCutoffSecond();
     void quoteInTextIsStoredAsGiven();
     void deletingGroupCascadesToItsLogRows();
+    void recordOfAChannelThatWentIsKeptWithoutItsLink_data();
+    void recordOfAChannelThatWentIsKeptWithoutItsLink();
 
 private:
     LogTestDb::Tree m_tree;
@@ -104,6 +106,36 @@ void tst_LogTables::levelDecidesWhichIdsAreStored()
     QCOMPARE(row.value("LogType").toInt(), 3);
     QVERIFY(!row.isNull("Comment"));
     QCOMPARE(row.value("Comment").toString(), QString());
+}
+
+void tst_LogTables::recordOfAChannelThatWentIsKeptWithoutItsLink_data()
+{
+    QTest::addColumn<bool>("alarm");
+    QTest::newRow("alarm") << true;
+    QTest::newRow("operation") << false;
+}
+
+void tst_LogTables::recordOfAChannelThatWentIsKeptWithoutItsLink()
+{
+    QFETCH(bool, alarm);
+    // The recorder logged in with fewer channels: the channel's row went before its record.
+    const qint64 gone = m_tree.groupChannel + 1000;
+    const auto write = [this, gone](auto&& log) {
+        log.UserID = m_tree.user;
+        log.GroupID = m_tree.group;
+        log.GroupDeviceID = m_tree.groupDevice;
+        log.GroupChannelID = gone;
+        log.HappenTime = QLatin1String(happenTime);
+        return log.write();
+    };
+    const KVLogWriteResult result = alarm ? write(KVAlarmLog(3, 5)) : write(KVOperationLog(3, 4, 5));
+    QCOMPARE(result, KVLogWriteResult::Stored);
+    const QList<QSqlRecord> rows
+        = LogTestDb::rows(alarm ? QStringLiteral("TAlarmLog") : QStringLiteral("TOperationLog"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value("GroupDeviceID").toLongLong(), m_tree.groupDevice);
+    QVERIFY(rows.first().isNull("GroupChannelID"));
+    QCOMPARE(rows.first().value("HappenTime").toString(), QLatin1String(happenTime));
 }
 
 void tst_LogTables::systemRowStoresTypeAsTextContent()
