@@ -25,6 +25,7 @@
 #include "devices/kvgroupdevice.h"
 #include "devices/kvgroupdevicetable.h"
 #include "devices/kvgrouptable.h"
+#include "platform/adapter/kvsimfleet.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,41 +77,54 @@ QString fleetPath(const QString& programFolder)
     return named.isEmpty() ? QDir(programFolder).absoluteFilePath(QStringLiteral("kvfleet.json")) : named;
 }
 
-// The account the client logs in with: the first with every right, else the first one.
+// The account the client logs in with: the first with every right (written "all", or no
+// rights at all, which the device library reads as every right), else the first one.
 QJsonObject loginAccount(const QJsonArray& accounts)
 {
     for (const QJsonValue& account : accounts) {
-        if (account.toObject().value(QStringLiteral("rights")).toString() == QLatin1String("all"))
+        const QJsonValue rights = account.toObject().value(QStringLiteral("rights"));
+        if (rights.isUndefined() || rights.toString() == QLatin1String("all"))
             return account.toObject();
     }
     return accounts.isEmpty() ? QJsonObject() : accounts.first().toObject();
 }
 
+// A password is text; a number stands for its digits, as the device library reads it.
+QString passwordOf(const QJsonValue& value)
+{
+    if (value.isDouble())
+        return QString::number(qint64(value.toDouble()));
+    return value.toString();
+}
+
+// The recorders as the device library will simulate them. The file is first read by the
+// library's own fleet reading, so that a field it refuses (of the wrong type or out of range)
+// is refused here too, with its reason, instead of being registered as something else.
 bool readFleet(const QString& path, QList<Recorder>* recorders, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    QByteArray json;
+    QList<KVSimRecorder> simulated;
+    if (!KVSimFleet::readFile(path, &json, error) || !KVSimFleet::parse(json, &simulated, error))
+        return false;
+    const QJsonArray entries
+        = QJsonDocument::fromJson(json).object().value(QStringLiteral("recorders")).toArray();
+    if (entries.size() != simulated.size()) {
+        *error = QStringLiteral("the recorders could not be read");
         return false;
     }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (document.isNull()) {
-        *error = parseError.errorString();
-        return false;
-    }
-    for (const QJsonValue& value : document.object().value(QStringLiteral("recorders")).toArray()) {
-        const QJsonObject entry = value.toObject();
-        const QJsonObject account = loginAccount(entry.value(QStringLiteral("accounts")).toArray());
+    for (qsizetype i = 0; i < simulated.size(); ++i) {
+        const KVSimRecorder& sim = simulated.at(i);
+        const QJsonObject account
+            = loginAccount(entries.at(i).toObject().value(QStringLiteral("accounts")).toArray());
         Recorder recorder;
-        recorder.name = entry.value(QStringLiteral("name")).toString();
-        recorder.address = entry.value(QStringLiteral("address")).toString();
-        recorder.port = quint16(entry.value(QStringLiteral("port")).toInt());
-        recorder.channels = unsigned(entry.value(QStringLiteral("channels")).toInt());
+        recorder.name = sim.name;
+        recorder.address = sim.address;
+        recorder.port = sim.port;
+        recorder.channels = unsigned(sim.channelCount());
         recorder.user = account.value(QStringLiteral("user")).toString();
-        recorder.password = account.value(QStringLiteral("password")).toString();
-        if (recorder.name.isEmpty() || recorder.address.isEmpty() || recorder.channels == 0) {
-            *error = QStringLiteral("a recorder without name, address or channels");
+        recorder.password = passwordOf(account.value(QStringLiteral("password")));
+        if (recorder.address.isEmpty()) {
+            *error = QStringLiteral("recorder \"%1\" has no address").arg(sim.id);
             return false;
         }
         recorders->append(recorder);
