@@ -210,14 +210,14 @@ void tst_UsersModel::deleteIsWholeWhenTheDatabaseRefusesARow()
     {
         KVDatabase db;
         QVERIFY(
-            db.query().exec(QStringLiteral("CREATE TEMP TRIGGER refuse_c BEFORE DELETE ON TUser "
-                                           "WHEN OLD.Name = 'c' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+            db.query().exec(QStringLiteral("CREATE TEMP TRIGGER refuse_e BEFORE DELETE ON TUser "
+                                           "WHEN OLD.Name = 'e' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     }
-    // The administrator, its operator and the operator's operator, the last refused: none goes.
-    QCOMPARE(model()->deleteUsers({ model()->users().at(1) }), -2);
+    // The administrator with its descendants, and a second user whose row is refused: none goes.
+    QCOMPARE(model()->deleteUsers({ model()->users().at(1), model()->users().at(4) }), -2);
     {
         KVDatabase db;
-        QVERIFY(db.query().exec(QStringLiteral("DROP TRIGGER temp.refuse_c")));
+        QVERIFY(db.query().exec(QStringLiteral("DROP TRIGGER temp.refuse_e")));
     }
     QCOMPARE(model()->userNames(), (QStringList { "root", "a", "b", "c", "e" }));
     QCOMPARE(count(QStringLiteral("TUser")), 5);
