@@ -177,6 +177,7 @@ private:
     struct RowTimes
     {
         KVLocalRecordFileInfo* row;
+        qint64 channelId;
         QString filePath;
         QDateTime start;
         QDateTime end;

@@ -177,9 +177,9 @@ QList<KVTreeModel::RowTimes> KVTreeModel::channelRowTimes(qint64 channelId) cons
     QMutexLocker rowsLocker(mng ? &mng->rowsMutex : nullptr);
     copies.reserve(rows.size());
     for (KVLocalRecordFileInfo* row : rows) {
-        if (!row || row->ChannelId != channelId)
-            continue;
-        copies.append({ row, row->filePath, row->StartTime, row->EndTime, row->timesSaved });
+        if (row)
+            copies.append(
+                { row, row->ChannelId, row->filePath, row->StartTime, row->EndTime, row->timesSaved });
     }
     return copies;
 }
@@ -213,7 +213,8 @@ QList<QDate> KVTreeModel::recordDaysOfChannel(KVGroupChannel* channel)
     if (!channel)
         return days;
     for (RowTimes copy : channelRowTimes(channel->ID)) {
-        if (!fileExists(copy.filePath) || !completeRowTimes(channel->ID, &copy))
+        if (copy.channelId != channel->ID || !fileExists(copy.filePath)
+            || !completeRowTimes(channel->ID, &copy))
             continue;
         if (!copy.start.isValid())
             continue;
@@ -303,6 +304,8 @@ void KVTreeModel::loadChannelDayFiles(KVGroupChannel* channel, QDate day, int ti
     slot->channelId = keyOf(channel->ID);
     addTileMapping(tile, position);
     for (RowTimes copy : rows) {
+        if (copy.channelId != channel->ID)
+            continue;
         // The day first: it costs nothing, the file checks cost a disk access each.
         if (copy.start.isValid() && copy.start.date() != day)
             continue;
