@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QTime>
 
@@ -12,9 +13,9 @@
 
 namespace {
 QMutex g_stampLock;
-QDate g_lastStampDate; // the latest date stamped; invalid: none yet
-QTime g_lastStampTime; // the latest time of day stamped on or since that date; null: none
-int g_stampCounter = 0;
+// Per stamped second (its calendar fields read as UTC, in seconds since the epoch), the last
+// counter given in it: 0 for the stamp alone.
+QHash<qint64, int> g_stampCounters;
 
 constexpr int TextTypeOther = 85;
 constexpr int TextKind = 86;
@@ -94,42 +95,36 @@ bool FileSearch::fitsCharBuffer(const QString& text, int size)
 QString FileSearch::makeTimeStamp(const QDateTime& time)
 {
     // One step under one lock: two threads stamping in the same second must never get the same
-    // stamp, or one file would overwrite the other. Stamps never go back in time of day, so a
-    // file named after an older recording gets the latest time with a counter instead of a name
-    // that may be taken; only a new latest date starts again from its own time (else everything
-    // made after midnight would carry the day before's last time).
-    QMutexLocker locker(&g_stampLock);
+    // stamp, or one file would overwrite the other. A name carries the second it was made for
+    // (a search by time window finds it there), with a counter when that second was stamped
+    // before; a second whose counters are used up hands on to the next one.
     const QTime ofDay = time.time();
-    QTime t(ofDay.hour(), ofDay.minute(), ofDay.second());
-    if (!g_lastStampDate.isValid() || time.date() > g_lastStampDate) {
-        g_lastStampDate = time.date();
-        g_lastStampTime = QTime();
+    const QDateTime asked(time.date(), QTime(ofDay.hour(), ofDay.minute(), ofDay.second()), Qt::UTC);
+    qint64 second = asked.toSecsSinceEpoch();
+    int counter = 0;
+    {
+        QMutexLocker locker(&g_stampLock);
+        for (;; ++second) {
+            auto it = g_stampCounters.find(second);
+            if (it == g_stampCounters.end()) {
+                g_stampCounters.insert(second, 0);
+                break;
+            }
+            if (it.value() < 999) {
+                counter = ++it.value();
+                break;
+            }
+        }
     }
-    if (g_lastStampTime.isValid() && g_lastStampTime > t)
-        t = g_lastStampTime;
-    if (g_stampCounter >= 999 && t == g_lastStampTime) {
-        // The second is used up: move on to the next one.
-        g_stampCounter = -1;
-        t = t.addSecs(1);
-        g_lastStampTime = g_lastStampTime.addSecs(1);
-    }
-    if (t == g_lastStampTime) {
-        const int counter = ++g_stampCounter;
-        const QDateTime stamp(time.date(), t.addMSecs(counter));
-        return stamp.toString(
-            counter != 0 ? QStringLiteral("yyyyMMddhhmmss_zzz") : QStringLiteral("yyyyMMddhhmmss"));
-    }
-    g_stampCounter = 0;
-    g_lastStampTime = t;
-    return QDateTime(time.date(), t).toString(QStringLiteral("yyyyMMddhhmmss"));
+    const QString stamp
+        = QDateTime::fromSecsSinceEpoch(second, Qt::UTC).toString(QStringLiteral("yyyyMMddhhmmss"));
+    return counter == 0 ? stamp : stamp + QString::asprintf("_%03d", counter);
 }
 
 void FileSearch::forgetTimeStamps()
 {
     QMutexLocker locker(&g_stampLock);
-    g_lastStampDate = QDate();
-    g_lastStampTime = QTime();
-    g_stampCounter = 0;
+    g_stampCounters.clear();
 }
 
 QString FileSearch::makeSettingsDateFolder(const QDateTime& time, int kind)

@@ -33,8 +33,9 @@ bool fillCharBuffer(char* buffer, const QString& text, int size);
 // Whether the text fits a field of size bytes whole (UTF-8 and its terminating zero).
 bool fitsCharBuffer(const QString& text, int size);
 
-// The stamp of a file name: "yyyyMMddhhmmss", with "_001" ... "_999" for further stamps in
-// the same second. Thread-safe; the state is process-wide.
+// The stamp of a file name: the time's own second "yyyyMMddhhmmss", with "_001" ... "_999"
+// for further stamps of that second (after those, the next second). Thread-safe; the state is
+// process-wide.
 QString makeTimeStamp(const QDateTime& time);
 // Starts the stamps afresh, as at program start (tests).
 void forgetTimeStamps();

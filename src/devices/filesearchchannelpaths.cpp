@@ -12,10 +12,12 @@
 #include "widgets/model_msghelper.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
 constexpr int TextNoFolder = 74;
+constexpr int TextFolderNotWritable = 9772;
 
 QString baseName(const QDateTime& time, KVGroupChannel* channel, int code)
 {
@@ -23,14 +25,24 @@ QString baseName(const QDateTime& time, KVGroupChannel* channel, int code)
     if (!groupDevice)
         return QString();
     QString folder = FileSearch::makeSettingsDateFolder(time, code & 1);
-    if (folder.isEmpty()) {
-        // A folder that cannot be made is not told; a missing root is.
+    // A folder that cannot be made or written to is told with its name, as a missing root is:
+    // otherwise the file would silently never come.
+    if (folder.isEmpty() || !QFileInfo(folder).isWritable()) {
         const KVAppSettings* settings = KVAppSettings::instance();
-        const QString root = !settings ? QString()
-            : (code & 1)               ? settings->videoPath.stringValue()
-                                       : settings->picturePath.stringValue();
-        if (root.isEmpty() && Model_MsgHelper::instance())
-            Model_MsgHelper::instance()->showMessage(KVLanguage::text(TextNoFolder));
+        QString root = !settings ? QString()
+            : (code & 1)         ? settings->videoPath.stringValue()
+                                 : settings->picturePath.stringValue();
+        if (Model_MsgHelper* helper = Model_MsgHelper::instance()) {
+            if (root.isEmpty()) {
+                helper->showMessage(KVLanguage::text(TextNoFolder));
+            } else {
+                if (!root.endsWith(QLatin1Char('/')))
+                    root += QLatin1Char('/');
+                const QString dated = root + time.date().toString(QStringLiteral("yyyyMMdd"));
+                helper->showMessage(
+                    KVLanguage::text(TextFolderNotWritable).arg(QDir::toNativeSeparators(dated)));
+            }
+        }
         return QString();
     }
     if (!folder.endsWith(QLatin1Char('/')))

@@ -137,6 +137,8 @@ widget_local_playback::widget_local_playback(QWidget* parent)
     connect(m_CkbSynchronous, &QCheckBox::stateChanged, this, &widget_local_playback::sysCheckChanged);
     connect(m_calendar, &KvCalendar::dateChanged, this, &widget_local_playback::clearAllRecfiles);
     connect(m_calendar, &KvCalendar::dateChanged, this, &widget_local_playback::searchRecFilesByMonth);
+    connect(model, &KVTreeModel::channelNodeAboutToBeRemoved, this,
+        &widget_local_playback::releaseRemovedChannelNode);
     connect(model, &KVTreeModel::LocalRecordChannleCheckBoxChange, this,
         &widget_local_playback::searchRecFilesByMonth);
     connect(m_pBtnFullScreen, &QToolButton::clicked, this, &widget_local_playback::FullScreen);
@@ -353,6 +355,18 @@ void widget_local_playback::stopAll()
     stop();
 }
 
+namespace {
+
+// The tiles hold the playback tree's own copies of the channels, which carry the low 32 bits of
+// the channel's ID: a channel of the group tree is found among them by its ID alone.
+bool showsChannel(const Widget_local_Playback_Video* tile, const KVGroupChannel* channel)
+{
+    const KVGroupChannel* shown = tile->channel();
+    return shown && channel && quint32(quint64(shown->ID)) == quint32(quint64(channel->ID));
+}
+
+} // namespace
+
 void widget_local_playback::closeChannel(KVGroupChannel* channel)
 {
     if (!channel)
@@ -360,16 +374,32 @@ void widget_local_playback::closeChannel(KVGroupChannel* channel)
     if (m_syncRecord) {
         stop();
         for (Widget_local_Playback_Video* tile : std::as_const(m_videos)) {
-            if (tile->channel() == channel)
+            if (showsChannel(tile, channel))
                 tile->releaseChannelIfIdle();
         }
         return;
     }
     for (Widget_local_Playback_Video* tile : std::as_const(m_videos)) {
-        if (tile->channel() != channel)
+        if (!showsChannel(tile, channel))
             continue;
         tile->stop();
         tile->releaseChannelIfIdle();
+    }
+}
+
+void widget_local_playback::releaseRemovedChannelNode(KVGroupChannel* node)
+{
+    for (int n = 0; node && n < m_videos.size(); ++n) {
+        Widget_local_Playback_Video* tile = m_videos.at(n);
+        if (tile->channel() != node)
+            continue;
+        if (m_syncRecord)
+            stop();
+        tile->stop();
+        KVTreeModel::instance()->removeTileMapping(n);
+        m_timeCtrl->clearRowRanges(n);
+        tile->setPlayable(false);
+        tile->setChannel(nullptr);
     }
 }
 

@@ -122,6 +122,9 @@ public Q_SLOTS:
     void mouseDoubleRes();
     void switchLayoutMaxOrOneRes(QWidget* widget);
     void switchVideoFrameRes(Widget_local_Playback_Video* source, Widget_local_Playback_Video* target);
+    // The playback tree is about to delete the node: every tile that shows it stops and lets it
+    // go, with its row of the time bar.
+    void releaseRemovedChannelNode(KVGroupChannel* node);
 
 protected:
     void customEvent(QEvent* event) override;

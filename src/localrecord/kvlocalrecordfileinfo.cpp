@@ -328,6 +328,21 @@ KVLocalRecordFileInfo* KVLocalRecordFileInfosMng::oldestRecordFile()
     return oldest;
 }
 
+QList<KVLocalRecordFileInfosMng::ClosedFile> KVLocalRecordFileInfosMng::closedRecordFiles()
+{
+    QList<ClosedFile> closed;
+    QMutexLocker locker(&rowsMutex);
+    closed.reserve(rows.size());
+    for (const KVLocalRecordFileInfo* row : std::as_const(rows)) {
+        bool open = false;
+        for (const KVLocalRecordFileInfo* written : std::as_const(m_openRows))
+            open = open || written == row;
+        if (!open)
+            closed.append({ row->SaveTime, row->filePath });
+    }
+    return closed;
+}
+
 bool KVLocalRecordFileInfosMng::isOpenRecordFile(const KVLocalRecordFileInfo* row)
 {
     QMutexLocker locker(&rowsMutex);

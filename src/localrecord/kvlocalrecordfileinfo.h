@@ -65,6 +65,14 @@ public:
     // Fills the channel's open file (the one createRecordFile made last for it).
     void saveFileTimes(KVGroupChannel* channel, qint64 firstUs, qint64 lastUs);
     KVLocalRecordFileInfo* oldestRecordFile();
+    // Save time and path of every row whose file is closed, copied under the lock: the rows
+    // themselves may be freed by the rotation as soon as it is released.
+    struct ClosedFile
+    {
+        QDateTime saveTime;
+        QString filePath;
+    };
+    QList<ClosedFile> closedRecordFiles();
     // The row's file is still being written: its times are not saved yet.
     bool isOpenRecordFile(const KVLocalRecordFileInfo* row);
     bool removeRecordFile(KVLocalRecordFileInfo* row);

@@ -145,15 +145,31 @@ bool KVLocalRecordFileMng::insideSaveFolder(const QString& absolutePath)
     return false;
 }
 
+QDate KVLocalRecordFileMng::oldestDeletableDay()
+{
+    KVLocalRecordFileInfosMng* files = Model_ServiceLocator::localRecordFileInfosMng();
+    if (!files)
+        return {};
+    QDate oldest;
+    for (const KVLocalRecordFileInfosMng::ClosedFile& file : files->closedRecordFiles()) {
+        const QDate day = file.saveTime.date();
+        if (!day.isValid() || (oldest.isValid() && day >= oldest))
+            continue;
+        const QString path = QDir::cleanPath(QDir::fromNativeSeparators(file.filePath));
+        if (QDir::isAbsolutePath(path) && insideSaveFolder(path))
+            oldest = day;
+    }
+    return oldest;
+}
+
 void KVLocalRecordFileMng::deleteOldestDay()
 {
     KVLocalRecordFileInfosMng* files = Model_ServiceLocator::localRecordFileInfosMng();
     if (!files)
         return;
-    const KVLocalRecordFileInfo* oldest = files->oldestRecordFile();
-    if (!oldest)
+    const QDate day = oldestDeletableDay();
+    if (!day.isValid())
         return;
-    const QDate day = oldest->SaveTime.date();
     KVTreeModel* index = KVTreeModel::instance();
 
     // The rows of that day, taken under the rows' lock; each is then handled on its own.
@@ -207,17 +223,9 @@ bool KVLocalRecordFileMng::loopRecordingDue()
     KVAppSettings* settings = KVAppSettings::instance();
     if (!settings || !settings->localRecordSaveIsCover.boolValue())
         return false;
-    KVLocalRecordFileInfosMng* files = Model_ServiceLocator::localRecordFileInfosMng();
-    if (!files)
+    const QDate oldestDay = oldestDeletableDay();
+    if (!oldestDay.isValid())
         return false;
-    QDate oldestDay;
-    {
-        const KVLocalRecordFileInfo* oldest = files->oldestRecordFile();
-        if (!oldest)
-            return false;
-        QMutexLocker locker(&files->rowsMutex);
-        oldestDay = oldest->SaveTime.date();
-    }
     // Fewer than one day would delete what was recorded today.
     const int days = qMax(1, settings->localRecordDurationDays.intValue());
     return KVLocalRecordClock::now().date() >= oldestDay.addDays(days);

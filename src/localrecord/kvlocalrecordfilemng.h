@@ -48,4 +48,8 @@ private:
     void moveToNextSavePath();
     // The file lies inside one of the save folders (never outside them, whatever the row says).
     static bool insideSaveFolder(const QString& absolutePath);
+    // The oldest day that has a closed file the rotation may delete (inside a save folder);
+    // invalid when there is none. Days whose files all lie elsewhere are passed over, or the
+    // rotation would pick them again and again without freeing anything.
+    static QDate oldestDeletableDay();
 };

@@ -31,6 +31,7 @@ constexpr int TextColumnFolder = 535;
 constexpr int TextColumnTotal = 536;
 constexpr int TextColumnFree = 537;
 constexpr int SaveFolderColumnWidth = 200;
+constexpr int TextCannotMeasure = 9771;
 
 const QString ArrayName = QStringLiteral("LocalRecordSaveMng");
 const QString CurrentIndexKey = QStringLiteral("LocalRecordSaveMng/curSavePathInfoIndex");
@@ -236,6 +237,7 @@ void KVTreeModel::loadSavePathFlags()
     {
         QString folder;
         int flag;
+        QString driveFolder;
     };
     QList<Stored> stored;
     int storedIndex = -1;
@@ -248,7 +250,8 @@ void KVTreeModel::loadSavePathFlags()
         for (int i = 0; i < count; ++i) {
             settings->setArrayIndex(i);
             stored.append({ settings->value(QStringLiteral("Filepath")).toString(),
-                settings->value(QStringLiteral("flag")).toInt() });
+                settings->value(QStringLiteral("flag")).toInt(),
+                settings->value(QStringLiteral("Drivepath")).toString() });
         }
         settings->endArray();
         storedIndex = settings->value(CurrentIndexKey, 0).toInt();
@@ -275,11 +278,32 @@ void KVTreeModel::loadSavePathFlags()
                 }
             }
             // A folder of the operator's own choice stays while it exists; a volume that is
-            // gone takes its folder with it.
+            // gone takes its folder with it. Chosen for a drive, it takes the place of the
+            // drive's own folder instead of coming back beside it.
+            SavePathInfo* drive = nullptr;
+            if (!match && !entry.driveFolder.isEmpty()) {
+                const QString driveKey = folderKey(entry.driveFolder);
+                for (SavePathInfo* info : std::as_const(m_savePathInfos)) {
+                    if (info->driveFolder.isEmpty() && folderKey(info->path) == driveKey) {
+                        drive = info;
+                        break;
+                    }
+                }
+            }
             qint64 totalMB = 0;
             qint64 freeMB = 0;
-            if (!match && QFileInfo(key).isDir() && disk.diskSpaceMB(key, &totalMB, &freeMB))
-                match = addSavePath(key, totalMB, freeMB);
+            if (!match && QFileInfo(key).isDir() && disk.diskSpaceMB(key, &totalMB, &freeMB)) {
+                if (drive) {
+                    drive->driveFolder = drive->path;
+                    drive->path = key;
+                    drive->totalMB = totalMB;
+                    drive->usableMB = freeMB > SaveReserveMB ? freeMB - SaveReserveMB : 0;
+                    drive->flag = freeMB > SaveReserveMB ? SavePathInfo::Usable : SavePathInfo::Full;
+                    match = drive;
+                } else {
+                    match = addSavePath(key, totalMB, freeMB);
+                }
+            }
         }
         const bool knownFlag = entry.flag >= SavePathInfo::Full && entry.flag <= SavePathInfo::Excluded;
         if (match && knownFlag)
@@ -308,6 +332,8 @@ void KVTreeModel::saveSavePaths()
         settings->setArrayIndex(i);
         settings->setValue(QStringLiteral("Filepath"), m_savePathInfos.at(i)->path);
         settings->setValue(QStringLiteral("flag"), m_savePathInfos.at(i)->flag);
+        if (!m_savePathInfos.at(i)->driveFolder.isEmpty())
+            settings->setValue(QStringLiteral("Drivepath"), m_savePathInfos.at(i)->driveFolder);
     }
     settings->endArray();
     settings->setValue(CurrentIndexKey, m_curSavePathInfoIndex);
@@ -450,8 +476,15 @@ bool KVTreeModel::setSavePathFolder(int index, const QString& chosen)
     qint64 totalMB = 0;
     qint64 freeMB = 0;
     KVLocalDiskInfo disk;
-    if (!disk.diskSpaceMB(folder, &totalMB, &freeMB))
+    if (!disk.diskSpaceMB(folder, &totalMB, &freeMB)) {
+        locker.unlock();
+        showMessage(KVLanguage::text(TextCannotMeasure).arg(folder));
         return false;
+    }
+    if (info->driveFolder.isEmpty())
+        info->driveFolder = info->path;
+    else if (folderKey(info->driveFolder) == folder)
+        info->driveFolder.clear();
     info->path = folder;
     info->totalMB = totalMB;
     info->usableMB = freeMB > SaveReserveMB ? freeMB - SaveReserveMB : 0;

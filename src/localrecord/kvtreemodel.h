@@ -89,6 +89,9 @@ public:
     // Fills the row's times in memory from its file when they are unknown; false when the file
     // cannot be read or reports no time.
     static bool probeRecordTimes(KVLocalRecordFileInfo* row);
+    // The first and last frame times of a record file, read from the file; false when it cannot
+    // be read or reports no time.
+    static bool probeFileTimes(const QString& path, QDateTime* begin, QDateTime* end);
 
     // Checked channels.
     bool isChannelSelected(KVGroupChannel* channel) const;
@@ -139,6 +142,9 @@ Q_SIGNALS:
     void curSavePathChangeReq();
     // The list of checked channels changed.
     void LocalRecordChannleCheckBoxChange();
+    // The node is about to be deleted (its channel has no record file left): whoever shows it
+    // lets it go now.
+    void channelNodeAboutToBeRemoved(KVGroupChannel* node);
 
 public Q_SLOTS:
     // A group, device or channel of the group tree was renamed.
@@ -167,6 +173,21 @@ public:
     QList<KVGroup*> m_groups;
 
 private:
+    // A row of the index as read under the locks, so the file can be probed without them.
+    struct RowTimes
+    {
+        KVLocalRecordFileInfo* row;
+        qint64 channelId;
+        QString filePath;
+        QDateTime start;
+        QDateTime end;
+        bool timesSaved;
+    };
+    QList<RowTimes> channelRowTimes(qint64 channelId) const;
+    // Probes a copy whose times are unknown and keeps the result in its row while that row is
+    // still indexed; false when the probe fails.
+    bool completeRowTimes(qint64 channelId, RowTimes* copy);
+
     void buildTreeFrom(const QList<KVLocalRecordFileInfo*>& rows);
     void addTreeNodesOf(qint64 groupDevId, qint64 channelId);
     void removeChannelNodeOf(qint64 groupDevId, qint64 channelId);

@@ -134,24 +134,76 @@ bool KVTreeModel::probeRecordTimes(KVLocalRecordFileInfo* row)
 {
     if (!row)
         return false;
+    QDateTime begin;
+    QDateTime end;
+    if (!probeFileTimes(row->filePath, &begin, &end))
+        return false;
+    // Kept in memory only: the table keeps its empty times and the next search reads the file
+    // again.
+    row->StartTime = begin;
+    row->EndTime = end;
+    return true;
+}
+
+bool KVTreeModel::probeFileTimes(const QString& path, QDateTime* begin, QDateTime* end)
+{
     LocalPlayOpenRequest open {};
     open.flags = 192;
     LocalPlayFileRequest file {};
-    if (!FileSearch::fillCharBuffer(file.path, row->filePath, int(sizeof(file.path))))
+    if (!FileSearch::fillCharBuffer(file.path, path, int(sizeof(file.path))))
         return false;
     KVAdapterHandle handle = QKVAdapterStartLocalPlayHandle(&open, &file);
     if (!handle)
         return false;
-    qint64 begin = 0;
-    qint64 end = 0;
-    QKVAdapterGetPlayTimeRange(handle, file.port, &begin, &end);
+    qint64 first = 0;
+    qint64 last = 0;
+    QKVAdapterGetPlayTimeRange(handle, file.port, &first, &last);
     QKVAdapterStopLocalPlayHandle(handle);
-    if (begin == 0 || end == 0)
+    if (first == 0 || last == 0)
         return false;
-    // Kept in memory only: the table keeps its empty times and the next search reads the file
-    // again.
-    row->StartTime = FileSearch::microsecondsToDateTime(begin);
-    row->EndTime = FileSearch::microsecondsToDateTime(end);
+    *begin = FileSearch::microsecondsToDateTime(first);
+    *end = FileSearch::microsecondsToDateTime(last);
+    return true;
+}
+
+QList<KVTreeModel::RowTimes> KVTreeModel::channelRowTimes(qint64 channelId) const
+{
+    QList<RowTimes> copies;
+    KVLocalRecordFileInfosMng* mng = Model_ServiceLocator::localRecordFileInfosMng();
+    // The index lock keeps the rows alive (the rotation takes a row out of the index under it
+    // before freeing it); the rows' lock is the one their times are written under.
+    QMutexLocker locker(&m_mutex);
+    const QList<KVLocalRecordFileInfo*> rows = m_channelId2Path.value(keyOf(channelId));
+    QMutexLocker rowsLocker(mng ? &mng->rowsMutex : nullptr);
+    copies.reserve(rows.size());
+    for (KVLocalRecordFileInfo* row : rows) {
+        if (row)
+            copies.append(
+                { row, row->ChannelId, row->filePath, row->StartTime, row->EndTime, row->timesSaved });
+    }
+    return copies;
+}
+
+bool KVTreeModel::completeRowTimes(qint64 channelId, RowTimes* copy)
+{
+    if (copy->timesSaved)
+        return true;
+    // The adapter is asked with no lock held: the recorder's pass needs the index lock.
+    if (!probeFileTimes(copy->filePath, &copy->start, &copy->end))
+        return false;
+    KVLocalRecordFileInfosMng* mng = Model_ServiceLocator::localRecordFileInfosMng();
+    QMutexLocker locker(&m_mutex);
+    if (!m_channelId2Path.value(keyOf(channelId)).contains(copy->row))
+        return true;
+    QMutexLocker rowsLocker(mng ? &mng->rowsMutex : nullptr);
+    // The recorder may have stored the real times meanwhile.
+    if (copy->row->timesSaved) {
+        copy->start = copy->row->StartTime;
+        copy->end = copy->row->EndTime;
+    } else {
+        copy->row->StartTime = copy->start;
+        copy->row->EndTime = copy->end;
+    }
     return true;
 }
 
@@ -160,18 +212,13 @@ QList<QDate> KVTreeModel::recordDaysOfChannel(KVGroupChannel* channel)
     QList<QDate> days;
     if (!channel)
         return days;
-    // Held while the rows are read: the rotation drops a row only after taking it out of the
-    // index under this lock, so no row read here goes away meanwhile.
-    QMutexLocker locker(&m_mutex);
-    const QList<KVLocalRecordFileInfo*> rows = m_channelId2Path.value(keyOf(channel->ID));
-    for (KVLocalRecordFileInfo* row : rows) {
-        if (!row || row->ChannelId != channel->ID || !fileExists(row->filePath))
+    for (RowTimes copy : channelRowTimes(channel->ID)) {
+        if (copy.channelId != channel->ID || !fileExists(copy.filePath)
+            || !completeRowTimes(channel->ID, &copy))
             continue;
-        if (!row->timesSaved && !probeRecordTimes(row))
+        if (!copy.start.isValid())
             continue;
-        if (!row->StartTime.isValid())
-            continue;
-        days.append(row->StartTime.date());
+        days.append(copy.start.date());
     }
     return days;
 }
@@ -250,26 +297,25 @@ void KVTreeModel::loadChannelDayFiles(KVGroupChannel* channel, QDate day, int ti
         addTileMapping(tile, position);
         return;
     }
-    QMutexLocker locker(&m_mutex);
-    const QList<KVLocalRecordFileInfo*> rows = m_channelId2Path.value(keyOf(channel->ID));
+    const QList<RowTimes> rows = channelRowTimes(channel->ID);
     if (rows.isEmpty())
         return;
     slot->files = new QList<PlayFileItem*>;
     slot->channelId = keyOf(channel->ID);
     addTileMapping(tile, position);
-    for (KVLocalRecordFileInfo* row : rows) {
-        if (!row || row->ChannelId != channel->ID)
+    for (RowTimes copy : rows) {
+        if (copy.channelId != channel->ID)
             continue;
         // The day first: it costs nothing, the file checks cost a disk access each.
-        if (row->StartTime.isValid() && row->StartTime.date() != day)
+        if (copy.start.isValid() && copy.start.date() != day)
             continue;
-        if (!fileExists(row->filePath))
+        if (!fileExists(copy.filePath))
             continue;
-        if (!row->timesSaved && !probeRecordTimes(row))
+        if (!completeRowTimes(channel->ID, &copy))
             continue;
-        if (!row->StartTime.isValid() || row->StartTime.date() != day)
+        if (!copy.start.isValid() || copy.start.date() != day)
             continue;
-        insertPlayFileItem(slot->files, { row->filePath, row->StartTime, row->EndTime });
+        insertPlayFileItem(slot->files, { copy.filePath, copy.start, copy.end });
     }
 }
 

@@ -412,6 +412,12 @@ void KVTreeModel::removeChannelNodeOf(qint64 groupDevId, qint64 channelId)
             checkedChanged = true;
         }
     }
+    // A tile may still show a node the day search took off the checked list.
+    const QList<KVGroupChannel*> shown = deviceNode->channels();
+    for (KVGroupChannel* channel : shown) {
+        if (lastChannel || channel == channelNode)
+            Q_EMIT channelNodeAboutToBeRemoved(channel);
+    }
     if (lastChannel) {
         const int row = int(groupNode->groupDevices().indexOf(deviceNode));
         beginRemoveRows(createIndex(int(m_groups.indexOf(groupNode)), 0, groupNode), row, row);

@@ -190,8 +190,24 @@ void Widget_local_record_schedule::initTreeAndList()
     // The page always starts with a strategy to edit.
     if (m_pPolyceList->count() == 0)
         manager()->newStrategy(m_pPolyceList);
+    makeHighlightedStrategyCurrent();
     buildDetailGrid();
     initArrowButton();
+}
+
+void Widget_local_record_schedule::makeHighlightedStrategyCurrent()
+{
+    KVGroupsModel* groups = Model_ServiceLocator::groupsModel();
+    KVLocalRecordStrategy* strategy = currentStrategy();
+    if (groups && strategy && groups->currentRecordStrategy != strategy)
+        groups->setCurrentRecordStrategy(strategy);
+}
+
+void Widget_local_record_schedule::showEvent(QShowEvent* event)
+{
+    // The page of another window may have made its own strategy current meanwhile.
+    makeHighlightedStrategyCurrent();
+    QFrame::showEvent(event);
 }
 
 void Widget_local_record_schedule::buildDetailGrid()

@@ -70,7 +70,13 @@ public Q_SLOTS:
     void SetStreamType();
     void curUserChangeRes();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Ticking a channel links it to the group tree's current strategy: that is always the
+    // strategy the list highlights.
+    void makeHighlightedStrategyCurrent();
     void buildForm();
     void initTreeAndList();
     void buildDetailGrid();

@@ -17,6 +17,8 @@
 #include "widgets/model_msghelper.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -39,6 +41,7 @@ namespace {
 
 // Texts of the language file.
 constexpr int TextTimeSpan = 1107;
+constexpr int TextDownloadBroken = 9773;
 constexpr int TextStartTime = 1111;
 constexpr int TextEndTime = 1112;
 constexpr int TextDownload = 1115;
@@ -516,6 +519,8 @@ void Widget_Playback_FileDownload::showText(int number) const
 
 void Widget_Playback_FileDownload::download()
 {
+    if (!m_channel)
+        return;
     if (m_byDate) {
         if (m_batch)
             return;
@@ -572,6 +577,26 @@ void Widget_Playback_FileDownload::endBatch()
 
 void Widget_Playback_FileDownload::timeOut()
 {
+    if (!m_channel) {
+        // Nothing more can be fetched: what is still queued goes back to idle.
+        if (m_batch && !m_running) {
+            if (!m_byDate) {
+                for (int row = 0; row < m_filetable->rowCount(); ++row) {
+                    const QTableWidgetItem* statusItem = m_filetable->item(row, ColumnStatus);
+                    if (statusItem && statusItem->data(Qt::UserRole).toInt() == KVDownloadStatus_Queued)
+                        setRowStatus(row, KVDownloadStatus_None);
+                }
+            } else {
+                const KVRecordEntryList list = records();
+                for (int j = 0; j < list.size(); ++j) {
+                    if (entryAt(j).status == KVDownloadStatus_Queued)
+                        setEntryStatus(j, KVDownloadStatus_None);
+                }
+            }
+            endBatch();
+        }
+        return;
+    }
     if (!m_byDate) {
         bool found = false;
         for (int row = 0; row < m_filetable->rowCount(); ++row) {
@@ -669,10 +694,15 @@ KVAdapterHandle Widget_Playback_FileDownload::requestTransfer(
         path.replace(QStringLiteral(".264"), QStringLiteral(".avi"));
         format = FormatAvi;
     }
+    // Written under a name the file lists pass over and renamed once complete, so a transfer
+    // cut by a crash is never taken for a whole recording. The suffix stays: it names the format.
+    const QFileInfo finished(path);
+    const QString writing = finished.path() + QLatin1Char('/') + finished.completeBaseName()
+        + QStringLiteral(".part.") + finished.suffix();
     RequestBlock block;
     std::memset(&block, 0, sizeof block);
     // A path the field cannot hold whole would name another file.
-    if (!FileSearch::fillCharBuffer(block.target.path, path, int(sizeof block.target.path)))
+    if (!FileSearch::fillCharBuffer(block.target.path, writing, int(sizeof block.target.path)))
         return nullptr;
     block.target.format = format;
     block.segment = segment;
@@ -685,6 +715,8 @@ KVAdapterHandle Widget_Playback_FileDownload::requestTransfer(
     const KVAdapterHandle handle = QKVAdapterStartDownloadRecord(connection, &block.request);
     if (handle) {
         m_connection = connection;
+        m_writingPath = writing;
+        m_finishedPath = path;
         qCDebug(lcFileDownload) << "download to" << path << "started";
     }
     return handle;
@@ -760,6 +792,10 @@ void Widget_Playback_FileDownload::endCurrentDownload(int reason)
     m_handle = nullptr;
     m_connection = nullptr;
     m_running = 0;
+    if (reason == EndFinished && !QFile::rename(m_writingPath, m_finishedPath))
+        qCWarning(lcFileDownload) << "a downloaded file keeps its temporary name" << m_writingPath;
+    m_writingPath.clear();
+    m_finishedPath.clear();
     if (reason == EndFinished) {
         if (!m_byDate) {
             setRowStatus(m_current, KVDownloadStatus_Done);
@@ -804,6 +840,12 @@ void Widget_Playback_FileDownload::failCurrentDownload()
     m_handle = nullptr;
     m_connection = nullptr;
     m_running = 0;
+    // The file could not be written (disk full, folder gone) or the recorder stopped sending.
+    if (Model_MsgHelper* helper = Model_MsgHelper::instance())
+        helper->showMessage(KVLanguage::text(TextDownloadBroken)
+                                .arg(QDir::toNativeSeparators(QFileInfo(m_writingPath).absolutePath())));
+    m_writingPath.clear();
+    m_finishedPath.clear();
     if (!m_byDate)
         setRowStatus(m_current, KVDownloadStatus_None);
     else

@@ -131,11 +131,15 @@ private:
     int m_row = -1;
     quint8 m_running = 0;
     quint8 m_batch = 0;
-    KVGroupChannel* m_channel = nullptr;
+    // The channel may go while the dialog is open (deleted, or the recorder now has fewer).
+    QPointer<KVGroupChannel> m_channel;
     KVAdapterHandle m_handle = nullptr;
     // The connection the open transfer was started on: it is stopped there, whatever the device
     // holds by then.
     KVAdapterHandle m_connection = nullptr;
+    // The open transfer's file while it is written, and its name once complete.
+    QString m_writingPath;
+    QString m_finishedPath;
     QDate m_searchDay;
     int m_total = 0;
     int m_started = 0;

@@ -446,6 +446,8 @@ void Widget_Playback_Video::play(QPlayHandle sysPlayID)
         showText(TextPlaybackRefused);
         return;
     }
+    // Read afresh for each start: a capability left from another recorder would thin wrongly.
+    m_frameSkip = 0;
     KVDevice* d = device();
     if (d) {
         KVDeviceInfo info {};

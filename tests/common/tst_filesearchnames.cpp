@@ -73,8 +73,8 @@ void tst_FileSearchNames::stampsCountWithinASecond_data()
     QTest::addColumn<QList<QDateTime>>("times");
     QTest::addColumn<QStringList>("stamps");
     const QDate day(2031, 3, 14);
-    // The stamper remembers its last stamp across rows: each row's times are later than the
-    // row before's.
+    // The stamper remembers the seconds it stamped across rows: each row uses seconds of its
+    // own.
     QTest::newRow("after midnight the new day starts from its own time")
         << QList<QDateTime> { QDateTime(day.addDays(-2), QTime(23, 59, 59)),
                QDateTime(day.addDays(-1), QTime(0, 0, 5)), QDateTime(day.addDays(-1), QTime(0, 0, 5)) }
@@ -86,14 +86,18 @@ void tst_FileSearchNames::stampsCountWithinASecond_data()
     QTest::newRow("a new second starts without counter") << QList<QDateTime> {
         QDateTime(day, QTime(1, 0, 5)), QDateTime(day, QTime(1, 0, 6)), QDateTime(day, QTime(1, 0, 6))
     } << QStringList { "20310314010005", "20310314010006", "20310314010006_001" };
-    QTest::newRow("an earlier time takes the last time with a counter, on its own date")
+    QTest::newRow("an earlier time keeps its own time")
         << QList<QDateTime> { QDateTime(day, QTime(2, 0, 0)), QDateTime(day, QTime(1, 30, 0)),
                QDateTime(day.addDays(-3), QTime(1, 59, 59)) }
-        << QStringList { "20310314020000", "20310314020000_001", "20310311020000_002" };
+        << QStringList { "20310314020000", "20310314013000", "20310311015959" };
     QTest::newRow("an older day between two stamps of the same second keeps them apart")
         << QList<QDateTime> { QDateTime(day, QTime(2, 30, 0)), QDateTime(day.addDays(-3), QTime(1, 0, 0)),
                QDateTime(day, QTime(2, 30, 0)) }
-        << QStringList { "20310314023000", "20310311023000_001", "20310314023000_002" };
+        << QStringList { "20310314023000", "20310311010000", "20310314023000_001" };
+    QTest::newRow("a second stamped before gets the next counter, whatever came between")
+        << QList<QDateTime> { QDateTime(day, QTime(22, 0, 0)), QDateTime(day, QTime(10, 0, 0)),
+               QDateTime(day, QTime(22, 0, 0)), QDateTime(day, QTime(10, 0, 0)) }
+        << QStringList { "20310314220000", "20310314100000", "20310314220000_001", "20310314100000_001" };
 }
 
 void tst_FileSearchNames::stampsCountWithinASecond()

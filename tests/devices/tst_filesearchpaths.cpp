@@ -73,8 +73,7 @@ void tst_FileSearchPaths::stampsWithinOneSecondCount()
         FileSearch::makeTimeStamp(QDateTime(day, QTime(23, 59, 58, 400))), QStringLiteral("20310314235958"));
     QCOMPARE(
         FileSearch::makeTimeStamp(QDateTime(day, QTime(23, 59, 58))), QStringLiteral("20310314235958_001"));
-    // A new day starts from its own time; an older day then takes the latest time with a counter
-    // only where its own is earlier.
+    // Every stamp keeps its own time, later or earlier than the one before.
     QCOMPARE(FileSearch::makeTimeStamp(QDateTime(day.addDays(1), QTime(10, 0, 0))),
         QStringLiteral("20310315100000"));
     QCOMPARE(FileSearch::makeTimeStamp(QDateTime(day, QTime(23, 59, 59))), QStringLiteral("20310314235959"));

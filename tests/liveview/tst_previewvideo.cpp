@@ -21,8 +21,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstring>
@@ -75,6 +77,8 @@ private Q_SLOTS:
     void adapterFailuresGiveTheirTexts_data();
     void adapterFailuresGiveTheirTexts();
     void failedRecordStopKeepsRecording();
+    void folderThatCannotBeMadeIsToldByName_data();
+    void folderThatCannotBeMadeIsToldByName();
     void recordWritesFileAndPicture();
     void tooLongPathIsRefused();
     void switchStreamKeepsRecordingAndSound();
@@ -381,6 +385,43 @@ void tst_PreviewVideo::failedRecordStopKeepsRecording()
     QVERIFY(notesContain(takeNotes(), KVLanguage::text(418)));
     tile->record();
     QVERIFY(!tile->isRecording());
+}
+
+void tst_PreviewVideo::folderThatCannotBeMadeIsToldByName_data()
+{
+    QTest::addColumn<bool>("recording");
+    QTest::newRow("capture") << false;
+    QTest::newRow("record") << true;
+}
+
+void tst_PreviewVideo::folderThatCannotBeMadeIsToldByName()
+{
+    QFETCH(bool, recording);
+    KVGroupDevice* dvr = placeDevice("dvr", "10.3.0.1", "Dvr-pass1");
+    QTRY_COMPARE(dvr->deviceStatus(), int(DEV_LOGIN));
+    PreviewVideo* tile = playingTile(dvr, 0);
+    QVERIFY(tile->isPreviewing());
+    // The root lies under a plain file: no dated folder can be made there.
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString root = blocker.fileName() + QStringLiteral("/media");
+    KVAppSettings* settings = Model_ServiceLocator::appSettings();
+    (recording ? settings->videoPath : settings->picturePath).setStringValue(root);
+    clearCalls();
+    if (recording)
+        tile->record();
+    else
+        tile->capture();
+    const QStringList notes = takeNotes();
+    bool named = false;
+    for (const QString& note : notes)
+        named = named || note.contains(QDir::toNativeSeparators(root));
+    QVERIFY2(named, qPrintable(notes.join(QLatin1Char('|'))));
+    QVERIFY(!tile->isRecording());
+    QVERIFY(callsOf(QStringLiteral("QKVAdapterStartlocalrecordEx")).isEmpty());
+    QVERIFY(callsOf(QStringLiteral("QKVAdapterCapture")).isEmpty());
 }
 
 void tst_PreviewVideo::recordWritesFileAndPicture()

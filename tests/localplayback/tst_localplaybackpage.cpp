@@ -31,6 +31,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -97,6 +98,8 @@ private Q_SLOTS:
     void synchronousCreateRefusedIsTold();
     void dropDuringSynchronousIsRefused();
     void closeChannelStopsEverySynchronousTile();
+    void closeChannelOfTheGroupTreeStopsItsTile();
+    void rotationTakingTheLastFileFreesTheTile();
     void tilePlayingDisablesCalendarAndBox();
 
 private:
@@ -545,12 +548,75 @@ void tst_LocalPlaybackPage::closeChannelStopsEverySynchronousTile()
     m_page->synchronousBox()->setChecked(true);
     m_page->play();
     QVERIFY(m_page->tile(0)->playPort() && m_page->tile(1)->playPort());
-    KVGroupChannel* closed = m_page->tile(0)->channel();
+    // The distributor passes the group tree's channel, never the tile's own node.
+    KVGroupChannel* closed = m_groups->firstChannel();
+    QVERIFY(closed != m_page->tile(0)->channel());
     m_page->closeChannel(closed);
     QVERIFY(!m_page->isPlaying());
     QVERIFY(!m_page->tile(0)->channel());
     QVERIFY(m_page->tile(1)->channel());
     QCOMPARE(KVAdapterControl::syncPlayCount(), 0);
+}
+
+void tst_LocalPlaybackPage::closeChannelOfTheGroupTreeStopsItsTile()
+{
+    check(0);
+    check(1);
+    m_page->searchRecFilesByDay();
+    m_page->tile(0)->play();
+    m_page->tile(1)->play();
+    QVERIFY(m_page->tile(0)->playPort() && m_page->tile(1)->playPort());
+    m_page->closeChannel(m_groups->firstChannel());
+    QCOMPARE(m_page->tile(0)->playPort(), 0);
+    QVERIFY(!m_page->tile(0)->channel());
+    QVERIFY(m_page->tile(1)->playPort());
+    m_page->stopAll();
+}
+
+void tst_LocalPlaybackPage::rotationTakingTheLastFileFreesTheTile()
+{
+    check(0);
+    check(1);
+    m_page->searchRecFilesByDay();
+    Widget_local_Playback_Video* tile = m_page->tile(0);
+    tile->play();
+    QVERIFY(tile->playPort());
+    QCOMPARE(m_page->timeCtrl()->rowRangeCount(0), 2);
+
+    // The rotation drops both files of the first channel; its node leaves the tree.
+    KVTreeModel* model = KVTreeModel::instance();
+    const QList<KVLocalRecordFileInfo*> dropped { m_rows.at(0), m_rows.at(1) };
+    // The tree is built afresh afterwards, so the channels keep their order for the next case.
+    const auto rebuild = qScopeGuard([this, model] {
+        m_page.reset();
+        model->initFromRows(m_rows);
+    });
+    for (KVLocalRecordFileInfo* row : dropped)
+        model->delRecordFile(row);
+    QCOMPARE(model->rowCount(model->index(0, 0, model->index(0, 0))), ChannelCount - 1);
+
+    // Every action on the tile keeps working.
+    QTest::mouseClick(tile, Qt::LeftButton);
+    tile->capture();
+    tile->record();
+    tile->play();
+    QCOMPARE(tile->playPort(), 0);
+    QVERIFY(!tile->isRecording());
+    QVERIFY(!tile->channel());
+    QCOMPARE(m_page->timeCtrl()->rowRangeCount(0), 0);
+    QVERIFY(m_page->tile(1)->channel());
+
+    // Once the files are back, a search gives the tile the channel again and it plays.
+    for (KVLocalRecordFileInfo* row : dropped)
+        model->addRecordFile(row);
+    m_page->stopAll();
+    model->uncheckAllChannels();
+    check(0);
+    m_page->searchRecFilesByDay();
+    QVERIFY(tile->channel());
+    tile->play();
+    QVERIFY(tile->playPort());
+    m_page->stopAll();
 }
 
 void tst_LocalPlaybackPage::tilePlayingDisablesCalendarAndBox()

@@ -40,6 +40,8 @@ private Q_SLOTS:
     void loopRecordingOffNeverDeletes();
     void durationBelowOneCountsAsOne();
     void excludedCurrentPathIsNotMeasured();
+    void dayOutsideTheSaveFoldersIsPassedOver_data();
+    void dayOutsideTheSaveFoldersIsPassedOver();
 
 private:
     QString saveFolder(int i) const
@@ -294,6 +296,53 @@ void tst_KVLocalRecordFileMng::excludedCurrentPathIsNotMeasured()
     m_rotation->checkSavePath(false);
     QCOMPARE(m_storage->measurements(), before);
     QCOMPARE(flagOf(0), int(SavePathInfo::Excluded));
+}
+
+void tst_KVLocalRecordFileMng::dayOutsideTheSaveFoldersIsPassedOver_data()
+{
+    QTest::addColumn<int>("daysAgo");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("next day due") << 30 << true;
+    QTest::newRow("next day not due") << 10 << false;
+}
+
+void tst_KVLocalRecordFileMng::dayOutsideTheSaveFoldersIsPassedOver()
+{
+    QFETCH(int, daysAgo);
+    QFETCH(bool, deleted);
+    // The oldest day's only file lies where a drive's save folder pointed before.
+    QTemporaryDir formerFolder;
+    auto* former = new KVLocalRecordFileInfo;
+    former->ChannelId = 7;
+    former->GroupDevId = 3;
+    former->filePath = formerFolder.path() + QStringLiteral("/gate_0.264");
+    former->SaveTime = QDateTime(m_now.date().addDays(-40), QTime(8, 0));
+    {
+        QFile file(former->filePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(Model_ServiceLocator::localRecordFileInfosMng()->insertRecordFile(former));
+    KVLocalRecordFileInfo* row = addFile(1, m_now.date().addDays(-daysAgo), 1);
+    QVERIFY(row);
+    const QString path = row->filePath;
+
+    setFlags(SavePathInfo::Usable, SavePathInfo::Full, 0);
+    QSignalSpy switched(m_rotation.get(), &KVLocalRecordFileMng::switchLocalRecordFilepath);
+    QSignalSpy full(m_rotation.get(), &KVLocalRecordFileMng::DirFullSignal);
+    m_rotation->checkSavePath(false);
+
+    QVERIFY(QFileInfo::exists(former->filePath));
+    QCOMPARE(!QFileInfo::exists(path), deleted);
+    if (deleted) {
+        QCOMPARE(switched.count(), 1);
+        QCOMPARE(KVTreeModel::instance()->currentSavePathIndex(), 1);
+        QCOMPARE(full.count(), 0);
+    } else {
+        // Nothing can be freed yet: the recorder is told to stop instead of waiting for good.
+        QCOMPARE(switched.count(), 0);
+        QCOMPARE(full.count(), 1);
+        QCOMPARE(full.first().first().toBool(), false);
+    }
 }
 
 QTEST_MAIN(tst_KVLocalRecordFileMng)

@@ -46,6 +46,8 @@ private Q_SLOTS:
     void damagedArrayLoadsWithoutHarm_data();
     void damagedArrayLoadsWithoutHarm();
     void chosenFolderStaysWhileItExists();
+    void chosenFolderReplacesTheDrivesFolderAcrossRestarts();
+    void unmeasurableChosenFolderIsTold();
     void removedRecordFileFreesItsSavePath();
     void removeEmptyDayFoldersTakesOnlyEmptyDays();
     void removeEmptyDayFoldersStopsAtAMissingFolder();
@@ -353,6 +355,45 @@ void tst_KVTreeModel::chosenFolderStaysWhileItExists()
     QCOMPARE(model.m_savePathInfos.at(1)->flag, 2);
     QCOMPARE(model.m_savePathInfos.at(1)->usableMB, qint64(1000));
     QCOMPARE(model.m_curSavePathInfoIndex, 1);
+}
+
+void tst_KVTreeModel::chosenFolderReplacesTheDrivesFolderAcrossRestarts()
+{
+    useRoots(2);
+    QTemporaryDir chosen;
+    m_storage->setVolume(chosen.path(), 5000, 4000);
+    const QString folder = chosen.path() + QStringLiteral("/localRecordFile/");
+    {
+        KVTreeModel model;
+        QVERIFY(model.setSavePathFolder(1, chosen.path()));
+        model.saveSavePaths();
+    }
+    for (int start = 0; start < 2; ++start) {
+        KVTreeModel restarted;
+        QStringList paths;
+        for (const SavePathInfo* info : std::as_const(restarted.m_savePathInfos))
+            paths << info->path;
+        QCOMPARE(paths, QStringList({ saveFolder(0), folder }));
+        QCOMPARE(restarted.m_savePathInfos.at(1)->usableMB, qint64(1000));
+        restarted.saveSavePaths();
+    }
+}
+
+void tst_KVTreeModel::unmeasurableChosenFolderIsTold()
+{
+    useRoots(1);
+    QTemporaryDir unknown;
+    KVTreeModel model;
+    QVERIFY(!model.setSavePathFolder(0, unknown.path()));
+    QCOMPARE(model.m_savePathInfos.at(0)->path, saveFolder(0));
+    const QString expected = KVLanguage::text(9771).arg(unknown.path() + QStringLiteral("/localRecordFile/"));
+    QTRY_VERIFY(!KvTest::visibleNotes().isEmpty());
+    bool shown = false;
+    for (QWidget* note : KvTest::visibleNotes()) {
+        for (const QLabel* label : note->findChildren<QLabel*>())
+            shown = shown || label->text() == expected;
+    }
+    QVERIFY2(shown, qPrintable(expected));
 }
 
 void tst_KVTreeModel::removedRecordFileFreesItsSavePath()

@@ -4,6 +4,7 @@
 #include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
+#include "devices/kvgroupsmodel.h"
 #include "localrecord/kvlocalrecordrunninginfomodel.h"
 #include "localrecord/kvlocalrecordschedule.h"
 #include "localrecord/kvrecordschemodelmanager.h"
@@ -122,6 +123,7 @@ private Q_SLOTS:
 
     // Strategy page.
     void firstOpeningCreatesAndSelectsAStrategy();
+    void highlightedStrategyIsCurrentFromTheStart();
     void saveChecksInOrder_data();
     void saveChecksInOrder();
     void singleWeekdaysStoreExactlyTheirRows();
@@ -164,8 +166,10 @@ void tst_LocalRecordPage::initTestCase()
     QVERIFY2(KvTest::freshDatabase(&error), qPrintable(error));
     KVUsersServices::registerServices();
     Model_MsgHelper::registerService();
+    KVGroupsModel::registerService();
     m_locator = std::make_unique<Model_ServiceLocator>();
     m_locator->createLoginServices();
+    m_locator->createServices();
     // The drives are the test's: made before the save paths are first looked for.
     m_storage = std::make_unique<FakeStorage>();
     useDrives(2);
@@ -253,6 +257,28 @@ void tst_LocalRecordPage::firstOpeningCreatesAndSelectsAStrategy()
     QVERIFY(!page->subStreamBox()->isChecked());
     for (int day = 0; day < 8; ++day)
         QVERIFY(page->dayEditor(day)->isEditDisabled());
+}
+
+void tst_LocalRecordPage::highlightedStrategyIsCurrentFromTheStart()
+{
+    KVGroupsModel* groups = Model_ServiceLocator::groupsModel();
+    QVERIFY(groups);
+    groups->setCurrentRecordStrategy(nullptr);
+    // A fresh profile: the page makes the first strategy itself.
+    auto page = makePage();
+    QVERIFY(page->currentStrategy());
+    QCOMPARE(groups->currentRecordStrategy, page->currentStrategy());
+    // Made current elsewhere meanwhile, the highlighted one is current again once shown.
+    page->hide();
+    groups->setCurrentRecordStrategy(nullptr);
+    page->show();
+    QCOMPARE(groups->currentRecordStrategy, page->currentStrategy());
+    page.reset();
+    // A later opening highlights the first stored strategy and makes it current.
+    groups->setCurrentRecordStrategy(nullptr);
+    auto again = makePage();
+    QCOMPARE(groups->currentRecordStrategy, again->currentStrategy());
+    groups->setCurrentRecordStrategy(nullptr);
 }
 
 void tst_LocalRecordPage::saveChecksInOrder_data()

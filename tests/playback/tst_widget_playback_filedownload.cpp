@@ -5,6 +5,7 @@
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
+#include "devices/filesearchlists.h"
 #include "devices/kvdevice.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
@@ -25,6 +26,7 @@
 
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -132,6 +134,8 @@ private Q_SLOTS:
     void sizesAboveFourGibibytesAreShown();
     void refusedStartAndFailureMoveTheQueueOn_data();
     void refusedStartAndFailureMoveTheQueueOn();
+    void channelGoneMidBatchEndsTheBatch();
+    void unfinishedDownloadIsNeverListed();
     void tileKeepsOneDialogAndTheStopperReachesIt();
     void remotePlaybackNoticeStopsTheBusyDialog();
 
@@ -176,8 +180,8 @@ void tst_Widget_Playback_FileDownload::cleanupTestCase()
 
 void tst_Widget_Playback_FileDownload::init()
 {
-    // Names of downloaded files never go back in time of day within a run; start each case
-    // afresh so that a file stamped with the clock earlier cannot rename the recordings here.
+    // The stamps of a run remember their seconds; each case starts afresh so that its files
+    // carry their recordings' times without counters.
     FileSearch::forgetTimeStamps();
     QString error;
     QVERIFY2(KvTest::installFleet(kFleet, &error), qPrintable(error));
@@ -615,7 +619,68 @@ void tst_Widget_Playback_FileDownload::refusedStartAndFailureMoveTheQueueOn()
     QCOMPARE(statuses(), expected);
     QVERIFY(m_dialog->fileTable()->item(0, 4)->text() != text(1127));
     QVERIFY(!m_dialog->isBatchActive());
-    KvTest::takeNoteTexts();
+    const QStringList notes = KvTest::takeNoteTexts();
+    if (trouble == QLatin1String("failure")) {
+        // The operator learns where the file could not be written.
+        const QString folder = KVAppSettings::value(QStringLiteral("file/video")).toString();
+        QVERIFY2(notes.filter(text(9773).section(QLatin1Char('%'), 0, 0)).size() == 1
+                && notes.join(QString()).contains(QDir::toNativeSeparators(folder)),
+            qPrintable(notes.join(QLatin1Char('|'))));
+    }
+}
+
+void tst_Widget_Playback_FileDownload::channelGoneMidBatchEndsTheBatch()
+{
+    KVAdapterControl::setDownloadRate(20);
+    giveRecords(
+        { { QTime(10, 0), QTime(10, 5) }, { QTime(11, 0), QTime(11, 1) }, { QTime(12, 0), QTime(12, 1) } });
+    openDialog();
+    check(0, true);
+    check(1, true);
+    check(2, true);
+    m_dialog->button("downloadButton")->click();
+    QTRY_COMPARE(statuses(), (QList<int> { 2, 1, 1 }));
+    QCOMPARE(startCalls(), 1);
+
+    // The recorder now reports fewer channels: the dialog's channel is deleted mid-batch.
+    KVGroupChannel* gone = m_dvr->channels().takeAt(0);
+    m_tile->setChannel(m_dvr->channels().at(0));
+    delete gone;
+    KVAdapterControl::setDownloadRate(1200);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 90000);
+    QVERIFY(!m_dialog->isBatchActive());
+    QCOMPARE(statuses().mid(1), (QList<int> { 0, 0 }));
+    QCOMPARE(startCalls(), 1);
+
+    check(1, true);
+    m_dialog->button("downloadButton")->click();
+    QVERIFY(!m_dialog->isBusy());
+    QCOMPARE(startCalls(), 1);
+}
+
+void tst_Widget_Playback_FileDownload::unfinishedDownloadIsNeverListed()
+{
+    KVAdapterControl::setDownloadRate(20);
+    giveRecords({ { QTime(10, 0), QTime(10, 5) } });
+    openDialog();
+    check(0, true);
+    m_dialog->button("downloadButton")->click();
+    QTRY_COMPARE(statuses(), QList<int> { 2 });
+    // What a kill would leave behind: a file the file lists pass over.
+    QTRY_COMPARE(recordFiles().size(), 1);
+    const QString writing = QFileInfo(recordFiles().first()).fileName();
+    QVERIFY2(!FileSearch::readListedName(writing, nullptr), qPrintable(writing));
+
+    KVAdapterControl::setDownloadRate(1200);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 90000);
+    QCOMPARE(statuses(), QList<int> { 3 });
+    const QStringList files = recordFiles();
+    QCOMPARE(files.size(), 1);
+    FileSearch::ListedName parts;
+    QVERIFY2(
+        FileSearch::readListedName(QFileInfo(files.first()).fileName(), &parts), qPrintable(files.first()));
+    QCOMPARE(parts.timeOfDay, QTime(10, 0));
+    QCOMPARE(packetsIn(files.first()), 300);
 }
 
 void tst_Widget_Playback_FileDownload::tileKeepsOneDialogAndTheStopperReachesIt()

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void playPreconditions();
     void modeSequences_data();
     void modeSequences();
+    void unreadableDeviceInfoKeepsNoFrameSkip();
     void reseekFromTheRuler();
     void stopEndsRecordingZoomAndSoundFirst();
     void controls_data();
@@ -424,6 +425,27 @@ void tst_Widget_Playback_Video::modeSequences()
     QCOMPARE(seen, expected);
     QCOMPARE(tile->playId(), id);
     QCOMPARE(Fake::streamCount(), 1);
+}
+
+void tst_Widget_Playback_Video::unreadableDeviceInfoKeepsNoFrameSkip()
+{
+    QVERIFY(setDeviceInfoByte(QStringLiteral("dvr"), 282, 2));
+    KVGroupDevice* dvr = placeDevice("dvr", "10.4.0.1", "Dvr-pass1");
+    KVGroupDevice* nvr = placeDevice("nvr", "10.4.0.2", "Nvr-pass1");
+    QTRY_COMPARE(dvr->deviceStatus(), int(DEV_LOGIN));
+    QTRY_COMPARE(nvr->deviceStatus(), int(DEV_LOGIN));
+    Widget_Playback_Video* tile = playingTile(dvr, 0);
+    QVERIFY(tile->playHandle());
+    QCOMPARE(tile->frameSkipCapability(), 2);
+    tile->stop();
+
+    // The next recorder's information cannot be read: the first one's capability is not kept.
+    giveRecordings(tile, "nvr", nvr->channels().at(0));
+    KVAdapterControl::failNextCall(QStringLiteral("QKVAdapterGetDevInfo"));
+    tile->play();
+    QVERIFY(tile->playHandle());
+    QCOMPARE(tile->frameSkipCapability(), 0);
+    tile->stop();
 }
 
 void tst_Widget_Playback_Video::reseekFromTheRuler()

@@ -1,4 +1,6 @@
 #include "kvlivepreview.h"
+
+#include "kvadapterlogging.h"
 #include "kvsimipcameras.h" // IP cameras on the channels
 #include "kvsimlivedisplay.h" // older recorders' live display names
 
@@ -619,13 +621,18 @@ void KVLivePreview::recordLoop()
             continue;
         }
         --m_queuedFrames;
-        if (!writer)
+        if (!writer || !writer->isOpen())
             continue;
         locker.unlock();
         QPainter painter;
         paintScene(canvas, painter, geometryFor(QSize(), 0, QRectF()), job.frameTime);
         painter.end();
-        writer->writeFrame(canvas.back, job.frameTime);
+        if (!writer->writeFrame(canvas.back, job.frameTime)) {
+            // Disk full, folder gone: the file ends here, told once, instead of failing again
+            // with every frame still to come.
+            qCWarning(lcAdapter) << "the record file" << writer->path() << "is closed: it cannot be written";
+            writer->close();
+        }
         m_recordedFrames = writer->framesWritten();
         locker.relock();
     }
