@@ -24,7 +24,7 @@
 namespace RemoteConfigTest {
 
 inline const QByteArray Fleet = R"({"recorders": [
-  {"id": "dvr", "profile": "older", "channels": 4, "address": "10.5.0.1", "port": 9000,
+  {"id": "dvr", "profile": "older", "channels": 4, "address": "10.5.0.1", "port": 9000, "disks": 2,
    "accounts": [{"user": "admin", "password": "Dvr-pass1", "rights": "all"}]},
   {"id": "nvr", "profile": "nvr", "channels": 4, "address": "10.5.0.2", "port": 9000,
    "accounts": [{"user": "admin", "password": "Nvr-pass1", "rights": "all"}]},

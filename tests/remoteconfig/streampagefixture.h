@@ -22,7 +22,7 @@ inline const QByteArray StreamFleet = R"({"recorders": [
    "accounts": [{"user": "admin", "password": "Dvr-pass1", "rights": "all"}]},
   {"id": "dvr8", "profile": "older", "channels": 8, "address": "10.5.0.8", "port": 9000,
    "accounts": [{"user": "admin", "password": "Dvr-pass1", "rights": "all"}]},
-  {"id": "dvr40", "profile": "older", "channels": 40, "address": "10.5.0.40", "port": 9000,
+  {"id": "dvr64", "profile": "older", "channels": 64, "address": "10.5.0.64", "port": 9000,
    "accounts": [{"user": "admin", "password": "Dvr-pass1", "rights": "all"}]}
 ]})";
 
@@ -41,7 +41,7 @@ inline std::unique_ptr<KVDevice> connectStreamRecorder()
     device->Name = StreamRecorder;
     device->Address = StreamRecorder == QLatin1String("dvr8")
         ? QStringLiteral("10.5.0.8")
-        : (StreamRecorder == QLatin1String("dvr40") ? QStringLiteral("10.5.0.40")
+        : (StreamRecorder == QLatin1String("dvr64") ? QStringLiteral("10.5.0.64")
                                                     : QStringLiteral("10.5.0.1"));
     device->Port = 9000;
     device->User = QStringLiteral("admin");

@@ -6,7 +6,9 @@
 #include "remoteconfig/common/dragpushbutton.h"
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/common/recschedulebox.h"
+#include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
+#include "remoteconfig/frame/remotesetwidget.h"
 #include "remoteconfig/nvrpages/cloudemailpage.h"
 #include "remoteconfig/nvrpages/cloudrecords.h"
 #include "remoteconfig/nvrpages/cloudstorage_and_emailpage.h"
@@ -46,7 +48,9 @@ private Q_SLOTS:
     void longFormRefusesFiveChannelsWithTheFirstChoice();
     void basicFormTakesNoFifthChannel();
     void emailPageIsSavedOnlyOnceShown();
+    void pageStaysChangedUntilBothHalvesAreAccepted();
     void ownMailServiceKeepsTheAccount();
+    void unlistedMailModeGoesBackAsItCame();
     void emailTestTakesTheStorageAddress();
     void activationOutcome_data();
     void activationOutcome();
@@ -203,6 +207,36 @@ void tst_CloudPages::emailPageIsSavedOnlyOnceShown()
     QCOMPARE(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterSetParam")).size(), 2);
 }
 
+// The recorder refuses the storage half and takes the e-mail half: Apply all reports the page
+// as not applied, and the next Apply all sends it again.
+void tst_CloudPages::pageStaysChangedUntilBothHalvesAreAccepted()
+{
+    auto* holder = openCloud(QStringLiteral("newer"), 0x02);
+    QVERIFY(holder);
+    RemoteSetWidget* frame = m_open.frame();
+    holder->storagePage()->enableList()->setCurrentIndex(1);
+    emit holder->storagePage()->enableList()->activated(1); // as the operator's pick
+    holder->storagePage()->emailButton()->click();
+    holder->emailPage()->serverEdit()->clear();
+    QTest::keyClicks(holder->emailPage()->serverEdit(), QStringLiteral("smtp.example.lan"));
+    QTRY_VERIFY(paramTrackingState().isDirty(Cloud));
+
+    KVAdapterControl::failNextCall(QStringLiteral("QKVAdapterSetParam"));
+    frame->allParamSetSlot();
+    const QString dirtyStatus = KVLanguage::text(611) + QLatin1Char(' ') + KVLanguage::text(646);
+    QTRY_COMPARE(frame->statusLabel()->text(), dirtyStatus);
+    QVERIFY(paramTrackingState().isDirty(Cloud));
+
+    KVAdapterControl::clearCalls();
+    frame->allParamSetSlot();
+    QTRY_COMPARE(
+        frame->statusLabel()->text(), KVLanguage::text(611) + QLatin1Char(' ') + KVLanguage::text(645));
+    QCOMPARE(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterSetParam")).size(), 2);
+    const QByteArray storage = KVAdapterControl::storedParameter(QStringLiteral("newer"), 551, -1);
+    QCOMPARE(RecordFields::u8(storage, 25), quint8(1));
+    QVERIFY(!paramTrackingState().isDirty(Cloud));
+}
+
 void tst_CloudPages::ownMailServiceKeepsTheAccount()
 {
     Model_ServiceLocator::appSettings()->isTamsel = true;
@@ -233,6 +267,27 @@ void tst_CloudPages::ownMailServiceKeepsTheAccount()
     for (QWidget* field : { static_cast<QWidget*>(page->sslList()), static_cast<QWidget*>(page->portEdit()),
              static_cast<QWidget*>(page->serverEdit()), static_cast<QWidget*>(page->passwordEdit()) })
         QVERIFY(field->isEnabled());
+}
+
+// Mode 2 is the own mail service of another edition: this one shows no mode and keeps cloud
+// mail as the recorder has it.
+void tst_CloudPages::unlistedMailModeGoesBackAsItCame()
+{
+    auto* holder = openCloud(QStringLiteral("newer"), 0x02);
+    QVERIFY(holder);
+    CloudEmailPage* page = holder->emailPage();
+    QByteArray record = page->record();
+    RecordFields::setU8(record, 225, 2);
+    QCOMPARE(ParamRequests::set(page->m_handle, 552, record.constData(), nullptr, 0), 0);
+    QCOMPARE(holder->loadParams(), 0);
+    QCOMPARE(page->modeList()->currentIndex(), -1);
+    QVERIFY(page->serverEdit()->isEnabled());
+    holder->storagePage()->emailButton()->click();
+    page->serverEdit()->setText(QStringLiteral("smtp.example.lan"));
+    QCOMPARE(holder->saveParams(), 0);
+    const QByteArray email = KVAdapterControl::storedParameter(QStringLiteral("newer"), 552, -1);
+    QCOMPARE(RecordFields::u8(email, 225), quint8(2));
+    QCOMPARE(RecordFields::text(email, 4, 36), QStringLiteral("smtp.example.lan"));
 }
 
 void tst_CloudPages::emailTestTakesTheStorageAddress()
@@ -267,6 +322,9 @@ void tst_CloudPages::activationOutcome_data()
     QTest::newRow("file address") << 0 << QByteArray("file:///etc/passwd") << false
                                   << QStringLiteral("file:///etc/passwd");
     QTest::newRow("own scheme") << 0 << QByteArray("orvik://run") << false << QStringLiteral("orvik://run");
+    QTest::newRow("web scheme, no server")
+        << 0 << QByteArray("https:///a") << false << QStringLiteral("https:///a");
+    QTest::newRow("web scheme alone") << 0 << QByteArray("http:a") << false << QStringLiteral("http:a");
     QTest::newRow("no server") << -101 << QByteArray("unreachable") << false << KVLanguage::text(664);
 }
 

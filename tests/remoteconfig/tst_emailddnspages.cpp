@@ -80,6 +80,7 @@ private Q_SLOTS:
     void emailTestRefusalsComeInOrder();
     void editionServiceKeepsTextsOnlyOnceAfterALoad();
     void loadedEditionServiceKeepsItsTexts();
+    void unlistedMailModeGoesBackAsItCame();
     void moreReceiversRoundTripWhenShown();
     void longTextsAreCutAtACharacter();
     void scheduleIsSavedOnlyOnceShown();
@@ -273,6 +274,26 @@ void tst_EmailDdnsPages::loadedEditionServiceKeepsItsTexts()
     QCOMPARE(page->receiverEdit(0)->text(), QStringLiteral("guard@example"));
     QCOMPARE(page->portEdit()->text(), QStringLiteral("2525"));
     QCOMPARE(page->sslList()->currentIndex(), 0);
+}
+
+// Mode 2 is the edition service of another edition: this one shows no mode and keeps it.
+void tst_EmailDdnsPages::unlistedMailModeGoesBackAsItCame()
+{
+    Email_And_EmailSchedulePage* holder = openEmail(QStringLiteral("dvr"));
+    QVERIFY(holder);
+    EmailPage* page = holder->emailPage();
+    QByteArray record = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 514, -1);
+    RecordFields::setU8(record, EmailPage::OffsetMode, 2);
+    QCOMPARE(ParamRequests::set(page->m_handle, 514, record.constData(), nullptr, 0), 0);
+    m_open.frame()->brush();
+    QCOMPARE(page->modeList()->currentIndex(), -1);
+    QVERIFY(page->serverEdit()->isEnabled());
+    page->serverEdit()->setText(QStringLiteral("mail.example"));
+    QCOMPARE(holder->saveParams(), 0);
+    const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 514, -1);
+    QCOMPARE(RecordFields::u8(stored, EmailPage::OffsetMode), quint8(2));
+    QCOMPARE(
+        storedText(QStringLiteral("dvr"), 514, EmailPage::OffsetServer, 36), QStringLiteral("mail.example"));
 }
 
 void tst_EmailDdnsPages::moreReceiversRoundTripWhenShown()

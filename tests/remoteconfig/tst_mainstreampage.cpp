@@ -34,7 +34,7 @@ private Q_SLOTS:
     void copyKeepsChannelWordAndSwitchBeyondTheSwitchChannels();
     void switchHiddenBeyondTheSwitchChannels();
     void exceededBudgetIsToldAndNothingIsSent();
-    void recorderWithMoreThan32ChannelsIsRefused();
+    void recorderWith64ChannelsIsLoadedWhole();
     void saveBeforeLoadIsRefused();
     void screenshots();
     void editsAreKeptAcrossChannelSwitches();
@@ -272,14 +272,18 @@ void tst_MainStreamPage::exceededBudgetIsToldAndNothingIsSent()
     QCOMPARE(page->bitrateList()->currentIndex(), 0);
 }
 
-void tst_MainStreamPage::recorderWithMoreThan32ChannelsIsRefused()
+void tst_MainStreamPage::recorderWith64ChannelsIsLoadedWhole()
 {
-    StreamRecorder = QStringLiteral("dvr40");
+    StreamRecorder = QStringLiteral("dvr64");
     MainStreamPage* page = open();
     QVERIFY(page);
-    QVERIFY(!page->isEnabled());
-    QVERIFY(page->records().isEmpty());
-    QCOMPARE(page->saveParams(), 1);
+    QVERIFY(page->isEnabled());
+    QCOMPARE(page->records().size(), 64);
+    const QByteArray last = KVAdapterControl::storedParameter(StreamRecorder, 507, 63);
+    DialogAnswerer answerer(true);
+    QCOMPARE(page->saveParams(), 0);
+    QVERIFY(answerer.messages.isEmpty());
+    QCOMPARE(KVAdapterControl::storedParameter(StreamRecorder, 507, 63), last);
 }
 
 void tst_MainStreamPage::saveBeforeLoadIsRefused()

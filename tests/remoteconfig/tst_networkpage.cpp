@@ -3,6 +3,7 @@
 #include "schedulefixture.h"
 
 #include "common/kvappsettings.h"
+#include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/nvrpages/networkpage.h"
 #include "remoteconfig/nvrpages/networkrecord.h"
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void modeListFollowsRecorderAndEdition_data();
     void modeListFollowsRecorderAndEdition();
     void unlistedModeIsSavedBackUnchanged();
+    void rowValueAbove16BitsKeepsTheRecordersValue();
     void rowsFollowTheMode_data();
     void rowsFollowTheMode();
     void newPortIsAnsweredWhileConnectionStays();
@@ -210,6 +212,24 @@ void tst_NetworkPage::unlistedModeIsSavedBackUnchanged()
     QCOMPARE(page->modeToSave(), 1);
     QCOMPARE(page->saveParams(), 0);
     QCOMPARE(quint8(KVAdapterControl::storedParameter(QStringLiteral("newer"), 511, -1).at(24)), quint8(1));
+}
+
+void tst_NetworkPage::rowValueAbove16BitsKeepsTheRecordersValue()
+{
+    auto* page = m_open.open<NetworkPage>(QStringLiteral("nvr"), Network);
+    QVERIFY(page);
+    const quint16 served = RecordFields::u16(
+        KVAdapterControl::storedParameter(QStringLiteral("nvr"), 511, -1), NetworkRecord::OffsetRowValue);
+    page->edit(NetworkPage::RowValue)->setText(QStringLiteral("65537"));
+    QCOMPARE(page->saveParams(), 0);
+    const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("nvr"), 511, -1);
+    QCOMPARE(RecordFields::u16(stored, NetworkRecord::OffsetRowValue), served);
+    QCOMPARE(page->edit(NetworkPage::RowValue)->text(), QString::number(served));
+    page->edit(NetworkPage::RowValue)->setText(QStringLiteral("65535"));
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(RecordFields::u16(KVAdapterControl::storedParameter(QStringLiteral("nvr"), 511, -1),
+                 NetworkRecord::OffsetRowValue),
+        quint16(65535));
 }
 
 void tst_NetworkPage::rowsFollowTheMode_data()

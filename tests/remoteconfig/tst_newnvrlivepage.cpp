@@ -45,6 +45,7 @@ private Q_SLOTS:
     void dragMovesAndKeepsTheLabel();
     void positionsTravelInTheRecordFrame();
     void hiddenChoiceKeepsItsMark();
+    void unlistedFormatGoesBackAsItCame();
     void copyLeavesTheNames();
     void longNameIsCutAtTheField();
     void timeLabelFollowsTheRecorderClock();
@@ -215,6 +216,19 @@ void tst_NewNVRLivePage::hiddenChoiceKeepsItsMark()
     page->channelList()->setCurrentIndex(0);
     QVERIFY(!page->choiceCombo()->isHidden());
     QCOMPARE(page->choiceCombo()->currentIndex(), 1);
+}
+
+void tst_NewNVRLivePage::unlistedFormatGoesBackAsItCame()
+{
+    NewNVRLivePage* page = openPage();
+    QVERIFY(page);
+    seed(page, 1, [](QByteArray& r) { RecordFields::setU8(r, OffsetFormats, 0x30); });
+    page->channelList()->setCurrentIndex(1);
+    QCOMPARE(page->dateCombo()->currentIndex(), -1);
+    page->channelList()->setCurrentIndex(0);
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(
+        RecordFields::u8(KVAdapterControl::storedParameter(m_id, OsdId, 1), OffsetFormats), quint8(0x30));
 }
 
 void tst_NewNVRLivePage::copyLeavesTheNames()

@@ -108,6 +108,7 @@ private slots:
     void channelWithoutTheCapabilityIsRefused();
     void listsComeFromTheChannelsOwnEntries();
     void bitrate3072IsSelectedOnLoadAndAfterAResolutionChange();
+    void showingAChannelProposesNoBitrate();
     void typedBitrateIsPulledIntoTheOfferedRange_data();
     void typedBitrateIsPulledIntoTheOfferedRange();
     void entryWithoutBitratesKeepsTheStoredBitrate();
@@ -317,6 +318,22 @@ void tst_NvrStreamPages::bitrate3072IsSelectedOnLoadAndAfterAResolutionChange()
     QCOMPARE(RecordFields::u8(page.stored().at(0), OffsetResolution), quint8(1));
 }
 
+void tst_NvrStreamPages::showingAChannelProposesNoBitrate()
+{
+    // The recorder's 1024 stays on every channel the operator only looks at.
+    Model_ServiceLocator::appSettings()->isGalvo = true;
+    Settings s { .frameRate = 25, .bitrateIndex = 17, .kbps = 1024 };
+    MainHarness page(nullptr, 4, 2);
+    page.deliver(sameRecords(2, fullHdCamera(), s));
+    const QList<QByteArray> served = page.stored();
+    QCOMPARE(page.bitrateList()->currentText(), QStringLiteral("1024"));
+    page.channelList()->setCurrentIndex(1);
+    QCOMPARE(page.bitrateList()->currentText(), QStringLiteral("1024"));
+    page.channelList()->setCurrentIndex(0);
+    page.writeBack();
+    QCOMPARE(page.stored(), served);
+}
+
 void tst_NvrStreamPages::typedBitrateIsPulledIntoTheOfferedRange_data()
 {
     QTest::addColumn<QString>("typed");
@@ -325,7 +342,7 @@ void tst_NvrStreamPages::typedBitrateIsPulledIntoTheOfferedRange_data()
     QTest::newRow("above the highest") << "9000" << 8192 << "8192";
     QTest::newRow("inside") << "767" << 767 << "767";
     QTest::newRow("below the lowest") << "20" << 32 << "32";
-    QTest::newRow("not a number") << "" << 0 << "32";
+    QTest::newRow("not a number") << "" << 1000 << "1000";
 }
 
 void tst_NvrStreamPages::typedBitrateIsPulledIntoTheOfferedRange()

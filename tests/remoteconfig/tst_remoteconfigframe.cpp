@@ -38,6 +38,7 @@ private Q_SLOTS:
     void applyReportsItsOutcome_data();
     void applyReportsItsOutcome();
     void applyAllSavesEveryDirtyPage();
+    void confirmationClearsTheAppliedPageOnly();
     void noConfigurationRightSendsNothing();
     void refusedRecordIsReportedAndNotStored();
     void refreshReloadsTheShownPage();
@@ -380,6 +381,37 @@ void tst_RemoteConfigFrame::applyAllSavesEveryDirtyPage()
     QTRY_COMPARE(frame->statusLabel()->text(), t(611) + QLatin1Char(' ') + t(646));
     QVERIFY(frame->applyAllButton()->isEnabled());
     QVERIFY(!frame->applyButton()->isEnabled()); // the shown General page is clean
+}
+
+// The operator moves to another changed page before the confirmation: that page stays changed
+// and Apply all still sends it.
+void tst_RemoteConfigFrame::confirmationClearsTheAppliedPageOnly()
+{
+    auto dialog = openDialog(QStringLiteral("dvr"));
+    QVERIFY(dialog);
+    RemoteSetWidget* frame = dialog->body();
+    for (int index : { int(Network), int(General) }) {
+        frame->pageButton(index)->click();
+        scripted(frame, index)->userEdit();
+        QTRY_VERIFY(paramTrackingState().isDirty(index));
+    }
+    frame->setConfirmInterval(600000); // the confirmation is given by hand below
+    QTRY_VERIFY(frame->applyButton()->isEnabled());
+    frame->applyButton()->click();
+    QCOMPARE(scripted(frame, General)->saves, 1);
+    frame->pageButton(Network)->click();
+    QCOMPARE(frame->shownPageIndex(), int(Network));
+    frame->saveTimeGet();
+    QCOMPARE(frame->statusLabel()->text(), t(610) + QLatin1Char(' ') + t(645));
+    QVERIFY(!paramTrackingState().isDirty(General));
+    QVERIFY(paramTrackingState().isDirty(Network));
+    QVERIFY(frame->applyAllButton()->isEnabled());
+
+    frame->setConfirmInterval(5);
+    frame->applyAllButton()->click();
+    QCOMPARE(scripted(frame, Network)->saves, 1);
+    QCOMPARE(scripted(frame, General)->saves, 1);
+    QTRY_COMPARE(frame->statusLabel()->text(), t(611) + QLatin1Char(' ') + t(645));
 }
 
 void tst_RemoteConfigFrame::noConfigurationRightSendsNothing()

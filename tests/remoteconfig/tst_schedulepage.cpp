@@ -74,7 +74,7 @@ private Q_SLOTS:
     void channelCopyKeepsFirstEightBytes();
     void weekdayCopyCopiesShownDay();
     void storeAndSaveBeforeLoadAreRefused();
-    void moreThanOneAnswerOfChannelsIsRefused();
+    void recorderWith64ChannelsIsLoadedWhole();
     void screenshot();
 
 private:
@@ -313,21 +313,19 @@ void tst_SchedulePage::storeAndSaveBeforeLoadAreRefused()
     QCOMPARE(page.saveParams(), 1);
 }
 
-void tst_SchedulePage::moreThanOneAnswerOfChannelsIsRefused()
+void tst_SchedulePage::recorderWith64ChannelsIsLoadedWhole()
 {
+    // The 64-channel recorder is newer (kind 3): make it an older one.
+    setKind(QStringLiteral("big"), 0);
+    KVAdapterControl::setDeviceInfoByte(QStringLiteral("big"), 234, 0);
     SchedulePage* page = openPage(QStringLiteral("big"));
-    if (!page) {
-        // The 64-channel recorder is newer (kind 3): make it an older one for this check.
-        m_open.close();
-        setKind(QStringLiteral("big"), 0);
-        KVAdapterControl::setDeviceInfoByte(QStringLiteral("big"), 234, 0);
-        page = openPage(QStringLiteral("big"));
-    }
     QVERIFY(page);
-    QVERIFY(!page->loaded());
-    QVERIFY(!page->isEnabled());
-    QVERIFY(page->records().empty());
-    QCOMPARE(page->saveParams(), 1);
+    QVERIFY(page->loaded());
+    QVERIFY(page->isEnabled());
+    QCOMPARE(int(page->records().size()), 64);
+    const QList<QByteArray> served = storedItems(QStringLiteral("big"), SchedulePage::ParamIdSchedule, 64);
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(storedItems(QStringLiteral("big"), SchedulePage::ParamIdSchedule, 64), served);
 }
 
 void tst_SchedulePage::screenshot()

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void copyKeepsTheTargetsChannelWord();
     void switchOnlyOnTheSwitchChannels();
     void saveBeforeLoadIsRefused();
+    void recorderWith64ChannelsIsLoadedWhole();
     void screenshots();
 
 private:
@@ -170,6 +171,21 @@ void tst_SubStreamPage::switchOnlyOnTheSwitchChannels()
         page->channelList()->setCurrentIndex(channel);
         QVERIFY(!page->switchList()->isVisibleTo(page));
     }
+}
+
+void tst_SubStreamPage::recorderWith64ChannelsIsLoadedWhole()
+{
+    StreamRecorder = QStringLiteral("dvr64");
+    SubStreamPage* page = open();
+    QVERIFY(page);
+    QVERIFY(page->isEnabled());
+    QCOMPARE(page->records().size(), 64);
+    const QByteArray last
+        = KVAdapterControl::storedParameter(StreamRecorder, SubStreamPage::ParamIdSubStream, 63);
+    DialogAnswerer answerer(true);
+    QCOMPARE(page->saveParams(), 0);
+    QVERIFY(answerer.messages.isEmpty());
+    QCOMPARE(KVAdapterControl::storedParameter(StreamRecorder, SubStreamPage::ParamIdSubStream, 63), last);
 }
 
 void tst_SubStreamPage::saveBeforeLoadIsRefused()

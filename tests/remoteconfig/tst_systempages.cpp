@@ -111,6 +111,8 @@ private Q_SLOTS:
     void maintainMonthDayCountsAfterTheWeekdays_data();
     void maintainMonthDayCountsAfterTheWeekdays();
     void maintainOffersTheNamesOfTheMask();
+    void maintainKeepsAScheduleItCannotShow_data();
+    void maintainKeepsAScheduleItCannotShow();
     void rebootCancelledAtThePromptSendsNothing();
     void rebootRunsAfterPasswordAndConfirmation();
     void closingStopsARunningReboot();
@@ -286,6 +288,32 @@ void tst_SystemPages::maintainMonthDayCountsAfterTheWeekdays()
     maintainPage->dayList()->setCurrentIndex(30);
     QCOMPARE(maintainPage->saveParams(), 0);
     QCOMPARE(int(RecordFields::u8(KVAdapterControl::storedParameter(id, 525, -1), 10)), savedFor31);
+}
+
+void tst_SystemPages::maintainKeepsAScheduleItCannotShow_data()
+{
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("day");
+    QTest::newRow("unknown period") << 7 << 3;
+    QTest::newRow("weekday 9") << 1 << 9;
+    QTest::newRow("month day 60") << 2 << 66;
+}
+
+void tst_SystemPages::maintainKeepsAScheduleItCannotShow()
+{
+    QFETCH(int, period);
+    QFETCH(int, day);
+    QByteArray maintain = record(272);
+    RecordFields::setU8(maintain, 9, quint8(period));
+    RecordFields::setU8(maintain, 10, quint8(day));
+    seed(525, maintain);
+    QVERIFY(openPage(QStringLiteral("dvr"), Maintain));
+    auto* maintainPage = page<MaintainPage>(Maintain);
+    QVERIFY(maintainPage);
+    QCOMPARE(maintainPage->saveParams(), 0);
+    const QByteArray sent = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 525, -1);
+    QCOMPARE(int(RecordFields::u8(sent, 9)), period);
+    QCOMPARE(int(RecordFields::u8(sent, 10)), day);
 }
 
 void tst_SystemPages::maintainOffersTheNamesOfTheMask()

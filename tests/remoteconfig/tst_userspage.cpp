@@ -37,6 +37,7 @@ private Q_SLOTS:
     void eightCharacterShortPasswordHasNoTerminator();
     void passwordsAreMaskedAndGoWithThePage();
     void appliedAccountLogsInWithItsNewRights();
+    void largeRecorderKeepsEveryChannelMask();
     void screenshots();
 
 private:
@@ -306,6 +307,41 @@ void tst_UsersPage::appliedAccountLogsInWithItsNewRights()
     QCOMPARE(playback, 0xAu);
     QCOMPARE(int(block[21]), 1);
     guard->closeConnection(true);
+}
+
+// A 64-channel recorder: the rows offer the 32 channels a mask holds, and saving or merely
+// selecting another account sends every mask back as it came.
+void tst_UsersPage::largeRecorderKeepsEveryChannelMask()
+{
+    KVAdapterControl::forgetStoredSettings();
+    QString error;
+    QVERIFY2(KVAdapterControl::loadFleetJson(R"({"recorders": [
+      {"id": "many", "profile": "factory", "channels": 64, "address": "10.6.0.1", "port": 9000,
+       "accounts": [
+         {"user": "admin", "password": "123456", "rights": "all"},
+         {"user": "guard", "password": "Guard1", "rights": {"configure": false, "live": [0, 31], "playback": "all"}}]}
+    ]})",
+                 &error),
+        qPrintable(error));
+    KVAdapterControl::setDeviceInfoByte(QStringLiteral("many"), 173, 1);
+    const QByteArray served = KVAdapterControl::accountRecords(QStringLiteral("many"));
+
+    UsersPage* page = openUsers();
+    QVERIFY(page);
+    QCOMPARE(page->channelRow(0)->cellCount(), 32);
+    page->userList()->setCurrentRow(1);
+    QCOMPARE(page->channelRow(0)->checkedMask(), int(0x80000001u));
+    page->userList()->setCurrentRow(0);
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(KVAdapterControl::accountRecords(QStringLiteral("many")), served);
+
+    page->userList()->setCurrentRow(1);
+    page->channelRow(0)->setCheckedMask(0x3);
+    QCOMPARE(page->saveParams(), 0);
+    const QList<SoleUserInfo> held = heldAccounts(QStringLiteral("many"));
+    QCOMPARE(held.at(1).liveMask, 0x3u);
+    QCOMPARE(held.at(1).playbackMask, 0xFFFFFFFFu);
+    QCOMPARE(held.at(0).liveMask, 0xFFFFFFFFu);
 }
 
 // Pictures of the page in its dialog and of the copy popup, for a look by eye (KV_SHOTS_DIR).

@@ -449,6 +449,10 @@ bool readRecorder(const QJsonObject& object, KVSimRecorder& recorder, QString* p
     recorder.extraAddress2 = reader.text("extraAddress2");
     recorder.mac = reader.text("mac");
     recorder.firmware = reader.text("firmware");
+    recorder.hardwareVersion = reader.text("hardwareVersion");
+    recorder.kernelVersion = reader.text("kernelVersion");
+    recorder.webVersion = reader.text("webVersion");
+    recorder.diskCount = int(reader.whole("disks", recorder.diskCount, 0, 8));
     recorder.altName = reader.text("altName");
     recorder.port = quint16(reader.whole("port", 9000, 1, 65535));
     recorder.webPort = quint32(reader.whole("webPort", 80, 1, 65535));

@@ -99,7 +99,6 @@ constexpr quint32 DateTimeOldSize = 72;
 constexpr quint8 DefaultColourValue = 32;
 
 constexpr int ItemHeader = -1;
-constexpr int DisksPerRecorder = 2;
 
 // What the client changed, per recorder: "<id>" for the header, "<id>/<n>" for item n.
 struct Changes
@@ -256,7 +255,11 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
         putText(record, 81, 36, recorder.firmware);
         putText(record, 117, 36, recorder.mac);
         putText(record, 153, 36, recorder.address);
+        putText(record, 225, 19, recorder.hardwareVersion);
         putWord(record, 244, quint32(recorder.channelCount()));
+        putWord(record, 248, quint32(recorder.channelCount())); // video inputs
+        putText(record, 256, 36, recorder.kernelVersion);
+        putText(record, 292, 48, recorder.webVersion);
         break;
     case 503:
         if (item != ItemHeader) {
@@ -299,7 +302,7 @@ int itemCount(const KVSimRecorder& recorder, const Shape& shape)
     case Shape::PerChannel:
         return recorder.channelCount();
     case Shape::Disks:
-        return DisksPerRecorder;
+        return recorder.diskCount;
     case Shape::Fixed:
         return shape.fixedCount;
     case Shape::Accounts:

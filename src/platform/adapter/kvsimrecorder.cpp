@@ -111,6 +111,8 @@ bool KVSimRecorder::applyProfile(const QString& profile, int channels)
     }
     if (profile == QLatin1String("factory"))
         info->accountNotice = 1; // asks for a new password; newer per-user list
+    // Smaller recorders hold one disk, the newer ones two, the IP-camera recorders four.
+    diskCount = older ? 1 : (nvr ? 4 : 2);
 
     setChannelCount(channels);
     return true;

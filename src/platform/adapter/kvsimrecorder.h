@@ -89,7 +89,12 @@ public:
     QString extraAddress2;
     QString mac;
     QString firmware;
+    QString hardwareVersion;
+    QString kernelVersion;
+    QString webVersion;
     QString altName;
+    int diskCount = 2; // from the profile, or the fleet entry's "disks"
+
     quint16 port = 9000;
     quint32 webPort = 80;
     qint32 mode = 2;

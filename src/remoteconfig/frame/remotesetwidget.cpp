@@ -887,6 +887,7 @@ void RemoteSetWidget::paramSetSlot()
     m_pageTitle = page->title();
     if (m_saveResult == 0) {
         m_applyPending = true;
+        m_appliedPage = index;
         m_pStatusLabel->setText(text(TextApply) + QLatin1Char(' ') + m_pageTitle + QLatin1Char(' ')
             + text(TextSent) + QLatin1Char(',') + text(TextWait));
         m_saveTimer.start(m_confirmInterval);
@@ -905,8 +906,10 @@ void RemoteSetWidget::saveTimeGet()
     m_saveTimer.stop();
     if (!m_applyPending)
         return;
-    paramTrackingState().setDirty(shownPageIndex(), false);
-    m_pApplyButton->setEnabled(false);
+    // The operator may have moved to another page meanwhile: only the page that was sent is
+    // known to be applied.
+    paramTrackingState().setDirty(m_appliedPage, false);
+    m_pApplyButton->setEnabled(paramTrackingState().isDirty(shownPageIndex()));
     m_pApplyAllButton->setEnabled(paramTrackingState().anyDirty());
     m_pStatusLabel->setText(joined({ text(TextApply), text(TextDone) }));
 }
@@ -1430,9 +1433,9 @@ void RemoteSetWidget::CloudActivateStatus()
     qCDebug(lcRemoteConfig) << "nErrorCode" << code;
     if (code == 0) {
         // The recorder names the page where the operator finishes the activation; only web
-        // addresses are opened.
+        // addresses that name a server are opened.
         const QUrl address(state->outcome.text, QUrl::StrictMode);
-        if (address.isValid()
+        if (address.isValid() && !address.host().isEmpty()
             && (address.scheme() == QLatin1String("https") || address.scheme() == QLatin1String("http"))) {
             QDesktopServices::openUrl(address);
         } else {

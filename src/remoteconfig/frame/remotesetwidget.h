@@ -176,6 +176,7 @@ private:
     KVAppSettings* m_pSettings = nullptr;
     int m_loadResult = 1;
     bool m_applyPending = false;
+    int m_appliedPage = -1;
     int m_saveResult = 0;
     QString m_pageTitle;
     int m_lastRefreshed = -1;

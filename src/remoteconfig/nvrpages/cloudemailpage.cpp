@@ -142,8 +142,14 @@ void CloudEmailPage::initPage()
 
 void CloudEmailPage::OnComboxChangedEmailEnable(int index)
 {
-    if (index < 0)
+    if (index < 0) {
+        // A mode of the recorder this edition does not list: its fields stay open to edit.
+        for (QWidget* field : { static_cast<QWidget*>(m_pSslList), static_cast<QWidget*>(m_pPortEdit),
+                 static_cast<QWidget*>(m_pServerEdit), static_cast<QWidget*>(m_pAccountEdit),
+                 static_cast<QWidget*>(m_pPasswordEdit), static_cast<QWidget*>(m_pReceiverEdit) })
+            field->setEnabled(true);
         return;
+    }
     const bool wasOwnService = m_modeShown == ER::ModeOwnService;
     m_modeShown = index;
     if (index == ER::ModeOwnService) {
@@ -216,8 +222,10 @@ int CloudEmailPage::saveParams()
     QByteArray& r = longForm() ? m_longRecord : m_basicRecord;
     const int size = longForm() ? ER::Size : ER::BasicSize;
     const int id = longForm() ? ER::ParamId : ER::BasicParamId;
-    RecordFields::setU8(r, ER::OffsetMode, quint8(qMax(0, m_pModeList->currentIndex())));
-    RecordFields::setU8(r, ER::OffsetSsl, quint8(qMax(0, m_pSslList->currentIndex())));
+    // A value a list cannot show goes back as it came.
+    RecordFields::setU8(
+        r, ER::OffsetMode, quint8(chosenOr(m_pModeList, RecordFields::u8(r, ER::OffsetMode))));
+    RecordFields::setU8(r, ER::OffsetSsl, quint8(chosenOr(m_pSslList, RecordFields::u8(r, ER::OffsetSsl))));
     // A port that is not a number is saved as 0.
     RecordFields::setI32(r, ER::OffsetPort, m_pPortEdit->text().toInt());
     RecordFields::setText(r, ER::OffsetServer, ER::TextWidth, m_pServerEdit->text());
@@ -226,10 +234,8 @@ int CloudEmailPage::saveParams()
     if (longForm())
         RecordFields::setText(r, ER::OffsetReceiver, ER::TextWidth, m_pReceiverEdit->text());
     RecordFields::setU32(r, 0, quint32(size));
-    const int result = ParamRequests::set(m_handle, id, r.constData(), nullptr, 0);
-    if (result == 0)
-        paramTrackingState().setDirty(Cloud, false);
-    return result;
+    // The page is clean only when the storage half is accepted too: the holder's caller decides.
+    return ParamRequests::set(m_handle, id, r.constData(), nullptr, 0);
 }
 
 int CloudEmailPage::OnBtnCloudEmailTest()

@@ -147,8 +147,7 @@ void CloudStoragePage::initPage()
 
 void CloudStoragePage::OnCurrentIndexChanged(int index)
 {
-    if (index < 0)
-        return;
+    // A value the list does not show (no item) is one the recorder has switched on somehow.
     const bool on = index != 0;
     for (QWidget* field : { static_cast<QWidget*>(m_pChoiceList), static_cast<QWidget*>(m_pSwitchList),
              static_cast<QWidget*>(m_pSelectionList), static_cast<QWidget*>(m_pShortTextEdit),
@@ -174,7 +173,7 @@ int CloudStoragePage::loadParams()
             selectQuietly(m_pChoiceList, RecordFields::u8(r, Storage::OffsetChoice));
             selectQuietly(m_pSwitchList, RecordFields::u8(r, Storage::OffsetSwitch));
             m_pShortTextEdit->setText(RecordFields::text(r, Storage::OffsetShortText, ShortTextWidth));
-            // A selection the list does not offer leaves the list as it was.
+            // A selection the list does not offer shows no item and goes back as it came.
             selectQuietly(m_pSelectionList,
                 m_pSelectionList->findData(int(RecordFields::u8(r, Storage::OffsetSelection))));
         }
@@ -219,27 +218,33 @@ int CloudStoragePage::saveParams()
         if (std::popcount(mask) > MostChannels && m_pChoiceList->currentIndex() == 0)
             return refuseAt(m_pChannelRow, TextTooManyChannels);
         QByteArray& r = m_longRecord;
-        RecordFields::setU8(r, Storage::OffsetEnable, quint8(qMax(0, m_pEnableList->currentIndex())));
+        RecordFields::setU8(r, Storage::OffsetEnable,
+            quint8(chosenOr(m_pEnableList, RecordFields::u8(r, Storage::OffsetEnable))));
         RecordFields::setU32(r, Storage::OffsetChannels, mask);
-        RecordFields::setU8(r, Storage::OffsetChoice, quint8(qMax(0, m_pChoiceList->currentIndex())));
-        RecordFields::setU8(r, Storage::OffsetSwitch, quint8(qMax(0, m_pSwitchList->currentIndex())));
+        RecordFields::setU8(r, Storage::OffsetChoice,
+            quint8(chosenOr(m_pChoiceList, RecordFields::u8(r, Storage::OffsetChoice))));
+        RecordFields::setU8(r, Storage::OffsetSwitch,
+            quint8(chosenOr(m_pSwitchList, RecordFields::u8(r, Storage::OffsetSwitch))));
         RecordFields::setText(r, Storage::OffsetShortText, ShortTextWidth, m_pShortTextEdit->text());
-        RecordFields::setU8(r, Storage::OffsetSelection, quint8(m_pSelectionList->currentData().toInt()));
+        if (m_pSelectionList->currentIndex() >= 0)
+            RecordFields::setU8(r, Storage::OffsetSelection, quint8(m_pSelectionList->currentData().toInt()));
         RecordFields::setU32(r, 0, Storage::Size);
         result = ParamRequests::set(m_handle, Storage::ParamId, r.constData(), nullptr, 0);
     } else {
         QByteArray& r = m_basicRecord;
-        RecordFields::setU8(r, StorageBasic::OffsetEnable, quint8(qMax(0, m_pEnableList->currentIndex())));
+        RecordFields::setU8(r, StorageBasic::OffsetEnable,
+            quint8(chosenOr(m_pEnableList, RecordFields::u8(r, StorageBasic::OffsetEnable))));
         RecordFields::setU32(r, StorageBasic::OffsetChannels, mask);
-        RecordFields::setU8(r, StorageBasic::OffsetChoice, quint8(qMax(0, m_pChoiceList->currentIndex())));
-        RecordFields::setU8(r, StorageBasic::OffsetSwitch, quint8(qMax(0, m_pSwitchList->currentIndex())));
+        RecordFields::setU8(r, StorageBasic::OffsetChoice,
+            quint8(chosenOr(m_pChoiceList, RecordFields::u8(r, StorageBasic::OffsetChoice))));
+        RecordFields::setU8(r, StorageBasic::OffsetSwitch,
+            quint8(chosenOr(m_pSwitchList, RecordFields::u8(r, StorageBasic::OffsetSwitch))));
         RecordFields::setText(r, StorageBasic::OffsetShortText, ShortTextWidth, m_pShortTextEdit->text());
         RecordFields::setText(r, StorageBasic::OffsetAddress, AddressWidth, m_pAddressEdit->text());
         RecordFields::setU32(r, 0, StorageBasic::Size);
         result = ParamRequests::set(m_handle, StorageBasic::ParamId, r.constData(), nullptr, 0);
     }
-    if (result == 0)
-        paramTrackingState().setDirty(Cloud, false);
+    // The page is clean only when the e-mail half is accepted too: the holder's caller decides.
     return result;
 }
 

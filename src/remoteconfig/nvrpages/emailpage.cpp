@@ -274,11 +274,7 @@ int EmailPage::loadParams()
         setEnabled(false);
         return result;
     }
-    {
-        const QSignalBlocker blocker(m_pModeList);
-        m_pModeList->setCurrentIndex(
-            qMin<int>(RecordFields::u8(m_record, OffsetMode), m_pModeList->count() - 1));
-    }
+    ServicePageForms::selectQuietly(m_pModeList, RecordFields::u8(m_record, OffsetMode));
     m_pServerEdit->setText(RecordFields::text(m_record, OffsetServer, TextWidth));
     m_pAccountEdit->setText(RecordFields::text(m_record, OffsetAccount, TextWidth));
     m_pPasswordEdit->setText(RecordFields::text(m_record, OffsetPassword, TextWidth));
@@ -287,9 +283,8 @@ int EmailPage::loadParams()
             edit->setText(RecordFields::text(m_record, OffsetReceivers[i], TextWidth));
     }
     m_pPortEdit->setText(QString::number(RecordFields::i32(m_record, OffsetPort)));
-    m_pSslList->setCurrentIndex(qMin<int>(RecordFields::u8(m_record, OffsetSsl), m_pSslList->count() - 1));
-    m_pChoiceList->setCurrentIndex(
-        qMin<int>(RecordFields::u8(m_record, OffsetChoice), m_pChoiceList->count() - 1));
+    ServicePageForms::selectQuietly(m_pSslList, RecordFields::u8(m_record, OffsetSsl));
+    ServicePageForms::selectQuietly(m_pChoiceList, RecordFields::u8(m_record, OffsetChoice));
     setEnabled(true);
     if (!edition(&KVAppSettings::isTamsel))
         m_test.reattach();
@@ -300,7 +295,9 @@ int EmailPage::loadParams()
 
 int EmailPage::saveParams()
 {
-    RecordFields::setU8(m_record, OffsetMode, quint8(qMax(0, m_pModeList->currentIndex())));
+    // A value a list cannot show goes back as it came.
+    RecordFields::setU8(m_record, OffsetMode,
+        quint8(ServicePageForms::chosenOr(m_pModeList, RecordFields::u8(m_record, OffsetMode))));
     RecordFields::setText(m_record, OffsetServer, TextWidth, m_pServerEdit->text());
     RecordFields::setText(m_record, OffsetAccount, TextWidth, m_pAccountEdit->text());
     RecordFields::setText(m_record, OffsetPassword, TextWidth, m_pPasswordEdit->text());
@@ -312,8 +309,10 @@ int EmailPage::saveParams()
     bool number = false;
     const int port = m_pPortEdit->text().toInt(&number);
     RecordFields::setI32(m_record, OffsetPort, number ? port : 0);
-    RecordFields::setU8(m_record, OffsetSsl, quint8(qMax(0, m_pSslList->currentIndex())));
-    RecordFields::setU8(m_record, OffsetChoice, quint8(qMax(0, m_pChoiceList->currentIndex())));
+    RecordFields::setU8(m_record, OffsetSsl,
+        quint8(ServicePageForms::chosenOr(m_pSslList, RecordFields::u8(m_record, OffsetSsl))));
+    RecordFields::setU8(m_record, OffsetChoice,
+        quint8(ServicePageForms::chosenOr(m_pChoiceList, RecordFields::u8(m_record, OffsetChoice))));
     return ParamRequests::set(m_handle, ParamIdEmail, m_record.constData(), nullptr, 0);
 }
 

@@ -120,8 +120,7 @@ void FTPPage::initPage()
 
 void FTPPage::OnCurrentIndexChanged(int index)
 {
-    if (index < 0)
-        return;
+    // A value the list does not show (no item) is one the recorder has switched on somehow.
     const bool on = index != 0;
     for (QWidget* field : { static_cast<QWidget*>(m_pServerEdit), static_cast<QWidget*>(m_pPortEdit),
              static_cast<QWidget*>(m_pUserEdit), static_cast<QWidget*>(m_pPasswordEdit),
@@ -154,11 +153,13 @@ int FTPPage::loadParams()
 
 int FTPPage::saveParams()
 {
-    // Rebuilt whole: what the form does not show goes back as zero.
+    // Rebuilt whole: what the form does not show goes back as zero, but a switch value the
+    // list cannot show goes back as it came.
+    const quint8 enable = quint8(chosenOr(m_pEnableList, RecordFields::u8(m_record, FR::OffsetEnable)));
     m_record.fill('\0');
     RecordFields::setU32(m_record, 0, FR::Size);
     RecordFields::setU32(m_record, FR::OffsetPort, m_pPortEdit->text().toUInt());
-    RecordFields::setU8(m_record, FR::OffsetEnable, quint8(qMax(0, m_pEnableList->currentIndex())));
+    RecordFields::setU8(m_record, FR::OffsetEnable, enable);
     RecordFields::setU32(m_record, FR::OffsetNumber, m_pNumberEdit->text().toUInt());
     RecordFields::setText(m_record, FR::OffsetServer, FR::ServerWidth, m_pServerEdit->text());
     RecordFields::setText(m_record, FR::OffsetUser, FR::AccountWidth, m_pUserEdit->text());

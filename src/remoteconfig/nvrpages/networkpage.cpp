@@ -422,7 +422,13 @@ int NetworkPage::saveParams()
         NR::setAddress(m_record, AddressRows[i].offset, octets[i]);
     RecordFields::setU32(m_record, NR::OffsetMediaPort, mediaPort);
     RecordFields::setU32(m_record, NR::OffsetWebPort, webPort);
-    RecordFields::setU16(m_record, NR::OffsetRowValue, quint16(edit(RowValue)->text().toUInt()));
+    // The field holds 16 bits: a larger number or none keeps the recorder's value, shown again.
+    bool number = false;
+    const uint rowValue = edit(RowValue)->text().toUInt(&number);
+    if (number && rowValue <= 0xFFFF)
+        RecordFields::setU16(m_record, NR::OffsetRowValue, quint16(rowValue));
+    else
+        edit(RowValue)->setText(QString::number(RecordFields::u16(m_record, NR::OffsetRowValue)));
     RecordFields::setU8(m_record, NR::OffsetMode, quint8(modeToSave()));
     RecordFields::setU8(m_record, NR::OffsetFirstSwitch, quint8(qMax(0, m_pFirstSwitch->currentIndex())));
     if (edition(&KVAppSettings::isGalvo))

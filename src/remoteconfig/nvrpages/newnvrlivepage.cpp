@@ -239,7 +239,13 @@ void NewNVRLivePage::storeChannel()
     // A longer name from the recorder than the line edit holds stays whole unless it is edited.
     if (m_pName->text() != m_shownName)
         RecordFields::setText(r, OffsetName, NameWidth, m_pName->text());
-    RecordFields::setU8(r, OffsetFormats, formatsOf(m_pDateFormat->currentIndex(), m_pTimeFormat->currentIndex()));
+    // A format the lists cannot show goes back as it came.
+    const quint8 formats = RecordFields::u8(r, OffsetFormats);
+    const int dateFormat
+        = m_pDateFormat->currentIndex() >= 0 ? m_pDateFormat->currentIndex() : dateFormatOf(formats);
+    const int timeFormat
+        = m_pTimeFormat->currentIndex() >= 0 ? m_pTimeFormat->currentIndex() : timeFormatOf(formats);
+    RecordFields::setU8(r, OffsetFormats, formatsOf(dateFormat, timeFormat));
     // A choice the channel does not offer keeps its mark: the hidden combo still shows an
     // earlier channel's choice.
     if (RecordFields::u8(r, OffsetChoice) != ChoiceNotOffered)

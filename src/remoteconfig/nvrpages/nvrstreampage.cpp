@@ -345,14 +345,18 @@ void NvrStreamPage::writeBackShown()
         RecordFields::setU8(*record, OffsetBitrateMode, ModeTyped);
         bool number = false;
         int value = m_pBitrateEdit->text().toInt(&number);
-        if (value < m_lowestBitrate) {
+        if (!number) {
+            // Nothing readable was typed: the bitrate stays as it was, and the field says so.
+            m_pBitrateEdit->setText(QString::number(RecordFields::u16(*record, OffsetBitrate)));
+        } else if (value < m_lowestBitrate) {
             value = m_lowestBitrate;
             m_pBitrateEdit->setText(QString::number(value));
         } else if (value > m_highestBitrate) {
             value = m_highestBitrate;
             m_pBitrateEdit->setText(QString::number(value));
         }
-        RecordFields::setU16(*record, OffsetBitrate, number ? quint16(value) : 0);
+        if (number)
+            RecordFields::setU16(*record, OffsetBitrate, quint16(value));
     }
     if (RecordFields::u8(*record, OffsetOnOffOffered) == 1 && m_pOnOffList->currentIndex() >= 0)
         RecordFields::setU8(*record, OffsetOnOff, quint8(m_pOnOffList->currentIndex()));
@@ -364,11 +368,17 @@ void NvrStreamPage::OnChannelChanged(int index)
 {
     if (!switchChannel(index))
         return;
+    // Showing a channel is not the operator's pick: no default bitrate is proposed for it.
     if (m_stream == Stream::Main)
-        OnResChanged(m_pResolutionList->currentIndex());
+        applyResolutionRule(m_pResolutionList->currentIndex(), false);
 }
 
 void NvrStreamPage::OnResChanged(int position)
+{
+    applyResolutionRule(position, true);
+}
+
+void NvrStreamPage::applyResolutionRule(int position, bool proposeDefault)
 {
     if (position < 0)
         return;
@@ -381,7 +391,7 @@ void NvrStreamPage::OnResChanged(int position)
     // selectable.
     fillBitrates(entry);
     selectBitrateIndex(RecordFields::u8(*record, OffsetBitrateIndex));
-    if (proposesBitrates())
+    if (proposeDefault && proposesBitrates())
         applyDefaultBitrate(defaultBitrate(entry.width, entry.height, RecordFields::u8(*record, OffsetFrameRate)));
 }
 

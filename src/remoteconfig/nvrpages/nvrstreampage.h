@@ -66,6 +66,7 @@ private:
     void fillBitrates(const NvrStreamRecord::Capability& entry);
     void selectBitrateIndex(int index);
     void applyDefaultBitrate(int kbps);
+    void applyResolutionRule(int position, bool proposeDefault);
     void showBitrateEdit(bool shown);
     void setOnOffRowShown(bool shown);
     void applyEnableState();

@@ -105,8 +105,7 @@ void RTSPPage::initPage()
 
 void RTSPPage::OnCurrentIndexChanged(int index)
 {
-    if (index < 0)
-        return;
+    // A value the list does not show (no item) is one the recorder has switched on somehow.
     const bool on = index != 0;
     for (QWidget* field : { static_cast<QWidget*>(m_pAuthList), static_cast<QWidget*>(m_pPortEdit),
              static_cast<QWidget*>(m_pUserEdit), static_cast<QWidget*>(m_pPasswordEdit) })
@@ -140,8 +139,11 @@ int RTSPPage::saveParams()
         return refuseAt(m_pPasswordEdit, TextShortPassword);
     if (!m_handle || !m_pContext)
         return 1;
-    RecordFields::setU32(m_record, RR::OffsetEnable, quint32(qMax(0, m_pEnableList->currentIndex())));
-    RecordFields::setU32(m_record, RR::OffsetAuthMode, quint32(qMax(0, m_pAuthList->currentIndex())));
+    // A value a list cannot show goes back as it came.
+    RecordFields::setU32(m_record, RR::OffsetEnable,
+        quint32(chosenOr(m_pEnableList, int(RecordFields::u32(m_record, RR::OffsetEnable)))));
+    RecordFields::setU32(m_record, RR::OffsetAuthMode,
+        quint32(chosenOr(m_pAuthList, int(RecordFields::u32(m_record, RR::OffsetAuthMode)))));
     RecordFields::setU32(m_record, RR::OffsetPort, m_pPortEdit->text().toUInt());
     RecordFields::setText(m_record, RR::OffsetUser, RR::TextWidth, m_pUserEdit->text());
     RecordFields::setText(m_record, RR::OffsetPassword, RR::TextWidth, m_pPasswordEdit->text());

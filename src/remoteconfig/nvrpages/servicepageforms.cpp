@@ -69,10 +69,14 @@ void fillOffOn(QComboBox* list)
 
 void selectQuietly(QComboBox* list, int entry)
 {
-    if (entry < 0 || entry >= list->count())
-        return;
     const QSignalBlocker blocker(list);
-    list->setCurrentIndex(entry);
+    list->setCurrentIndex(entry >= 0 && entry < list->count() ? entry : -1);
+}
+
+int chosenOr(const QComboBox* list, int kept)
+{
+    const int position = list->currentIndex();
+    return position >= 0 ? position : kept;
 }
 
 QHBoxLayout* indentedRow(int indent)

@@ -28,8 +28,11 @@ bool isFostrel();
 QLabel* fixedLabel(const QString& text, QWidget* parent, int width, int height = 23);
 // Fills an on/off list (texts 1485, 1486) and selects off, without signals.
 void fillOffOn(QComboBox* list);
-// Selects entry without signals; an entry the list does not hold selects nothing new.
+// Selects entry without signals; for an entry the list does not hold it shows no item, so that
+// the recorder's value is kept (see chosenOr).
 void selectQuietly(QComboBox* list, int entry);
+// The list's position, or kept while it shows no item.
+int chosenOr(const QComboBox* list, int kept);
 // A horizontal box with margin and spacing 0 that starts with a spacing.
 QHBoxLayout* indentedRow(int indent);
 // The column of a page: margin 12 and spacing 0, its info label 6 from the top, then the

@@ -884,9 +884,8 @@ void MainStreamPage::clickCopyButtonOk()
         return;
     const int source = m_pChannelList->currentIndex();
     saveAndShowChannel(source, true, false);
-    // Older recorders have at most 32 channels.
-    const int mask = int(quint32(m_pCopyWidget->checkedChannels(this)));
-    m_pCopyWidget->copyMask = mask;
+    const quint64 mask = m_pCopyWidget->checkedChannels(this);
+    m_pCopyWidget->copyMask = int(quint32(mask));
     OlderChannelPage::copyToTickedChannels(
         m_records, source, mask, m_switchChannels, [](const MainStreamRecord&) { return true; });
     if (!checkFrameBudget())

@@ -17,8 +17,9 @@ class MainStreamPage : public OlderStreamPage
 
 public:
     static constexpr int ParamIdMainStream = 507;
-    // The records a page holds at most; a recorder reporting more is refused.
-    static constexpr int MaxRecords = 32;
+    // The records a page holds at most (the largest recorders have 64 channels); a recorder
+    // reporting more is refused.
+    static constexpr int MaxRecords = 64;
 
     explicit MainStreamPage(QWidget* parent = nullptr);
 

@@ -183,7 +183,7 @@ void MaintainPage::initPage()
 
 void MaintainPage::timeChose(int index)
 {
-    if (index == PeriodDaily) {
+    if (index != PeriodWeekly && index != PeriodMonthly) {
         m_pDayList->hide();
         return;
     }
@@ -234,19 +234,18 @@ int MaintainPage::loadParams()
     }
     fillNameList();
 
+    // A period or day the lists do not hold shows no item and goes back as it came.
     const int period = RecordFields::u8(m_record, OffsetPeriod);
-    m_pPeriodList->setCurrentIndex(period);
+    m_pPeriodList->setCurrentIndex(period < m_pPeriodList->count() ? period : -1);
     timeChose(period);
     m_pEnableList->setCurrentIndex(RecordFields::u8(m_record, OffsetEnabled) & 0x01);
 
     const int day = RecordFields::u8(m_record, OffsetDay);
     if (period == PeriodWeekly) {
-        m_pDayList->setCurrentIndex(day);
+        m_pDayList->setCurrentIndex(day < m_pDayList->count() ? day : -1);
     } else if (period == PeriodMonthly) {
         const int number = m_deviceKind == 3 ? day : day - MonthDayShift;
-        const int entry = m_pDayList->findData(number);
-        if (entry >= 0)
-            m_pDayList->setCurrentIndex(entry);
+        m_pDayList->setCurrentIndex(m_pDayList->findData(number));
     }
 
     int hour = RecordFields::u8(m_record, OffsetHour);
@@ -321,8 +320,11 @@ int MaintainPage::saveParams()
     RecordFields::setU32(m_record, 0, RecordSize);
     RecordFields::setU8(m_record, OffsetEnabled, quint8(m_pEnableList->currentIndex()));
     const int period = m_pPeriodList->currentIndex();
-    RecordFields::setU8(m_record, OffsetPeriod, quint8(period));
-    if (period == PeriodWeekly) {
+    if (period >= 0)
+        RecordFields::setU8(m_record, OffsetPeriod, quint8(period));
+    if (m_pDayList->currentIndex() < 0) {
+        // The day as loaded stays.
+    } else if (period == PeriodWeekly) {
         RecordFields::setU8(m_record, OffsetDay, quint8(m_pDayList->currentIndex()));
     } else if (period == PeriodMonthly) {
         const int number = m_pDayList->currentData().toInt();

@@ -46,13 +46,13 @@ inline void fillChannelList(
 // usable. Each target keeps its own channel word, and its own limited switch where the source
 // lies past the first `switchChannels` channels.
 template <typename Record, typename Usable>
-void copyToTickedChannels(QVector<Record>& records, int source, int mask, int switchChannels,
-    Usable usable)
+void copyToTickedChannels(
+    QVector<Record>& records, int source, quint64 mask, int switchChannels, Usable usable)
 {
     if (source < 0 || source >= records.size() || !usable(records[source]))
         return;
     for (int i = 0; i < records.size(); ++i) {
-        if (i == source || !(mask & (1 << i)) || !usable(records[i]))
+        if (i == source || i >= 64 || !(mask & (quint64(1) << i)) || !usable(records[i]))
             continue;
         Record& target = records[i];
         const auto channelWord = target.channelWord;

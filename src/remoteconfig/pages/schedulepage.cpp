@@ -387,7 +387,6 @@ int SchedulePage::loadParams()
 {
     m_loaded = false;
     m_records.clear();
-    // The records of more channels than one answer holds cannot be read whole.
     if (m_channelCount <= 0 || m_channelCount > MaxRecords) {
         qCWarning(lcSchedulePage) << "schedule of" << m_channelCount << "channels not read";
         setEnabled(false);
@@ -436,14 +435,14 @@ void SchedulePage::clickCopyButtonOk()
 {
     if (!m_pCopy)
         return;
-    // Schedules are held for at most 32 channels.
-    m_pCopy->copyMask = int(quint32(m_pCopy->checkedChannels(this)));
+    const quint64 checked = m_pCopy->checkedChannels(this);
+    m_pCopy->copyMask = int(quint32(checked));
     const int source = m_pChannelList->currentIndex();
     storeDay(m_channel, m_weekday);
     if (holds(source)) {
         const QByteArray from = m_records[size_t(source)].mid(CopiedFrom);
         for (int channel = 0; channel < int(m_records.size()); ++channel) {
-            if (channel == source || !(m_pCopy->copyMask & (1 << channel)))
+            if (channel == source || channel >= 64 || !(checked & (quint64(1) << channel)))
                 continue;
             m_records[size_t(channel)].replace(CopiedFrom, from.size(), from);
         }

@@ -30,8 +30,8 @@ class SchedulePage : public ParamDlg
 public:
     static constexpr int ParamIdSchedule = 520;
     static constexpr int RecordSize = 732;
-    // The recorders answer at most this many records per query.
-    static constexpr int MaxRecords = 32;
+    // The records a page holds at most: the largest recorders have 64 channels.
+    static constexpr int MaxRecords = 64;
     // Record offsets.
     static constexpr int OffsetMode0Rows = 8; // three rows of eight weekday words
     static constexpr int OffsetModeOffered = 136;

@@ -15,7 +15,8 @@ class SubStreamPage : public OlderStreamPage
 
 public:
     static constexpr int ParamIdSubStream = 526;
-    static constexpr int MaxRecords = 32;
+    // The records the page holds at most: the largest recorders have 64 channels.
+    static constexpr int MaxRecords = 64;
 
     explicit SubStreamPage(QWidget* parent = nullptr);
 

@@ -341,7 +341,10 @@ bool UsersPage::strictEdition() const
 
 void UsersPage::initPage()
 {
-    const int channels = m_pContext ? m_pContext->byte(166) : m_channelCount;
+    // A channel mask of the account record holds 32 channels: the rows of a larger recorder
+    // offer those, so that a save never writes an empty mask over the ones it cannot show.
+    const int recorderChannels = m_pContext ? m_pContext->byte(166) : m_channelCount;
+    const int channels = qMin(recorderChannels, int(sizeof(quint32) * 8));
     for (RecScheduleBox* row : m_channelRows)
         row->setCellCount(channels);
     m_pPassword->setEchoMode(QLineEdit::Password);

@@ -20,7 +20,8 @@ namespace {
 const QByteArray kFleet = R"({"recorders": [
   {"id": "dvr", "profile": "older", "channels": 4, "address": "10.6.0.1", "port": 9000, "name": "Shop",
    "firmware": "V1.2.3", "accounts": [{"user": "admin", "password": "Dvr-pass1", "rights": "all"}]},
-  {"id": "nvr", "profile": "nvr", "channels": 8, "address": "10.6.0.2", "port": 9000,
+  {"id": "nvr", "profile": "nvr", "channels": 8, "address": "10.6.0.2", "port": 9000, "disks": 3,
+   "hardwareVersion": "HW-2", "kernelVersion": "K-4.9", "webVersion": "W-1.0",
    "accounts": [{"user": "admin", "password": "Nvr-pass1", "rights": "all"}]}
 ]})";
 
@@ -364,13 +365,19 @@ void tst_SimParamStore::defaultsFollowTheFleetEntry()
     QCOMPARE(info.size(), 404);
     QCOMPARE(QByteArray(info.constData() + 4), QByteArray("Shop"));
     QCOMPARE(QByteArray(info.constData() + 81), QByteArray("V1.2.3"));
-    // Two disks, each its own item.
-    Collected c;
-    c.headerSize = 528;
-    c.itemSize = 40;
-    const ParamAsyncRequest disks { 503, nullptr, 528, &onHeader, 40, &onItem, &c, 0 };
-    QCOMPARE(QKVAdapterQueryParam(m_dvr->handle, &disks), 0);
-    QCOMPARE(c.items.size(), 2);
+    const QByteArray nvrInfo = storedParameter(QStringLiteral("nvr"), 502, -1);
+    QCOMPARE(QByteArray(nvrInfo.constData() + 225), QByteArray("HW-2"));
+    QCOMPARE(QByteArray(nvrInfo.constData() + 256), QByteArray("K-4.9"));
+    QCOMPARE(QByteArray(nvrInfo.constData() + 292), QByteArray("W-1.0"));
+    // The older recorder has its profile's one disk, the other the three its entry names.
+    for (const auto& [handle, count] : { std::pair { m_dvr->handle, 1 }, std::pair { m_nvr->handle, 3 } }) {
+        Collected c;
+        c.headerSize = 528;
+        c.itemSize = 40;
+        const ParamAsyncRequest disks { 503, nullptr, 528, &onHeader, 40, &onItem, &c, 0 };
+        QCOMPARE(QKVAdapterQueryParam(handle, &disks), 0);
+        QCOMPARE(c.items.size(), count);
+    }
 }
 
 void tst_SimParamStore::camerasFoundByTheRecorder()
