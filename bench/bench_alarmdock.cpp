@@ -12,6 +12,7 @@
 // Usage: bench_alarmdock [seconds = 60] [recorders = 100] [alarms per second = 1000]
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
 
+#include "alarm/kvalarmrowsmodel.h"
 #include "alarm/kvdockwidget.h"
 #include "alarm/model_alarms.h"
 #include "alarm/widget_statusbar.h"
@@ -41,7 +42,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
