@@ -192,8 +192,9 @@ private:
     QTimer m_timer;
 };
 
-// The recorders' side: alarms at a steady rate on a thread of its own, in 10 ms slices, over
-// the recorders r0 .. r(count - 1) and their channels, motion, video loss and alarm input in turn.
+// The recorders' side: alarms raised at a steady rate on a thread of its own, in 10 ms slices,
+// over the recorders r0 .. r(count - 1) and their channels, motion, video loss and alarm input in
+// turn.
 class Storm
 {
 public:
@@ -210,10 +211,17 @@ public:
     }
     void stop()
     {
-        m_stop = true;
+        if (m_stop.exchange(true))
+            return;
         m_thread->wait();
+        m_stoppedAtMs = m_clock.elapsed();
     }
     qint64 raised() const { return m_raised.load(); }
+    // Alarms raised per second from start() until stop().
+    double raisedPerSecond() const
+    {
+        return m_stoppedAtMs > 0 ? double(m_raised.load()) * 1000.0 / double(m_stoppedAtMs) : 0.0;
+    }
     // Milliseconds since start().
     qint64 elapsedMs() const { return m_clock.elapsed(); }
     // When the count-th alarm (from 1) was raised, in elapsedMs() terms, to a slice of 10 ms.
@@ -238,7 +246,11 @@ private:
             // alarm every few slices rather than one in each.
             const qint64 due = ++slices * rate / 100;
             const qint64 startMs = m_clock.elapsed();
-            for (; n < due; ++n) {
+            // The rate is the one raised: a motion request that the channel's detection turns
+            // down raises nothing, so requests go on until enough alarms were raised (bounded,
+            // should the recorders raise none at all).
+            const qint64 maxRequests = 4 * (rate / 100 + 1);
+            for (qint64 requests = 0; m_raised.load() < due && requests < maxRequests; ++requests, ++n) {
                 const QString id = QStringLiteral("r%1").arg(n % recorderCount);
                 m_raised += KVAdapterControl::raiseAlarm(
                     id, codes[n % 3], int(n % ChannelsPerRecorder), (n / 3) % 2 == 0);
@@ -260,6 +272,7 @@ private:
 
     std::atomic<bool> m_stop { false };
     std::atomic<qint64> m_raised { 0 };
+    qint64 m_stoppedAtMs = 0;
     QElapsedTimer m_clock;
     QMutex m_slicesLock;
     std::deque<Slice> m_slices;

@@ -1,22 +1,30 @@
 // The alarm storm of bench_alarmstorm, this time through the real alarm model and a shown alarm
-// dock: simulated recorders raise alarms at a steady rate, the distributor hands them every
-// 500 ms to the alarm model, which lists them and fills the dock's table. A 10 ms timer on the
-// GUI thread measures how late the event loop serves it; the resident memory is sampled once
-// the list and the rows have reached their cap of 500. At the end one filter change over the
-// 500 rows is timed.
+// dock: simulated recorders raise alarms at a steady rate, the distributor gathers them every
+// 500 ms and hands them to the alarm model, which lists them and fills the dock's table. A 10 ms
+// timer on the GUI thread measures how late the event loop serves it; the resident memory is
+// sampled every second. At the end one filter change over the 500 rows is timed.
 //
-// Goals: every alarm has its row within a second of being raised; the GUI event loop is never
-// more than 50 ms late; the resident memory grows by less than 5 MB after the warm-up (the list
-// and the rows stay at 500); the filter change takes under 20 ms.
+// Goals: the alarms are raised at the rate asked (95 % of it at least: the rate is the one
+// raised, not the one requested) and every one reaches the alarm model; every alarm has its row
+// within a second of being raised; the GUI event loop is never 50 ms late, and 99 % of its
+// rounds are under 20 ms late; the memory stays flat; the filter change takes under 20 ms.
 //
-// Usage: bench_alarmdock [seconds = 60] [recorders = 100] [alarms per second = 1000]
+// Memory flat: the resident memory at the end exceeds the one a third into the run (list and
+// rows are full within the first second) by less than 5 MB. Over the last two thirds of a 30 s
+// run at 10 000 alarms a second 200 000 alarms pass, so 5 MB is under 27 bytes an alarm: any
+// alarm object, row or record kept (a hundred bytes or more each) shows, while the allocator's
+// own ups and downs (a megabyte or two) do not.
+//
+// Usage: bench_alarmdock [seconds = 30] [recorders = 100] [alarms per second = 10000]
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
 
+#include "alarm/kvalarmrowsmodel.h"
 #include "alarm/kvdockwidget.h"
 #include "alarm/model_alarms.h"
 #include "alarm/widget_statusbar.h"
 #include "alarm/widget_statuswidget.h"
 #include "alarmstormfleet.h"
+#include "benchgoal.h"
 #include "benchhome.h"
 #include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
@@ -41,7 +49,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -58,9 +65,12 @@ namespace {
 using namespace KvStorm;
 
 constexpr qint64 GoalLatencyMs = 50;
+constexpr qint64 GoalLatencyP99Ms = 20;
 constexpr qint64 GoalRowDelayMs = 1000;
+constexpr qint64 GoalFilterMs = 20;
+constexpr double GoalRaisedShare = 0.95;
 constexpr int ProbeIntervalMs = 10;
-// Growth of the resident memory from before the storm to after it.
+// Growth of the resident memory over the last two thirds of the run.
 constexpr qint64 GoalGrowthKiB = 5 * 1024;
 
 // The alarm model, counting what reaches it.
@@ -97,9 +107,9 @@ int main(int argc, char** argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nqt.*.warning=false"));
 
     const QStringList args = app.arguments();
-    const int seconds = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 60;
+    const int seconds = args.size() > 1 ? std::max(3, args.at(1).toInt()) : 30;
     const int recorderCount = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 100;
-    const int rate = args.size() > 3 ? std::max(1, args.at(3).toInt()) : 1000;
+    const int rate = args.size() > 3 ? std::max(1, args.at(3).toInt()) : 10000;
 
     if (!KvBench::installFactoryDatabase())
         return 2;
@@ -145,15 +155,15 @@ int main(int argc, char** argv)
 
     // The GUI side: how late the 10 ms probe runs, and memory every second.
     LatenessProbe probe(ProbeIntervalMs, seconds);
-    // Memory counts from the moment list and rows are full: before that they grow by design.
-    qint64 rssBefore = -1;
+    // The memory a third into the run, when list and rows are long full.
+    qint64 rssAtOneThird = -1;
     qint64 rssPeak = 0;
+    int memorySamples = 0;
     QTimer memory;
     QObject::connect(&memory, &QTimer::timeout, [&] {
         const qint64 now = residentKiB();
-        if (rssBefore < 0 && alarms->alarms.size() >= Model_Alarms::MaxAlarms
-            && alarms->itemModel->rowCount() >= Model_Alarms::MaxRows)
-            rssBefore = now;
+        if (++memorySamples >= seconds / 3 && rssAtOneThird < 0)
+            rssAtOneThird = now;
         rssPeak = std::max(rssPeak, now);
     });
 
@@ -174,11 +184,11 @@ int main(int argc, char** argv)
     // Whatever is still on its way arrives within two flushes.
     waitFor([&] { return counter.received >= storm.raised(); }, 2000);
     distributor->processAlarmCache();
+    waitFor([&] { return distributor->cachedAlarmCount() == 0; }, 2000);
     const qint64 rssAfter = residentKiB();
     rssPeak = std::max(rssPeak, rssAfter);
-
-    if (rssBefore < 0)
-        rssBefore = rssAfter;
+    if (rssAtOneThird < 0)
+        rssAtOneThird = rssAfter;
 
     // One filter change over the full table, as the dock's boxes make it.
     alarms->setFilter({ 0, 1, 2 });
@@ -189,36 +199,28 @@ int main(int argc, char** argv)
     lists->setColumnWidth();
     const qint64 filterMs = filterClock.elapsed();
     QCoreApplication::processEvents();
-    constexpr qint64 GoalFilterMs = 20;
-    const bool filterMet = filterMs < GoalFilterMs;
 
-    const qint64 worst = probe.worst();
-    const qint64 p99 = probe.p99();
-    const bool latencyMet = worst < GoalLatencyMs;
-    const bool allArrived = counter.received == storm.raised();
-    const bool rowDelayMet = counter.worstRowDelayMs < GoalRowDelayMs;
-    std::printf("alarm storm through the alarm dock: %d s, %d recorders, %d alarms/s requested\n", seconds,
+    std::printf("alarm storm through the alarm dock: %d s, %d recorders, %d alarms/s asked\n", seconds,
         recorderCount, rate);
-    std::printf("  alarms raised %lld, reached the alarm model %lld (%s)\n",
-        static_cast<long long>(storm.raised()), static_cast<long long>(counter.received),
-        allArrived ? "all" : "MISSING");
-    std::printf("  from raise to its row: worst %lld ms (goal < %lld ms): %s\n",
-        static_cast<long long>(counter.worstRowDelayMs), static_cast<long long>(GoalRowDelayMs),
-        rowDelayMet ? "met" : "MISSED");
-    std::printf("  event loop lateness: p99 %lld ms, worst %lld ms (goal < %lld ms): %s\n",
-        static_cast<long long>(p99), static_cast<long long>(worst), static_cast<long long>(GoalLatencyMs),
-        latencyMet ? "met" : "MISSED");
-    const qint64 growth = rssAfter - rssBefore;
-    const bool memoryMet = growth < GoalGrowthKiB;
-    std::printf(
-        "  resident memory: before %lld KiB, peak %lld KiB, after %lld KiB, growth %lld KiB (goal < %lld "
-        "KiB): %s\n",
-        static_cast<long long>(rssBefore), static_cast<long long>(rssPeak), static_cast<long long>(rssAfter),
-        static_cast<long long>(growth), static_cast<long long>(GoalGrowthKiB), memoryMet ? "met" : "MISSED");
+    std::printf("  alarms raised %lld (%.0f/s), reached the alarm model %lld\n",
+        static_cast<long long>(storm.raised()), storm.raisedPerSecond(),
+        static_cast<long long>(counter.received));
+    std::printf("  resident memory: a third in %lld KiB, peak %lld KiB, at the end %lld KiB\n",
+        static_cast<long long>(rssAtOneThird), static_cast<long long>(rssPeak),
+        static_cast<long long>(rssAfter));
+    std::printf("  live alarms %d, rows %d\n", alarms->liveAlarmCount(), alarms->itemModel->rowCount());
 
-    std::printf("  live alarms %d, rows %d; filter change over the rows: %lld ms (goal < %lld ms): %s\n",
-        alarms->liveAlarmCount(), alarms->itemModel->rowCount(), static_cast<long long>(filterMs),
-        static_cast<long long>(GoalFilterMs), filterMet ? "met" : "MISSED");
+    KvBench::Goals goals;
+    goals.atLeast(
+        "alarm dock, alarms raised per second", storm.raisedPerSecond(), GoalRaisedShare * rate, "/s");
+    goals.holds("alarm dock, every alarm counted", counter.received == storm.raised());
+    goals.below(
+        "alarm dock, from raise to its row, worst", double(counter.worstRowDelayMs), GoalRowDelayMs, "ms");
+    goals.below("alarm dock, event loop lateness, worst", double(probe.worst()), GoalLatencyMs, "ms");
+    goals.below("alarm dock, event loop lateness, p99", double(probe.p99()), GoalLatencyP99Ms, "ms");
+    goals.below("alarm dock, memory growth over the last two thirds", double(rssAfter - rssAtOneThird),
+        GoalGrowthKiB, "KiB");
+    goals.below("alarm dock, filter change over the rows", double(filterMs), GoalFilterMs, "ms");
 
     for (KVDevice* device : std::as_const(devices))
         device->closeConnection(true);
@@ -226,5 +228,5 @@ int main(int argc, char** argv)
     qDeleteAll(devices);
     distributor.reset();
     QKVAdapterRelease();
-    return latencyMet && allArrived && rowDelayMet && memoryMet && filterMet ? 0 : 1;
+    return goals.exitCode();
 }

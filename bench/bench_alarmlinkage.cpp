@@ -3,8 +3,8 @@
 // picture is on disk and every alarm recording runs, and how late a 10 ms timer on the GUI
 // thread is served meanwhile.
 //
-// Goals: all pictures written and recordings started within 2 s; the event loop never more than
-// 100 ms late.
+// Goals: all pictures written and recordings started within 2 s; the event loop never 100 ms
+// late; no preview left open after the release.
 //
 // Usage: bench_alarmlinkage [channels = 64]
 // BENCH_NO_RECORD=1 or BENCH_NO_CAPTURE=1 in the environment leaves that action out, to see
@@ -18,6 +18,7 @@
 #include "alarm/model_alarm.h"
 #include "alarm/model_alarms.h"
 #include "alarmstormfleet.h"
+#include "benchgoal.h"
 #include "benchhome.h"
 #include "common/kvappsettings.h"
 #include "common/model_servicelocator.h"
@@ -184,20 +185,19 @@ int main(int argc, char** argv)
 
     std::sort(lateness.begin(), lateness.end());
     const qint64 worst = lateness.isEmpty() ? 0 : lateness.last();
-    const bool doneMet = done && doneMs <= GoalDoneMs;
-    const bool latencyMet = worst < GoalLatencyMs;
     std::printf("alarm linkage: %d channels on %d recorders, one motion alarm each within 1 s\n",
         int(linked.size()), recorderCount);
-    std::printf("  pictures written and recordings started after %lld ms (goal <= %lld ms): %s\n",
-        static_cast<long long>(doneMs), static_cast<long long>(GoalDoneMs), doneMet ? "met" : "MISSED");
     if (wantRecording)
         std::printf("  every record file written to after %lld ms%s\n", static_cast<long long>(filesMs),
             filesWritten ? "" : " (not all within 10 s)");
-    std::printf("  event loop lateness: worst %lld ms (goal < %lld ms): %s\n", static_cast<long long>(worst),
-        static_cast<long long>(GoalLatencyMs), latencyMet ? "met" : "MISSED");
     std::printf("  pictures %d, recordings %d of %d, alarms handed over %d, channel states %d\n", pictures,
         recordings, int(linked.size()), next, int(alarms->channelStates.size()));
-    std::printf("  previews left after the release: %d\n", openAfter);
+
+    KvBench::Goals goals;
+    goals.holds("alarm linkage, every picture written and recording started", done);
+    goals.below("alarm linkage, pictures written and recordings started", double(doneMs), GoalDoneMs, "ms");
+    goals.below("alarm linkage, event loop lateness, worst", double(worst), GoalLatencyMs, "ms");
+    goals.atMost("alarm linkage, previews left after the release", openAfter, 0, "previews");
 
     // The bench's tree is not stored: nothing of it is written back.
     for (const auto& [placement, channel] : std::as_const(linked))
@@ -206,5 +206,5 @@ int main(int argc, char** argv)
         device->closeConnection(true);
     tree.reset();
     QKVAdapterRelease();
-    return doneMet && latencyMet && openAfter == 0 ? 0 : 1;
+    return goals.exitCode();
 }

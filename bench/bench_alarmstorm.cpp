@@ -4,13 +4,16 @@
 // model's entry point (a counter here). Meanwhile a 10 ms timer on the GUI thread measures how
 // late the event loop serves it, and the resident memory is sampled.
 //
-// Goal: the GUI event loop is never more than 50 ms late, every alarm arrives, and the resident
-// memory grows by less than 5 MB over the storm (60 s by default).
+// Goals: the alarms are raised at the rate asked (95 % of it at least: the rate is the one
+// raised, not the one requested) and every one arrives; the GUI event loop is never 50 ms late,
+// and 99 % of its rounds are under 20 ms late; the resident memory grows by less than 5 MB over
+// the storm (60 s by default).
 //
 // Usage: bench_alarmstorm [seconds = 60] [recorders = 100] [alarms per second = 1000]
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
 
 #include "alarmstormfleet.h"
+#include "benchgoal.h"
 #include "benchhome.h"
 #include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
@@ -51,6 +54,8 @@ namespace {
 using namespace KvStorm;
 
 constexpr qint64 GoalLatencyMs = 50;
+constexpr qint64 GoalLatencyP99Ms = 20;
+constexpr double GoalRaisedShare = 0.95;
 constexpr int ProbeIntervalMs = 10;
 // Growth of the resident memory from before the storm to after it.
 constexpr qint64 GoalGrowthKiB = 5 * 1024;
@@ -137,27 +142,24 @@ int main(int argc, char** argv)
     // Whatever is still on its way arrives within two flushes.
     waitFor([&] { return counter.received >= storm.raised(); }, 2000);
     distributor->processAlarmCache();
+    waitFor([&] { return distributor->cachedAlarmCount() == 0; }, 2000);
     const qint64 rssAfter = residentKiB();
     rssPeak = std::max(rssPeak, rssAfter);
 
-    const qint64 worst = probe.worst();
-    const qint64 p99 = probe.p99();
-    const bool latencyMet = worst < GoalLatencyMs;
-    const bool allArrived = counter.received == storm.raised();
-    std::printf("alarm storm: %d s, %d recorders, %d alarms/s requested\n", seconds, recorderCount, rate);
-    std::printf("  alarms raised %lld, reached the alarm model %lld (%s)\n",
-        static_cast<long long>(storm.raised()), static_cast<long long>(counter.received),
-        allArrived ? "all" : "MISSING");
-    std::printf("  event loop lateness: p99 %lld ms, worst %lld ms (goal < %lld ms): %s\n",
-        static_cast<long long>(p99), static_cast<long long>(worst), static_cast<long long>(GoalLatencyMs),
-        latencyMet ? "met" : "MISSED");
-    const qint64 growth = rssAfter - rssBefore;
-    const bool memoryMet = growth < GoalGrowthKiB;
-    std::printf(
-        "  resident memory: before %lld KiB, peak %lld KiB, after %lld KiB, growth %lld KiB (goal < %lld "
-        "KiB): %s\n",
-        static_cast<long long>(rssBefore), static_cast<long long>(rssPeak), static_cast<long long>(rssAfter),
-        static_cast<long long>(growth), static_cast<long long>(GoalGrowthKiB), memoryMet ? "met" : "MISSED");
+    std::printf("alarm storm: %d s, %d recorders, %d alarms/s asked\n", seconds, recorderCount, rate);
+    std::printf("  alarms raised %lld (%.0f/s), reached the alarm model %lld\n",
+        static_cast<long long>(storm.raised()), storm.raisedPerSecond(),
+        static_cast<long long>(counter.received));
+    std::printf("  resident memory: before %lld KiB, peak %lld KiB, after %lld KiB\n",
+        static_cast<long long>(rssBefore), static_cast<long long>(rssPeak), static_cast<long long>(rssAfter));
+
+    KvBench::Goals goals;
+    goals.atLeast(
+        "alarm storm, alarms raised per second", storm.raisedPerSecond(), GoalRaisedShare * rate, "/s");
+    goals.holds("alarm storm, every alarm counted", counter.received == storm.raised());
+    goals.below("alarm storm, event loop lateness, worst", double(probe.worst()), GoalLatencyMs, "ms");
+    goals.below("alarm storm, event loop lateness, p99", double(probe.p99()), GoalLatencyP99Ms, "ms");
+    goals.below("alarm storm, memory growth", double(rssAfter - rssBefore), GoalGrowthKiB, "KiB");
 
     for (KVDevice* device : std::as_const(devices))
         device->closeConnection(true);
@@ -166,5 +168,5 @@ int main(int argc, char** argv)
     distributor.reset();
     KVGroupTreeAlarmService::install(nullptr);
     QKVAdapterRelease();
-    return latencyMet && allArrived && memoryMet ? 0 : 1;
+    return goals.exitCode();
 }

@@ -12,6 +12,7 @@
 
 #include "alarm/model_alarms.h"
 #include "alarmstormfleet.h"
+#include "benchgoal.h"
 #include "benchhome.h"
 #include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
@@ -265,7 +266,10 @@ int main(int argc, char** argv)
         qint64 slices = 0;
         while (!stop.load()) {
             const qint64 due = ++slices * rate / 100;
-            for (; n < due; ++n) {
+            // The rate is the one raised: a request that the channel's motion detection turns
+            // down raises nothing, so requests go on until enough were raised (bounded).
+            const qint64 maxRequests = 4 * (rate / 100 + 1);
+            for (qint64 requests = 0; raised.load() < due && requests < maxRequests; ++requests, ++n) {
                 const int object = int(n % kObjects);
                 raised
                     += KVAdapterControl::raiseAlarm(QStringLiteral("r%1").arg(object / ChannelsPerRecorder),
@@ -286,23 +290,19 @@ int main(int argc, char** argv)
     app.exec();
     const int alarmed = alarmedObjects(*canvas);
 
-    const qint64 worst = probe.worst();
-    const qint64 p99 = probe.p99();
-    const bool framesMet = panFps >= kGoalFps && zoomFps >= kGoalFps;
-    const bool latencyMet = worst < kGoalLatencyMs;
     std::printf("e-map page, one map of %d objects, platform %s\n", kObjects,
         qPrintable(QGuiApplication::platformName()));
     std::printf("  open: %lld ms\n", static_cast<long long>(openMs));
-    std::printf("  pan:  %.1f frames/s, zoom: %.1f frames/s (goal >= %.0f): %s\n", panFps, zoomFps, kGoalFps,
-        framesMet ? "met" : "MISSED");
     std::printf(
-        "  alarms: %d s at %d/s requested, %lld raised, %lld reached the map, %d objects showing motion\n",
+        "  alarms: %d s at %d/s asked, %lld raised, %lld reached the map, %d objects showing motion\n",
         seconds, rate, static_cast<long long>(raised.load()), static_cast<long long>(reachedMap), alarmed);
-    std::printf("  event loop lateness: worst %lld ms, 99th percentile %lld ms (goal < %lld ms): %s\n",
-        static_cast<long long>(worst), static_cast<long long>(p99), static_cast<long long>(kGoalLatencyMs),
-        latencyMet ? "met" : "MISSED");
+
+    KvBench::Goals goals;
+    goals.atLeast("e-map page, pan", panFps, kGoalFps, "frames/s");
+    goals.atLeast("e-map page, zoom", zoomFps, kGoalFps, "frames/s");
+    goals.below("e-map page, event loop lateness, worst", double(probe.worst()), kGoalLatencyMs, "ms");
 
     page.close();
     QKVAdapterRelease();
-    return framesMet && latencyMet ? 0 : 1;
+    return goals.exitCode();
 }

@@ -6,31 +6,11 @@
 #include "devices/kvgroupdevice.h"
 #include "log/kvlog.h"
 
-#include <QBrush>
-#include <QFileInfo>
-#include <QStandardItem>
-
 namespace {
-
-constexpr int kAlarmPointerRole = Qt::UserRole + 1;
 
 // Begin and end texts of each type, by type.
 constexpr int kBeginText[] = { 324, 326, 328 };
 constexpr int kEndText[] = { 325, 327, 329 };
-
-QStandardItem* fileCell(const QString& path, int emptyText)
-{
-    auto* item = new QStandardItem;
-    if (path.isEmpty()) {
-        item->setText(KVLanguage::text(emptyText));
-    } else {
-        item->setText(QFileInfo(path).fileName());
-        item->setForeground(QBrush(Qt::blue));
-        // The button delegate draws its capture icon where this role holds text.
-        item->setData(path, Qt::UserRole);
-    }
-    return item;
-}
 
 } // namespace
 
@@ -89,14 +69,4 @@ QString Model_Alarm::typeName() const
     default:
         return KVLanguage::text(332);
     }
-}
-
-QList<QStandardItem*> Model_Alarm::rowItems() const
-{
-    auto* timeItem = new QStandardItem(time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-    timeItem->setData(
-        QVariant::fromValue(static_cast<void*>(const_cast<Model_Alarm*>(this))), kAlarmPointerRole);
-    return { timeItem, new QStandardItem(groupName), new QStandardItem(deviceName),
-        new QStandardItem(channelName), new QStandardItem(typeName()), new QStandardItem(stateText),
-        fileCell(capturePath, 333), fileCell(recordPath, 334) };
 }

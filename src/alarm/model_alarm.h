@@ -9,7 +9,6 @@
 
 class KVGroupChannel;
 class KVGroupDevice;
-class QStandardItem;
 
 // Alarm types, the same numbers the linkage records store.
 enum KVAlarmType { KVAlarmTypeMotion = 0, KVAlarmTypeInput = 1, KVAlarmTypeVideoLoss = 2 };
@@ -28,8 +27,6 @@ public:
     static KVGroupChannel* channelOf(KVGroupDevice* groupDevice, const KVDeviceAlarmRecord* record);
 
     QString typeName() const;
-    // The eight cells of the alarm's row, newly made for the item model to take.
-    QList<QStandardItem*> rowItems() const;
 
     QString groupName;
     QString deviceName;

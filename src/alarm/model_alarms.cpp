@@ -1,9 +1,9 @@
 #include "alarm/model_alarms.h"
 
 #include "alarm/kvalarmconfigmodelmng.h"
+#include "alarm/kvalarmrowsmodel.h"
 #include "alarm/kvchannelalarmstrategytable.h"
 #include "alarm/model_alarm.h"
-#include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
@@ -12,19 +12,14 @@
 #include "users/kvcuruserright.h"
 
 #include <QScreen>
-#include <QStandardItemModel>
 #include <QWidget>
 
-namespace {
-
-// Header texts of the eight columns.
-constexpr int kHeaderText[Model_Alarms::ColumnCount] = { 335, 336, 337, 1479, 338, 1622, 339, 340 };
-
-} // namespace
+static_assert(Model_Alarms::ColumnCount == KVAlarmRowsModel::ColumnCount);
+static_assert(Model_Alarms::AlarmPointerRole == KVAlarmRowsModel::AlarmPointerRole);
 
 Model_Alarms::Model_Alarms(QObject* parent)
     : QObject(parent)
-    , itemModel(new QStandardItemModel(this))
+    , itemModel(new KVAlarmRowsModel(MaxRows, this))
     , typeFilter({ KVAlarmTypeMotion, KVAlarmTypeInput, KVAlarmTypeVideoLoss })
 {
     refreshView();
@@ -90,8 +85,11 @@ void Model_Alarms::addAlarm(KVGroupDevice* groupDevice, const KVDeviceAlarmRecor
     }
     alarm->setParent(this);
 
-    if (alarms.size() >= MaxAlarms)
-        releaseIfUnused(alarms.takeFirst());
+    if (alarms.size() >= MaxAlarms) {
+        Model_Alarm* oldest = alarms.takeFirst();
+        listedAlarms.remove(oldest);
+        releaseIfUnused(oldest);
+    }
 
     // Only a beginning alarm of a linked channel acts; whatever reached this point clears the
     // channel's link mark.
@@ -102,10 +100,9 @@ void Model_Alarms::addAlarm(KVGroupDevice* groupDevice, const KVDeviceAlarmRecor
         channel->alarmStrategyFlag = 0;
 
     alarms.append(alarm);
+    listedAlarms.insert(alarm);
     if (typeFilter.contains(alarm->type)) {
         // Only a new row pushes the bottom one out, so a filtered-out alarm costs no row.
-        if (itemModel->rowCount() >= MaxRows)
-            removeRows(MaxRows - 1, itemModel->rowCount() - (MaxRows - 1));
         showRow(alarm);
         playAlarmSound(linkage, alarm);
     }
@@ -121,12 +118,15 @@ void Model_Alarms::setFilter(const QVector<int>& types)
 void Model_Alarms::refreshView()
 {
     const QSet<Model_Alarm*> wasShown = std::exchange(shownAlarms, {});
-    itemModel->clear();
-    setHeader();
+    QList<Model_Alarm*> shown;
+    shown.reserve(alarms.size());
     for (Model_Alarm* alarm : std::as_const(alarms)) {
-        if (typeFilter.contains(alarm->type))
-            showRow(alarm);
+        if (typeFilter.contains(alarm->type)) {
+            shown.append(alarm);
+            shownAlarms.insert(alarm);
+        }
     }
+    itemModel->resetRows(shown);
     // Rows of alarms that had left the list are gone now, and their alarms with them.
     for (Model_Alarm* alarm : wasShown)
         releaseIfUnused(alarm);
@@ -137,6 +137,7 @@ void Model_Alarms::clearAlarms()
     const QSet<Model_Alarm*> wasShown = std::exchange(shownAlarms, {});
     itemModel->clear();
     const QList<Model_Alarm*> listed = std::exchange(alarms, {});
+    listedAlarms.clear();
     QSet<Model_Alarm*> doomed(listed.cbegin(), listed.cend());
     doomed.unite(wasShown);
     qDeleteAll(doomed);
@@ -146,8 +147,7 @@ void Model_Alarms::clearAlarms()
 
 Model_Alarm* Model_Alarms::alarmAtRow(int row) const
 {
-    const QStandardItem* item = itemModel->item(row, 0);
-    return item ? static_cast<Model_Alarm*>(item->data(AlarmPointerRole).value<void*>()) : nullptr;
+    return itemModel->alarmAt(row);
 }
 
 int Model_Alarms::liveAlarmCount() const
@@ -171,38 +171,18 @@ bool Model_Alarms::mayConfigureAlarms() const
     return right && right->canAlarmConfig();
 }
 
-void Model_Alarms::setHeader()
-{
-    for (int column = 0; column < ColumnCount; ++column) {
-        auto* header = new QStandardItem(KVLanguage::text(kHeaderText[column]));
-        header->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        itemModel->setHorizontalHeaderItem(column, header);
-    }
-}
-
 void Model_Alarms::showRow(Model_Alarm* alarm)
 {
-    itemModel->insertRow(0, alarm->rowItems());
     shownAlarms.insert(alarm);
-}
-
-void Model_Alarms::removeRows(int first, int count)
-{
-    QList<Model_Alarm*> gone;
-    for (int row = first; row < first + count; ++row) {
-        if (Model_Alarm* alarm = alarmAtRow(row))
-            gone.append(alarm);
-    }
-    itemModel->removeRows(first, count);
-    for (Model_Alarm* alarm : std::as_const(gone)) {
-        shownAlarms.remove(alarm);
-        releaseIfUnused(alarm);
+    if (Model_Alarm* pushedOut = itemModel->prependRow(alarm)) {
+        shownAlarms.remove(pushedOut);
+        releaseIfUnused(pushedOut);
     }
 }
 
 void Model_Alarms::releaseIfUnused(Model_Alarm* alarm)
 {
-    if (!alarm || shownAlarms.contains(alarm) || alarms.contains(alarm))
+    if (!alarm || shownAlarms.contains(alarm) || listedAlarms.contains(alarm))
         return;
     delete alarm;
 }

@@ -18,15 +18,16 @@
 #include <functional>
 
 class KVAlarmConfig;
+class KVAlarmRowsModel;
 class KVGroupChannel;
 class KVGroupDevice;
 class Model_Alarm;
-class QStandardItemModel;
 class QWidget;
 
 // The process-wide alarm service: builds an alarm object from every accepted device alarm,
 // keeps the newest 500 in a list, shows them as rows of the dock's item model (newest on top,
-// filtered by type) and tells the maps about each alarm and about clearing. It is also the
+// filtered by type; a ring of rows, so a storm of alarms costs the same per alarm however full
+// the list is) and tells the maps about each alarm and about clearing. It is also the
 // group tree's and the device list's way into the alarm area (installed while it exists).
 // GUI thread only.
 class Model_Alarms : public QObject, public KVGroupTreeAlarmService, public KVDeviceAlarmActions
@@ -39,6 +40,7 @@ public:
     static constexpr int MaxRows = 500;
     static constexpr int ColumnCount = 8;
     static constexpr int AlarmPointerRole = Qt::UserRole + 1;
+    static_assert(MaxAlarms == MaxRows, "a filter change rebuilds the rows from the list");
 
     explicit Model_Alarms(QObject* parent = nullptr);
     ~Model_Alarms() override;
@@ -99,7 +101,7 @@ public:
     QRect lastPopupRect;
     QWidget* mainWindow = nullptr;
     QList<Model_Alarm*> alarms;
-    QStandardItemModel* itemModel = nullptr;
+    KVAlarmRowsModel* itemModel = nullptr;
     QVector<int> typeFilter;
     QHash<KVGroupChannel*, ALARM_PROCESS_S*> channelStates;
     // Geometry of the screen that holds a window; unset, popups are neither placed nor shown.
@@ -127,11 +129,9 @@ private:
     void forgetPopup(QObject* window, bool stopTimer);
     KVGroupChannel* channelOfRecordTimer(QObject* timer) const;
     KVGroupChannel* channelOfPopupTimer(QObject* timer) const;
-    void setHeader();
     void showRow(Model_Alarm* alarm);
     // Frees the alarm once neither the list nor a row refers to it.
     void releaseIfUnused(Model_Alarm* alarm);
-    void removeRows(int first, int count);
 
     struct PopupEntry
     {
@@ -143,4 +143,6 @@ private:
 
     // Alarms that have a row now; an alarm that left the list lives while it has one.
     QSet<Model_Alarm*> shownAlarms;
+    // The alarms of `alarms`, to tell in one look whether an alarm is still listed.
+    QSet<Model_Alarm*> listedAlarms;
 };

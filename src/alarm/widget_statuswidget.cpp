@@ -1,5 +1,6 @@
 #include "alarm/widget_statuswidget.h"
 
+#include "alarm/kvalarmrowsmodel.h"
 #include "alarm/kvalarmtableview.h"
 #include "alarm/model_alarm.h"
 #include "alarm/model_alarms.h"
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace {

@@ -23,6 +23,7 @@
 #include "widgets/model_msghelper.h"
 
 #include <QAudioDevice>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMediaDevices>
@@ -79,10 +80,14 @@ bool isBusyState(int state)
 DevMsgDistributor::DevMsgDistributor(QObject* parent)
     : QObject(parent)
     , m_alarmTimer(new QTimer(this))
+    , m_handOverTimer(new QTimer(this))
     , m_tourTimer(new QTimer(this))
 {
     connect(m_alarmTimer, &QTimer::timeout, this, &DevMsgDistributor::processAlarmCache);
     m_alarmTimer->start(AlarmFlushInterval);
+    m_handOverTimer->setSingleShot(true);
+    m_handOverTimer->setInterval(0);
+    connect(m_handOverTimer, &QTimer::timeout, this, &DevMsgDistributor::handOverAlarms);
     m_tourTimer->setInterval(ScreenTourTick);
     connect(m_tourTimer, &QTimer::timeout, this, &DevMsgDistributor::processScreenSwitch);
 
@@ -334,27 +339,55 @@ void DevMsgDistributor::queueAlarm(KVDevice* device, int code, const QByteArray&
 
 void DevMsgDistributor::processAlarmCache()
 {
-    if (m_cacheOrder.isEmpty())
-        return;
-    // Taken out first: whatever the alarm model does with an alarm may queue new ones, which
-    // belong to the next flush.
-    const QVector<QPointer<KVDevice>> order = std::exchange(m_cacheOrder, {});
-    QHash<const QObject*, QVector<KVAlarmCacheEntry>> cache = std::exchange(m_alarmCache, {});
-
-    for (const QPointer<KVDevice>& device : order) {
-        if (!device)
-            continue;
-        const QVector<KVAlarmCacheEntry> entries = cache.take(device.data());
-        QList<KVGroupDevice*> groupDevices;
-        groupDevicesOf(device.data(), &groupDevices, true);
-        for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry) {
-            // Each placement gets its own copy of the record, so none sees what another did.
-            for (KVGroupDevice* groupDevice : std::as_const(groupDevices)) {
-                QByteArray record = entry->payload;
-                groupDevice->dispatchAlarm(reinterpret_cast<KVAlarmRecord*>(record.data()), entry->kind);
-            }
+    if (!m_cacheOrder.isEmpty()) {
+        // Taken out first: whatever the alarm model does with an alarm may queue new ones, which
+        // belong to the next flush.
+        const QVector<QPointer<KVDevice>> order = std::exchange(m_cacheOrder, {});
+        QHash<const QObject*, QVector<KVAlarmCacheEntry>> cache = std::exchange(m_alarmCache, {});
+        for (const QPointer<KVDevice>& device : order) {
+            if (!device)
+                continue;
+            QVector<KVAlarmCacheEntry> entries = cache.take(device.data());
+            for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+                m_flushedAlarms.push_back({ device, std::move(*entry) });
         }
     }
+    handOverAlarms();
+}
+
+void DevMsgDistributor::handOverAlarms()
+{
+    // Whatever an alarm's receiver does may run the event loop (a message box, say) and come
+    // back here: the batch already running goes on with the queue, in its order.
+    if (m_handingOver || m_flushedAlarms.empty())
+        return;
+    m_handingOver = true;
+    QElapsedTimer slice;
+    slice.start();
+    const KVDevice* placementsOf = nullptr;
+    QList<KVGroupDevice*> groupDevices;
+    for (int handed = 0; handed < AlarmHandOverBatch && !m_flushedAlarms.empty(); ++handed) {
+        if (handed > 0 && slice.elapsed() >= AlarmHandOverSlice)
+            break;
+        const FlushedAlarm flushed = std::move(m_flushedAlarms.front());
+        m_flushedAlarms.pop_front();
+        KVDevice* device = flushed.device.data();
+        if (!device)
+            continue;
+        if (device != placementsOf) {
+            groupDevices.clear();
+            groupDevicesOf(device, &groupDevices, true);
+            placementsOf = device;
+        }
+        // Each placement gets its own copy of the record, so none sees what another did.
+        for (KVGroupDevice* groupDevice : std::as_const(groupDevices)) {
+            QByteArray record = flushed.entry.payload;
+            groupDevice->dispatchAlarm(reinterpret_cast<KVAlarmRecord*>(record.data()), flushed.entry.kind);
+        }
+    }
+    m_handingOver = false;
+    if (!m_flushedAlarms.empty())
+        m_handOverTimer->start();
 }
 
 void DevMsgDistributor::dropDeviceAlarms(KVDevice* device)
@@ -366,6 +399,11 @@ void DevMsgDistributor::dropDeviceAlarms(KVDevice* device)
         std::remove_if(m_cacheOrder.begin(), m_cacheOrder.end(),
             [device](const QPointer<KVDevice>& cached) { return !cached || cached.data() == device; }),
         m_cacheOrder.end());
+    m_flushedAlarms.erase(std::remove_if(m_flushedAlarms.begin(), m_flushedAlarms.end(),
+                              [device](const FlushedAlarm& flushed) {
+                                  return !flushed.device || flushed.device.data() == device;
+                              }),
+        m_flushedAlarms.end());
     disconnect(device, &QObject::destroyed, this, &DevMsgDistributor::deviceDestroyed);
 }
 
@@ -377,11 +415,14 @@ void DevMsgDistributor::deviceDestroyed(QObject* device)
     m_cacheOrder.erase(std::remove_if(m_cacheOrder.begin(), m_cacheOrder.end(),
                            [](const QPointer<KVDevice>& cached) { return !cached; }),
         m_cacheOrder.end());
+    m_flushedAlarms.erase(std::remove_if(m_flushedAlarms.begin(), m_flushedAlarms.end(),
+                              [](const FlushedAlarm& flushed) { return !flushed.device; }),
+        m_flushedAlarms.end());
 }
 
 int DevMsgDistributor::cachedAlarmCount() const
 {
-    int count = 0;
+    int count = int(m_flushedAlarms.size());
     for (const auto& entries : m_alarmCache)
         count += entries.size();
     return count;

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QVector>
 
+#include <deque>
+
 class KVDevice;
 class KVGroup;
 class KVGroupChannel;
@@ -38,7 +40,8 @@ struct KVAlarmCacheEntry
 
 // The one object that turns what a device reports into changes everywhere else: the device row,
 // the channel states of every placement in the group tree, the alarm-sound flags, the alarm
-// model (alarms are gathered and passed on every 500 ms, newest first), the arrival sounds, the
+// model (alarms are gathered every 500 ms and passed on newest first, a bounded batch per turn
+// of the event loop so that a storm of alarms never holds the window still), the arrival sounds, the
 // status letters of the live tiles, the firmware-upgrade list and the views that a device asks
 // to stop. It also answers whether channels, placements, devices and groups are shown in a
 // view, closes those views, keeps one live audio stream unless several are allowed, and keeps
@@ -56,6 +59,11 @@ class DevMsgDistributor : public QObject, public KVDeviceRouter, public KVDevice
 
 public:
     static constexpr int AlarmFlushInterval = 500; // ms
+    // A turn of the event loop hands at most this many flushed alarms to the placements, and
+    // stops early once it has taken AlarmHandOverSlice; the rest follow in the next turns, in
+    // their order, so whatever else the window has to do comes in between.
+    static constexpr int AlarmHandOverBatch = 200;
+    static constexpr int AlarmHandOverSlice = 5; // ms
     static constexpr int ScreenTourTick = 1000; // ms
 
     explicit DevMsgDistributor(QObject* parent = nullptr);
@@ -138,7 +146,8 @@ public:
     bool isScreenSwitchRunning() const;
     int screenSwitchInterval() const { return m_tourInterval; }
 
-    // Messages cached for the next flush (all devices).
+    // Messages on their way to the placements (all devices): cached for the next flush, or
+    // flushed and not handed over yet.
     int cachedAlarmCount() const;
 
     // --- Alarm-sound rules ----------------------------------------------------------
@@ -159,6 +168,8 @@ signals:
     void closeSoundRequest();
 
 public slots:
+    // The flush: takes every cached message, in the order the placements get them, behind
+    // those still waiting from earlier flushes, and hands over the first batch at once.
     void processAlarmCache();
     void processScreenSwitch();
 
@@ -168,6 +179,8 @@ protected:
 
 private slots:
     void deviceDestroyed(QObject* device);
+    // One batch of flushed messages to the placements; asks for the next turn while any wait.
+    void handOverAlarms();
 
 private:
     KVGroupsModel* groupsModel() const;
@@ -181,6 +194,15 @@ private:
     // Keyed by the object's address: a device that is being destroyed must still be found, and
     // by then it is only a QObject.
     QHash<const QObject*, QVector<KVAlarmCacheEntry>> m_alarmCache;
+    // Flushed messages not handed over yet, in hand-over order.
+    struct FlushedAlarm
+    {
+        QPointer<KVDevice> device;
+        KVAlarmCacheEntry entry;
+    };
+    std::deque<FlushedAlarm> m_flushedAlarms;
+    QTimer* m_handOverTimer = nullptr;
+    bool m_handingOver = false;
     QTimer* m_tourTimer = nullptr;
     int m_tourInterval = 0;
     int m_tourCountdown = 0;

@@ -1,3 +1,4 @@
+#include "alarm/kvalarmrowsmodel.h"
 #include "alarm/kvalarmtableview.h"
 #include "alarm/kvdockwidget.h"
 #include "alarm/model_alarm.h"
@@ -20,7 +21,6 @@
 #include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 

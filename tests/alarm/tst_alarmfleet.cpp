@@ -1,3 +1,4 @@
+#include "alarm/kvalarmrowsmodel.h"
 #include "alarm/kvdockwidget.h"
 #include "alarm/model_alarms.h"
 #include "alarm/widget_statusbar.h"
@@ -22,7 +23,6 @@
 #include "alarm/kvalarmtableview.h"
 
 #include <QImage>
-#include <QStandardItemModel>
 #include <QTest>
 
 #include <memory>
@@ -90,7 +90,7 @@ private Q_SLOTS:
 
         // Each alarm, start and end in turn, is raised once the one before has its row. How soon
         // a row comes (within a second) is bench_alarmdock's goal: a busy machine may take longer.
-        QStandardItemModel* rows = alarms()->itemModel;
+        QAbstractItemModel* rows = alarms()->itemModel;
         for (int expected = 1; expected <= 3; ++expected) {
             QCOMPARE(
                 KVAdapterControl::raiseAlarm(QStringLiteral("hall"), KVMsgMotion, 1, expected % 2 == 1), 1);

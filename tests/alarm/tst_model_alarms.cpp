@@ -1,3 +1,4 @@
+#include "alarm/kvalarmrowsmodel.h"
 #include "alarm/model_alarm.h"
 #include "alarm/model_alarms.h"
 #include "alarmtestsupport.h"
@@ -10,7 +11,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
-#include <QStandardItemModel>
 #include <QTest>
 
 #include <memory>

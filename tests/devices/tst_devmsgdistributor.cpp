@@ -244,6 +244,8 @@ private Q_SLOTS:
 
     void alarmsBetweenFlushesArriveNewestFirst();
     void flushRunsOnItsOwnEveryHalfSecond();
+    void aLargeFlushIsHandedOverInBatchesInOrder();
+    void removedDeviceLosesItsFlushedAlarms();
     void unsubscribedPlacementGetsNoAlarmAndNoSound();
     void everySubscribedPlacementGetsTheAlarm();
     void payloadCopyOutlivesTheEvent();
@@ -371,6 +373,71 @@ void tst_DevMsgDistributor::flushRunsOnItsOwnEveryHalfSecond()
     QTRY_COMPARE_WITH_TIMEOUT(m_sink->received.size(), 1, 30000);
     QCOMPARE(m_sink->received.at(0).kind, int(KVAlarmInput));
     QCOMPARE(m_sink->received.at(0).channel, 3);
+}
+
+void tst_DevMsgDistributor::aLargeFlushIsHandedOverInBatchesInOrder()
+{
+    // More alarms than one batch, over two devices; each record's state field carries its
+    // number here, so the order they arrive in can be read.
+    KVDevice* first = makeDevice(QStringLiteral("dvr"), 4);
+    KVDevice* second = makeDevice(QStringLiteral("nvr"), 4);
+    KVGroup* group = m_tree->addGroup(QStringLiteral("Site"));
+    TestTree::place(group, first, true);
+    TestTree::place(group, second, true);
+    constexpr int batch = DevMsgDistributor::AlarmHandOverBatch;
+    const int firstCount = batch + batch / 2;
+    const int secondCount = batch;
+    for (int n = 0; n < firstCount; ++n) {
+        queue(first, 191, n % 4, n);
+        if (n < secondCount)
+            queue(second, 192, n % 4, 10000 + n);
+    }
+    const int total = firstCount + secondCount;
+
+    m_distributor->processAlarmCache();
+    // One batch at once, the rest from the event loop: the window gets its turn in between.
+    QVERIFY(!m_sink->received.isEmpty());
+    QVERIFY2(m_sink->received.size() <= batch, qPrintable(QString::number(m_sink->received.size())));
+    QCOMPARE(m_distributor->cachedAlarmCount(), total - int(m_sink->received.size()));
+
+    // A later flush queues behind what is still on its way.
+    queue(first, 191, 0, 20000);
+    queue(first, 191, 1, 20001);
+    m_distributor->processAlarmCache();
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_sink->received.size()), total + 2, 30000);
+    QCOMPARE(m_distributor->cachedAlarmCount(), 0);
+
+    // Device by device in the order they first reported, each one's newest first.
+    QList<int> expected;
+    for (int n = firstCount - 1; n >= 0; --n)
+        expected << n;
+    for (int n = secondCount - 1; n >= 0; --n)
+        expected << 10000 + n;
+    expected << 20001 << 20000;
+    QList<int> arrived;
+    for (const ReceivedAlarm& alarm : std::as_const(m_sink->received))
+        arrived << alarm.state;
+    QCOMPARE(arrived, expected);
+}
+
+void tst_DevMsgDistributor::removedDeviceLosesItsFlushedAlarms()
+{
+    KVDevice* device = makeDevice(QStringLiteral("dvr"), 4);
+    KVDevice* other = makeDevice(QStringLiteral("nvr"), 4);
+    KVGroup* group = m_tree->addGroup(QStringLiteral("Site"));
+    KVGroupDevice* kept = TestTree::place(group, other, true);
+    TestTree::place(group, device, true);
+    queue(other, 191, 1);
+    for (int n = 0; n < 2 * DevMsgDistributor::AlarmHandOverBatch; ++n)
+        queue(device, 191, 0);
+    m_distributor->processAlarmCache();
+    QVERIFY(m_distributor->cachedAlarmCount() > 0);
+    const qsizetype before = m_sink->received.size();
+    m_distributor->dropDeviceAlarms(device);
+    QCOMPARE(m_distributor->cachedAlarmCount(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_sink->received.size(), before);
+    QCOMPARE(m_sink->received.first().groupDevice, kept);
 }
 
 void tst_DevMsgDistributor::unsubscribedPlacementGetsNoAlarmAndNoSound()
