@@ -189,8 +189,6 @@ bool KVGroupsModel::insertChannel(
         log->writeAddChannelLog(channel);
     beginInsertRows(indexOfGroupDevice(groupDevice), row, row);
     groupDevice->channels().insert(row, channel);
-    connect(channel, &KVGroupChannel::checkStateChange, groupDevice,
-        &KVGroupDevice::channelcheckStateChangeresponse);
     endInsertRows();
     return true;
 }
