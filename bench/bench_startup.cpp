@@ -1,16 +1,17 @@
 // Start-up of the real client to its main window, on an X server (run it under xvfb-run):
 // the time from starting the executable until its main window is mapped, and the process's
 // peak resident memory by then and after the logins have run for a few seconds.
-// - 4 096 recorders of 16 channels in 16 groups, half on the demo fleet (the fleet file beside
-//   the client; its recorders of 16 channels or more, each registered many times), half at
-//   addresses nobody answers: goal under 1 s and under 250 MB peak;
-// - 256 recorders of 16 channels, the same way: goal under 300 ms.
-// The user logs in automatically (a super user who has logged in before). Prints the cold
-// first start beside the median of the starts after it; exits non-zero when a goal is missed.
+// - 4 096 recorders of 16 channels in 16 groups: goal under 1 s and under 250 MB peak;
+// - 256 recorders of 16 channels, the same way: goal under 300 ms and under 250 MB peak.
+// Every recorder answers: a fleet file of as many recorders as the size claims serves them.
+// The user logs in automatically (a super user who has logged in before). Prints the first
+// start beside the median of the starts after it; exits non-zero when a goal is missed.
 //
 // usage: xvfb-run -a bench_startup
-// Each size runs in a temporary HOME of its own; nothing of the user's files is touched.
+// Each size runs in a process and a temporary HOME of its own (the program's settings and
+// database are found once per process); nothing of the user's files is touched.
 
+#include "benchgoal.h"
 #include "benchhome.h"
 #include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
@@ -51,69 +52,65 @@ constexpr qint64 TimeoutMs = 60000;
 struct Size
 {
     int devices;
-    qint64 goalMs;
-    qint64 goalPeakMb;
+    double goalSeconds;
+    double goalPeakMb;
 };
+
+const Size Sizes[] = { { 4096, 1.0, 250 }, { 256, 0.3, 250 } };
+
+constexpr char FleetPassword[] = "Bench-pass1";
 
 QString addressOf(int id)
 {
     return QStringLiteral("10.40.%1.%2").arg(id / 250).arg(id % 250 + 1);
 }
 
-struct Recorder
+// A fleet of as many recorders of 16 channels as there are devices, each at the address of
+// the device with its number, every one online.
+bool writeFleet(const QString& path, int devices)
 {
-    QString address;
-    int port = 0;
-    QString user;
-    QString password;
-};
-
-// The demo fleet's recorders that have at least as many channels as the registered devices, so
-// that no device trims its placements.
-QList<Recorder> demoRecorders(const QString& programFolder)
-{
-    QFile file(QDir(programFolder).filePath(QStringLiteral("kvfleet.json")));
-    QList<Recorder> found;
-    if (!file.open(QIODevice::ReadOnly))
-        return found;
-    const QJsonArray recorders
-        = QJsonDocument::fromJson(file.readAll()).object().value("recorders").toArray();
-    for (const QJsonValue& value : recorders) {
-        const QJsonObject recorder = value.toObject();
-        const QJsonObject account = recorder.value("accounts").toArray().first().toObject();
-        if (!recorder.value("online").toBool(true) || recorder.value("channels").toInt() < ChannelsPerDevice)
-            continue;
-        found.append({ recorder.value("address").toString(), recorder.value("port").toInt(9000),
-            account.value("user").toString(), account.value("password").toString() });
+    QJsonArray recorders;
+    for (int id = 1; id <= devices; ++id) {
+        const QJsonObject account { { QStringLiteral("user"), QStringLiteral("admin") },
+            { QStringLiteral("password"), QLatin1String(FleetPassword) },
+            { QStringLiteral("rights"), QStringLiteral("all") } };
+        recorders.append(QJsonObject { { QStringLiteral("id"), QStringLiteral("nvr-%1").arg(id) },
+            { QStringLiteral("profile"), QStringLiteral("older") },
+            { QStringLiteral("channels"), ChannelsPerDevice }, { QStringLiteral("address"), addressOf(id) },
+            { QStringLiteral("port"), 9000 }, { QStringLiteral("accounts"), QJsonArray { account } } });
     }
-    return found;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly)
+        && file.write(QJsonDocument(QJsonObject { { QStringLiteral("recorders"), recorders } })
+                          .toJson(QJsonDocument::Compact))
+        > 0;
 }
 
-// Devices with an odd ID are on the demo fleet; the others are at addresses nobody answers.
-bool fill(int devices, const QList<Recorder>& fleet)
+// Every device registered once, at the address of its own recorder of the fleet.
+bool fill(int devices)
 {
     KVDatabase db;
+    for (const char* table : { "TGroupChannel", "TGroupDevice", "TGroup", "TDevice" }) {
+        if (!db.query().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))))
+            return false;
+    }
     if (!db.beginTransaction())
         return false;
     QSqlQuery device(db);
     KvBench::TreeRows tree(db);
-    device.prepare(
-        QStringLiteral("INSERT INTO TDevice(ID, Name, Address, DeviceID, IDType, Port, User, "
-                       "Password, ChannelNum, IsVirtualDevice) VALUES(?, ?, ?, '', 0, ?, ?, ?, ?, 0)"));
+    device.prepare(QStringLiteral(
+        "INSERT INTO TDevice(ID, Name, Address, DeviceID, IDType, Port, User, "
+        "Password, ChannelNum, IsVirtualDevice) VALUES(?, ?, ?, '', 0, 9000, 'admin', ?, ?, 0)"));
     for (int g = 1; g <= Groups; ++g) {
         if (!tree.addGroup(g, g - 1))
             return false;
     }
     for (int id = 1; id <= devices; ++id) {
         const QString name = QStringLiteral("NVR %1").arg(id);
-        const bool answers = id % 2 == 1;
-        const Recorder& recorder = fleet.at((id / 2) % fleet.size());
         device.addBindValue(id);
         device.addBindValue(name);
-        device.addBindValue(answers ? recorder.address : addressOf(id));
-        device.addBindValue(answers ? recorder.port : 9000);
-        device.addBindValue(answers ? recorder.user : QStringLiteral("admin"));
-        device.addBindValue(answers ? recorder.password : QStringLiteral("Bench-pass1"));
+        device.addBindValue(addressOf(id));
+        device.addBindValue(QLatin1String(FleetPassword));
         device.addBindValue(ChannelsPerDevice);
         if (!device.exec()
             || !tree.addPlacement(id, name, (id - 1) % Groups + 1, (id - 1) / Groups, ChannelsPerDevice))
@@ -220,30 +217,20 @@ private:
     bool m_ok = false;
 };
 
-bool measure(const QString& executable, const QString& home, const QList<Recorder>& fleet, const Size& size)
+// Starts the client Runs times and judges the median start and the peak memory.
+bool measure(const QString& executable, const QString& home, const Size& size, KvBench::Goals& goals)
 {
-    {
-        KVDatabase db;
-        for (const char* table : { "TGroupChannel", "TGroupDevice", "TGroup", "TDevice" }) {
-            if (!db.query().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))))
-                return false;
-        }
-    }
-    if (!fill(size.devices, fleet)) {
-        std::fprintf(stderr, "could not fill the database\n");
-        return false;
-    }
-    KVDatabase::closeThreadConnection();
-
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral(".config")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
     environment.insert(QStringLiteral("QKV_ADAPTER_DATA"), QDir(home).filePath(QStringLiteral("recorders")));
+    environment.insert(
+        QStringLiteral("QKV_ADAPTER_FLEET"), QDir(home).filePath(QStringLiteral("fleet.json")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
 
     QList<qint64> times;
-    qint64 cold = -1;
+    qint64 first = -1;
     qint64 peakMb = 0;
     for (int run = 0; run < Runs; ++run) {
         // The server may still be letting go of the previous client.
@@ -291,37 +278,26 @@ bool measure(const QString& executable, const QString& home, const QList<Recorde
             static_cast<long long>(elapsed), static_cast<long long>(std::max(peakAtMap, peakSettled)),
             static_cast<long long>(peakAtMap));
         if (run == 0)
-            cold = elapsed;
+            first = elapsed;
         else
             times.append(elapsed);
     }
     std::sort(times.begin(), times.end());
     const qint64 median = times.at(times.size() / 2);
-    const bool timeMet = median < size.goalMs;
-    const bool memoryMet = size.goalPeakMb <= 0 || peakMb < size.goalPeakMb;
-    std::printf(
-        "start-up to the main window, %d recorders (%d answering), %d channels: cold %lld ms, median %lld "
-        "ms over %d starts (goal < %lld ms): %s; peak RSS %lld MB",
-        size.devices, size.devices / 2, size.devices * ChannelsPerDevice, static_cast<long long>(cold),
-        static_cast<long long>(median), int(times.size()), static_cast<long long>(size.goalMs),
-        timeMet ? "met" : "MISSED", static_cast<long long>(peakMb));
-    if (size.goalPeakMb > 0)
-        std::printf(
-            " (goal < %lld MB): %s", static_cast<long long>(size.goalPeakMb), memoryMet ? "met" : "MISSED");
-    std::printf("\n");
-    return timeMet && memoryMet;
+    const QByteArray recorders = QByteArray::number(size.devices) + " recorders";
+    const bool firstMet = goals.below(("first start to the mapped window, " + recorders).constData(),
+        first / 1000.0, size.goalSeconds, "s");
+    const bool medianMet = goals.below(
+        ("start-up to the mapped window, " + recorders).constData(), median / 1000.0, size.goalSeconds, "s");
+    const bool memoryMet
+        = goals.below(("peak memory, " + recorders).constData(), double(peakMb), size.goalPeakMb, "MB");
+    return firstMet && medianMet && memoryMet;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// One size in this process, whose HOME the caller chose.
+int runSize(const Size& size)
 {
-    // One HOME for both sizes: the settings file is found once per process.
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 2;
-    KvBench::useHome(home);
-    QCoreApplication app(argc, argv);
+    const QString home = qEnvironmentVariable("HOME");
     const QString executable = QStringLiteral(KV_CLIENT_EXECUTABLE);
     if (!QFileInfo(executable).isExecutable()) {
         std::fprintf(stderr, "no client at %s\n", qPrintable(executable));
@@ -331,13 +307,53 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not prepare the client's files\n");
         return 2;
     }
-    const QList<Recorder> fleet = demoRecorders(QFileInfo(executable).absolutePath());
-    if (fleet.isEmpty()) {
-        std::fprintf(stderr, "no demo fleet beside the client\n");
+    if (!writeFleet(QDir(home).filePath(QStringLiteral("fleet.json")), size.devices) || !fill(size.devices)) {
+        std::fprintf(stderr, "could not write the fleet and the database\n");
         return 2;
     }
-    bool met = true;
-    for (const Size& size : { Size { 4096, 1000, 250 }, Size { 256, 300, 0 } })
-        met = measure(executable, home.path(), fleet, size) && met;
-    return met ? 0 : 1;
+    KVDatabase::closeThreadConnection();
+    KvBench::Goals goals;
+    if (!measure(executable, home, size, goals) && goals.allMet())
+        return 2;
+    return goals.exitCode();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // bench_startup --size N: one size, in the HOME the parent made for it.
+    if (argc == 3 && qstrcmp(argv[1], "--size") == 0) {
+        const int devices = QByteArray(argv[2]).toInt();
+        QCoreApplication app(argc, argv);
+        for (const Size& size : Sizes) {
+            if (size.devices == devices)
+                return runSize(size);
+        }
+        return 2;
+    }
+
+    QCoreApplication app(argc, argv);
+    int result = 0;
+    for (const Size& size : Sizes) {
+        QTemporaryDir home;
+        if (!home.isValid())
+            return 2;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+        environment.insert(QStringLiteral("QKV_ADAPTER_DATA"), home.filePath(QStringLiteral("recorders")));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--size"), QString::number(size.devices) });
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit) {
+            std::fprintf(stderr, "the run of %d recorders did not finish\n", size.devices);
+            result = std::max(result, 2);
+            continue;
+        }
+        result = std::max(result, child.exitCode());
+    }
+    return result;
 }

@@ -39,11 +39,10 @@ inline bool useOffscreenHome(const QTemporaryDir& home, bool keepDisplay = false
     return true;
 }
 
-// The program's identity and settings, and the factory database copied to where the program
-// keeps its database. Both come from the client executable given, by default the one beside the
-// benchmark; default.db stands beside it. False, said on stderr, when there is no usable factory
-// database.
-inline bool installFactoryDatabase(const QString& client = {})
+// The program's identity and settings, taken from the client executable given, by default the
+// one beside the benchmark; returns that executable. Enough for a process that works on a
+// database another one installed in the same HOME.
+inline QString useClientIdentity(const QString& client = {})
 {
     const QString executable = client.isEmpty()
         ? QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("Orvik"))
@@ -51,6 +50,15 @@ inline bool installFactoryDatabase(const QString& client = {})
     KVAppInfo::companyName() = QStringLiteral("kelvomar");
     KVAppInfo::fillFromExecutable(executable);
     Model_ServiceLocator::appSettings();
+    return executable;
+}
+
+// useClientIdentity(), and the factory database copied to where the program keeps its
+// database; default.db stands beside the client. False, said on stderr, when there is no usable
+// factory database.
+inline bool installFactoryDatabase(const QString& client = {})
+{
+    const QString executable = useClientIdentity(client);
     const QString path = KVDatabase::databasePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!QFile::copy(QFileInfo(executable).dir().absoluteFilePath(QStringLiteral("default.db")), path)

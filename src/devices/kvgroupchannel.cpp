@@ -37,6 +37,13 @@ bool KVGroupChannel::setCheckState(quint8 state)
         return false;
     checkState = state;
     emit checkStateChange();
+    // The placement hears of it directly: a connection per channel cost a large tree a good
+    // part of its load. A placement that changes all its channels blocks their signals and
+    // reports once itself.
+    if (!signalsBlocked()) {
+        if (KVGroupDevice* owner = groupDevice())
+            owner->channelCheckStateChanged(this);
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "devices/kvgroupdevice.h"
 
 #include <QLoggingCategory>
+#include <QSet>
 #include <QSqlError>
 
 Q_LOGGING_CATEGORY(lcGroupChannelTable, "kv.common")
@@ -74,13 +75,24 @@ namespace {
 const QString channelColumns = QStringLiteral(
     "ID, Name, GroupDeviceID, NO, StreamType,StreamContent, StreamProtocol, OrderNum, VirtualChID");
 
+// Distinct channel names shared by the channels that carry them; beyond this many the names
+// are left as read.
+constexpr qsizetype SharedNamesLimit = 4096;
+
 QList<KVGroupChannel*> readChannels(QSqlQuery& query)
 {
     QList<KVGroupChannel*> channels;
+    // Most sites repeat the same few names ("CH1", "CH2", ...) on every recorder: a copy of
+    // each per channel made a large tree's first load touch that much more fresh memory.
+    QSet<QString> names;
     while (query.next()) {
         auto* channel = new KVGroupChannel(static_cast<QObject*>(nullptr));
         channel->ID = query.value(0).toLongLong();
         channel->Name = query.value(1).toString();
+        if (const auto shared = names.constFind(channel->Name); shared != names.cend())
+            channel->Name = *shared;
+        else if (names.size() < SharedNamesLimit)
+            names.insert(channel->Name);
         channel->GroupDeviceID = query.value(2).toLongLong();
         channel->NO = ushort(query.value(3).toUInt());
         channel->StreamType = ushort(query.value(4).toUInt());

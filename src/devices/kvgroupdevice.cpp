@@ -124,8 +124,6 @@ void KVGroupDevice::adoptChannels(const QList<KVGroupChannel*>& channels)
         } else {
             channel->device = m_device;
         }
-        connect(channel, &KVGroupChannel::checkStateChange, this,
-            &KVGroupDevice::channelcheckStateChangeresponse);
     }
 
     if (m_device)
@@ -156,6 +154,11 @@ bool KVGroupDevice::hasCheckableChannels() const
 
 void KVGroupDevice::channelcheckStateChangeresponse()
 {
+    channelCheckStateChanged(qobject_cast<KVGroupChannel*>(sender()));
+}
+
+void KVGroupDevice::channelCheckStateChanged(KVGroupChannel* channel)
+{
     // Channels that cannot be checked never keep the placement from being checked.
     int checked = 0;
     int checkable = 0;
@@ -173,7 +176,7 @@ void KVGroupDevice::channelcheckStateChangeresponse()
     else
         checkState = 1;
     // Tells the listeners which channel changed, for as long as they are being told.
-    m_checkChangeSource = qobject_cast<KVGroupChannel*>(sender());
+    m_checkChangeSource = channel;
     emit checkStateChange();
     m_checkChangeSource = nullptr;
 }

@@ -56,6 +56,9 @@ public:
     // While checkStateChange() is being emitted: the channel whose check state changed; null
     // when the placement changed all of its channels.
     KVGroupChannel* checkChangeSource() const { return m_checkChangeSource; }
+    // A channel of this placement changed its check state (null: some channels did): the
+    // placement's own state is counted again and reported. Channels call it themselves.
+    void channelCheckStateChanged(KVGroupChannel* channel);
     // 1 same NO (kind 2), 2 same Name (kind 3), 3 same VirtualChID (kind 4); 0 no conflict.
     int findChannelConflict(KVGroupChannel* channel, int kind) const;
     // Removes and deletes every channel (the rows go by cascade); returns their IDs.

@@ -26,6 +26,27 @@ Q_LOGGING_CATEGORY(lcGroupTree, "kv.devices")
 
 namespace {
 KVGroupsModel* s_activeModel = nullptr;
+
+// The rows of one parent in a list sorted by parent ID: where they start and how many.
+struct RowRun
+{
+    qsizetype first = 0;
+    qsizetype count = 0;
+};
+
+template <typename Item> QHash<qint64, RowRun> runsByParent(const QList<Item*>& rows, qint64 Item::*parentId)
+{
+    QHash<qint64, RowRun> runs;
+    for (qsizetype i = 0; i < rows.size();) {
+        const qint64 parent = rows.at(i)->*parentId;
+        qsizetype end = i + 1;
+        while (end < rows.size() && rows.at(end)->*parentId == parent)
+            ++end;
+        runs.insert(parent, RowRun { i, end - i });
+        i = end;
+    }
+    return runs;
+}
 // Second tooltip line of a channel that the device's rights refuse.
 constexpr int kTextNoChannelRight = 441;
 } // namespace
@@ -80,29 +101,33 @@ void KVGroupsModel::loadGroups()
         group->setParent(nullptr);
         delete group;
     }
-    // One query per level, handed out by parent ID: a query per placement made the load of a
-    // large site grow faster than the site.
+    // One query per level, each sorted by its parent's ID, so that every parent takes one run
+    // of the rows: a query per placement made the load of a large site grow faster than the
+    // site, and lists per parent grown row by row added to the fresh memory a first load
+    // touches.
     groupList = KVGroupTable().getAllGroups();
-    QHash<qint64, QList<KVGroupChannel*>> channelsByPlacement;
-    for (KVGroupChannel* channel : KVGroupChannelTable().getAllGroupChannels())
-        channelsByPlacement[channel->GroupDeviceID].append(channel);
-    QHash<qint64, QList<KVGroupDevice*>> placementsByGroup;
-    for (KVGroupDevice* groupDevice : KVGroupDeviceTable().getAllGroupDevices())
-        placementsByGroup[groupDevice->GroupID].append(groupDevice);
+    const QList<KVGroupDevice*> placements = KVGroupDeviceTable().getAllGroupDevices();
+    const QList<KVGroupChannel*> channels = KVGroupChannelTable().getAllGroupChannels();
+    QHash<qint64, RowRun> placementRuns = runsByParent(placements, &KVGroupDevice::GroupID);
+    QHash<qint64, RowRun> channelRuns = runsByParent(channels, &KVGroupChannel::GroupDeviceID);
+    groupDevicesById.reserve(placements.size());
 
     for (KVGroup* group : std::as_const(groupList)) {
         group->setParent(this);
         connect(group, &KVGroup::checkStateChange, this, &KVGroupsModel::checkStateChangeResponce);
-        const QList<KVGroupDevice*> groupDevices = placementsByGroup.take(group->ID);
-        for (KVGroupDevice* groupDevice : groupDevices)
-            groupDevice->adoptChannels(channelsByPlacement.take(groupDevice->ID));
+        const RowRun groupRun = placementRuns.take(group->ID);
+        const QList<KVGroupDevice*> groupDevices = placements.mid(groupRun.first, groupRun.count);
+        for (KVGroupDevice* groupDevice : groupDevices) {
+            const RowRun channelRun = channelRuns.take(groupDevice->ID);
+            groupDevice->adoptChannels(channels.mid(channelRun.first, channelRun.count));
+        }
         group->adoptGroupDevices(groupDevices);
     }
     // Rows whose parent row is gone are not shown; nothing else holds their objects.
-    for (const QList<KVGroupDevice*>& orphans : std::as_const(placementsByGroup))
-        qDeleteAll(orphans);
-    for (const QList<KVGroupChannel*>& orphans : std::as_const(channelsByPlacement))
-        qDeleteAll(orphans);
+    for (const RowRun& orphans : std::as_const(placementRuns))
+        qDeleteAll(placements.begin() + orphans.first, placements.begin() + orphans.first + orphans.count);
+    for (const RowRun& orphans : std::as_const(channelRuns))
+        qDeleteAll(channels.begin() + orphans.first, channels.begin() + orphans.first + orphans.count);
     invalidatePlacementIndex();
     loadIcons();
 }

@@ -247,8 +247,6 @@ void KVGroupsModel::showChannel(KVGroupDevice* groupDevice, KVGroupChannel* chan
         log->writeAddChannelLog(channel);
     beginInsertRows(indexOfGroupDevice(groupDevice), row, row);
     groupDevice->channels().insert(row, channel);
-    connect(channel, &KVGroupChannel::checkStateChange, groupDevice,
-        &KVGroupDevice::channelcheckStateChangeresponse);
     endInsertRows();
 }
 

@@ -66,8 +66,6 @@ KVGroupChannel* addChannel(KVGroupDevice* groupDevice, ushort no, KVDevice* devi
         ushort(groupDevice->channels().size()), groupDevice);
     channel->ID = id;
     channel->device = device;
-    QObject::connect(channel, &KVGroupChannel::checkStateChange, groupDevice,
-        &KVGroupDevice::channelcheckStateChangeresponse);
     groupDevice->channels().append(channel);
     return channel;
 }

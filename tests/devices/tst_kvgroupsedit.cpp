@@ -98,6 +98,7 @@ private slots:
     void addChannelRefusals();
     void addChannelOnChannelRowGoesBeforeIt();
     void addChannelToGroupJoinsOrCreatesPlacement();
+    void addedChannelReportsItsCheckMarkOnce();
     void importRestoresExactlyTheMissingChannels();
     void importTargets_data();
     void importTargets();
@@ -286,6 +287,28 @@ void tst_KVGroupsEdit::addChannelToGroupJoinsOrCreatesPlacement()
     reload();
     QCOMPARE(channelNumbers(placement(0, 0)), QList<int>({ 0, 1, 2, 4 }));
     QCOMPARE(channelNumbers(placement(2, 0)), QList<int>({ 3 }));
+}
+
+void tst_KVGroupsEdit::addedChannelReportsItsCheckMarkOnce()
+{
+    QCOMPARE(tree()->addChannel(newChannel(m_dvr, 3), groupIndex(2)), 0);
+    QCOMPARE(tree()->addChannel(newChannel(m_dvr, 1), groupIndex(2)), 0);
+    KVGroupDevice* dvr = placement(2, 0);
+    QList<KVGroupChannel*> sources;
+    connect(dvr, &KVGroupDevice::checkStateChange, this, [&] { sources << dvr->checkChangeSource(); });
+    QSignalSpy groupReports(group(2), &KVGroup::checkStateChange);
+
+    QVERIFY(dvr->channels().at(1)->setCheckState(2));
+    QCOMPARE(int(dvr->checkState), 1);
+    QCOMPARE(int(group(2)->checkState), 1);
+    QCOMPARE(sources, QList<KVGroupChannel*> { dvr->channels().at(1) });
+    QCOMPARE(groupReports.count(), 1);
+
+    QVERIFY(dvr->channels().at(0)->setCheckState(2));
+    QCOMPARE(int(dvr->checkState), 2);
+    QCOMPARE(int(group(2)->checkState), 2);
+    QCOMPARE(sources.size(), 2);
+    QCOMPARE(groupReports.count(), 2);
 }
 
 void tst_KVGroupsEdit::importRestoresExactlyTheMissingChannels()
