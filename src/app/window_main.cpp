@@ -29,7 +29,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDebug>
 #include <QLayout>
 #include <QResizeEvent>
 #include <QShortcut>
@@ -111,6 +110,11 @@ Window_Main::Window_Main(QWidget* parent)
     addShortcuts();
     if (!s_mainWindow) {
         s_mainWindow = this;
+        // The live-view tree's device menu opens the device list in this window.
+        Widget_MainView::setDevicePageOpener([] {
+            if (s_mainWindow)
+                s_mainWindow->deviceResponse();
+        });
         Window_Base::setMainWindow(this);
         KVViewPages::setInstance(this);
     }
@@ -118,7 +122,6 @@ Window_Main::Window_Main(QWidget* parent)
 
 Window_Main::~Window_Main()
 {
-    qDebug() << "~Window_Main";
     // Nothing may reach a window that is gone.
     if (s_mainWindow == this) {
         s_mainWindow = nullptr;
@@ -354,30 +357,27 @@ void Window_Main::resizeEvent(QResizeEvent* event)
     btnHideClicked(static_cast<AlarmBar*>(m_pStatusBar)->isBarHidden());
 }
 
+// Every page of the kind whose content runs now (live video, a playback).
+QList<QWidget*> Window_Main::runningPages(const QString& kind) const
+{
+    QList<QWidget*> running;
+    for (QWidget* page : std::as_const(openPages)) {
+        if (page->objectName() == kind && KvPageKinds::isRunning(page))
+            running.append(page);
+    }
+    return running;
+}
+
 void Window_Main::closeEvent(QCloseEvent* event)
 {
-    QList<QWidget*> liveViews;
-    QWidget* playback = nullptr;
-    QWidget* localPlayback = nullptr;
-    for (QWidget* page : std::as_const(openPages)) {
-        const QString kind = page->objectName();
-        if (kind == QLatin1String("mainview")) {
-            if (KvPageKinds::isRunning(page))
-                liveViews.append(page);
-        } else if (kind == QLatin1String("playback")) {
-            playback = page;
-        } else if (kind == QLatin1String("localplayback")) {
-            localPlayback = page;
-        }
-    }
-    const bool playbackRuns = playback && KvPageKinds::isRunning(playback);
-    const bool localPlaybackRuns = localPlayback && KvPageKinds::isRunning(localPlayback);
-
-    if (m_confirmExit) {
+    if (m_confirmExit && !m_stoppedInOrder) {
+        const bool liveRuns = !runningPages(QStringLiteral("mainview")).isEmpty();
+        const bool playbackRuns = !runningPages(QStringLiteral("playback")).isEmpty();
+        const bool localPlaybackRuns = !runningPages(QStringLiteral("localplayback")).isEmpty();
         int text = TextExit;
-        if (!liveViews.isEmpty() && playbackRuns)
+        if (liveRuns && playbackRuns)
             text = TextStopLiveAndPlayback;
-        else if (!liveViews.isEmpty())
+        else if (liveRuns)
             text = TextStopLive;
         else if (playbackRuns)
             text = TextStopPlayback;
@@ -388,6 +388,19 @@ void Window_Main::closeEvent(QCloseEvent* event)
             return;
         }
     }
+    shutDown();
+    Window_Base::closeEvent(event);
+    event->accept();
+}
+
+void Window_Main::shutDown()
+{
+    if (m_stoppedInOrder)
+        return;
+    m_stoppedInOrder = true;
+    const QList<QWidget*> liveViews = runningPages(QStringLiteral("mainview"));
+    const QList<QWidget*> playbacks = runningPages(QStringLiteral("playback"));
+    const QList<QWidget*> localPlaybacks = runningPages(QStringLiteral("localplayback"));
 
     KvMainShutdown::step("save layout", [this] { saveWindowLayout(); });
     // --- e-map page: its live window goes with the main window ---
@@ -396,14 +409,21 @@ void Window_Main::closeEvent(QCloseEvent* event)
             map->closePreviewDialog();
     }
     KvMainShutdown::step("stop previews", [&liveViews] {
-        for (QWidget* page : std::as_const(liveViews))
+        for (QWidget* page : liveViews)
             KvPageKinds::stopRunning(page);
     });
-    if (playbackRuns)
-        KvMainShutdown::step("stop playback", [playback] { KvPageKinds::stopRunning(playback); });
-    if (localPlaybackRuns)
-        KvMainShutdown::step(
-            "stop local playback", [localPlayback] { KvPageKinds::stopRunning(localPlayback); });
+    if (!playbacks.isEmpty()) {
+        KvMainShutdown::step("stop playback", [&playbacks] {
+            for (QWidget* page : playbacks)
+                KvPageKinds::stopRunning(page);
+        });
+    }
+    if (!localPlaybacks.isEmpty()) {
+        KvMainShutdown::step("stop local playback", [&localPlaybacks] {
+            for (QWidget* page : localPlaybacks)
+                KvPageKinds::stopRunning(page);
+        });
+    }
     Q_EMIT recordStop();
     KvMainShutdown::stopRecordings();
     KvMainShutdown::stopAlarmActions();
@@ -419,9 +439,6 @@ void Window_Main::closeEvent(QCloseEvent* event)
         m_pWorkers->joinAll();
         deliverRecorderReports();
     });
-    m_stoppedInOrder = true;
-    Window_Base::closeEvent(event);
-    event->accept();
 }
 
 void Window_Main::deliverRecorderReports()
@@ -434,10 +451,6 @@ void Window_Main::deliverRecorderReports()
 
 void Window_Main::stopForQuit()
 {
-    if (m_stoppedInOrder)
-        return;
-    m_stoppedInOrder = true;
-    Q_EMIT recordStop();
-    KvMainShutdown::stopRecordings();
-    KvMainShutdown::stopAlarmActions();
+    // As an answered exit question does: the layout is saved and everything stops in order.
+    shutDown();
 }

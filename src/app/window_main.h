@@ -59,8 +59,8 @@ public Q_SLOTS:
     void btnAlarmSoundClicked(bool enabled);
 
     // The process was asked to stop (a quit signal) without the window being closed: no
-    // question and no layout saved, but recordings and alarm actions stop as a close stops
-    // them, while the devices and channels they use still exist. Nothing after a close.
+    // question, but the layout is saved and everything stops as an answered close does, while
+    // the devices and channels still exist. Nothing after a close.
     void stopForQuit();
 
 Q_SIGNALS:
@@ -75,6 +75,10 @@ protected:
 private:
     void createWorkers();
     void deliverRecorderReports();
+    // The close's work after the question: save the layout, stop every running page, the
+    // recordings, alarm actions, devices and workers. Once.
+    void shutDown();
+    QList<QWidget*> runningPages(const QString& kind) const;
     void createBarsAndDock();
     void connectSignals();
     void addShortcuts();
@@ -176,6 +180,8 @@ private:
     QAction* m_pSystemAction = nullptr;
     QAction* m_pAccountAction = nullptr;
     QAction* m_pImportAction = nullptr;
+    QAction* m_pDeviceAction = nullptr;
+    QAction* m_pFileAction = nullptr;
     QAction* m_pControlPanelAction = nullptr;
     QAction* m_pMainViewAction = nullptr;
     QAction* m_pPlaybackAction = nullptr;

@@ -142,6 +142,8 @@ void Window_Main::createMenuBar()
     m_pSystemAction = action(1322, "system");
     m_pAccountAction = action(1328, "account");
     m_pImportAction = action(1329, "importgroup");
+    m_pDeviceAction = action(910, "device");
+    m_pFileAction = action(913, "filemanagement");
     m_pControlPanelAction = action(1311, "controlpanel");
     m_pMainViewAction = action(1297, "mainview");
     m_pPlaybackAction = action(1299, "playback");
@@ -173,10 +175,14 @@ void Window_Main::createMenuBar()
     if (!obrant && !tamsel) {
         m_menus[2]->addAction(m_pLocalRecordAction);
         m_menus[2]->addAction(m_pLocalPlaybackAction);
-        m_menus[2]->addAction(m_pEmapAction);
     }
+    // Every edition keeps the pictures and videos saved on this computer.
+    m_menus[2]->addAction(m_pFileAction);
+    if (!obrant && !tamsel)
+        m_menus[2]->addAction(m_pEmapAction);
 
     m_menus[3]->addAction(m_pAccountAction);
+    m_menus[3]->addAction(m_pDeviceAction);
     m_menus[3]->addAction(m_pImportAction);
 
     m_menus[4]->addAction(m_pWizardAction);
@@ -206,6 +212,8 @@ void Window_Main::connectMenuActions()
     connect(m_pSystemAction, &QAction::triggered, this, &Window_Main::systemConfigureationResponse);
     connect(m_pAccountAction, &QAction::triggered, this, &Window_Main::accountResponse);
     connect(m_pImportAction, &QAction::triggered, this, &Window_Main::importResponse);
+    connect(m_pDeviceAction, &QAction::triggered, this, &Window_Main::deviceResponse);
+    connect(m_pFileAction, &QAction::triggered, this, &Window_Main::fileResponse);
     connect(m_pControlPanelAction, &QAction::triggered, this, &Window_Main::controlpanelResponse);
     connect(m_pMainViewAction, &QAction::triggered, this, &Window_Main::mainviewResponse);
     connect(m_pPlaybackAction, &QAction::triggered, this, &Window_Main::playbackResponse);
@@ -719,24 +727,33 @@ void Window_Main::restoreWindowLayout()
     KvAlarmSubscriptions::restore();
     for (WindowStatus record : windows) {
         LayoutFileCheck::sortByOrder(record.views);
-        Window_Base* host = this;
-        if (!record.isMainWindow) {
-            host = new Window_Base();
-            host->makeDetached();
-        }
-        if (!record.windowGeometry.isNull())
-            host->setGeometry(record.windowGeometry);
-        else
-            host->move(firstStartPosition());
-        if (record.isFullScreen)
-            host->showFullScreenResponse();
-        else if (record.windowGeometry.size() == kLargeSize)
-            host->show12801024Response();
-        else
-            host->show1024768Response();
-        host->show();
+        // A window of its own is made with its first page: a damaged or edited file whose
+        // record would leave it empty makes no frameless window over this one.
+        Window_Base* host = nullptr;
+        const auto prepareHost = [this, &record, &host] {
+            if (host)
+                return;
+            host = this;
+            if (!record.isMainWindow) {
+                host = new Window_Base();
+                host->makeDetached();
+            }
+            if (!record.windowGeometry.isNull())
+                host->setGeometry(record.windowGeometry);
+            else
+                host->move(firstStartPosition());
+            if (record.isFullScreen)
+                host->showFullScreenResponse();
+            else if (record.windowGeometry.size() == kLargeSize)
+                host->show12801024Response();
+            else
+                host->show1024768Response();
+            host->show();
+            host->tabWidget()->beginRestore();
+        };
+        if (record.isMainWindow)
+            prepareHost();
 
-        host->tabWidget()->beginRestore();
         int current = 0;
         for (int k = 0; k < record.views.size(); ++k) {
             const ViewStatus& view = record.views.at(k);
@@ -744,7 +761,18 @@ void Window_Main::restoreWindowLayout()
                 current = k;
             if (view.viewType == ViewStatus::ViewTypeControlPanel) {
                 controlpanelResponse();
-            } else if (QWidget* page = createPage(view.viewType)) {
+                if (host)
+                    host->tabBar()->setCurrentIndex(current);
+                continue;
+            }
+            // A page that exists once is made once, however often the file names it.
+            if (QPointer<QWidget>* single = pageReference(view.viewType);
+                single && *single && openPages.contains(single->data()))
+                continue;
+            if (!ViewStatus::isKnownViewType(view.viewType))
+                continue;
+            prepareHost();
+            if (QWidget* page = createPage(view.viewType)) {
                 // A map page keeps the main window as its host: the map entry of the menu finds
                 // it there and brings it home.
                 if (view.viewType == ViewStatus::ViewTypeEmap)
@@ -768,7 +796,8 @@ void Window_Main::restoreWindowLayout()
             }
             host->tabBar()->setCurrentIndex(current);
         }
-        host->tabWidget()->endRestore();
+        if (host)
+            host->tabWidget()->endRestore();
     }
 }
 

@@ -182,7 +182,10 @@ void Model_ServiceLocator::createServices()
     // distributor must exist before it.
     create(Service::DevMsgDistributor);
     create(Service::AlarmsModel);
-    create(Service::EventsModel);
+    // No area of this program provides a separate events list (the alarm model keeps the
+    // events): it is made only where one is registered, without a warning at every start.
+    if (slot(Service::EventsModel).factory)
+        create(Service::EventsModel);
     create(Service::DevicesModel);
     create(Service::OnlineDevicesModel);
     create(Service::GroupsModel);

@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QStackedWidget>
 
+#include <algorithm>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcVideoScreen, "kv.liveview.grid")
@@ -622,6 +623,13 @@ void KVVideoScreen::doSwitchVideoFrame(PreviewVideoFrame* source, PreviewVideoFr
 
 void KVVideoScreen::collectTileState(MainViewStatus& state) const
 {
+    if (m_savedState) {
+        // The saved tiles have not been opened yet: they are kept as they were saved.
+        state.screenBeginIndex = m_savedState->screenBeginIndex;
+        state.isScreenEnlarge = m_savedState->isScreenEnlarge;
+        state.streams = m_savedState->streams;
+        return;
+    }
     state.screenBeginIndex = m_firstIndex;
     state.isScreenEnlarge
         = (m_pCurrentLayout == m_pSingleLayout && m_pNormalLayout != m_pSingleLayout) ? 1 : 0;
@@ -638,6 +646,12 @@ void KVVideoScreen::collectTileState(MainViewStatus& state) const
         stream.isSoundOn = preview && preview->isSoundOn() ? 1 : 0;
         state.streams.append(stream);
     }
+    for (const StreamStatus& waiting : m_waitingTiles) {
+        const bool taken = std::any_of(state.streams.cbegin(), state.streams.cend(),
+            [&waiting](const StreamStatus& open) { return open.videoIndex == waiting.videoIndex; });
+        if (!taken)
+            state.streams.append(waiting);
+    }
 }
 
 void KVVideoScreen::restoreTileState(const MainViewStatus& state)
@@ -645,6 +659,7 @@ void KVVideoScreen::restoreTileState(const MainViewStatus& state)
     if (!settingOn(&KVAppSettings::liveViewStatus))
         return;
     m_savedState = state;
+    m_waitingTiles.clear();
     m_restoreTimer.start(RestoreDelayMs);
 }
 
@@ -655,8 +670,11 @@ void KVVideoScreen::doRestorePreview()
         return;
     const MainViewStatus state = *m_savedState;
     m_savedState.reset();
-    for (const StreamStatus& saved : state.streams)
-        openChannelInTile(saved);
+    for (const StreamStatus& saved : state.streams) {
+        // A recorder still logging in: its tile opens once it is in, however late.
+        if (!openChannelInTile(saved))
+            m_waitingTiles.append(saved);
+    }
     // A page start from a damaged file would make tiles without bound: the first page then.
     int first = state.screenBeginIndex;
     if (first < 0 || first >= tileLimit())
@@ -669,7 +687,7 @@ void KVVideoScreen::doRestorePreview()
     }
 }
 
-void KVVideoScreen::openChannelInTile(const StreamStatus& saved)
+bool KVVideoScreen::openChannelInTile(const StreamStatus& saved)
 {
     KVGroupChannel* channel = nullptr;
     if (KVGroupsModel* model = Model_ServiceLocator::groupsModel()) {
@@ -690,27 +708,63 @@ void KVVideoScreen::openChannelInTile(const StreamStatus& saved)
     }
     if (!channel) {
         qCDebug(lcVideoScreen) << "saved channel" << saved.groupChannelID << "no longer exists";
-        return;
+        return true;
     }
     auto* groupDevice = qobject_cast<KVGroupDevice*>(channel->parent());
     KVDevice* device = groupDevice ? groupDevice->device() : nullptr;
     if (!device || KVChangePwdOpener::needsNewPassword(device))
-        return;
+        return true;
     // The index comes from a file: a tile beyond the grid's limit is not made.
     if (saved.videoIndex < 0 || saved.videoIndex >= tileLimit()) {
         qCDebug(lcVideoScreen) << "saved tile index" << saved.videoIndex << "is outside the grid";
-        return;
+        return true;
     }
     while (m_videos.size() <= saved.videoIndex)
         createVideo();
-    if (channel->previewState() == KVGroupChannel::Unavailable || !userMayView(channel))
-        return;
+    if (!userMayView(channel))
+        return true;
     PreviewVideoFrame* tile = m_videos.at(saved.videoIndex);
+    // The operator has put something else there meanwhile.
+    if (tile->channel())
+        return true;
+    if (device->status() != DEV_LOGIN) {
+        waitForLogin(device);
+        return false;
+    }
+    if (channel->previewState() == KVGroupChannel::Unavailable)
+        return true;
     tile->setChannel(channel);
     if (saved.isSoundOn)
         tile->setSound(true);
     if (saved.isCurSelected)
         setSelectedVideo(tile);
+    return true;
+}
+
+void KVVideoScreen::waitForLogin(KVDevice* device)
+{
+    for (const QPointer<QObject>& awaited : std::as_const(m_awaitedDevices)) {
+        if (awaited == device)
+            return;
+    }
+    m_awaitedDevices.append(device);
+    // Queued: the login's report comes before the device has set its channels' states.
+    connect(
+        device, &KVDevice::loginSuccessful, this,
+        [this](bool loggedIn) {
+            if (loggedIn)
+                openWaitingTiles();
+        },
+        Qt::QueuedConnection);
+}
+
+void KVVideoScreen::openWaitingTiles()
+{
+    const QList<StreamStatus> waiting = std::exchange(m_waitingTiles, {});
+    for (const StreamStatus& saved : waiting) {
+        if (!openChannelInTile(saved))
+            m_waitingTiles.append(saved);
+    }
 }
 
 // --- Events --------------------------------------------------------------------------------

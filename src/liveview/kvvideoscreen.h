@@ -36,9 +36,14 @@ public:
     explicit KVVideoScreen(QWidget* parent = nullptr);
     ~KVVideoScreen() override;
 
+    // A restore that has not finished yet (tiles waiting for their recorder's login) hands back
+    // what it still means to open, so that a save never loses the saved tiles.
     void collectTileState(MainViewStatus& state) const;
     void restoreTileState(const MainViewStatus& state);
-    void openChannelInTile(const StreamStatus& saved);
+    // False when the tile waits for its recorder to log in; it opens once the recorder does.
+    bool openChannelInTile(const StreamStatus& saved);
+    // Saved tiles still waiting for their recorder's login.
+    QList<StreamStatus> waitingTiles() const { return m_waitingTiles; }
 
     // The most tiles a grid makes: 64, or 128 with the 128-channel edition.
     static int tileLimit();
@@ -106,6 +111,9 @@ private:
     // one instead, and nothing of the device may be opened now.
     bool askForNewPassword(KVDevice* device);
     void prepareContextMenu(bool* showMenu);
+    // Opens the waiting saved tiles once `device` logs in.
+    void waitForLogin(KVDevice* device);
+    void openWaitingTiles();
     // What a drop of a tree item of that kind (group, group device, channel) does.
     void dropItem(int kind, QObject* item, const QModelIndex& index, const QPoint& position);
 
@@ -127,6 +135,9 @@ private:
     QAction* m_pFullScreenAction = nullptr;
     QTimer m_restoreTimer;
     std::optional<MainViewStatus> m_savedState;
+    QList<StreamStatus> m_waitingTiles;
+    // Recorders whose login the waiting tiles listen for.
+    QList<QPointer<QObject>> m_awaitedDevices;
     bool m_fullScreen = false;
     // Counts layout passes, so that a pass knows when a nested one replaced its layout.
     int m_layoutPass = 0;

@@ -36,6 +36,7 @@ constexpr int TextSubStream = 294;
 constexpr int TextDeviceTime = 1773;
 constexpr int TextMobileStreamAll = 1777;
 constexpr int TextMobileStream = 1778;
+constexpr int TextDeviceManagement = 940;
 
 constexpr int MainStream = 0;
 constexpr int SubStream = 1;
@@ -110,6 +111,7 @@ MainViewTree::MainViewTree(QWidget* parent)
     QAction* alarm = addEntry(DeviceAlarmSubscription, TextAlarmSubscription, m_deviceMenu, nullptr);
     alarm->setCheckable(true);
     alarm->setChecked(true);
+    addEntry(DeviceManagement, TextDeviceManagement, m_deviceMenu, nullptr);
     addEntry(DeviceRemoteConfig, TextRemoteConfig, m_deviceMenu, nullptr);
     QAction* talk = addEntry(DeviceTalk, TextTalk, m_deviceMenu, nullptr);
     talk->setCheckable(true);

@@ -35,6 +35,7 @@ public:
         ChannelMainStream,
         ChannelSubStream,
         ChannelMobileStream,
+        DeviceManagement,
         EntryCount
     };
 

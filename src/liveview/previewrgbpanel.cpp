@@ -18,7 +18,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -179,6 +181,11 @@ void PreviewRgbPanel::setValues(
               { m_pSaturationSlider, saturation } };
     QSpinBox* const spinBoxes[]
         = { m_pColorSpinBox, m_pBrightnessSpinBox, m_pContrastSpinBox, m_pSaturationSpinbox };
+    // A camera's value never gets cut to a range that its device did not tell: the next slider
+    // move sends all four values back.
+    const int largest = std::max({ colour, brightness, contrast, saturation });
+    if (largest > m_pColorSlider->maximum())
+        setMaximum(std::numeric_limits<unsigned char>::max());
     for (int index = 0; index < 4; ++index) {
         // The spin box is set by hand as well: with the slider's signals blocked it would not
         // follow, and its own change must not reach the slider's requests either.

@@ -390,6 +390,7 @@ void VideoControlBarManager::showRgbPanel()
 {
     placeRgbPanel();
     m_pRgbPanel->setVideoFrame(m_pCurrentVideo);
+    m_pRgbPanel->adjustRanges();
     m_pRgbPanel->show();
     m_pRgbPanel->setInfoText(KVLanguage::text(754));
     loadVideoColor();

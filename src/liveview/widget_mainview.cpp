@@ -31,10 +31,10 @@
 
 #include <QAction>
 #include <QDateTime>
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStackedWidget>
@@ -44,6 +44,8 @@
 #include <cstring>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcMainViewPage, "kv.liveview.page")
 
 constexpr int kTalkEventType = QEvent::User + 11; // 1011
 constexpr int kTalkEndedByDevice = 350;
@@ -74,6 +76,12 @@ constexpr int kLargestLayout = 17;
 Widget_MainView::RemoteConfigOpener& remoteConfigOpener()
 {
     static Widget_MainView::RemoteConfigOpener opener;
+    return opener;
+}
+
+std::function<void()>& devicePageOpener()
+{
+    static std::function<void()> opener;
     return opener;
 }
 
@@ -162,6 +170,12 @@ Widget_MainView::Widget_MainView(QWidget* parent)
 
 Widget_MainView::~Widget_MainView()
 {
+    // A talk sends its events to the page that started it: the page's talks end with it.
+    for (const QPointer<KVGroupDevice>& groupDevice : std::as_const(m_talkDevices)) {
+        KVDevice* device = groupDevice ? groupDevice->device() : nullptr;
+        if (device && device->talkHandle && m_startedTalks.contains(device->talkHandle))
+            stopTalk(groupDevice);
+    }
     delete m_pLayoutMenu;
     delete m_pScreenSwitchMenu;
 }
@@ -274,6 +288,10 @@ void Widget_MainView::connectTree()
     on(MainViewTree::DeviceSubStreamAll, &Widget_MainView::subStreamAll1);
     on(MainViewTree::DeviceMobileStreamAll, &Widget_MainView::mobileStreamAll1);
     on(MainViewTree::DeviceRemoteConfig, &Widget_MainView::remoteConfig);
+    connect(tree->action(MainViewTree::DeviceManagement), &QAction::triggered, this, [] {
+        if (devicePageOpener())
+            devicePageOpener()();
+    });
     on(MainViewTree::ChannelMainStream, &Widget_MainView::mainStream);
     on(MainViewTree::ChannelSubStream, &Widget_MainView::subStream);
     on(MainViewTree::ChannelMobileStream, &Widget_MainView::mobileStream);
@@ -285,6 +303,11 @@ void Widget_MainView::connectTree()
 void Widget_MainView::setRemoteConfigOpener(RemoteConfigOpener opener)
 {
     remoteConfigOpener() = std::move(opener);
+}
+
+void Widget_MainView::setDevicePageOpener(std::function<void()> opener)
+{
+    devicePageOpener() = std::move(opener);
 }
 
 int Widget_MainView::layoutForChannelCount(int channels)
@@ -442,6 +465,11 @@ void Widget_MainView::doTreeItemDoubleClicked(const QModelIndex& index)
     auto* groupDevice = channel ? qobject_cast<KVGroupDevice*>(channel->parent()) : nullptr;
     if (!groupDevice || !groupDevice->device())
         return;
+    // The operator is told why the channel does not open.
+    if (groupDevice->device()->status() != DEV_LOGIN) {
+        showMessage(kTextDeviceNotLoggedIn);
+        return;
+    }
     if (!KVChangePwdOpener::clearToOpen(groupDevice->device(), KVChangePwdOpener::LiveViewTexts))
         return;
     if (PreviewVideoFrame* frame = frameShowing(channel)) {
@@ -708,6 +736,7 @@ void Widget_MainView::devDualTalk(bool)
         return;
     }
     device->talkHandle = talk;
+    m_startedTalks.append(talk);
     m_talkDevices.removeAll(nullptr);
     if (!m_talkDevices.contains(groupDevice))
         m_talkDevices.append(groupDevice);
@@ -719,6 +748,7 @@ void Widget_MainView::stopTalk(KVGroupDevice* groupDevice)
     if (!device || !device->talkHandle)
         return;
     QKVAdapterStopDualtalk(groupDevice->deviceHandle(), device->talkHandle);
+    m_startedTalks.removeAll(device->talkHandle);
     device->talkHandle = nullptr;
 }
 
@@ -775,7 +805,7 @@ void Widget_MainView::remoteConfig()
     if (remoteConfigOpener())
         remoteConfigOpener()(device);
     else
-        qDebug() << "remote configuration is not available in this build";
+        qCDebug(lcMainViewPage) << "remote configuration is not available in this build";
 }
 
 // --- Device time --------------------------------------------------------------------------------
@@ -824,7 +854,7 @@ void Widget_MainView::setDeviceTime(KVGroupDevice* groupDevice)
     std::memcpy(inUse + 4, block, kDateTimeBlock);
     quint32 sent = 0;
     std::memcpy(&sent, inUse, sizeof sent);
-    qDebug() << (older ? "Old SetParam" : "new SetParam") << sent;
+    qCDebug(lcMainViewPage) << (older ? "Old SetParam" : "new SetParam") << sent;
     const ParamSetRequest set { kDateTimeParam, inUse, nullptr, 0, 0 };
     showMessage(QKVAdapterSetParam(groupDevice->deviceHandle(), &set) == 0 ? kTextTimeSet : kTextTimeNotSet);
 }

@@ -61,6 +61,8 @@ public:
     // page has none to run; a host may install one (the call runs it modally).
     using RemoteConfigOpener = std::function<void(KVDevice*)>;
     static void setRemoteConfigOpener(RemoteConfigOpener opener);
+    // Opens the device list page; the main window installs it.
+    static void setDevicePageOpener(std::function<void()> opener);
 
     int layoutIndex() const { return m_layoutIndex; }
     KVVideoScreen* videoScreen() const { return m_pVideoScreen; }
@@ -145,4 +147,6 @@ private:
     // The placements this page started a talk for: the adapter's end of a talk names one of them,
     // and only a placement still alive may be touched.
     QList<QPointer<KVGroupDevice>> m_talkDevices;
+    // The talk handles this page started and has not stopped.
+    QList<void*> m_startedTalks;
 };

@@ -1,5 +1,6 @@
 #include "localplayback/widget_local_playback.h"
 
+#include "common/filesearch.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
@@ -11,9 +12,9 @@
 #include "localplayback/widget_local_playback_video.h"
 #include "localplayback/widget_local_playback_videos.h"
 #include "localplayback/widget_localplayback_timectrl.h"
-#include "common/filesearch.h"
 #include "localrecord/kvtreemodel.h"
 #include "localrecord/playslot.h"
+#include "mainwindow/widget_void.h"
 #include "platform/adapter/qkvadapterconstants.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "playback/kvplaybackrules.h"
@@ -116,7 +117,14 @@ widget_local_playback::widget_local_playback(QWidget* parent)
     m_layoutIndex = FourTileLayout;
     m_previousLayout = m_currentLayout;
 
-    connect(m_pBtnSound, &QToolButton::clicked, this, &widget_local_playback::sound);
+    m_pVolumePopup = new widget_void(this);
+    m_pVolumePopup->hide();
+    connect(m_pBtnSound, &QToolButton::clicked, this, &widget_local_playback::showVolumePopup);
+    connect(m_pVolumePopup, &widget_void::audioSetSignal, this, &widget_local_playback::setCurrentSound);
+    connect(m_pVolumePopup, &widget_void::currentValueChanged, this, [this](int volume) {
+        if (Widget_local_Playback_Video* current = currentVideo())
+            current->setSoundValue(volume);
+    });
     connect(m_pBtnLayoutOne, &QToolButton::clicked, this, &widget_local_playback::layout1Response);
     connect(m_searchBox, &Widget_SearchBox::searchRequest, this,
         qOverload<const QString&>(&widget_local_playback::searchResponse));
@@ -836,6 +844,19 @@ void widget_local_playback::soundStateChangedRes()
 
 // ---------------------------------------------------------------------------------------------
 // Sound
+
+void widget_local_playback::showVolumePopup()
+{
+    const Widget_local_Playback_Video* current = currentVideo();
+    m_pVolumePopup->popUpAbove(m_pBtnSound, current && current->isSoundOn());
+}
+
+void widget_local_playback::setCurrentSound(int value)
+{
+    const Widget_local_Playback_Video* current = currentVideo();
+    if (current && current->isSoundOn() != (value != 0))
+        sound();
+}
 
 void widget_local_playback::sound()
 {

@@ -10,6 +10,7 @@
 #include <QTime>
 #include <QVector>
 
+class widget_void;
 class KVGroupChannel;
 class KVVideoScreenLayout;
 class KvCalendar;
@@ -94,6 +95,10 @@ public Q_SLOTS:
     void fast();
     void slow();
     void sound();
+    // The sound button: the volume popup over it.
+    void showVolumePopup();
+    // The popup's switch: value 1 sound on, 0 off, for the current tile.
+    void setCurrentSound(int value);
     void openAllChannelsSound();
     void closeAllChannelsSound();
     void searchRecFilesByMonth();
@@ -167,6 +172,8 @@ private:
     QToolButton* m_pBtnFullScreen = nullptr;
     QToolButton* m_pBtnLayoutOne = nullptr;
     QToolButton* m_pBtnSound = nullptr;
+    // The sound button's volume popup.
+    widget_void* m_pVolumePopup = nullptr;
     QLabel* m_pLbSpeed = nullptr;
 
     int m_lastTileIndex = -1;

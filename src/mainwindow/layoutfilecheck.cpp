@@ -1,5 +1,7 @@
 #include "mainwindow/layoutfilecheck.h"
 
+#include "widgets/kvscreenfit.h"
+
 #include <QLoggingCategory>
 #include <QSet>
 
@@ -35,7 +37,9 @@ QRect checkedGeometry(const QRect& geometry)
         || !inRange(geometry.top(), -kFarthestCoordinate, kFarthestCoordinate) || width > kFarthestCoordinate
         || height > kFarthestCoordinate)
         return QRect();
-    return geometry;
+    // A place on a screen that is gone (or a resolution now smaller) comes back where the title
+    // bar can be seen and grabbed.
+    return KvScreenFit::keptReachable(geometry, KvScreenFit::workAreas());
 }
 
 MainViewStatus checkedMainView(const MainViewStatus& saved)

@@ -19,7 +19,8 @@ constexpr int noGridLayout = -1;
 // Pages of an unknown kind are left out; a live-view page keeps one page state and a map page
 // one map, every other page neither; tiles outside the grid, of no channel or shown twice are
 // left out; flags become 0 or 1; an index or interval out of its range becomes its default.
-// A window geometry that no screen could hold becomes a null rectangle.
+// A window geometry that no screen could hold becomes a null rectangle; one whose title bar lies
+// outside every screen's work area is moved onto the screen it overlaps most.
 QList<WindowStatus> checked(const QList<WindowStatus>& windows);
 
 // Puts a window's pages in their tab order: position p takes the first page at p or later whose

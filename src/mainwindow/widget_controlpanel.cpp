@@ -56,12 +56,16 @@ Widget_ControlPanel::Widget_ControlPanel(QWidget* parent)
         int row; // -1: never placed
         int column;
     };
+    const KVAppSettings* settings = Model_ServiceLocator::appSettings();
+    const bool reduced = settings && (settings->isObrant || settings->isTamsel || settings->isKestrin);
+    // The editions without maps give the devices button the map's place.
+    const int deviceRow = reduced ? 1 : 2;
     const Entry entries[] = {
         { m_mainview, "mainview", &Widget_ControlPanel::mainviewRequest, 0, 0 },
         { m_playback, "playback", &Widget_ControlPanel::playbackRequest, 0, 1 },
         { m_log, "log", &Widget_ControlPanel::logRequest, 0, 3 },
         { m_account, "account", &Widget_ControlPanel::accountRequest, 1, 0 },
-        { m_device, "device", &Widget_ControlPanel::deviceRequest, -1, -1 },
+        { m_device, "device", &Widget_ControlPanel::deviceRequest, deviceRow, 3 },
         { m_system, "system", &Widget_ControlPanel::systemRequest, 1, 2 },
         { m_importGroup, "importgroup", &Widget_ControlPanel::importRequest, 0, 2 },
         { m_fileManagement, "filemanagement", &Widget_ControlPanel::fileRequest, 1, 1 },
@@ -75,11 +79,7 @@ Widget_ControlPanel::Widget_ControlPanel(QWidget* parent)
 
     for (const Entry& entry : entries)
         entry.button = new KVToolButton(this);
-    // The device list is opened from the menu and the device tree, never from here.
-    m_device->hide();
-
-    const KVAppSettings* settings = Model_ServiceLocator::appSettings();
-    if (settings && (settings->isObrant || settings->isTamsel || settings->isKestrin)) {
+    if (reduced) {
         m_eMap->hide();
         m_localPlayback->hide();
         m_localRecordSchedule->hide();

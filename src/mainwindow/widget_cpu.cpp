@@ -3,11 +3,13 @@
 #include "common/kvlanguage.h"
 #include "mainwindow/kvcputooltip.h"
 #include "mainwindow/myprogressbar1.h"
+#include "widgets/kvscreenfit.h"
 
 #include <QDateTime>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -33,7 +35,8 @@ Widget_Cpu::Widget_Cpu(TimesSource source, QWidget* parent)
     m_pBar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     static_cast<QHBoxLayout*>(layout())->addWidget(m_pBar);
     m_pToolTip = new KvCpuToolTip(this);
-    m_pToolTip->setFixedWidth(width() + 5);
+    // At least the meter's width; wider where its texts need it.
+    m_pToolTip->setMinimumWidth(width() + 5);
 
     xytimerUpDate();
     m_previous = m_source();
@@ -116,8 +119,11 @@ void Widget_Cpu::enterEvent(QEnterEvent* event)
 {
     const QPoint topLeft = mapToGlobal(QPoint(0, 0));
     m_pToolTip->refresh();
-    m_pToolTip->setGeometry(
-        topLeft.x() - 5, topLeft.y() + height(), width() + 5, m_pToolTip->sizeHint().height());
+    const QSize size = m_pToolTip->sizeHint().expandedTo(QSize(width() + 5, 0));
+    QRect place(QPoint(topLeft.x() - 5, topLeft.y() + height()), size);
+    if (const QScreen* shown = screen())
+        place = KvScreenFit::fitted(place, shown->availableGeometry());
+    m_pToolTip->setGeometry(place);
     m_pToolTip->show();
     QFrame::enterEvent(event);
 }

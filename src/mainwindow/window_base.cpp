@@ -12,6 +12,7 @@
 #include "mainwindow/widget_tabwidget.h"
 #include "mainwindow/widget_titlebar.h"
 #include "users/widget_account_lock.h"
+#include "widgets/kvscreenfit.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -463,13 +464,9 @@ void Window_Base::openDetachedWindow()
     if (KvPageKinds::isMovable(dragData.page->objectName()))
         KvPageKinds::setHostWindow(dragData.page, window);
     window->addPage(dragData.page, dragData.icon, dragData.text);
-    QPoint corner = window->pos();
+    // The whole window on the screen the drag ended on, as far as its size allows.
     const QRect area = allowedArea();
-    if (!area.contains(corner)) {
-        corner.setX(qMin(corner.x(), area.right()));
-        corner.setY(qMin(corner.y(), area.bottom()));
-        window->move(corner);
-    }
+    window->setGeometry(KvScreenFit::fitted(window->geometry(), area.adjusted(0, 0, 3, 3)));
     window->show();
 }
 

@@ -8,6 +8,7 @@
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
 #include "devices/kvgroupsmodel.h"
+#include "mainwindow/widget_void.h"
 #include "platform/adapter/qkvadapterconstants.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "playback/kvplaybackrules.h"
@@ -125,7 +126,10 @@ Widget_Playback::Widget_Playback(QWidget* parent)
     connect(m_pBtnFullScreen, &QToolButton::clicked, this, &Widget_Playback::FullScreen);
     connect(m_pBtnLayoutOne, &QToolButton::clicked, this, &Widget_Playback::layout1Response);
     connect(m_pBtnLayoutTwo, &QToolButton::clicked, this, &Widget_Playback::layout4Response);
-    connect(m_pBtnSound, &QToolButton::clicked, this, &Widget_Playback::sound);
+    m_pVolumePopup = new widget_void(this);
+    m_pVolumePopup->hide();
+    connect(m_pBtnSound, &QToolButton::clicked, this, &Widget_Playback::showVolumePopup);
+    connect(m_pVolumePopup, &widget_void::audioSetSignal, this, &Widget_Playback::setCurrentSound);
     connect(m_CkbSynchronous, &QCheckBox::stateChanged, this, &Widget_Playback::sysCheckChanged);
     updateControlButtons(KVPlayStopped, false);
     // The sound button waits for a current tile that plays.
@@ -860,6 +864,19 @@ void Widget_Playback::layout4Response()
 void Widget_Playback::mouseDoubleRes()
 {
     setVideoLayout(m_layout == 1 ? 4 : 1);
+}
+
+void Widget_Playback::showVolumePopup()
+{
+    const Widget_Playback_Video* current = currentVideo();
+    m_pVolumePopup->popUpAbove(m_pBtnSound, current && current->isSoundOn());
+}
+
+void Widget_Playback::setCurrentSound(int value)
+{
+    const Widget_Playback_Video* current = currentVideo();
+    if (current && current->isSoundOn() != (value != 0))
+        sound();
 }
 
 void Widget_Playback::sound()

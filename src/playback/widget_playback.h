@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTime>
 
+class widget_void;
 class KVDevice;
 class KVGroupChannel;
 class KvCalendar;
@@ -104,6 +105,10 @@ public slots:
     void layout4Response();
     void mouseDoubleRes();
     void sound();
+    // The sound button: the volume popup over it.
+    void showVolumePopup();
+    // The popup's switch: value 1 sound on, 0 off, for the current tile.
+    void setCurrentSound(int value);
     void openAllChannelsSound();
     void closeAllChannelsSound();
     void playStatusChangeRes(bool play);
@@ -155,6 +160,8 @@ private:
     QToolButton* m_pBtnLayoutOne = nullptr;
     QToolButton* m_pBtnLayoutTwo = nullptr;
     QToolButton* m_pBtnSound = nullptr;
+    // The sound button's volume popup.
+    widget_void* m_pVolumePopup = nullptr;
     QLabel* m_pLbSpeed = nullptr;
 
     QList<Widget_Playback_Video*> m_videos;

@@ -3,6 +3,7 @@
 #include "common/kvlanguage.h"
 #include "log/kvlog.h"
 #include "users/kvaccountform.h"
+#include "users/kvlockcover.h"
 #include "users/kvusertable.h"
 #include "widgets/dialog_base.h"
 #include "widgets/kvcombobox.h"
@@ -86,6 +87,10 @@ void Widget_Account_Lock::lockScreen(QWidget* parent)
     dialog.setStayOnTop(true);
     // In front and taking the keys whatever was active.
     KvDialogActivation::activateWhenShown(&dialog);
-    dialog.exec();
+    {
+        // No live video and no popup shows while the client is locked.
+        const KvLockCover cover(&dialog);
+        dialog.exec();
+    }
     dialog.m_bNoClose = false;
 }

@@ -74,7 +74,12 @@ Widget_Account_Login::Widget_Account_Login(QWidget* parent)
 
 void Widget_Account_Login::setUserNameFocus()
 {
-    m_CbUserName->setFocus();
+    // A remembered name is there already: what the operator types next is the password, and
+    // it must never land in the name box in clear text.
+    if (!m_CbUserName->currentText().isEmpty())
+        m_pEdtPassword->setFocus();
+    else
+        m_CbUserName->setFocus();
 }
 
 void Widget_Account_Login::loginResponse()

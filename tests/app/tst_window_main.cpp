@@ -110,7 +110,7 @@ private Q_SLOTS:
     void quitSignalStopsRecordingsAndAlarmActionsOnce();
     void lastRecorderReportReachesStatusTable_data();
     void lastRecorderReportReachesStatusTable();
-    void onlyLastPlaybackPageCounts();
+    void everyPlayingPlaybackPageCounts();
     void noQuestionAfterUpdateDownload();
     void dockPlacedAtWindowBottom_data();
     void dockPlacedAtWindowBottom();
@@ -260,17 +260,19 @@ void tst_WindowMain::shutdownRunsInOrder()
     QVERIFY(m_log.isEmpty());
 }
 
-// A quit signal ends the loop without a close: recordings and alarm actions still stop (their
-// channels go with the services right after), without a question or the layout; once only, and
-// not at all after a close did it.
+// A quit signal ends the loop without a close: without a question, everything is saved and
+// stopped as an answered close does; once only, and not at all after a close did it.
 void tst_WindowMain::quitSignalStopsRecordingsAndAlarmActionsOnce()
 {
     addPage(QStringLiteral("mainview"), true);
     QSignalSpy recordStop(m_window.get(), &Window_Main::recordStop);
     m_window->stopForQuit();
     m_window->stopForQuit();
-    const QStringList expected { QStringLiteral("stop recordings"), QStringLiteral("recordings stopped"),
-        QStringLiteral("stop alarm actions"), QStringLiteral("alarm actions stopped") };
+    const QStringList expected { QStringLiteral("save layout"), QStringLiteral("stop previews"),
+        QStringLiteral("stop mainview"), QStringLiteral("stop recordings"),
+        QStringLiteral("recordings stopped"), QStringLiteral("stop alarm actions"),
+        QStringLiteral("alarm actions stopped"), QStringLiteral("close devices"),
+        QStringLiteral("quit workers") };
     QCOMPARE(m_log, expected);
     QCOMPARE(recordStop.count(), 1);
     QVERIFY(m_asked.isEmpty());
@@ -309,17 +311,17 @@ void tst_WindowMain::lastRecorderReportReachesStatusTable()
     table->removeChannel(&channel);
 }
 
-// Only the last page of the list named "playback" is asked and stopped.
-void tst_WindowMain::onlyLastPlaybackPageCounts()
+// Every playing playback page is asked about and stopped, however many the list holds.
+void tst_WindowMain::everyPlayingPlaybackPageCounts()
 {
     FakePage* first = addPage(QStringLiteral("playback"), true);
     addPage(QStringLiteral("playback"), false);
     QVERIFY(!m_window->close());
-    QCOMPARE(m_asked, QStringList { KVLanguage::text(1296) });
+    QCOMPARE(m_asked, QStringList { KVLanguage::text(1293) });
     m_answer = true;
     QVERIFY(m_window->close());
-    QVERIFY(first->running);
-    QVERIFY(!m_log.contains(QStringLiteral("stop playback")));
+    QVERIFY(!first->running);
+    QCOMPARE(m_log.count(QStringLiteral("stop playback")), 2);
 }
 
 void tst_WindowMain::noQuestionAfterUpdateDownload()

@@ -5,6 +5,7 @@
 #include "app/window_main.h"
 #include "common/kvappinfo.h"
 #include "liveview/kvvideoscreen.h"
+#include "liveview/mainviewtree.h"
 #include "liveview/widget_mainview.h"
 #include "localplayback/widget_menu_openvideo.h"
 #include "mainwindow/kvpagekinds.h"
@@ -112,6 +113,9 @@ private Q_SLOTS:
     void fourthLiveViewGoesToTheMainWindow();
     void withFourElsewhereTheFirstIsSelected();
     void singlePageOpensOnceAndAgainAfterItsTabClosed();
+    void menuEntryOpensItsPage_data();
+    void menuEntryOpensItsPage();
+    void liveViewTreeOpensTheDeviceList();
     void mapPageDraggedAwayGetsASecondInTheMainWindow();
     void alarmLinkageTitleByWhereItOpens();
 
@@ -119,6 +123,7 @@ private Q_SLOTS:
     void tabsComeBackInTheirSavedOrder();
     void savedWindowsComeBackInTheirModes();
     void damagedLayoutStartsWithWhatItCanHold();
+    void damagedLayoutMakesNoEmptyWindowAndNoSecondSinglePage();
     void viewersOpenFromTheMenuAndNotesPlayVideos();
 
 private:
@@ -223,9 +228,12 @@ void tst_Window_Main_Pages::editionMenus()
     QStringList view { m_window->size1024768Action()->text(), m_window->size12801024Action()->text(),
         m_window->fullScreenAction()->text(), text(1311), text(1297), text(1299) };
     if (localPages)
-        view << text(1307) << text(1306) << text(1327);
+        view << text(1307) << text(1306);
+    view << text(913);
+    if (localPages)
+        view << text(1327);
     QCOMPARE(actionTexts(menus.at(2)), view);
-    QCOMPARE(actionTexts(menus.at(3)), (QStringList { text(1328), text(1329) }));
+    QCOMPARE(actionTexts(menus.at(3)), (QStringList { text(1328), text(910), text(1329) }));
     QStringList help { text(1330) };
     if (manual)
         help << text(1331);
@@ -297,6 +305,50 @@ void tst_Window_Main_Pages::singlePageOpensOnceAndAgainAfterItsTabClosed()
     m_window->logResponse();
     QCOMPARE(pagesOfKind(m_window.get(), "log").size(), 1);
     QCOMPARE(tabTitles(m_window.get()).count(text(1301)), 1);
+}
+
+void tst_Window_Main_Pages::menuEntryOpensItsPage_data()
+{
+    QTest::addColumn<int>("menu");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("title");
+    QTest::newRow("device list") << 3 << 910 << QStringLiteral("device") << 1303;
+    QTest::newRow("local files") << 2 << 913 << QStringLiteral("file") << 1304;
+}
+
+void tst_Window_Main_Pages::menuEntryOpensItsPage()
+{
+    QFETCH(int, menu);
+    QFETCH(int, entry);
+    QFETCH(QString, kind);
+    QFETCH(int, title);
+    m_window = newWindow();
+    QAction* found = nullptr;
+    for (QAction* action : m_window->menus().at(menu)->actions()) {
+        if (action->text() == text(entry))
+            found = action;
+    }
+    QVERIFY(found);
+    found->trigger();
+    const QList<QWidget*> pages = pagesOfKind(m_window.get(), kind.toLatin1().constData());
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(m_window->tabBar()->pageAt(m_window->tabBar()->currentIndex()), pages.first());
+    QCOMPARE(tabTitles(m_window.get()).count(text(title)), 1);
+}
+
+void tst_Window_Main_Pages::liveViewTreeOpensTheDeviceList()
+{
+    m_window = newWindow();
+    m_window->mainviewResponse();
+    QWidget* liveView = pagesOfKind(m_window.get(), "mainview").value(0);
+    QVERIFY(liveView);
+    auto* tree = liveView->findChild<MainViewTree*>();
+    QVERIFY(tree);
+    tree->action(MainViewTree::DeviceManagement)->trigger();
+    const QList<QWidget*> devicePages = pagesOfKind(m_window.get(), "device");
+    QCOMPARE(devicePages.size(), 1);
+    QCOMPARE(m_window->tabBar()->pageAt(m_window->tabBar()->currentIndex()), devicePages.first());
 }
 
 void tst_Window_Main_Pages::mapPageDraggedAwayGetsASecondInTheMainWindow()
@@ -415,6 +467,40 @@ void tst_Window_Main_Pages::damagedLayoutStartsWithWhatItCanHold()
     auto* liveView = qobject_cast<Widget_MainView*>(pagesOfKind(m_window.get(), "mainview").value(0));
     QVERIFY(liveView);
     QCOMPARE(liveView->videoScreen()->getOpenedVideoCount(), 0);
+}
+
+// A file naming the log three times, once in a window of its own, and a window of its own with
+// only the control panel: one log, in the main window, and no window without a page.
+void tst_Window_Main_Pages::damagedLayoutMakesNoEmptyWindowAndNoSecondSinglePage()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(layoutPath()).absolutePath()));
+    {
+        QFile file(layoutPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[window_status]\nsize=3\n"
+                   "1\\isMainWindow=true\n1\\maxTabIndex=2\n1\\windowGeometry=@Rect(10 10 1024 768)\n"
+                   "1\\view_status\\size=3\n"
+                   "1\\view_status\\1\\viewType=0\n1\\view_status\\1\\order=0\n"
+                   "1\\view_status\\2\\viewType=4\n1\\view_status\\2\\order=1\n"
+                   "1\\view_status\\3\\viewType=4\n1\\view_status\\3\\order=2\n"
+                   "2\\isMainWindow=false\n2\\maxTabIndex=0\n2\\windowGeometry=@Rect(40 40 1024 768)\n"
+                   "2\\view_status\\size=1\n2\\view_status\\1\\viewType=0\n2\\view_status\\1\\order=0\n"
+                   "3\\isMainWindow=false\n3\\maxTabIndex=0\n3\\windowGeometry=@Rect(60 60 1024 768)\n"
+                   "3\\view_status\\size=1\n3\\view_status\\1\\viewType=4\n3\\view_status\\1\\order=0\n");
+    }
+    const QList<QWidget*> before = QApplication::topLevelWidgets();
+    m_window = newWindow();
+    QList<Window_Base*> made;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<Window_Base*>(widget);
+        if (window && window != m_window.get() && !before.contains(widget)) {
+            made.append(window);
+            m_detached.emplace_back(window);
+        }
+    }
+    QVERIFY(made.isEmpty());
+    QCOMPARE(pagesOfKind(m_window.get(), "log").size(), 1);
+    QCOMPARE(tabKinds(m_window.get()), (QStringList { "controlpanel", "log" }));
 }
 
 // The picture viewer and the video player wait hidden from the start; the File menu shows

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void stagesCreateInOrderWithLocatorAsParent();
     void secondCreateMakesNothingNew();
     void missingFactoryLeavesServiceNull();
+    void eventsListWithoutProviderIsSkippedQuietly();
     void setMainWindowNeedsAlarmModel();
     void retranslatedGetterReloadsTitles();
     void servicesGoWithLocatorInReverseOrder();
@@ -97,10 +98,10 @@ private Q_SLOTS:
     void iconPaths();
 
 private:
-    static void registerAll();
+    static void registerAll(bool withEvents = true);
 };
 
-void tst_Model_ServiceLocator::registerAll()
+void tst_Model_ServiceLocator::registerAll(bool withEvents)
 {
     using L = Model_ServiceLocator;
     L::registerFactory<KVUsersModel>([](QObject* p) { return new KVUsersModel(p); });
@@ -108,7 +109,8 @@ void tst_Model_ServiceLocator::registerAll()
     L::registerFactory<KVLogTimer>([](QObject* p) { return new KVLogTimer(p); });
     L::registerFactory<DevMsgDistributor>([](QObject* p) { return new DevMsgDistributor(p); });
     L::registerFactory<Model_Alarms>([](QObject* p) { return new Model_Alarms(p); });
-    L::registerFactory<Model_Events>([](QObject* p) { return new Model_Events(p); });
+    if (withEvents)
+        L::registerFactory<Model_Events>([](QObject* p) { return new Model_Events(p); });
     L::registerFactory<KVDevicesModel>([](QObject* p) { return new KVDevicesModel(p); });
     L::registerFactory<KVOnlineDevicesModel>([](QObject* p) { return new KVOnlineDevicesModel(p); });
     L::registerFactory<KVGroupsModel>([](QObject* p) { return new KVGroupsModel(p); });
@@ -187,6 +189,20 @@ void tst_Model_ServiceLocator::missingFactoryLeavesServiceNull()
     QVERIFY(Model_ServiceLocator::usersModel());
     QVERIFY(!Model_ServiceLocator::msgHelper());
     QVERIFY(!Model_ServiceLocator::logTimer());
+}
+
+// The program registers no events list: a start says nothing about it.
+void tst_Model_ServiceLocator::eventsListWithoutProviderIsSkippedQuietly()
+{
+    Model_ServiceLocator::clearRegistrations();
+    registerAll(false);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("no factory")));
+    Model_ServiceLocator locator;
+    locator.createLoginServices();
+    locator.createServices();
+    QVERIFY(!Model_ServiceLocator::eventsModel());
+    QVERIFY(Model_ServiceLocator::devicesModel());
+    QVERIFY(!s_created.contains(QStringLiteral("Model_Events")));
 }
 
 void tst_Model_ServiceLocator::setMainWindowNeedsAlarmModel()

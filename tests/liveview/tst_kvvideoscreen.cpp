@@ -97,6 +97,7 @@ private Q_SLOTS:
     void damagedSavedStateIsClampedOrSkipped_data();
     void damagedSavedStateIsClampedOrSkipped();
     void savedStateOpensNothingWhenSwitchedOff();
+    void savedTileWaitsForItsRecordersLogin();
     void deletingAGridWithSoundOnStopsItsTiles();
     void demoFleetGrid();
 
@@ -652,6 +653,37 @@ void tst_KVVideoScreen::savedStateOpensNothingWhenSwitchedOff()
     state.streams << StreamStatus { m_client.channel(0, 0)->ID, 0, 1, 0 };
     m_grid->restoreTileState(state);
     QVERIFY(!QTest::qWaitFor([this] { return m_grid->getOpenedVideoCount() > 0; }, 1500));
+}
+
+// A recorder that logs in only after the restore ran still gets its saved tile back, and until
+// then a save keeps the tile.
+void tst_KVVideoScreen::savedTileWaitsForItsRecordersLogin()
+{
+    QVERIFY(start({ kHall }));
+    QVERIFY(m_client.waitReady(0));
+    KVGroupChannel* channel = m_client.channel(0, 1);
+    KVDevice* device = m_client.groupDevice(0)->device();
+    QVERIFY(KVAdapterControl::setRecorderOnline(QStringLiteral("hall"), false));
+    QTRY_VERIFY_WITH_TIMEOUT(device->status() != DEV_LOGIN, 30000);
+
+    m_grid = newGrid(ScreenLayout4);
+    MainViewStatus state;
+    state.streams << StreamStatus { channel->ID, 2, 1, 0 };
+    QSignalSpy pages(m_grid, &KVVideoScreen::updatePageInfoRequest);
+    m_grid->restoreTileState(state);
+    MainViewStatus beforePass;
+    m_grid->collectTileState(beforePass);
+    QCOMPARE(beforePass.streams, state.streams);
+    QTRY_VERIFY(!pages.isEmpty());
+    QCOMPARE(m_grid->getOpenedVideoCount(), 0);
+    MainViewStatus whileWaiting;
+    m_grid->collectTileState(whileWaiting);
+    QCOMPARE(whileWaiting.streams, state.streams);
+
+    QVERIFY(KVAdapterControl::setRecorderOnline(QStringLiteral("hall"), true));
+    QTRY_COMPARE_WITH_TIMEOUT(m_grid->getOpenedVideoCount(), 1, 30000);
+    QCOMPARE(tileOf(channel), 2);
+    QVERIFY(m_grid->waitingTiles().isEmpty());
 }
 
 void tst_KVVideoScreen::deletingAGridWithSoundOnStopsItsTiles()

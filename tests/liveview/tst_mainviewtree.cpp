@@ -450,6 +450,10 @@ void tst_MainViewTree::deviceMenu()
     if (talkShown)
         QCOMPARE(m_tree->action(MainViewTree::DeviceTalk)->isChecked(), talkChecked);
     QCOMPARE(m_tree->action(MainViewTree::DeviceAlarmSubscription)->isChecked(), alarmSubscribed);
+    // The device list is reachable from every device, whatever its state.
+    QAction* deviceList = m_tree->action(MainViewTree::DeviceManagement);
+    QVERIFY(menu->actions().contains(deviceList));
+    QVERIFY(deviceList->isVisible() && deviceList->isEnabled());
 }
 
 void tst_MainViewTree::talkEntryOnceShownStaysShown()

@@ -13,6 +13,7 @@
 
 #include <QCursor>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QToolButton>
 
 // The tile control bar of a grid against simulated recorders: the PTZ commands it sends for the
@@ -63,6 +64,7 @@ private Q_SLOTS:
     void buttonsFollowChannelCapabilities_data();
     void buttonsFollowChannelCapabilities();
     void barFollowsTheMouse();
+    void colourSliderKeepsTheOtherThreeValues();
     void plainClickResetsTheMagnifier_data();
     void plainClickResetsTheMagnifier();
 
@@ -289,6 +291,37 @@ void tst_VideoControlBarManager::buttonsFollowChannelCapabilities()
     bar()->updateButtonStatus();
     QCOMPARE(bar()->button(VideoControlBarManager::Ptz)->isEnabled(), ptzEnabled);
     QCOMPARE(bar()->button(VideoControlBarManager::Colour)->isEnabled(), colourEnabled);
+}
+
+// A recorder whose picture values run to 255: the panel takes that range, and moving one
+// slider leaves the camera's other three values as they were.
+void tst_VideoControlBarManager::colourSliderKeepsTheOtherThreeValues()
+{
+    QVERIFY(start({ kNvr }));
+    m_grid->openChannel(m_client.channel(0, 1));
+    PreviewVideoFrame* tile = m_grid->selectedVideo();
+    QVERIFY(tile && tile->previewVideo());
+    tile->previewVideo()->setVideoColor(200, 150, 100, 250, false);
+    QCOMPARE(int(videoColour(QStringLiteral("nvr"), 1).saturation), 250);
+
+    doubleClick(tile);
+    QCOMPARE(bar()->currentVideo(), tile);
+    bar()->showRgbPanel();
+    PreviewRgbPanel* panel = bar()->rgbPanel();
+    const QList<QSlider*> sliders = panel->findChildren<QSlider*>(QStringLiteral("rgbSlider"));
+    QCOMPARE(sliders.size(), 4);
+    for (QSlider* slider : sliders)
+        QCOMPARE(slider->maximum(), 255);
+    QCOMPARE(sliders.at(0)->value(), 200);
+    QCOMPARE(sliders.at(3)->value(), 250);
+
+    sliders.at(1)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    const VideoColorRecord stored = videoColour(QStringLiteral("nvr"), 1);
+    QCOMPARE(int(stored.colour), 200);
+    QCOMPARE(int(stored.brightness), 151);
+    QCOMPARE(int(stored.contrast), 100);
+    QCOMPARE(int(stored.saturation), 250);
+    panel->hide();
 }
 
 void tst_VideoControlBarManager::barFollowsTheMouse()

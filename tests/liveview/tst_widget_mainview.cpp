@@ -72,6 +72,8 @@ private Q_SLOTS:
     void streamChangeOfTheStreamInUseRestartsNothing();
     void streamNotStoredStillRestartsTheTile();
     void talkRunsPerDevice();
+    void closedPageEndsItsTalks();
+    void doubleClickOnChannelOfLoggedOutRecorderSaysWhy();
     void talkEndOtherCodesOrNoObjectChangeNothing_data();
     void talkEndOtherCodesOrNoObjectChangeNothing();
     void talkThatFailsToStartStoresNoHandle();
@@ -322,6 +324,51 @@ void tst_Widget_MainView::talkRunsPerDevice()
     QVERIFY(!b->device()->talkHandle);
     QCOMPARE(callsOf(QStringLiteral("QKVAdapterStopDualtalk")).size(), 1);
     QVERIFY(LiveGrid::takeNotes().isEmpty());
+}
+
+// A page that goes (its tab, its window or the exit) ends the talks it started; another
+// page's talk goes on.
+void tst_Widget_MainView::closedPageEndsItsTalks()
+{
+    QVERIFY(start({ kNvr, kDvr }));
+    KVGroupDevice* a = m_client.groupDevice(0);
+    KVGroupDevice* b = m_client.groupDevice(1);
+    Widget_MainView* other = addPage();
+    QVERIFY(other);
+    pick(m_page, a);
+    m_page->groupTree()->action(MainViewTree::DeviceTalk)->trigger();
+    pick(other, b);
+    other->groupTree()->action(MainViewTree::DeviceTalk)->trigger();
+    QVERIFY(a->device()->talkHandle);
+    QVERIFY(b->device()->talkHandle);
+
+    clearCalls();
+    for (auto& page : m_pages) {
+        if (page.get() == m_page)
+            page.reset();
+    }
+    m_page = other;
+    QVERIFY(!a->device()->talkHandle);
+    QVERIFY(b->device()->talkHandle);
+    QCOMPARE(callsOf(QStringLiteral("QKVAdapterStopDualtalk")).size(), 1);
+    // The recorder's end of the gone page's talk reaches nobody.
+    QCOMPARE(endTalks(QStringLiteral("nvr")), 0);
+    other->groupTree()->action(MainViewTree::DeviceTalk)->trigger();
+    QVERIFY(!b->device()->talkHandle);
+}
+
+void tst_Widget_MainView::doubleClickOnChannelOfLoggedOutRecorderSaysWhy()
+{
+    QVERIFY(start({ kNvr }));
+    KVGroupChannel* channel = m_client.channel(0, 1);
+    KVDevice* device = m_client.groupDevice(0)->device();
+    QVERIFY(setRecorderOnline(QStringLiteral("nvr"), false));
+    QTRY_VERIFY_WITH_TIMEOUT(device->status() != DEV_LOGIN, 30000);
+    LiveGrid::takeNotes();
+    m_page->doTreeItemDoubleClicked(indexOf(channel));
+    QCOMPARE(LiveGrid::takeNotes(), QStringList { text(1036) });
+    QVERIFY(!PreviewRegistry::findPreview(channel));
+    QVERIFY(setRecorderOnline(QStringLiteral("nvr"), true));
 }
 
 void tst_Widget_MainView::talkEndOtherCodesOrNoObjectChangeNothing_data()

@@ -5,6 +5,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -205,7 +207,10 @@ void tst_LayoutFileCheck::damagedFilesAreCheckedOnLoad_data()
         << QList<WindowStatus> { farAway };
     WindowStatus noTabs = mainWindowWith({});
     noTabs.maxTabIndex = -1;
-    noTabs.windowGeometry = QRect(-1900, 0, 1280, 1024);
+    // Saved on a screen left of the primary one that is gone now: it comes back onto the primary
+    // screen's work area, its title bar where the operator can grab it.
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    noTabs.windowGeometry = QRect(work.topLeft(), QSize(1280, 1024));
     QTest::newRow("window left of the primary screen, negative tab count") << QByteArray(
         "[window_status]\nsize=1\n1\\isMainWindow=true\n1\\maxTabIndex=-9\n"
         "1\\windowGeometry=@Rect(-1900 0 1280 1024)\n") << QList<WindowStatus> { noTabs };
@@ -287,5 +292,5 @@ void tst_LayoutFileCheck::saveReplacesTheLayoutWhole()
     QCOMPARE(QFile::permissions(layout.absoluteFilePath()) & others, QFileDevice::Permissions());
 }
 
-QTEST_GUILESS_MAIN(tst_LayoutFileCheck)
+QTEST_MAIN(tst_LayoutFileCheck)
 #include "tst_layoutfilecheck.moc"

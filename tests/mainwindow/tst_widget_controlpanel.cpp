@@ -114,8 +114,8 @@ void tst_WidgetControlPanel::buttonsShownByEdition_data()
     QTest::addColumn<QStringList>("rows");
 
     const QStringList full { texts({ 906, 907, 912, 908 }), texts({ 909, 913, 911, 914 }),
-        texts({ 915, 916, 917 }) };
-    const QStringList reduced { texts({ 906, 907, 912, 908 }), texts({ 909, 913, 911 }) };
+        texts({ 915, 916, 917, 910 }) };
+    const QStringList reduced { texts({ 906, 907, 912, 908 }), texts({ 909, 913, 911, 910 }) };
     QTest::newRow("Pellundra") << Edition::Pellundra << full;
     QTest::newRow("Fostrel") << Edition::Fostrel << full;
     QTest::newRow("Obrant") << Edition::Obrant << reduced;
@@ -131,8 +131,8 @@ void tst_WidgetControlPanel::buttonsShownByEdition()
     Widget_ControlPanel panel;
     panel.show();
     QCOMPARE(shownRows(panel), rows);
-    // The devices button shows in no edition.
-    QVERIFY(!panel.buttons().at(4)->isVisibleTo(&panel));
+    // Every edition reaches the device list from here.
+    QVERIFY(panel.buttons().at(4)->isVisibleTo(&panel));
     QCOMPARE(panel.objectName(), QStringLiteral("widget_controlpanel"));
     QCOMPARE(panel.infoLabel()->text(), KVLanguage::text(918));
 }

@@ -156,7 +156,7 @@ void tst_WidgetCpu::formHasItsFixedSizeAndCaption()
     QVERIFY(caption);
     QCOMPARE(caption->text(), KVLanguage::text(932));
     QCOMPARE(meter.bar()->sizeHint(), QSize(70, 8));
-    QCOMPARE(meter.toolTipFrame()->width(), 185);
+    QCOMPARE(meter.toolTipFrame()->minimumWidth(), 185);
     QVERIFY(meter.toolTipFrame()->windowFlags() & Qt::ToolTip);
 }
 
@@ -182,7 +182,10 @@ void tst_WidgetCpu::toolTipShowsBelowTheMeterWhileHovered()
     QVERIFY(tip->isVisible());
     const QPoint meterTopLeft = meter.mapToGlobal(QPoint(0, 0));
     QCOMPARE(tip->geometry().topLeft(), QPoint(meterTopLeft.x() - 5, meterTopLeft.y() + meter.height()));
-    QCOMPARE(tip->width(), meter.width() + 5);
+    // As wide as the meter, or wider where a text needs it: no label is cut.
+    QVERIFY(tip->width() >= meter.width() + 5);
+    for (const QLabel* label : tip->findChildren<QLabel*>())
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
     QCOMPARE(tip->userName(), QStringLiteral("nightshift"));
     QCOMPARE(tip->userType(), KVUser::typeName(KVUserType_Operator, false));
     QCOMPARE(tip->loginTime(), QStringLiteral("2026-12-01 08:15:00"));

@@ -340,19 +340,17 @@ void tst_WindowBase::dropFromElsewhereIsRefused()
 void tst_WindowBase::newDetachedWindowOpensAtCursor_data()
 {
     QTest::addColumn<QPoint>("cursorFromBottomRight");
-    QTest::addColumn<QPoint>("cornerFromBottomRight");
 
     // Relative to the work area's bottom-right pixel.
-    QTest::newRow("well inside") << QPoint(-500, -400) << QPoint(-500, -400);
-    QTest::newRow("3 px inside stays") << QPoint(-3, -3) << QPoint(-3, -3);
-    QTest::newRow("nearer the right edge is pulled back") << QPoint(-1, -300) << QPoint(-3, -300);
-    QTest::newRow("on the bottom-right pixel is pulled back") << QPoint(0, 0) << QPoint(-3, -3);
+    QTest::newRow("well inside") << QPoint(-500, -400);
+    QTest::newRow("3 px inside") << QPoint(-3, -3);
+    QTest::newRow("near the right edge") << QPoint(-1, -300);
+    QTest::newRow("on the bottom-right pixel") << QPoint(0, 0);
 }
 
 void tst_WindowBase::newDetachedWindowOpensAtCursor()
 {
     QFETCH(QPoint, cursorFromBottomRight);
-    QFETCH(QPoint, cornerFromBottomRight);
 
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
     addTo(m_main, QStringLiteral("controlpanel"), QStringLiteral("Control"));
@@ -366,7 +364,12 @@ void tst_WindowBase::newDetachedWindowOpensAtCursor()
     const QList<Window_Base*> opened = newDetachedWindows();
     QCOMPARE(opened.size(), 1);
     Window_Base* window = opened.first();
-    QCOMPARE(window->pos(), work.bottomRight() + cornerFromBottomRight);
+    // At the cursor, pulled back as far as needed to lie wholly on the screen; a screen smaller
+    // than the window shows its top-left part.
+    const QPoint cursor = work.bottomRight() + cursorFromBottomRight;
+    const QPoint corner(work.width() < 1024 ? work.left() : qMin(cursor.x(), work.right() + 1 - 1024),
+        work.height() < 768 ? work.top() : qMin(cursor.y(), work.bottom() + 1 - 768));
+    QCOMPARE(window->pos(), corner);
     QCOMPARE(window->size(), QSize(1024, 768));
     QVERIFY(window->detached);
     QVERIFY(window->isVisible());

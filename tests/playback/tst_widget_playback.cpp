@@ -3,6 +3,7 @@
 #include "devices/kvchangepwdopener.h"
 #include "devices/kvviewpages.h"
 #include "devices/widget_changepwd.h"
+#include "mainwindow/widget_void.h"
 #include "playback/kvplaybackrules.h"
 #include "playback/widget_playback.h"
 #include "playback/widget_playback_timectrl.h"
@@ -93,6 +94,7 @@ private slots:
     void synchronousStopResetsEverything();
     void dropDuringSynchronousPlayIsRefused();
     void droppedChannelPlaysAtOnce();
+    void soundButtonOpensTheVolumePopup();
     void oneTileButtonCycles();
     void doubleClickTogglesLayouts();
     void controlButtonsFollowTheMode_data();
@@ -493,6 +495,31 @@ void tst_Widget_Playback::droppedChannelPlaysAtOnce()
     // A widget outside the tiles takes nothing.
     m_page->searchResponse(m_client.channel(0, 1), m_page->calendar());
     QCOMPARE(m_page->searchRow(), -1);
+}
+
+// The sound button shows the volume popup; the popup's switch turns the current tile's sound.
+void tst_Widget_Playback::soundButtonOpensTheVolumePopup()
+{
+    QVERIFY(startClient("admin", "pw"));
+    putRecordings(0, 1, true);
+    m_page->searchResponse(m_client.channel(0, 1), tile(2));
+    QVERIFY(tile(2)->playHandle());
+    QCOMPARE(m_page->currentVideo(), tile(2));
+    const bool soundBefore = tile(2)->isSoundOn();
+    auto* popup = m_page->findChild<widget_void*>(QStringLiteral("widget_void"));
+    QVERIFY(popup);
+    QVERIFY(!popup->isVisible());
+    QToolButton* button = m_page->controlButton("m_pBtnSound");
+    QVERIFY(button->isEnabled());
+    button->click();
+    QVERIFY(popup->isVisible());
+    QCOMPARE(popup->soundOn, soundBefore);
+    // The button alone changes no sound.
+    QCOMPARE(tile(2)->isSoundOn(), soundBefore);
+    popup->audioButton()->click();
+    QCOMPARE(tile(2)->isSoundOn(), !soundBefore);
+    popup->audioButton()->click();
+    QCOMPARE(tile(2)->isSoundOn(), soundBefore);
 }
 
 void tst_Widget_Playback::oneTileButtonCycles()

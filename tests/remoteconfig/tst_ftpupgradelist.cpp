@@ -9,6 +9,7 @@
 #include "widgets/dialog_base.h"
 
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 
 // The list of recorders offering new firmware (rows, ticks, starts and progress, when it shows)
@@ -263,6 +264,15 @@ void tst_FtpUpgradeList::popupWaitsForTheMainWindow()
     QVERIFY(!Widget_Ftp_Upgrade::shell()->isVisible());
     Widget_Ftp_Upgrade::setPopupAllowed(true);
     QVERIFY(Widget_Ftp_Upgrade::shell()->isVisible());
+    // The whole list lies on the screen, at its right edge.
+    const QRect work = Widget_Ftp_Upgrade::shell()->screen()->availableGeometry();
+    const QRect placed = Widget_Ftp_Upgrade::shell()->frameGeometry();
+    QVERIFY2(work.contains(placed),
+        qPrintable(QStringLiteral("%1,%2 %3x%4")
+                       .arg(placed.x())
+                       .arg(placed.y())
+                       .arg(placed.width())
+                       .arg(placed.height())));
     // Shown without a loop of its own: the caller carries on at once.
     QVERIFY(!QApplication::activeModalWidget()
         || QApplication::activeModalWidget() == Widget_Ftp_Upgrade::shell());

@@ -2,6 +2,7 @@
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "users/checkcurrentpassword.h"
+#include "users/kvlockcover.h"
 #include "users/kvuser.h"
 #include "users/kvusersmodel.h"
 #include "users/widget_account_addsupper.h"
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
+#include <QWindow>
 
 using namespace UsersTestEnv;
 
@@ -65,6 +67,7 @@ private Q_SLOTS:
     void adminUnderAutoCreateSkipsRule();
     void switchDialogLeavesOutCurrentUser();
     void lockDialogRefusesCloseAndEscape();
+    void lockCoversWindowsAndHoldsPopups();
     void superUserDialogChecksInOrder();
     void superUserDialogRegistersAndLogsIn();
     void superUserDialogRefusesNameOfSpaces();
@@ -277,6 +280,38 @@ void tst_AccountDialogs::lockDialogRefusesCloseAndEscape()
     QVERIFY(stillOpenAfterEscapeAndClose);
     QVERIFY(refusedWrongPassword);
     QCOMPARE(systemLogs(4), 1);
+}
+
+// While locked, the open windows show nothing of their content and a window that comes up (an
+// alarm popup) stays off the screen; both come back once the lock ends.
+void tst_AccountDialogs::lockCoversWindowsAndHoldsPopups()
+{
+    QVERIFY(Model_ServiceLocator::usersModel()->login(QStringLiteral("root"), QStringLiteral("rootpass")));
+    QWidget page;
+    page.resize(400, 300);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QWidget popup;
+    popup.resize(200, 150);
+    bool covered = false;
+    bool popupHeld = false;
+    onNextModal([&](QDialog* dialog) {
+        QWidget* cover = KvLockCover::coverOf(&page);
+        covered = cover && cover->isVisible() && cover->geometry() == page.rect()
+            && !KvLockCover::coverOf(dialog);
+        popup.show();
+        QCoreApplication::processEvents();
+        popupHeld = popup.windowHandle() && !popup.windowHandle()->isVisible();
+        QLineEdit* password = edits(static_cast<Dialog_Base*>(dialog)->bodyWidget()).at(0);
+        password->setText(QStringLiteral("rootpass"));
+        QTest::keyClick(password, Qt::Key_Return);
+    });
+    Widget_Account_Lock::lockScreen(&page);
+    QVERIFY(covered);
+    QVERIFY(popupHeld);
+    QVERIFY(!KvLockCover::coverOf(&page));
+    QVERIFY(popup.isVisible());
+    QTRY_VERIFY(popup.windowHandle() && popup.windowHandle()->isVisible());
 }
 
 void tst_AccountDialogs::superUserDialogChecksInOrder()

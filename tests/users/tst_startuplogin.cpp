@@ -11,6 +11,7 @@
 #include "widgets/dialog_base.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void autoLoginNeedsSettingAndExistingUser_data();
     void autoLoginNeedsSettingAndExistingUser();
     void loginDialogBoxTurnsAutomaticLoginOnAndOff();
+    void rememberedNameStartsInThePasswordField();
 };
 
 void tst_StartupLogin::initTestCase()
@@ -179,6 +181,25 @@ void tst_StartupLogin::loginDialogBoxTurnsAutomaticLoginOnAndOff()
     QCOMPARE(start(false), 0);
     QCOMPARE(UsersTestEnv::currentUserName(), QStringLiteral("root"));
     QCOMPARE(systemLogs(1), 2);
+}
+
+void tst_StartupLogin::rememberedNameStartsInThePasswordField()
+{
+    QVERIFY(addUser(QStringLiteral("root"), QStringLiteral("rootpass"), 0) > 0);
+    Model_ServiceLocator::setCurUser(nullptr);
+    Model_ServiceLocator::usersModel()->reload();
+    QString name;
+    bool passwordFocused = false;
+    const QPointer<QTimer> answer = onNextModal([&name, &passwordFocused](QDialog* dialog) {
+        QWidget* body = bodyOf(dialog);
+        name = body->findChild<QComboBox*>()->currentText();
+        passwordFocused = dialog->focusWidget() == ownEdits(body).at(0);
+        dialog->reject();
+    });
+    KVStartupLogin::run();
+    delete answer.data();
+    QCOMPARE(name, QStringLiteral("root"));
+    QVERIFY(passwordFocused);
 }
 
 QTEST_MAIN(tst_StartupLogin)

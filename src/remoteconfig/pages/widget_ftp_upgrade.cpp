@@ -5,9 +5,11 @@
 #include "platform/adapter/qkvadapterconstants.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "widgets/dialog_base.h"
+#include "widgets/kvscreenfit.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLayout>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QScreen>
@@ -189,12 +191,25 @@ void Widget_Ftp_Upgrade::showShell()
     if (!s_shell)
         return;
     s_shell->setAttribute(Qt::WA_ShowWithoutActivating);
-    if (const QScreen* screen = s_shell->screen()) {
-        const QRect area = screen->availableGeometry();
-        s_shell->move(area.right() - s_shell->width() + 1, area.center().y() - s_shell->height() / 2);
-    }
+    // Sized by its rows before it is placed, so that the whole list lies on the screen.
+    if (QLayout* layout = s_shell->layout())
+        layout->activate();
+    placeShell();
     s_shell->show();
+    // Showing may have grown it to its contents: placed again with its final size.
+    placeShell();
     s_shell->raise();
+}
+
+void Widget_Ftp_Upgrade::placeShell()
+{
+    const QScreen* screen = s_shell->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize size = s_shell->frameGeometry().size();
+    const QRect wanted(QPoint(area.right() - size.width() + 1, area.center().y() - size.height() / 2), size);
+    s_shell->move(KvScreenFit::fitted(wanted, area).topLeft());
 }
 
 void Widget_Ftp_Upgrade::startUpgradeNow()

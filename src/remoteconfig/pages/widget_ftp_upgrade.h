@@ -63,6 +63,8 @@ private:
     Widget_Ftp_Upgrade();
     void setStateText(int row, const QString& text);
     void showShell();
+    // At the right edge of its screen, wholly on it.
+    static void placeShell();
 
     QTableWidget* m_pTable = nullptr;
     QPushButton* m_pStartButton = nullptr;

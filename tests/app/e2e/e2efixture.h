@@ -108,6 +108,7 @@ inline constexpr QRect kTabStrip(170, 34, 490, 38);
 // The titles of the main window's menu bar, where a user clicks them (window coordinates).
 inline constexpr QPoint kControlMenu(90, 8);
 inline constexpr QPoint kViewMenu(141, 8);
+inline constexpr QPoint kToolsMenu(188, 8);
 inline constexpr int kDeviceView = 6;
 // Where the device page has its Remote configuration button (main window coordinates).
 inline constexpr QRect kRemoteButtonArea(483, 82, 172, 25);

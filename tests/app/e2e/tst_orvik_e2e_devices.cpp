@@ -83,8 +83,8 @@ private Q_SLOTS:
     void quickAddPutsAFoundCameraOnAFreeChannel();
 };
 
-// The device page, as the saved layout reopens it: Add Online Devices finds the demo fleet,
-// the first recorder is added with the fleet's credentials and logs in; Delete removes it.
+// The device page, opened from the Tools menu: Add Online Devices finds the demo fleet, the
+// first recorder is added with the fleet's credentials and logs in; Delete removes it.
 void tst_Orvik_E2E_Devices::devicePageAddsFoundRecorderAndDeletesIt()
 {
     if (xdotool().isEmpty())
@@ -92,7 +92,6 @@ void tst_Orvik_E2E_Devices::devicePageAddsFoundRecorderAndDeletesIt()
     const QList<FleetRecorder> fleet = fleetRecorders();
     QVERIFY(!fleet.isEmpty());
     seedAutoLoginSuperUser();
-    writeLayout(layoutPath(), kDeviceView);
     QVERIFY(rows(QStringLiteral("SELECT ID FROM TDevice")).isEmpty());
 
     QProcess program;
@@ -100,6 +99,16 @@ void tst_Orvik_E2E_Devices::devicePageAddsFoundRecorderAndDeletesIt()
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    QTest::qWait(500);
+    // A first start shows the control panel; the Tools menu's second entry opens the device page.
+    const QImage tabs = windowPart(mainWindow, kTabStrip);
+    QVERIFY(clickIn(mainWindow, kToolsMenu.x(), kToolsMenu.y()));
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("device-menu.png"));
+    QVERIFY(key(QStringLiteral("Down")));
+    QVERIFY(key(QStringLiteral("Down")));
+    QVERIFY(key(QStringLiteral("Return")));
+    QVERIFY2(waitForChange(mainWindow, kTabStrip, tabs), "the device page did not open from the menu");
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("device-page.png"));
 
@@ -262,8 +271,7 @@ void tst_Orvik_E2E_Devices::firstRunWizardAddsAFoundRecorderToTheDefaultGroup()
     const auto stopAgain = qScopeGuard([&] { stopProgram(again); });
     QVERIFY2(!waitForWindow(again, QSize(120, 80)).isNull(), "no login dialog appeared");
     QTest::qWait(500);
-    QVERIFY(typeText(QStringLiteral("boss")));
-    QVERIFY(key(QStringLiteral("Tab")));
+    // The dialog remembers "boss": the cursor waits in the password field.
     QVERIFY(typeText(QStringLiteral("secret1")));
     QVERIFY(key(QStringLiteral("Return")));
     QVERIFY2(!waitForWindow(again, QSize(900, 650)).isNull(), "the main window did not follow the login");

@@ -18,9 +18,11 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSet>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,7 +37,127 @@ private Q_SLOTS:
     void settingsDialogKeepsDiskSpaceLimitAcrossRestart();
     void openPagesComeBackAfterRestart();
     void remoteConfigurationOpensFromTheLiveViewTree();
+    void workComesBackAfterRestart_data();
+    void workComesBackAfterRestart();
 };
+
+namespace {
+
+int colourCount(const QImage& image, int bound = 400)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height() && colours.size() < bound; y += 2) {
+        for (int x = 0; x < image.width() && colours.size() < bound; x += 2)
+            colours.insert(image.pixel(x, y));
+    }
+    return int(colours.size());
+}
+
+// The layout file as a run leaves it: the main window with the control panel and a live view
+// of `channels` (the current tab), and a window of its own holding the log page.
+void writeWorkLayout(const QString& path, const QList<qint64>& channels)
+{
+    QSettings layout(path, QSettings::IniFormat);
+    layout.clear();
+    layout.beginWriteArray(QStringLiteral("window_status"), 2);
+    for (int window = 0; window < 2; ++window) {
+        const bool main = window == 0;
+        layout.setArrayIndex(window);
+        layout.setValue(
+            QStringLiteral("windowGeometry"), main ? QRect(40, 16, 1024, 768) : QRect(300, 120, 1024, 768));
+        layout.setValue(QStringLiteral("isFullScreen"), false);
+        layout.setValue(QStringLiteral("isCurWindow"), main);
+        layout.setValue(QStringLiteral("isMainWindow"), main);
+        layout.setValue(QStringLiteral("maxTabIndex"), main ? 1 : 0);
+        const QList<int> kinds = main ? QList<int> { 0, 1 } : QList<int> { 4 };
+        layout.beginWriteArray(QStringLiteral("view_status"), int(kinds.size()));
+        for (int view = 0; view < kinds.size(); ++view) {
+            layout.setArrayIndex(view);
+            layout.setValue(QStringLiteral("isCurView"), view == kinds.size() - 1);
+            layout.setValue(QStringLiteral("viewType"), kinds.at(view));
+            layout.setValue(QStringLiteral("order"), view);
+            const bool live = kinds.at(view) == 1;
+            layout.beginWriteArray(QStringLiteral("mainview_status"), live ? 1 : 0);
+            if (live) {
+                layout.setArrayIndex(0);
+                layout.setValue(QStringLiteral("screenIndex"), 1);
+                layout.setValue(QStringLiteral("screenBeginIndex"), 0);
+                layout.setValue(QStringLiteral("isScreenEnlarge"), 0);
+                layout.setValue(QStringLiteral("autoSwitchInterval"), 1);
+                layout.setValue(QStringLiteral("autoSwitchIndependent"), 0);
+                layout.setValue(QStringLiteral("autoSwitchIsOn"), 0);
+                layout.beginWriteArray(QStringLiteral("stream_status"), int(channels.size()));
+                for (int tile = 0; tile < channels.size(); ++tile) {
+                    layout.setArrayIndex(tile);
+                    layout.setValue(QStringLiteral("groupChannelID"), channels.at(tile));
+                    layout.setValue(QStringLiteral("videoIndex"), tile);
+                    layout.setValue(QStringLiteral("isCurSelected"), tile == 0 ? 1 : 0);
+                    layout.setValue(QStringLiteral("isSoundOn"), 0);
+                }
+                layout.endArray();
+            }
+            layout.endArray();
+            layout.beginWriteArray(QStringLiteral("Emap_status"), 0);
+            layout.endArray();
+        }
+        layout.endArray();
+    }
+    layout.endArray();
+}
+
+// The client's window frames on the display, whether or not a window manager knows them (a
+// window of its own bypasses it).
+int clientFrames()
+{
+    const QString tree = output(QStandardPaths::findExecutable(QStringLiteral("xwininfo")),
+        { QStringLiteral("-root"), QStringLiteral("-children") });
+    int frames = 0;
+    for (const QString& line : tree.split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("\"Orvik\": (\"Orvik\"")) && line.contains(QLatin1String("1024x768")))
+            ++frames;
+    }
+    return frames;
+}
+
+struct SavedWork
+{
+    int windows = 0;
+    QList<int> detachedKinds;
+    QList<qint64> liveChannels;
+};
+
+SavedWork readWork(const QString& path)
+{
+    SavedWork work;
+    QSettings layout(path, QSettings::IniFormat);
+    work.windows = layout.beginReadArray(QStringLiteral("window_status"));
+    for (int window = 0; window < work.windows; ++window) {
+        layout.setArrayIndex(window);
+        const bool main = layout.value(QStringLiteral("isMainWindow")).toBool();
+        const int views = layout.beginReadArray(QStringLiteral("view_status"));
+        for (int view = 0; view < views; ++view) {
+            layout.setArrayIndex(view);
+            if (!main)
+                work.detachedKinds.append(layout.value(QStringLiteral("viewType")).toInt());
+            const int lives = layout.beginReadArray(QStringLiteral("mainview_status"));
+            for (int live = 0; live < lives; ++live) {
+                layout.setArrayIndex(live);
+                const int tiles = layout.beginReadArray(QStringLiteral("stream_status"));
+                for (int tile = 0; tile < tiles; ++tile) {
+                    layout.setArrayIndex(tile);
+                    work.liveChannels.append(layout.value(QStringLiteral("groupChannelID")).toLongLong());
+                }
+                layout.endArray();
+            }
+            layout.endArray();
+        }
+        layout.endArray();
+    }
+    layout.endArray();
+    return work;
+}
+
+} // namespace
 
 // The control panel opens live view; the title bar's close button asks, and yes shuts the
 // client down in order (exit entry stored, every thread ended, result 0).
@@ -279,6 +401,80 @@ void tst_Orvik_E2E_MainWindow::remoteConfigurationOpensFromTheLiveViewTree()
     saveScreenshot(screenNow(), QStringLiteral("remoteconfig-tree-open.png"));
     QVERIFY(closeWithEscape(dialog, title));
     QVERIFY(program.state() == QProcess::Running);
+}
+
+void tst_Orvik_E2E_MainWindow::workComesBackAfterRestart_data()
+{
+    QTest::addColumn<bool>("signalled");
+    QTest::newRow("exit question") << false;
+    QTest::newRow("stop signal") << true;
+}
+
+// A start reopens what the last run left: the window of its own with the log, the live view
+// with its four channels playing, the alarm subscriptions. Ending the run - by the exit question
+// or by the stop signal of the run command - writes the same back.
+void tst_Orvik_E2E_MainWindow::workComesBackAfterRestart()
+{
+    QFETCH(bool, signalled);
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    QVERIFY(runDemoTool());
+    seedAutoLoginSuperUser();
+    QList<qint64> channels;
+    for (const QString& id : rows(QStringLiteral("SELECT ID FROM TGroupChannel ORDER BY ID LIMIT 4")))
+        channels.append(id.toLongLong());
+    QCOMPARE(channels.size(), 4);
+    const QStringList placements = rows(QStringLiteral("SELECT ID FROM TGroupDevice ORDER BY ID"));
+    QVERIFY(placements.size() >= 2);
+    writeWorkLayout(layoutPath(), channels);
+    {
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        // The second placement raises alarms in the client.
+        settings.setValue(QStringLiteral("alarmSubscribedDevice/values"),
+            QVariantList { QVariant(placements.at(1).toLongLong()) });
+    }
+
+    QProcess program;
+    startProgram(program);
+    auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        clientFrames() == 2, "the window of its own did not come back", patience(10000));
+    saveScreenshot(screenNow(),
+        signalled ? QStringLiteral("restart-windows-signal.png")
+                  : QStringLiteral("restart-windows-question.png"));
+    // The first tile, right of the channel tree and below the tab strip, plays its channel; the
+    // main window is raised above the other window to look at it.
+    QVERIFY(send({ QStringLiteral("windowraise"), mainWindow }));
+    const QRect firstTile(260, 130, 280, 180);
+    QTRY_VERIFY2_WITH_TIMEOUT(colourCount(windowPart(mainWindow, firstTile)) > 100,
+        "the live view shows no picture", patience(20000));
+    saveScreenshot(screenNow(),
+        signalled ? QStringLiteral("restart-before-signal.png")
+                  : QStringLiteral("restart-before-question.png"));
+    // What this run writes at its end is all that the next one finds.
+    QVERIFY(QFile::remove(layoutPath()));
+    if (signalled) {
+        program.terminate();
+        QVERIFY2(program.waitForFinished(20000), "the client did not end on the stop signal");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    } else {
+        QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+        closeWithYes(program, mainWindow);
+    }
+
+    const SavedWork saved = readWork(layoutPath());
+    QCOMPARE(saved.windows, 2);
+    QCOMPARE(saved.detachedKinds, QList<int> { 4 });
+    QCOMPARE(saved.liveChannels, channels);
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    // The subscribed placement is among those written back.
+    QStringList subscribed;
+    for (const QVariant& id : settings.value(QStringLiteral("alarmSubscribedDevice/values")).toList())
+        subscribed << id.toString();
+    QVERIFY2(subscribed.contains(placements.at(1)), qPrintable(subscribed.join(QLatin1Char(','))));
 }
 
 KV_E2E_MAIN(tst_Orvik_E2E_MainWindow)

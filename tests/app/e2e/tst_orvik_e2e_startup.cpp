@@ -403,6 +403,8 @@ void tst_Orvik_E2E_Startup::operatorSeesOnlyWhatWasGranted()
     startProgram(next);
     auto stopNext = qScopeGuard([&] { stopProgram(next); });
     QVERIFY2(!waitForWindow(next, QSize(120, 80)).isNull(), "no login dialog appeared");
+    // The cursor waits in the password field under the remembered name: back to the name.
+    QVERIFY(key(QStringLiteral("shift+Tab")));
     QVERIFY(key(QStringLiteral("ctrl+a")));
     QVERIFY(typeText(QStringLiteral("watcher")));
     QVERIFY(key(QStringLiteral("Tab")));
