@@ -3,20 +3,24 @@
 //     into the 41st file (goal: under 300 ms each, median of 5 runs);
 //  2. 16 plays at normal speed, each into a surface of its own that repaints in its paint event:
 //     the share of the files' frames that were drawn (goal: every one) and the CPU the process
-//     spent per second of wall time (goal: under one core).
+//     spent per second of wall time (goal: under one core). The GUI thread waits in its event
+//     loop as the client's does, so what it costs is what the tiles' pictures cost.
 //
 // Usage: bench_localplay [seconds per file = 10] [frames per second = 10]
 // Runs in a temporary HOME of its own; the record files are written there first (not measured).
 
+#include "benchgoal.h"
 #include "platform/adapter/kvvideofilewriter.h"
 #include "platform/adapter/qkvosadapter.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <sys/resource.h>
@@ -38,6 +42,14 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Serves events for ms milliseconds, sleeping in the event loop between them.
+void runEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 double cpuSeconds()
@@ -161,9 +173,12 @@ int main(int argc, char** argv)
         afterSeek.push_back(waitForPicture(play, target - Second / rate, timer));
         QKVAdapterStopLocalPlayHandle(play.handle);
     }
-    std::printf("first picture of a %d-file day: median %.1f ms (goal < 300)\n", Files, median(firstPicture));
-    std::printf("first picture after a seek:     median %.1f ms (goal < 300)\n", median(afterSeek));
-    std::fflush(stdout);
+    KvBench::Goals goals;
+    goals.holds("every run showed its first picture and the one after the seek",
+        std::none_of(firstPicture.begin(), firstPicture.end(), [](double ms) { return ms < 0; })
+            && std::none_of(afterSeek.begin(), afterSeek.end(), [](double ms) { return ms < 0; }));
+    goals.below("first picture of a 48-file day, median", median(firstPicture), 300, "ms");
+    goals.below("first picture after a seek, median", median(afterSeek), 300, "ms");
 
     // Sixteen tiles at normal speed.
     // The page owns its surfaces.
@@ -186,29 +201,25 @@ int main(int argc, char** argv)
         surfaces.push_back(std::move(surface));
     }
     // Settle, then measure a whole number of seconds inside the first file.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    runEventLoop(500);
     const int measured = qMin(4, seconds - 2);
     for (auto& count : drawn)
         count = 0;
     const double cpuBefore = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    while (wall.elapsed() < measured * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    runEventLoop(measured * 1000);
     const double cpu = (cpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
     int least = INT_MAX;
     for (auto& count : drawn)
         least = qMin(least, count.load());
     const int expected = measured * rate;
-    std::printf(
-        "16 tiles at x1: fewest pictures drawn by a tile %d of %d frames played (%.0f %%; goal 100)\n", least,
-        expected, 100.0 * least / expected);
-    std::printf("16 tiles at x1: process CPU %.2f cores (library render threads and paint; goal < 1)\n", cpu);
+    std::printf("16 tiles at x1: fewest pictures drawn by a tile %d of %d frames played\n", least, expected);
+    goals.atLeast(
+        "16 tiles at x1, frames drawn by the tile that drew fewest", 100.0 * least / expected, 100, "%");
+    goals.below("16 tiles at x1, process CPU", cpu, 1, "cores");
     for (const Play& play : plays)
         QKVAdapterStopLocalPlayHandle(play.handle);
     QKVAdapterRelease();
-    return 0;
+    return goals.exitCode();
 }

@@ -100,6 +100,7 @@ private:
     bool m_started = false;
     bool m_ended = false;
     SteadyClock::time_point m_lastTick;
+    SteadyClock::time_point m_tickStart; // when the render thread's current tick began
 
     std::shared_ptr<KVSimSyncPlay> m_sync; // under m_lock
     std::atomic<qint64> m_firstRecording { 0 };
