@@ -265,6 +265,7 @@ qint64 KVLocalPlayClock::followShared(qint64 shared)
 
 qint64 KVLocalPlayClock::takeFrameTime()
 {
+    m_frameDue = false;
     std::shared_ptr<KVSimSyncPlay> sync;
     {
         QMutexLocker locker(&m_lock);
@@ -341,8 +342,14 @@ qint64 KVLocalPlayClock::takeFrameTime()
     else
         m_position += qint64(double(elapsed) * KVNetPlayClock::rateOf(mode));
 
+    // At normal speed and slower every frame shows: a render thread held up shows the frames it
+    // passed one after the other, ticking again at once while one is due (frameDue), instead of
+    // leaving them out. Faster speeds leave frames out by design.
+    const bool everyFrame = !single && KVNetPlayClock::rateOf(mode) <= 1.0;
     bool moved = false;
     for (;;) {
+        if (moved && everyFrame)
+            break;
         const QList<qint64>& times = framesOf(m_file).times;
         if (m_frame + 1 < times.size()) {
             if (times.at(m_frame + 1) > m_position)
@@ -375,7 +382,18 @@ qint64 KVLocalPlayClock::takeFrameTime()
         // into it as after a seek.
         m_position = qMax(m_position, framesOf(next).times.first() + step / 2);
     }
-    return moved ? show(false) : 0;
+    if (!moved)
+        return 0;
+    const QList<qint64>& times = framesOf(m_file).times;
+    m_frameDue = everyFrame
+        && (m_frame + 1 < times.size() ? times.at(m_frame + 1) <= m_position
+                                       : m_position >= times.last() + step);
+    return show(false);
+}
+
+bool KVLocalPlayClock::frameDue() const
+{
+    return m_frameDue;
 }
 
 int KVLocalPlayClock::framesPerSecond() const

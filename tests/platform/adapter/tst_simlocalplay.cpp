@@ -100,6 +100,7 @@ private Q_SLOTS:
     void noReadableFileGivesNoPlay();
     void fastModeRunsFourTimesAsFast();
     void everyFrameShowsWhenTicksComeEarlyOrLate();
+    void heldUpPlayShowsTheFramesItPassed();
     void pauseHaltsAndSingleFrameSteps();
     void seekLandsWithinAFrame_data();
     void seekLandsWithinAFrame();
@@ -290,6 +291,25 @@ void tst_SimLocalPlay::everyFrameShowsWhenTicksComeEarlyOrLate()
         KVAdapterControl::advanceLocalPlayClock(frame % 2 ? step - step / 10 : step + step / 10);
         QTRY_COMPARE(playedTime(guard.handle, port), DayStart + frame * step);
     }
+}
+
+void tst_SimLocalPlay::heldUpPlayShowsTheFramesItPassed()
+{
+    const QString file = writeFile("held.264", DayStart, 2);
+    KVAdapterControl::driveLocalPlayClock(true);
+    TileSink tile;
+    int port = 0;
+    PlayGuard guard { startList({ file }, &tile, &port) };
+    QVERIFY(guard.handle);
+    QTRY_COMPARE(playedTime(guard.handle, port), DayStart);
+    // Without a window a picture is made only for each new frame, so the callbacks count them.
+    callbacks = 0;
+    QCOMPARE(
+        QKVAdapterPlayRegisterDrawFun(guard.handle, port, countingCallback, this, nullptr), KVAdapterSuccess);
+    // Held up for three frames' time, the play shows the three frames one after the other.
+    KVAdapterControl::advanceLocalPlayClock(3 * Second / Rate);
+    QTRY_COMPARE(playedTime(guard.handle, port), DayStart + 3 * Second / Rate);
+    QTRY_COMPARE(callbacks.load(), 3);
 }
 
 void tst_SimLocalPlay::pauseHaltsAndSingleFrameSteps()
