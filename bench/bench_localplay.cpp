@@ -200,23 +200,51 @@ int main(int argc, char** argv)
         plays.push_back(play);
         surfaces.push_back(std::move(surface));
     }
-    // Settle, then measure a whole number of seconds inside the first file.
+    // Settle, then measure a whole number of seconds inside the first file. Each tile's share is
+    // its pictures drawn against the frames its played time passed over: the counts are read
+    // before the played times at the start, and the plays are paused before both are read at the
+    // end, so that no frame counts as played without its picture having had the time to be drawn.
     runEventLoop(500);
     const int measured = qMin(4, seconds - 2);
-    for (auto& count : drawn)
-        count = 0;
+    std::vector<int> drawnBefore(Tiles);
+    std::vector<qint64> playedBefore(Tiles);
+    for (int t = 0; t < Tiles; ++t)
+        drawnBefore[size_t(t)] = drawn[t].load();
+    for (int t = 0; t < Tiles; ++t)
+        playedBefore[size_t(t)]
+            = QKVAdapterGetCurPlayedTime(plays[size_t(t)].handle, plays[size_t(t)].port, 256, 0);
     const double cpuBefore = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     runEventLoop(measured * 1000);
     const double cpu = (cpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
-    int least = INT_MAX;
-    for (auto& count : drawn)
-        least = qMin(least, count.load());
-    const int expected = measured * rate;
-    std::printf("16 tiles at x1: fewest pictures drawn by a tile %d of %d frames played\n", least, expected);
+    for (const Play& play : plays)
+        QKVAdapterSetPlayMode(play.handle, play.port, KVPlayPause, 256, 0, 0);
+    runEventLoop(300);
+    double leastShare = 1e9;
+    int leastDrawn = 0;
+    qint64 leastPlayed = 0;
+    for (int t = 0; t < Tiles; ++t) {
+        const qint64 played
+            = (QKVAdapterGetCurPlayedTime(plays[size_t(t)].handle, plays[size_t(t)].port, 256, 0)
+                  - playedBefore[size_t(t)])
+            * rate / Second;
+        const int pictures = drawn[t].load() - drawnBefore[size_t(t)];
+        const double share = played > 0 ? 100.0 * pictures / double(played) : 0;
+        if (share < leastShare) {
+            leastShare = share;
+            leastDrawn = pictures;
+            leastPlayed = played;
+        }
+    }
+    std::printf(
+        "16 tiles at x1 for %d s: the tile that drew fewest drew %d pictures of the %lld frames it played\n",
+        measured, leastDrawn, static_cast<long long>(leastPlayed));
+    // The share means something only when the tile played on at normal speed meanwhile.
     goals.atLeast(
-        "16 tiles at x1, frames drawn by the tile that drew fewest", 100.0 * least / expected, 100, "%");
+        "16 tiles at x1, frames played by that tile", double(leastPlayed), 0.9 * measured * rate, "frames");
+    goals.atLeast(
+        "16 tiles at x1, share of the frames played that the fewest-drawing tile drew", leastShare, 100, "%");
     goals.below("16 tiles at x1, process CPU", cpu, 1, "cores");
     for (const Play& play : plays)
         QKVAdapterStopLocalPlayHandle(play.handle);
