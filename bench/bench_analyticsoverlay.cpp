@@ -1,11 +1,13 @@
 // Cost of the analytics pages' overlays on the render thread, and how soon a mouse move shows.
 // Painting: four rules (two lines, two perimeters) on the perimeter page and all 32 areas on the
 // object page, drawn over a 375 x 300 picture as each rendered picture has them drawn. Goal:
-// under 1 ms per picture for both together. Latency: a render thread paints 25 pictures a
-// second while the GUI thread drags an area; every move must be in the next picture painted after
-// it, so it shows within one picture's time (40 ms) plus that picture's painting. Prints medians
-// and worst cases; exits non-zero when a goal is missed.
+// under 1 ms for every picture, both together: the worst picture is judged, by the render
+// thread's own time for it (a thread the shared machine puts aside does not count against it). Latency: a
+// render thread paints 25 pictures a second while the GUI thread drags an area; every move must be in the
+// next picture painted after it, so it shows within one picture's time (40 ms) plus that picture's painting.
+// Prints medians and worst cases and judges them through KvBench::Goals.
 
+#include "benchgoal.h"
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/nvrpages/analyticsrecords.h"
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -82,6 +85,13 @@ QList<QByteArray> areaRecords(bool forDrag)
     return records;
 }
 
+qint64 threadNanoseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 double median(std::vector<qint64> values)
 {
     std::sort(values.begin(), values.end());
@@ -123,21 +133,19 @@ int main(int argc, char* argv[])
             AnalyticsPageBase::SurfaceWidth, AnalyticsPageBase::SurfaceHeight, QImage::Format_RGB32);
         for (int i = 0; i < Pictures; ++i) {
             picture.fill(Qt::darkGray);
-            QElapsedTimer timer;
-            timer.start();
+            const qint64 before = threadNanoseconds();
             QPainter painter(&picture);
             rules.drawRules(&painter);
             areas.drawAreas(&painter);
             painter.end();
             if (i > 0)
-                costs.push_back(timer.nsecsElapsed());
+                costs.push_back(threadNanoseconds() - before);
         }
     });
     render.join();
-    const double paintMedian = median(costs);
-    std::printf(
-        "analytics overlays, 4 rules and 32 areas: median %.3f ms, worst %.3f ms per picture (goal 1 ms)\n",
-        paintMedian, worst(costs));
+    const double paintWorst = worst(costs);
+    std::printf("analytics overlays, 4 rules and 32 areas: median %.3f ms, worst %.3f ms per picture\n",
+        median(costs), paintWorst);
 
     // The drag: each move's end point must show in the next picture.
     areas.takeRecords(areaRecords(true));
@@ -193,8 +201,13 @@ int main(int argc, char* argv[])
     pictures.join();
     send(surface, QEvent::MouseButtonRelease, QPoint(330, 290), Qt::NoButton);
     const double latencyWorst = worst(latencies);
-    std::printf("mouse move to picture at 25 pictures a second: %zu of 40 moves shown, %d after the next picture, "
-                "median %.1f ms, worst %.1f ms (goal: every move in the next picture)\n",
+    std::printf(
+        "mouse move to picture at 25 pictures a second: %zu of 40 moves shown, %d after the next picture, "
+        "median %.1f ms, worst %.1f ms\n",
         latencies.size(), laterFrames, median(latencies), latencyWorst);
-    return paintMedian < 1.0 && latencies.size() == 40 && laterFrames == 0 ? 0 : 1;
+    KvBench::Goals goals;
+    goals.below("analytics overlays, worst picture", paintWorst, 1.0, "ms");
+    goals.atLeast("mouse moves shown", double(latencies.size()), 40, "moves");
+    goals.atMost("mouse moves shown after the next picture", laterFrames, 0, "moves");
+    return goals.exitCode();
 }

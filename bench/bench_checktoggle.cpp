@@ -1,12 +1,16 @@
 // Cost of one check-box click in the group tree as the user sees it: setData on the model (or
-// the items' setCheckState, which the checkable channel tree's setData calls), with the tree
-// view showing every row expanded, until the view has handled the change and repainted.
-// 10 000 channels: 5 groups of 125 recorders of 16 channels.
+// the items' setCheckState, which the checkable channel tree's setData calls), in the tree of the
+// page that offers the check (the playback page's for the playback checks and the items, the
+// alarm linkage page's for the alarm strategies), with its delegate, the application's style
+// sheet, every row expanded and the clicked row in view, until the view has handled the change
+// and repainted. 10 000 channels: 5 groups of 125 recorders of 16 channels.
 // Goals: a channel or a device under 1 ms, a group under 5 ms. Prints the cold first click
 // beside the median of the clicks after it; exits non-zero when a goal is missed.
 //
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
 
+#include "alarm/widget_alarmconfig.h"
+#include "benchgoal.h"
 #include "benchhome.h"
 #include "common/kvappinfo.h"
 #include "common/kvdatabase.h"
@@ -18,7 +22,11 @@
 #include "devices/kvgroupsmodel.h"
 #include "devices/kvgrouptreealarmservice.h"
 #include "devices/kvgrouptreedevicelookup.h"
+#include "playback/widget_playback.h"
+#include "users/kvuser.h"
+#include "users/kvusersservices.h"
 #include "widgets/kvtreeview.h"
+#include "widgets/model_msghelper.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,10 +35,13 @@
 #include <QLoggingCategory>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTextStream>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -116,10 +127,32 @@ bool fill(Devices& devices)
     return db.commitTransaction();
 }
 
+// The style sheet the client applies at start.
+bool applyClientStyleSheet(QApplication& app)
+{
+    QFile file(QStringLiteral(":/qss/res/gray1/Kelvomar_gray1.qss"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QTextStream stream(&file);
+    app.setStyleSheet(stream.readAll());
+    return !app.styleSheet().isEmpty();
+}
+
+// The page's tree with every row open and `row` in view.
+void showRow(QTreeView* view, const QModelIndex& row)
+{
+    view->expandAll();
+    view->scrollTo(row, QAbstractItemView::PositionAtCenter);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+}
+
 struct Case
 {
     const char* name;
     double goalMs;
+    QTreeView* view; // the page's tree the click is made in
+    QModelIndex row; // the row clicked
     // Clicks number n: checks on even n, unchecks on odd n.
     std::function<void(int n)> click;
 };
@@ -132,7 +165,10 @@ int main(int argc, char** argv)
     if (!KvBench::useOffscreenHome(home))
         return 2;
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nkv.*.warning=false"));
+    KvBench::Goals goals;
+    if (!goals.holds("the client's style sheet applied", applyClientStyleSheet(app)))
+        return goals.exitCode();
 
     if (!KvBench::installFactoryDatabase())
         return 2;
@@ -146,15 +182,30 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    auto* model = new KVGroupsModel;
+    Model_MsgHelper::registerService();
+    KVGroupsModel::registerService();
+    KVUsersServices::registerServices();
+    Model_ServiceLocator locator;
+    locator.createLoginServices();
+    auto* user = new KVUser;
+    user->ID = 1;
+    user->Type = KVUserType_Super;
+    Model_ServiceLocator::setCurUser(user);
+    locator.createServices();
+    KVGroupsModel* model = Model_ServiceLocator::groupsModel();
+    if (!goals.holds("the group tree loaded", model && model->groups().size() == Groups))
+        return goals.exitCode();
     model->setCurrentAlarmStrategy(1);
-    auto* view = new KvTreeView;
-    view->setModel(model);
-    view->resize(320, 800);
-    view->expandAll();
-    view->show();
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
+
+    // The two pages at the main window's size.
+    auto playback = std::make_unique<Widget_Playback>();
+    playback->resize(1280, 800);
+    playback->show();
+    auto linkage = std::make_unique<Widget_AlarmConfig>();
+    linkage->resize(1280, 800);
+    model->setCurrentAlarmStrategy(1);
+    QTreeView* playbackTree = playback->tree();
+    QTreeView* linkageTree = linkage->m_pTreeView;
 
     // The middle group, its middle recorder, its middle channel.
     KVGroup* group = model->groups().at(Groups / 2);
@@ -166,23 +217,31 @@ int main(int argc, char** argv)
     const auto state = [](int n) { return n % 2 == 0 ? 2 : 0; };
 
     const QList<Case> cases = {
-        { "playback check, channel", 1.0,
+        { "playback check, channel", 1.0, playbackTree, channelIndex,
             [&](int n) { model->setData(channelIndex, state(n), ChannelCheckRole); } },
-        { "alarm strategy, channel", 1.0,
+        { "alarm strategy, channel", 1.0, linkageTree, channelIndex,
             [&](int n) { model->setData(channelIndex, state(n), AlarmStrategyCheckRole); } },
-        { "alarm strategy, device", 1.0,
+        { "alarm strategy, device", 1.0, linkageTree, placementIndex,
             [&](int n) { model->setData(placementIndex, state(n), AlarmStrategyCheckRole); } },
-        { "alarm strategy, group", 5.0,
+        { "alarm strategy, group", 5.0, linkageTree, groupIndex,
             [&](int n) { model->setData(groupIndex, state(n), AlarmStrategyCheckRole); } },
-        { "item check, channel", 1.0, [&](int n) { channel->setCheckState(quint8(state(n))); } },
-        { "item check, device", 1.0, [&](int n) { placement->setCheckState(quint8(state(n))); } },
-        { "item check, group", 5.0, [&](int n) { group->setCheckState(quint8(state(n))); } },
+        { "item check, channel", 1.0, playbackTree, channelIndex,
+            [&](int n) { channel->setCheckState(quint8(state(n))); } },
+        { "item check, device", 1.0, playbackTree, placementIndex,
+            [&](int n) { placement->setCheckState(quint8(state(n))); } },
+        { "item check, group", 5.0, playbackTree, groupIndex,
+            [&](int n) { group->setCheckState(quint8(state(n))); } },
     };
 
-    bool met = true;
-    std::printf(
-        "check toggles, %d channels, every row expanded:\n", Groups * DevicesPerGroup * ChannelsPerDevice);
+    std::printf("check toggles, %d channels, every row expanded, the clicked row in view:\n",
+        Groups * DevicesPerGroup * ChannelsPerDevice);
     for (const Case& each : cases) {
+        // Only the page the click is made on is shown, as only one page shows at a time.
+        QWidget* page = each.view == playbackTree ? static_cast<QWidget*>(playback.get()) : linkage.get();
+        QWidget* other = page == playback.get() ? static_cast<QWidget*>(linkage.get()) : playback.get();
+        other->hide();
+        page->show();
+        showRow(each.view, each.row);
         QList<double> times;
         double cold = 0;
         for (int n = 0; n <= Clicks; ++n) {
@@ -199,15 +258,18 @@ int main(int argc, char** argv)
         }
         std::sort(times.begin(), times.end());
         const double median = times.at(times.size() / 2);
-        const bool ok = median < each.goalMs;
-        met = met && ok;
-        std::printf("  %-26s cold %7.3f ms, median %7.3f ms over %d clicks (goal < %.0f ms): %s\n", each.name,
-            cold, median, int(times.size()), each.goalMs, ok ? "met" : "MISSED");
+        const bool inView = each.view->visualRect(each.row).intersects(each.view->viewport()->rect());
+        std::printf("  %-26s cold %7.3f ms over %d clicks, row %s\n", each.name, cold, int(times.size()),
+            inView ? "in view" : "NOT IN VIEW");
+        const QByteArray figure = QByteArray(each.name) + ", median";
+        goals.holds((QByteArray(each.name) + ", the row in view").constData(), inView);
+        goals.below(figure.constData(), median, each.goalMs, "ms");
     }
 
-    delete view;
-    delete model;
+    playback.reset();
+    linkage.reset();
     KVGroupTreeAlarmService::install(nullptr);
     KVGroupTreeDeviceLookup::install(nullptr);
-    return met ? 0 : 1;
+    Model_ServiceLocator::setCurUser(nullptr);
+    return goals.exitCode();
 }

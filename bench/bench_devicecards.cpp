@@ -2,10 +2,11 @@
 // Measured: building the list (one card per device, channels filled, state shown) and one
 // device's refresh after its state changed, the way the page handles the device list's report.
 // Goals: the list in under 300 ms, a refresh in under 5 ms. Prints the cold first run beside
-// the median; exits non-zero when a goal is missed.
+// the median; judges both through KvBench::Goals.
 //
 // Runs offscreen in a temporary HOME of its own; no database or settings are touched.
 
+#include "benchgoal.h"
 #include "benchhome.h"
 #include "devicemanagement/widget_device_item.h"
 #include "devicemanagement/widget_device_items.h"
@@ -91,9 +92,11 @@ int main(int argc, char** argv)
 
     const double build = median(builds);
     const double refresh = median(refreshes);
-    std::printf("card list of %d devices x %d channels: first %.1f ms, median %.1f ms (goal < %.0f ms)\n",
-        Devices, ChannelsPerDevice, builds.front(), build, ListGoalMs);
-    std::printf("refresh of one device: first %.3f ms, median %.3f ms (goal < %.0f ms)\n", refreshes.front(),
-        refresh, RefreshGoalMs);
-    return build < ListGoalMs && refresh < RefreshGoalMs ? 0 : 1;
+    std::printf(
+        "card list of %d devices x %d channels: first %.1f ms\n", Devices, ChannelsPerDevice, builds.front());
+    std::printf("refresh of one device: first %.3f ms\n", refreshes.front());
+    KvBench::Goals goals;
+    goals.below("card list, median", build, ListGoalMs, "ms");
+    goals.below("refresh of one device, median", refresh, RefreshGoalMs, "ms");
+    return goals.exitCode();
 }

@@ -6,6 +6,7 @@
 //
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
 
+#include "benchgoal.h"
 #include "benchhome.h"
 #include "common/kvdatabase.h"
 #include "emap/kveditemapwidget.h"
@@ -108,8 +109,10 @@ int main(int argc, char** argv)
         static_cast<long long>(listMs - builtMs));
 
     std::printf("open 8000 x 6000 map: %lld ms\n", static_cast<long long>(openMs));
-    std::printf("pan:  %.1f frames/s (goal >= 60)\n", panFps);
-    std::printf("zoom: %.1f frames/s (goal >= 60)\n", zoomFps);
-    std::printf("list of %d thumbnails: %lld ms (goal < 500)\n", kMaps, static_cast<long long>(listMs));
-    return panFps >= 60 && zoomFps >= 60 && listMs < 500 ? 0 : 2;
+    std::printf("list of %d thumbnails\n", kMaps);
+    KvBench::Goals goals;
+    goals.atLeast("pan", panFps, 60, "frames/s");
+    goals.atLeast("zoom", zoomFps, 60, "frames/s");
+    goals.below("thumbnail list shown", double(listMs), 500, "ms");
+    return goals.exitCode();
 }

@@ -5,6 +5,7 @@
 //
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
 
+#include "benchgoal.h"
 #include "benchhome.h"
 #include "common/kvdatabase.h"
 #include "emap/kvemapsmodel.h"
@@ -68,11 +69,11 @@ int main(int argc, char** argv)
 
     std::printf("maps %lld, indexed channels %lld\n", qint64(model.emaps().size()),
                 qint64(model.channelMaps().size()));
-    std::printf("load: %.2f ms (goal < 100)\n", loadMs);
-    std::printf("takeChannelsOnlyOn: %.3f ms (goal < 1), %lld channels only there\n", takeMs,
-                qint64(only.size()));
-    const bool ok = model.emaps().size() == kMaps && model.channelMaps().size() == kChannels &&
-        loadMs < 100 && takeMs < 1;
-    std::printf("%s\n", ok ? "PASS" : "FAIL");
-    return ok ? 0 : 1;
+    std::printf("takeChannelsOnlyOn: %lld channels only there\n", qint64(only.size()));
+    KvBench::Goals goals;
+    goals.holds("every map and channel loaded",
+        model.emaps().size() == kMaps && model.channelMaps().size() == kChannels);
+    goals.below("model load", loadMs, 100, "ms");
+    goals.below("takeChannelsOnlyOn", takeMs, 1, "ms");
+    return goals.exitCode();
 }

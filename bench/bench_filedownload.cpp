@@ -7,6 +7,7 @@
 //
 // Runs under Xvfb (DISPLAY set) or with QT_QPA_PLATFORM=offscreen.
 
+#include "benchgoal.h"
 #include "benchhome.h"
 #include "kvplayfixture.h"
 
@@ -163,12 +164,9 @@ int main(int argc, char** argv)
         worstWrite = qMax(worstWrite, write);
     }
     QKVAdapterRelease();
-    std::printf("worst: open %lld ms (goal %lld), write %lld ms (goal %lld)\n",
-        static_cast<long long>(worstOpen), static_cast<long long>(OpenGoalMs),
-        static_cast<long long>(worstWrite), static_cast<long long>(WriteGoalMs));
-    if (!ok) {
-        std::fprintf(stderr, "a dialog was not filled or a download did not complete\n");
-        return 1;
-    }
-    return worstOpen < OpenGoalMs && worstWrite < WriteGoalMs ? 0 : 1;
+    KvBench::Goals goals;
+    goals.holds("every dialog filled and every download complete", ok);
+    goals.below("download dialog open, worst", double(worstOpen), double(OpenGoalMs), "ms");
+    goals.below("an hour written, worst", double(worstWrite), double(WriteGoalMs), "ms");
+    return goals.exitCode();
 }

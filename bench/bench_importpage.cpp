@@ -10,6 +10,7 @@
 // Runs offscreen in a temporary HOME of its own; nothing of the user's settings or database is
 // touched. The recorders are never connected: what is measured is the page and the tree.
 
+#include "benchgoal.h"
 #include "benchhome.h"
 #include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
@@ -161,10 +162,12 @@ int main(int argc, char** argv)
     const double page = median(pages);
     const double import = median(imports);
     const int expected = Devices * ChannelsPerDevice;
-    std::printf("import page over %d devices x %d channels: first %.1f ms, median %.1f ms (goal < %.0f ms)\n",
-        Devices, ChannelsPerDevice, pages.front(), page, PageGoalMs);
-    std::printf("Import All of %d channels into one group: first %.1f ms, median %.1f ms (goal < %.0f ms); "
-                "placed %d of %d\n",
-        expected, imports.front(), import, ImportGoalMs, placed, expected);
-    return page < PageGoalMs && import < ImportGoalMs && placed == expected ? 0 : 1;
+    std::printf("import page over %d devices x %d channels: first %.1f ms\n", Devices, ChannelsPerDevice,
+        pages.front());
+    std::printf("Import All of %d channels into one group: first %.1f ms\n", expected, imports.front());
+    KvBench::Goals goals;
+    goals.below("import page, median", page, PageGoalMs, "ms");
+    goals.below("Import All, median", import, ImportGoalMs, "ms");
+    goals.atLeast("channels placed by Import All", placed, expected, "channels");
+    return goals.exitCode();
 }

@@ -10,6 +10,7 @@
 //
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
 
+#include "benchgoal.h"
 #include "benchhome.h"
 #include "common/kvappinfo.h"
 #include "common/kvdatabase.h"
@@ -164,14 +165,12 @@ int main(int argc, char** argv)
     std::sort(allLoggedIn.begin(), allLoggedIn.end());
     const qint64 median = ready.at(ready.size() / 2);
     const bool complete = rows == Devices && channels == Devices * ChannelsPerDevice;
-    std::printf("device list and group tree ready: %d devices, %d channels, cold %lld ms, median %lld ms "
-                "over %d runs (goal < %lld ms): %s\n",
-        rows, channels, static_cast<long long>(coldReady), static_cast<long long>(median), int(ready.size()),
-        static_cast<long long>(GoalMs),
-        !complete             ? "INCOMPLETE"
-            : median < GoalMs ? "met"
-                              : "MISSED");
+    std::printf("device list and group tree ready: %d devices, %d channels, cold %lld ms, over %d runs\n",
+        rows, channels, static_cast<long long>(coldReady), int(ready.size()));
     std::printf("every answered device (%d) logged in after: cold %lld ms, median %lld ms\n", Answered,
         static_cast<long long>(coldLoggedIn), static_cast<long long>(allLoggedIn.at(allLoggedIn.size() / 2)));
-    return complete && median < GoalMs ? 0 : 1;
+    KvBench::Goals goals;
+    goals.holds("every device and channel listed", complete);
+    goals.below("device list and group tree ready, median", double(median), double(GoalMs), "ms");
+    return goals.exitCode();
 }

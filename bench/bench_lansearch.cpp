@@ -6,6 +6,7 @@
 //
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
 
+#include "benchgoal.h"
 #include "benchhome.h"
 #include "common/model_servicelocator.h"
 #include "devicemanagement/widget_device_online.h"
@@ -128,11 +129,10 @@ int main(int argc, char** argv)
     const qint64 median = shown.at(shown.size() / 2);
     const bool complete = rows == Announcements && cold >= 0 && median >= 0;
     std::printf("LAN search: %d of %d found recorders shown after the end of the search: cold %lld ms, "
-                "median %lld ms over %d runs (goal < %lld ms): %s\n",
-        rows, Announcements, static_cast<long long>(cold), static_cast<long long>(median), int(shown.size()),
-        static_cast<long long>(GoalMs),
-        !complete             ? "INCOMPLETE"
-            : median < GoalMs ? "met"
-                              : "MISSED");
-    return complete && median < GoalMs ? 0 : 1;
+                "over %d runs\n",
+        rows, Announcements, static_cast<long long>(cold), int(shown.size()));
+    KvBench::Goals goals;
+    goals.holds("every found recorder shown", complete);
+    goals.below("LAN search shown, median", double(median), double(GoalMs), "ms");
+    return goals.exitCode();
 }

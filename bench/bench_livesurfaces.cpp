@@ -16,6 +16,7 @@
 //
 // Runs under Xvfb (DISPLAY set) or with QT_QPA_PLATFORM=offscreen.
 
+#include "benchgoal.h"
 #include "common/kvappinfo.h"
 #include "common/model_servicelocator.h"
 #include "platform/adapter/qkvadaptercontrol.h"
@@ -241,7 +242,8 @@ int main(int argc, char** argv)
     while (!allLoggedIn() && waited.elapsed() < 5000)
         app.processEvents(QEventLoop::AllEvents, 10);
 
-    const auto runGrid = [&](int surfaces) -> bool {
+    KvBench::Goals goals;
+    const auto runGrid = [&](int surfaces) {
         QWidget window;
         window.setWindowTitle(QStringLiteral("Live surfaces"));
         window.resize(1280, 800);
@@ -354,26 +356,23 @@ int main(int argc, char** argv)
             "%.0f%%), %.0f us per painted picture\n",
             guiCpu, 100.0 * guiCores, cpu, 100.0 * processCores, 100.0 * (cpu - guiCpu) / wall,
             painted ? cpu * 1e6 / double(painted) : 0.0);
-        const bool previewsMet = int(running.size()) == surfaces;
-        const bool rateMet = perSurface >= LeastPicturesPerSecond;
+        const QByteArray name = QByteArray::number(surfaces) + " surfaces";
+        goals.atLeast((name + ", previews").constData(), double(running.size()), surfaces, "surfaces");
+        goals.atLeast(
+            (name + ", pictures per surface").constData(), perSurface, LeastPicturesPerSecond, "per s");
         // The whole grid of the usual layout, and the GUI thread for the largest one.
-        const bool cpuMet = surfaces <= 64 ? processCores < 1.0 : guiCores < 1.0;
-        std::printf(
-            "goals: %d previews (%d): %s; %.0f pictures per surface per second (at least %.0f): %s; %s "
-            "under one core: %s\n",
-            surfaces, int(running.size()), previewsMet ? "met" : "MISSED", PicturesPerSecond,
-            LeastPicturesPerSecond, rateMet ? "met" : "MISSED",
-            surfaces <= 64 ? "whole process" : "GUI thread", cpuMet ? "met" : "MISSED");
+        if (surfaces <= 64)
+            goals.below((name + ", whole process CPU").constData(), processCores, 1.0, "cores");
+        else
+            goals.below((name + ", GUI thread CPU").constData(), guiCores, 1.0, "cores");
         for (const Running& r : running)
             QKVAdapterStopPreview(r.connection, r.preview);
-        return previewsMet && rateMet && cpuMet;
     };
-    bool met = true;
     for (int surfaces : grids)
-        met = runGrid(surfaces) && met;
+        runGrid(surfaces);
 
     for (KVAdapterHandle c : connections)
         QKVAdapterConnectionStop(c);
     QKVAdapterRelease();
-    return met ? 0 : 1;
+    return goals.exitCode();
 }

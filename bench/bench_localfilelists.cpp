@@ -7,6 +7,7 @@
 // Usage: bench_localfilelists [files = 100000] [days = 365]
 // Runs in a temporary HOME of its own; nothing of the user's is touched.
 
+#include "benchgoal.h"
 #include "benchhome.h"
 #include "common/filesearch.h"
 #include "devices/filesearchlists.h"
@@ -102,10 +103,12 @@ int main(int argc, char** argv)
     QKVAdapterRelease();
 
     std::printf("files %d in %d day folders, found %d\n", fileCount, days, int(found.size()));
-    std::printf("search: %lld ms (goal < 2000) %s\n", searchMs, searchMs < 2000 ? "ok" : "MISSED");
-    std::printf("first paint of %d record thumbnails: %lld ms (goal < 1000) %s\n", made, firstPaintMs,
-        firstPaintMs < 1000 ? "ok" : "MISSED");
-    std::printf(
-        "repaint from the cache: %lld ms (goal < 50) %s\n", repaintMs, repaintMs < 50 ? "ok" : "MISSED");
-    return found.size() == fileCount && made == 20 && !first.isNull() && !again.isNull() ? 0 : 2;
+    KvBench::Goals goals;
+    goals.atLeast("files found", double(found.size()), fileCount, "files");
+    goals.atLeast("record thumbnails made", made, 20, "pictures");
+    goals.holds("both paints drew a picture", !first.isNull() && !again.isNull());
+    goals.below("file search", double(searchMs), 2000, "ms");
+    goals.below("first paint of the thumbnails", double(firstPaintMs), 1000, "ms");
+    goals.below("repaint from the cache", double(repaintMs), 50, "ms");
+    return goals.exitCode();
 }

@@ -7,7 +7,9 @@
 // Usage: bench_localindex [rows = 100000] [channels = 256]
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
 
+#include "benchgoal.h"
 #include "benchhome.h"
+#include "common/kvlanguage.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
@@ -26,6 +28,8 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     KvBench::useHome(home);
     QApplication app(argc, argv);
+    // The client's texts: the tree names the channels and devices it does not know from them.
+    KVLanguage::create(QCoreApplication::applicationDirPath() + QStringLiteral("/Language/ENU.xml"));
     const KvBench::IndexSize size = KvBench::indexSize(argc, argv);
     const int rowCount = size.rows;
     const QDate day(2026, 3, 14);
@@ -63,10 +67,13 @@ int main(int argc, char** argv)
     }
 
     std::printf("rows %d, channels in the tree %d\n", rowCount, treeChannels);
-    std::printf("index and tree: %lld ms (goal < 2000) %s\n", buildMs, buildMs < 2000 ? "ok" : "MISSED");
-    std::printf("day lists of %d channels, %d files: %lld ms (goal < 50) %s\n", int(checked.size()), loaded,
-        loadMs, loadMs < 50 ? "ok" : "MISSED");
+    std::printf("day lists of %d channels, %d files\n", int(checked.size()), loaded);
+    KvBench::Goals goals;
+    goals.below("index and tree", double(buildMs), 2000, "ms");
+    goals.below("day lists of the checked channels", double(loadMs), 50, "ms");
+    goals.atLeast("channels checked", double(checked.size()), KVTreeModel::MaxPlayChannels, "channels");
+    goals.atLeast("day files listed", loaded, double(checked.size()) * 48, "files");
     model.clearTileFiles();
     qDeleteAll(rows);
-    return 0;
+    return goals.exitCode();
 }

@@ -3,20 +3,24 @@
 //     into the 41st file (goal: under 300 ms each, median of 5 runs);
 //  2. 16 plays at normal speed, each into a surface of its own that repaints in its paint event:
 //     the share of the files' frames that were drawn (goal: every one) and the CPU the process
-//     spent per second of wall time (goal: under one core).
+//     spent per second of wall time (goal: under one core). The GUI thread waits in its event
+//     loop as the client's does, so what it costs is what the tiles' pictures cost.
 //
 // Usage: bench_localplay [seconds per file = 10] [frames per second = 10]
 // Runs in a temporary HOME of its own; the record files are written there first (not measured).
 
+#include "benchgoal.h"
 #include "platform/adapter/kvvideofilewriter.h"
 #include "platform/adapter/qkvosadapter.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <sys/resource.h>
@@ -38,6 +42,14 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Serves events for ms milliseconds, sleeping in the event loop between them.
+void runEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 double cpuSeconds()
@@ -161,9 +173,12 @@ int main(int argc, char** argv)
         afterSeek.push_back(waitForPicture(play, target - Second / rate, timer));
         QKVAdapterStopLocalPlayHandle(play.handle);
     }
-    std::printf("first picture of a %d-file day: median %.1f ms (goal < 300)\n", Files, median(firstPicture));
-    std::printf("first picture after a seek:     median %.1f ms (goal < 300)\n", median(afterSeek));
-    std::fflush(stdout);
+    KvBench::Goals goals;
+    goals.holds("every run showed its first picture and the one after the seek",
+        std::none_of(firstPicture.begin(), firstPicture.end(), [](double ms) { return ms < 0; })
+            && std::none_of(afterSeek.begin(), afterSeek.end(), [](double ms) { return ms < 0; }));
+    goals.below("first picture of a 48-file day, median", median(firstPicture), 300, "ms");
+    goals.below("first picture after a seek, median", median(afterSeek), 300, "ms");
 
     // Sixteen tiles at normal speed.
     // The page owns its surfaces.
@@ -185,30 +200,54 @@ int main(int argc, char** argv)
         plays.push_back(play);
         surfaces.push_back(std::move(surface));
     }
-    // Settle, then measure a whole number of seconds inside the first file.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Settle, then measure a whole number of seconds inside the first file. Each tile's share is
+    // its pictures drawn against the frames its played time passed over: the counts are read
+    // before the played times at the start, and the plays are paused before both are read at the
+    // end, so that no frame counts as played without its picture having had the time to be drawn.
+    runEventLoop(500);
     const int measured = qMin(4, seconds - 2);
-    for (auto& count : drawn)
-        count = 0;
+    std::vector<int> drawnBefore(Tiles);
+    std::vector<qint64> playedBefore(Tiles);
+    for (int t = 0; t < Tiles; ++t)
+        drawnBefore[size_t(t)] = drawn[t].load();
+    for (int t = 0; t < Tiles; ++t)
+        playedBefore[size_t(t)]
+            = QKVAdapterGetCurPlayedTime(plays[size_t(t)].handle, plays[size_t(t)].port, 256, 0);
     const double cpuBefore = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    while (wall.elapsed() < measured * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    runEventLoop(measured * 1000);
     const double cpu = (cpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
-    int least = INT_MAX;
-    for (auto& count : drawn)
-        least = qMin(least, count.load());
-    const int expected = measured * rate;
+    for (const Play& play : plays)
+        QKVAdapterSetPlayMode(play.handle, play.port, KVPlayPause, 256, 0, 0);
+    runEventLoop(300);
+    double leastShare = 1e9;
+    int leastDrawn = 0;
+    qint64 leastPlayed = 0;
+    for (int t = 0; t < Tiles; ++t) {
+        const qint64 played
+            = (QKVAdapterGetCurPlayedTime(plays[size_t(t)].handle, plays[size_t(t)].port, 256, 0)
+                  - playedBefore[size_t(t)])
+            * rate / Second;
+        const int pictures = drawn[t].load() - drawnBefore[size_t(t)];
+        const double share = played > 0 ? 100.0 * pictures / double(played) : 0;
+        if (share < leastShare) {
+            leastShare = share;
+            leastDrawn = pictures;
+            leastPlayed = played;
+        }
+    }
     std::printf(
-        "16 tiles at x1: fewest pictures drawn by a tile %d of %d frames played (%.0f %%; goal 100)\n", least,
-        expected, 100.0 * least / expected);
-    std::printf("16 tiles at x1: process CPU %.2f cores (library render threads and paint; goal < 1)\n", cpu);
+        "16 tiles at x1 for %d s: the tile that drew fewest drew %d pictures of the %lld frames it played\n",
+        measured, leastDrawn, static_cast<long long>(leastPlayed));
+    // The share means something only when the tile played on at normal speed meanwhile.
+    goals.atLeast(
+        "16 tiles at x1, frames played by that tile", double(leastPlayed), 0.9 * measured * rate, "frames");
+    goals.atLeast(
+        "16 tiles at x1, share of the frames played that the fewest-drawing tile drew", leastShare, 100, "%");
+    goals.below("16 tiles at x1, process CPU", cpu, 1, "cores");
     for (const Play& play : plays)
         QKVAdapterStopLocalPlayHandle(play.handle);
     QKVAdapterRelease();
-    return 0;
+    return goals.exitCode();
 }

@@ -7,6 +7,7 @@
 // Usage: bench_localplaybackpage [rows = 100000] [channels = 256]
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
 
+#include "benchgoal.h"
 #include "benchhome.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
@@ -88,12 +89,13 @@ int main(int argc, char** argv)
             placed += page.tile(i)->channel() ? 1 : 0;
     }
 
-    std::printf("rows %d, channels checked %d, tiles given a channel %d\n", rowCount, int(checked.size()), placed);
-    std::printf("day search with the time bar: %lld ms (goal < 1000) %s\n", searchMs,
-        searchMs < 1000 ? "ok" : "MISSED");
-    std::printf("month marks of %d channels: %lld ms (goal < 200) %s\n", int(checked.size()), marksMs,
-        marksMs < 200 ? "ok" : "MISSED");
+    std::printf(
+        "rows %d, channels checked %d, tiles given a channel %d\n", rowCount, int(checked.size()), placed);
     model->clearTileFiles();
     qDeleteAll(rows);
-    return placed == widget_local_playback::TileCount ? 0 : 1;
+    KvBench::Goals goals;
+    goals.atLeast("tiles given a channel", placed, widget_local_playback::TileCount, "tiles");
+    goals.below("day search with the time bar", double(searchMs), 1000, "ms");
+    goals.below("month marks of the checked channels", double(marksMs), 200, "ms");
+    return goals.exitCode();
 }

@@ -7,6 +7,7 @@
 // Usage: bench_localrecord [file rows = 100000] [channels = 4096]
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
 
+#include "benchgoal.h"
 #include "benchhome.h"
 #include "common/kvdatabase.h"
 #include "localrecord/kvlocalrecordfileinfo.h"
@@ -125,7 +126,9 @@ int main(int argc, char** argv)
 
     const double load = median(loads);
     const double rewrite = median(rewrites);
-    std::printf("load of %d record-file rows: %.1f ms (goal < 1000 ms)\n", fileRows, load);
-    std::printf("rewrite of %d schedule rows: %.1f ms (goal < 200 ms)\n", channels, rewrite);
-    return load < 1000.0 && rewrite < 200.0 ? 0 : 1;
+    std::printf("record-file rows %d, schedule rows %d\n", fileRows, channels);
+    KvBench::Goals goals;
+    goals.below("load of the record-file rows, median", load, 1000, "ms");
+    goals.below("rewrite of the schedule rows, median", rewrite, 200, "ms");
+    return goals.exitCode();
 }

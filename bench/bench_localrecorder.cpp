@@ -2,11 +2,13 @@
 // in schedule, recorded to a temporary save folder. The recorder runs on a thread of its own with
 // its 400 ms timer; the duration of every pass and the CPU time of the whole process are taken.
 //
-// Goal: p99 of the pass duration under 20 ms once every channel records.
+// Goals: every channel records, and once they all do, every pass (the worst of them) takes under
+// 20 ms: with a pass each 400 ms, a run holds too few passes for a 99th percentile of its own.
 //
 // Usage: bench_localrecorder [seconds = 20]
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
 
+#include "benchgoal.h"
 #include "benchhome.h"
 #include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
@@ -251,15 +253,17 @@ int main(int argc, char** argv)
     thread.wait();
 
     const double p50 = percentile(durations, 0.5);
-    const double p99 = percentile(durations, 0.99);
     const double worst = durations.empty() ? 0 : *std::max_element(durations.begin(), durations.end());
     std::printf(
         "channels %d, recording %d, passes %zu over %.1f s\n", channels, recording, durations.size(), wall);
-    std::printf("pass duration: p50 %.2f ms, p99 %.2f ms, max %.2f ms (goal: p99 < 20 ms) %s\n", p50, p99,
-        worst, p99 < 20.0 ? "OK" : "MISSED");
+    std::printf("pass duration: p50 %.2f ms, max %.2f ms\n", p50, worst);
     std::printf("process CPU: %.2f s over %.1f s = %.0f%% of one core (encoding included)\n", cpu, wall,
         100.0 * cpu / wall);
     delete recorder;
     QKVAdapterRelease();
-    return p99 < 20.0 && recording == channels ? 0 : 2;
+    KvBench::Goals goals;
+    goals.atLeast("channels recording", recording, channels, "channels");
+    goals.atLeast("passes measured", double(durations.size()), 1, "passes");
+    goals.below("recorder pass, worst", worst, 20, "ms");
+    return goals.exitCode();
 }

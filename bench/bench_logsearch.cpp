@@ -3,13 +3,13 @@
 // and as an administrator who sees only his own users' rows), through the table accessor and
 // through the log model.
 //
-// Goal: every filtered search returns in under 100 ms (median of 7 runs). The search of a whole
-// day without a filter is printed for reference only: it returns a thirtieth of the table, and
-// its time grows with the records it makes, not with the table.
+// Goal: every search returns in under 100 ms (median of 7 runs), the whole day without a filter
+// (a thirtieth of the table) among them.
 //
 // Usage: bench_logsearch [rows = 1000000]
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
 
+#include "benchgoal.h"
 #include "benchhome.h"
 #include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
@@ -207,7 +207,6 @@ int main(int argc, char** argv)
         const char* name;
         qint64 viewer;
         std::function<int()> search;
-        bool counts = true;
     };
     KVLogsModel model;
     const std::vector<Case> cases {
@@ -240,8 +239,7 @@ int main(int argc, char** argv)
             [&] {
                 return select(
                     std::nullopt, nullptr, nullptr, nullptr, KVOperationLogType_All, dayStart, dayEnd);
-            },
-            false },
+            } },
         { "log model search, one channel, one day", fleet.superUser,
             [&] {
                 // typeIndex 0: the all-types row.
@@ -251,20 +249,14 @@ int main(int argc, char** argv)
             } },
     };
 
-    bool met = true;
+    KvBench::Goals goals;
     for (const Case& c : cases) {
         viewer = c.viewer;
         int rows = 0;
         const double ms = medianMs(c.search, &rows);
-        const bool ok = ms < GoalMs;
-        if (c.counts)
-            met = met && ok;
-        std::printf("%-58s %6d rows %8.2f ms %s\n", c.name, rows, ms,
-            !c.counts ? "(reference)"
-                : ok  ? "ok"
-                      : "MISSED");
+        std::printf("%-58s %6d rows\n", c.name, rows);
+        goals.below(c.name, ms, GoalMs, "ms");
     }
-    std::printf("goal: every search under %.0f ms: %s\n", GoalMs, met ? "met" : "missed");
     KVLog::setCurrentUserIdSource({});
-    return met ? 0 : 1;
+    return goals.exitCode();
 }

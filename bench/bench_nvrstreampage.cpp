@@ -5,6 +5,7 @@
 //
 // Budgets: dialog and page under 300 ms, a channel switch under 16 ms (median of the rounds).
 
+#include "benchgoal.h"
 #include "benchhome.h"
 #include "benchrecorder.h"
 #include "common/kvlanguage.h"
@@ -78,8 +79,9 @@ int main(int argc, char** argv)
 
     const double open = KvBench::median(opening);
     const double change = KvBench::median(switching);
-    std::printf("open dialog and main-stream page (64 channels) median %.2f ms over %d rounds (budget 300 ms): %s\n",
-        open, rounds, open < 300 ? "ok" : "OVER");
-    std::printf("channel switch median %.3f ms (budget 16 ms): %s\n", change, change < 16 ? "ok" : "OVER");
-    return open < 300 && change < 16 ? 0 : 2;
+    std::printf("main-stream page of 64 channels, %d rounds\n", rounds);
+    KvBench::Goals goals;
+    goals.below("open dialog and main-stream page, median", open, 300, "ms");
+    goals.below("channel switch, median", change, 16, "ms");
+    return goals.exitCode();
 }

@@ -4,9 +4,12 @@
 //
 //   bench_olderdialog [rounds=5]
 //
-// Budgets: the whole dialog under 1 s, every page under 100 ms (medians over the rounds).
+// Budgets: the whole dialog under 1 s, every page under 100 ms (medians over the rounds), and
+// every page loaded in every round: a page counts as loaded only once it shows and its load has
+// finished without failing; a page that does not load fails the benchmark.
 
 #include "app/kvremoteconfigopeners.h"
+#include "benchgoal.h"
 #include "benchhome.h"
 #include "benchrecorder.h"
 #include "common/kvlanguage.h"
@@ -84,7 +87,8 @@ int main(int argc, char** argv)
                 button->click();
                 QCoreApplication::processEvents();
                 perPage[index].append(msSince(page));
-                loaded[index] = frame->shownPageIndex() == index && !frame->isLoadPending(index);
+                const bool done = frame->shownPageIndex() == index && !frame->isLoadPending(index);
+                loaded[index] = loaded.value(index, true) && done;
             }
             frame->stopPreview();
         }
@@ -94,18 +98,15 @@ int main(int argc, char** argv)
     device.closeConnection(true);
     QKVAdapterRelease();
 
-    bool ok = true;
-    const double whole = KvBench::median(totals);
     std::printf("older recorder, 64 channels, %d rounds\n", rounds);
     std::printf("  open dialog: median %.2f ms\n", KvBench::median(openings));
+    KvBench::Goals goals;
     for (auto it = perPage.cbegin(); it != perPage.cend(); ++it) {
-        const double ms = KvBench::median(it.value());
-        const bool within = ms < 100;
-        ok &= within;
-        std::printf("  page %2d: median %.2f ms, %s (budget 100 ms): %s\n", it.key(), ms,
-            loaded.value(it.key()) ? "loaded" : "NOT LOADED", within ? "ok" : "OVER");
+        const QByteArray time = QStringLiteral("page %1, median").arg(it.key(), 2).toUtf8();
+        const QByteArray load = QStringLiteral("page %1 loaded in every round").arg(it.key(), 2).toUtf8();
+        goals.below(time.constData(), KvBench::median(it.value()), 100, "ms");
+        goals.holds(load.constData(), loaded.value(it.key(), false));
     }
-    ok &= whole < 1000;
-    std::printf("  whole dialog: median %.2f ms (budget 1000 ms): %s\n", whole, whole < 1000 ? "ok" : "OVER");
-    return ok ? 0 : 2;
+    goals.below("whole dialog, median", KvBench::median(totals), 1000, "ms");
+    return goals.exitCode();
 }

@@ -7,6 +7,7 @@
 //
 // Runs under Xvfb (DISPLAY set) or with QT_QPA_PLATFORM=offscreen.
 
+#include "benchgoal.h"
 #include "benchplayback.h"
 
 #include "common/kvdatabase.h"
@@ -172,11 +173,11 @@ int main(int argc, char** argv)
         }
     }
     std::sort(times.begin(), times.end());
-    std::printf(
-        "day search of %d channels x %d recordings, %d rounds: median %lld ms, worst %lld ms (goal < %lld)\n",
-        ChannelCount, SegmentsPerChannel, rounds, qlonglong(times.at(times.size() / 2)),
-        qlonglong(times.last()), qlonglong(GoalMs));
+    std::printf("day search of %d channels x %d recordings, %d rounds: median %lld ms\n", ChannelCount,
+        SegmentsPerChannel, rounds, qlonglong(times.at(times.size() / 2)));
     Model_ServiceLocator::setCurUser(nullptr);
     QKVAdapterRelease();
-    return times.last() < GoalMs ? 0 : 1;
+    KvBench::Goals goals;
+    goals.below("day search, worst round", double(times.last()), double(GoalMs), "ms");
+    return goals.exitCode();
 }

@@ -8,6 +8,7 @@
 //
 // Runs under Xvfb (DISPLAY set) or with QT_QPA_PLATFORM=offscreen.
 
+#include "benchgoal.h"
 #include "benchplayback.h"
 
 #include "common/filesearch.h"
@@ -179,10 +180,8 @@ int main(int argc, char** argv)
     std::sort(lateness.begin(), lateness.end());
     const qint64 worst = lateness.isEmpty() ? 0 : lateness.last();
     const qint64 p99 = lateness.isEmpty() ? 0 : lateness.at(int(lateness.size() * 0.99));
-    std::printf("tiles %d at x16 for %d s: probe runs %lld, event-loop delay p99 %lld ms, worst %lld ms at "
-                "%lld ms (goal < %lld)\n",
-        TileCount, seconds, qlonglong(lateness.size()), qlonglong(p99), qlonglong(worst), qlonglong(worstAt),
-        qlonglong(GoalMs));
+    std::printf("tiles %d at x16 for %d s: probe runs %lld, event-loop delay p99 %lld ms, worst at %lld ms\n",
+        TileCount, seconds, qlonglong(lateness.size()), qlonglong(p99), qlonglong(worstAt));
     for (Widget_Playback_Video* tile : std::as_const(tiles))
         std::printf("  tile %d: %s\n", tile->index(), qPrintable(tile->playedTimeText()));
     for (Widget_Playback_Video* tile : std::as_const(tiles))
@@ -190,5 +189,7 @@ int main(int argc, char** argv)
     device->closeConnection(true);
     group.reset();
     QKVAdapterRelease();
-    return worst < GoalMs ? 0 : 1;
+    KvBench::Goals goals;
+    goals.below("event-loop delay, worst", double(worst), double(GoalMs), "ms");
+    return goals.exitCode();
 }

@@ -5,6 +5,7 @@
 //
 // Budgets: opening under 300 ms, the query under 1 ms (median of the rounds).
 
+#include "benchgoal.h"
 #include "benchhome.h"
 #include "benchrecorder.h"
 #include "common/kvlanguage.h"
@@ -86,9 +87,9 @@ int main(int argc, char** argv)
 
     const double open = KvBench::median(opening);
     const double ask = KvBench::median(query);
-    std::printf("open dialog (64 channels) median %.2f ms over %d rounds (budget 300 ms): %s\n", open, rounds,
-        open < 300 ? "ok" : "OVER");
-    std::printf(
-        "per-channel query, 64 channels, median %.3f ms (budget 1 ms): %s\n", ask, ask < 1 ? "ok" : "OVER");
-    return open < 300 && ask < 1 ? 0 : 2;
+    std::printf("64 channels, %d rounds\n", rounds);
+    KvBench::Goals goals;
+    goals.below("open dialog, median", open, 300, "ms");
+    goals.below("per-channel query, median", ask, 1, "ms");
+    return goals.exitCode();
 }

@@ -1,24 +1,39 @@
-// How long the record time ruler takes with a busy recorder: a day search of a demo recorder's
-// channel answering 2 000 segments, delivered into one ruler row during the search call as the
-// playback page receives them, and a repaint of the ruler with four such rows, at the whole-day
-// zoom and at the finest. Goal: each under 20 ms (the slowest of the runs). Exits non-zero when a
-// goal is missed.
+// How long the record time ruler takes with a busy recorder, on the real playback page: a day
+// search (the page's Search button) of one checked channel answering 2 000 segments, which the
+// page delivers into its ruler's row during the search and paints, and a repaint of the page's
+// ruler with four such rows, at the whole-day zoom and at the finest. Goal: each under 20 ms (the
+// slowest of the runs). Exits non-zero when a goal is missed or a row is not filled.
 //
-//   bench_timectrl [runs=20] [--width pixels]
+//   bench_timectrl [runs=20]
 //
 // Runs under Xvfb (DISPLAY set) or with QT_QPA_PLATFORM=offscreen.
 
-#include "benchhome.h"
+#include "benchgoal.h"
+#include "benchplayback.h"
 
+#include "common/kvdatabase.h"
+#include "common/model_servicelocator.h"
+#include "devices/kvdevice.h"
+#include "devices/kvdevicesmodel.h"
+#include "devices/kvdevicetable.h"
+#include "devices/kvgroup.h"
+#include "devices/kvgroupchannel.h"
+#include "devices/kvgroupdevice.h"
+#include "devices/kvgroupsmodel.h"
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
-#include "playback/kvplaybackrules.h"
+#include "playback/widget_playback.h"
 #include "playback/widget_playback_timectrl.h"
+#include "users/kvuser.h"
+#include "users/kvusersservices.h"
+#include "widgets/kvcalendar.h"
+#include "widgets/kvcombobox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
+#include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,41 +42,58 @@
 namespace {
 
 constexpr int SegmentCount = 2000;
+constexpr int ChannelCount = 4;
 constexpr double GoalMs = 20.0;
-const QString Recorder = QStringLiteral("dvr-older-4");
-const QDate Day(2024, 2, 19);
 
-class ConnectionSink : public QObject
+const QByteArray Fleet = R"({"recorders": [
+  {"id": "bench", "name": "Bench DVR", "profile": "older", "channels": 4, "address": "10.70.0.3", "port": 9000,
+   "accounts": [{"user": "admin", "password": "Bench-pass1", "rights": "all"}]}
+]})";
+
+// The recorder stored as a device, placed with its channels in a group of its own.
+bool storeRecorder()
 {
-public:
-    int lastCode = -1;
-
-protected:
-    void customEvent(QEvent* event) override
-    {
-        if (auto* e = dynamic_cast<KVDeviceEvent*>(event); e && int(e->type()) == KVEventConnectionState)
-            lastCode = e->code();
+    KVDevice device;
+    device.Name = QStringLiteral("Bench DVR");
+    device.Address = QStringLiteral("10.70.0.3");
+    device.Port = 9000;
+    device.User = QStringLiteral("admin");
+    device.Password = QStringLiteral("Bench-pass1");
+    device.ChannelNum = ChannelCount;
+    if (KVDeviceTable().addDevice(&device) != 0)
+        return false;
+    KVDatabase db;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES(?, 0)"));
+    query.addBindValue(device.Name);
+    if (!query.exec())
+        return false;
+    const qint64 group = query.lastInsertId().toLongLong();
+    query.prepare(
+        QStringLiteral("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES(?, ?, ?, 0)"));
+    query.addBindValue(device.Name);
+    query.addBindValue(device.ID);
+    query.addBindValue(group);
+    if (!query.exec())
+        return false;
+    const qint64 placement = query.lastInsertId().toLongLong();
+    for (int n = 0; n < ChannelCount; ++n) {
+        query.prepare(
+            QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, StreamType, StreamContent, "
+                           "StreamProtocol, OrderNum, VirtualChID) VALUES(?, ?, ?, 0, 1, 1, ?, 0)"));
+        query.addBindValue(QStringLiteral("CH%1").arg(n + 1));
+        query.addBindValue(placement);
+        query.addBindValue(n);
+        query.addBindValue(n);
+        if (!query.exec())
+            return false;
     }
-};
-
-class SearchPage : public QObject
-{
-public:
-    Widget_Playback_TimeCtrl* ruler = nullptr;
-    int row = 0;
-
-protected:
-    void customEvent(QEvent* event) override
-    {
-        KVRecordSegment segment;
-        if (KVPlaybackRules::segmentFromEvent(event, &segment))
-            ruler->addEntry(row, KVRecordEntry::fromSegment(segment));
-    }
-};
+    return true;
+}
 
 // 2 000 recordings over the day: continuous pieces with alarm, motion and other event
 // recordings between them, so that bars of every priority overlap.
-QList<KVRecordSegment> busyDay()
+QList<KVRecordSegment> busyDay(const QDate& day)
 {
     const int types[] = { 1, 2, 1, 4, 1, 8, 1, 16 };
     QList<KVRecordSegment> segments;
@@ -70,7 +102,7 @@ QList<KVRecordSegment> busyDay()
         const QTime from = QTime(0, 0).addSecs(i * length);
         const QTime to = QTime(0, 0).addSecs(qMin(86399, i * length + length + 5));
         segments.append(
-            KVAdapterControl::recordSegment(Day, from, to, types[i % 8], quint32(length) * 256000));
+            KVAdapterControl::recordSegment(day, from, to, types[i % 8], quint32(length) * 256000));
     }
     return segments;
 }
@@ -87,113 +119,119 @@ Timing summarise(std::vector<double> samples)
     return { samples[samples.size() / 2], samples.back() };
 }
 
-bool report(const char* what, const Timing& timing)
-{
-    const bool met = timing.slowest < GoalMs;
-    std::printf("%-44s median %7.2f ms, slowest %7.2f ms  %s\n", what, timing.median, timing.slowest,
-        met ? "ok" : "GOAL MISSED");
-    return met;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
     KvBench::useHome(home);
+    KvBench::headlessWithoutDisplay();
     QApplication app(argc, argv);
-
-    int runs = 20;
-    int width = 1280;
     const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--width") && i + 1 < args.size())
-            width = qMax(172, args[++i].toInt());
-        else if (args[i].toInt() > 0)
-            runs = args[i].toInt();
-    }
+    const int runs = args.size() > 1 && args.at(1).toInt() > 0 ? args.at(1).toInt() : 20;
 
-    if (QKVAdapterInit() != 0 || !KVAdapterControl::recorderIds().contains(Recorder)) {
-        std::fprintf(stderr, "the device library did not start with the demo fleet\n");
-        return 1;
+    KvBench::Goals goals;
+    if (!KvBench::preparePlaybackClient())
+        return 2;
+    KVDevicesModel::registerService();
+    KVGroupsModel::registerService();
+    KVUsersServices::registerServices();
+    if (!KvBench::startFleet(Fleet))
+        return 2;
+    if (!storeRecorder()) {
+        std::fprintf(stderr, "the recorder could not be stored\n");
+        return 2;
     }
-    KVAdapterControl::setTiming(5, 20, 80, 0, 2);
-    KVAdapterControl::setRecorderClock(
-        Recorder, QDateTime(Day.addDays(1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch() * 1000);
-    for (int channel = 0; channel < 4; ++channel)
-        KVAdapterControl::setRecordings(Recorder, channel, Day, busyDay());
-
-    ConnectionSink sink;
-    const QByteArray host = "192.168.1.21";
-    KVConnectionRequest request = {};
-    request.host = host.constData();
-    request.port = 9000;
-    request.user = "admin";
-    request.password = "shop1234";
-    request.option1 = 1;
-    request.receiver = &sink;
-    request.context = &sink;
-    const KVAdapterHandle connection = QKVAdapterConnectionStartEx(&request);
-    if (!connection || !QTest::qWaitFor([&] { return sink.lastCode == KVConnLoggedIn; }, 10000)) {
-        std::fprintf(stderr, "no login at the demo recorder\n");
-        return 1;
+    Model_ServiceLocator locator;
+    locator.createLoginServices();
+    auto* user = new KVUser;
+    user->ID = 1;
+    user->Type = KVUserType_Super;
+    Model_ServiceLocator::setCurUser(user);
+    locator.createServices();
+    Model_ServiceLocator::devicesModel()->startConnections();
+    KVGroupsModel* model = Model_ServiceLocator::groupsModel();
+    KVGroupDevice* groupDevice
+        = model->groups().value(0) ? model->groups().at(0)->groupDevices().value(0) : nullptr;
+    if (!groupDevice || !KvBench::waitFor([&] { return groupDevice->deviceStatus() == DEV_LOGIN; }, 20000)) {
+        std::fprintf(stderr, "the recorder did not log in\n");
+        return 2;
     }
+    const QDate day = QDateTime::fromMSecsSinceEpoch(
+        KVAdapterControl::recorderClock(QStringLiteral("bench")) / 1000, Qt::UTC)
+                          .date()
+                          .addDays(-1);
+    for (int n = 0; n < ChannelCount; ++n)
+        KVAdapterControl::setRecordings(QStringLiteral("bench"), n, day, busyDay(day));
 
-    Widget_Playback_TimeCtrl ruler;
-    ruler.resize(width, Widget_Playback_TimeCtrl::FixedHeight);
-    ruler.show();
-    if (!QTest::qWaitForWindowExposed(&ruler)) {
-        std::fprintf(stderr, "the ruler was not shown\n");
-        return 1;
-    }
-    SearchPage page;
-    page.ruler = &ruler;
+    Widget_Playback page;
+    page.resize(1280, 900);
+    page.calendar()->setDate(day);
+    // Every record type, so that the row takes all its recordings.
+    page.fileTypeBox()->setCurrentIndex(page.fileTypeBox()->findData(int(KVRecordTypeAll)));
+    page.show();
+    KvBench::waitFor([] { return false; }, 300);
+    Widget_Playback_TimeCtrl* ruler = page.timeCtrl();
+    const QList<KVGroupChannel*> channels = groupDevice->channels();
 
+    // One checked channel: its search fills the first row.
+    model->setData(model->indexOfItem(channels.first()), 2, ChannelCheckRole);
     std::vector<double> searches;
+    bool filled = true;
     for (int run = 0; run < runs; ++run) {
-        ruler.clearRow(0);
-        page.row = 0;
-        const KVRecordQuery query = KVPlaybackRules::dayQuery(0, Day, KVRecordTypeAll, &page);
         QElapsedTimer timer;
         timer.start();
-        QKVAdapterQueryRecord(connection, &query, 0);
+        page.searchButton()->click();
+        // The row is painted as the user would see it.
+        page.repaint();
         searches.push_back(timer.nsecsElapsed() / 1e6);
-        if (ruler.entryCount(0) != SegmentCount) {
-            std::fprintf(stderr, "the search filled %d entries, not %d\n", ruler.entryCount(0), SegmentCount);
-            return 1;
-        }
+        filled = filled && ruler->entryCount(0) == SegmentCount;
         QCoreApplication::processEvents();
     }
-    for (int row = 1; row < 4; ++row) {
-        page.row = row;
-        const KVRecordQuery query = KVPlaybackRules::dayQuery(row, Day, KVRecordTypeAll, &page);
-        QKVAdapterQueryRecord(connection, &query, 0);
-    }
-    for (int row = 0; row < 4; ++row)
-        ruler.setRowPlaying(row, true, false);
+    // Four checked channels, four rows playing.
+    for (int n = 1; n < ChannelCount; ++n)
+        model->setData(model->indexOfItem(channels.at(n)), 2, ChannelCheckRole);
+    page.searchButton()->click();
+    KvBench::waitFor(
+        [&] {
+            for (int row = 0; row < ChannelCount; ++row) {
+                if (ruler->entryCount(row) != SegmentCount)
+                    return false;
+            }
+            return true;
+        },
+        10000);
+    for (int row = 0; row < ChannelCount; ++row)
+        ruler->setRowPlaying(row, true, false);
 
     auto repaints = [&] {
         std::vector<double> samples;
         for (int run = 0; run < runs; ++run) {
             QElapsedTimer timer;
             timer.start();
-            ruler.repaint();
+            ruler->repaint();
             samples.push_back(timer.nsecsElapsed() / 1e6);
         }
         return summarise(samples);
     };
     const Timing wholeDay = repaints();
     for (int i = 0; i < Widget_Playback_TimeCtrl::MaximumZoomLevel; ++i)
-        ruler.btnZoomOut();
+        ruler->btnZoomOut();
     for (int i = 0; i < 144; ++i)
-        ruler.btnForward();
+        ruler->btnForward();
     const Timing finest = repaints();
 
-    std::printf("ruler %d px wide, %d segments a row, %d runs\n", width, SegmentCount, runs);
-    bool met = report("day search into one row", summarise(searches));
-    met = report("repaint of four rows, whole day", wholeDay) && met;
-    met = report("repaint of four rows, one hour", finest) && met;
-    QKVAdapterConnectionStop(connection);
+    const Timing search = summarise(searches);
+    std::printf("ruler %d px wide, %d segments a row, %d runs; medians: search %.2f ms, whole day %.2f ms, "
+                "one hour %.2f ms\n",
+        ruler->width(), SegmentCount, runs, search.median, wholeDay.median, finest.median);
+    for (int row = 0; row < ChannelCount; ++row)
+        std::printf("row %d: %d recordings\n", row, ruler->entryCount(row));
+    goals.holds("the searched row filled with its recordings in every run", filled);
+    goals.below("day search into one row, slowest", search.slowest, GoalMs, "ms");
+    goals.below("repaint of four rows, whole day, slowest", wholeDay.slowest, GoalMs, "ms");
+    goals.below("repaint of four rows, one hour, slowest", finest.slowest, GoalMs, "ms");
+    Model_ServiceLocator::setCurUser(nullptr);
     QKVAdapterRelease();
-    return met ? 0 : 1;
+    return goals.exitCode();
 }

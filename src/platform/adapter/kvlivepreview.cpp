@@ -282,6 +282,9 @@ void KVLivePreview::run()
         const bool wanted = hasWindow() ? m_windowShown.load() : m_hasCallback.load();
         if (wanted && (fresh || (composeAgain && m_frameCount.load() > 0)))
             compose();
+        // A played stream held up shows the frames it missed at once, one a tick.
+        if (fresh && m_frameClock && m_frameClock->frameDue())
+            tick = Clock::now();
         locker.lock();
     }
 }

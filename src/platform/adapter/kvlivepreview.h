@@ -301,6 +301,9 @@ public:
     // The time takeFrameTime() gave is now the stream's played time: an end reached with that
     // frame is told from here, so that whoever hears it reads the last frame's time.
     virtual void frameTaken() { }
+    // Another frame is due already (a render thread held up): the thread ticks again at once
+    // instead of waiting for its next tick.
+    virtual bool frameDue() const { return false; }
     // Ticks per second from now on.
     virtual int framesPerSecond() const = 0;
     // A line shown on the picture of that time, empty for none.

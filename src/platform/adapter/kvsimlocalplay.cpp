@@ -157,9 +157,19 @@ qint64 KVLocalPlayClock::show(bool fromHere)
     }
     if (fromHere) {
         // Opening a file and decoding up from its key frame takes time of its own: the first
-        // picture and the one a seek shows get their whole time on screen.
+        // picture and the one a seek shows get their whole time on screen, counted in whole ticks
+        // of the render thread. The played clock starts again half a frame into this one, so that
+        // each later tick finds exactly one new frame due although the thread wakes a little late
+        // or early: on a frame's edge, a late tick would show two frames at once and one of them
+        // never.
+        const qint64 step = MicrosecondsPerSecond / qMax(1, m_rate.load());
+        m_position = time + step / 2;
+        const std::chrono::microseconds tick(step);
         QMutexLocker locker(&m_lock);
-        m_lastTick = playClockNow();
+        const SteadyClock::duration spent = playClockNow() - m_tickStart;
+        const auto ticks
+            = spent <= SteadyClock::duration::zero() ? 0 : (spent + tick - SteadyClock::duration(1)) / tick;
+        m_lastTick = m_tickStart + ticks * tick;
     }
     return time;
 }
@@ -255,6 +265,7 @@ qint64 KVLocalPlayClock::followShared(qint64 shared)
 
 qint64 KVLocalPlayClock::takeFrameTime()
 {
+    m_frameDue = false;
     std::shared_ptr<KVSimSyncPlay> sync;
     {
         QMutexLocker locker(&m_lock);
@@ -275,6 +286,7 @@ qint64 KVLocalPlayClock::takeFrameTime()
             qint64(std::chrono::duration_cast<std::chrono::microseconds>(now - m_lastTick).count()),
             LongestStepUs);
         m_lastTick = now;
+        m_tickStart = now;
         seekTo = m_seekTo;
         m_seekTo = 0;
         if (seekTo == 0 && m_ended)
@@ -330,8 +342,14 @@ qint64 KVLocalPlayClock::takeFrameTime()
     else
         m_position += qint64(double(elapsed) * KVNetPlayClock::rateOf(mode));
 
+    // At normal speed and slower every frame shows: a render thread held up shows the frames it
+    // passed one after the other, ticking again at once while one is due (frameDue), instead of
+    // leaving them out. Faster speeds leave frames out by design.
+    const bool everyFrame = !single && KVNetPlayClock::rateOf(mode) <= 1.0;
     bool moved = false;
     for (;;) {
+        if (moved && everyFrame)
+            break;
         const QList<qint64>& times = framesOf(m_file).times;
         if (m_frame + 1 < times.size()) {
             if (times.at(m_frame + 1) > m_position)
@@ -360,10 +378,22 @@ qint64 KVLocalPlayClock::takeFrameTime()
         m_file = next;
         m_frame = 0;
         moved = true;
-        // Over a gap between files the clock jumps to the next file's first frame.
-        m_position = qMax(m_position, framesOf(next).times.first());
+        // Over a gap between files the clock jumps to the next file's first frame, half a frame
+        // into it as after a seek.
+        m_position = qMax(m_position, framesOf(next).times.first() + step / 2);
     }
-    return moved ? show(false) : 0;
+    if (!moved)
+        return 0;
+    const QList<qint64>& times = framesOf(m_file).times;
+    m_frameDue = everyFrame
+        && (m_frame + 1 < times.size() ? times.at(m_frame + 1) <= m_position
+                                       : m_position >= times.last() + step);
+    return show(false);
+}
+
+bool KVLocalPlayClock::frameDue() const
+{
+    return m_frameDue;
 }
 
 int KVLocalPlayClock::framesPerSecond() const

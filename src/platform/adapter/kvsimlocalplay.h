@@ -46,6 +46,7 @@ public:
 
     qint64 takeFrameTime() override;
     void frameTaken() override;
+    bool frameDue() const override;
     int framesPerSecond() const override;
     QString label(qint64 time) const override;
     QImage framePicture(qint64 time) const override;
@@ -100,11 +101,13 @@ private:
     bool m_started = false;
     bool m_ended = false;
     SteadyClock::time_point m_lastTick;
+    SteadyClock::time_point m_tickStart; // when the render thread's current tick began
 
     std::shared_ptr<KVSimSyncPlay> m_sync; // under m_lock
     std::atomic<qint64> m_firstRecording { 0 };
     qint64 m_syncShown = 0; // render thread only: the frame time last shown
     bool m_endAfterFrame = false; // render thread only: the frame just given was the last
+    bool m_frameDue = false; // render thread only: the frame after the one given is due already
 
     KVRecordFileDecoder m_decoder; // render thread only
     mutable QMutex m_picturesLock;

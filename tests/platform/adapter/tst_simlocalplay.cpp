@@ -99,6 +99,8 @@ private Q_SLOTS:
     void unreadableFilesAreSkipped();
     void noReadableFileGivesNoPlay();
     void fastModeRunsFourTimesAsFast();
+    void everyFrameShowsWhenTicksComeEarlyOrLate();
+    void heldUpPlayShowsTheFramesItPassed();
     void pauseHaltsAndSingleFrameSteps();
     void seekLandsWithinAFrame_data();
     void seekLandsWithinAFrame();
@@ -271,6 +273,43 @@ void tst_SimLocalPlay::fastModeRunsFourTimesAsFast()
     QTRY_COMPARE(playedTime(guard.handle, port), DayStart + 5 * Second);
     KVAdapterControl::advanceLocalPlayClock(Second / 2);
     QTRY_COMPARE(playedTime(guard.handle, port), DayStart + 7 * Second);
+}
+
+void tst_SimLocalPlay::everyFrameShowsWhenTicksComeEarlyOrLate()
+{
+    const QString file = writeFile("steady.264", DayStart, 2);
+    KVAdapterControl::driveLocalPlayClock(true);
+    TileSink tile;
+    int port = 0;
+    PlayGuard guard { startList({ file }, &tile, &port) };
+    QVERIFY(guard.handle);
+    QTRY_COMPARE(playedTime(guard.handle, port), DayStart);
+    // The render thread wakes a little before or after each frame is due: each tick still shows
+    // the next frame, none is left out and none shows twice.
+    const qint64 step = Second / Rate;
+    for (int frame = 1; frame < 2 * Rate; ++frame) {
+        KVAdapterControl::advanceLocalPlayClock(frame % 2 ? step - step / 10 : step + step / 10);
+        QTRY_COMPARE(playedTime(guard.handle, port), DayStart + frame * step);
+    }
+}
+
+void tst_SimLocalPlay::heldUpPlayShowsTheFramesItPassed()
+{
+    const QString file = writeFile("held.264", DayStart, 2);
+    KVAdapterControl::driveLocalPlayClock(true);
+    TileSink tile;
+    int port = 0;
+    PlayGuard guard { startList({ file }, &tile, &port) };
+    QVERIFY(guard.handle);
+    QTRY_COMPARE(playedTime(guard.handle, port), DayStart);
+    // Without a window a picture is made only for each new frame, so the callbacks count them.
+    callbacks = 0;
+    QCOMPARE(
+        QKVAdapterPlayRegisterDrawFun(guard.handle, port, countingCallback, this, nullptr), KVAdapterSuccess);
+    // Held up for three frames' time, the play shows the three frames one after the other.
+    KVAdapterControl::advanceLocalPlayClock(3 * Second / Rate);
+    QTRY_COMPARE(playedTime(guard.handle, port), DayStart + 3 * Second / Rate);
+    QTRY_COMPARE(callbacks.load(), 3);
 }
 
 void tst_SimLocalPlay::pauseHaltsAndSingleFrameSteps()
