@@ -42,15 +42,26 @@ void KvDockWidget::leaveEvent(QEvent* event)
 
 void KvDockWidget::resizeEvent(QResizeEvent* event)
 {
-    // Moving the dock into a tab and back re-parents its children; putting them back in
-    // order keeps the bar above the lists.
-    if (m_bar) {
-        m_layout->removeWidget(m_bar);
-        m_layout->addWidget(m_bar);
-    }
-    if (m_content) {
-        m_layout->removeWidget(m_content);
-        m_layout->addWidget(m_content);
+    // The bar stays above the lists. Taking them out of the layout and putting them back lays
+    // the dock out again, after which the window places it again and resizes it once more: a
+    // loop that never rests. So only a layout out of order is put back in order.
+    if (!barAboveContent()) {
+        if (m_bar) {
+            m_layout->removeWidget(m_bar);
+            m_layout->addWidget(m_bar);
+        }
+        if (m_content) {
+            m_layout->removeWidget(m_content);
+            m_layout->addWidget(m_content);
+        }
     }
     QFrame::resizeEvent(event);
+}
+
+bool KvDockWidget::barAboveContent() const
+{
+    int next = 0;
+    if (m_bar && m_layout->indexOf(m_bar) != next++)
+        return false;
+    return !m_content || m_layout->indexOf(m_content) == next;
 }

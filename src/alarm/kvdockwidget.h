@@ -27,6 +27,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The bar first in the layout and the content after it (either may be missing).
+    bool barAboveContent() const;
+
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_content = nullptr;
     QWidget* m_bar = nullptr;

@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QLayout>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -78,6 +79,35 @@ public Q_SLOTS:
     }
 };
 
+// Counts the geometry events and layout requests that reach a widget.
+class GeometryEvents : public QObject
+{
+public:
+    explicit GeometryEvents(QWidget* watched)
+        : QObject(watched)
+    {
+        watched->installEventFilter(this);
+    }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Resize || type == QEvent::Move || type == QEvent::LayoutRequest)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Turns of the event loop: each delivers what the turn before posted.
+void turnEventLoop(int turns)
+{
+    for (int turn = 0; turn < turns; ++turn)
+        QCoreApplication::processEvents();
+}
+
 void installFakeKind(const QString& kind)
 {
     KvPageKinds::Protocol protocol;
@@ -115,6 +145,8 @@ private Q_SLOTS:
     void dockPlacedAtWindowBottom_data();
     void dockPlacedAtWindowBottom();
     void maximisedDockIsATabAndComesBack();
+    void dockRestsWhileNothingChanges_data();
+    void dockRestsWhileNothingChanges();
     void secondWindowKeepsMainPointer();
     void controlPanelReachesLiveView();
     void alarmSoundButtonReachesDistributor();
@@ -408,6 +440,38 @@ void tst_WindowMain::maximisedDockIsATabAndComesBack()
     QTRY_COMPARE(dock->parentWidget(), m_window.get());
     QVERIFY(max->isVisible());
     QCOMPARE(dock->geometry(), QRect(0, m_window->height() - 31, m_window->width(), 30));
+}
+
+void tst_WindowMain::dockRestsWhileNothingChanges_data()
+{
+    QTest::addColumn<bool>("listsHidden");
+
+    QTest::newRow("lists hidden") << true;
+    QTest::newRow("lists shown") << false;
+}
+
+// Once the window is laid out, nothing moves, resizes or lays out the dock again while nothing
+// changes: a client at rest does no work. The window wears the application's style sheet, as in
+// the client (its frame has a border the dock lies over).
+void tst_WindowMain::dockRestsWhileNothingChanges()
+{
+    QFETCH(bool, listsHidden);
+
+    QFile styleSheet(QStringLiteral(":/qss/res/gray1/Kelvomar_gray1.qss"));
+    QVERIFY(styleSheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    QWidget* dock = m_window->alarmDock();
+    if (!listsHidden)
+        QTest::mouseClick(dock->findChild<Widget_StatusBar*>()->m_pHideButton, Qt::LeftButton);
+    turnEventLoop(20);
+    // Owned by the dock, which goes with the window.
+    auto* events = new GeometryEvents(dock);
+    turnEventLoop(50);
+    QCOMPARE(events->count, 0);
+    const int h = m_window->height();
+    QCOMPARE(dock->geometry(),
+        listsHidden ? QRect(0, h - 31, m_window->width(), 30) : QRect(0, h - 230, m_window->width(), 230));
 }
 
 void tst_WindowMain::secondWindowKeepsMainPointer()
