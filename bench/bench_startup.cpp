@@ -172,12 +172,15 @@ public:
     bool ok() const { return m_ok; }
 
     // Waits up to timeoutMs for a top-level window of that title to be mapped; the titles of
-    // other windows mapped meanwhile are collected.
+    // other windows mapped meanwhile are collected. A window may be mapped before it is named
+    // (a window brought back from the saved layout is), so a mapped window without that title
+    // is looked at again until the time is up.
     bool waitForMapped(const QString& title, qint64 timeoutMs, QStringList* others)
     {
         QElapsedTimer timer;
         timer.start();
         pollfd descriptor { xcb_get_file_descriptor(m_connection), POLLIN, 0 };
+        QList<xcb_window_t> unnamed;
         while (timer.elapsed() < timeoutMs) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
                 const bool mapped = (event->response_type & ~0x80) == XCB_MAP_NOTIFY;
@@ -189,12 +192,18 @@ public:
                 const QString name = titleOf(window);
                 if (name == title)
                     return true;
-                others->append(name);
+                unnamed.append(window);
+            }
+            for (const xcb_window_t window : std::as_const(unnamed)) {
+                if (titleOf(window) == title)
+                    return true;
             }
             if (xcb_connection_has_error(m_connection))
                 return false;
             ::poll(&descriptor, 1, 5);
         }
+        for (const xcb_window_t window : std::as_const(unnamed))
+            others->append(titleOf(window));
         return false;
     }
 
