@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/kvanalysisshapes.h"
+#include "devices/kvgroupchannel.h"
 #include "devices/kvlivetile.h"
 #include "platform/adapter/qkvadapterrecords.h"
 #include "widgets/kvdigitalzoom.h"
@@ -117,7 +118,9 @@ private:
 
     VideoScreen* m_surface = nullptr;
     KVGroupDevice* m_groupDevice = nullptr;
-    KVGroupChannel* m_channel = nullptr;
+    // Held weakly: a tile in a popup that outlives the group tree at exit must not reach a
+    // channel that has gone.
+    QPointer<KVGroupChannel> m_channel;
     PreviewVideoFrame* m_owner = nullptr;
     KVDevice* m_device = nullptr;
     bool m_previewing = false;
