@@ -83,6 +83,10 @@ private Q_SLOTS:
     void quickAddPutsAFoundCameraOnAFreeChannel();
 };
 
+// Part of the page area below the reach of the menus (main window coordinates): the control
+// panel's buttons until another page takes their place.
+constexpr QRect kPageContent(40, 120, 560, 300);
+
 // The device page, opened from the Tools menu: Add Online Devices finds the demo fleet, the
 // first recorder is added with the fleet's credentials and logs in; Delete removes it.
 void tst_Orvik_E2E_Devices::devicePageAddsFoundRecorderAndDeletesIt()
@@ -101,15 +105,17 @@ void tst_Orvik_E2E_Devices::devicePageAddsFoundRecorderAndDeletesIt()
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
     QTest::qWait(500);
     // A first start shows the control panel; the Tools menu's second entry opens the device page.
-    const QImage tabs = windowPart(mainWindow, kTabStrip);
+    const QImage content = windowPart(mainWindow, kPageContent);
+    const QString topWindow = stackingOrder().value(0);
     QVERIFY(clickIn(mainWindow, kToolsMenu.x(), kToolsMenu.y()));
-    QTest::qWait(500);
+    // The menu is a window of its own, put on top of the others when it opens.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        stackingOrder().value(0) != topWindow, "the Tools menu did not open", patience(15000));
     saveScreenshot(screenNow(), QStringLiteral("device-menu.png"));
     QVERIFY(key(QStringLiteral("Down")));
     QVERIFY(key(QStringLiteral("Down")));
     QVERIFY(key(QStringLiteral("Return")));
-    QVERIFY2(waitForChange(mainWindow, kTabStrip, tabs), "the device page did not open from the menu");
-    QTest::qWait(500);
+    QVERIFY2(waitForChange(mainWindow, kPageContent, content), "the device page did not open from the menu");
     saveScreenshot(screenNow(), QStringLiteral("device-page.png"));
 
     // Add Online Devices, the page's second button; the search runs as the dialog opens.
