@@ -15,6 +15,7 @@
 
 #include "benchgoal.h"
 #include "benchhome.h"
+#include "benchusers.h"
 #include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
@@ -71,28 +72,6 @@ constexpr QRect RemoteButtonArea(483, 82, 172, 25);
 constexpr int BarHeight = 30;
 constexpr int ListsHeight = 200;
 constexpr int ShowHideFromRight = 18;
-
-// A super user who has logged in before and logs in automatically.
-bool addAutoLoginUser()
-{
-    KVUser user;
-    user.Name = QStringLiteral("admin");
-    user.Type = KVUserType_Super;
-    user.Password = QStringLiteral("Bench-admin1");
-    if (KVUserTable().addUser(&user) != 0)
-        return false;
-    KVDatabase db;
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("UPDATE TUser SET LoginTimes = 5 WHERE Name = ?"));
-    query.addBindValue(user.Name);
-    if (!query.exec())
-        return false;
-    KVAppSettings* settings = Model_ServiceLocator::appSettings();
-    settings->autoLogin.setBoolValue(true);
-    settings->autoLoginUserName.setStringValue(user.Name);
-    settings->sync();
-    return true;
-}
 
 // The saved layout the client opens with: the main window at a known place, with a tab for each
 // page kind given, the last one current.
@@ -419,7 +398,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no client at %s\n", qPrintable(executable));
         return 2;
     }
-    if (!KvBench::installFactoryDatabase(executable) || !addAutoLoginUser()) {
+    if (!KvBench::installFactoryDatabase(executable) || !KvBench::addAutoLoginUser()) {
         std::fprintf(stderr, "could not prepare the client's files\n");
         return 2;
     }

@@ -12,6 +12,7 @@
 #include "alarm/widget_alarmconfig.h"
 #include "benchgoal.h"
 #include "benchhome.h"
+#include "benchusers.h"
 #include "common/kvappinfo.h"
 #include "common/kvdatabase.h"
 #include "common/model_servicelocator.h"
@@ -186,12 +187,7 @@ int main(int argc, char** argv)
     KVGroupsModel::registerService();
     KVUsersServices::registerServices();
     Model_ServiceLocator locator;
-    locator.createLoginServices();
-    auto* user = new KVUser;
-    user->ID = 1;
-    user->Type = KVUserType_Super;
-    Model_ServiceLocator::setCurUser(user);
-    locator.createServices();
+    KvBench::createServicesAsSuperUser(locator);
     KVGroupsModel* model = Model_ServiceLocator::groupsModel();
     if (!goals.holds("the group tree loaded", model && model->groups().size() == Groups))
         return goals.exitCode();

@@ -9,6 +9,7 @@
 
 #include "benchgoal.h"
 #include "benchplayback.h"
+#include "benchusers.h"
 
 #include "common/kvdatabase.h"
 #include "common/model_servicelocator.h"
@@ -54,47 +55,6 @@ const QByteArray Fleet = R"({"recorders": [
    "accounts": [{"user": "admin", "password": "Bench-pass1", "rights": "all"}]}
 ]})";
 
-// The recorder stored as a device, placed with its channels in a group of its own.
-bool storeRecorder()
-{
-    KVDevice device;
-    device.Name = QStringLiteral("Bench NVR");
-    device.Address = QStringLiteral("10.70.0.2");
-    device.Port = 9000;
-    device.User = QStringLiteral("admin");
-    device.Password = QStringLiteral("Bench-pass1");
-    device.ChannelNum = ChannelCount;
-    if (KVDeviceTable().addDevice(&device) != 0)
-        return false;
-    KVDatabase db;
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES(?, 0)"));
-    query.addBindValue(device.Name);
-    if (!query.exec())
-        return false;
-    const qint64 group = query.lastInsertId().toLongLong();
-    query.prepare(
-        QStringLiteral("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES(?, ?, ?, 0)"));
-    query.addBindValue(device.Name);
-    query.addBindValue(device.ID);
-    query.addBindValue(group);
-    if (!query.exec())
-        return false;
-    const qint64 placement = query.lastInsertId().toLongLong();
-    for (int n = 0; n < ChannelCount; ++n) {
-        query.prepare(
-            QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, StreamType, StreamContent, "
-                           "StreamProtocol, OrderNum, VirtualChID) VALUES(?, ?, ?, 0, 1, 1, ?, 0)"));
-        query.addBindValue(QStringLiteral("CH%1").arg(n + 1));
-        query.addBindValue(placement);
-        query.addBindValue(n);
-        query.addBindValue(n);
-        if (!query.exec())
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -113,17 +73,13 @@ int main(int argc, char** argv)
     KVUsersServices::registerServices();
     if (!KvBench::startFleet(Fleet))
         return 2;
-    if (!storeRecorder()) {
+    if (!KvBench::storePlacedRecorder(
+            QStringLiteral("Bench NVR"), QStringLiteral("10.70.0.2"), ChannelCount)) {
         std::fprintf(stderr, "the recorder could not be stored\n");
         return 2;
     }
     Model_ServiceLocator locator;
-    locator.createLoginServices();
-    auto* user = new KVUser;
-    user->ID = 1;
-    user->Type = KVUserType_Super;
-    Model_ServiceLocator::setCurUser(user);
-    locator.createServices();
+    KvBench::createServicesAsSuperUser(locator);
     Model_ServiceLocator::devicesModel()->startConnections();
     KVGroupsModel* model = Model_ServiceLocator::groupsModel();
     KVGroupDevice* groupDevice

@@ -13,6 +13,7 @@
 
 #include "benchgoal.h"
 #include "benchhome.h"
+#include "benchusers.h"
 #include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
@@ -117,28 +118,6 @@ bool fill(int devices)
             return false;
     }
     return db.commitTransaction();
-}
-
-// A super user who has logged in before and logs in automatically.
-bool addAutoLoginUser()
-{
-    KVUser user;
-    user.Name = QStringLiteral("admin");
-    user.Type = KVUserType_Super;
-    user.Password = QStringLiteral("Bench-admin1");
-    if (KVUserTable().addUser(&user) != 0)
-        return false;
-    KVDatabase db;
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("UPDATE TUser SET LoginTimes = 5 WHERE Name = ?"));
-    query.addBindValue(user.Name);
-    if (!query.exec())
-        return false;
-    KVAppSettings* settings = Model_ServiceLocator::appSettings();
-    settings->autoLogin.setBoolValue(true);
-    settings->autoLoginUserName.setStringValue(user.Name);
-    settings->sync();
-    return true;
 }
 
 // Peak resident memory of a process in MB, from its status file; -1 when unreadable.
@@ -312,7 +291,7 @@ int runSize(const Size& size)
         std::fprintf(stderr, "no client at %s\n", qPrintable(executable));
         return 2;
     }
-    if (!KvBench::installFactoryDatabase(executable) || !addAutoLoginUser()) {
+    if (!KvBench::installFactoryDatabase(executable) || !KvBench::addAutoLoginUser()) {
         std::fprintf(stderr, "could not prepare the client's files\n");
         return 2;
     }

@@ -10,6 +10,7 @@
 
 #include "benchgoal.h"
 #include "benchplayback.h"
+#include "benchusers.h"
 
 #include "common/kvdatabase.h"
 #include "common/model_servicelocator.h"
@@ -49,47 +50,6 @@ const QByteArray Fleet = R"({"recorders": [
   {"id": "bench", "name": "Bench DVR", "profile": "older", "channels": 4, "address": "10.70.0.3", "port": 9000,
    "accounts": [{"user": "admin", "password": "Bench-pass1", "rights": "all"}]}
 ]})";
-
-// The recorder stored as a device, placed with its channels in a group of its own.
-bool storeRecorder()
-{
-    KVDevice device;
-    device.Name = QStringLiteral("Bench DVR");
-    device.Address = QStringLiteral("10.70.0.3");
-    device.Port = 9000;
-    device.User = QStringLiteral("admin");
-    device.Password = QStringLiteral("Bench-pass1");
-    device.ChannelNum = ChannelCount;
-    if (KVDeviceTable().addDevice(&device) != 0)
-        return false;
-    KVDatabase db;
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES(?, 0)"));
-    query.addBindValue(device.Name);
-    if (!query.exec())
-        return false;
-    const qint64 group = query.lastInsertId().toLongLong();
-    query.prepare(
-        QStringLiteral("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES(?, ?, ?, 0)"));
-    query.addBindValue(device.Name);
-    query.addBindValue(device.ID);
-    query.addBindValue(group);
-    if (!query.exec())
-        return false;
-    const qint64 placement = query.lastInsertId().toLongLong();
-    for (int n = 0; n < ChannelCount; ++n) {
-        query.prepare(
-            QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, StreamType, StreamContent, "
-                           "StreamProtocol, OrderNum, VirtualChID) VALUES(?, ?, ?, 0, 1, 1, ?, 0)"));
-        query.addBindValue(QStringLiteral("CH%1").arg(n + 1));
-        query.addBindValue(placement);
-        query.addBindValue(n);
-        query.addBindValue(n);
-        if (!query.exec())
-            return false;
-    }
-    return true;
-}
 
 // 2 000 recordings over the day: continuous pieces with alarm, motion and other event
 // recordings between them, so that bars of every priority overlap.
@@ -138,17 +98,13 @@ int main(int argc, char** argv)
     KVUsersServices::registerServices();
     if (!KvBench::startFleet(Fleet))
         return 2;
-    if (!storeRecorder()) {
+    if (!KvBench::storePlacedRecorder(
+            QStringLiteral("Bench DVR"), QStringLiteral("10.70.0.3"), ChannelCount)) {
         std::fprintf(stderr, "the recorder could not be stored\n");
         return 2;
     }
     Model_ServiceLocator locator;
-    locator.createLoginServices();
-    auto* user = new KVUser;
-    user->ID = 1;
-    user->Type = KVUserType_Super;
-    Model_ServiceLocator::setCurUser(user);
-    locator.createServices();
+    KvBench::createServicesAsSuperUser(locator);
     Model_ServiceLocator::devicesModel()->startConnections();
     KVGroupsModel* model = Model_ServiceLocator::groupsModel();
     KVGroupDevice* groupDevice

@@ -5,6 +5,10 @@
 
 #include "benchhome.h"
 
+#include "common/kvdatabase.h"
+#include "devices/kvdevice.h"
+#include "devices/kvdevicetable.h"
+
 #include "devices/devmsgdistributor.h"
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
@@ -13,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QSqlQuery>
 
 #include <cstdio>
 #include <functional>
@@ -48,6 +53,48 @@ inline bool startFleet(const QByteArray& fleet)
     if (!KVAdapterControl::loadFleetJson(fleet, &error)) {
         std::fprintf(stderr, "fleet refused: %s\n", qPrintable(error));
         return false;
+    }
+    return true;
+}
+
+// A recorder of the fleet (port 9000, the account admin / Bench-pass1) stored as a device and placed
+// with its channels in a group of its own.
+inline bool storePlacedRecorder(const QString& name, const QString& address, int channels)
+{
+    KVDevice device;
+    device.Name = name;
+    device.Address = address;
+    device.Port = 9000;
+    device.User = QStringLiteral("admin");
+    device.Password = QStringLiteral("Bench-pass1");
+    device.ChannelNum = channels;
+    if (KVDeviceTable().addDevice(&device) != 0)
+        return false;
+    KVDatabase db;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES(?, 0)"));
+    query.addBindValue(device.Name);
+    if (!query.exec())
+        return false;
+    const qint64 group = query.lastInsertId().toLongLong();
+    query.prepare(
+        QStringLiteral("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum) VALUES(?, ?, ?, 0)"));
+    query.addBindValue(device.Name);
+    query.addBindValue(device.ID);
+    query.addBindValue(group);
+    if (!query.exec())
+        return false;
+    const qint64 placement = query.lastInsertId().toLongLong();
+    for (int n = 0; n < channels; ++n) {
+        query.prepare(
+            QStringLiteral("INSERT INTO TGroupChannel(Name, GroupDeviceID, NO, StreamType, StreamContent, "
+                           "StreamProtocol, OrderNum, VirtualChID) VALUES(?, ?, ?, 0, 1, 1, ?, 0)"));
+        query.addBindValue(QStringLiteral("CH%1").arg(n + 1));
+        query.addBindValue(placement);
+        query.addBindValue(n);
+        query.addBindValue(n);
+        if (!query.exec())
+            return false;
     }
     return true;
 }
