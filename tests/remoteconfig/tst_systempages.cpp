@@ -11,6 +11,7 @@
 #include "remoteconfig/pages/infopage.h"
 #include "remoteconfig/pages/loaddefaultpage.h"
 #include "remoteconfig/pages/maintainpage.h"
+#include "remoteconfig/pages/solardateedit.h"
 #include "users/widget_check_password.h"
 #include "widgets/dialog_base.h"
 #include "widgets/dialog_titlebar.h"
@@ -131,6 +132,10 @@ private Q_SLOTS:
     void solarCalendar_data();
     void solarCalendar();
     void solarDisplaySendsTheGregorianDate();
+    void solarDisplayShowsAndTakesEveryDay_data();
+    void solarDisplayShowsAndTakesEveryDay();
+    void solarClockRunsOnAcrossMidnight_data();
+    void solarClockRunsOnAcrossMidnight();
     void afternoonShowsThePmText_data();
     void afternoonShowsThePmText();
     void emptyTimeServerWithSyncIsRefused();
@@ -642,12 +647,116 @@ void tst_SystemPages::solarDisplaySendsTheGregorianDate()
     RecordFields::setU8(received, 11, 20);
     RecordFields::setU8(received, 12, 10);
     general->showRecord(received);
-    QCOMPARE(general->dateEdit()->date(), QDate(1403, 1, 1));
+    QCOMPARE(general->solarDateEdit()->text(), QStringLiteral("01/01/1403"));
+    QVERIFY(!general->solarDateEdit()->isHidden());
+    QVERIFY(general->dateEdit()->isHidden());
     QCOMPARE(general->saveParams(), 0);
     const QByteArray sent = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 524, -1);
     QCOMPARE(int(RecordFields::u16(sent, 8)), 24);
     QCOMPARE(int(RecordFields::u8(sent, 10)), 3);
     QCOMPARE(int(RecordFields::u8(sent, 11)), 20);
+}
+
+namespace {
+
+// A date-time record of the page's newer layout holding a Gregorian date and time.
+QByteArray dateTimeRecord(const QDateTime& at)
+{
+    QByteArray r = record(88);
+    RecordFields::setU16(r, 8, quint16(at.date().year() - 2000));
+    RecordFields::setU8(r, 10, quint8(at.date().month()));
+    RecordFields::setU8(r, 11, quint8(at.date().day()));
+    RecordFields::setU8(r, 12, quint8(at.time().hour()));
+    RecordFields::setU8(r, 13, quint8(at.time().minute()));
+    RecordFields::setU8(r, 14, quint8(at.time().second()));
+    return r;
+}
+
+QDate sentDate(const QByteArray& sent)
+{
+    return QDate(2000 + RecordFields::u16(sent, 8), RecordFields::u8(sent, 10), RecordFields::u8(sent, 11));
+}
+
+} // namespace
+
+void tst_SystemPages::solarDisplayShowsAndTakesEveryDay_data()
+{
+    // 18 to 20 May 2024 are the 29th to 31st of the solar year's second month; 20 June 2024
+    // the 31st of its third month.
+    QTest::addColumn<QDate>("gregorian");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("typedGregorian");
+    QTest::newRow("18 May") << QDate(2024, 5, 18) << "02/29/1403"
+                            << "02/30/1403" << QDate(2024, 5, 19);
+    QTest::newRow("19 May") << QDate(2024, 5, 19) << "02/30/1403"
+                            << "02/31/1403" << QDate(2024, 5, 20);
+    QTest::newRow("20 May") << QDate(2024, 5, 20) << "02/31/1403"
+                            << "02/29/1403" << QDate(2024, 5, 18);
+    QTest::newRow("20 June") << QDate(2024, 6, 20) << "03/31/1403"
+                             << "04/31/1403" << QDate(2024, 7, 21);
+    QTest::newRow("22 July") << QDate(2024, 7, 22) << "05/01/1403"
+                             << "06/31/1403" << QDate(2024, 9, 21);
+}
+
+void tst_SystemPages::solarDisplayShowsAndTakesEveryDay()
+{
+    QFETCH(QDate, gregorian);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QDate, typedGregorian);
+    Model_ServiceLocator::appSettings()->isTessaly = true;
+    QVERIFY(openPage(QStringLiteral("dvr"), General));
+    auto* general = page<GeneralPage>(General);
+    general->findChild<QTimer*>(QStringLiteral("clockTimer"))->stop();
+    general->showRecord(dateTimeRecord(QDateTime(gregorian, QTime(10, 0))));
+    SolarDateEdit* field = general->solarDateEdit();
+    QCOMPARE(field->text(), shown);
+    QCOMPARE(general->shownDateTime().date(), gregorian);
+    QCOMPARE(general->saveParams(), 0);
+    QCOMPARE(sentDate(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 524, -1)), gregorian);
+
+    // The operator types another solar date: the page takes it and Apply sends it.
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, typed);
+    QCOMPARE(field->text(), typed);
+    QCOMPARE(field->date(), typedGregorian);
+    QTRY_VERIFY(paramTrackingState().dirty[General] != 0);
+    QTest::keyClick(field, Qt::Key_Tab);
+    QCOMPARE(field->text(), typed);
+    QCOMPARE(general->saveParams(), 0);
+    QCOMPARE(sentDate(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 524, -1)), typedGregorian);
+}
+
+void tst_SystemPages::solarClockRunsOnAcrossMidnight_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("17 to 18 May") << QDate(2024, 5, 17) << "02/29/1403";
+    QTest::newRow("18 to 19 May") << QDate(2024, 5, 18) << "02/30/1403";
+    QTest::newRow("19 to 20 May") << QDate(2024, 5, 19) << "02/31/1403";
+    QTest::newRow("20 to 21 May") << QDate(2024, 5, 20) << "03/01/1403";
+    QTest::newRow("last day of a leap year") << QDate(2025, 3, 20) << "01/01/1404";
+}
+
+void tst_SystemPages::solarClockRunsOnAcrossMidnight()
+{
+    QFETCH(QDate, day);
+    QFETCH(QString, after);
+    Model_ServiceLocator::appSettings()->isTessaly = true;
+    QVERIFY(openPage(QStringLiteral("dvr"), General));
+    auto* general = page<GeneralPage>(General);
+    // The page's clock is driven by hand: each call is one tick.
+    general->findChild<QTimer*>(QStringLiteral("clockTimer"))->stop();
+    general->showRecord(dateTimeRecord(QDateTime(day, QTime(23, 59, 58))));
+    general->timeAdd();
+    QCOMPARE(general->shownDateTime(), QDateTime(day, QTime(23, 59, 59), Qt::UTC));
+    general->timeAdd();
+    QCOMPARE(general->shownDateTime(), QDateTime(day.addDays(1), QTime(0, 0, 0), Qt::UTC));
+    QCOMPARE(general->solarDateEdit()->text(), after);
+    QCOMPARE(general->saveParams(), 0);
+    QCOMPARE(sentDate(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 524, -1)), day.addDays(1));
 }
 
 void tst_SystemPages::afternoonShowsThePmText_data()

@@ -7,6 +7,7 @@
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/pages/solardateedit.h"
 #include "widgets/dialog_base.h"
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_confirmbox.h"
@@ -250,6 +251,10 @@ GeneralPage::GeneralPage(QWidget* parent)
     m_pDate = new ParamTracking::DateEdit(this);
     m_pDate->setFixedSize(120, 23);
     m_pDate->setCalendarPopup(true);
+    m_pSolarDate = new SolarDateEdit(this);
+    m_pSolarDate->setObjectName(QStringLiteral("solarDate"));
+    m_pSolarDate->setFixedSize(120, 23);
+    m_pSolarDate->hide();
     m_pTime = new ParamTracking::TimeEdit(this);
     m_pTime->setFixedSize(120, 23);
     m_pTime->setDisplayFormat(QStringLiteral("hh:mm:ss"));
@@ -277,6 +282,7 @@ GeneralPage::GeneralPage(QWidget* parent)
     grid->setVerticalSpacing(6);
     grid->addWidget(label(TextDate, this), 0, 0);
     grid->addWidget(m_pDate, 0, 1);
+    grid->addWidget(m_pSolarDate, 0, 1);
     grid->addWidget(label(TextTime, this), 0, 2);
     grid->addWidget(m_pTime, 0, 3);
     grid->addWidget(label(TextDateFormat, this), 1, 0);
@@ -393,6 +399,7 @@ GeneralPage::GeneralPage(QWidget* parent)
         edit->setTime(now.time());
 
     auto* clock = new QTimer(this);
+    clock->setObjectName(QStringLiteral("clockTimer"));
     connect(clock, &QTimer::timeout, this, &GeneralPage::timeAdd);
     clock->start(1000);
 }
@@ -420,6 +427,11 @@ void GeneralPage::initPage()
     m_pSwitch154Label->setVisible(show154);
     m_pSwitch154->setVisible(show154);
 
+    // The record holds the year as an offset from 2000, so the solar field offers the Gregorian
+    // years the record can take.
+    m_pDate->setVisible(!solarDisplay());
+    m_pSolarDate->setVisible(solarDisplay());
+    m_pSolarDate->setDateRange(QDate(2000, 1, 1), QDate(2036, 12, 31));
     const QDate first = isTessaly() ? QDate(1000, 1, 1) : QDate(2000, 1, 1);
     for (ParamTracking::DateEdit* edit : { m_pDate, m_pDstStartDate, m_pDstEndDate }) {
         const QSignalBlocker blocker(edit);
@@ -455,23 +467,18 @@ bool GeneralPage::solarDisplay() const
 
 QDateTime GeneralPage::shownDateTime() const
 {
-    QDate date = m_pDate->date();
-    if (solarDisplay())
-        date = fromSolar(date.year(), date.month(), date.day());
+    const QDate date = solarDisplay() ? m_pSolarDate->date() : m_pDate->date();
     // Counted as a plain clock: the PC's own daylight-saving changes do not move it.
     return QDateTime(date, m_pTime->time(), Qt::UTC);
 }
 
 void GeneralPage::setShownDateTime(const QDateTime& value)
 {
-    QDate date = value.date();
     if (solarDisplay()) {
-        const SolarDate solar = toSolar(date);
-        date = QDate(solar.year, solar.month, solar.day);
-    }
-    {
+        m_pSolarDate->setDate(value.date());
+    } else {
         const QSignalBlocker blocker(m_pDate);
-        m_pDate->setDate(date);
+        m_pDate->setDate(value.date());
     }
     const QSignalBlocker blocker(m_pTime);
     m_pTime->setTime(value.time());
@@ -519,6 +526,7 @@ void GeneralPage::OnCbnSelchangeDateformat()
     const QString format = QString::fromLatin1(DateFormats[index]);
     for (ParamTracking::DateEdit* edit : { m_pDate, m_pDstStartDate, m_pDstEndDate })
         edit->setDisplayFormat(format);
+    m_pSolarDate->setDateOrder(index);
 }
 
 void GeneralPage::OnCbnSelchangeDstmode()

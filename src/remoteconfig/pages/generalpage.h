@@ -10,6 +10,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class SolarDateEdit;
 namespace ParamTracking {
 class ComboBox;
 class DateEdit;
@@ -57,6 +58,8 @@ public:
     // The date and time the page shows, Gregorian also while the solar calendar is shown.
     QDateTime shownDateTime() const;
     ParamTracking::DateEdit* dateEdit() const { return m_pDate; }
+    // Takes the place of the date edit while the solar calendar is shown.
+    SolarDateEdit* solarDateEdit() const { return m_pSolarDate; }
     ParamTracking::TimeEdit* timeEdit() const { return m_pTime; }
     ParamTracking::ComboBox* dateFormatList() const { return m_pDateFormat; }
     ParamTracking::ComboBox* timeFormatList() const { return m_pTimeFormat; }
@@ -95,6 +98,7 @@ private:
     QByteArray m_record;
     bool m_oldLayout = false;
     ParamTracking::DateEdit* m_pDate = nullptr;
+    SolarDateEdit* m_pSolarDate = nullptr;
     ParamTracking::TimeEdit* m_pTime = nullptr;
     ParamTracking::ComboBox* m_pDateFormat = nullptr;
     ParamTracking::ComboBox* m_pTimeFormat = nullptr;
