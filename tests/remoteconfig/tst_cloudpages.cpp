@@ -223,7 +223,8 @@ void tst_CloudPages::pageStaysChangedUntilBothHalvesAreAccepted()
 
     KVAdapterControl::failNextCall(QStringLiteral("QKVAdapterSetParam"));
     frame->allParamSetSlot();
-    const QString dirtyStatus = KVLanguage::text(611) + QLatin1Char(' ') + KVLanguage::text(646);
+    const QString dirtyStatus = KVLanguage::text(611) + QLatin1Char(' ') + KVLanguage::text(646)
+        + QLatin1Char(' ') + KVLanguage::text(9792).arg(1);
     QTRY_COMPARE(frame->statusLabel()->text(), dirtyStatus);
     QVERIFY(paramTrackingState().isDirty(Cloud));
 

@@ -13,8 +13,11 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QPushButton>
 
 #include <atomic>
 #include <thread>
@@ -54,6 +57,7 @@ private Q_SLOTS:
     void sixtyFourChannelsLoadAndSave();
     void motionFollowsTheArea();
     void scriptedMotionObeysTheArea();
+    void recorderBackWithFewerChannelsIsFollowed();
     void renderThreadPaintsWhileGuiEdits();
 
 private:
@@ -484,4 +488,53 @@ void tst_MotionPage::renderThreadPaintsWhileGuiEdits()
 }
 
 QTEST_MAIN(tst_MotionPage)
+// The recorder goes away while its dialog is open and logs in again with four of its sixteen
+// channels: the dialog is built again for four, nothing previews a channel that went, and an
+// Apply that could not reach the recorder says why.
+void tst_MotionPage::recorderBackWithFewerChannelsIsFollowed()
+{
+    const QByteArray four = R"("id": "dvr", "profile": "older", "channels": 4,)";
+    QByteArray sixteen = RemoteConfigTest::Fleet;
+    sixteen.replace(four, R"("id": "dvr", "profile": "older", "channels": 16,)");
+    QVERIFY(sixteen != RemoteConfigTest::Fleet);
+    QVERIFY(KVAdapterControl::loadFleetJson(sixteen));
+    QPointer<MotionPage> page = openPage(QStringLiteral("dvr"));
+    QVERIFY(page);
+    RemoteSetWidget* frame = m_open.frame();
+    QCOMPARE(page->channelList()->count(), 16);
+    page->channelList()->setCurrentIndex(15);
+    QTRY_COMPARE(page->preview().channel(), 15);
+    QVERIFY(page->previewRunning());
+
+    QVERIFY(KVAdapterControl::setRecorderOnline(QStringLiteral("dvr"), false));
+    QTRY_VERIFY_WITH_TIMEOUT(m_open.device->status() != DEV_LOGIN, 30000);
+    page->sensitivityCombo()->setCurrentIndex(3);
+    frame->paramSetSlot();
+    QCOMPARE(frame->statusLabel()->text(),
+        KVLanguage::text(610) + QLatin1Char(' ') + KVLanguage::text(646) + QLatin1Char(' ')
+            + KVLanguage::text(9791));
+
+    QVERIFY(KVAdapterControl::loadFleetJson(RemoteConfigTest::Fleet));
+    QTRY_COMPARE_WITH_TIMEOUT(frame->channelCount(), 4, 30000);
+    QVERIFY(!page); // the page built for sixteen channels is gone with its preview
+    auto* now = qobject_cast<MotionPage*>(frame->page(Motion));
+    QVERIFY(now);
+    QCOMPARE(frame->shownPageIndex(), int(Motion));
+    QCOMPARE(now->channelList()->count(), 4);
+    QCOMPARE(now->shownChannel(), 0);
+    QTRY_VERIFY(now->previewRunning());
+    QCOMPARE(now->preview().channel(), 0);
+    QCOMPARE(KVAdapterControl::livePreviewCount(), 1);
+    QCOMPARE(frame->statusLabel()->text(), KVLanguage::text(9790).arg(4));
+    QVERIFY(!paramTrackingState().isDirty(Motion));
+    QVERIFY(!frame->applyButton()->isEnabled());
+
+    // What the page now sends reaches the recorder's four channels.
+    now->sensitivityCombo()->setCurrentIndex(5);
+    QCOMPARE(now->saveParams(), 0);
+    QCOMPARE(int(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 516, 0)
+                     .at(MotionRecord::OffsetSensitivity)),
+        5);
+}
+
 #include "tst_motionpage.moc"

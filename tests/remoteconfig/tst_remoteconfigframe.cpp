@@ -353,7 +353,8 @@ void tst_RemoteConfigFrame::applyReportsItsOutcome()
         QVERIFY(!frame->applyButton()->isEnabled());
         QVERIFY(paramTrackingState().isDirty(General));
     } else {
-        QCOMPARE(frame->statusLabel()->text(), t(610) + QLatin1Char(' ') + t(646));
+        QCOMPARE(frame->statusLabel()->text(),
+            t(610) + QLatin1Char(' ') + t(646) + QLatin1Char(' ') + t(9792).arg(saveResult));
         QVERIFY(frame->applyButton()->isEnabled());
         QVERIFY(paramTrackingState().isDirty(General));
     }
@@ -378,7 +379,8 @@ void tst_RemoteConfigFrame::applyAllSavesEveryDirtyPage()
     QVERIFY(!paramTrackingState().isDirty(Network));
     QVERIFY(paramTrackingState().isDirty(HDD));
     QVERIFY(!paramTrackingState().isDirty(General));
-    QTRY_COMPARE(frame->statusLabel()->text(), t(611) + QLatin1Char(' ') + t(646));
+    QTRY_COMPARE(
+        frame->statusLabel()->text(), t(611) + QLatin1Char(' ') + t(646) + QLatin1Char(' ') + t(9792).arg(3));
     QVERIFY(frame->applyAllButton()->isEnabled());
     QVERIFY(!frame->applyButton()->isEnabled()); // the shown General page is clean
 }
@@ -477,7 +479,8 @@ void tst_RemoteConfigFrame::refusedRecordIsReportedAndNotStored()
     QTRY_VERIFY(frame->applyButton()->isEnabled());
     page->sizeWord = 255; // not the record's size: the recorder refuses it
     frame->applyButton()->click();
-    QCOMPARE(frame->statusLabel()->text(), t(610) + QLatin1Char(' ') + t(646));
+    QCOMPARE(
+        frame->statusLabel()->text(), t(610) + QLatin1Char(' ') + t(646) + QLatin1Char(' ') + t(9792).arg(1));
     QCOMPARE(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 549, -1), before);
     page->sizeWord = 256;
     frame->applyButton()->click();

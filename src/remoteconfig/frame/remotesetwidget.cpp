@@ -60,6 +60,10 @@ constexpr int TextFallback = 1678;
 constexpr int TextCloudFallback = 668;
 constexpr int TextFtpFirst = 1746;
 constexpr int TextVideoStreams = 9960; // the older recorders' stream holder
+constexpr int TextRecorderChanged = 9790;
+constexpr int TextNotConnected = 9791;
+constexpr int TextRefusedWithCode = 9792;
+constexpr int InfoChannelCount = 166;
 const QString LensSwitchName = QStringLiteral("LensSwitch");
 constexpr int ByteMailCodes = 232;
 
@@ -725,10 +729,69 @@ void RemoteSetWidget::deviceConnectStatus(bool loggedIn)
         return;
     }
     m_pRefreshButton->setEnabled(true);
+    if (followRecorderChange())
+        return;
     if (QWidget* shown = m_pStack->currentWidget())
         shown->setEnabled(true);
     const int index = shownPageIndex();
     showPage(index < 0 ? 0 : index);
+}
+
+bool RemoteSetWidget::followRecorderChange()
+{
+    if (!m_pDevice || !m_infoRead)
+        return false;
+    const KVAdapterHandle handle = m_pDevice->handle();
+    KVDeviceInfo info {};
+    if (m_pDevice->queryDeviceInfo(handle, &info) != 0)
+        return false;
+    const int channels = deviceInfoByte(info, InfoChannelCount);
+    if (channels == m_channelCount)
+        return false;
+    qCDebug(lcRemoteConfig) << "the recorder now has" << channels << "channels instead of" << m_channelCount
+                            << "; the pages are built again";
+    const int shown = shownPageIndex();
+    m_saveTimer.stop();
+    m_saveAllTimer.stop();
+    m_applyPending = false;
+    stopTests();
+    // The pages were laid out for the old channels: none of them may go on previewing or
+    // sending a channel the recorder no longer has, and edits made for those channels are void.
+    for (ParamDlg* page : m_pages) {
+        if (page && page->previewRunning())
+            page->stopPreview();
+    }
+    if (m_pDevice->upgradePage
+        && std::find(m_pages.cbegin(), m_pages.cend(), m_pDevice->upgradePage) != m_pages.cend())
+        m_pDevice->upgradePage = nullptr;
+    while (m_pStack->count() > 0) {
+        QWidget* page = m_pStack->widget(0);
+        m_pStack->removeWidget(page);
+        delete page; // inner pages of a holder go with it
+    }
+    m_pages.fill(nullptr);
+    m_notBuilt.fill(1);
+    m_loadPending.fill(1);
+    for (int i = 0; i < RemoteConfigPageCount; ++i)
+        paramTrackingState().setDirty(i, false);
+    m_lastRefreshed = -1;
+    m_pContext->info = info;
+    m_pContext->handle = handle;
+    m_handle = handle;
+    m_channelCount = channels;
+    if (shown >= 0)
+        openPage(shown);
+    m_pApplyButton->setEnabled(false);
+    m_pApplyAllButton->setEnabled(false);
+    m_pStatusLabel->setText(text(TextRecorderChanged).arg(channels));
+    return true;
+}
+
+QString RemoteSetWidget::applyFailure(int result) const
+{
+    if (!m_pDevice || m_pDevice->status() != DEV_LOGIN)
+        return text(TextNotConnected);
+    return text(TextRefusedWithCode).arg(result);
 }
 
 void RemoteSetWidget::stopPreview()
@@ -897,7 +960,7 @@ void RemoteSetWidget::paramSetSlot()
         m_applyPending = false;
         m_pApplyButton->setEnabled(true);
         m_pApplyAllButton->setEnabled(true);
-        m_pStatusLabel->setText(joined({ text(TextApply), text(TextFailed) }));
+        m_pStatusLabel->setText(joined({ text(TextApply), text(TextFailed), applyFailure(m_saveResult) }));
     }
 }
 
@@ -935,11 +998,15 @@ void RemoteSetWidget::allParamSetSlot()
         }
     }
     m_pStatusLabel->setText(text(TextApplyAll) + QLatin1Char(',') + text(TextWait));
+    m_saveResult = 0;
     for (int i = 0; i < RemoteConfigPageCount; ++i) {
         if (!state.isDirty(i) || !m_pages[size_t(i)])
             continue;
-        if (m_pages[size_t(i)]->saveParams() == 0)
+        const int result = m_pages[size_t(i)]->saveParams();
+        if (result == 0)
             state.setDirty(i, false);
+        else
+            m_saveResult = result;
     }
     m_saveAllTimer.start(m_confirmInterval);
 }
@@ -952,7 +1019,10 @@ void RemoteSetWidget::saveAllTimeGet()
         m_pApplyButton->setEnabled(false);
         m_pApplyAllButton->setEnabled(false);
     } else {
-        m_pStatusLabel->setText(joined({ text(TextApplyAll), text(TextFailed) }));
+        QString failed = joined({ text(TextApplyAll), text(TextFailed) });
+        if (m_saveResult != 0)
+            failed = joined({ failed, applyFailure(m_saveResult) });
+        m_pStatusLabel->setText(failed);
         m_pApplyButton->setEnabled(paramTrackingState().isDirty(shownPageIndex()));
         m_pApplyAllButton->setEnabled(true);
     }

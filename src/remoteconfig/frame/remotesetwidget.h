@@ -154,6 +154,11 @@ private:
     void hidePageButton(int index);
     void openCategory(int category);
     void setLoadStatus(int result, int index);
+    // After a login: when the recorder now has another channel count, every page is built and
+    // loaded again for it and the operator is told; true when that happened.
+    bool followRecorderChange();
+    // Why a save that returned `result` was not applied, for the status line.
+    QString applyFailure(int result) const;
     void applyKestrinTexts();
     bool adminPasswordPasses(bool requireUsersShown);
     bool isKestrin() const;
