@@ -98,7 +98,7 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, int id, int item)
     }
     StreamChannelRecord record {};
     record.size = sizeof record;
-    record.channelWord = item < 32 ? qint32(1u << item) : 0;
+    record.channelWord = item >= 0 && item < 32 ? qint32(1u << item) : 0;
     if (newer(recorder)) {
         record.bitrateCode = NewerMobileBitrate;
         record.firstSwitch = NoFirstSwitch;

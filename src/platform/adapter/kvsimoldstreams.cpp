@@ -256,7 +256,7 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, int id, int item)
         const KVSimStreamFormat format = recorder.streamFormat(item, false);
         MainStreamRecord record {};
         record.size = sizeof record;
-        record.channelWord = item < 32 ? qint32(1u << item) : 0;
+        record.channelWord = item >= 0 && item < 32 ? qint32(1u << item) : 0;
         record.bitrateCode = DefaultMainBitrateCode;
         record.resolution = quint8(codeFor(recorder, format));
         record.framesPerSecond = quint8(qBound(1, format.framesPerSecond, mainFrameRateLimit(recorder)));
@@ -266,7 +266,7 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, int id, int item)
     const KVSimStreamFormat format = recorder.streamFormat(item, true);
     StreamChannelRecord record {};
     record.size = sizeof record;
-    record.channelWord = item < 32 ? qint32(1u << item) : 0;
+    record.channelWord = item >= 0 && item < 32 ? qint32(1u << item) : 0;
     record.bitrateCode = DefaultSubBitrateCode;
     record.firstSwitch = (recorder.deviceKind() == 3 || recorder.deviceKind() == 4) ? NoFirstSwitch : 1;
     record.framesPerSecond = quint8(qBound(1, format.framesPerSecond, subFrameRateLimit(recorder)));
