@@ -225,6 +225,8 @@ void NewNVRLivePage::showChannel()
         scaled(RecordFields::u16(r, OffsetNameY), m_previewHeight, FrameHeight)));
     m_pVideo->moveTimeLabel(QPoint(scaled(RecordFields::u16(r, OffsetTimeX), m_previewWidth, FrameWidth),
         scaled(RecordFields::u16(r, OffsetTimeY), m_previewHeight, FrameHeight)));
+    m_shownNamePosition = m_pVideo->namePosition();
+    m_shownTimePosition = m_pVideo->timePosition();
     m_shownIndex = index;
 }
 
@@ -251,11 +253,15 @@ void NewNVRLivePage::storeChannel()
     if (RecordFields::u8(r, OffsetChoice) != ChoiceNotOffered)
         RecordFields::setU8(r, OffsetChoice, quint8(m_pChoice->currentIndex()));
     const QPoint name = m_pVideo->namePosition();
+    if (name != m_shownNamePosition) {
+        RecordFields::setU16(r, OffsetNameX, quint16(scaled(name.x(), FrameWidth, m_previewWidth)));
+        RecordFields::setU16(r, OffsetNameY, quint16(scaled(name.y(), FrameHeight, m_previewHeight)));
+    }
     const QPoint time = m_pVideo->timePosition();
-    RecordFields::setU16(r, OffsetNameX, quint16(scaled(name.x(), FrameWidth, m_previewWidth)));
-    RecordFields::setU16(r, OffsetNameY, quint16(scaled(name.y(), FrameHeight, m_previewHeight)));
-    RecordFields::setU16(r, OffsetTimeX, quint16(scaled(time.x(), FrameWidth, m_previewWidth)));
-    RecordFields::setU16(r, OffsetTimeY, quint16(scaled(time.y(), FrameHeight, m_previewHeight)));
+    if (time != m_shownTimePosition) {
+        RecordFields::setU16(r, OffsetTimeX, quint16(scaled(time.x(), FrameWidth, m_previewWidth)));
+        RecordFields::setU16(r, OffsetTimeY, quint16(scaled(time.y(), FrameHeight, m_previewHeight)));
+    }
 }
 
 void NewNVRLivePage::OnCurrnetChannelChanged(int index)

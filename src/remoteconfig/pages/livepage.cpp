@@ -220,7 +220,10 @@ void LivePage::showChannel(int channel, bool writeBack)
         QByteArray& record = m_records[m_shownIndex];
         writeControls(record, true);
         storeChoice(record, LiveDisplayRecord::OffsetTimeCopy, m_pTimeList);
-        storeChoice(record, LiveDisplayRecord::OffsetChannelChoice, m_pSharedList);
+        // The shared list shows the header's choice unless the recorder keeps one per channel:
+        // only then is it this channel's.
+        if (sharedPerChannel())
+            storeChoice(record, LiveDisplayRecord::OffsetChannelChoice, m_pSharedList);
     }
     m_shownIndex = channel;
     const bool shown = channel >= 0 && channel < m_records.size();

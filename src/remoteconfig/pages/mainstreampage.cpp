@@ -710,7 +710,12 @@ bool MainStreamPage::saveAndShowChannel(int channel, bool store, bool check)
         showResolution(record);
     }
     doChannelComboBoxMianfps();
-    selectBitrateCode(m_records[channel].bitrateCode);
+    {
+        // The channel's own bitrate, or none shown when the list does not hold it: an
+        // untouched channel then keeps its code instead of taking a list's default.
+        const QSignalBlocker blocker(m_pBitrateList);
+        m_pBitrateList->setCurrentIndex(m_pBitrateList->findData(m_records[channel].bitrateCode));
+    }
     {
         const QSignalBlocker levelBlocker(m_pLevelList);
         const QSignalBlocker switchBlocker(m_pSwitchList);

@@ -218,8 +218,13 @@ void PrivacyZonePage::storeZones()
         return;
     QByteArray& item = m_items[size_t(channel)];
     const bool on = m_pSwitch->isChecked();
-    RecordFields::setU8(item, OffsetSwitch, on ? 1 : 0);
     const QList<ZoneRect> shown = zones();
+    QList<QRectF> rects;
+    for (const ZoneRect& zone : shown)
+        rects.append(zone.rect);
+    if (on == m_shownSwitch && rects == m_shownRects)
+        return;
+    RecordFields::setU8(item, OffsetSwitch, on ? 1 : 0);
     for (int slot = 0; slot < SlotsPerItem; ++slot) {
         RecordFields::setI32(item, zoneOffset(slot, offsetof(struct PrivacyZone, size)), ZoneSize);
         if (slot < shown.size()) {
@@ -253,6 +258,10 @@ void PrivacyZonePage::showZones(int index)
             shown.append(ZoneRect { toWidget(device), true });
         }
     }
+    m_shownSwitch = m_pSwitch->isChecked();
+    m_shownRects.clear();
+    for (const ZoneRect& zone : std::as_const(shown))
+        m_shownRects.append(zone.rect);
     {
         QMutexLocker locker(&m_zoneMutex);
         m_zones = shown;

@@ -144,6 +144,10 @@ private:
     int m_frameWidth = 704;
     int m_frameHeight = 576;
     int m_lastIndex = -1;
+    // The masks and switch as the shown channel's record gave them: a channel nobody edited
+    // keeps its record, which the preview's scale cannot carry back exactly.
+    QList<QRectF> m_shownRects;
+    bool m_shownSwitch = false;
     int m_previewChannel = -1;
     PagePreview m_pagePreview { &PreviewRunningFlags::privacyZone };
     int m_lastStopResult = 0;

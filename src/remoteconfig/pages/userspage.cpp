@@ -504,6 +504,18 @@ void UsersPage::takeRecord(const SoleUserInfo& record)
         m_pConfirm->setEnabled(record.passwordSwitch != 0);
         const QSignalBlocker blocker(m_pPasswordSwitch);
         m_pPasswordSwitch->setCurrentIndex(record.passwordSwitch ? 1 : 0);
+        // A save writes the own row from the controls: they start from its record, so what
+        // this table does not show goes back as it came.
+        const QSignalBlocker accountBlocker(m_pAccountSwitch);
+        m_pAccountSwitch->setCurrentIndex(record.accountSwitch ? 1 : 0);
+        for (int bit = 0; bit < 8; ++bit)
+            m_operationBoxes[size_t(bit)]->setChecked(record.operationRights & (1u << bit));
+        SoleUserInfo shown = record;
+        for (int right = 0; right < 4; ++right) {
+            m_rightBoxes[size_t(right)]->setChecked(rightSwitch(shown, right) != 0);
+            m_channelRows[size_t(right)]->setCheckedMask(int(rightMask(shown, right)));
+        }
+        wipeRecordPasswords(shown);
     }
 }
 
