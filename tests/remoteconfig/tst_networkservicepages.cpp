@@ -41,6 +41,8 @@ private Q_SLOTS:
     void ftpTestRefusals_data();
     void ftpTestRefusals();
     void ftpTestOutcomeIsShown();
+    void unlistedSwitchGoesBackAsItCame_data();
+    void unlistedSwitchGoesBackAsItCame();
 
 private:
     static void resetEditions();
@@ -344,6 +346,50 @@ void tst_NetworkServicePages::ftpTestOutcomeIsShown()
     QCOMPARE(body.size(), 128);
     QCOMPARE(RecordFields::i32(body, 36), 2121);
     QCOMPARE(RecordFields::text(body, 76, 36), QStringLiteral("secret"));
+}
+
+void tst_NetworkServicePages::unlistedSwitchGoesBackAsItCame_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("paramId");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<quint32>("value");
+    QTest::newRow("RTSP switch") << int(RTSP) << RtspRecord::ParamId << RtspRecord::OffsetEnable << 4 << 3u;
+    QTest::newRow("RTSP authentication")
+        << int(RTSP) << RtspRecord::ParamId << RtspRecord::OffsetAuthMode << 4 << 4u;
+    QTest::newRow("FTP switch") << int(FTP) << FtpRecord::ParamId << FtpRecord::OffsetEnable << 1 << 2u;
+}
+
+// A value the page's off/on lists cannot show is sent back as the recorder gave it, not as
+// the first item.
+void tst_NetworkServicePages::unlistedSwitchGoesBackAsItCame()
+{
+    QFETCH(int, index);
+    QFETCH(int, paramId);
+    QFETCH(int, offset);
+    QFETCH(int, width);
+    QFETCH(quint32, value);
+    ParamDlg* page = index == RTSP
+        ? static_cast<ParamDlg*>(m_open.open<RTSPPage>(QStringLiteral("dvr"), RTSP))
+        : static_cast<ParamDlg*>(m_open.open<FTPPage>(QStringLiteral("dvr"), FTP));
+    QVERIFY(page);
+    QByteArray record = KVAdapterControl::storedParameter(QStringLiteral("dvr"), paramId, -1);
+    if (index == RTSP) {
+        RecordFields::setText(
+            record, RtspRecord::OffsetUser, RtspRecord::TextWidth, QStringLiteral("viewer"));
+        RecordFields::setText(
+            record, RtspRecord::OffsetPassword, RtspRecord::TextWidth, QStringLiteral("Secret-1"));
+    }
+    if (width == 4)
+        RecordFields::setU32(record, offset, value);
+    else
+        RecordFields::setU8(record, offset, quint8(value));
+    seed(page, paramId, record);
+    QCOMPARE(page->saveParams(), 0);
+    const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), paramId, -1);
+    QCOMPARE(
+        width == 4 ? RecordFields::u32(stored, offset) : quint32(RecordFields::u8(stored, offset)), value);
 }
 
 QTEST_MAIN(tst_NetworkServicePages)
