@@ -779,8 +779,13 @@ bool RemoteSetWidget::followRecorderChange()
     m_pContext->handle = handle;
     m_handle = handle;
     m_channelCount = channels;
+    // The page in front is built again; with none in front, the page the dialog opens with.
     if (shown >= 0)
         openPage(shown);
+    else if (m_deviceKind == 3 || (m_deviceKind == 0 && (infoByte(244) & 0x0F) == 1))
+        openPage(IPCamera);
+    else
+        openPage(Live);
     m_pApplyButton->setEnabled(false);
     m_pApplyAllButton->setEnabled(false);
     m_pStatusLabel->setText(text(TextRecorderChanged).arg(channels));
