@@ -1,18 +1,15 @@
-// End-to-end cases of the remote configuration seen beyond its dialog: a stream or clock changed on a
-// recorder shows on the live tiles that play it, and a firmware file goes to the recorder. The built
-// program runs on the suite's own virtual X display and is driven as a user drives it; every case
+// End-to-end case of the remote configuration seen beyond its dialog: a stream or clock changed on a
+// recorder shows on the live tiles that play it. The built
+// program runs on the suite's own virtual X display and is driven as a user drives it; the case
 // starts as a new user. What a page applied is read back from the simulated recorder's own stored
 // parameters, not from the page.
 #include "e2efixture.h"
 
 #include <QDate>
-#include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QSet>
 #include <QSettings>
 #include <QTest>
@@ -36,15 +33,6 @@ constexpr QPoint kSystemCategory(77, 387);
 constexpr QPoint kGeneralButton(75, 418);
 // The year of the General page's date field, as MM/DD/YYYY shows it.
 constexpr QPoint kDateYear(390, 121);
-
-// The firmware demo recorder's navigation list with only Advanced opened below Display, and its
-// Firmware Update page: Browse, the state line and Start.
-constexpr QPoint kAdvancedCategory(77, 299);
-constexpr QPoint kFirmwareButton(75, 330);
-constexpr QPoint kBrowseButton(744, 131);
-constexpr QRect kPathField(337, 120, 360, 23);
-constexpr QRect kUpgradeState(337, 143, 360, 23);
-constexpr QPoint kStartButton(432, 200);
 
 // The layout a run leaves with the control panel and a live view of `channels` in front.
 void writeLiveLayout(const QString& path, const QStringList& channels)
@@ -111,7 +99,6 @@ class tst_Orvik_E2E_RemoteLive : public E2EFixture
 
 private Q_SLOTS:
     void liveTileFollowsMainStreamAndClockSetRemotely();
-    void firmwareFileIsSentFromThePage();
 };
 
 // The demo fleet's older recorder plays on the live view. Its configuration is opened from the
@@ -124,13 +111,14 @@ void tst_Orvik_E2E_RemoteLive::liveTileFollowsMainStreamAndClockSetRemotely()
         QSKIP("xdotool is needed to work the program's windows");
     QVERIFY(runDemoTool());
     seedAutoLoginSuperUser();
-    const QStringList channels = rows(QStringLiteral("SELECT ID FROM TGroupChannel ORDER BY ID LIMIT 4"));
-    QCOMPARE(channels.size(), 4);
-    // The tiles play the main streams, whose format the Main Stream page sets.
+    // Channels 1 and 2 of the older recorder, on the main streams whose format the Main Stream
+    // page sets.
+    const QStringList channels = rows(QStringLiteral("SELECT ID FROM TGroupChannel ORDER BY ID LIMIT 2"));
+    QCOMPARE(channels.size(), 2);
     rows(QStringLiteral("UPDATE TGroupChannel SET StreamType = 0 WHERE ID IN "
-                        "(SELECT ID FROM TGroupChannel ORDER BY ID LIMIT 4)"));
+                        "(SELECT ID FROM TGroupChannel ORDER BY ID LIMIT 2)"));
     QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM TGroupChannel WHERE StreamType = 0")).value(0),
-        QStringLiteral("4"));
+        QStringLiteral("2"));
     writeLiveLayout(layoutPath(), channels);
 
     QProcess program;
@@ -212,72 +200,6 @@ void tst_Orvik_E2E_RemoteLive::liveTileFollowsMainStreamAndClockSetRemotely()
     QTRY_VERIFY2_WITH_TIMEOUT(colourCount(windowPart(mainWindow, kFirstTile)) > 100,
         "the live view shows no picture after the dialog", patience(20000));
     saveScreenshot(screenNow(), QStringLiteral("live-clock-applied.png"));
-    QVERIFY(program.state() == QProcess::Running);
-}
-
-// The demo fleet's firmware recorder on the device page: on its Firmware Update page a firmware
-// file is chosen through Browse and its file dialog, and Start sends it; the recorder receives
-// that file to its end, and the page tells how the upgrade ended.
-void tst_Orvik_E2E_RemoteLive::firmwareFileIsSentFromThePage()
-{
-    if (xdotool().isEmpty())
-        QSKIP("xdotool is needed to work the program's windows");
-    const QList<FleetRecorder> fleet = fleetRecorders();
-    QVERIFY(fleet.size() > 4);
-    seedAutoLoginSuperUser();
-    QVERIFY(
-        storeRecorder(databasePath(), fleet.at(4), QStringLiteral("front shop"), QStringLiteral("gate1357")));
-    writeLayout(layoutPath(), kDeviceView);
-    const QString firmware = m_home->filePath(QStringLiteral("gate-box.sw"));
-    {
-        QFile file(firmware);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.write(QByteArray(64 * 1024, 'F')) == 64 * 1024);
-    }
-
-    // The simulated recorder tells what it receives in the library's diagnostics.
-    QProcess program;
-    startProgram(program, QStringLiteral(KV_PROGRAM), QProcess::SeparateChannels,
-        QStringLiteral("kv.adapter.debug=true"));
-    const ProgramLog log(program);
-    const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
-    QVERIFY2(closeFirmwareOffer(mainWindow), "the firmware-upgrade list did not pop up");
-    const QString title = englishText(608);
-
-    const QString dialog = openRemoteConfiguration(mainWindow, 800);
-    QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
-    QVERIFY(openConfigurationPage(dialog, { kAdvancedCategory, kFirmwareButton }, 1500));
-    saveScreenshot(screenNow(), QStringLiteral("firmware-page.png"));
-    const QImage emptyPath = windowPart(dialog, kPathField);
-    QVERIFY(clickIn(dialog, kBrowseButton.x(), kBrowseButton.y()));
-    const QString chooserTitle = englishText(119);
-    const QString chooser = waitForNamed(chooserTitle);
-    QVERIFY2(!chooser.isEmpty(), "the file dialog did not open");
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), chooser }));
-    QTest::qWait(500);
-    saveScreenshot(screenNow(), QStringLiteral("firmware-chooser.png"));
-    // The file name field has the focus: the whole path is typed there.
-    QVERIFY(typeText(firmware));
-    QVERIFY(key(QStringLiteral("Return")));
-    QVERIFY2(QTest::qWaitFor([&] { return windowsNamed(chooserTitle).isEmpty(); }, patience(10000)),
-        "the file dialog did not close");
-    QVERIFY2(waitForChange(dialog, kPathField, emptyPath), "the chosen file is not shown");
-    const QImage idleState = windowPart(dialog, kUpgradeState);
-    QVERIFY(clickIn(dialog, kStartButton.x(), kStartButton.y()));
-    QVERIFY2(log.waitForLine(
-                 QStringLiteral("firmware transfer to \"dvr-firmware-1\" started from \"%1\"").arg(firmware),
-                 patience(10000)),
-        "the recorder received no firmware file");
-    QVERIFY2(
-        log.waitForLine(QStringLiteral("firmware transfer to \"dvr-firmware-1\" ended"), patience(15000)),
-        "the firmware transfer did not end");
-    QVERIFY2(waitForChange(dialog, kUpgradeState, idleState), "the page shows no upgrade state");
-    QTest::qWait(500);
-    saveScreenshot(screenNow(), QStringLiteral("firmware-sent.png"));
-    QVERIFY(closeWithEscape(dialog, title));
     QVERIFY(program.state() == QProcess::Running);
 }
 

@@ -1,6 +1,7 @@
-// End-to-end case of the remote configuration's maintenance page: a recorder rebooted from it goes
-// offline and comes back. The built program runs on the suite's own virtual X display and is driven
-// as a user drives it; the case starts as a new user of the edition whose page offers the reboot.
+// End-to-end cases of the remote configuration's Advanced pages: a firmware file sent from the
+// Firmware Update page, and a recorder rebooted from the Maintenance page that goes offline and comes
+// back. The built program runs on the suite's own virtual X display and is driven as a user drives
+// it; every case starts as a new user.
 #include "e2efixture.h"
 
 #include <QDir>
@@ -25,6 +26,14 @@ constexpr QPoint kRebootButton(240, 346);
 constexpr QRect kRefreshButton(473, 626, 120, 23);
 // The edition whose maintenance page offers a reboot, and where its user files lie.
 const QString kRebootEdition = QStringLiteral("Nimbi");
+
+// The firmware demo recorder's navigation list with only Advanced opened below Display, and its
+// Firmware Update page: Browse, the state line and Start.
+constexpr QPoint kFirmwareButton(75, 330);
+constexpr QPoint kBrowseButton(744, 131);
+constexpr QRect kPathField(337, 120, 360, 23);
+constexpr QRect kUpgradeState(337, 143, 360, 23);
+constexpr QPoint kStartButton(432, 200);
 
 // The window that has the keyboard now; empty when none.
 QString focusedWindow()
@@ -52,6 +61,7 @@ class tst_Orvik_E2E_RemoteMaintenance : public E2EFixture
     Q_OBJECT
 
 private Q_SLOTS:
+    void firmwareFileIsSentFromThePage();
     void rebootedRecorderGoesOfflineAndComesBack();
 
 private:
@@ -136,6 +146,72 @@ void tst_Orvik_E2E_RemoteMaintenance::rebootedRecorderGoesOfflineAndComesBack()
     QTRY_VERIFY2_WITH_TIMEOUT(
         windowPart(dialog, kRefreshButton) == loggedIn, "the recorder did not come back", patience(20000));
     saveScreenshot(screenNow(), QStringLiteral("maintenance-back.png"));
+    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(program.state() == QProcess::Running);
+}
+
+// The demo fleet's firmware recorder on the device page: on its Firmware Update page a firmware
+// file is chosen through Browse and its file dialog, and Start sends it; the recorder receives
+// that file to its end, and the page tells how the upgrade ended.
+void tst_Orvik_E2E_RemoteMaintenance::firmwareFileIsSentFromThePage()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    const QList<FleetRecorder> fleet = fleetRecorders();
+    QVERIFY(fleet.size() > 4);
+    seedAutoLoginSuperUser();
+    QVERIFY(
+        storeRecorder(databasePath(), fleet.at(4), QStringLiteral("front shop"), QStringLiteral("gate1357")));
+    writeLayout(layoutPath(), kDeviceView);
+    const QString firmware = m_home->filePath(QStringLiteral("gate-box.sw"));
+    {
+        QFile file(firmware);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(QByteArray(64 * 1024, 'F')) == 64 * 1024);
+    }
+
+    // The simulated recorder tells what it receives in the library's diagnostics.
+    QProcess program;
+    startProgram(program, QStringLiteral(KV_PROGRAM), QProcess::SeparateChannels,
+        QStringLiteral("kv.adapter.debug=true"));
+    const ProgramLog log(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    QVERIFY2(closeFirmwareOffer(mainWindow), "the firmware-upgrade list did not pop up");
+    const QString title = englishText(608);
+
+    const QString dialog = openRemoteConfiguration(mainWindow, 800);
+    QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
+    QVERIFY(openConfigurationPage(dialog, { kAdvancedCategory, kFirmwareButton }, 1500));
+    saveScreenshot(screenNow(), QStringLiteral("firmware-page.png"));
+    const QImage emptyPath = windowPart(dialog, kPathField);
+    QVERIFY(clickIn(dialog, kBrowseButton.x(), kBrowseButton.y()));
+    const QString chooserTitle = englishText(119);
+    const QString chooser = waitForNamed(chooserTitle);
+    QVERIFY2(!chooser.isEmpty(), "the file dialog did not open");
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), chooser }));
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("firmware-chooser.png"));
+    // The file name field has the focus: the whole path is typed there.
+    QVERIFY(typeText(firmware));
+    QVERIFY(key(QStringLiteral("Return")));
+    QVERIFY2(QTest::qWaitFor([&] { return windowsNamed(chooserTitle).isEmpty(); }, patience(10000)),
+        "the file dialog did not close");
+    QVERIFY2(waitForChange(dialog, kPathField, emptyPath), "the chosen file is not shown");
+    const QImage idleState = windowPart(dialog, kUpgradeState);
+    QVERIFY(clickIn(dialog, kStartButton.x(), kStartButton.y()));
+    QVERIFY2(log.waitForLine(
+                 QStringLiteral("firmware transfer to \"dvr-firmware-1\" started from \"%1\"").arg(firmware),
+                 patience(10000)),
+        "the recorder received no firmware file");
+    QVERIFY2(
+        log.waitForLine(QStringLiteral("firmware transfer to \"dvr-firmware-1\" ended"), patience(15000)),
+        "the firmware transfer did not end");
+    QVERIFY2(waitForChange(dialog, kUpgradeState, idleState), "the page shows no upgrade state");
+    QTest::qWait(500);
+    saveScreenshot(screenNow(), QStringLiteral("firmware-sent.png"));
     QVERIFY(closeWithEscape(dialog, title));
     QVERIFY(program.state() == QProcess::Running);
 }

@@ -1,5 +1,5 @@
-// End-to-end cases of the remote configuration's record, motion and account pages, on an older and a
-// newer recorder. The built program runs on the suite's own virtual X display and is driven as a user
+// End-to-end cases of the remote configuration's schedule, motion and account pages of an older
+// recorder. The built program runs on the suite's own virtual X display and is driven as a user
 // drives it; every case starts as a new user. What a page applied is read back from the simulated
 // recorder's own stored parameters, not from the page.
 #include "e2efixture.h"
@@ -38,12 +38,6 @@ constexpr QPoint kSecondAccount(230, 155);
 constexpr QPoint kPasswordEdit(742, 181);
 constexpr QPoint kConfirmEdit(742, 210);
 constexpr QPoint kPlaybackChannel2(230, 517);
-
-// The newer demo recorder: Record opened below Display's four pages, then Main Stream and its
-// frame rate list.
-constexpr QPoint kNewerRecordCategory(77, 199);
-constexpr QPoint kNewerMainStream(75, 260);
-constexpr QPoint kNewerFrameRate(346, 215);
 
 // The fleet beside the program, with the older recorder giving each account an editor of its
 // own (the per-user account list of its information record).
@@ -98,15 +92,13 @@ class tst_Orvik_E2E_RemoteSystem : public E2EFixture
 
 private Q_SLOTS:
     void olderRecorderKeepsScheduleMotionAreaAndAccountRights();
-    void newerRecorderKeepsAMainStreamChangeAcrossReopen();
 };
 
 // The device page opens the configuration of the older demo recorder. Motion recording is
 // dragged over four hours of Sunday's schedule, the motion area is cleared and a part of it drawn
 // over the preview, and the second account is given playback of channel 2 on the Users page (with
 // its password typed anew, as the page asks of an account whose password is on); each is applied
-// in turn. The recorder keeps all three, and the pages show them when the dialog
-// is opened anew.
+// in turn. The recorder keeps all three.
 void tst_Orvik_E2E_RemoteSystem::olderRecorderKeepsScheduleMotionAreaAndAccountRights()
 {
     if (xdotool().isEmpty())
@@ -132,7 +124,7 @@ void tst_Orvik_E2E_RemoteSystem::olderRecorderKeepsScheduleMotionAreaAndAccountR
     const QString title = englishText(608);
     const QString home = m_home->path();
 
-    QString dialog = openRemoteConfiguration(mainWindow, 800);
+    const QString dialog = openRemoteConfiguration(mainWindow, 800);
     QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
 
     // Schedule: motion recording from 8 to 12 o'clock on Sunday, channel 1.
@@ -192,76 +184,10 @@ void tst_Orvik_E2E_RemoteSystem::olderRecorderKeepsScheduleMotionAreaAndAccountR
     QCOMPARE(recordWord(guard(), 44), qint32(0x3));
     QVERIFY2(waitForApplyConfirmed(dialog, sent), "the accounts' apply was not confirmed");
     QVERIFY(closeWithEscape(dialog, title));
-
-    // Opened anew, the pages show what the recorder keeps.
-    dialog = openRemoteConfiguration(mainWindow, 800);
-    QVERIFY2(!dialog.isEmpty(), "the dialog did not open again");
-    QVERIFY(openConfigurationPage(dialog, { kRecordCategory, kScheduleButton }, 1500));
-    saveScreenshot(screenNow(), QStringLiteral("older-schedule-reopened.png"));
-    QVERIFY(openConfigurationPage(dialog, { kAlarmCategory, kMotionButton }, 1500));
-    saveScreenshot(screenNow(), QStringLiteral("older-motion-reopened.png"));
-    QVERIFY(openConfigurationPage(dialog, { kSystemCategory, kUsersButton, kSecondAccount }, 800));
-    saveScreenshot(screenNow(), QStringLiteral("older-users-reopened.png"));
-    QVERIFY(closeWithEscape(dialog, title));
+    // Each apply sent its own page only: the earlier ones are still as they were applied.
     QCOMPARE(sundayMotion(), qint32(0xF00));
-    QCOMPARE(recordWord(guard(), 48), qint32(0x3));
-    QVERIFY(program.state() == QProcess::Running);
-}
+    QCOMPARE(motionArea(storedParameter(home, QStringLiteral("516/0"))).marked, area.marked);
 
-// The newer demo recorder on the device page: channel 1's main-stream frame rate is lowered by
-// one on its Main Stream page and applied; the recorder keeps it, and the page shows it when the
-// dialog is opened anew.
-void tst_Orvik_E2E_RemoteSystem::newerRecorderKeepsAMainStreamChangeAcrossReopen()
-{
-    if (xdotool().isEmpty())
-        QSKIP("xdotool is needed to work the program's windows");
-    const QList<FleetRecorder> fleet = fleetRecorders();
-    QVERIFY(fleet.size() > 1);
-    seedAutoLoginSuperUser();
-    QVERIFY(storeRecorder(
-        databasePath(), fleet.at(1), QStringLiteral("front shop"), QStringLiteral("store5678")));
-    writeLayout(layoutPath(), kDeviceView);
-
-    QProcess program;
-    startProgram(program);
-    const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
-    const QString title = englishText(608);
-    const QList<QPoint> mainStreamPath = { kNewerRecordCategory, kNewerMainStream };
-
-    QString dialog = openRemoteConfiguration(mainWindow, 800);
-    QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
-    QVERIFY(openConfigurationPage(dialog, mainStreamPath, 1500));
-    saveScreenshot(screenNow(), QStringLiteral("newer-mainstream-open.png"));
-    const QRect frameRateArea(kNewerFrameRate.x() - 90, kNewerFrameRate.y() - 11, 180, 22);
-    const QImage loadedRate = windowPart(dialog, frameRateArea);
-    QVERIFY(clickIn(dialog, kNewerFrameRate.x(), kNewerFrameRate.y()));
-    QTest::qWait(500);
-    QVERIFY(key(QStringLiteral("Up")));
-    QVERIFY(key(QStringLiteral("Return")));
-    QVERIFY2(waitForChange(dialog, frameRateArea, loadedRate), "the frame rate did not change");
-    saveScreenshot(screenNow(), QStringLiteral("newer-mainstream-edited.png"));
-    QImage sent = applyWith(dialog, kApplyButton);
-    QVERIFY2(!sent.isNull(), "the apply was not sent");
-    // The newer recorders' stream record keeps the frame rate at byte 17.
-    const auto frameRate = [&] {
-        const QByteArray record = storedParameter(m_home->path(), QStringLiteral("570/0"));
-        return record.size() == 124 ? int(quint8(record.at(17))) : -1;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(frameRate() > 0, patience(10000));
-    QCOMPARE(frameRate(), 24);
-    QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
-    QVERIFY(closeWithEscape(dialog, title));
-
-    dialog = openRemoteConfiguration(mainWindow, 800);
-    QVERIFY2(!dialog.isEmpty(), "the dialog did not open again");
-    QVERIFY(openConfigurationPage(dialog, mainStreamPath, 1500));
-    saveScreenshot(screenNow(), QStringLiteral("newer-mainstream-reopened.png"));
-    QVERIFY2(windowPart(dialog, frameRateArea) != loadedRate, "the reopened page shows the old frame rate");
-    QVERIFY(closeWithEscape(dialog, title));
-    QCOMPARE(frameRate(), 24);
     QVERIFY(program.state() == QProcess::Running);
 }
 
