@@ -3,105 +3,12 @@
 #include "devicemanagement/widget_devicemanagement.h"
 #include "liveview/widget_mainview.h"
 #include "remoteconfig/frame/remoteconfigdialogbase.h"
-#include "remoteconfig/pages/mainstreampage.h" // older stream pages
-#include "remoteconfig/pages/substreampage.h" // older stream pages
-#include "remoteconfig/pages/privacyzonepage.h" // older schedule, recording parameters and privacy pages
-#include "remoteconfig/pages/recparapage.h" // older schedule, recording parameters and privacy pages
-#include "remoteconfig/pages/schedulepage.h" // older schedule, recording parameters and privacy pages
-#include "remoteconfig/pages/userspage.h" // recorder users page
-// system pages: maintenance, factory defaults, date and time, information, disks
-#include "remoteconfig/pages/generalpage.h"
-#include "remoteconfig/pages/hddpage.h"
-#include "remoteconfig/pages/infopage.h"
-#include "remoteconfig/pages/loaddefaultpage.h"
-#include "remoteconfig/pages/maintainpage.h"
-// newer recorders' stream pages
-#include "remoteconfig/nvrpages/newnvrmainstreampage.h"
-#include "remoteconfig/nvrpages/newnvrmobilestreampage.h"
-#include "remoteconfig/nvrpages/newnvrsubstreampage.h"
-#include "remoteconfig/pages/autoupgrade.h" // firmware upgrade
-#include "remoteconfig/pages/firmwareupdatepage.h" // firmware upgrade
-#include "remoteconfig/pages/pizpage.h" // firmware upgrade
-#include "remoteconfig/nvrpages/ipcamera.h" // IP cameras on the channels
-#include "remoteconfig/pages/widget_ftp_upgrade.h" // firmware upgrade
-// alarm inputs, video diagnosis and device exceptions
-#include "remoteconfig/nvrpages/alarmpage.h"
-#include "remoteconfig/nvrpages/avdpage.h"
-#include "remoteconfig/nvrpages/eventspage.h"
-#include "remoteconfig/nvrpages/motionpage.h" // motion detection
-#include "remoteconfig/nvrpages/newnvrschedulepage.h" // newer schedules and network
-#include "remoteconfig/nvrpages/newdvrschedulepage.h" // newer schedules and network
-#include "remoteconfig/nvrpages/networkpage.h" // newer schedules and network
-// older live display and video streams, lens shading
-#include "remoteconfig/nvrpages/lensshade.h"
-#include "remoteconfig/pages/livepage.h"
-#include "remoteconfig/pages/videostreamset.h"
-#include "remoteconfig/nvrpages/cloudstorage_and_emailpage.h"
-#include "remoteconfig/nvrpages/ftppage.h"
-#include "remoteconfig/nvrpages/mobilepage.h"
-#include "remoteconfig/nvrpages/rtsppage.h"
-#include "remoteconfig/nvrpages/systemid.h"
-// live display and on-screen text, camera image of newer recorders
-#include "remoteconfig/nvrpages/imagecontrol.h"
-#include "remoteconfig/nvrpages/newnvrlivepage.h"
-#include "remoteconfig/nvrpages/peapage.h" // perimeter and line rules
-#include "remoteconfig/nvrpages/oscpage.h" // object areas
-#include "remoteconfig/nvrpages/ddnspage.h" // e-mail and DDNS
-#include "remoteconfig/nvrpages/email_and_emailschedulepage.h" // e-mail and DDNS
+#include "remoteconfig/remoteconfigpages.h"
 
 void installRemoteConfigOpeners()
 {
     const auto open = [](KVDevice* device) { RemoteConfigDialogBase::open(device); };
     Widget_MainView::setRemoteConfigOpener(open);
     Widget_DeviceManagement::setRemoteConfigOpener(open);
-    UsersPage::install(); // recorder users page
-    MainStreamPage::install(); // older stream pages
-    SubStreamPage::install(); // older stream pages
-    // system pages: maintenance, factory defaults, date and time, information, disks
-    MaintainPage::install();
-    LoadDefaultPage::install();
-    GeneralPage::install();
-    InFoPage::install();
-    HDDPage::install();
-    // newer recorders' stream pages
-    NewNVRMainStreamPage::install();
-    NewNVRSubStreamPage::install();
-    NewNVRMobileStreamPage::install();
-    SchedulePage::install(); // older schedule, recording parameters and privacy pages
-    RecParaPage::install(); // older schedule, recording parameters and privacy pages
-    PrivacyZonePage::install(); // older schedule, recording parameters and privacy pages
-    // firmware upgrade: the pages, and the list the device messages feed
-    FirmwareUpdatePage::install();
-    AutoUpgrade::install();
-    PIZPage::install();
-    Widget_Ftp_Upgrade::installProvider();
-    // alarm inputs, video diagnosis and device exceptions
-    AlarmPage::install();
-    AVDPage::install();
-    EventsPage::install();
-    IPCamera::install(); // IP cameras on the channels
-    MotionPage::install(); // motion detection
-    // newer schedules and network
-    NewNVRSchedulePage::install();
-    NewDVRSchedulePage::install();
-    NetworkPage::install();
-    // older live display and video streams, lens shading
-    LivePage::install();
-    VideoStreamSet::install();
-    LensShade::install();
-    // mobile access, RTSP, system id, FTP and cloud storage
-    MobilePage::install();
-    RTSPPage::install();
-    SystemID::install();
-    FTPPage::install();
-    CloudStorage_And_EmailPage::install();
-    // live display and on-screen text, camera image of newer recorders
-    NewNVRLivePage::install();
-    ImageControl::install();
-    // perimeter and line rules, object areas
-    PEAPage::install();
-    OSCPage::install();
-    // e-mail and DDNS
-    Email_And_EmailSchedulePage::install();
-    DDNSPage::install();
+    installRemoteConfigPages();
 }

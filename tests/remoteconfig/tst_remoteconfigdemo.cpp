@@ -1,8 +1,10 @@
 #include "remoteconfigfixture.h"
 
 #include "remoteconfig/frame/listtreewidget.h"
+#include "remoteconfig/frame/placeholderpage.h"
 #include "remoteconfig/frame/remoteconfigdialogbase.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/remoteconfigpages.h"
 #include "widgets/dialog_titlebar.h"
 
 #include <QPointer>
@@ -14,9 +16,9 @@
 
 using namespace RemoteConfigTest;
 
-// The dialog against every recorder of the demo fleet, with the pages this build has: it opens
-// with the pages the recorder's profile allows, every category and page opens, and closing
-// leaves no preview running.
+// The dialog against every recorder of the demo fleet, with the pages the program installs: it
+// opens with the pages the recorder's profile allows, every category opens, every page is a real
+// one and loads from the recorder, and closing leaves no preview running.
 class tst_RemoteConfigDemo : public QObject
 {
     Q_OBJECT
@@ -42,6 +44,7 @@ private:
 void tst_RemoteConfigDemo::initTestCase()
 {
     m_locator = setUpClient();
+    installRemoteConfigPages();
     auto* user = keep(new KVUser);
     user->ID = 1;
     user->Name = QStringLiteral("super");
@@ -112,7 +115,11 @@ void tst_RemoteConfigDemo::everyRecorderOpensEveryPage()
                 continue;
             button->click();
             QCOMPARE(frame->shownPageIndex(), index);
-            QVERIFY(frame->page(index)->isVisible());
+            ParamDlg* page = frame->page(index);
+            const QByteArray name = button->text().toUtf8();
+            QVERIFY2(!qobject_cast<PlaceholderPage*>(page), name.constData());
+            QVERIFY2(!frame->isLoadPending(index), name.constData());
+            QVERIFY(page->isVisible());
             ++opened;
         }
         QVERIFY(opened >= 15);

@@ -123,6 +123,7 @@ KVAdapterHandle KVAdapterCore::startFileUpgrade(KVAdapterHandle connection, cons
     const KVAdapterHandle handle = newHandle(TagUpgrade);
     m_fileUpgrades.insert(handle, upgrade);
     m_calls.last().arguments.append(qint64(reinterpret_cast<quintptr>(handle)));
+    qCDebug(lcAdapter) << "firmware transfer to" << c->recorderId << "started from" << path;
     schedule(m_upgradeStepMs, [this, handle]() { fileUpgradeStep(handle, 0); });
     return handle;
 }
@@ -140,6 +141,7 @@ void KVAdapterCore::fileUpgradeStep(KVAdapterHandle upgrade, int step)
         return;
     }
     post(it->target, new UpgradeProgressEvent(it->endCode, it->target.context, 0));
+    qCDebug(lcAdapter) << "firmware transfer to" << it->recorderId << "ended with" << it->endCode;
     // The transfer is over and its handle with it; the ending event still reaches the page,
     // whose stop then finds nothing to stop.
     m_fileUpgrades.erase(it);
