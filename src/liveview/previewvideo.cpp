@@ -12,6 +12,7 @@
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/videoscreen.h"
+#include "platform/adapter/kvdeviceevent.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "widgets/model_msghelper.h"
 
@@ -44,6 +45,8 @@ constexpr int TextColourFailed = 421;
 constexpr int TextNoFolder = 74;
 constexpr int TextPathTooLong = 1951;
 constexpr int TextPreviewFailed = 1952;
+constexpr int TextRecordWriteFailed = 9800;
+constexpr int TextPictureNotSaved = 9801;
 
 constexpr int PathField = 260;
 constexpr int PictureKind = 2;
@@ -128,6 +131,15 @@ ViewAreaRect PreviewVideo::rubberBand() const
 int PreviewVideo::deviceStatus() const
 {
     return m_groupDevice ? m_groupDevice->deviceStatus() : DEV_OFFLINE;
+}
+
+void PreviewVideo::showPictureNotSaved(const QString& path)
+{
+    // The stream had a picture: what failed is the file, so its folder is named.
+    if (Model_MsgHelper* helper = Model_MsgHelper::instance())
+        helper->showMessage(KVLanguage::text(TextCaptureFailed) + QLatin1Char(' ')
+            + KVLanguage::text(TextPictureNotSaved)
+                  .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
 }
 
 void PreviewVideo::showText(int number)
@@ -361,7 +373,8 @@ void PreviewVideo::capture()
     CaptureRecord request {};
     FileSearch::fillCharBuffer(request.path, path, PathField);
     if (QKVAdapterCapture(m_connection, &request, 1, port()) != 0) {
-        showText(TextCaptureFailed);
+        // The stream had a picture: what failed is the file, so its folder is named.
+        showPictureNotSaved(path);
         return;
     }
     if (Model_MsgHelper* helper = Model_MsgHelper::instance())
@@ -419,8 +432,30 @@ void PreviewVideo::switchRecord()
     showText(result != 0 ? TextRecordSwitchFailed : TextRecordSwitched);
 }
 
+void PreviewVideo::recordWriteFailed(const QString& path)
+{
+    if (!m_recording)
+        return;
+    // The library closed the file already; the stop ends its recording and keeps the file.
+    qint64 first = 0;
+    qint64 last = 0;
+    QKVAdapterStoplocalrecord(m_connection, port(), &first, &last, 0, 0);
+    m_recording = false;
+    const QString folder = QFileInfo(path.isEmpty() ? m_recordPath : path).absolutePath();
+    if (Model_MsgHelper* helper = Model_MsgHelper::instance())
+        helper->showMessage(KVLanguage::text(TextRecordWriteFailed).arg(QDir::toNativeSeparators(folder)));
+    emit videoStatusChanged();
+}
+
 void PreviewVideo::customEvent(QEvent* event)
 {
+    if (event->type() == QEvent::Type(KVEventRecordNotice)) {
+        const auto* notice = static_cast<KVDeviceEvent*>(event);
+        if (notice->code() == KVRecordNoticeWriteFailed && m_previewHandle
+            && notice->object() == static_cast<void*>(m_previewHandle))
+            recordWriteFailed(QString::fromUtf8(notice->payloadBytes()));
+        return;
+    }
     if (event->type() != QEvent::Type(KVEventCapturedPicture))
         return;
     const auto* picture = static_cast<QRGBImageEvent*>(event);
@@ -434,8 +469,8 @@ void PreviewVideo::customEvent(QEvent* event)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (helper)
             helper->showFileMessage(path, Model_MsgHelper::PictureNotice);
-    } else if (helper) {
-        helper->showFileMessage(KVLanguage::text(TextCaptureFailed), Model_MsgHelper::TextNotice);
+    } else {
+        showPictureNotSaved(path);
     }
 }
 

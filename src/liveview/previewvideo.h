@@ -105,6 +105,9 @@ private:
     static void analysisCallback(QPainter* dc, int width, int height, void* user, int left, int top);
     void drawAnalysis(QPainter* dc, int width, int height, int left, int top);
 
+    void showPictureNotSaved(const QString& path);
+    // The library could not write the record file: the recording ends and the folder is named.
+    void recordWriteFailed(const QString& path);
     void bind(KVGroupChannel* channel);
     bool startPreview(bool forMap);
     // Ends recording, zoom, sound and the preview; false when no preview ran.

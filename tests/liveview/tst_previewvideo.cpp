@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -79,6 +80,8 @@ private Q_SLOTS:
     void failedRecordStopKeepsRecording();
     void folderThatCannotBeMadeIsToldByName_data();
     void folderThatCannotBeMadeIsToldByName();
+    void fullDiskEndsRecordAndNamesTheFolder_data();
+    void fullDiskEndsRecordAndNamesTheFolder();
     void recordWritesFileAndPicture();
     void tooLongPathIsRefused();
     void switchStreamKeepsRecordingAndSound();
@@ -422,6 +425,61 @@ void tst_PreviewVideo::folderThatCannotBeMadeIsToldByName()
     QVERIFY(!tile->isRecording());
     QVERIFY(callsOf(QStringLiteral("QKVAdapterStartlocalrecordEx")).isEmpty());
     QVERIFY(callsOf(QStringLiteral("QKVAdapterCapture")).isEmpty());
+}
+
+void tst_PreviewVideo::fullDiskEndsRecordAndNamesTheFolder_data()
+{
+    QTest::addColumn<bool>("recording");
+    QTest::newRow("capture") << false;
+    QTest::newRow("record") << true;
+}
+
+void tst_PreviewVideo::fullDiskEndsRecordAndNamesTheFolder()
+{
+    QFETCH(bool, recording);
+    KVGroupDevice* dvr = placeDevice("dvr", "10.3.0.1", "Dvr-pass1");
+    QTRY_COMPARE(dvr->deviceStatus(), int(DEV_LOGIN));
+    PreviewVideo* tile = playingTile(dvr, 0);
+    KVAppSettings* settings = Model_ServiceLocator::appSettings();
+    const QString root = (recording ? settings->videoPath : settings->picturePath).stringValue();
+    QVERIFY(!root.isEmpty());
+    const auto lift = qScopeGuard([&root] { setWriteLimit(root, -1); });
+    QSignalSpy changed(tile, &PreviewVideo::videoStatusChanged);
+    // The file is told once, not with every frame that could not be written.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("writing a frame")));
+    QString path;
+    if (recording) {
+        tile->record();
+        QVERIFY(tile->isRecording());
+        path = tile->recordPath();
+        QTRY_VERIFY_WITH_TIMEOUT(recordedFrameCount(tile->port()) >= 2, 30000);
+        takeNotes();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be written")));
+        setWriteLimit(root, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!tile->isRecording(), 30000);
+        QVERIFY(!changed.isEmpty());
+        QVERIFY(!isRecording(tile->port()));
+        // What was recorded before stays.
+        QVERIFY(QFileInfo(path).size() > 0);
+    } else {
+        setWriteLimit(root, 0);
+        tile->capture();
+    }
+    const QStringList notes = takeNotes();
+    bool named = false;
+    for (const QString& note : notes)
+        named = named || note.contains(QDir::toNativeSeparators(root));
+    QVERIFY2(named, qPrintable(notes.join(QLatin1Char('|'))));
+    if (recording) {
+        // A later record asks again and is refused while the disk stays full; the button stays idle.
+        tile->record();
+        QVERIFY(!tile->isRecording());
+        setWriteLimit(root, -1);
+        tile->record();
+        QVERIFY(tile->isRecording());
+        tile->record();
+        QVERIFY(!tile->isRecording());
+    }
 }
 
 void tst_PreviewVideo::recordWritesFileAndPicture()
