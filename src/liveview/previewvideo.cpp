@@ -1,6 +1,7 @@
 #include "liveview/previewvideo.h"
 
 #include "common/filesearch.h"
+#include "common/filesearchrecovery.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
@@ -14,6 +15,7 @@
 #include "liveview/videoscreen.h"
 #include "platform/adapter/kvdeviceevent.h"
 #include "platform/adapter/qkvosadapter.h"
+#include "platform/adapter/qkvrecordnotice.h"
 #include "widgets/model_msghelper.h"
 
 #include <QBoxLayout>
@@ -391,6 +393,7 @@ void PreviewVideo::record()
         qint64 last = 0;
         if (QKVAdapterStoplocalrecord(m_connection, port(), &first, &last, 0, 0) == 0) {
             m_recording = false;
+            finishRecordFile();
             if (helper)
                 helper->showFileMessage(m_recordPath, Model_MsgHelper::RecordNotice);
         } else if (helper) {
@@ -406,14 +409,16 @@ void PreviewVideo::record()
     const QString path
         = FileSearch::recordFilePath(FileSearch::microsecondsToDateTime(time), m_channel, RecordKind);
     const QString snapshot = FileSearch::snapshotPathForRecord(path);
-    if (!canSendPaths(path, PathField) || !canSendPaths(snapshot, PathField))
+    const QString writing = FileSearch::writingPathFor(path);
+    if (!canSendPaths(writing, PathField) || !canSendPaths(snapshot, PathField))
         return;
     m_recordPath = path;
     LocalRecordRequest request {};
-    FileSearch::fillCharBuffer(request.recordPath, path, PathField);
+    FileSearch::fillCharBuffer(request.recordPath, writing, PathField);
     FileSearch::fillCharBuffer(request.picturePath, snapshot, PathField);
     const bool started = QKVAdapterStartlocalrecordEx(m_connection, port(), &request) == 0;
     m_recording = started;
+    m_writingPath = started ? writing : QString();
     if (helper)
         helper->showFileMessage(KVLanguage::text(started ? TextRecordStarted : TextRecordStartFailed),
             Model_MsgHelper::TextNotice);
@@ -424,12 +429,26 @@ void PreviewVideo::switchRecord()
     if (!m_recording)
         return;
     const QString path = FileSearch::recordFilePathNow(m_channel, RecordKind);
-    if (!m_previewHandle || port() == 0 || !canSendPaths(path, PathField))
+    const QString writing = FileSearch::writingPathFor(path);
+    if (!m_previewHandle || port() == 0 || path.isEmpty() || !canSendPaths(writing, PathField))
         return;
     RecordSwitchRequest request {};
-    FileSearch::fillCharBuffer(request.recordPath, path, PathField);
+    FileSearch::fillCharBuffer(request.recordPath, writing, PathField);
     const int result = QKVAdapterSwitchRecordFile(m_connection, port(), &request);
+    if (result == 0) {
+        // The file it ended is complete when the switch returns.
+        finishRecordFile();
+        m_writingPath = writing;
+    }
     showText(result != 0 ? TextRecordSwitchFailed : TextRecordSwitched);
+}
+
+void PreviewVideo::finishRecordFile()
+{
+    // Under its own name only once complete: a file cut by a crash keeps the writing name.
+    if (!m_writingPath.isEmpty())
+        QFile::rename(m_writingPath, FileSearch::finishedPathFor(m_writingPath));
+    m_writingPath.clear();
 }
 
 void PreviewVideo::recordWriteFailed(const QString& path)
@@ -441,6 +460,7 @@ void PreviewVideo::recordWriteFailed(const QString& path)
     qint64 last = 0;
     QKVAdapterStoplocalrecord(m_connection, port(), &first, &last, 0, 0);
     m_recording = false;
+    finishRecordFile();
     const QString folder = QFileInfo(path.isEmpty() ? m_recordPath : path).absolutePath();
     if (Model_MsgHelper* helper = Model_MsgHelper::instance())
         helper->showMessage(KVLanguage::text(TextRecordWriteFailed).arg(QDir::toNativeSeparators(folder)));

@@ -19,6 +19,7 @@
 #include "platform/adapter/qkvadapterconstants.h"
 #include "platform/adapter/qkvadapterrecords.h"
 #include "platform/adapter/qkvosadapter.h"
+#include "platform/adapter/qkvrecordnotice.h"
 #include "widgets/model_msghelper.h"
 
 #include <QCoreApplication>

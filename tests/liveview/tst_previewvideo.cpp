@@ -2,6 +2,7 @@
 #include "kvtilefixture.h"
 
 #include "common/filesearch.h"
+#include "common/filesearchrecovery.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
@@ -16,6 +17,7 @@
 #include "liveview/previewvideoframe.h"
 #include "liveview/videoscreen.h"
 #include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvadapterdiskroom.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "widgets/model_msghelper.h"
 
@@ -492,6 +494,9 @@ void tst_PreviewVideo::recordWritesFileAndPicture()
     const QString path = tile->recordPath();
     QVERIFY(path.endsWith(QStringLiteral(".264")));
     QVERIFY(QFile::exists(FileSearch::snapshotPathForRecord(path)));
+    // Until it is complete the file has a name of its own, so a crash never leaves it as whole.
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(QFile::exists(FileSearch::writingPathFor(path)));
     const quint64 from = previewFrameCount(tile->port());
     QTRY_VERIFY(previewFrameCount(tile->port()) >= from + 5);
     tile->switchRecord();
@@ -499,6 +504,7 @@ void tst_PreviewVideo::recordWritesFileAndPicture()
     tile->record();
     QVERIFY(!tile->isRecording());
     QVERIFY(QFileInfo(path).size() > 0);
+    QVERIFY(!QFile::exists(FileSearch::writingPathFor(path)));
     // The stop note names the first file.
     QVERIFY(notesContain(takeNotes(), QFileInfo(path).fileName()));
 }

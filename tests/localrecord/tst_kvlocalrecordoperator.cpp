@@ -21,6 +21,7 @@
 #include "localrecord/kvrecordschemodelmanager.h"
 #include "localrecord/kvtreemodel.h"
 #include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvadapterdiskroom.h"
 #include "platform/adapter/qkvadapterrecords.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "widgets/model_msghelper.h"

@@ -12,6 +12,8 @@
 #include "kvdeviceevent.h"
 #include "kvframenotifier.h"
 #include "kvvideofilewriter.h"
+#include "kvwritelimit.h"
+#include "qkvrecordnotice.h"
 
 #include <QCoreApplication>
 #include <QFile>

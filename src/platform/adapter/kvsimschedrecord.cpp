@@ -5,6 +5,7 @@
 #include "kvlivepreview.h"
 #include "kvlivestreams.h"
 #include "qkvadapterconstants.h"
+#include "qkvrecordnotice.h"
 
 #include <QCoreApplication>
 

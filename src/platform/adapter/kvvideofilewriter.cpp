@@ -1,4 +1,5 @@
 #include "kvvideofilewriter.h"
+#include "kvwritelimit.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -320,7 +320,8 @@ void setOldDateTimeForm(const QString& id, bool old)
 // --- scheduled recorder's record notice ---
 } // namespace KVAdapterControl
 #include "kvsimschedrecord.h"
-#include "kvvideofilewriter.h"
+#include "kvwritelimit.h"
+#include "qkvadapterdiskroom.h"
 namespace KVAdapterControl {
 bool postRecordNotice(int port)
 {

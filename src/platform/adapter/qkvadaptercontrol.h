@@ -243,15 +243,6 @@ QKVOSADAPTER_EXPORT bool postRecordNotice(int port);
 QKVOSADAPTER_EXPORT bool postRecordNoticeWithHandle(int port, KVAdapterHandle handle);
 } // namespace KVAdapterControl
 
-// Room on the disk
-namespace KVAdapterControl {
-// The record files and pictures the library writes under folder may take at most bytes more from
-// now on, as on a nearly full disk: a write that does not fit fails, a recording that meets it is
-// closed and its receiver gets record notice 1012 with KVRecordNoticeWriteFailed, and no new file
-// is made there once the room is used up. bytes < 0 lifts the limit.
-QKVOSADAPTER_EXPORT void setWriteLimit(const QString& folder, qint64 bytes);
-} // namespace KVAdapterControl
-
 // Record encoders opened off the caller's thread
 namespace KVAdapterControl {
 // While held, local recordings started or switched wait to open their encoders (their frames
