@@ -4,11 +4,14 @@
 #include "common/kvappinfo.h"
 #include "platform/adapter/kvdeviceevent.h"
 #include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvadapterdiskroom.h"
 #include "platform/adapter/qkvosadapter.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -102,6 +105,7 @@ private slots:
     void stopRemovesThePartialFileAndSilencesTheTransfer();
     void stopAfterTheEndKeepsTheFile();
     void lostConnectionEndsWithAFailureAndNoFile();
+    void fullFolderEndsWithAFailureAndNoFile();
 
 private:
     KVAdapterHandle start(KVAdapterHandle connection, QObject* receiver, const QString& path, int format,
@@ -332,6 +336,26 @@ void tst_SimDownload::lostConnectionEndsWithAFailureAndNoFile()
     QVERIFY(download);
     QTRY_VERIFY(sink.count(KVDownloadProgress) >= 1);
     QVERIFY(KVAdapterControl::setRecorderOnline(QStringLiteral("dvr"), false, 105));
+    QTRY_COMPARE(sink.count(KVDownloadFailed), 1);
+    QCOMPARE(sink.codes.last(), int(KVDownloadFailed));
+    QCOMPARE(sink.count(KVDownloadComplete), 0);
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(QKVAdapterStopDownloadRecord(connection, download), KVAdapterSuccess);
+}
+
+void tst_SimDownload::fullFolderEndsWithAFailureAndNoFile()
+{
+    KVAdapterControl::setDownloadRate(100);
+    const KVAdapterHandle connection = m_logins.connect("10.1.0.1", "admin", "pw");
+    QVERIFY(connection);
+    // Room for a few seconds of the recording only.
+    KVAdapterControl::setWriteLimit(m_folder->path(), 40000);
+    const auto lift = qScopeGuard([this] { KVAdapterControl::setWriteLimit(m_folder->path(), -1); });
+    DownloadSink sink;
+    const QString path = m_folder->filePath(QStringLiteral("full.264"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be written")));
+    const KVAdapterHandle download = start(connection, &sink, path, 1, QTime(9, 50), QTime(10, 40));
+    QVERIFY(download);
     QTRY_COMPARE(sink.count(KVDownloadFailed), 1);
     QCOMPARE(sink.codes.last(), int(KVDownloadFailed));
     QCOMPARE(sink.count(KVDownloadComplete), 0);
