@@ -9,6 +9,8 @@
 #include "app/kvsplashscreen.h"
 #include "app/kvstartup.h"
 #include "app/window_main.h"
+#include "common/filesearch.h"
+#include "common/filesearchrecovery.h"
 #include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
@@ -220,6 +222,10 @@ int main(int argc, char** argv)
     KVDevicesModel::setConnectionsStartLater(true);
     locator->createServices();
     stepDone("services");
+    // Recordings a previous run was writing when it ended are cut back to what they hold whole
+    // and named as finished ones; unfinished downloads go. The only instance runs from here on.
+    FileSearch::recoverCutRecordFiles({ settings->videoPath.stringValue() });
+    stepDone("cut recordings");
     splash->setPixmap(QPixmap(QStringLiteral(":/icons/res/gray1/Start.png")));
     splash->show();
     splash->showMessage(KVLanguage::text(882), Qt::AlignCenter, Qt::red);

@@ -588,6 +588,10 @@ void KVVideoScreen::doVideoModeSwicthClicked()
 void KVVideoScreen::doVideoStatusChanged()
 {
     m_pControlBarManager->updateButtonStatus();
+    // The page's own buttons follow the selected tile (a recording the library ended, a sound
+    // another tile took).
+    if (m_pSelectedVideo && sender() == m_pSelectedVideo)
+        emit curVideoStatusChanged(m_pSelectedVideo);
 }
 
 void KVVideoScreen::openPtzPanel()

@@ -1,6 +1,7 @@
 #include "liveview/previewvideo.h"
 
 #include "common/filesearch.h"
+#include "common/filesearchrecovery.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
@@ -12,7 +13,9 @@
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/videoscreen.h"
+#include "platform/adapter/kvdeviceevent.h"
 #include "platform/adapter/qkvosadapter.h"
+#include "platform/adapter/qkvrecordnotice.h"
 #include "widgets/model_msghelper.h"
 
 #include <QBoxLayout>
@@ -44,6 +47,8 @@ constexpr int TextColourFailed = 421;
 constexpr int TextNoFolder = 74;
 constexpr int TextPathTooLong = 1951;
 constexpr int TextPreviewFailed = 1952;
+constexpr int TextRecordWriteFailed = 9800;
+constexpr int TextPictureNotSaved = 9801;
 
 constexpr int PathField = 260;
 constexpr int PictureKind = 2;
@@ -128,6 +133,15 @@ ViewAreaRect PreviewVideo::rubberBand() const
 int PreviewVideo::deviceStatus() const
 {
     return m_groupDevice ? m_groupDevice->deviceStatus() : DEV_OFFLINE;
+}
+
+void PreviewVideo::showPictureNotSaved(const QString& path)
+{
+    // The stream had a picture: what failed is the file, so its folder is named.
+    if (Model_MsgHelper* helper = Model_MsgHelper::instance())
+        helper->showMessage(KVLanguage::text(TextCaptureFailed) + QLatin1Char(' ')
+            + KVLanguage::text(TextPictureNotSaved)
+                  .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
 }
 
 void PreviewVideo::showText(int number)
@@ -361,7 +375,8 @@ void PreviewVideo::capture()
     CaptureRecord request {};
     FileSearch::fillCharBuffer(request.path, path, PathField);
     if (QKVAdapterCapture(m_connection, &request, 1, port()) != 0) {
-        showText(TextCaptureFailed);
+        // The stream had a picture: what failed is the file, so its folder is named.
+        showPictureNotSaved(path);
         return;
     }
     if (Model_MsgHelper* helper = Model_MsgHelper::instance())
@@ -378,6 +393,7 @@ void PreviewVideo::record()
         qint64 last = 0;
         if (QKVAdapterStoplocalrecord(m_connection, port(), &first, &last, 0, 0) == 0) {
             m_recording = false;
+            finishRecordFile();
             if (helper)
                 helper->showFileMessage(m_recordPath, Model_MsgHelper::RecordNotice);
         } else if (helper) {
@@ -393,14 +409,16 @@ void PreviewVideo::record()
     const QString path
         = FileSearch::recordFilePath(FileSearch::microsecondsToDateTime(time), m_channel, RecordKind);
     const QString snapshot = FileSearch::snapshotPathForRecord(path);
-    if (!canSendPaths(path, PathField) || !canSendPaths(snapshot, PathField))
+    const QString writing = FileSearch::writingPathFor(path);
+    if (!canSendPaths(writing, PathField) || !canSendPaths(snapshot, PathField))
         return;
     m_recordPath = path;
     LocalRecordRequest request {};
-    FileSearch::fillCharBuffer(request.recordPath, path, PathField);
+    FileSearch::fillCharBuffer(request.recordPath, writing, PathField);
     FileSearch::fillCharBuffer(request.picturePath, snapshot, PathField);
     const bool started = QKVAdapterStartlocalrecordEx(m_connection, port(), &request) == 0;
     m_recording = started;
+    m_writingPath = started ? writing : QString();
     if (helper)
         helper->showFileMessage(KVLanguage::text(started ? TextRecordStarted : TextRecordStartFailed),
             Model_MsgHelper::TextNotice);
@@ -411,16 +429,53 @@ void PreviewVideo::switchRecord()
     if (!m_recording)
         return;
     const QString path = FileSearch::recordFilePathNow(m_channel, RecordKind);
-    if (!m_previewHandle || port() == 0 || !canSendPaths(path, PathField))
+    const QString writing = FileSearch::writingPathFor(path);
+    if (!m_previewHandle || port() == 0 || path.isEmpty() || !canSendPaths(writing, PathField))
         return;
     RecordSwitchRequest request {};
-    FileSearch::fillCharBuffer(request.recordPath, path, PathField);
+    FileSearch::fillCharBuffer(request.recordPath, writing, PathField);
     const int result = QKVAdapterSwitchRecordFile(m_connection, port(), &request);
+    if (result == 0) {
+        // The file it ended is complete when the switch returns.
+        finishRecordFile();
+        m_writingPath = writing;
+    }
     showText(result != 0 ? TextRecordSwitchFailed : TextRecordSwitched);
+}
+
+void PreviewVideo::finishRecordFile()
+{
+    // Under its own name only once complete: a file cut by a crash keeps the writing name.
+    if (!m_writingPath.isEmpty())
+        QFile::rename(m_writingPath, FileSearch::finishedPathFor(m_writingPath));
+    m_writingPath.clear();
+}
+
+void PreviewVideo::recordWriteFailed(const QString& path)
+{
+    if (!m_recording)
+        return;
+    // The library closed the file already; the stop ends its recording and keeps the file.
+    qint64 first = 0;
+    qint64 last = 0;
+    QKVAdapterStoplocalrecord(m_connection, port(), &first, &last, 0, 0);
+    m_recording = false;
+    finishRecordFile();
+    const QString folder = QFileInfo(path.isEmpty() ? m_recordPath : path).absolutePath();
+    if (Model_MsgHelper* helper = Model_MsgHelper::instance())
+        helper->showMessage(KVLanguage::text(TextRecordWriteFailed).arg(QDir::toNativeSeparators(folder)));
+    emit videoStatusChanged();
 }
 
 void PreviewVideo::customEvent(QEvent* event)
 {
+    if (event->type() == QEvent::Type(KVEventRecordNotice)) {
+        const auto* notice = static_cast<KVDeviceEvent*>(event);
+        if (notice->code() == KVRecordNoticeWriteFailed && m_previewHandle
+            && notice->object() == static_cast<void*>(m_previewHandle))
+            recordWriteFailed(QString::fromUtf8(notice->payloadBytes()));
+        return;
+    }
     if (event->type() != QEvent::Type(KVEventCapturedPicture))
         return;
     const auto* picture = static_cast<QRGBImageEvent*>(event);
@@ -434,8 +489,8 @@ void PreviewVideo::customEvent(QEvent* event)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (helper)
             helper->showFileMessage(path, Model_MsgHelper::PictureNotice);
-    } else if (helper) {
-        helper->showFileMessage(KVLanguage::text(TextCaptureFailed), Model_MsgHelper::TextNotice);
+    } else {
+        showPictureNotSaved(path);
     }
 }
 

@@ -105,6 +105,11 @@ private:
     static void analysisCallback(QPainter* dc, int width, int height, void* user, int left, int top);
     void drawAnalysis(QPainter* dc, int width, int height, int left, int top);
 
+    void showPictureNotSaved(const QString& path);
+    // The file being written gets its finished name.
+    void finishRecordFile();
+    // The library could not write the record file: the recording ends and the folder is named.
+    void recordWriteFailed(const QString& path);
     void bind(KVGroupChannel* channel);
     bool startPreview(bool forMap);
     // Ends recording, zoom, sound and the preview; false when no preview ran.
@@ -136,6 +141,7 @@ private:
     KVAdapterHandle m_previewHandle = nullptr;
     VideoColorRecord m_colour {};
     QString m_recordPath;
+    QString m_writingPath; // the file written now, under its writing name
     int m_displayScaleMode = 0;
 
     // Render thread (the analysis callback) only, apart from being emptied before the callback

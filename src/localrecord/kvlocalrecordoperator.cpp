@@ -2,6 +2,7 @@
 
 #include "common/filesearch.h"
 #include "common/kvdatabase.h"
+#include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvdevice.h"
 #include "devices/kvdevicerecordhooks.h"
@@ -18,11 +19,16 @@
 #include "platform/adapter/qkvadapterconstants.h"
 #include "platform/adapter/qkvadapterrecords.h"
 #include "platform/adapter/qkvosadapter.h"
+#include "platform/adapter/qkvrecordnotice.h"
+#include "widgets/model_msghelper.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMetaMethod>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QThread>
 #include <QTimerEvent>
 
@@ -31,6 +37,8 @@
 Q_LOGGING_CATEGORY(lcRecorder, "kv.localrecord.recorder")
 
 namespace {
+constexpr int TextScheduledWriteFailed = 9803;
+
 std::atomic<KVLocalRecordOperator*> g_operator { nullptr };
 
 QMutex& creationLock()
@@ -262,7 +270,7 @@ bool KVLocalRecordOperator::dayChanged()
 
 void KVLocalRecordOperator::startChannel(KVGroupChannel* channel)
 {
-    if (!channel)
+    if (!channel || writeFailed.contains(channel))
         return;
     KVDevice* device = channel->device;
     if (previews.value(channel, nullptr)) {
@@ -370,6 +378,7 @@ void KVLocalRecordOperator::closePreview(KVGroupChannel* channel)
 
 void KVLocalRecordOperator::closeEverything(bool reportFull)
 {
+    writeFailed.clear();
     const QList<KVGroupChannel*> open = previews.keys();
     for (KVGroupChannel* channel : open) {
         closePreview(channel);
@@ -382,6 +391,8 @@ void KVLocalRecordOperator::closeEverything(bool reportFull)
 
 void KVLocalRecordOperator::stopRecord(KVGroupChannel* channel, bool clearFlags)
 {
+    // Out of its schedule or stopped by the operator: the next start tries the folder again.
+    writeFailed.remove(channel);
     if (!channel || !previews.value(channel, nullptr) || !channel->device)
         return;
     closePreview(channel);
@@ -426,11 +437,35 @@ void KVLocalRecordOperator::customEvent(QEvent* event)
         KVGroupChannel* channel = it.key();
         if (!channel)
             return;
+        if (notice->code() == KVRecordNoticeWriteFailed) {
+            recordWriteFailed(channel, QString::fromUtf8(notice->payloadBytes()));
+            return;
+        }
         if (channel->device)
             closeFile(channel);
         channel->recordFileStart = QDateTime();
         return;
     }
+}
+
+void KVLocalRecordOperator::recordWriteFailed(KVGroupChannel* channel, const QString& path)
+{
+    // The file keeps what was written, with its times; opening another would fail the same way
+    // every pass, so the channel waits for its schedule to end or the folder to change.
+    closePreview(channel);
+    writeFailed.insert(channel);
+    report(channel, scheduleState, LocalRecordWriteFailed);
+    const QString text = KVLanguage::text(TextScheduledWriteFailed)
+                             .arg(channel->Name, QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    QPointer<Model_MsgHelper> helper = Model_MsgHelper::instance();
+    if (helper)
+        QMetaObject::invokeMethod(
+            helper,
+            [helper, text]() {
+                if (helper)
+                    helper->showMessage(text);
+            },
+            Qt::QueuedConnection);
 }
 
 // --- Operations of the GUI thread --------------------------------------------------------------
@@ -455,6 +490,7 @@ void KVLocalRecordOperator::dropChannel(KVGroupChannel* channel)
     if (previews.contains(channel))
         closePreview(channel);
     records.remove(channel);
+    writeFailed.remove(channel);
     KVLocalRecordRunningInfoModel::instance()->removeChannel(channel);
 }
 
@@ -476,6 +512,7 @@ void KVLocalRecordOperator::dropChannelsWhere(const std::function<bool(KVGroupCh
                 continue;
             if (previews.contains(channel))
                 closePreview(channel);
+            writeFailed.remove(channel);
             status->removeChannel(channel);
             strategy->removeChannel(channel);
             channel->IsStart = false;
@@ -489,6 +526,11 @@ void KVLocalRecordOperator::dropChannelsWhere(const std::function<bool(KVGroupCh
             closePreview(channel);
             status->removeChannel(channel);
         }
+    }
+    const QList<KVGroupChannel*> failed = writeFailed.values();
+    for (KVGroupChannel* channel : failed) {
+        if (matches(channel))
+            writeFailed.remove(channel);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 
@@ -112,6 +113,8 @@ private:
     void closeEverything(bool reportFull);
     void dropChannelsWhere(const std::function<bool(KVGroupChannel*)>& matches);
     static KVAdapterHandle connectionOf(KVGroupChannel* channel);
+    // The library could not write the channel's file: it stops and the operator is told.
+    void recordWriteFailed(KVGroupChannel* channel, const QString& path);
 
     KVRecordScheModelManager* m_manager;
     KVLocalRecordFileMng* m_fileMng;
@@ -119,6 +122,8 @@ private:
     QMap<int, QList<KVLocalRecordStrategyTime*>> timesByStrategy;
     QMap<KVGroupChannel*, KVAdapterHandle> previews;
     QMap<KVGroupChannel*, int> records;
+    // Channels whose file could not be written; not started again while they stay here.
+    QSet<KVGroupChannel*> writeFailed;
     int scheduleState = -2;
     QDateTime lastPassDay;
 };

@@ -58,6 +58,8 @@ int codeText(int code)
         return 513;
     case LocalRecordFileRefused:
         return 9871;
+    case LocalRecordWriteFailed:
+        return 9802;
     default:
         return 514;
     }

@@ -13,6 +13,9 @@ enum KVLocalRecordStatus {
     LocalRecordNoPath = 6,
     // The adapter refused the record file; the next pass tries again.
     LocalRecordFileRefused = 7,
+    // The record file could not be written on (disk full, folder gone): the channel stays stopped
+    // until its schedule ends, the save folder changes or room comes back.
+    LocalRecordWriteFailed = 8,
 };
 
 // One status report of the scheduled recorder for one channel. The receiver owns it.

@@ -9,7 +9,9 @@
 #include "devices/kvdevice.h"
 #include "devices/kvgroupchannel.h"
 #include "log/kvlog.h"
+#include "platform/adapter/kvdeviceevent.h"
 #include "platform/adapter/qkvosadapter.h"
+#include "platform/adapter/qkvrecordnotice.h"
 #include "playback/kvindexobject.h"
 #include "playback/kvplaybackrules.h"
 #include "playback/kvtilefiles.h"
@@ -24,6 +26,7 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -71,6 +74,7 @@ constexpr int TextSoundOn = 1238;
 constexpr int TextSoundOff = 1239;
 constexpr int TextChannel = 1481;
 constexpr int TextPathTooLong = 1951;
+constexpr int TextRecordWriteFailed = 9800;
 
 using KvTileFiles::fitsPathField;
 
@@ -635,6 +639,23 @@ void Widget_Playback_Video::customEvent(QEvent* event)
             if (m_indexObject)
                 m_indexObject->stopPlayback();
         }
+        return;
+    }
+    if (type == KVEventRecordNotice) {
+        // The library closed a record file it could not write on: the recording ends here.
+        const auto* notice = static_cast<KVDeviceEvent*>(event);
+        if (notice->code() != KVRecordNoticeWriteFailed || !m_recording || !m_playHandle
+            || notice->object() != static_cast<void*>(m_playHandle))
+            return;
+        qint64 first = 0;
+        qint64 last = 0;
+        QKVAdapterStoplocalrecord(m_playConnection, playId(), &first, &last, 1, 0);
+        m_recording = false;
+        setButtonIcon(m_recordBtn, QStringLiteral("playback-record"));
+        const QString folder = QFileInfo(m_recordPath).absolutePath();
+        if (Model_MsgHelper* helper = Model_MsgHelper::instance())
+            helper->showMessage(
+                KVLanguage::text(TextRecordWriteFailed).arg(QDir::toNativeSeparators(folder)));
         return;
     }
     if (type != KVEventCapturedPicture) {

@@ -2,6 +2,7 @@
 #include "kvtilefixture.h"
 
 #include "common/filesearch.h"
+#include "common/filesearchrecovery.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
@@ -16,12 +17,14 @@
 #include "liveview/previewvideoframe.h"
 #include "liveview/videoscreen.h"
 #include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvadapterdiskroom.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "widgets/model_msghelper.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -79,6 +82,8 @@ private Q_SLOTS:
     void failedRecordStopKeepsRecording();
     void folderThatCannotBeMadeIsToldByName_data();
     void folderThatCannotBeMadeIsToldByName();
+    void fullDiskEndsRecordAndNamesTheFolder_data();
+    void fullDiskEndsRecordAndNamesTheFolder();
     void recordWritesFileAndPicture();
     void tooLongPathIsRefused();
     void switchStreamKeepsRecordingAndSound();
@@ -424,6 +429,61 @@ void tst_PreviewVideo::folderThatCannotBeMadeIsToldByName()
     QVERIFY(callsOf(QStringLiteral("QKVAdapterCapture")).isEmpty());
 }
 
+void tst_PreviewVideo::fullDiskEndsRecordAndNamesTheFolder_data()
+{
+    QTest::addColumn<bool>("recording");
+    QTest::newRow("capture") << false;
+    QTest::newRow("record") << true;
+}
+
+void tst_PreviewVideo::fullDiskEndsRecordAndNamesTheFolder()
+{
+    QFETCH(bool, recording);
+    KVGroupDevice* dvr = placeDevice("dvr", "10.3.0.1", "Dvr-pass1");
+    QTRY_COMPARE(dvr->deviceStatus(), int(DEV_LOGIN));
+    PreviewVideo* tile = playingTile(dvr, 0);
+    KVAppSettings* settings = Model_ServiceLocator::appSettings();
+    const QString root = (recording ? settings->videoPath : settings->picturePath).stringValue();
+    QVERIFY(!root.isEmpty());
+    const auto lift = qScopeGuard([&root] { setWriteLimit(root, -1); });
+    QSignalSpy changed(tile, &PreviewVideo::videoStatusChanged);
+    // The file is told once, not with every frame that could not be written.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("writing a frame")));
+    QString path;
+    if (recording) {
+        tile->record();
+        QVERIFY(tile->isRecording());
+        path = tile->recordPath();
+        QTRY_VERIFY_WITH_TIMEOUT(recordedFrameCount(tile->port()) >= 2, 30000);
+        takeNotes();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be written")));
+        setWriteLimit(root, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!tile->isRecording(), 30000);
+        QVERIFY(!changed.isEmpty());
+        QVERIFY(!isRecording(tile->port()));
+        // What was recorded before stays.
+        QVERIFY(QFileInfo(path).size() > 0);
+    } else {
+        setWriteLimit(root, 0);
+        tile->capture();
+    }
+    const QStringList notes = takeNotes();
+    bool named = false;
+    for (const QString& note : notes)
+        named = named || note.contains(QDir::toNativeSeparators(root));
+    QVERIFY2(named, qPrintable(notes.join(QLatin1Char('|'))));
+    if (recording) {
+        // A later record asks again and is refused while the disk stays full; the button stays idle.
+        tile->record();
+        QVERIFY(!tile->isRecording());
+        setWriteLimit(root, -1);
+        tile->record();
+        QVERIFY(tile->isRecording());
+        tile->record();
+        QVERIFY(!tile->isRecording());
+    }
+}
+
 void tst_PreviewVideo::recordWritesFileAndPicture()
 {
     KVGroupDevice* dvr = placeDevice("dvr", "10.3.0.1", "Dvr-pass1");
@@ -434,6 +494,9 @@ void tst_PreviewVideo::recordWritesFileAndPicture()
     const QString path = tile->recordPath();
     QVERIFY(path.endsWith(QStringLiteral(".264")));
     QVERIFY(QFile::exists(FileSearch::snapshotPathForRecord(path)));
+    // Until it is complete the file has a name of its own, so a crash never leaves it as whole.
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(QFile::exists(FileSearch::writingPathFor(path)));
     const quint64 from = previewFrameCount(tile->port());
     QTRY_VERIFY(previewFrameCount(tile->port()) >= from + 5);
     tile->switchRecord();
@@ -441,6 +504,7 @@ void tst_PreviewVideo::recordWritesFileAndPicture()
     tile->record();
     QVERIFY(!tile->isRecording());
     QVERIFY(QFileInfo(path).size() > 0);
+    QVERIFY(!QFile::exists(FileSearch::writingPathFor(path)));
     // The stop note names the first file.
     QVERIFY(notesContain(takeNotes(), QFileInfo(path).fileName()));
 }

@@ -21,12 +21,17 @@
 #include "localrecord/kvrecordschemodelmanager.h"
 #include "localrecord/kvtreemodel.h"
 #include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvadapterdiskroom.h"
 #include "platform/adapter/qkvadapterrecords.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "widgets/model_msghelper.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -95,6 +100,7 @@ private Q_SLOTS:
     void recordNotice_data();
     void recordNotice();
     void fullDisksCloseFilesWithTheirTimes();
+    void unwritableFileStopsTheChannelAndNamesTheFolder();
     void droppedChannelLeavesNothingBehind();
     void deletedDeviceHandsOverItsChannelsFirst();
     void queuedReportForAnUnlinkedChannelIsIgnored();
@@ -529,6 +535,45 @@ void tst_KVLocalRecordOperator::fullDisksCloseFilesWithTheirTimes()
     QCOMPARE(lastCode(m_channel), int(LocalRecordDisksFull));
     QVERIFY(rowsOf(m_channel).last()->timesSaved);
     KVAppSettings::instance()->localRecordSaveIsCover.setBoolValue(true);
+}
+
+void tst_KVLocalRecordOperator::unwritableFileStopsTheChannelAndNamesTheFolder()
+{
+    QVERIFY(passUntilRecording(m_channel));
+    const int port = kvAdapterHandleId(m_recorder->previewOf(m_channel));
+    QTRY_VERIFY_WITH_TIMEOUT(KVAdapterControl::recordedFrameCount(port) >= 1, 30000);
+    KVLocalRecordFileInfo* row = rowsOf(m_channel).last();
+    const QString folder = QFileInfo(row->filePath).absolutePath();
+    const auto lift = qScopeGuard([this] { KVAdapterControl::setWriteLimit(m_root.path(), -1); });
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("writing a frame")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be written")));
+    // The disk fills up under the running recording.
+    KVAdapterControl::setWriteLimit(m_root.path(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_recorder->hasPreview(m_channel), 30000);
+    QCOMPARE(lastCode(m_channel), int(LocalRecordWriteFailed));
+    QVERIFY(row->timesSaved);
+    QVERIFY(QFileInfo(row->filePath).size() > 0);
+    const auto notesNaming = [](const QString& text) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (const QLabel* label : top->findChildren<QLabel*>()) {
+                if (top->isVisible() && label->text().contains(text))
+                    return true;
+            }
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(notesNaming(QDir::toNativeSeparators(folder)), 30000);
+    // Still in its schedule the channel is not started again into the same folder.
+    m_recorder->runPass();
+    m_recorder->runPass();
+    QVERIFY(!m_recorder->hasPreview(m_channel));
+    QCOMPARE(lastCode(m_channel), int(LocalRecordWriteFailed));
+    // Switched off and on again with room back, it records.
+    KVAdapterControl::setWriteLimit(m_root.path(), -1);
+    m_channel->IsStart = false;
+    m_recorder->runPass();
+    m_channel->IsStart = true;
+    QVERIFY(passUntilRecording(m_channel));
 }
 
 void tst_KVLocalRecordOperator::droppedChannelLeavesNothingBehind()

@@ -179,7 +179,8 @@ void tst_KVLocalRecordRunningInfoModel::cellsShowTheirTexts_data()
     QTest::newRow("no stream") << 0 << 4 << 503 << 511;
     QTest::newRow("no path") << 0 << 6 << 503 << 513;
     QTest::newRow("refused file") << 0 << 7 << 503 << 9871;
-    QTest::newRow("unknown") << -2 << 8 << 505 << 514;
+    QTest::newRow("write failed") << 0 << 8 << 503 << 9802;
+    QTest::newRow("unknown") << -2 << 99 << 505 << 514;
 }
 
 void tst_KVLocalRecordRunningInfoModel::cellsShowTheirTexts()

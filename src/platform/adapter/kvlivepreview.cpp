@@ -9,9 +9,13 @@
 #include "kvsimmasks.h" // privacy masks
 #include "kvsimptz.h" // PTZ control
 
+#include "kvdeviceevent.h"
 #include "kvframenotifier.h"
 #include "kvvideofilewriter.h"
+#include "kvwritelimit.h"
+#include "qkvrecordnotice.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <QDateTime>
@@ -439,7 +443,7 @@ namespace {
 // written fails the call that names it, not the recording's thread later.
 bool makeRecordFile(const QString& path)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || !kvHasWriteRoom(path))
         return false;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -632,9 +636,13 @@ void KVLivePreview::recordLoop()
         painter.end();
         if (!writer->writeFrame(canvas.back, job.frameTime)) {
             // Disk full, folder gone: the file ends here, told once, instead of failing again
-            // with every frame still to come.
+            // with every frame still to come; the receiver hears of it and ends the recording.
             qCWarning(lcAdapter) << "the record file" << writer->path() << "is closed: it cannot be written";
             writer->close();
+            if (QObject* receiver = m_receiver.data())
+                QCoreApplication::postEvent(receiver,
+                    new KVDeviceEvent(
+                        KVEventRecordNotice, KVRecordNoticeWriteFailed, handle(), writer->path().toUtf8()));
         }
         m_recordedFrames = writer->framesWritten();
         locker.relock();

@@ -28,6 +28,11 @@ public:
     // Size of the pictures written; small, so that a long span is written quickly.
     static constexpr int PictureWidth = 320;
     static constexpr int PictureHeight = 240;
+    // What a downloaded recorded second takes in the file, in either format (one such picture,
+    // with its share of the container): about 4.9 KB as an elementary stream, 5.3 KB as AVI. The
+    // recorders report their recordings' sizes with it, so that the sizes a search shows are
+    // what a download of them writes.
+    static constexpr int BytesPerRecordedSecond = 5100;
 
     static KVSimDownloads& instance();
     ~KVSimDownloads();

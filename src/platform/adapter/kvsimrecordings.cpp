@@ -5,6 +5,7 @@
 
 #include "kvadaptercore.h"
 #include "kvadapterlogging.h"
+#include "kvsimdownload.h"
 #include "qkvadaptercontrol.h"
 
 #include <QCoreApplication>
@@ -174,7 +175,8 @@ bool KVSimRecordingPlan::parse(
     result.m_days = reader.whole("days", 7, 1, 400);
     result.m_fileSeconds = int(reader.number("fileMinutes", 60, 1, 1440) * 60);
     result.m_fileType = reader.whole("type", 1, 0, 0x7FFFFFFF);
-    result.m_bitrateKbps = reader.whole("bitrateKbps", 2048, 1, 100000);
+    // Read for older fleet files only: sizes are those of the files a download writes.
+    reader.whole("bitrateKbps", 2048, 1, 100000);
 
     const QJsonValue channelList = reader.value("channels");
     if (channelList.isArray()) {
@@ -355,7 +357,8 @@ void KVSimRecordingPlan::appendPieces(
         // The end of the day is its last second: a calendar time has no 24:00:00.
         segment.end = adapterTime(day, qMin(b, SecondsPerDay - 1));
         segment.recordType = type;
-        const double bytes = double(b - a) * m_bitrateKbps * 125.0;
+        // The size a download of it writes: the simulated recorder keeps no stream of its own.
+        const double bytes = double(b - a) * KVSimDownloads::BytesPerRecordedSecond;
         segment.size = bytes >= 4294967295.0 ? 0xFFFFFFFFu : quint32(bytes);
         out.append(segment);
     }

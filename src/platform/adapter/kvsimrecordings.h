@@ -16,7 +16,8 @@ class QJsonValue;
 // Description ("recordings" of a recorder in the fleet file; every field optional):
 //   {"days": 7,                      days kept, today included (1-400)
 //    "fileMinutes": 60, "type": 1,   continuous files of that length and record type
-//    "bitrateKbps": 2048,            sizes follow duration x bit rate
+//    "bitrateKbps": 2048,            accepted and unused: a segment's size is that of the file
+//                                    a download of it writes (KVSimDownloads::BytesPerRecordedSecond)
 //    "channels": "all" | [0, 2],     channels that record
 //    "events": [{"type": 2, "perDay": 6, "lastsMinutes": 3}],   event recordings of other types
 //    "gaps": [{"from": "02:00", "to": "02:45"}],                 nothing recorded then, every day
@@ -66,7 +67,6 @@ private:
     int m_days = 7;
     int m_fileSeconds = 3600;
     int m_fileType = 1;
-    int m_bitrateKbps = 2048;
     quint64 m_channels = ~quint64(0);
     QList<EventKind> m_events;
     QList<Gap> m_gaps;

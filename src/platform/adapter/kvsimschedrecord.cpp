@@ -5,6 +5,7 @@
 #include "kvlivepreview.h"
 #include "kvlivestreams.h"
 #include "qkvadapterconstants.h"
+#include "qkvrecordnotice.h"
 
 #include <QCoreApplication>
 
@@ -18,7 +19,8 @@ bool postNotice(int port, KVAdapterHandle handle, bool ownHandle)
     if (!receiver)
         return false;
     void* object = ownHandle ? static_cast<void*>(preview->handle()) : static_cast<void*>(handle);
-    QCoreApplication::postEvent(receiver, new KVDeviceEvent(KVEventRecordNotice, 0, object));
+    QCoreApplication::postEvent(
+        receiver, new KVDeviceEvent(KVEventRecordNotice, KVRecordNoticeFileEnded, object));
     return true;
 }
 } // namespace

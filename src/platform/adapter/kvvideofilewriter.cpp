@@ -1,9 +1,11 @@
 #include "kvvideofilewriter.h"
+#include "kvwritelimit.h"
 
-#include "kvadapterlogging.h"
-
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,6 +24,52 @@ const unsigned char KVVideoFileWriter::FrameTimeUuid[16]
     = { 0x4b, 0x56, 0x46, 0x54, 0x9c, 0x31, 0x4e, 0x0a, 0xb2, 0x6f, 0x17, 0x53, 0xd0, 0x2e, 0x88, 0x41 };
 
 namespace {
+
+struct WriteLimit
+{
+    QString folder; // clean, absolute, ending in '/'
+    qint64 left = 0;
+};
+
+QMutex g_limitLock;
+QList<WriteLimit> g_limits;
+bool g_limitsRead = false;
+
+QString limitFolder(const QString& folder)
+{
+    QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (!clean.endsWith(QLatin1Char('/')))
+        clean += QLatin1Char('/');
+    return clean;
+}
+
+// The limit set through the environment; g_limitLock held.
+void readEnvironmentLimit()
+{
+    if (g_limitsRead)
+        return;
+    g_limitsRead = true;
+    const QString value = QString::fromLocal8Bit(qgetenv("QKV_ADAPTER_WRITE_LIMIT"));
+    const qsizetype colon = value.indexOf(QLatin1Char(':'));
+    bool ok = false;
+    const qint64 bytes = colon > 0 ? value.left(colon).toLongLong(&ok) : -1;
+    if (ok && bytes >= 0 && colon + 1 < value.size())
+        g_limits.append({ limitFolder(value.mid(colon + 1)), bytes });
+}
+
+// The limit a file at path falls under; g_limitLock held.
+WriteLimit* limitOf(const QString& path)
+{
+    readEnvironmentLimit();
+    if (g_limits.isEmpty())
+        return nullptr;
+    const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (WriteLimit& limit : g_limits) {
+        if (file.startsWith(limit.folder))
+            return &limit;
+    }
+    return nullptr;
+}
 
 // An SEI NAL unit (with its start code) of type user data unregistered carrying the frame time.
 QByteArray frameTimeSei(qint64 deviceTimeUs)
@@ -65,6 +113,37 @@ qsizetype firstSliceAt(const uint8_t* data, qsizetype size)
 
 } // namespace
 
+void kvSetWriteLimit(const QString& folder, qint64 bytes)
+{
+    QMutexLocker locker(&g_limitLock);
+    readEnvironmentLimit();
+    const QString clean = limitFolder(folder);
+    g_limits.removeIf([&clean](const WriteLimit& limit) { return limit.folder == clean; });
+    if (bytes >= 0)
+        g_limits.append({ clean, bytes });
+}
+
+bool kvHasWriteRoom(const QString& path)
+{
+    QMutexLocker locker(&g_limitLock);
+    const WriteLimit* limit = limitOf(path);
+    return !limit || limit->left > 0;
+}
+
+bool kvTakeWriteRoom(const QString& path, qint64 bytes)
+{
+    QMutexLocker locker(&g_limitLock);
+    WriteLimit* limit = limitOf(path);
+    if (!limit)
+        return true;
+    if (bytes > limit->left) {
+        limit->left = 0;
+        return false;
+    }
+    limit->left -= bytes;
+    return true;
+}
+
 struct KVVideoFileWriter::Codec
 {
     bool container = false; // AVI through libavformat; else a raw H.264 file
@@ -76,6 +155,7 @@ struct KVVideoFileWriter::Codec
     AVPacket* packet = nullptr;
     FILE* raw = nullptr;
     qint64 nextPts = 0;
+    QString path; // charged with the bytes written
     QList<qint64> pendingTimes; // frame times of pictures not yet out of the encoder
 
     ~Codec()
@@ -95,6 +175,8 @@ struct KVVideoFileWriter::Codec
 
     bool writePacket(AVPacket* p)
     {
+        if (!kvTakeWriteRoom(path, p->size))
+            return false;
         if (container) {
             av_packet_rescale_ts(p, encoder->time_base, stream->time_base);
             p->stream_index = stream->index;
@@ -132,13 +214,21 @@ struct KVVideoFileWriter::Codec
 bool kvWritePicture(const QImage& picture, const QString& path)
 {
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
-    if (picture.isNull() || format.isEmpty())
+    if (picture.isNull() || format.isEmpty() || !kvHasWriteRoom(path))
         return false;
+    QByteArray encoded;
+    {
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        if (!picture.save(&buffer, format.constData(), format == "png" ? 100 : 90))
+            return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const bool written = picture.save(&file, format.constData(), format == "png" ? 100 : 90);
+    bool written = kvTakeWriteRoom(path, encoded.size()) && file.write(encoded) == encoded.size();
+    written = file.flush() && written;
     file.close();
     if (!written)
         file.remove();
@@ -167,9 +257,10 @@ bool KVVideoFileWriter::open(const QString& path, int width, int height, int fra
     m_frames = 0;
     width &= ~1;
     height &= ~1;
-    if (path.isEmpty() || width < 2 || height < 2 || framesPerSecond < 1)
+    if (path.isEmpty() || width < 2 || height < 2 || framesPerSecond < 1 || !kvHasWriteRoom(path))
         return false;
     auto codec = std::make_unique<Codec>();
+    codec->path = path;
     codec->container = QFileInfo(path).suffix().compare(QLatin1String("avi"), Qt::CaseInsensitive) == 0;
     const QByteArray nativePath = QFile::encodeName(path);
 
@@ -266,10 +357,9 @@ bool KVVideoFileWriter::writeFrame(const QImage& picture, qint64 deviceTimeUs)
     sws_scale(codec.scaler, planes, strides, 0, source.height(), codec.frame->data, codec.frame->linesize);
     codec.frame->pts = codec.nextPts++;
     codec.pendingTimes.append(deviceTimeUs);
-    if (avcodec_send_frame(codec.encoder, codec.frame) < 0 || !codec.drain(false)) {
-        qCWarning(lcAdapter) << "writing a frame of a record file failed";
+    // The caller tells the failure, once for its file.
+    if (avcodec_send_frame(codec.encoder, codec.frame) < 0 || !codec.drain(false))
         return false;
-    }
     if (m_frames == 0)
         m_firstTime = deviceTimeUs;
     m_lastTime = deviceTimeUs;

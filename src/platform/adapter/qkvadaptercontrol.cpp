@@ -320,6 +320,8 @@ void setOldDateTimeForm(const QString& id, bool old)
 // --- scheduled recorder's record notice ---
 } // namespace KVAdapterControl
 #include "kvsimschedrecord.h"
+#include "kvwritelimit.h"
+#include "qkvadapterdiskroom.h"
 namespace KVAdapterControl {
 bool postRecordNotice(int port)
 {
@@ -330,6 +332,16 @@ bool postRecordNoticeWithHandle(int port, KVAdapterHandle handle)
 {
     return kvSimPostRecordNoticeWithHandle(port, handle);
 }
+} // namespace KVAdapterControl
+
+// Room on the disk
+namespace KVAdapterControl {
+
+void setWriteLimit(const QString& folder, qint64 bytes)
+{
+    kvSetWriteLimit(folder, bytes);
+}
+
 } // namespace KVAdapterControl
 
 // Record encoders opened off the caller's thread

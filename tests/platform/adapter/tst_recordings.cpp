@@ -1,6 +1,7 @@
 #include "kvsimconnectionfixture.h"
 #include "kvtestsupport.h"
 
+#include "platform/adapter/kvsimdownload.h"
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
 
@@ -259,8 +260,9 @@ void tst_Recordings::recordingsFollowTheDescription()
             QVERIFY(seconds <= 3600);
         else if (s.recordType == 2)
             QVERIFY(seconds <= 240);
-        // The size follows duration x bit rate (a last file ends at 23:59:59, one second short).
-        QVERIFY2(s.size == quint32(seconds * 1024 * 125) || s.size == quint32((seconds + 1) * 1024 * 125),
+        // The size is what a download of it writes (a last file ends at 23:59:59, one second short).
+        const qint64 perSecond = KVSimDownloads::BytesPerRecordedSecond;
+        QVERIFY2(s.size == quint32(seconds * perSecond) || s.size == quint32((seconds + 1) * perSecond),
             qPrintable(QStringLiteral("%1 bytes for %2 s").arg(s.size).arg(seconds)));
         ++perType[s.recordType];
     }

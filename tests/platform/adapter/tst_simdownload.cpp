@@ -4,11 +4,14 @@
 #include "common/kvappinfo.h"
 #include "platform/adapter/kvdeviceevent.h"
 #include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvadapterdiskroom.h"
 #include "platform/adapter/qkvosadapter.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,7 +28,8 @@ namespace {
 
 const char* const Fleet = R"({"recorders": [
   {"id": "dvr", "name": "Yard DVR", "profile": "older", "channels": 4, "address": "10.1.0.1", "port": 9000,
-   "accounts": [{"user": "admin", "password": "pw"}]}
+   "accounts": [{"user": "admin", "password": "pw"}],
+   "recordings": {"days": 3, "fileMinutes": 10, "channels": [1]}}
 ]})";
 
 const QDate Day(2024, 2, 19);
@@ -96,9 +100,12 @@ private slots:
     void downloadWritesAPlayableFileOverTheSpan();
     void startsThatCannotBeMadeGiveNull_data();
     void startsThatCannotBeMadeGiveNull();
+    void searchedSizeIsWhatTheDownloadWrites_data();
+    void searchedSizeIsWhatTheDownloadWrites();
     void stopRemovesThePartialFileAndSilencesTheTransfer();
     void stopAfterTheEndKeepsTheFile();
     void lostConnectionEndsWithAFailureAndNoFile();
+    void fullFolderEndsWithAFailureAndNoFile();
 
 private:
     KVAdapterHandle start(KVAdapterHandle connection, QObject* receiver, const QString& path, int format,
@@ -250,6 +257,39 @@ void tst_SimDownload::startsThatCannotBeMadeGiveNull()
     QCOMPARE(KVAdapterControl::downloadCount(), 0);
 }
 
+void tst_SimDownload::searchedSizeIsWhatTheDownloadWrites_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("format");
+    QTest::newRow("elementary") << "size.264" << 1;
+    QTest::newRow("avi") << "size.avi" << 2;
+}
+
+void tst_SimDownload::searchedSizeIsWhatTheDownloadWrites()
+{
+    QFETCH(QString, name);
+    QFETCH(int, format);
+    // A recording as the recorder describes it, size included.
+    const QList<KVRecordSegment> held = KVAdapterControl::recordings(QStringLiteral("dvr"), 1, Day);
+    QVERIFY(!held.isEmpty());
+    const KVRecordSegment segment = held.first();
+    const KVAdapterHandle connection = m_logins.connect("10.1.0.1", "admin", "pw");
+    QVERIFY(connection);
+    DownloadSink sink;
+    const QString path = m_folder->filePath(name);
+    const KVAdapterHandle download = start(connection, &sink, path, format,
+        QTime(segment.start.hour, segment.start.minute, segment.start.second),
+        QTime(segment.end.hour, segment.end.minute, segment.end.second), 1);
+    QVERIFY(download);
+    QTRY_COMPARE_WITH_TIMEOUT(sink.count(KVDownloadComplete), 1, 20000);
+    QCOMPARE(QKVAdapterStopDownloadRecord(connection, download), KVAdapterSuccess);
+    // The download dialog sums the sizes the search gives: they are what is written, near enough.
+    const double written = double(QFileInfo(path).size());
+    const double announced = double(segment.size);
+    QVERIFY2(written > 0 && qAbs(written - announced) <= 0.15 * announced,
+        qPrintable(QStringLiteral("%1 bytes written, %2 announced").arg(written).arg(announced)));
+}
+
 void tst_SimDownload::stopRemovesThePartialFileAndSilencesTheTransfer()
 {
     KVAdapterControl::setDownloadRate(100);
@@ -296,6 +336,26 @@ void tst_SimDownload::lostConnectionEndsWithAFailureAndNoFile()
     QVERIFY(download);
     QTRY_VERIFY(sink.count(KVDownloadProgress) >= 1);
     QVERIFY(KVAdapterControl::setRecorderOnline(QStringLiteral("dvr"), false, 105));
+    QTRY_COMPARE(sink.count(KVDownloadFailed), 1);
+    QCOMPARE(sink.codes.last(), int(KVDownloadFailed));
+    QCOMPARE(sink.count(KVDownloadComplete), 0);
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(QKVAdapterStopDownloadRecord(connection, download), KVAdapterSuccess);
+}
+
+void tst_SimDownload::fullFolderEndsWithAFailureAndNoFile()
+{
+    KVAdapterControl::setDownloadRate(100);
+    const KVAdapterHandle connection = m_logins.connect("10.1.0.1", "admin", "pw");
+    QVERIFY(connection);
+    // Room for a few seconds of the recording only.
+    KVAdapterControl::setWriteLimit(m_folder->path(), 40000);
+    const auto lift = qScopeGuard([this] { KVAdapterControl::setWriteLimit(m_folder->path(), -1); });
+    DownloadSink sink;
+    const QString path = m_folder->filePath(QStringLiteral("full.264"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be written")));
+    const KVAdapterHandle download = start(connection, &sink, path, 1, QTime(9, 50), QTime(10, 40));
+    QVERIFY(download);
     QTRY_COMPARE(sink.count(KVDownloadFailed), 1);
     QCOMPARE(sink.codes.last(), int(KVDownloadFailed));
     QCOMPARE(sink.count(KVDownloadComplete), 0);
