@@ -60,7 +60,7 @@ constexpr int TextFallback = 1678;
 constexpr int TextCloudFallback = 668;
 constexpr int TextFtpFirst = 1746;
 constexpr int TextVideoStreams = 9960; // the older recorders' stream holder
-const QString LensSwitchName = QStringLiteral("LensSwitch");
+constexpr int TextLensShading = 9813;
 constexpr int ByteMailCodes = 232;
 
 int emailOutcomeText(int code)
@@ -352,7 +352,7 @@ void RemoteSetWidget::buildPageList()
     }
     m_buttons[AutoUpgrade]->setText(QStringLiteral("Auto-Upgrade"));
     m_buttons[VideoStream]->setText(text(TextVideoStreams)); // older recorders' stream holder
-    m_buttons[LensSwitch]->setText(LensSwitchName);
+    m_buttons[LensSwitch]->setText(text(TextLensShading));
     m_deviceKind = remoteDeviceKind(m_pContext->info);
     m_channelCount = infoByte(166);
     const int kind = m_deviceKind;
