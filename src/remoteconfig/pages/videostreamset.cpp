@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSizePolicy>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -95,7 +96,11 @@ void VideoStreamSet::buildPages()
     paramTrackingState().tracking = 0;
     auto* page = new MobileStreamPage(this);
     m_pFrame->addPage(page, MobileStream);
-    // The holder's own title names the stream page it shows.
+    // The holder's own title names the stream page it shows; the page keeps its place, so that
+    // its controls stay where they were.
+    QSizePolicy keepPlace = page->infoLabel()->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    page->infoLabel()->setSizePolicy(keepPlace);
     page->infoLabel()->hide();
     // Out of the frame's stack into the holder's; the frame's page table still names it.
     m_pStreamStack->addWidget(page);
