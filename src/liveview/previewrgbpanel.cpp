@@ -30,6 +30,7 @@ constexpr int kPanelWidth = 253;
 constexpr int kPanelHeight = 205;
 constexpr int kNarrowMaximum = 63;
 constexpr int kWideMaximum = 255;
+constexpr int kSpinBoxWidth = 42;
 constexpr int kRangeFieldNarrow = 0;
 constexpr int kRangeFieldWide = 3;
 
@@ -102,7 +103,7 @@ PreviewRgbPanel::PreviewRgbPanel(QWidget* parent)
         slider->setToolTip(KVLanguage::text(entry.sliderTip));
         auto* spinBox = new QSpinBox(this);
         spinBox->setObjectName(QLatin1String(entry.spinBox));
-        spinBox->setFixedSize(42, 20);
+        spinBox->setFixedSize(kSpinBoxWidth, 20);
         spinBox->setRange(0, kNarrowMaximum);
         row->addWidget(button);
         row->addWidget(slider);
@@ -241,5 +242,7 @@ void PreviewRgbPanel::setMaximum(int maximum)
         { m_pColorSpinBox, m_pBrightnessSpinBox, m_pContrastSpinBox, m_pSaturationSpinbox }) {
         const QSignalBlocker blocker(spinBox);
         spinBox->setMaximum(maximum);
+        // Wide enough for the largest value whole: three digits do not fit the box of two.
+        spinBox->setFixedWidth(qMax(kSpinBoxWidth, spinBox->sizeHint().width()));
     }
 }

@@ -35,9 +35,9 @@ Q_LOGGING_CATEGORY(lcConfig, "kv.mainwindow.config")
 namespace {
 
 // The dialog's frame, page list and header, painted here rather than by the application
-// style sheet so the dialog looks the same wherever it is opened.
+// style sheet so the dialog looks the same wherever it is opened. Its pages lie on the light
+// ground of every other dialog, with the same dark text.
 const char kDialogStyle[] = R"(
-Widget_Config { background-color: black; }
 Widget_Config QListWidget { border-image: url(:/icons/res/gray1/systemConfig.png); }
 Widget_Config QFrame#configframe {
     border: 1px solid rgb(159,159,171); border-radius: 10px;
@@ -50,7 +50,6 @@ Widget_Config QFrame#configframe_2 {
 Widget_Config QLabel#configlabel, Widget_Config QLabel#configlabel_2 {
     color: rgb(49,119,53); background: transparent;
 }
-Widget_Config QStackedWidget QLabel, Widget_Config QStackedWidget QCheckBox { color: rgb(226,228,234); }
 Widget_Config QCheckBox::indicator {
     width: 13px; height: 13px; border: 1px solid rgb(128,128,128); border-radius: 2px;
     background-color: white;

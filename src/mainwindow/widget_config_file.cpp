@@ -100,7 +100,7 @@ void Widget_Config_File::buildForm()
     configfilevideoBox = addFolderBox("configfilevideoBox");
     picturelabel = addLabel("picturelabel", KVLanguage::text(889));
     configfilepictureBox = addFolderBox("configfilepictureBox");
-    RecordType = addLabel("RecordType", QStringLiteral("RecordType"));
+    RecordType = addLabel("RecordType", KVLanguage::text(9815));
     RecordTypeCombox = new QComboBox(this);
     RecordTypeCombox->setObjectName(QStringLiteral("RecordTypeCombox"));
     RecordTypeCombox->setFixedSize(251, 25);

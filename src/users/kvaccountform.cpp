@@ -6,6 +6,7 @@
 #include "users/kvusersmodel.h"
 #include "widgets/kvcombobox.h"
 
+#include <QApplication>
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,10 +15,46 @@
 #include <QTimer>
 #include <QToolTip>
 
+namespace {
+
+// The tool tip's distance from the window's edges.
+constexpr int TipInset = 4;
+
+// The label that shows the current tool tip, or null.
+QLabel* shownToolTip()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->inherits("QTipLabel"))
+            return qobject_cast<QLabel*>(widget);
+    }
+    return nullptr;
+}
+
+// Moves the shown tool tip into the window it speaks about; a text wider than the window
+// breaks into lines.
+void keepToolTipInside(const QWidget* window)
+{
+    QLabel* tip = shownToolTip();
+    if (!tip)
+        return;
+    const QRect area = window->frameGeometry().adjusted(TipInset, TipInset, -TipInset, -TipInset);
+    if (tip->width() > area.width()) {
+        tip->setWordWrap(true);
+        tip->resize(area.width(), tip->heightForWidth(area.width()));
+    }
+    QPoint place = tip->pos();
+    place.setX(qBound(area.left(), place.x(), area.right() + 1 - tip->width()));
+    place.setY(qBound(area.top(), place.y(), area.bottom() + 1 - tip->height()));
+    tip->move(place);
+}
+
+} // namespace
+
 void KVAccountForm::refuse(QWidget* field, const QString& text)
 {
     field->setFocus();
     QToolTip::showText(field->mapToGlobal(QPoint(0, 0)), text, field);
+    keepToolTipInside(field->window());
 }
 
 void KVAccountForm::storeAutomaticLogin(bool on, const QString& name)

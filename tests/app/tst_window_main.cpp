@@ -141,6 +141,8 @@ private Q_SLOTS:
     void lastRecorderReportReachesStatusTable_data();
     void lastRecorderReportReachesStatusTable();
     void everyPlayingPlaybackPageCounts();
+    void everyPlayingPageStopsAtTheEnd_data();
+    void everyPlayingPageStopsAtTheEnd();
     void noQuestionAfterUpdateDownload();
     void dockPlacedAtWindowBottom_data();
     void dockPlacedAtWindowBottom();
@@ -354,6 +356,46 @@ void tst_WindowMain::everyPlayingPlaybackPageCounts()
     QVERIFY(m_window->close());
     QVERIFY(!first->running);
     QCOMPARE(m_log.count(QStringLiteral("stop playback")), 2);
+}
+
+void tst_WindowMain::everyPlayingPageStopsAtTheEnd_data()
+{
+    QTest::addColumn<bool>("signalled");
+    QTest::newRow("close question") << false;
+    QTest::newRow("stop signal") << true;
+}
+
+// However the client ends - the close question answered yes, or the stop signal - every page
+// still playing stops once: each live view, each playback page and each local playback page.
+void tst_WindowMain::everyPlayingPageStopsAtTheEnd()
+{
+    QFETCH(bool, signalled);
+    QList<QPointer<FakePage>> playing;
+    for (const char* kind : { "mainview", "playback", "localplayback" }) {
+        for (int copy = 0; copy < 2; ++copy)
+            playing.append(addPage(QString::fromLatin1(kind), true));
+    }
+    QPointer<FakePage> idle = addPage(QStringLiteral("mainview"), false);
+    if (signalled) {
+        m_window->stopForQuit();
+        QVERIFY(m_asked.isEmpty());
+    } else {
+        m_answer = true;
+        QVERIFY(m_window->close());
+        QCOMPARE(m_asked, QStringList { KVLanguage::text(1292) });
+    }
+    for (const QPointer<FakePage>& page : std::as_const(playing)) {
+        QVERIFY(page);
+        QVERIFY2(!page->running, qPrintable(page->objectName()));
+    }
+    QCOMPARE(m_log.count(QStringLiteral("stop mainview")), 2);
+    QCOMPARE(m_log.count(QStringLiteral("stop localplayback")), 2);
+    // The shutdown step of that name, then each of the two pages.
+    QCOMPARE(m_log.count(QStringLiteral("stop playback")), 3);
+    QVERIFY(idle);
+    // Ending again stops nothing twice.
+    m_window->stopForQuit();
+    QCOMPARE(m_log.count(QStringLiteral("stop mainview")), 2);
 }
 
 void tst_WindowMain::noQuestionAfterUpdateDownload()

@@ -14,6 +14,7 @@
 #include <QCursor>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSpinBox>
 #include <QToolButton>
 
 // The tile control bar of a grid against simulated recorders: the PTZ commands it sends for the
@@ -314,6 +315,11 @@ void tst_VideoControlBarManager::colourSliderKeepsTheOtherThreeValues()
         QCOMPARE(slider->maximum(), 255);
     QCOMPARE(sliders.at(0)->value(), 200);
     QCOMPARE(sliders.at(3)->value(), 250);
+    // Each value shows whole in its box.
+    const QList<QSpinBox*> boxes = panel->findChildren<QSpinBox*>();
+    QCOMPARE(boxes.size(), 4);
+    for (QSpinBox* box : boxes)
+        QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(box->objectName()));
 
     sliders.at(1)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     const VideoColorRecord stored = videoColour(QStringLiteral("nvr"), 1);

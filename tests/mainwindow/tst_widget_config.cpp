@@ -185,6 +185,8 @@ private Q_SLOTS:
     void soundDefaultThenSaveWritesDefaults();
 
     void openerRunsTheDialogModally();
+    void pagesLieOnALightGroundWithDarkWords_data();
+    void pagesLieOnALightGroundWithDarkWords();
     void screenshots();
     // Last: it leaves the settings object with its write error.
     void unwritableSettingsFileIsReported();
@@ -752,6 +754,53 @@ void tst_Widget_Config::openerRunsTheDialogModally()
     QVERIFY(wasShown);
     // The shell took the dialog with it.
     QVERIFY(seen.isNull());
+}
+
+void tst_Widget_Config::pagesLieOnALightGroundWithDarkWords_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("general") << 0;
+    QTest::newRow("file") << 1;
+    QTest::newRow("alarm sound") << 2;
+}
+
+// Every page of the dialog is read as in every other dialog: dark words on a light ground, with
+// the download file type named in words.
+void tst_Widget_Config::pagesLieOnALightGroundWithDarkWords()
+{
+    QFETCH(int, page);
+    QFile styleSheet(QStringLiteral(":/qss/res/gray1/Kelvomar_gray1.qss"));
+    QVERIFY(styleSheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+    auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    m_settings->isPellundra = true;
+    Widget_Config dialog;
+    dialog.configlistWidget->setCurrentRow(page);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QImage picture = dialog.grab().toImage();
+    KvTest::saveShot(picture, QStringLiteral("settings-ground-%1.png").arg(page));
+
+    // The ground: the bottom of the page area, below every control.
+    QWidget* shown = dialog.configstackedWidget->currentWidget();
+    const QPoint ground = shown->mapTo(&dialog, QPoint(shown->width() / 2, shown->height() - 4));
+    QVERIFY2(qGray(picture.pixel(ground)) > 160, qPrintable(QString::number(qGray(picture.pixel(ground)))));
+    // Each label's words are darker than its ground.
+    const QList<QLabel*> labels = shown->findChildren<QLabel*>();
+    QVERIFY(!labels.isEmpty());
+    for (QLabel* label : labels) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const QImage words = label->grab().toImage();
+        int darkest = 255;
+        for (int y = 0; y < words.height(); ++y) {
+            for (int x = 0; x < words.width(); ++x)
+                darkest = qMin(darkest, qGray(words.pixel(x, y)));
+        }
+        QVERIFY2(darkest < 100, qPrintable(label->text()));
+    }
+    if (page == 1)
+        QCOMPARE(dialog.filePage()->RecordType->text(), text(9815));
 }
 
 void tst_Widget_Config::screenshots()

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void newerKindsMapTheirEntries();
     void holderShowsTheSubStreamPageAndApplySavesIt();
     void holderSavesTheMobilePage();
+    void holderNamesItsStreamsOnceInWords();
     void lensSwitchSendsBackWhatItDoesNotShow();
     void olderRecorderRefusesTheLensSwitch();
     void screenshots();
@@ -352,6 +353,31 @@ void tst_MobileStreamPage::holderSavesTheMobilePage()
     QCOMPARE(int(held(0).framesPerSecond), 3);
 }
 
+// The holder's buttons carry the streams' names in words, wholly, and the mobile stream's title
+// shows once above its page.
+void tst_MobileStreamPage::holderNamesItsStreamsOnceInWords()
+{
+    VideoStreamSet* holder = openHolder();
+    QVERIFY(holder);
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    const QList<std::pair<QPushButton*, int>> buttons { { holder->mainStreamButton(), 253 },
+        { holder->subStreamButton(), 699 }, { holder->mobileStreamButton(), 315 } };
+    for (const auto& [button, number] : buttons) {
+        QCOMPARE(button->text(), KVLanguage::text(number));
+        QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+    }
+    holder->mobileStreamButton()->click();
+    QVERIFY(mobile() && mobile()->isVisible());
+    int titles = 0;
+    for (QLabel* label : holder->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text() == KVLanguage::text(315))
+            ++titles;
+    }
+    QCOMPARE(titles, 1);
+    saveShot(m_dialog.get(), QStringLiteral("videostreamset-titles.png"));
+}
+
 void tst_MobileStreamPage::lensSwitchSendsBackWhatItDoesNotShow()
 {
     loadFleet();
@@ -372,6 +398,13 @@ void tst_MobileStreamPage::lensSwitchSendsBackWhatItDoesNotShow()
     frame->pageButton(LensSwitch)->click();
     auto* page = qobject_cast<LensShade*>(frame->page(LensSwitch));
     QVERIFY(page);
+    // Named in words on its button, its title and its one label.
+    QCOMPARE(frame->pageButton(LensSwitch)->text(), KVLanguage::text(9813));
+    QCOMPARE(page->infoLabel()->text(), KVLanguage::text(9813));
+    QList<QLabel*> labels = page->findChildren<QLabel*>();
+    labels.removeOne(page->infoLabel());
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.first()->text(), KVLanguage::text(9814));
     QCOMPARE(page->switchList()->currentIndex(), -1);
     QCOMPARE(page->saveParams(), 0);
     QCOMPARE(

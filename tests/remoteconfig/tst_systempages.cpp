@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -141,6 +143,7 @@ private Q_SLOTS:
     void emptyTimeServerWithSyncIsRefused();
     void tamselServerListStartsAtTheSecondServer();
     void appliedDateAndTimeAreKept();
+    void languageNameShowsWhole();
     void pcTimeNeedsTheConfigurationRight();
     void pcTimeIsReportedInTheStatusLine();
 
@@ -834,6 +837,29 @@ void tst_SystemPages::appliedDateAndTimeAreKept()
     m_dialog.reset();
     QVERIFY(openPage(QStringLiteral("dvr"), General));
     QVERIFY(qAbs(page<GeneralPage>(General)->shownDateTime().secsTo(ahead)) < 60);
+}
+
+// Every language the recorder may name is shown whole, from its first letter.
+void tst_SystemPages::languageNameShowsWhole()
+{
+    QVERIFY(openPage(QStringLiteral("dvr"), General));
+    auto* general = page<GeneralPage>(General);
+    QLineEdit* name = general->nameField();
+    for (int language = 0; language <= 26; ++language) {
+        QByteArray received = general->record();
+        RecordFields::setU8(received, received.size() == 72 ? 64 : 72, quint8(language));
+        general->showRecord(received);
+        const QString shown = name->text();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(name->cursorPosition(), 0);
+        // The text's room: the field less its frame and the line edit's own margins.
+        QStyleOptionFrame option;
+        option.initFrom(name);
+        const QRect room = name->style()->subElementRect(QStyle::SE_LineEditContents, &option, name);
+        QVERIFY2(room.width() - 4 >= name->fontMetrics().horizontalAdvance(shown),
+            qPrintable(shown + QStringLiteral(" in ") + QString::number(room.width())));
+    }
+    shot(m_dialog.get(), QStringLiteral("general-language"));
 }
 
 void tst_SystemPages::pcTimeNeedsTheConfigurationRight()

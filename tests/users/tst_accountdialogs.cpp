@@ -12,6 +12,7 @@
 #include "userstestenv.h"
 #include "widgets/dialog_base.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -21,6 +22,8 @@
 #include <QTest>
 #include <QToolTip>
 #include <QWindow>
+
+#include <optional>
 
 using namespace UsersTestEnv;
 
@@ -62,6 +65,8 @@ private Q_SLOTS:
     void unreadableDatabaseIsReportedAsSuch_data();
     void unreadableDatabaseIsReportedAsSuch();
     void repeatedFailuresDisableLoginUntilTheDelayPasses();
+    void refusalTipStaysInsideTheDialog_data();
+    void refusalTipStaysInsideTheDialog();
     void loginWithoutAutoLoginClearsStoredName();
     void returnInPasswordEditLogsIn();
     void adminUnderAutoCreateSkipsRule();
@@ -197,6 +202,51 @@ void tst_AccountDialogs::repeatedFailuresDisableLoginUntilTheDelayPasses()
     loginButton->click();
     QCOMPARE(done.count(), 1);
     QCOMPARE(UsersTestEnv::currentUserName(), QStringLiteral("root"));
+}
+
+void tst_AccountDialogs::refusalTipStaysInsideTheDialog_data()
+{
+    QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<int>("text");
+    QTest::newRow("wrong pair") << false << 821;
+    QTest::newRow("unreadable users") << true << 9504;
+}
+
+// The login dialog's refusal is read inside the dialog: its tool tip neither runs past the
+// dialog's edge nor past its foot, however long the text.
+void tst_AccountDialogs::refusalTipStaysInsideTheDialog()
+{
+    QFETCH(bool, unreadable);
+    QFETCH(int, text);
+    auto* body = new Widget_Account_Login;
+    Dialog_Base dialog(body, KVLanguage::text(820), nullptr);
+    dialog.move(20, 20);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    body->findChild<QComboBox*>()->setCurrentText(QStringLiteral("root"));
+    edits(body).at(0)->setText(QStringLiteral("wrongpass"));
+    {
+        std::optional<UserTableUnreadable> gone;
+        if (unreadable)
+            gone.emplace();
+        body->loginResponse();
+    }
+    QCOMPARE(QToolTip::text(), KVLanguage::text(text));
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->inherits("QTipLabel"))
+            tip = widget;
+    }
+    QVERIFY(tip);
+    QVERIFY2(dialog.frameGeometry().contains(tip->frameGeometry()),
+        qPrintable(QStringLiteral("tip %1,%2 %3x%4 in dialog %5x%6")
+                       .arg(tip->x())
+                       .arg(tip->y())
+                       .arg(tip->width())
+                       .arg(tip->height())
+                       .arg(dialog.width())
+                       .arg(dialog.height())));
+    QToolTip::hideText();
 }
 
 void tst_AccountDialogs::loginWithoutAutoLoginClearsStoredName()

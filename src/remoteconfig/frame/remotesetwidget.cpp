@@ -64,7 +64,7 @@ constexpr int TextRecorderChanged = 9790;
 constexpr int TextNotConnected = 9791;
 constexpr int TextRefusedWithCode = 9792;
 constexpr int InfoChannelCount = 166;
-const QString LensSwitchName = QStringLiteral("LensSwitch");
+constexpr int TextLensShading = 9813;
 constexpr int ByteMailCodes = 232;
 
 int emailOutcomeText(int code)
@@ -356,7 +356,7 @@ void RemoteSetWidget::buildPageList()
     }
     m_buttons[AutoUpgrade]->setText(QStringLiteral("Auto-Upgrade"));
     m_buttons[VideoStream]->setText(text(TextVideoStreams)); // older recorders' stream holder
-    m_buttons[LensSwitch]->setText(LensSwitchName);
+    m_buttons[LensSwitch]->setText(text(TextLensShading));
     m_deviceKind = remoteDeviceKind(m_pContext->info);
     m_channelCount = infoByte(166);
     const int kind = m_deviceKind;

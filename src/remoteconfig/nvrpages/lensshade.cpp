@@ -17,6 +17,8 @@ constexpr int RecordSize = 72;
 constexpr int OffsetSwitch = 8;
 constexpr int TextOff = 1485;
 constexpr int TextOn = 1486;
+constexpr int TextTitle = 9813;
+constexpr int TextSwitch = 9814;
 
 } // namespace
 
@@ -29,9 +31,9 @@ LensShade::LensShade(QWidget* parent)
     : ParamDlg(parent)
     , m_record(RecordSize, '\0')
 {
-    m_pInfoLabel->setText(QStringLiteral("LensSwitch"));
+    m_pInfoLabel->setText(KVLanguage::text(TextTitle));
     setObjectName(QStringLiteral("pageWidget"));
-    m_pSwitchLabel = new QLabel(QStringLiteral("ODSwitch"), this);
+    m_pSwitchLabel = new QLabel(KVLanguage::text(TextSwitch), this);
     m_pSwitchList = new ParamTracking::ComboBox(this);
     m_pSwitchList->setFixedSize(180, 23);
 

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -28,6 +30,9 @@ constexpr int ParamIdDateTime = 524;
 constexpr int NewSize = 88;
 constexpr int OldSize = 72;
 constexpr int OldSyncBlockSize = 12;
+// The read-only fields' width, and the room a line edit keeps beside its text on each side.
+constexpr int MinimumFieldWidth = 120;
+constexpr int LineEditTextMargin = 3;
 
 // Shared by both layouts.
 constexpr int OffsetYear = 8;
@@ -146,6 +151,18 @@ QLabel* label(int number, QWidget* parent, int width = 98)
     auto* l = new QLabel(text(number), parent);
     l->setFixedSize(width, 23);
     return l;
+}
+
+// A read-only field shows its whole text from the first letter, however long the name it holds.
+void fitWholeText(QLineEdit* field)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    const int textWidth = field->fontMetrics().horizontalAdvance(field->text());
+    const QSize needed = field->style()->sizeFromContents(
+        QStyle::CT_LineEdit, &option, QSize(textWidth + 2 * LineEditTextMargin, field->height()), field);
+    field->setFixedWidth(qMax(MinimumFieldWidth, needed.width()));
+    field->setCursorPosition(0);
 }
 
 ParamTracking::ComboBox* combo(QWidget* parent, std::initializer_list<int> texts, int width = 120)
@@ -569,6 +586,7 @@ void GeneralPage::showRecord(const QByteArray& record)
     }
     const auto u8 = [this](int at) { return int(RecordFields::u8(m_record, at)); };
     m_pName->setText(text(nameText(u8(offset(NewName, OldName)))));
+    fitWholeText(m_pName);
     m_pFlag->setText(text(u8(offset(NewFlag, OldFlag)) == 0 ? TextFlagOff : TextFlagOn));
     m_pOption->setCurrentIndex(u8(offset(NewOption, OldOption)));
     m_pSwitch154->setCurrentIndex(u8(offset(NewSwitch154, OldSwitch154)));

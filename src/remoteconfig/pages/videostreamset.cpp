@@ -11,12 +11,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSizePolicy>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int TextMainStream = 253;
+constexpr int TextSubStream = 699;
 constexpr int TextMobileStream = 315;
 
 } // namespace
@@ -45,11 +47,14 @@ VideoStreamSet::VideoStreamSet(QWidget* parent, RemoteSetWidget* frame)
     m_pStreamStack->setObjectName(QStringLiteral("stackedWidget"));
     m_pStreamStack->setGeometry(0, 50, 700, 600);
     m_pStreamStack->setStyleSheet(QString());
-    m_pMainButton = new QPushButton(QStringLiteral("MainStream"), this);
-    m_pSubButton = new QPushButton(QStringLiteral("SubStream"), this);
-    m_pMobileButton = new QPushButton(QStringLiteral("MobileStream"), this);
-    for (QPushButton* button : { m_pMainButton, m_pSubButton, m_pMobileButton })
-        button->setFixedSize(90, 25);
+    m_pMainButton = new QPushButton(KVLanguage::text(TextMainStream), this);
+    m_pSubButton = new QPushButton(KVLanguage::text(TextSubStream), this);
+    m_pMobileButton = new QPushButton(KVLanguage::text(TextMobileStream), this);
+    // At least as wide as the caption, which may be longer in another language.
+    for (QPushButton* button : { m_pMainButton, m_pSubButton, m_pMobileButton }) {
+        button->setFixedHeight(25);
+        button->setMinimumWidth(90);
+    }
     m_pInfoLabel->raise();
     connect(m_pMainButton, &QPushButton::clicked, this, &VideoStreamSet::ShowMainStreamPage);
     connect(m_pSubButton, &QPushButton::clicked, this, &VideoStreamSet::ShowSubStreamPage);
@@ -91,6 +96,12 @@ void VideoStreamSet::buildPages()
     paramTrackingState().tracking = 0;
     auto* page = new MobileStreamPage(this);
     m_pFrame->addPage(page, MobileStream);
+    // The holder's own title names the stream page it shows; the page keeps its place, so that
+    // its controls stay where they were.
+    QSizePolicy keepPlace = page->infoLabel()->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    page->infoLabel()->setSizePolicy(keepPlace);
+    page->infoLabel()->hide();
     // Out of the frame's stack into the holder's; the frame's page table still names it.
     m_pStreamStack->addWidget(page);
 }

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -433,6 +434,38 @@ QStringList ProgramLog::linesWith(const QString& text) const
     return found;
 }
 
+QByteArray ProgramLog::text() const
+{
+    readMore();
+    return m_text;
+}
+
+QStringList linesBelowWarning(const QByteArray& printed)
+{
+    static const QStringList kept { QStringLiteral("warning| "), QStringLiteral("critical| "),
+        QStringLiteral("fatal| ") };
+    static const QStringList below { QStringLiteral("debug| "), QStringLiteral("info| ") };
+    QStringList found;
+    // Whether the message the line belongs to is below a warning; a line before any message
+    // was printed past the handler.
+    bool belowWarning = true;
+    for (const QString& line : QString::fromLocal8Bit(printed).split(QLatin1Char('\n'))) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const auto startsWithAny = [&line](const QStringList& marks) {
+            return std::any_of(
+                marks.begin(), marks.end(), [&line](const QString& mark) { return line.startsWith(mark); });
+        };
+        if (startsWithAny(kept))
+            belowWarning = false;
+        else if (startsWithAny(below))
+            belowWarning = true;
+        if (belowWarning)
+            found.append(line);
+    }
+    return found;
+}
+
 bool ProgramLog::waitForLine(const QString& text, int timeout, int skip) const
 {
     return QTest::qWaitFor([&] { return linesWith(text).size() > skip; }, patience(timeout));
@@ -500,11 +533,15 @@ QProcessEnvironment E2EFixture::userEnvironment() const
 }
 
 void E2EFixture::startProgram(QProcess& program, const QString& executable,
-    QProcess::ProcessChannelMode channels, const QString& loggingRules)
+    QProcess::ProcessChannelMode channels, const QString& loggingRules, bool markMessages)
 {
     QProcessEnvironment env = userEnvironment();
     if (!loggingRules.isEmpty())
         env.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
+    if (markMessages)
+        env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QString::fromLatin1(kMarkedMessages));
+    else
+        env.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
     env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(s_displayName));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     program.setProcessEnvironment(env);

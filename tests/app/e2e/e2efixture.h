@@ -117,6 +117,14 @@ inline constexpr QRect kStatusLine(160, 625, 300, 24);
 inline constexpr QPoint kApplyButton(793, 637);
 inline constexpr QPoint kAlarmApplyButton(793, 637);
 
+// The program's message format when a case reads its output: every message starts with its
+// type ("debug", "info", "warning", "critical", "fatal") and "| ".
+inline constexpr char kMarkedMessages[] = "%{type}| %{category}: %{message}";
+// The lines of a run's output, printed with kMarkedMessages, that are below a warning: debug and
+// info messages, and lines printed past the message handler. A message's further lines count
+// as that message.
+QStringList linesBelowWarning(const QByteArray& printed);
+
 // What a program started with separate channels writes to its error channel, gathered as it
 // comes and passed on to the test's own error output, so that a case can wait for a line the
 // program logs.
@@ -130,6 +138,8 @@ public:
     QStringList linesWith(const QString& text) const;
     // Waits, bounded, for a line holding `text` after the first `skip` such lines.
     bool waitForLine(const QString& text, int timeout, int skip = 0) const;
+    // Everything gathered so far.
+    QByteArray text() const;
 
 private:
     void readMore() const;
@@ -155,10 +165,11 @@ private Q_SLOTS:
     void init();
 
 protected:
-    // `loggingRules`, when given, become the program's QT_LOGGING_RULES for this start.
+    // `loggingRules`, when given, become the program's QT_LOGGING_RULES for this start;
+    // `markMessages` prints every message of the program in the kMarkedMessages format.
     void startProgram(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM),
         QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel,
-        const QString& loggingRules = QString());
+        const QString& loggingRules = QString(), bool markMessages = false);
     QImage waitForWindow(QProcess& program, const QSize& atLeast);
     void stopProgram(QProcess& program);
     bool send(const QStringList& arguments) const;

@@ -299,7 +299,8 @@ void tst_Orvik_E2E_Devices::firstRunWizardAddsAFoundRecorderToTheDefaultGroup()
 }
 
 // The device page's Remote configuration button opens the dialog of the selected recorder of
-// the demo fleet on its first page; Escape closes it again and the main window stays.
+// the demo fleet on its first page; Escape closes it again and the main window stays. Up to
+// its stop the run prints nothing below a warning.
 void tst_Orvik_E2E_Devices::remoteConfigurationOpensFromTheDevicePage()
 {
     if (xdotool().isEmpty())
@@ -307,7 +308,8 @@ void tst_Orvik_E2E_Devices::remoteConfigurationOpensFromTheDevicePage()
     QVERIFY(seedFrontShopOnDevicePage());
 
     QProcess program;
-    startProgram(program);
+    startProgram(program, QStringLiteral(KV_PROGRAM), QProcess::SeparateChannels, QString(), true);
+    const ProgramLog printed(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
@@ -321,6 +323,11 @@ void tst_Orvik_E2E_Devices::remoteConfigurationOpensFromTheDevicePage()
     QTest::qWait(300);
     saveScreenshot(screenNow(), QStringLiteral("remoteconfig-closed.png"));
     QVERIFY(program.state() == QProcess::Running);
+    program.terminate();
+    QVERIFY2(program.waitForFinished(20000), "the client did not end on the stop signal");
+    QCOMPARE(program.exitCode(), 0);
+    const QStringList quiet = linesBelowWarning(printed.text() + program.readAllStandardOutput());
+    QVERIFY2(quiet.isEmpty(), qPrintable(quiet.join(QLatin1Char('\n'))));
 }
 
 // The demo fleet's firmware recorder offers new firmware after its login: the upgrade list

@@ -412,7 +412,8 @@ void tst_Orvik_E2E_MainWindow::workComesBackAfterRestart_data()
 
 // A start reopens what the last run left: the window of its own with the log, the live view
 // with its four channels playing, the alarm subscriptions. Ending the run - by the exit question
-// or by the stop signal of the run command - writes the same back.
+// or by the stop signal of the run command - writes the same back, and after the stop signal
+// the next start shows it again. No run prints anything below a warning.
 void tst_Orvik_E2E_MainWindow::workComesBackAfterRestart()
 {
     QFETCH(bool, signalled);
@@ -434,25 +435,31 @@ void tst_Orvik_E2E_MainWindow::workComesBackAfterRestart()
             QVariantList { QVariant(placements.at(1).toLongLong()) });
     }
 
+    // Waits for the window of its own and for the first tile - right of the channel tree and
+    // below the tab strip - to play its channel (the main window raised above the other to look
+    // at it); the main window's id, or empty.
+    const QString suffix = signalled ? QStringLiteral("signal") : QStringLiteral("question");
+    const auto waitForWork = [&](QProcess& run, const QString& shot) -> QString {
+        const QString window = showMainWindow(run);
+        if (window.isEmpty())
+            return QString();
+        if (!QTest::qWaitFor([] { return clientFrames() == 2; }, patience(10000)))
+            return QString();
+        send({ QStringLiteral("windowraise"), window });
+        const QRect firstTile(260, 130, 280, 180);
+        if (!QTest::qWaitFor(
+                [&] { return colourCount(windowPart(window, firstTile)) > 100; }, patience(20000)))
+            return QString();
+        saveScreenshot(screenNow(), shot + suffix + QStringLiteral(".png"));
+        return window;
+    };
+
     QProcess program;
-    startProgram(program);
+    startProgram(program, QStringLiteral(KV_PROGRAM), QProcess::SeparateChannels, QString(), true);
+    ProgramLog printed(program);
     auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        clientFrames() == 2, "the window of its own did not come back", patience(10000));
-    saveScreenshot(screenNow(),
-        signalled ? QStringLiteral("restart-windows-signal.png")
-                  : QStringLiteral("restart-windows-question.png"));
-    // The first tile, right of the channel tree and below the tab strip, plays its channel; the
-    // main window is raised above the other window to look at it.
-    QVERIFY(send({ QStringLiteral("windowraise"), mainWindow }));
-    const QRect firstTile(260, 130, 280, 180);
-    QTRY_VERIFY2_WITH_TIMEOUT(colourCount(windowPart(mainWindow, firstTile)) > 100,
-        "the live view shows no picture", patience(20000));
-    saveScreenshot(screenNow(),
-        signalled ? QStringLiteral("restart-before-signal.png")
-                  : QStringLiteral("restart-before-question.png"));
+    const QString mainWindow = waitForWork(program, QStringLiteral("restart-before-"));
+    QVERIFY2(!mainWindow.isEmpty(), "the window of its own or the playing live view did not come back");
     // What this run writes at its end is all that the next one finds.
     QVERIFY(QFile::remove(layoutPath()));
     if (signalled) {
@@ -475,6 +482,31 @@ void tst_Orvik_E2E_MainWindow::workComesBackAfterRestart()
     for (const QVariant& id : settings.value(QStringLiteral("alarmSubscribedDevice/values")).toList())
         subscribed << id.toString();
     QVERIFY2(subscribed.contains(placements.at(1)), qPrintable(subscribed.join(QLatin1Char(','))));
+    QStringList quiet = linesBelowWarning(printed.text() + program.readAllStandardOutput());
+    QVERIFY2(quiet.isEmpty(), qPrintable(quiet.join(QLatin1Char('\n'))));
+
+    // What the stop signal wrote is what the next start shows (the exit question's end writes
+    // the same file, as compared above).
+    if (!signalled)
+        return;
+    QProcess next;
+    startProgram(next, QStringLiteral(KV_PROGRAM), QProcess::SeparateChannels, QString(), true);
+    ProgramLog printedNext(next);
+    auto stopNext = qScopeGuard([&] { stopProgram(next); });
+    QVERIFY2(!waitForWork(next, QStringLiteral("restart-after-")).isEmpty(),
+        "the next start did not bring the work back");
+    next.terminate();
+    QVERIFY2(next.waitForFinished(20000), "the client did not end on the stop signal");
+    QCOMPARE(next.exitCode(), 0);
+    QCOMPARE(readWork(layoutPath()).liveChannels, channels);
+    subscribed.clear();
+    for (const QVariant& id : QSettings(settingsPath(), QSettings::IniFormat)
+                                  .value(QStringLiteral("alarmSubscribedDevice/values"))
+                                  .toList())
+        subscribed << id.toString();
+    QVERIFY2(subscribed.contains(placements.at(1)), qPrintable(subscribed.join(QLatin1Char(','))));
+    quiet = linesBelowWarning(printedNext.text() + next.readAllStandardOutput());
+    QVERIFY2(quiet.isEmpty(), qPrintable(quiet.join(QLatin1Char('\n'))));
 }
 
 KV_E2E_MAIN(tst_Orvik_E2E_MainWindow)

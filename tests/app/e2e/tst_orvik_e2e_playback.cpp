@@ -120,7 +120,8 @@ private Q_SLOTS:
 };
 
 // With the demo fleet placed in its group, the View menu opens remote playback; a channel is
-// ticked, today searched and played; closing the client asks about the running playback.
+// ticked, today searched and played; closing the client asks about the running playback. The
+// run prints nothing below a warning.
 void tst_Orvik_E2E_Playback::playbackPagePlaysTodayAndAsksAtExit()
 {
     if (xdotool().isEmpty())
@@ -129,7 +130,8 @@ void tst_Orvik_E2E_Playback::playbackPagePlaysTodayAndAsksAtExit()
     seedAutoLoginSuperUser();
 
     QProcess program;
-    startProgram(program);
+    startProgram(program, QStringLiteral(KV_PROGRAM), QProcess::SeparateChannels, QString(), true);
+    const ProgramLog printed(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
@@ -210,6 +212,8 @@ void tst_Orvik_E2E_Playback::playbackPagePlaysTodayAndAsksAtExit()
     QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+    const QStringList quiet = linesBelowWarning(printed.text() + program.readAllStandardOutput());
+    QVERIFY2(quiet.isEmpty(), qPrintable(quiet.join(QLatin1Char('\n'))));
 }
 
 // The playback page plays yesterday's recordings of the demo fleet's first channel (a whole day
