@@ -41,7 +41,8 @@ function(kv_autogen_follows_sources target)
 endfunction()
 
 # kv_add_test(NAME tst_x SOURCES ... [DEPENDS ...] [ENV VAR=value...] [TIMEOUT s] [LABELS ...])
-# One QtTest executable, run headless with a HOME of its own inside the build tree. In a sanitizer
+# One QtTest executable, run headless with a HOME of its own inside the build tree. Its labels are
+# LABELS and those a folder gives all its tests (KV_TEST_LABELS). In a sanitizer
 # build (KV_SANITIZE) it also gets the sanitizers' options; ENV comes last and may override them.
 function(kv_add_test)
     cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;DEPENDS;ENV;LABELS" ${ARGN})
@@ -58,6 +59,7 @@ function(kv_add_test)
         # Instrumented code and the checked allocator run several times slower.
         math(EXPR T_TIMEOUT "${T_TIMEOUT} * 4")
     endif()
+    set(labels ${T_LABELS} ${KV_TEST_LABELS})
     set(home ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
     file(MAKE_DIRECTORY ${home} ${CMAKE_BINARY_DIR}/xdg-runtime)
     # Qt wants the runtime folder to be the user's alone, as the system makes it.
@@ -70,6 +72,6 @@ function(kv_add_test)
     set_tests_properties(${T_NAME} PROPERTIES
         TIMEOUT ${T_TIMEOUT}
         COST ${T_TIMEOUT}
-        LABELS "${T_LABELS}"
+        LABELS "${labels}"
         ENVIRONMENT "${env}")
 endfunction()

@@ -113,8 +113,8 @@ void KVDevice::assign(const KVDevice& other)
     User = other.User;
     Password = other.Password;
     ChannelNum = other.ChannelNum;
-    loginState = other.loginState;
-    m_handle = other.m_handle;
+    loginState = other.loginState.load();
+    m_handle = other.m_handle.load();
     subscribeCount = other.subscribeCount;
     m_accountRights = other.m_accountRights;
     talkHandle = other.talkHandle;

@@ -123,7 +123,8 @@ public:
     // page goes away. The page implements KVUpgradeDetectPage.
     QPointer<QObject> upgradePage;
 
-    DEV_LOGIN_STATE_E loginState = DEV_LOGOUT;
+    // Written on the GUI thread, read also by the scheduled recorder's pass on its own thread.
+    std::atomic<DEV_LOGIN_STATE_E> loginState { DEV_LOGOUT };
     int subscribeCount = 0;
     bool lossNoticeArmed = false;
 
@@ -234,7 +235,7 @@ private:
     void setAnalysisEntry(int channel, bool found, bool pea, const QVector<PeaLineShape>& lines,
                           const QVector<PeaPerimeterShape>& perimeters, const QVector<OscAreaShape>& areas);
 
-    Handle m_handle = nullptr;
+    std::atomic<Handle> m_handle { nullptr }; // also read by the scheduled recorder's pass
     std::array<quint8, RightsBlockSize> m_accountRights{};
     QVector<KVChannelStatusEntry> m_channelStatus;
     bool m_hasStatusTable = false;

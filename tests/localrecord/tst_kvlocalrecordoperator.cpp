@@ -107,6 +107,7 @@ private Q_SLOTS:
     void startStoresTheSwitchesAtOnce();
     void recordFileCheckMatchesTheIndexCopyById();
     void guiChangesDuringPassesOnAnotherThread();
+    void deviceStateChangesDuringPassesOnAnotherThread();
 
 private:
     void setDayRows(const QList<QPair<int, QBitArray>>& rows);
@@ -395,6 +396,33 @@ void tst_KVLocalRecordOperator::midnightStartsANewDayFolder()
     // The folder is the day of the newest frame's device time.
     const QString day = QFileInfo(rows.last()->filePath).dir().dirName();
     QVERIFY2(QDate::fromString(day, QStringLiteral("yyyyMMdd")).isValid(), qPrintable(day));
+}
+
+// The GUI thread logs the device out and in while passes run on another thread: each pass sees
+// one state or the other, and the recording goes on once the device is back.
+void tst_KVLocalRecordOperator::deviceStateChangesDuringPassesOnAnotherThread()
+{
+    QVERIFY(passUntilRecording(m_channel));
+    std::atomic<bool> stop { false };
+    std::atomic<int> passes { 0 };
+    QThread* worker = QThread::create([&] {
+        while (!stop.load()) {
+            m_recorder->runPass();
+            ++passes;
+            QThread::msleep(2);
+        }
+    });
+    worker->start();
+    for (int round = 0; round < 20; ++round) {
+        m_device->setStatus(round % 2 == 0 ? DEV_OFFLINE : DEV_LOGIN);
+        const int before = passes.load();
+        QTRY_VERIFY(passes.load() > before);
+    }
+    stop = true;
+    QVERIFY(worker->wait(10000));
+    delete worker;
+    QCOMPARE(m_device->status(), DEV_LOGIN);
+    QVERIFY(m_recorder->isRecording(m_channel));
 }
 
 void tst_KVLocalRecordOperator::loggedOutDeviceIsLeftAlone()

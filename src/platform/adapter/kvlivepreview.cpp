@@ -96,7 +96,7 @@ void KVLivePreview::initCanvas(Canvas& canvas) const
 void KVLivePreview::start()
 {
     if (m_windowThread && QThread::currentThread() == m_windowThread && m_window) {
-        QMutexLocker locker(&m_stateLock);
+        std::lock_guard<std::mutex> locker(m_stateLock);
         m_surfaceSize = m_window->size();
     }
     // A recorder that delivers has a picture at once, so a preview started a moment ago can
@@ -148,7 +148,7 @@ int KVLivePreview::repaint()
         if (window->testAttribute(Qt::WA_WState_InPaintEvent)) {
             bool stale = !m_windowShown.exchange(true);
             {
-                QMutexLocker locker(&m_stateLock);
+                std::lock_guard<std::mutex> locker(m_stateLock);
                 if (!m_hasPicture)
                     return 0;
                 const QSize size = window->size();
@@ -172,7 +172,7 @@ int KVLivePreview::repaint()
     }
     bool hasPicture = false;
     {
-        QMutexLocker locker(&m_stateLock);
+        std::lock_guard<std::mutex> locker(m_stateLock);
         hasPicture = m_hasPicture;
     }
     if (!hasPicture)
@@ -183,20 +183,23 @@ int KVLivePreview::repaint()
 
 void KVLivePreview::setViewArea(const ViewAreaRect* rect, int surfaceWidth, int surfaceHeight)
 {
-    const QSizeF picture(m_source.format.width, m_source.format.height);
+    KVSimStreamFormat format;
+    int displayScale = 0;
+    {
+        std::lock_guard<std::mutex> locker(m_stateLock);
+        format = m_source.format;
+        displayScale = m_displayScale;
+    }
+    const QSizeF picture(format.width, format.height);
     QRectF view;
     if (rect && surfaceWidth > 0 && surfaceHeight > 0) {
         const int x1 = qBound(0, qMin(rect->left, rect->right), surfaceWidth - 1);
         const int x2 = qBound(0, qMax(rect->left, rect->right), surfaceWidth - 1);
         const int y1 = qBound(0, qMin(rect->top, rect->bottom), surfaceHeight - 1);
         const int y2 = qBound(0, qMax(rect->top, rect->bottom), surfaceHeight - 1);
-        int displayScale = 0;
-        {
-            QMutexLocker locker(&m_stateLock);
-            displayScale = m_displayScale;
-        }
         // The rectangle is in pixels of the whole picture as such a window shows it.
-        const Geometry whole = geometryFor(QSize(surfaceWidth, surfaceHeight), displayScale, QRectF());
+        const Geometry whole
+            = geometryFor(QSize(surfaceWidth, surfaceHeight), displayScale, QRectF(), format);
         const QTransform toPicture = whole.transform.inverted();
         view = toPicture.mapRect(QRectF(QPointF(x1, y1), QPointF(x2 + 1, y2 + 1)))
                    .intersected(QRectF(QPointF(0, 0), picture));
@@ -210,8 +213,11 @@ void KVLivePreview::setViewArea(const ViewAreaRect* rect, int surfaceWidth, int 
             view = QRectF();
     }
     {
-        QMutexLocker locker(&m_stateLock);
-        m_view = view;
+        std::lock_guard<std::mutex> locker(m_stateLock);
+        // A picture of another size came meanwhile: the area was measured in the former one.
+        const bool sameFormat
+            = m_source.format.width == format.width && m_source.format.height == format.height;
+        m_view = sameFormat ? view : QRectF();
         ++m_settingsGeneration;
     }
     requestCompose();
@@ -220,19 +226,27 @@ void KVLivePreview::setViewArea(const ViewAreaRect* rect, int surfaceWidth, int 
 void KVLivePreview::setDisplayScale(int mode)
 {
     {
-        QMutexLocker locker(&m_stateLock);
+        std::lock_guard<std::mutex> locker(m_stateLock);
         m_displayScale = mode;
         ++m_settingsGeneration;
     }
     requestCompose();
 }
 
-KVLivePreview::Geometry KVLivePreview::geometryFor(QSize surface, int displayScale, const QRectF& view) const
+KVSimStreamFormat KVLivePreview::pictureFormat() const
 {
-    const double pictureWidth = m_source.format.width;
-    const double pictureHeight = m_source.format.height;
+    std::lock_guard<std::mutex> locker(m_stateLock);
+    return m_source.format;
+}
+
+KVLivePreview::Geometry KVLivePreview::geometryFor(
+    QSize surface, int displayScale, const QRectF& view, const KVSimStreamFormat& format) const
+{
+    const double pictureWidth = format.width;
+    const double pictureHeight = format.height;
     Geometry g;
-    g.surface = surface.isEmpty() ? QSize(m_source.format.width, m_source.format.height) : surface;
+    g.format = format;
+    g.surface = surface.isEmpty() ? QSize(format.width, format.height) : surface;
     g.displayScale = displayScale;
     g.target = QRect(QPoint(0, 0), g.surface);
     if (displayScale == 1) {
@@ -306,8 +320,8 @@ void KVLivePreview::compose()
     Geometry g;
     quint64 generation = 0;
     {
-        QMutexLocker locker(&m_stateLock);
-        g = geometryFor(m_surfaceSize, m_displayScale, m_view);
+        std::lock_guard<std::mutex> locker(m_stateLock);
+        g = geometryFor(m_surfaceSize, m_displayScale, m_view, m_source.format);
         generation = m_settingsGeneration;
     }
     Canvas& canvas = m_windowCanvas;
@@ -320,7 +334,7 @@ void KVLivePreview::compose()
     if (!hasWindow())
         return;
     {
-        QMutexLocker locker(&m_stateLock);
+        std::lock_guard<std::mutex> locker(m_stateLock);
         m_front.swap(canvas.back);
         m_frontGeneration = generation;
         m_hasPicture = true;
@@ -340,7 +354,7 @@ void KVLivePreview::paintScene(Canvas& canvas, QPainter& painter, const Geometry
         painter.begin(&canvas.back);
         painter.setClipRect(g.target);
         painter.setTransform(g.transform);
-        painter.drawImage(QRectF(0, 0, m_source.format.width, m_source.format.height), decoded);
+        painter.drawImage(QRectF(0, 0, g.format.width, g.format.height), decoded);
         painter.resetTransform();
         painter.setClipping(false);
         if (&canvas == &m_windowCanvas) // speed shown on the tile, not put into captures
@@ -371,8 +385,8 @@ void KVLivePreview::paintScene(Canvas& canvas, QPainter& painter, const Geometry
     // Moving content, driven by the recorder's clock: a bar sweeping across and a bouncing block,
     // each channel at its own phase.
     // The recorder's motion detection sees the same content (kvsimmotion.cpp).
-    const double width = m_source.format.width;
-    const double height = m_source.format.height;
+    const double width = g.format.width;
+    const double height = g.format.height;
     const QList<QRectF> content
         = KVSimMotion::movingContent(m_source.recorderId, m_channel, playedTime, height > 0 ? width / height : 1);
     const QTransform toPicture = QTransform::fromScale(width, height);
@@ -397,15 +411,15 @@ void KVLivePreview::paintScene(Canvas& canvas, QPainter& painter, const Geometry
         painter.setClipping(false);
     }
     // Privacy masks: blanked out of every picture of the channel, served or recorded.
-    KVSimMasks::paintMasks(painter, m_source.recorderId, m_channel,
-        QSizeF(m_source.format.width, m_source.format.height), g.transform, g.target);
+    KVSimMasks::paintMasks(painter, m_source.recorderId, m_channel, QSizeF(g.format.width, g.format.height),
+        g.transform, g.target);
 }
 
 void KVLivePreview::drawOsd(QPainter& painter)
 {
     QMap<int, OsdText> texts;
     {
-        QMutexLocker locker(&m_stateLock);
+        std::lock_guard<std::mutex> locker(m_stateLock);
         if (m_osd.isEmpty())
             return;
         texts = m_osd;
@@ -432,7 +446,7 @@ QImage KVLivePreview::streamPicture() const
     Canvas canvas;
     initCanvas(canvas);
     QPainter painter;
-    paintScene(canvas, painter, geometryFor(QSize(), 0, QRectF()), time);
+    paintScene(canvas, painter, geometryFor(QSize(), 0, QRectF(), pictureFormat()), time);
     painter.end();
     return canvas.back;
 }
@@ -467,13 +481,13 @@ void KVLivePreview::queueRecordFile(const QString& recordPath)
     job.openPath = recordPath;
     m_recordJobs.push_back(job);
     ++m_filesQueued;
-    m_recordWake.wakeAll();
+    m_recordWake.notify_all();
 }
 
 int KVLivePreview::startRecording(const QString& recordPath, const QString& picturePath)
 {
     std::lock_guard<std::mutex> life(m_recordLife);
-    QMutexLocker locker(&m_recordLock);
+    std::lock_guard<std::mutex> locker(m_recordLock);
     if (m_recording || !makeRecordFile(recordPath))
         return KVAdapterFailure;
     if (!picturePath.isEmpty()) {
@@ -497,13 +511,12 @@ int KVLivePreview::startRecording(const QString& recordPath, const QString& pict
 int KVLivePreview::switchRecording(const QString& recordPath)
 {
     std::lock_guard<std::mutex> life(m_recordLife);
-    QMutexLocker locker(&m_recordLock);
+    std::unique_lock<std::mutex> locker(m_recordLock);
     if (!m_recording || !makeRecordFile(recordPath))
         return KVAdapterFailure;
     const quint64 ending = m_filesQueued;
     queueRecordFile(recordPath);
-    while (m_filesClosed < ending)
-        m_recordClosed.wait(&m_recordLock);
+    m_recordClosed.wait(locker, [&]() { return m_filesClosed >= ending; });
     return KVAdapterSuccess;
 }
 
@@ -512,19 +525,19 @@ int KVLivePreview::stopRecording(qint64* firstFrameTime, qint64* lastFrameTime)
     std::lock_guard<std::mutex> life(m_recordLife);
     std::thread recorder;
     {
-        QMutexLocker locker(&m_recordLock);
+        std::lock_guard<std::mutex> locker(m_recordLock);
         if (!m_recording)
             return KVAdapterFailure;
         m_recording = false;
         RecordJob job;
         job.finish = true;
         m_recordJobs.push_back(job);
-        m_recordWake.wakeAll();
+        m_recordWake.notify_all();
         recorder = std::move(m_recordThread);
     }
     // Every frame queued so far is written and the file closed before this returns.
     recorder.join();
-    QMutexLocker locker(&m_recordLock);
+    std::lock_guard<std::mutex> locker(m_recordLock);
     const ClosedFile closed = m_lastClosed;
     // A file whose encoder could not start is gone.
     if (!closed.opened)
@@ -540,13 +553,13 @@ int KVLivePreview::stopRecording(qint64* firstFrameTime, qint64* lastFrameTime)
 
 bool KVLivePreview::isRecording() const
 {
-    QMutexLocker locker(&m_recordLock);
+    std::lock_guard<std::mutex> locker(m_recordLock);
     return m_recording;
 }
 
 void KVLivePreview::recordFrame()
 {
-    QMutexLocker locker(&m_recordLock);
+    std::lock_guard<std::mutex> locker(m_recordLock);
     if (!m_recording)
         return;
     // A recording's thread a second behind skips frames, as a late render thread does; so a stop
@@ -557,7 +570,7 @@ void KVLivePreview::recordFrame()
     job.frameTime = m_playedTime.load();
     m_recordJobs.push_back(job);
     ++m_queuedFrames;
-    m_recordWake.wakeAll();
+    m_recordWake.notify_all();
 }
 
 void KVLivePreview::recordLoop()
@@ -579,7 +592,7 @@ void KVLivePreview::recordLoop()
             const qint64 shown = m_playedTime.load();
             if (writer->framesWritten() == 0 && shown > 0) {
                 QPainter painter;
-                paintScene(canvas, painter, geometryFor(QSize(), 0, QRectF()), shown);
+                paintScene(canvas, painter, geometryFor(QSize(), 0, QRectF(), pictureFormat()), shown);
                 painter.end();
                 writer->writeFrame(canvas.back, shown);
             }
@@ -594,20 +607,19 @@ void KVLivePreview::recordLoop()
         return closed;
     };
 
-    QMutexLocker locker(&m_recordLock);
+    std::unique_lock<std::mutex> locker(m_recordLock);
     for (;;) {
-        while (m_recordJobs.empty())
-            m_recordWake.wait(&m_recordLock);
+        m_recordWake.wait(locker, [this]() { return !m_recordJobs.empty(); });
         const RecordJob job = m_recordJobs.front();
         m_recordJobs.pop_front();
         if (job.finish || !job.openPath.isEmpty()) {
             locker.unlock();
             const ClosedFile closed = closeFile();
-            locker.relock();
+            locker.lock();
             if (haveFile) {
                 m_lastClosed = closed;
                 ++m_filesClosed;
-                m_recordClosed.wakeAll();
+                m_recordClosed.notify_all();
             }
             if (job.finish)
                 return;
@@ -615,15 +627,15 @@ void KVLivePreview::recordLoop()
             while (g_recordOpensHeld.load()
                 && std::none_of(m_recordJobs.cbegin(), m_recordJobs.cend(),
                     [](const RecordJob& queued) { return queued.finish || !queued.openPath.isEmpty(); }))
-                m_recordWake.wait(&m_recordLock, 20);
+                m_recordWake.wait_for(locker, std::chrono::milliseconds(20));
             locker.unlock();
             auto next = std::make_unique<KVVideoFileWriter>();
-            if (next->open(job.openPath, m_source.format.width, m_source.format.height,
-                    m_source.format.framesPerSecond))
+            const KVSimStreamFormat format = pictureFormat();
+            if (next->open(job.openPath, format.width, format.height, format.framesPerSecond))
                 writer = std::move(next);
             else
                 QFile::remove(job.openPath); // made by the call that asked for it
-            locker.relock();
+            locker.lock();
             haveFile = true;
             continue;
         }
@@ -632,7 +644,7 @@ void KVLivePreview::recordLoop()
             continue;
         locker.unlock();
         QPainter painter;
-        paintScene(canvas, painter, geometryFor(QSize(), 0, QRectF()), job.frameTime);
+        paintScene(canvas, painter, geometryFor(QSize(), 0, QRectF(), pictureFormat()), job.frameTime);
         painter.end();
         if (!writer->writeFrame(canvas.back, job.frameTime)) {
             // Disk full, folder gone: the file ends here, told once, instead of failing again
@@ -645,14 +657,14 @@ void KVLivePreview::recordLoop()
                         KVEventRecordNotice, KVRecordNoticeWriteFailed, handle(), writer->path().toUtf8()));
         }
         m_recordedFrames = writer->framesWritten();
-        locker.relock();
+        locker.lock();
     }
 }
 
 void KVLivePreview::setOsdText(int slot, const OsdText* text)
 {
     {
-        QMutexLocker locker(&m_stateLock);
+        std::lock_guard<std::mutex> locker(m_stateLock);
         if (text)
             m_osd.insert(slot, *text);
         else
@@ -664,7 +676,7 @@ void KVLivePreview::setOsdText(int slot, const OsdText* text)
 
 QMap<int, KVLivePreview::OsdText> KVLivePreview::osdTexts() const
 {
-    QMutexLocker locker(&m_stateLock);
+    std::lock_guard<std::mutex> locker(m_stateLock);
     return m_osd;
 }
 
@@ -674,8 +686,8 @@ void KVLivePreview::rebuildScene(Canvas& canvas, const Geometry& g) const
         canvas.scene = QImage(g.surface, QImage::Format_RGB32);
     canvas.scene.fill(Qt::black);
 
-    const double width = m_source.format.width;
-    const double height = m_source.format.height;
+    const double width = g.format.width;
+    const double height = g.format.height;
     // Each channel has its own colours.
     const int hue = int((qHash(m_source.recorderId) + uint(m_channel) * 47u) % 360u);
 
@@ -706,13 +718,12 @@ void KVLivePreview::rebuildScene(Canvas& canvas, const Geometry& g) const
         m_source.recorderId, m_channel, KVSimIpCameras::nameOf(m_source.recorderId, m_channel));
     const QString channelLine = QStringLiteral("CH%1").arg(m_channel + 1, 2, 10, QLatin1Char('0'))
         + (camera.isEmpty() ? QString() : QStringLiteral(" ") + camera);
-    QStringList lines
-        = { m_source.recorderName, channelLine,
-              QStringLiteral("%1x%2 %3fps %4")
-                  .arg(m_source.format.width)
-                  .arg(m_source.format.height)
-                  .arg(m_source.format.framesPerSecond)
-                  .arg(m_source.subStream ? QStringLiteral("sub") : QStringLiteral("main")) };
+    QStringList lines = { m_source.recorderName, channelLine,
+        QStringLiteral("%1x%2 %3fps %4")
+            .arg(g.format.width)
+            .arg(g.format.height)
+            .arg(g.format.framesPerSecond)
+            .arg(m_source.subStream ? QStringLiteral("sub") : QStringLiteral("main")) };
     // On-screen text set on the recorder: the channel name stands on its own where it is placed.
     canvas.osdName = QImage();
     if (canvas.look.osdSet) {
@@ -767,7 +778,7 @@ void KVLivePreview::drawClock(Canvas& canvas, QPainter& painter, const Geometry&
                                                               : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         drawShadowedText(clock, QPointF(1, QFontMetrics(canvas.font).ascent() + 1), text);
     }
-    const QPointF bottomLeft = g.transform.map(QPointF(16, m_source.format.height - 16));
+    const QPointF bottomLeft = g.transform.map(QPointF(16, g.format.height - 16));
     const QPoint topLeft = canvas.look.osdSet
         ? osdPoint(g, canvas.look.timeAt).toPoint()
         : QPointF(bottomLeft.x(), bottomLeft.y() - canvas.clock.height()).toPoint();
@@ -781,8 +792,8 @@ void KVLivePreview::drawClock(Canvas& canvas, QPainter& painter, const Geometry&
 
 QPointF KVLivePreview::osdPoint(const Geometry& g, const QPointF& framePoint) const
 {
-    return g.transform.map(QPointF(framePoint.x() * m_source.format.width / KVSimImage::FrameWidth,
-        framePoint.y() * m_source.format.height / KVSimImage::FrameHeight));
+    return g.transform.map(QPointF(framePoint.x() * g.format.width / KVSimImage::FrameWidth,
+        framePoint.y() * g.format.height / KVSimImage::FrameHeight));
 }
 
 void KVLivePreview::applyImageLook(Canvas& canvas, QPainter& painter, const Geometry& g) const
@@ -853,7 +864,7 @@ void KVLivePreview::drawFrameLabel(QPainter& painter, const Geometry& g, qint64 
     painter.save();
     painter.setFont(font);
     painter.setClipRect(g.target);
-    const QPointF bottomLeft = g.transform.map(QPointF(16, m_source.format.height - 16));
+    const QPointF bottomLeft = g.transform.map(QPointF(16, g.format.height - 16));
     const QFontMetrics metrics(font);
     drawShadowedText(
         painter, QPointF(bottomLeft.x(), bottomLeft.y() - metrics.height() - metrics.descent() - 2), text);
@@ -875,10 +886,10 @@ void KVLivePreview::followStoredFormat()
         m_storedFormatGeneration = generation;
         return;
     }
-    QMutexLocker recordLocker(&m_recordLock);
+    std::lock_guard<std::mutex> recordLocker(m_recordLock);
     if (m_recording)
         return;
-    QMutexLocker stateLocker(&m_stateLock);
+    std::lock_guard<std::mutex> stateLocker(m_stateLock);
     m_source.format = format;
     m_view = QRectF();
     ++m_settingsGeneration;

@@ -8,13 +8,11 @@
 #include <QFont>
 #include <QImage>
 #include <QMap>
-#include <QMutex>
 #include <QPointer>
 #include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <QTransform>
-#include <QWaitCondition>
 #include <QWidget>
 
 #include <atomic>
@@ -147,6 +145,7 @@ private:
         QRectF view; // the part of the picture shown
         int displayScale = 0;
         QTransform camera; // PTZ: where the camera's head shows the scene, in picture pixels
+        KVSimStreamFormat format; // of the picture drawn
 
         bool sameAs(const Geometry& other) const
         {
@@ -174,7 +173,11 @@ private:
         QImage osdName; // the channel name where the on-screen text settings place it
     };
 
-    Geometry geometryFor(QSize surface, int displayScale, const QRectF& view) const;
+    Geometry geometryFor(
+        QSize surface, int displayScale, const QRectF& view, const KVSimStreamFormat& format) const;
+    // The stream's picture size and rate. The render thread changes them under m_stateLock (older
+    // stream encodings) and reads them as it likes; any other thread takes this copy.
+    KVSimStreamFormat pictureFormat() const;
     void initCanvas(Canvas& canvas) const;
     // Draws the synthetic scene at time into canvas.back; the painter stays open for overlays.
     void paintScene(Canvas& canvas, QPainter& painter, const Geometry& geometry, qint64 time) const;
@@ -193,7 +196,8 @@ private:
     void runCallback(QPainter& painter, const Geometry& geometry);
 
     const KVAdapterHandle m_connection;
-    KVStreamSource m_source; // its format follows stored encodings (followStoredFormat)
+    // Its format follows stored encodings (followStoredFormat, render thread, under m_stateLock).
+    KVStreamSource m_source;
     const int m_port; // read once: the handle object is freed when the preview ends
     const int m_channel;
     const QPointer<QWidget> m_window;
@@ -214,7 +218,7 @@ private:
     std::atomic<bool> m_hasCallback { false };
 
     // Settings and the published picture (m_stateLock).
-    mutable QMutex m_stateLock;
+    mutable std::mutex m_stateLock;
     QSize m_surfaceSize;
     int m_displayScale = 0;
     QRectF m_view; // picture pixels; empty = the whole picture
@@ -256,9 +260,9 @@ private:
     void queueRecordFile(const QString& recordPath);
 
     std::mutex m_recordLife; // one start, switch or stop at a time
-    mutable QMutex m_recordLock;
-    QWaitCondition m_recordWake; // a job was queued
-    QWaitCondition m_recordClosed; // the recording's thread closed a file
+    mutable std::mutex m_recordLock;
+    std::condition_variable m_recordWake; // a job was queued
+    std::condition_variable m_recordClosed; // the recording's thread closed a file
     std::deque<RecordJob> m_recordJobs;
     int m_queuedFrames = 0;
     std::atomic<int> m_recordedFrames { 0 }; // written by the recording's thread

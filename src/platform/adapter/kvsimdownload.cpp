@@ -18,9 +18,10 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
-#include <QWaitCondition>
-
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -73,8 +74,9 @@ public:
     std::unique_ptr<KVVideoFileWriter> writer;
     std::thread thread;
 
-    QMutex lock;
-    QWaitCondition wake;
+    // Standard primitives: a wait releases the lock inside code the thread checks can follow.
+    std::mutex lock;
+    std::condition_variable wake;
     bool cancelled = false;
     bool complete = false; // 290 was posted
     std::atomic<bool> running { true };
@@ -86,7 +88,7 @@ public:
 private:
     bool isCancelled()
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         return cancelled;
     }
     // Waits until the pace allows the next picture; false when the transfer was stopped meanwhile.
@@ -127,12 +129,12 @@ const QImage& KVSimDownloadTransfer::picture(qint64 deviceTime)
 bool KVSimDownloadTransfer::pace(const QElapsedTimer& elapsed, qint64 written, int rate)
 {
     const qint64 dueMs = written * 1000 / qMax(rate, 1);
-    QMutexLocker locker(&lock);
+    std::unique_lock<std::mutex> locker(lock);
     while (!cancelled) {
         const qint64 left = dueMs - elapsed.elapsed();
         if (left <= 0)
             return true;
-        wake.wait(&lock, QDeadlineTimer(left));
+        wake.wait_for(locker, std::chrono::milliseconds(left));
     }
     return false;
 }
@@ -184,7 +186,7 @@ void KVSimDownloadTransfer::run(const std::atomic<int>& rate)
     }
     writer->close();
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         if (!cancelled) {
             complete = true;
             core.postToDownload(handle, KVDownloadComplete, 100);
@@ -198,13 +200,13 @@ void KVSimDownloadTransfer::run(const std::atomic<int>& rate)
 bool KVSimDownloadTransfer::finish()
 {
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         cancelled = true;
-        wake.wakeAll();
     }
+    wake.notify_all();
     if (thread.joinable())
         thread.join();
-    QMutexLocker locker(&lock);
+    std::lock_guard<std::mutex> locker(lock);
     return complete;
 }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
@@ -125,6 +126,7 @@ private Q_SLOTS:
     void defaultsFollowTheFleetStreams();
     void storedMainStreamIsTheNextPreview();
     void runningPreviewFollowsTheStoredSize();
+    void capturesWhileTheFormatChangesAreWholePictures();
     void subStreamRateFollowsAndMobileStreamIsKept();
     void outOfListSetsAreRefused_data();
     void outOfListSetsAreRefused();
@@ -227,6 +229,41 @@ void tst_SimOldStreams::runningPreviewFollowsTheStoredSize()
     QCOMPARE(setMain(m_connection, nullptr, records), 0);
     QTRY_COMPARE(probe.height.load(), 288);
     QCOMPARE(probe.width.load(), 704);
+    QCOMPARE(QKVAdapterStopPreview(m_connection, preview), 0);
+}
+
+// Captures and a zoom taken on this thread while the render thread gives the stream its new
+// size: the recorder goes down at once, so no frame follows the change and the captures alone
+// see it. Every picture is a whole one of the size before or after, and they reach the new one.
+void tst_SimOldStreams::capturesWhileTheFormatChangesAreWholePictures()
+{
+    PictureProbe probe;
+    KVAdapterHandle preview = startProbedPreview(m_connection, 0, &probe);
+    QVERIFY(preview);
+    // The probe lives on this stack: the preview ends before it, also when a check fails.
+    auto stopPreview = qScopeGuard([&] { QKVAdapterStopPreview(m_connection, preview); });
+    const int port = kvAdapterHandleId(preview);
+    QTRY_VERIFY_WITH_TIMEOUT(!previewPicture(port).isNull(), 30000);
+
+    QList<MainStreamRecord> records = mainRecords(m_connection, nullptr);
+    QCOMPARE(records.size(), 4);
+    const QList<QSize> sizes { QSize(704, 576), QSize(704, 288) };
+    const ViewAreaRect zoom { 10, 10, 100, 80 };
+    const auto capture = [&]() {
+        QKVAdapterSetViewArea(m_connection, port, &zoom, 352, 288, 0);
+        const QSize size = previewPicture(port).size();
+        return sizes.contains(size) ? size : QSize();
+    };
+    for (int change = 1; change <= 4; ++change) {
+        records[0].resolution = change % 2; // HD1 and D1 by turns
+        QCOMPARE(setMain(m_connection, nullptr, records), 0);
+        QVERIFY(setRecorderOnline(QStringLiteral("dvr"), false));
+        QTRY_COMPARE_WITH_TIMEOUT(capture(), sizes.at(change % 2), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_sink->lastCode.load() != int(KVConnLoggedIn), 30000);
+        QVERIFY(setRecorderOnline(QStringLiteral("dvr"), true));
+        QTRY_COMPARE_WITH_TIMEOUT(m_sink->lastCode.load(), int(KVConnLoggedIn), 30000);
+    }
+    stopPreview.dismiss();
     QCOMPARE(QKVAdapterStopPreview(m_connection, preview), 0);
 }
 
