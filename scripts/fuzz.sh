@@ -3,7 +3,7 @@
 # checks) in a build folder of their own and runs them.
 #
 #   bash scripts/fuzz.sh                 every harness, 60 s each
-#   bash scripts/fuzz.sh layoutfile 600  one harness, ten minutes
+#   bash scripts/fuzz.sh layoutfile 600  one harness, ten minutes (a,b,c: those harnesses)
 #   bash scripts/fuzz.sh all 15          every harness, 15 s each (CI)
 #
 # Each run starts from the harness's seeds and saved findings (tests/fuzz/corpus/<target>/,
@@ -30,7 +30,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_FUZZ=ON -DCMAKE_CX
     -DKV_DEBUG_LEVEL=1 "-DCMAKE_CXX_FLAGS_DEBUG=-O1" >/dev/null
 
 # name, executable, -max_len, dictionary, seeds, saved findings
-mapfile -t harnesses < <(awk -F'\t' -v only="$only" 'only == "all" || $1 == only' "$build/fuzzers.txt")
+mapfile -t harnesses < <(awk -F'\t' -v only=",$only," 'only == ",all," || index(only, "," $1 ",")' "$build/fuzzers.txt")
 if [ ${#harnesses[@]} -eq 0 ]; then
     echo "fuzz.sh: no harness named '$only'; there are: $(cut -f1 "$build/fuzzers.txt" | tr '\n' ' ')" >&2
     exit 2
