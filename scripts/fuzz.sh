@@ -97,7 +97,10 @@ for line in "${harnesses[@]}"; do
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
     cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
     ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
-    mapfile -t found < <(find "$work/findings" -type f 2>/dev/null | sort)
+    # A "slow-unit" is no finding: libFuzzer keeps an input that took long without reaching the
+    # time limit, which a machine that stalls the whole process also produces. It is named only.
+    mapfile -t found < <(find "$work/findings" -type f ! -name 'slow-unit-*' 2>/dev/null | sort)
+    mapfile -t slow < <(find "$work/findings" -type f -name 'slow-unit-*' 2>/dev/null | sort)
     if [ -z "$runs" ] && [ ${#found[@]} -eq 0 ]; then
         # No final statistics and nothing saved: the harness did not start or did not end well.
         echo "  $name: the run did not finish; its log ($log) ends:" >&2
@@ -114,5 +117,8 @@ for line in "${harnesses[@]}"; do
         done
         echo "      log: $log"
     fi
+    for f in "${slow[@]}"; do
+        echo "      slow input (not a finding): $f"
+    done
 done
 exit "$status"
