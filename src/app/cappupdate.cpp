@@ -162,38 +162,12 @@ void CAppUpdate::requestCancel()
 
 bool CAppUpdate::isServerVersionNewer(const QString& localVersion, const QString& serverVersion)
 {
-    const auto numbers = [](const QString& version, bool* ok) {
-        QList<qulonglong> parts;
-        *ok = true;
-        for (const QString& part : version.trimmed().split(QLatin1Char('.'))) {
-            bool partOk = false;
-            // Digits only: toULongLong alone would take "+3" or " 3".
-            const bool digits = !part.isEmpty()
-                && std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-            parts.append(digits ? part.toULongLong(&partOk) : 0);
-            *ok = *ok && digits && partOk;
-        }
-        return parts;
-    };
-    bool localOk = false;
-    bool serverOk = false;
-    const QList<qulonglong> local = numbers(localVersion, &localOk);
-    const QList<qulonglong> server = numbers(serverVersion, &serverOk);
-    if (!localOk || !serverOk)
-        return false;
-    for (qsizetype i = 0; i < std::max(local.size(), server.size()); ++i) {
-        const qulonglong l = i < local.size() ? local.at(i) : 0;
-        const qulonglong s = i < server.size() ? server.at(i) : 0;
-        if (s != l)
-            return s > l;
-    }
-    return false;
+    return KVUpdateConfig::isServerVersionNewer(localVersion, serverVersion);
 }
 
 bool CAppUpdate::isPlainFileName(const QString& name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+    return KVUpdateConfig::isPlainFileName(name);
 }
 
 int CAppUpdate::percentOf(qint64 done, qint64 total)
@@ -310,19 +284,14 @@ void CAppUpdate::ftpdataTransferProgress(qint64 done, qint64 total)
 
 bool CAppUpdate::readUpdateConfig(const QString& path)
 {
-    if (!QFile::exists(path))
+    const std::optional<KVUpdateConfig> config = KVUpdateConfig::read(path);
+    if (!config)
         return false;
-    const QSettings config(path, QSettings::IniFormat);
-    m_serverVersion
-        = config.value(QStringLiteral("Version_Info/version"), QStringLiteral("1.0.0")).toString();
-    m_appFileName
-        = config.value(QStringLiteral("Version_Info/app_file_name"), QStringLiteral("Orvik.exe")).toString();
-    m_iniFileName
-        = config.value(QStringLiteral("Version_Info/ini_file_name"), QStringLiteral("OrvikUpdateCfg.ini"))
-              .toString();
-    m_serverPath
-        = config.value(QStringLiteral("Version_Info/server_path"), QStringLiteral("Orvik")).toString();
-    m_appFileSha256 = config.value(QStringLiteral("Version_Info/app_file_sha256")).toString().trimmed();
+    m_serverVersion = config->version;
+    m_appFileName = config->appFileName;
+    m_iniFileName = config->iniFileName;
+    m_serverPath = config->serverPath;
+    m_appFileSha256 = config->appFileSha256;
     return true;
 }
 

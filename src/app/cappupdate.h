@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/kvupdateconfig.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -61,10 +63,8 @@ public:
     // Thread-safe: a running or later transfer of this object ends as Cancelled.
     void requestCancel();
 
-    // Versions compare as numbers, part by part; a missing part counts as 0. A version with a
-    // part that is not a number is never taken for newer.
+    // As the update configuration compares them (KVUpdateConfig).
     static bool isServerVersionNewer(const QString& localVersion, const QString& serverVersion);
-    // A name a server may give for a local file: a plain file name, no folder, not "." or "..".
     static bool isPlainFileName(const QString& name);
     // Whole percent of done out of total, always within 0..100 (0 while total is unknown).
     static int percentOf(qint64 done, qint64 total);
@@ -74,7 +74,7 @@ public:
 
     // The most a configuration file and an installer may hold: a server that sends more (a
     // broken or hostile one) has its file refused before memory or the disk fills up.
-    static constexpr qint64 kConfigSizeLimit = 64 * 1024;
+    static constexpr qint64 kConfigSizeLimit = KVUpdateConfig::sizeLimit;
     static constexpr qint64 kInstallerSizeLimit = qint64(2) * 1024 * 1024 * 1024;
     // Test hook: lower limits, set before the thread starts.
     void setSizeLimits(qint64 configLimit, qint64 installerLimit);

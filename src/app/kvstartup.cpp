@@ -168,33 +168,7 @@ QString KVStartUp::keepAside(const QString& path)
 
 QString KVStartUp::settingsFileDamage(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QString();
-    if (!info.isFile())
-        return QStringLiteral("%1 is not a file").arg(native(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Unreadable is no proof of damage: the file stays where it is.
-        qCWarning(lcStartUp) << "cannot read" << path << file.errorString();
-        return QString();
-    }
-    // The client writes its settings as UTF-8 text and escapes every control character, so
-    // raw control bytes or broken UTF-8 mean the file is not what the client wrote.
-    const QByteArray content = file.readAll();
-    const auto control = std::find_if(content.cbegin(), content.cend(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7f;
-    });
-    if (control != content.cend())
-        return QStringLiteral("%1 holds binary data at byte %2")
-            .arg(native(path))
-            .arg(control - content.cbegin());
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    (void)QString(utf8(content));
-    if (utf8.hasError())
-        return QStringLiteral("%1 is not UTF-8 text").arg(native(path));
-    return QString();
+    return KVAppSettings::fileDamage(path);
 }
 
 int KVStartUp::prepareSettingsFile(const QString& programFolder)

@@ -5,11 +5,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGlobalStatic>
 #include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QSettings>
 #include <QSize>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 namespace {
 
@@ -150,6 +154,37 @@ void KVAppSettings::remove(const QString& key)
     QMutexLocker locker(&mutex());
     if (QSettings* shared = settings())
         shared->remove(key);
+}
+
+QString KVAppSettings::fileDamage(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QString();
+    if (!info.isFile())
+        return QStringLiteral("%1 is not a file").arg(QDir::toNativeSeparators(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Unreadable is no proof of damage: the file stays where it is.
+        qCWarning(lcAppSettings) << "cannot read" << path << file.errorString();
+        return QString();
+    }
+    // The client writes its settings as UTF-8 text and escapes every control character, so
+    // raw control bytes or broken UTF-8 mean the file is not what the client wrote.
+    const QByteArray content = file.readAll();
+    const auto control = std::find_if(content.cbegin(), content.cend(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7f;
+    });
+    if (control != content.cend())
+        return QStringLiteral("%1 holds binary data at byte %2")
+            .arg(QDir::toNativeSeparators(path))
+            .arg(control - content.cbegin());
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    (void)QString(utf8(content));
+    if (utf8.hasError())
+        return QStringLiteral("%1 is not UTF-8 text").arg(QDir::toNativeSeparators(path));
+    return QString();
 }
 
 QString KVAppSettings::fileName() const

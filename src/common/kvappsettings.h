@@ -34,6 +34,9 @@ public:
     static void remove(const QString& key);
 
     QString fileName() const;
+    // Why the file at path cannot be the settings file (binary data, not UTF-8 text); empty
+    // when it can, also when it is absent or cannot be read.
+    static QString fileDamage(const QString& path);
     // Writes pending changes; the file is left readable and writable by its owner only.
     void sync();
 

@@ -11,6 +11,7 @@
 #include "emap/kvemap.h"
 #include "emap/kvemapcolors.h"
 #include "emap/kvemappicturefolder.h"
+#include "emap/kvemapplacement.h"
 #include "emap/kvemapsmodel.h"
 #include "emap/kvemaptable.h"
 #include "emap/kvemaptreeview.h"
@@ -225,11 +226,7 @@ QPointF KVEditEmapWidget::toOverview(const QPointF& point) const
 
 QPoint KVEditEmapWidget::objectCorner(double x, double y) const
 {
-    const QRectF v = m_preview->view();
-    if (v.width() <= 0 || v.height() <= 0)
-        return QPoint(int(m_drawn.x()) - 20, int(m_drawn.y()) - 20);
-    return QPoint(int(std::trunc(m_drawn.x() + (x - v.x()) * m_drawn.width() / v.width() - 20)),
-        int(std::trunc(m_drawn.y() + (y - v.y()) * m_drawn.height() / v.height() - 20)));
+    return KVEmapPlacement::objectCorner(x, y, m_preview->view(), m_drawn);
 }
 
 void KVEditEmapWidget::updateEditEmapRes()

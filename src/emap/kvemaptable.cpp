@@ -17,7 +17,19 @@ const QString kMapColumns =
 const QString kObjectColumns = QStringLiteral(
     "ID, CoordinateX, CoordinateY, Type, EmapID, ChannelID, LinkMapID, Name, ColorName");
 
-KVEmap* readMap(const QSqlQuery& query)
+} // namespace
+
+QString kvEmapColumns()
+{
+    return kMapColumns;
+}
+
+QString kvEmapObjectColumns()
+{
+    return kObjectColumns;
+}
+
+KVEmap* kvEmapFromRow(const QSqlQuery& query)
 {
     auto* emap = new KVEmap(static_cast<QObject*>(nullptr));
     emap->ID = query.value(0).toLongLong();
@@ -31,6 +43,24 @@ KVEmap* readMap(const QSqlQuery& query)
     return emap;
 }
 
+KVEmapObject* kvEmapObjectFromRow(const QSqlQuery& query)
+{
+    auto* object = new KVEmapObject(static_cast<QObject*>(nullptr));
+    object->ID = query.value(0).toLongLong();
+    object->CoordinateX = query.value(1).toDouble();
+    object->CoordinateY = query.value(2).toDouble();
+    object->Type = quint8(query.value(3).toUInt());
+    object->EmapID = query.value(4).toLongLong();
+    // The id a type does not use reads as 0.
+    object->ChannelID = object->Type == KVEmapObject::Channel ? query.value(5).toLongLong() : 0;
+    object->LinkMapID = object->Type == KVEmapObject::HotRegion ? query.value(6).toLongLong() : 0;
+    object->Name = query.value(7).toString();
+    object->ColorName = query.value(8).toString();
+    return object;
+}
+
+namespace {
+
 QList<KVEmap*> readMaps(QSqlQuery& query, const char* what)
 {
     QList<KVEmap*> maps;
@@ -39,7 +69,7 @@ QList<KVEmap*> readMaps(QSqlQuery& query, const char* what)
         return maps;
     }
     while (query.next())
-        maps.append(readMap(query));
+        maps.append(kvEmapFromRow(query));
     return maps;
 }
 
@@ -50,22 +80,8 @@ QList<KVEmapObject*> readObjects(QSqlQuery& query, const char* what)
         qCWarning(lcEmapTable) << what << query.lastError().text();
         return objects;
     }
-    while (query.next()) {
-        auto* object = new KVEmapObject(static_cast<QObject*>(nullptr));
-        object->ID = query.value(0).toLongLong();
-        object->CoordinateX = query.value(1).toDouble();
-        object->CoordinateY = query.value(2).toDouble();
-        object->Type = quint8(query.value(3).toUInt());
-        object->EmapID = query.value(4).toLongLong();
-        // The id a type does not use reads as 0.
-        object->ChannelID =
-            object->Type == KVEmapObject::Channel ? query.value(5).toLongLong() : 0;
-        object->LinkMapID =
-            object->Type == KVEmapObject::HotRegion ? query.value(6).toLongLong() : 0;
-        object->Name = query.value(7).toString();
-        object->ColorName = query.value(8).toString();
-        objects.append(object);
-    }
+    while (query.next())
+        objects.append(kvEmapObjectFromRow(query));
     return objects;
 }
 

@@ -7,6 +7,7 @@
 
 class KVEmap;
 class KVEmapObject;
+class QSqlQuery;
 
 // The folder beside the user settings file that keeps the map pictures, ending in "/".
 QString kvEmapFolder();
@@ -14,6 +15,14 @@ QString kvEmapFolder();
 // Reals keep six significant digits in the tables, so what a caller stores reads back the
 // same whichever way it went in.
 double kvEmapStoredReal(double value);
+
+// The columns the tables' selects name, in the order the row readers below take them.
+QString kvEmapColumns();
+QString kvEmapObjectColumns();
+// The record of the row a select of those columns stands on: new, parentless, the caller's.
+// Whatever a row holds (text, a blob, null) reads as a value of the record's field.
+KVEmap* kvEmapFromRow(const QSqlQuery& query);
+KVEmapObject* kvEmapObjectFromRow(const QSqlQuery& query);
 
 // TEmap. One statement per call on this thread's connection; lists hold new parentless
 // records that the caller owns.

@@ -17,6 +17,7 @@
 #include "common/kvlanguage.h"
 #include "common/kvquietlogging.h"
 #include "common/model_servicelocator.h"
+#include "demofleetreader.h"
 #include "devices/kvdevice.h"
 #include "devices/kvdevicetable.h"
 #include "devices/kvgroup.h"
@@ -25,15 +26,11 @@
 #include "devices/kvgroupdevice.h"
 #include "devices/kvgroupdevicetable.h"
 #include "devices/kvgrouptable.h"
-#include "platform/adapter/kvsimfleet.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTextStream>
@@ -47,16 +44,6 @@ namespace {
 // device-management page makes when there is none, so the demo group is that group.
 constexpr int kChannelNameText = 474;
 constexpr int kDefaultGroupText = 1207;
-
-struct Recorder
-{
-    QString name;
-    QString address;
-    quint16 port = 0;
-    QString user;
-    QString password;
-    unsigned int channels = 0;
-};
 
 QTextStream& out()
 {
@@ -75,65 +62,6 @@ QString fleetPath(const QString& programFolder)
 {
     const QString named = qEnvironmentVariable("QKV_ADAPTER_FLEET");
     return named.isEmpty() ? QDir(programFolder).absoluteFilePath(QStringLiteral("kvfleet.json")) : named;
-}
-
-// The account the client logs in with: the first with every right (written "all", or no
-// rights at all, which the device library reads as every right), else the first one.
-QJsonObject loginAccount(const QJsonArray& accounts)
-{
-    for (const QJsonValue& account : accounts) {
-        const QJsonValue rights = account.toObject().value(QStringLiteral("rights"));
-        if (rights.isUndefined() || rights.toString() == QLatin1String("all"))
-            return account.toObject();
-    }
-    return accounts.isEmpty() ? QJsonObject() : accounts.first().toObject();
-}
-
-// A password is text; a number stands for its digits, as the device library reads it.
-QString passwordOf(const QJsonValue& value)
-{
-    if (value.isDouble())
-        return QString::number(qint64(value.toDouble()));
-    return value.toString();
-}
-
-// The recorders as the device library will simulate them. The file is first read by the
-// library's own fleet reading, so that a field it refuses (of the wrong type or out of range)
-// is refused here too, with its reason, instead of being registered as something else.
-bool readFleet(const QString& path, QList<Recorder>* recorders, QString* error)
-{
-    QByteArray json;
-    QList<KVSimRecorder> simulated;
-    if (!KVSimFleet::readFile(path, &json, error) || !KVSimFleet::parse(json, &simulated, error))
-        return false;
-    const QJsonArray entries
-        = QJsonDocument::fromJson(json).object().value(QStringLiteral("recorders")).toArray();
-    if (entries.size() != simulated.size()) {
-        *error = QStringLiteral("the recorders could not be read");
-        return false;
-    }
-    for (qsizetype i = 0; i < simulated.size(); ++i) {
-        const KVSimRecorder& sim = simulated.at(i);
-        const QJsonObject account
-            = loginAccount(entries.at(i).toObject().value(QStringLiteral("accounts")).toArray());
-        Recorder recorder;
-        recorder.name = sim.name;
-        recorder.address = sim.address;
-        recorder.port = sim.port;
-        recorder.channels = unsigned(sim.channelCount());
-        recorder.user = account.value(QStringLiteral("user")).toString();
-        recorder.password = passwordOf(account.value(QStringLiteral("password")));
-        if (recorder.address.isEmpty()) {
-            *error = QStringLiteral("recorder \"%1\" has no address").arg(sim.id);
-            return false;
-        }
-        recorders->append(recorder);
-    }
-    if (recorders->isEmpty()) {
-        *error = QStringLiteral("no recorders");
-        return false;
-    }
-    return true;
 }
 
 // The settings file and the database as the client's start-up lays them out. False when they
@@ -171,10 +99,10 @@ KVGroup* demoGroup(QObject* owner)
 
 // Registers each recorder and places it with all its channels in the group, as importing a
 // device into a group does. Everything or nothing: the caller rolls back on false.
-bool registerFleet(const QList<Recorder>& recorders, KVGroup* group, QObject* owner)
+bool registerFleet(const QList<DemoFleet::Recorder>& recorders, KVGroup* group, QObject* owner)
 {
     ushort order = 0;
-    for (const Recorder& recorder : recorders) {
+    for (const DemoFleet::Recorder& recorder : recorders) {
         auto* device = new KVDevice(owner);
         device->Name = recorder.name;
         device->Address = recorder.address;
@@ -238,9 +166,9 @@ int main(int argc, char** argv)
         qDeleteAll(stored);
         return 0;
     }
-    QList<Recorder> recorders;
+    QList<DemoFleet::Recorder> recorders;
     const QString fleet = fleetPath(programFolder);
-    if (!readFleet(fleet, &recorders, &error)) {
+    if (!DemoFleet::readFleet(fleet, &recorders, &error)) {
         err() << "kv_demofleet: " << fleet << ": " << error << "\n";
         return 1;
     }

@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -579,8 +580,17 @@ bool KVSimFleet::readFile(const QString& path, QByteArray* json, QString* error)
         *error = file.errorString();
         return false;
     }
-    // The file may have grown since it was measured.
-    *json = file.read(FleetFileLimit + 1);
+    // In pieces, as far as the file goes: a buffer of the limit's size for every read costs more
+    // than most fleet files hold. The file may have grown since it was measured, so the limit is
+    // judged on what was read.
+    constexpr qint64 pieceSize = 64 * 1024;
+    json->clear();
+    while (json->size() <= FleetFileLimit) {
+        const QByteArray piece = file.read(std::min<qint64>(pieceSize, FleetFileLimit + 1 - json->size()));
+        if (piece.isEmpty())
+            break;
+        json->append(piece);
+    }
     if (json->size() > FleetFileLimit) {
         json->clear();
         *error = QStringLiteral("larger than %1 bytes").arg(FleetFileLimit);
