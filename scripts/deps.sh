@@ -9,10 +9,11 @@ packages=(
     libcurl4-openssl-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
     xvfb xauth xdotool x11-utils python3 python3-pyftpdlib
 )
-# `bash scripts/deps.sh sanitizers`: also the compiler, linker and runtimes of the sanitizer build.
-if [ "${1:-}" = sanitizers ]; then
-    packages+=(clang lld libclang-rt-14-dev)
-fi
+# `bash scripts/deps.sh sanitizers`: also the compiler, linker and runtimes of the sanitizer build;
+# `fuzz`: the same, whose runtime package also holds the fuzzing engine (scripts/fuzz.sh).
+case "${1:-}" in
+    sanitizers | fuzz) packages+=(clang lld libclang-rt-14-dev) ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

@@ -8,7 +8,8 @@
 #
 # On CI (CI=true) there is one build and one run, the sanitizer one: every test runs under the
 # sanitizers, and building twice would cost CI's time for nothing (KV_SANITIZER_PASS=0 gives the
-# plain build and run instead).
+# plain build and run instead). A short fuzzing pass follows it: every harness of tests/fuzz/ runs
+# for KV_FUZZ_SECONDS (12) from its seeds (scripts/fuzz.sh); a finding fails the run.
 #
 # Any sanitizer report fails the run, also one from a program a test started (address and leak
 # reports land in <build>/sanitizer-logs/ and are printed at the end). The run ends with the time
@@ -63,6 +64,21 @@ sanitizer_pass() {
     return "$status"
 }
 
+# fuzz_pass SECONDS: every fuzzing harness for SECONDS from its seeds and saved findings, several at
+# once, in a build folder of its own that holds only the harnesses and the libraries they link.
+fuzz_pass() {
+    local seconds="$1" status=0
+    echo "== Fuzzing pass ($seconds s per harness)"
+    phase_begin "build (fuzzing harnesses)"
+    KV_FUZZ_BUILD_ONLY=1 bash scripts/fuzz.sh all || status=$?
+    phase_end
+    [ "$status" -eq 0 ] || return "$status"
+    phase_begin "fuzzing ($seconds s per harness)"
+    KV_FUZZ_JOBS="$jobs" bash scripts/fuzz.sh all "$seconds" || status=$?
+    phase_end
+    return "$status"
+}
+
 default_pass=0
 [ "${CI:-}" = true ] && default_pass=1
 sanitizers="${KV_SANITIZER_PASS:-$default_pass}"
@@ -77,8 +93,11 @@ phase_end
 sbuild="${KV_SANITIZER_BUILD_DIR:-build-asan}"
 
 if [ "${CI:-}" = true ] && [ "$sanitizers" = 1 ]; then
-    sanitizer_pass "$sbuild"
-    exit
+    status=0
+    sanitizer_pass "$sbuild" || status=$?
+    # Also after a failed test pass: a run that failed shows every finding at once.
+    fuzz_pass "${KV_FUZZ_SECONDS:-12}" || status=1
+    exit "$status"
 fi
 
 build="${KV_BUILD_DIR:-build}"
