@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
-// The font configuration library keeps its configuration until the process ends without a
-// pointer the leak checker can follow; it is loaded at the first text drawn, during some input.
-// The same rule as the test suite's suppressions: a system library's own keep, nothing of ours.
+// The font configuration library keeps part of its configuration until the process ends without
+// a pointer the leak checker can follow. The same rule as the test suite's suppressions: a
+// system library's own keep, never anything of ours.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";
@@ -41,6 +43,11 @@ void ensureApplication()
     static char name[] = "fuzz";
     static char* argv[] = { name, nullptr };
     new QApplication(argc, argv);
+    // The font database is read at the first text drawn, which takes seconds on a busy machine:
+    // read here, it is not charged to the first input as a hang.
+    QImage picture(64, 16, QImage::Format_ARGB32);
+    QPainter painter(&picture);
+    painter.drawText(picture.rect(), QStringLiteral("00:00"));
 }
 
 bool ensureDeviceLibrary()
