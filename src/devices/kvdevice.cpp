@@ -714,6 +714,11 @@ void KVDevice::loadDeviceInfo()
     std::memset(&info, 0, sizeof info);
     if (QKVAdapterGetDevInfo(m_handle, &info, DeviceInfoSize) != 0)
         return;
+    applyDeviceInfo(info);
+}
+
+void KVDevice::applyDeviceInfo(const KVDeviceInfo& info)
+{
     const auto* bytes = reinterpret_cast<const quint8*>(&info);
 
     infoFlag = bytes[185] != 0;

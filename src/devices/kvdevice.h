@@ -195,6 +195,9 @@ public:
     void setStatus(DEV_LOGIN_STATE_E state);
     void markOffline();
     void loadDeviceInfo();
+    // What a login's device information tells: kind, capabilities, channel count and status
+    // table, and the reports to subscribe to.
+    void applyDeviceInfo(const KVDeviceInfo& info);
     void clearTalkAndHandle();
 
     // Pause before a session that the recorder ended itself is opened again; negative: never.

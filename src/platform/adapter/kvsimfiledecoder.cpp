@@ -14,10 +14,22 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr qint64 MicrosecondsPerSecond = 1'000'000;
+
+// The largest picture a record file of the library holds (the recorders' streams are at most
+// 4096 x 4096). A file that claims a larger one is damaged: refused before a decoder or a picture
+// takes memory for its size.
+constexpr int MaxPictureSide = 4096;
+constexpr int MaxPicturePixels = MaxPictureSide * MaxPictureSide;
+
+bool pictureSizeFits(int width, int height)
+{
+    return width > 0 && height > 0 && width <= MaxPictureSide && height <= MaxPictureSide;
+}
 
 struct InputFile
 {
@@ -31,10 +43,25 @@ struct InputFile
         const QByteArray name = QFile::encodeName(path);
         if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
             return false;
-        if (avformat_find_stream_info(format, nullptr) < 0)
+        // The decoders that read the streams' parameters: one thread each (a file is read while
+        // many plays run) and no picture beyond the bound.
+        std::vector<AVDictionary*> options(format->nb_streams, nullptr);
+        for (AVDictionary*& streamOptions : options) {
+            av_dict_set(&streamOptions, "threads", "1", 0);
+            av_dict_set_int(&streamOptions, "max_pixels", MaxPicturePixels, 0);
+        }
+        const int found = avformat_find_stream_info(format, options.empty() ? nullptr : options.data());
+        for (AVDictionary*& streamOptions : options)
+            av_dict_free(&streamOptions);
+        if (found < 0)
             return false;
         stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        return stream >= 0;
+        if (stream < 0)
+            return false;
+        const AVCodecParameters* parameters = format->streams[stream]->codecpar;
+        // A size the stream does not tell yet is read from its pictures, within the bound.
+        return (parameters->width == 0 && parameters->height == 0)
+            || pictureSizeFits(parameters->width, parameters->height);
     }
 };
 
@@ -190,6 +217,7 @@ bool KVRecordFileDecoder::restart()
     // A picture for every packet at once; one thread a play, as many plays run side by side.
     codec->decoder->flags |= AV_CODEC_FLAG_LOW_DELAY;
     codec->decoder->thread_count = 1;
+    codec->decoder->max_pixels = MaxPicturePixels;
     if (avcodec_open2(codec->decoder, decoder, nullptr) < 0)
         return false;
     codec->packet = av_packet_alloc();
@@ -250,11 +278,15 @@ QImage KVRecordFileDecoder::picture(int index)
     if (codec.frameIndex < 0 || codec.frameIndex == m_decodedFrame)
         return m_picture;
     const AVFrame* frame = codec.frame;
+    if (!pictureSizeFits(frame->width, frame->height))
+        return m_picture;
     codec.scaler = sws_getCachedContext(codec.scaler, frame->width, frame->height, AVPixelFormat(frame->format),
         frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!codec.scaler)
         return m_picture;
     QImage picture(frame->width, frame->height, QImage::Format_RGB32);
+    if (picture.isNull())
+        return m_picture; // no memory for it
     uint8_t* planes[4] = { picture.bits(), nullptr, nullptr, nullptr };
     const int strides[4] = { int(picture.bytesPerLine()), 0, 0, 0 };
     sws_scale(codec.scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);

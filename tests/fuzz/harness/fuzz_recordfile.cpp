@@ -1,0 +1,82 @@
+// Local record files as the client reads them back: the frame time a packet carries, the frames
+// and times of a whole .264 or .avi file, the time range the local index probes through the
+// device library and keeps on its row, and a picture of one frame.
+//
+// Input: byte 0 the mode (low two bits: 0 one packet, 1 a .264 file, 2 an .avi file, 3 a .264
+// file with a picture decoded), byte 1 the frame whose picture is asked for; the rest is the
+// packet or the file.
+
+#include "recordsupport.h"
+
+#include "localrecord/kvlocalrecordfileinfo.h"
+#include "localrecord/kvtreemodel.h"
+#include "platform/adapter/kvsimfiledecoder.h"
+
+#include <QFile>
+
+namespace {
+
+// A new name for every input, so that nothing read from an earlier file can answer for this one.
+QString recordPath(const char* suffix)
+{
+    static quint64 counter = 0;
+    return QString::fromLocal8Bit(FuzzRecordSupport::homeFolder()) + QStringLiteral("/record-")
+        + QString::number(++counter) + QLatin1String(suffix);
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+void readRecordFile(const QString& path, int mode, int pictureFrame)
+{
+    // The index's probe reads the file's frames through the library.
+    KVLocalRecordFileInfo row;
+    row.filePath = path;
+    KVTreeModel::probeRecordTimes(&row);
+    if (mode != 3)
+        return;
+
+    const KVRecordFileFrames frames = kvReadRecordFileFrames(path);
+    for (int key : frames.keyFrames) {
+        if (key < 0 || key >= frames.times.size())
+            __builtin_trap(); // a key frame the list of frames does not hold
+    }
+    KVRecordFileDecoder decoder;
+    if (frames.readable && decoder.open(path, frames)) {
+        decoder.picture(pictureFrame);
+        decoder.picture(pictureFrame / 2);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The index probes a file's times through the device library.
+    if (!FuzzRecordSupport::ensureDeviceLibrary())
+        qFatal("the device library does not start");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzRecordSupport::InputReader input(data, size);
+    const int mode = input.u8() & 0x03;
+    const int pictureFrame = input.u8();
+    const QByteArray body = input.rest();
+
+    if (mode == 0) {
+        qint64 time = 0;
+        kvFrameTimeIn(reinterpret_cast<const unsigned char*>(body.constData()), int(body.size()), &time);
+        return 0;
+    }
+
+    const QString path = recordPath(mode == 2 ? ".avi" : ".264");
+    if (writeFile(path, body))
+        readRecordFile(path, mode, pictureFrame);
+    QFile::remove(path);
+    return 0;
+}
