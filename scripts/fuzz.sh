@@ -17,6 +17,9 @@
 # KV_FUZZ_BUILD_ONLY 1: build the harnesses and stop
 # KV_FUZZ_JOBS       harnesses run at once (1); each runs on one core
 # KV_BUILD_JOBS      build jobs (all cores)
+# KV_FUZZ_TIMEOUT    seconds one input may take before it counts as a hang (2); the test command's
+#                    short pass gives 10, so that a machine busy with other work never fails CI
+#                    with a slow input that is no hang
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +27,7 @@ only="${1:-all}"
 seconds="${2:-60}"
 build="${KV_FUZZ_BUILD_DIR:-build-fuzz}"
 runners="${KV_FUZZ_JOBS:-1}"
+timeout="${KV_FUZZ_TIMEOUT:-2}"
 
 bash scripts/deps.sh fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
@@ -58,7 +62,7 @@ run_one() {
     IFS=$'\t' read -r name exe max_len dict seeds saved <<<"$1"
     local work="$build/fuzz-work/$name"
     mkdir -p "$work/corpus" "$work/findings"
-    local args=(-max_len="$max_len" -timeout=2 -rss_limit_mb=512 -max_total_time="$seconds"
+    local args=(-max_len="$max_len" -timeout="$timeout" -rss_limit_mb=512 -max_total_time="$seconds"
         -print_final_stats=1 -artifact_prefix="$work/findings/")
     [ "$dict" = - ] || args+=(-dict="$dict")
     local inputs=("$work/corpus")

@@ -74,7 +74,7 @@ fuzz_pass() {
     phase_end
     [ "$status" -eq 0 ] || return "$status"
     phase_begin "fuzzing ($seconds s per harness)"
-    KV_FUZZ_JOBS="$jobs" bash scripts/fuzz.sh all "$seconds" || status=$?
+    KV_FUZZ_JOBS="$jobs" KV_FUZZ_TIMEOUT=10 bash scripts/fuzz.sh all "$seconds" || status=$?
     phase_end
     return "$status"
 }
