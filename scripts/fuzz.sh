@@ -17,6 +17,8 @@
 # KV_FUZZ_BUILD_ONLY 1: build the harnesses and stop
 # KV_FUZZ_JOBS       harnesses run at once (1); each runs on one core
 # KV_BUILD_JOBS      build jobs (all cores)
+# KV_FUZZ_OPT        the harnesses' optimisation (-O1); the test command's short pass builds with
+#                    -O0, which builds in far less time and runs fast enough for a few seconds
 # KV_FUZZ_TIMEOUT    seconds one input may take before it counts as a hang (2); the test command's
 #                    short pass gives 10, so that a machine busy with other work never fails CI
 #                    with a slow input that is no hang
@@ -31,7 +33,7 @@ timeout="${KV_FUZZ_TIMEOUT:-2}"
 
 bash scripts/deps.sh fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
-    -DKV_DEBUG_LEVEL=1 "-DCMAKE_CXX_FLAGS_DEBUG=-O1" >/dev/null
+    -DKV_DEBUG_LEVEL=1 "-DCMAKE_CXX_FLAGS_DEBUG=${KV_FUZZ_OPT:--O1}" >/dev/null
 
 # name, executable, -max_len, dictionary, seeds, saved findings
 mapfile -t harnesses < <(awk -F'\t' -v only=",$only," 'only == ",all," || index(only, "," $1 ",")' "$build/fuzzers.txt")

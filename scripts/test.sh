@@ -70,11 +70,11 @@ fuzz_pass() {
     local seconds="$1" status=0
     echo "== Fuzzing pass ($seconds s per harness)"
     phase_begin "build (fuzzing harnesses)"
-    KV_FUZZ_BUILD_ONLY=1 bash scripts/fuzz.sh all || status=$?
+    KV_FUZZ_BUILD_ONLY=1 KV_FUZZ_OPT=-O0 bash scripts/fuzz.sh all || status=$?
     phase_end
     [ "$status" -eq 0 ] || return "$status"
     phase_begin "fuzzing ($seconds s per harness)"
-    KV_FUZZ_JOBS="$jobs" KV_FUZZ_TIMEOUT=10 bash scripts/fuzz.sh all "$seconds" || status=$?
+    KV_FUZZ_JOBS="$jobs" KV_FUZZ_TIMEOUT=10 KV_FUZZ_OPT=-O0 bash scripts/fuzz.sh all "$seconds" || status=$?
     phase_end
     return "$status"
 }

@@ -9,14 +9,35 @@ kv_fuzzer(devmsg
     MAX_LEN 20000)
 
 kv_fuzzer(paramrecords
+    # The record readers the pages share, built on their own: the whole configuration library
+    # would bring most of the client into the fuzzing build, which CI builds from scratch.
     SOURCES harness/fuzz_paramrecords.cpp recordsupport.cpp recordsupport.h
-    LIBS kv_remoteconfig
+            ${CMAKE_SOURCE_DIR}/src/remoteconfig/common/rubberwidget.cpp
+            ${CMAKE_SOURCE_DIR}/src/remoteconfig/common/rubberwidget.h
+            ${CMAKE_SOURCE_DIR}/src/remoteconfig/frame/remotetest.cpp
+            ${CMAKE_SOURCE_DIR}/src/remoteconfig/frame/paramdlg.cpp
+            ${CMAKE_SOURCE_DIR}/src/remoteconfig/frame/paramdlg.h
+            ${CMAKE_SOURCE_DIR}/src/remoteconfig/frame/paramtracking.cpp
+            ${CMAKE_SOURCE_DIR}/src/remoteconfig/frame/paramtracking.h
+            ${CMAKE_SOURCE_DIR}/src/remoteconfig/nvrpages/alarmrecords.cpp
+            ${CMAKE_SOURCE_DIR}/src/remoteconfig/nvrpages/analyticsrecords.cpp
+            ${CMAKE_SOURCE_DIR}/src/remoteconfig/nvrpages/ipcchannelrecord.cpp
+            ${CMAKE_SOURCE_DIR}/src/remoteconfig/nvrpages/motionrecord.cpp
+            ${CMAKE_SOURCE_DIR}/src/remoteconfig/nvrpages/networkrecord.cpp
+            ${CMAKE_SOURCE_DIR}/src/remoteconfig/nvrpages/nvrstreamrecord.cpp
+    LIBS kv_widgets QKVosAdapter
     # The longest page record is a camera channel's, 416 bytes.
     MAX_LEN 1024)
 
 kv_fuzzer(recordsearch
+    # The search rules and the time ruler on their own, for the same reason.
     SOURCES harness/fuzz_recordsearch.cpp recordsupport.cpp recordsupport.h
-    LIBS kv_playback
+            ${CMAKE_SOURCE_DIR}/src/playback/kvplaybackrules.cpp
+            ${CMAKE_SOURCE_DIR}/src/playback/kvplaybackrules.h
+            ${CMAKE_SOURCE_DIR}/src/playback/kvrecordentry.cpp
+            ${CMAKE_SOURCE_DIR}/src/playback/widget_playback_timectrl.cpp
+            ${CMAKE_SOURCE_DIR}/src/playback/widget_playback_timectrl.h
+    LIBS kv_devices kv_widgets
     # A day's search of a tile, a hundred segments, and a month of days.
     MAX_LEN 4096)
 
