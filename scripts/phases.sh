@@ -3,7 +3,11 @@
 #
 #   phase_begin NAME / phase_end        time one phase
 #   slowest_tests_from FILE LABEL       keep the ten slowest tests of a ctest output
+#   failures_from FILE LABEL            keep the failed tests of a ctest output, with their failures
+#   note_failure TEXT                   keep a line on another kind of failure
 #   print_phases                        the table (from an EXIT trap)
+#
+# The failures come last: CI may show only the end of a run's output.
 
 kv_phase_names=()
 kv_phase_seconds=()
@@ -11,6 +15,7 @@ kv_phase_name=""
 kv_phase_start=0
 kv_run_start=$SECONDS
 kv_slowest=""
+kv_failures=""
 
 phase_begin() {
     kv_phase_name="$1"
@@ -31,6 +36,22 @@ slowest_tests_from() {
     kv_slowest+="Slowest tests ($2):"$'\n'"$table"$'\n'
 }
 
+failures_from() {
+    local failed details
+    # ctest's list at the end: "The following tests FAILED:" then "\t 17 - tst_name (Failed)".
+    failed=$(sed -n '/^The following tests FAILED:/,$p' "$1" | sed -n 's/^[[:space:]]*[0-9]* - /  /p')
+    [ -n "$failed" ] || return 0
+    # What each failure said: QtTest's FAIL! and its location, a timeout, a sanitizer's summary.
+    details=$(grep -E -A1 -e 'FAIL! ' -e '\*\*\*Timeout' -e 'SUMMARY: [A-Za-z]*Sanitizer' \
+        -e ': runtime error: ' "$1" | grep -v -e '^--$' | cut -c1-300 | head -40)
+    kv_failures+="Failed tests ($2):"$'\n'"$failed"$'\n'
+    [ -z "$details" ] || kv_failures+="$details"$'\n'
+}
+
+note_failure() {
+    kv_failures+="$1"$'\n'
+}
+
 print_phases() {
     local status=$?
     # A phase cut short by a failure still counts, up to the failure.
@@ -46,5 +67,10 @@ print_phases() {
     done
     printf "  %6d s  %s\n" $((SECONDS - kv_run_start)) "in all"
     [ -z "$kv_slowest" ] || printf "%s" "$kv_slowest"
+    if [ -n "$kv_failures" ]; then
+        echo
+        echo "== Failures"
+        printf "%s" "$kv_failures"
+    fi
     return "$status"
 }

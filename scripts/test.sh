@@ -31,6 +31,7 @@ run_tests() {
         status=$?
     phase_end
     slowest_tests_from "$dir/ctest-output.txt" "$label"
+    failures_from "$dir/ctest-output.txt" "$label"
     return "$status"
 }
 
@@ -51,13 +52,17 @@ sanitizer_pass() {
     rm -rf "$logs"
     mkdir -p "$logs"
     run_tests "$dir" sanitizers || status=$?
-    print_sanitizer_reports "$logs" "Sanitizer pass" || status=1
+    if ! print_sanitizer_reports "$logs" "Sanitizer pass"; then
+        note_failure "Sanitizer reports from programs the tests started: see \"Sanitizer pass\" above."
+        status=1
+    fi
     # Undefined behaviour is reported on the standard error of the process where it happened, also
     # of a program a test started and whose output it passes on; ctest keeps the output of every
     # test, passed or not.
     local output="$dir/Testing/Temporary/LastTest.log"
     if grep -n -e ': runtime error: ' -e 'ERROR: AddressSanitizer' -e 'ERROR: LeakSanitizer' "$output"; then
         echo "Sanitizer pass: reports in the test output ($output), see above." >&2
+        note_failure "Sanitizer reports in the test output: see \"Sanitizer pass\" above."
         status=1
     fi
     [ "$status" -eq 0 ] && echo "Sanitizer pass: clean."
@@ -72,10 +77,14 @@ fuzz_pass() {
     phase_begin "build (fuzzing harnesses)"
     KV_FUZZ_BUILD_ONLY=1 KV_FUZZ_OPT=-O0 bash scripts/fuzz.sh all || status=$?
     phase_end
-    [ "$status" -eq 0 ] || return "$status"
+    if [ "$status" -ne 0 ]; then
+        note_failure "The fuzzing harnesses did not build: see above."
+        return "$status"
+    fi
     phase_begin "fuzzing ($seconds s per harness)"
     KV_FUZZ_JOBS="$jobs" KV_FUZZ_TIMEOUT=10 KV_FUZZ_OPT=-O0 bash scripts/fuzz.sh all "$seconds" || status=$?
     phase_end
+    [ "$status" -eq 0 ] || note_failure "Fuzzing found inputs that fail: see the fuzzing table above."
     return "$status"
 }
 
