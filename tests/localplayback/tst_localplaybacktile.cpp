@@ -486,11 +486,13 @@ void tst_LocalPlaybackTile::recordingRunningAtStopIsClosed()
 {
     Widget_local_Playback_Video* tile = makeTile(0, channel(20));
     startPlaying(tile);
+    // Read before the recording starts: the play goes on meanwhile, and on a busy machine the
+    // first frame recorded can be older than a time read after the start.
+    const qint64 from = QKVAdapterGetCurPlayedTime(tile->playHandle(), tile->playPort(), 256, 0);
     tile->record();
     QVERIFY(tile->isRecording());
     const QString path = tile->recordPath();
     QVERIFY(path.endsWith(QLatin1String(".264")));
-    const qint64 from = QKVAdapterGetCurPlayedTime(tile->playHandle(), tile->playPort(), 256, 0);
     QTRY_VERIFY(QKVAdapterGetCurPlayedTime(tile->playHandle(), tile->playPort(), 256, 0) - from > Second / 2);
     KVAdapterControl::clearCalls();
     tile->stop();

@@ -275,6 +275,21 @@ bool waitForChange(const QString& window, const QRect& part, const QImage& befor
     return false;
 }
 
+bool waitForStill(const QString& window, const QRect& part, int timeout)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QImage last = windowPart(window, part);
+    while (timer.elapsed() < patience(timeout)) {
+        QTest::qWait(250);
+        QImage now = windowPart(window, part);
+        if (now == last)
+            return true;
+        last = std::move(now);
+    }
+    return false;
+}
+
 // Writes a layout file whose main window has a tab for each page kind of `viewTypes`, the last
 // one current, as a previous run leaves it.
 void writeLayout(const QString& path, const QList<int>& viewTypes)
@@ -756,11 +771,19 @@ QString E2EFixture::openRemoteConfiguration(const QString& mainWindow, int settl
 
 bool E2EFixture::openConfigurationPage(const QString& dialog, const QList<QPoint>& path, int loadTime)
 {
+    // Each click is followed by the dialog's answer before the next: on a busy machine a click
+    // that comes before the tree has opened its branch lands on nothing. A click may change
+    // nothing (a branch already open), so a dialog that stays as it was only costs the bound. The
+    // page is taken as loaded once it stands still; one with video never does and has loadTime.
     for (int step = 0; step < path.size(); ++step) {
+        const QImage before = windowPart(dialog, kWholeWindow);
         if (!clickIn(dialog, path.at(step).x(), path.at(step).y()))
             return false;
-        QTest::qWait(step + 1 < path.size() ? 300 : loadTime);
+        waitForChange(dialog, kWholeWindow, before, step + 1 < path.size() ? 2000 : 5000);
+        if (step + 1 < path.size())
+            waitForStill(dialog, kWholeWindow, 2000);
     }
+    waitForStill(dialog, kWholeWindow, qMax(loadTime, 1000));
     return true;
 }
 

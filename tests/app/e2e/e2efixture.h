@@ -81,6 +81,11 @@ QVariant storedSetting(const QString& path, const QString& key);
 QImage windowPart(const QString& window, const QRect& part);
 // Waits, bounded, until a part of a window no longer looks as it did.
 bool waitForChange(const QString& window, const QRect& part, const QImage& before, int timeout = 15000);
+// Waits, bounded, until a part of a window looks the same twice a beat apart; false when it kept
+// changing (a page with video does).
+bool waitForStill(const QString& window, const QRect& part, int timeout);
+// The whole of a window, for windowPart and the waits.
+inline constexpr QRect kWholeWindow(0, 0, -1, -1);
 // Pixels of a picture dark enough to be text or lines on the light forms of the program.
 int darkPixels(const QImage& image);
 // Waits for a visible window with this title; its id, or empty.

@@ -170,8 +170,7 @@ void tst_Orvik_E2E_RemoteAlarms::motionDetectionSwitchedOffIsKept()
     const QRect switchArea(kMotionGroupSwitch.x() - 8, kMotionGroupSwitch.y() - 8, 40, 16);
     const QImage switchedOn = windowPart(dialog, switchArea);
     QVERIFY(clickIn(dialog, kMotionGroupSwitch.x(), kMotionGroupSwitch.y()));
-    QTest::qWait(300);
-    QVERIFY2(windowPart(dialog, switchArea) != switchedOn, "the motion switch did not change");
+    QVERIFY2(waitForChange(dialog, switchArea, switchedOn), "the motion switch did not change");
     saveScreenshot(screenNow(), QStringLiteral("motion-switched-off.png"));
     QImage sent = applyWith(dialog, kMotionApplyButton);
     QVERIFY2(!sent.isNull(), "the apply was not sent");
@@ -179,12 +178,14 @@ void tst_Orvik_E2E_RemoteAlarms::motionDetectionSwitchedOffIsKept()
         storedParameter(m_home->path(), QStringLiteral("516/0")).size() == 272, patience(10000));
     QCOMPARE(int(quint8(storedParameter(m_home->path(), QStringLiteral("516/0")).at(9))), 0);
     QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
+    const QImage switchedOff = windowPart(dialog, switchArea);
     QVERIFY(closeWithEscape(dialog, title));
 
     dialog = openMotionPage();
     QVERIFY2(!dialog.isEmpty(), "the motion page did not open again");
+    QVERIFY2(QTest::qWaitFor([&] { return windowPart(dialog, switchArea) == switchedOff; }, patience(15000)),
+        "the motion switch is not shown off");
     saveScreenshot(screenNow(), QStringLiteral("motion-reopened.png"));
-    QVERIFY(windowPart(dialog, switchArea) != switchedOn);
     QVERIFY(closeWithEscape(dialog, title));
     QVERIFY(program.state() == QProcess::Running);
 }
