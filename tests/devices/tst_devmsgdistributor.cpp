@@ -280,6 +280,7 @@ private Q_SLOTS:
 private:
     KVDevice* makeDevice(const QString& name, unsigned channels);
     void queue(KVDevice* device, int code, int channel, int state = 1);
+    void flushAlarms();
 
     std::unique_ptr<Model_ServiceLocator> m_locator;
     std::unique_ptr<AlarmSink> m_sink;
@@ -342,6 +343,14 @@ void tst_DevMsgDistributor::queue(KVDevice* device, int code, int channel, int s
     m_distributor->queueAlarm(device, code, alarmRecord(channel, state));
 }
 
+// A flush and the whole hand-over that follows it: on a busy machine the hand-over takes more
+// than one turn of the event loop.
+void tst_DevMsgDistributor::flushAlarms()
+{
+    m_distributor->processAlarmCache();
+    QTRY_COMPARE_WITH_TIMEOUT(m_distributor->cachedAlarmCount(), 0, 30000);
+}
+
 void tst_DevMsgDistributor::alarmsBetweenFlushesArriveNewestFirst()
 {
     KVDevice* device = makeDevice(QStringLiteral("dvr"), 4);
@@ -350,7 +359,7 @@ void tst_DevMsgDistributor::alarmsBetweenFlushesArriveNewestFirst()
     queue(device, 191, 1);
     queue(device, 191, 2);
     QCOMPARE(m_sink->received.size(), 0); // nothing passes on before the flush
-    m_distributor->processAlarmCache();
+    flushAlarms();
     QCOMPARE(m_sink->received.size(), 3);
     QCOMPARE(m_sink->received.at(0).channel, 2);
     QCOMPARE(m_sink->received.at(1).channel, 1);
@@ -359,7 +368,7 @@ void tst_DevMsgDistributor::alarmsBetweenFlushesArriveNewestFirst()
         QCOMPARE(alarm.groupDevice, placement);
         QCOMPARE(alarm.kind, int(KVAlarmMotion));
     }
-    m_distributor->processAlarmCache();
+    flushAlarms();
     QCOMPARE(m_sink->received.size(), 3); // a flush empties the cache
 }
 
@@ -447,7 +456,7 @@ void tst_DevMsgDistributor::unsubscribedPlacementGetsNoAlarmAndNoSound()
     TestTree::place(m_tree->addGroup(QStringLiteral("Site")), device, false);
     queue(device, 191, 0);
     QCOMPARE(m_distributor->cachedAlarmCount(), 0);
-    m_distributor->processAlarmCache();
+    flushAlarms();
     QCOMPARE(m_sink->received.size(), 0);
     QVERIFY(!m_distributor->alarmSound(KVAlarmMotion));
 }
@@ -460,7 +469,7 @@ void tst_DevMsgDistributor::everySubscribedPlacementGetsTheAlarm()
     KVGroupDevice* second = TestTree::place(m_tree->addGroup(QStringLiteral("Gate")), device, true);
     Q_UNUSED(silent);
     queue(device, 189, 1);
-    m_distributor->processAlarmCache();
+    flushAlarms();
     QCOMPARE(m_sink->received.size(), 2);
     QCOMPARE(m_sink->received.at(0).groupDevice, first);
     QCOMPARE(m_sink->received.at(1).groupDevice, second);
@@ -477,7 +486,7 @@ void tst_DevMsgDistributor::payloadCopyOutlivesTheEvent()
         device, 191, QByteArray::fromRawData(eventPayload.constData(), eventPayload.size()));
     std::memset(eventPayload.data(), 0x7F, eventPayload.size());
     eventPayload.clear();
-    m_distributor->processAlarmCache();
+    flushAlarms();
     QCOMPARE(m_sink->received.size(), 1);
     QCOMPARE(m_sink->received.at(0).channel, 2);
     QCOMPARE(m_sink->received.at(0).state, 1);
@@ -488,7 +497,7 @@ void tst_DevMsgDistributor::messageWithoutAlarmIsPaddedToARecord()
     KVDevice* device = makeDevice(QStringLiteral("dvr"), 4);
     TestTree::place(m_tree->addGroup(QStringLiteral("Site")), device, true);
     m_distributor->queueAlarm(device, 777, QByteArray());
-    m_distributor->processAlarmCache();
+    flushAlarms();
     QCOMPARE(m_sink->received.size(), 1);
     QCOMPARE(m_sink->received.at(0).kind, int(KVAlarmNone));
     QCOMPARE(m_sink->received.at(0).channel, 0); // a zeroed record, not memory past the copy
@@ -505,7 +514,7 @@ void tst_DevMsgDistributor::removedDeviceLeavesNothingToFlush()
     queue(other, 191, 1);
     m_distributor->dropDeviceAlarms(device);
     QCOMPARE(m_distributor->cachedAlarmCount(), 1);
-    m_distributor->processAlarmCache();
+    flushAlarms();
     QCOMPARE(m_sink->received.size(), 1);
     QCOMPARE(m_sink->received.at(0).channel, 1);
 }
@@ -521,7 +530,7 @@ void tst_DevMsgDistributor::deletedDeviceIsNeverReached()
     m_devices.removeOne(device);
     delete device;
     QCOMPARE(m_distributor->cachedAlarmCount(), 0);
-    m_distributor->processAlarmCache();
+    flushAlarms();
     QCOMPARE(m_sink->received.size(), 0);
 }
 
@@ -695,7 +704,7 @@ void tst_DevMsgDistributor::switchingOffStopsEverySound()
     QVERIFY(!motion && !input && !loss);
     queue(device, 191, 0);
     QVERIFY(!m_distributor->alarmSound(KVAlarmMotion)); // off stays off
-    m_distributor->processAlarmCache();
+    flushAlarms();
     QCOMPARE(m_sink->received.size(), 4); // the alarms themselves still pass on
 }
 

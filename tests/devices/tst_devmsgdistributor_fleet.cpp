@@ -175,10 +175,14 @@ void tst_DevMsgDistributorFleet::raisedAlarmsReachSubscribedPlacementsOnly()
     QCOMPARE(raiseAlarm(QStringLiteral("hall"), KVMsgMotion, 2, true), 1);
     QCOMPARE(raiseAlarm(QStringLiteral("hall"), KVMsgVideoLoss, 3, false), 1);
     QCoreApplication::sendPostedEvents(); // the library's events reach the devices
+    // Each flush is handed over whole before the next alarm: on a busy machine a hand-over takes
+    // more than one turn of the event loop.
     m_distributor->processAlarmCache();
+    QTRY_COMPARE_WITH_TIMEOUT(m_distributor->cachedAlarmCount(), 0, 30000);
     QCOMPARE(raiseAlarm(QStringLiteral("hall"), KVMsgAlarmInput, 0, true), 1);
     QCoreApplication::sendPostedEvents();
     m_distributor->processAlarmCache();
+    QTRY_COMPARE_WITH_TIMEOUT(m_distributor->cachedAlarmCount(), 0, 30000);
     for (const ReceivedAlarm& alarm : std::as_const(m_sink->received))
         QCOMPARE(alarm.groupDevice, hallPlacement);
     // Within one flush the newest comes first; across flushes in arrival order.

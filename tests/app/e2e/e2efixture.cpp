@@ -183,7 +183,7 @@ QString output(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+    if (!process.waitForFinished(patience(10000)) || process.exitCode() != 0)
         return QString();
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
@@ -562,7 +562,7 @@ void E2EFixture::startProgram(QProcess& program, const QString& executable,
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(channels);
     program.start(executable, {});
-    QVERIFY(program.waitForStarted(10000));
+    QVERIFY(program.waitForStarted(patience(10000)));
 }
 
 QImage E2EFixture::waitForWindow(QProcess& program, const QSize& atLeast)
@@ -890,7 +890,7 @@ void E2EFixture::closeWithYes(QProcess& program, const QString& window)
     QVERIFY2(!question.isEmpty(), "the exit question did not appear");
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question }));
     QVERIFY(key(QStringLiteral("Return")));
-    QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
+    QVERIFY2(program.waitForFinished(patience(20000)), "the client did not end after yes");
     QCOMPARE(program.exitCode(), 0);
 }
 

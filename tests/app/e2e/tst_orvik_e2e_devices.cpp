@@ -324,7 +324,7 @@ void tst_Orvik_E2E_Devices::remoteConfigurationOpensFromTheDevicePage()
     saveScreenshot(screenNow(), QStringLiteral("remoteconfig-closed.png"));
     QVERIFY(program.state() == QProcess::Running);
     program.terminate();
-    QVERIFY2(program.waitForFinished(20000), "the client did not end on the stop signal");
+    QVERIFY2(program.waitForFinished(patience(20000)), "the client did not end on the stop signal");
     QCOMPARE(program.exitCode(), 0);
     const QStringList quiet = linesBelowWarning(printed.text() + program.readAllStandardOutput());
     QVERIFY2(quiet.isEmpty(), qPrintable(quiet.join(QLatin1Char('\n'))));

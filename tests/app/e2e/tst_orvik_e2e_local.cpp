@@ -151,7 +151,7 @@ void tst_Orvik_E2E_Local::scheduledRecorderWritesDayFoldersAndTimesAtClose()
     QVERIFY2(!question.isEmpty(), "the exit question did not appear");
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question }));
     QVERIFY(key(QStringLiteral("Return")));
-    QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
+    QVERIFY2(program.waitForFinished(patience(20000)), "the client did not end after yes");
 
     // Every file the run started is in the table with both frame times.
     const QStringList stored = rows(fileRows);
@@ -251,7 +251,7 @@ void tst_Orvik_E2E_Local::localPlaybackPlaysTwoRecordedChannelsTogether()
     saveScreenshot(screenNow(), QStringLiteral("local-playback-close-question.png"));
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question }));
     QVERIFY(key(QStringLiteral("Return")));
-    QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
+    QVERIFY2(program.waitForFinished(patience(20000)), "the client did not end after yes");
 }
 
 // The File menu of the main window: "Open Video" shows the player, whose add button takes a

@@ -202,7 +202,7 @@ void tst_Orvik_E2E_MainWindow::mainWindowReachesLiveViewAndClosesCleanly()
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question }));
     QVERIFY(key(QStringLiteral("Return")));
 
-    QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
+    QVERIFY2(program.waitForFinished(patience(20000)), "the client did not end after yes");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY2(systemLogRows() > before, "the exit entry did not reach the database");
@@ -464,7 +464,7 @@ void tst_Orvik_E2E_MainWindow::workComesBackAfterRestart()
     QVERIFY(QFile::remove(layoutPath()));
     if (signalled) {
         program.terminate();
-        QVERIFY2(program.waitForFinished(20000), "the client did not end on the stop signal");
+        QVERIFY2(program.waitForFinished(patience(20000)), "the client did not end on the stop signal");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
     } else {
@@ -496,7 +496,7 @@ void tst_Orvik_E2E_MainWindow::workComesBackAfterRestart()
     QVERIFY2(!waitForWork(next, QStringLiteral("restart-after-")).isEmpty(),
         "the next start did not bring the work back");
     next.terminate();
-    QVERIFY2(next.waitForFinished(20000), "the client did not end on the stop signal");
+    QVERIFY2(next.waitForFinished(patience(20000)), "the client did not end on the stop signal");
     QCOMPARE(next.exitCode(), 0);
     QCOMPARE(readWork(layoutPath()).liveChannels, channels);
     subscribed.clear();

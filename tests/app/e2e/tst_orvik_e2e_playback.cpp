@@ -209,7 +209,7 @@ void tst_Orvik_E2E_Playback::playbackPagePlaysTodayAndAsksAtExit()
     saveScreenshot(screenNow(), QStringLiteral("playback-exit-question.png"));
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question }));
     QVERIFY(key(QStringLiteral("Return")));
-    QVERIFY2(program.waitForFinished(20000), "the client did not end after yes");
+    QVERIFY2(program.waitForFinished(patience(20000)), "the client did not end after yes");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     const QStringList quiet = linesBelowWarning(printed.text() + program.readAllStandardOutput());

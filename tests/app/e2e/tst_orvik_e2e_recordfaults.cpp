@@ -88,7 +88,7 @@ void tst_Orvik_E2E_RecordFaults::killedRecordingIsKeptAndAFullFolderEndsTheNext(
                      patience(15000)),
             "no record file grew under its writing name");
         program.kill();
-        QVERIFY(program.waitForFinished(10000));
+        QVERIFY(program.waitForFinished(patience(10000)));
         writing = recordFiles(QStringLiteral("*.part.264")).value(0);
     }
     QVERIFY(!writing.isEmpty());

@@ -118,7 +118,7 @@ void tst_Orvik_E2E_Startup::firstStartCreatesUserFilesAndAsksForLogin()
     // A second start while the first runs hands over and ends at once.
     QProcess second;
     startProgram(second);
-    QVERIFY(second.waitForFinished(10000));
+    QVERIFY(second.waitForFinished(patience(10000)));
     QCOMPARE(second.exitCode(), 0);
     QVERIFY(program.state() == QProcess::Running);
 
@@ -129,7 +129,7 @@ void tst_Orvik_E2E_Startup::firstStartCreatesUserFilesAndAsksForLogin()
 
     // A stop request while the first-run dialog waits ends the client in order, not by the signal.
     program.terminate();
-    QVERIFY(program.waitForFinished(10000));
+    QVERIFY(program.waitForFinished(patience(10000)));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 }
@@ -184,7 +184,7 @@ void tst_Orvik_E2E_Startup::loggedInStartShowsMainWindow()
     QTRY_VERIFY_WITH_TIMEOUT(systemLogRows() > rowsBeforeStart, patience(15000));
     const int before = systemLogRows();
     program.terminate();
-    QVERIFY(program.waitForFinished(15000));
+    QVERIFY(program.waitForFinished(patience(15000)));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY2(systemLogRows() > before, "the exit entry did not reach the database");
@@ -287,7 +287,7 @@ void tst_Orvik_E2E_Startup::lockPromptStaysOnTopWhenStartedAgain()
     // window up over its lock prompt.
     QProcess second;
     startProgram(second);
-    QVERIFY(second.waitForFinished(10000));
+    QVERIFY(second.waitForFinished(patience(10000)));
     QCOMPARE(second.exitCode(), 0);
     QElapsedTimer settle;
     settle.start();
