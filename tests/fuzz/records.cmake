@@ -42,8 +42,12 @@ kv_fuzzer(recordsearch
     MAX_LEN 4096)
 
 kv_fuzzer(recordfile
+    # The index's time probe on its own: the local record library brings playback, device
+    # management and most of the client with it.
     SOURCES harness/fuzz_recordfile.cpp recordsupport.cpp recordsupport.h
-    LIBS kv_localrecord
+            ${CMAKE_SOURCE_DIR}/src/localrecord/kvrecordfiletimes.cpp
+            ${CMAKE_SOURCE_DIR}/src/localrecord/kvrecordfiletimes.h
+    LIBS kv_common QKVosAdapter
     # Record files cut short: the first seconds of a recording.
     MAX_LEN 65536)
 
