@@ -86,12 +86,6 @@ public:
     void indexRecordFile(int channelId, KVLocalRecordFileInfo* row);
     bool hasRecordFiles(int channelId) const;
     QList<QDate> recordDaysOfChannel(KVGroupChannel* channel);
-    // Fills the row's times in memory from its file when they are unknown; false when the file
-    // cannot be read or reports no time.
-    static bool probeRecordTimes(KVLocalRecordFileInfo* row);
-    // The first and last frame times of a record file, read from the file; false when it cannot
-    // be read or reports no time.
-    static bool probeFileTimes(const QString& path, QDateTime* begin, QDateTime* end);
 
     // Checked channels.
     bool isChannelSelected(KVGroupChannel* channel) const;

@@ -8,6 +8,7 @@
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
 #include "localrecord/kvlocalrecordfileinfo.h"
+#include "localrecord/kvrecordfiletimes.h"
 #include "platform/adapter/qkvosadapter.h"
 
 #include <QFileInfo>
@@ -130,42 +131,6 @@ QList<KVLocalRecordFileInfo*> KVTreeModel::indexedRows(int channelId) const
     return m_channelId2Path.value(channelId);
 }
 
-bool KVTreeModel::probeRecordTimes(KVLocalRecordFileInfo* row)
-{
-    if (!row)
-        return false;
-    QDateTime begin;
-    QDateTime end;
-    if (!probeFileTimes(row->filePath, &begin, &end))
-        return false;
-    // Kept in memory only: the table keeps its empty times and the next search reads the file
-    // again.
-    row->StartTime = begin;
-    row->EndTime = end;
-    return true;
-}
-
-bool KVTreeModel::probeFileTimes(const QString& path, QDateTime* begin, QDateTime* end)
-{
-    LocalPlayOpenRequest open {};
-    open.flags = 192;
-    LocalPlayFileRequest file {};
-    if (!FileSearch::fillCharBuffer(file.path, path, int(sizeof(file.path))))
-        return false;
-    KVAdapterHandle handle = QKVAdapterStartLocalPlayHandle(&open, &file);
-    if (!handle)
-        return false;
-    qint64 first = 0;
-    qint64 last = 0;
-    QKVAdapterGetPlayTimeRange(handle, file.port, &first, &last);
-    QKVAdapterStopLocalPlayHandle(handle);
-    if (first == 0 || last == 0)
-        return false;
-    *begin = FileSearch::microsecondsToDateTime(first);
-    *end = FileSearch::microsecondsToDateTime(last);
-    return true;
-}
-
 QList<KVTreeModel::RowTimes> KVTreeModel::channelRowTimes(qint64 channelId) const
 {
     QList<RowTimes> copies;
@@ -189,7 +154,7 @@ bool KVTreeModel::completeRowTimes(qint64 channelId, RowTimes* copy)
     if (copy->timesSaved)
         return true;
     // The adapter is asked with no lock held: the recorder's pass needs the index lock.
-    if (!probeFileTimes(copy->filePath, &copy->start, &copy->end))
+    if (!kvProbeRecordFileTimes(copy->filePath, &copy->start, &copy->end))
         return false;
     KVLocalRecordFileInfosMng* mng = Model_ServiceLocator::localRecordFileInfosMng();
     QMutexLocker locker(&m_mutex);

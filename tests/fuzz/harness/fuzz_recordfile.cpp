@@ -1,6 +1,6 @@
 // Local record files as the client reads them back: the frame time a packet carries, the frames
 // and times of a whole .264 or .avi file, the time range the local index probes through the
-// device library and keeps on its row, and a picture of one frame.
+// device library for a row whose times were never saved, and a picture of one frame.
 //
 // Input: byte 0 the mode (low two bits: 0 one packet, 1 a .264 file, 2 an .avi file, 3 a .264
 // file with a picture decoded), byte 1 the frame whose picture is asked for; the rest is the
@@ -8,8 +8,7 @@
 
 #include "recordsupport.h"
 
-#include "localrecord/kvlocalrecordfileinfo.h"
-#include "localrecord/kvtreemodel.h"
+#include "localrecord/kvrecordfiletimes.h"
 #include "platform/adapter/kvsimfiledecoder.h"
 
 #include <QFile>
@@ -33,9 +32,9 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 void readRecordFile(const QString& path, int mode, int pictureFrame)
 {
     // The index's probe reads the file's frames through the library.
-    KVLocalRecordFileInfo row;
-    row.filePath = path;
-    KVTreeModel::probeRecordTimes(&row);
+    QDateTime begin;
+    QDateTime end;
+    kvProbeRecordFileTimes(path, &begin, &end);
     if (mode != 3)
         return;
 
