@@ -13,13 +13,13 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QSet>
-#include <QThread>
+#include <QTimer>
 #include <QtEndian>
 
 #include <cstdio>
@@ -81,13 +81,20 @@ protected:
     }
 };
 
+// Runs the event loop until `done` holds or the time is up. Every event the library posts wakes
+// the loop, so the condition is looked at as soon as something came in.
 void wait(int milliseconds, const std::function<bool()>& done = {})
 {
-    QDeadlineTimer deadline(milliseconds);
-    while (!deadline.hasExpired() && !(done && done())) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
+    // The loop ends on the timer itself: one that fires a little early must not leave it
+    // waiting for an event that never comes.
+    bool timeIsUp = false;
+    QTimer timeUp;
+    timeUp.setSingleShot(true);
+    QObject::connect(&timeUp, &QTimer::timeout, [&timeIsUp] { timeIsUp = true; });
+    timeUp.start(milliseconds);
+    QEventLoop loop;
+    while (!timeIsUp && !(done && done()))
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 QByteArray messageSeed(int code, const QByteArray& payload)

@@ -2,49 +2,11 @@
 #include "pagefixture.h"
 #include "remoteconfigfixture.h"
 
+#include "devices/kvupgradelist.h"
 #include "remoteconfig/frame/remoteconfigdialogbase.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
-#include "remoteconfig/nvrpages/alarmpage.h"
-#include "remoteconfig/nvrpages/avdpage.h"
-#include "remoteconfig/nvrpages/cloudstorage_and_emailpage.h"
-#include "remoteconfig/nvrpages/ddnspage.h"
-#include "remoteconfig/nvrpages/email_and_emailschedulepage.h"
-#include "remoteconfig/nvrpages/eventspage.h"
-#include "remoteconfig/nvrpages/ftppage.h"
-#include "remoteconfig/nvrpages/imagecontrol.h"
-#include "remoteconfig/nvrpages/ipcamera.h"
-#include "remoteconfig/nvrpages/lensshade.h"
-#include "remoteconfig/nvrpages/mobilepage.h"
-#include "remoteconfig/nvrpages/motionpage.h"
-#include "remoteconfig/nvrpages/networkpage.h"
-#include "remoteconfig/nvrpages/newdvrschedulepage.h"
-#include "remoteconfig/nvrpages/newnvrlivepage.h"
-#include "remoteconfig/nvrpages/newnvrmainstreampage.h"
-#include "remoteconfig/nvrpages/newnvrmobilestreampage.h"
-#include "remoteconfig/nvrpages/newnvrschedulepage.h"
-#include "remoteconfig/nvrpages/newnvrsubstreampage.h"
-#include "remoteconfig/nvrpages/oscpage.h"
-#include "remoteconfig/nvrpages/peapage.h"
-#include "remoteconfig/nvrpages/rtsppage.h"
-#include "remoteconfig/nvrpages/systemid.h"
-#include "remoteconfig/pages/autoupgrade.h"
-#include "remoteconfig/pages/firmwareupdatepage.h"
-#include "remoteconfig/pages/generalpage.h"
-#include "remoteconfig/pages/hddpage.h"
-#include "remoteconfig/pages/infopage.h"
-#include "remoteconfig/pages/livepage.h"
-#include "remoteconfig/pages/loaddefaultpage.h"
-#include "remoteconfig/pages/mainstreampage.h"
-#include "remoteconfig/pages/maintainpage.h"
-#include "remoteconfig/pages/pizpage.h"
-#include "remoteconfig/pages/privacyzonepage.h"
-#include "remoteconfig/pages/recparapage.h"
-#include "remoteconfig/pages/schedulepage.h"
-#include "remoteconfig/pages/substreampage.h"
-#include "remoteconfig/pages/userspage.h"
-#include "remoteconfig/pages/videostreamset.h"
-#include "remoteconfig/pages/widget_ftp_upgrade.h"
+#include "remoteconfig/remoteconfigpages.h"
 #include "widgets/dialog_titlebar.h"
 
 #include <QComboBox>
@@ -131,45 +93,7 @@ void tst_UntouchedValues::initTestCase()
 {
     m_locator = setUpClient();
     m_user = signInSuperUser();
-    UsersPage::install();
-    MainStreamPage::install();
-    SubStreamPage::install();
-    MaintainPage::install();
-    LoadDefaultPage::install();
-    GeneralPage::install();
-    InFoPage::install();
-    HDDPage::install();
-    NewNVRMainStreamPage::install();
-    NewNVRSubStreamPage::install();
-    NewNVRMobileStreamPage::install();
-    SchedulePage::install();
-    RecParaPage::install();
-    PrivacyZonePage::install();
-    FirmwareUpdatePage::install();
-    AutoUpgrade::install();
-    PIZPage::install();
-    AlarmPage::install();
-    AVDPage::install();
-    EventsPage::install();
-    IPCamera::install();
-    MotionPage::install();
-    NewNVRSchedulePage::install();
-    NewDVRSchedulePage::install();
-    NetworkPage::install();
-    LivePage::install();
-    VideoStreamSet::install();
-    LensShade::install();
-    MobilePage::install();
-    RTSPPage::install();
-    SystemID::install();
-    FTPPage::install();
-    CloudStorage_And_EmailPage::install();
-    NewNVRLivePage::install();
-    ImageControl::install();
-    PEAPage::install();
-    OSCPage::install();
-    Email_And_EmailSchedulePage::install();
-    DDNSPage::install();
+    installRemoteConfigPages();
     // One fleet for every row: each page starts from the records the recorders serve.
     loadFleet();
     for (int channel = 0; channel < 4; ++channel)
@@ -183,6 +107,8 @@ void tst_UntouchedValues::cleanupTestCase()
     m_devices.clear();
     for (int index = 0; index < RemoteConfigPageCount; ++index)
         RemoteSetWidget::setPageFactory(index, nullptr);
+    // The pages' installation also hands the firmware list to the device messages.
+    KVUpgradeList::setProvider({});
     Model_ServiceLocator::appSettings()->setCompany(
         QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
     signOutAndRelease(m_user, m_locator);

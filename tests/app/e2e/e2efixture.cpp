@@ -275,21 +275,6 @@ bool waitForChange(const QString& window, const QRect& part, const QImage& befor
     return false;
 }
 
-bool waitForStill(const QString& window, const QRect& part, int timeout)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QImage last = windowPart(window, part);
-    while (timer.elapsed() < patience(timeout)) {
-        QTest::qWait(250);
-        QImage now = windowPart(window, part);
-        if (now == last)
-            return true;
-        last = std::move(now);
-    }
-    return false;
-}
-
 // Writes a layout file whose main window has a tab for each page kind of `viewTypes`, the last
 // one current, as a previous run leaves it.
 void writeLayout(const QString& path, const QList<int>& viewTypes)
@@ -309,8 +294,7 @@ void writeLayout(const QString& path, const QList<int>& viewTypes)
         layout.setValue(QStringLiteral("isCurView"), view == viewTypes.size() - 1);
         layout.setValue(QStringLiteral("viewType"), viewTypes.at(view));
         layout.setValue(QStringLiteral("order"), view);
-        layout.beginWriteArray(QStringLiteral("mainview_status"), 0);
-        layout.endArray();
+        writeTiles(layout, {});
         layout.beginWriteArray(QStringLiteral("Emap_status"), 0);
         layout.endArray();
     }
@@ -322,6 +306,59 @@ void writeLayout(const QString& path, const QList<int>& viewTypes)
 void writeLayout(const QString& path, int viewType)
 {
     writeLayout(path, QList<int> { 0, viewType });
+}
+
+// The tiles of a page written into a layout, inside its view_status entry.
+void writeTiles(QSettings& layout, const QList<qint64>& channels)
+{
+    layout.beginWriteArray(QStringLiteral("mainview_status"), channels.isEmpty() ? 0 : 1);
+    if (!channels.isEmpty()) {
+        layout.setArrayIndex(0);
+        layout.setValue(QStringLiteral("screenIndex"), 1);
+        layout.setValue(QStringLiteral("screenBeginIndex"), 0);
+        layout.setValue(QStringLiteral("isScreenEnlarge"), 0);
+        layout.setValue(QStringLiteral("autoSwitchInterval"), 1);
+        layout.setValue(QStringLiteral("autoSwitchIndependent"), 0);
+        layout.setValue(QStringLiteral("autoSwitchIsOn"), 0);
+        layout.beginWriteArray(QStringLiteral("stream_status"), int(channels.size()));
+        for (int tile = 0; tile < channels.size(); ++tile) {
+            layout.setArrayIndex(tile);
+            layout.setValue(QStringLiteral("groupChannelID"), channels.at(tile));
+            layout.setValue(QStringLiteral("videoIndex"), tile);
+            layout.setValue(QStringLiteral("isCurSelected"), tile == 0 ? 1 : 0);
+            layout.setValue(QStringLiteral("isSoundOn"), 0);
+        }
+        layout.endArray();
+    }
+    layout.endArray();
+}
+
+// A layout file whose main window holds the control panel and, in front, a live view of
+// `channels`.
+void writeLiveLayout(const QString& path, const QList<qint64>& channels)
+{
+    QSettings layout(path, QSettings::IniFormat);
+    layout.clear();
+    layout.beginWriteArray(QStringLiteral("window_status"), 1);
+    layout.setArrayIndex(0);
+    layout.setValue(QStringLiteral("windowGeometry"), kLiveMainWindow);
+    layout.setValue(QStringLiteral("isFullScreen"), false);
+    layout.setValue(QStringLiteral("isCurWindow"), true);
+    layout.setValue(QStringLiteral("isMainWindow"), true);
+    layout.setValue(QStringLiteral("maxTabIndex"), 1);
+    layout.beginWriteArray(QStringLiteral("view_status"), 2);
+    for (int view = 0; view < 2; ++view) {
+        const bool live = view == 1;
+        layout.setArrayIndex(view);
+        layout.setValue(QStringLiteral("isCurView"), live);
+        layout.setValue(QStringLiteral("viewType"), view);
+        layout.setValue(QStringLiteral("order"), view);
+        writeTiles(layout, live ? channels : QList<qint64>());
+        layout.beginWriteArray(QStringLiteral("Emap_status"), 0);
+        layout.endArray();
+    }
+    layout.endArray();
+    layout.endArray();
 }
 
 // The page kinds of the main window's tabs as the layout file holds them.
@@ -367,6 +404,104 @@ QString waitForNamed(const QString& title, int timeout)
         QTest::qWait(100);
     }
     return QString();
+}
+
+// Waits, bounded, until a part of a window holds text or lines: it has been painted.
+bool waitForDrawn(const QString& window, const QRect& part, int timeout)
+{
+    return QTest::qWaitFor([&] { return darkPixels(windowPart(window, part)) > 0; }, patience(timeout));
+}
+
+// The ids of the visible top-level windows.
+QStringList visibleWindows()
+{
+    return output(xdotool(),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--maxdepth"),
+            QStringLiteral("1"), QString() })
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Clicks `button` at a point of a window and waits, bounded, for a window that did not show
+// before: the menu or the list the click opened. Its id, or empty.
+QString clickForPopup(const QString& window, const QPoint& at, int button)
+{
+    const QStringList before = visibleWindows();
+    if (QProcess::execute(xdotool(),
+            { QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
+                QString::number(at.y()) })
+            != 0
+        || QProcess::execute(xdotool(), { QStringLiteral("click"), QString::number(button) }) != 0)
+        return QString();
+    QString popup;
+    const bool opened = QTest::qWaitFor(
+        [&] {
+            for (const QString& shown : visibleWindows()) {
+                if (!before.contains(shown))
+                    popup = shown;
+            }
+            return !popup.isEmpty();
+        },
+        patience(10000));
+    return opened ? popup : QString();
+}
+
+// Moves the pointer over a point of a window, clicks there and waits, bounded, until the part
+// `watched` of the window no longer looks as it did with the pointer over the point.
+bool clickAndWaitForChange(const QString& window, const QPoint& at, const QRect& watched, int timeout)
+{
+    if (QProcess::execute(xdotool(),
+            { QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
+                QString::number(at.y()) })
+        != 0)
+        return false;
+    // A button under the pointer may be drawn lit: the picture to compare with is the one that
+    // holds still under the pointer.
+    const QImage before = settledPart(window, watched);
+    return !before.isNull()
+        && QProcess::execute(xdotool(), { QStringLiteral("click"), QStringLiteral("1") }) == 0
+        && waitForChange(window, watched, before, timeout);
+}
+
+// Opens a line of a tree by its arrow: waits until the line below shows what it held and the
+// tree, which opens animated, has come to rest.
+bool openTreeLine(const QString& window, const QPoint& arrow)
+{
+    const QRect lineBelow(0, arrow.y() + 9, 200, 18);
+    const QImage closed = windowPart(window, lineBelow);
+    return clickIn(window, arrow.x(), arrow.y()) && waitForChange(window, lineBelow, closed)
+        && !settledPart(window, QRect(0, arrow.y() - 9, 250, 200)).isNull();
+}
+
+// A part of a window once it holds still: the same in two looks a fifth of a second apart;
+// null when it kept changing.
+QImage settledPart(const QString& window, const QRect& part, int timeout)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QImage before = windowPart(window, part);
+    while (timer.elapsed() < patience(timeout)) {
+        QTest::qWait(200);
+        const QImage now = windowPart(window, part);
+        if (now == before)
+            return now;
+        before = now;
+    }
+    return QImage();
+}
+
+// Opens the list at a point of a window, moves its choice with `keys` and takes it with Return;
+// true once the list closed again.
+bool chooseInList(const QString& window, const QPoint& at, const QStringList& keys)
+{
+    const QString list = clickForPopup(window, at);
+    if (list.isEmpty())
+        return false;
+    for (const QString& press : keys) {
+        if (QProcess::execute(xdotool(), { QStringLiteral("key"), press }) != 0)
+            return false;
+    }
+    return QProcess::execute(xdotool(), { QStringLiteral("key"), QStringLiteral("Return") }) == 0
+        && QTest::qWaitFor([&] { return !visibleWindows().contains(list); }, patience(10000));
 }
 
 // The fleet file beside the program with every recorder raising a short motion alarm on its
@@ -744,7 +879,9 @@ bool E2EFixture::seedFrontShopOnDevicePage()
 
 bool E2EFixture::selectFrontShop(const QString& mainWindow)
 {
-    QTest::qWait(500);
+    // The button is read as it is before the login only once the page shows the recorder.
+    if (!waitForDrawn(mainWindow, kDeviceRows))
+        return false;
     const QImage remoteDisabled = windowPart(mainWindow, kRemoteButtonArea);
     if (!clickIn(mainWindow, 150, 146))
         return false;
@@ -758,40 +895,60 @@ bool E2EFixture::selectFrontShop(const QString& mainWindow)
     return false;
 }
 
-QString E2EFixture::openRemoteConfiguration(const QString& mainWindow, int settle)
+QString E2EFixture::startOnFrontShop(QProcess& program, const QString& executable)
+{
+    startProgram(program, executable);
+    if (QTest::currentTestFailed())
+        return QString();
+    return reachFrontShop(program);
+}
+
+QString E2EFixture::reachFrontShop(QProcess& program)
+{
+    const QString mainWindow = showMainWindow(program);
+    if (mainWindow.isEmpty() || !selectFrontShop(mainWindow))
+        return QString();
+    return mainWindow;
+}
+
+QString E2EFixture::openRemoteConfiguration(const QString& mainWindow)
 {
     if (!clickIn(mainWindow, kRemoteButtonArea.center().x(), kRemoteButtonArea.center().y()))
         return QString();
+    return waitForConfigurationDialog();
+}
+
+QString E2EFixture::waitForConfigurationDialog()
+{
     const QString dialog = waitForNamed(englishText(608));
-    if (dialog.isEmpty())
+    // The dialog loads its opening page before it shows; the status line says how that went.
+    if (dialog.isEmpty() || !waitForDrawn(dialog, kNavigationList) || !waitForDrawn(dialog, kStatusLine))
         return QString();
-    QTest::qWait(settle);
     return dialog;
 }
 
-bool E2EFixture::openConfigurationPage(const QString& dialog, const QList<QPoint>& path, int loadTime)
+bool E2EFixture::openConfigurationCategory(const QString& dialog, const QPoint& category)
 {
-    // Each click is followed by the dialog's answer before the next: on a busy machine a click
-    // that comes before the tree has opened its branch lands on nothing. A click may change
-    // nothing (a branch already open), so a dialog that stays as it was only costs the bound. The
-    // page is taken as loaded once it stands still; one with video never does and has loadTime.
-    for (int step = 0; step < path.size(); ++step) {
-        const QImage before = windowPart(dialog, kWholeWindow);
-        if (!clickIn(dialog, path.at(step).x(), path.at(step).y()))
-            return false;
-        waitForChange(dialog, kWholeWindow, before, step + 1 < path.size() ? 2000 : 5000);
-        if (step + 1 < path.size())
-            waitForStill(dialog, kWholeWindow, 2000);
-    }
-    waitForStill(dialog, kWholeWindow, qMax(loadTime, 1000));
-    return true;
+    return clickAndWaitForChange(dialog, category, kNavigationList);
 }
 
-QString E2EFixture::openRemoteConfigurationPage(
-    const QString& mainWindow, const QList<QPoint>& path, int loadTime)
+bool E2EFixture::openConfigurationPage(const QString& dialog, const QList<QPoint>& path)
+{
+    if (path.isEmpty())
+        return false;
+    for (int step = 0; step + 1 < path.size(); ++step) {
+        if (!openConfigurationCategory(dialog, path.at(step)))
+            return false;
+    }
+    // A page loads as it is shown, and the status line names it with the outcome.
+    const QImage status = windowPart(dialog, kStatusLine);
+    return clickIn(dialog, path.last().x(), path.last().y()) && waitForChange(dialog, kStatusLine, status);
+}
+
+QString E2EFixture::openRemoteConfigurationPage(const QString& mainWindow, const QList<QPoint>& path)
 {
     const QString dialog = openRemoteConfiguration(mainWindow);
-    if (dialog.isEmpty() || !openConfigurationPage(dialog, path, loadTime))
+    if (dialog.isEmpty() || !openConfigurationPage(dialog, path))
         return QString();
     return dialog;
 }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class QSettings;
 class QSqlQuery;
 
 namespace e2e {
@@ -81,21 +82,45 @@ QVariant storedSetting(const QString& path, const QString& key);
 QImage windowPart(const QString& window, const QRect& part);
 // Waits, bounded, until a part of a window no longer looks as it did.
 bool waitForChange(const QString& window, const QRect& part, const QImage& before, int timeout = 15000);
-// Waits, bounded, until a part of a window looks the same twice a beat apart; false when it kept
-// changing (a page with video does).
-bool waitForStill(const QString& window, const QRect& part, int timeout);
-// The whole of a window, for windowPart and the waits.
-inline constexpr QRect kWholeWindow(0, 0, -1, -1);
 // Pixels of a picture dark enough to be text or lines on the light forms of the program.
 int darkPixels(const QImage& image);
 // Waits for a visible window with this title; its id, or empty.
 QString waitForNamed(const QString& title, int timeout = 15000);
+// Waits, bounded, until a part of a window holds text or lines: it has been painted.
+bool waitForDrawn(const QString& window, const QRect& part, int timeout = 15000);
+// The ids of the visible top-level windows.
+QStringList visibleWindows();
+// Clicks `button` at a point of a window and waits, bounded, for a window that did not show
+// before: the menu or the list the click opened. Its id, or empty.
+QString clickForPopup(const QString& window, const QPoint& at, int button = 1);
+// Opens the list at a point of a window, moves its choice with `keys` ("Up", "Down" ...) and
+// takes it with Return; true once the list closed again.
+bool chooseInList(const QString& window, const QPoint& at, const QStringList& keys);
+// Opens a line of a tree by its arrow (window coordinates; lines 18 pixels apart): waits until
+// the line below shows what it held and the tree, which opens animated, has come to rest.
+bool openTreeLine(const QString& window, const QPoint& arrow);
+// A part of a window once it holds still: the same in two looks a fifth of a second apart (what
+// the pointer's last move lit is drawn); null when it kept changing.
+QImage settledPart(const QString& window, const QRect& part, int timeout = 5000);
+// Moves the pointer over a point of a window, clicks there and waits, bounded, until the part
+// `watched` of the window no longer looks as it did with the pointer over the point: what the
+// click changed, not the hover.
+bool clickAndWaitForChange(
+    const QString& window, const QPoint& at, const QRect& watched, int timeout = 15000);
 
 // Writes a layout file whose main window has a tab for each page kind of `viewTypes`, the last
 // one current, as a previous run leaves it.
 void writeLayout(const QString& path, const QList<int>& viewTypes);
 // A layout file that opens the control panel and, as the current tab, one more page.
 void writeLayout(const QString& path, int viewType);
+// The tiles of a page written into a layout, inside its view_status entry: a live view playing
+// `channels` (group channel ids) from its first tile, which is selected; none when empty.
+void writeTiles(QSettings& layout, const QList<qint64>& channels);
+// Where writeLiveLayout() puts the main window on the display.
+inline constexpr QRect kLiveMainWindow(40, 16, 1024, 768);
+// A layout file whose main window holds the control panel and, in front, a live view of
+// `channels`.
+void writeLiveLayout(const QString& path, const QList<qint64>& channels);
 // The page kinds of the main window's tabs as the layout file holds them.
 QList<int> savedViewTypes(const QString& path);
 
@@ -117,9 +142,15 @@ inline constexpr QPoint kToolsMenu(188, 8);
 inline constexpr int kDeviceView = 6;
 // Where the device page has its Remote configuration button (main window coordinates).
 inline constexpr QRect kRemoteButtonArea(483, 82, 172, 25);
+// The configuration dialog's list of categories and pages (dialog coordinates).
+inline constexpr QRect kNavigationList(2, 32, 152, 600);
+// The device page's list, where the stored recorders are (main window coordinates).
+inline constexpr QRect kDeviceRows(8, 137, 600, 18);
 // The configuration dialog's bottom bar (dialog coordinates): its status line, and Apply.
 inline constexpr QRect kStatusLine(160, 625, 300, 24);
 inline constexpr QPoint kApplyButton(793, 637);
+// The Apply button as a whole: drawn enabled once the page differs from what the recorder sent.
+inline constexpr QRect kApplyArea(736, 628, 114, 19);
 inline constexpr QPoint kAlarmApplyButton(793, 637);
 
 // The program's message format when a case reads its output: every message starts with its
@@ -188,17 +219,27 @@ protected:
     // The first demo recorder stored as "front shop", the super user logged in automatically and
     // the device page opened by the saved layout.
     bool seedFrontShopOnDevicePage();
-    // Selects "front shop" on the device page and waits until it logs in (the remote
-    // configuration button turns enabled).
+    // Selects "front shop" on the device page once the page lists it and waits until it logs in
+    // (the remote configuration button turns enabled).
     bool selectFrontShop(const QString& mainWindow);
-    // Opens the remote configuration dialog with the device page's button and gives it `settle`
-    // ms; its window id, or empty.
-    QString openRemoteConfiguration(const QString& mainWindow, int settle = 500);
-    // Clicks through the dialog's navigation list (300 ms between clicks) and gives the last
-    // page `loadTime` ms to load.
-    bool openConfigurationPage(const QString& dialog, const QList<QPoint>& path, int loadTime);
+    // Waits for the started program's main window on the page seedFrontShopOnDevicePage()
+    // prepared and selects "front shop"; the main window's id once the recorder logged in, or empty.
+    QString reachFrontShop(QProcess& program);
+    // Starts the program and reaches "front shop" as above.
+    QString startOnFrontShop(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM));
+    // Waits for the remote configuration dialog until it shows its list and, in the status line,
+    // how its opening page loaded; its window id, or empty.
+    QString waitForConfigurationDialog();
+    // Opens the remote configuration dialog with the device page's button and waits for it as
+    // above; its window id, or empty.
+    QString openRemoteConfiguration(const QString& mainWindow);
+    // Clicks through the dialog's navigation list: every category of `path` waits until the list
+    // opened or closed, the last point, a page, until the status line says the page loaded.
+    bool openConfigurationPage(const QString& dialog, const QList<QPoint>& path);
+    // Opens a category of the navigation list (or closes an open one).
+    bool openConfigurationCategory(const QString& dialog, const QPoint& category);
     // Both of the above; the dialog's window id, or empty.
-    QString openRemoteConfigurationPage(const QString& mainWindow, const QList<QPoint>& path, int loadTime);
+    QString openRemoteConfigurationPage(const QString& mainWindow, const QList<QPoint>& path);
     // Clicks what applies the shown page (Apply, or a control that applies at once) at `button`
     // and waits until the status line says the page was sent; what the status line shows then,
     // or a null picture when it did not change.

@@ -311,9 +311,8 @@ void tst_Orvik_E2E_Devices::remoteConfigurationOpensFromTheDevicePage()
     startProgram(program, QStringLiteral(KV_PROGRAM), QProcess::SeparateChannels, QString(), true);
     const ProgramLog printed(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString mainWindow = reachFrontShop(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
     const QString title = englishText(608);
     const QString dialog = openRemoteConfiguration(mainWindow);
@@ -388,13 +387,11 @@ void tst_Orvik_E2E_Devices::quickAddPutsAFoundCameraOnAFreeChannel()
     QVERIFY(seedFreeChannel(m_home->path()));
 
     QProcess program;
-    startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString mainWindow = startOnFrontShop(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
     const QString title = englishText(608);
-    const QString dialog = openRemoteConfiguration(mainWindow, 1000);
+    const QString dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
     saveScreenshot(screenNow(), QStringLiteral("ipcamera-page.png"));
 
@@ -423,8 +420,8 @@ void tst_Orvik_E2E_Devices::quickAddPutsAFoundCameraOnAFreeChannel()
 
     // Closed and opened again, the page shows the camera still on its channel.
     QVERIFY(closeWithEscape(dialog, title));
-    QVERIFY2(!openRemoteConfiguration(mainWindow, 1500).isEmpty(),
-        "the remote configuration dialog did not open again");
+    QVERIFY2(
+        !openRemoteConfiguration(mainWindow).isEmpty(), "the remote configuration dialog did not open again");
     saveScreenshot(screenNow(), QStringLiteral("ipcamera-reopened.png"));
     QCOMPARE(int(storedFreeChannel(m_home->path()).at(90)), 1);
     QVERIFY(program.state() == QProcess::Running);

@@ -13,7 +13,6 @@
 #include <QRect>
 #include <QScopeGuard>
 #include <QSet>
-#include <QSettings>
 #include <QTest>
 
 #include <cstring>
@@ -30,54 +29,9 @@ private Q_SLOTS:
 
 namespace {
 
-// Where the layout below puts the main window, and its live view's first tile, on the display.
-constexpr QRect kMainWindow(40, 16, 1024, 768);
+// Where the live layout puts the main window, and its live view's first tile, on the display.
+constexpr QRect kMainWindow = kLiveMainWindow;
 constexpr QRect kFirstTile(309, 91, 376, 302);
-
-// A layout file whose main window holds the control panel and, in front, a live view of four
-// tiles, the first of them showing `channel`.
-void writeLiveLayout(const QString& path, qint64 channel)
-{
-    QSettings layout(path, QSettings::IniFormat);
-    layout.clear();
-    layout.beginWriteArray(QStringLiteral("window_status"), 1);
-    layout.setArrayIndex(0);
-    layout.setValue(QStringLiteral("windowGeometry"), kMainWindow);
-    layout.setValue(QStringLiteral("isFullScreen"), false);
-    layout.setValue(QStringLiteral("isCurWindow"), true);
-    layout.setValue(QStringLiteral("isMainWindow"), true);
-    layout.setValue(QStringLiteral("maxTabIndex"), 1);
-    layout.beginWriteArray(QStringLiteral("view_status"), 2);
-    for (int view = 0; view < 2; ++view) {
-        layout.setArrayIndex(view);
-        const bool live = view == 1;
-        layout.setValue(QStringLiteral("isCurView"), live);
-        layout.setValue(QStringLiteral("viewType"), view);
-        layout.setValue(QStringLiteral("order"), view);
-        layout.beginWriteArray(QStringLiteral("mainview_status"), live ? 1 : 0);
-        if (live) {
-            layout.setArrayIndex(0);
-            layout.setValue(QStringLiteral("screenIndex"), 1);
-            layout.setValue(QStringLiteral("screenBeginIndex"), 0);
-            layout.setValue(QStringLiteral("isScreenEnlarge"), 0);
-            layout.setValue(QStringLiteral("autoSwitchInterval"), 1);
-            layout.setValue(QStringLiteral("autoSwitchIndependent"), 0);
-            layout.setValue(QStringLiteral("autoSwitchIsOn"), 0);
-            layout.beginWriteArray(QStringLiteral("stream_status"), 1);
-            layout.setArrayIndex(0);
-            layout.setValue(QStringLiteral("groupChannelID"), channel);
-            layout.setValue(QStringLiteral("videoIndex"), 0);
-            layout.setValue(QStringLiteral("isCurSelected"), 1);
-            layout.setValue(QStringLiteral("isSoundOn"), 0);
-            layout.endArray();
-        }
-        layout.endArray();
-        layout.beginWriteArray(QStringLiteral("Emap_status"), 0);
-        layout.endArray();
-    }
-    layout.endArray();
-    layout.endArray();
-}
 
 int colourCount(const QImage& image)
 {
@@ -127,7 +81,7 @@ void tst_Orvik_E2E_LiveView::colourPanelKeepsTheOtherThreeValues()
         QStringLiteral("SELECT c.ID FROM TGroupChannel c JOIN TGroupDevice d ON d.ID = c.GroupDeviceID "
                        "WHERE d.Name = 'Office NVR' AND c.NO = 0"));
     QCOMPARE(channel.size(), 1);
-    writeLiveLayout(layoutPath(), channel.first().toLongLong());
+    writeLiveLayout(layoutPath(), { channel.first().toLongLong() });
     // The recorder's stored values of its first camera, as an earlier session left them.
     const QString recorderData = m_home->filePath(QStringLiteral(".local/share/QKVosAdapter"));
     QVERIFY(QDir().mkpath(recorderData));
@@ -161,17 +115,16 @@ void tst_Orvik_E2E_LiveView::colourPanelKeepsTheOtherThreeValues()
         = QPoint(kFirstTile.right() - 45, kFirstTile.bottom() - 16) - kMainWindow.topLeft();
     const QRect panel(kFirstTile.right() + 1, kFirstTile.bottom() - 170, 228, 170);
     const QImage beside = screenNow().copy(panel);
+    // The bar shows as the pointer enters the tile, before the click that follows reaches it;
+    // its buttons follow the camera's capabilities, so a click that came too early is made again.
     QTRY_VERIFY2_WITH_TIMEOUT(
         [&] {
             send({ QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow,
                 QString::number(tileMiddle.x()), QString::number(tileMiddle.y()) });
-            QTest::qWait(300);
             clickIn(mainWindow, colourButton.x(), colourButton.y());
-            QTest::qWait(700);
-            return screenNow().copy(panel) != beside;
+            return QTest::qWaitFor([&] { return screenNow().copy(panel) != beside; }, 3000);
         }(),
         "the colour panel did not open", patience(20000));
-    QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("liveview-colour-panel.png"));
 
     // The brightness row's step-up arrow, right of its value.

@@ -76,27 +76,7 @@ void writeWorkLayout(const QString& path, const QList<qint64>& channels)
             layout.setValue(QStringLiteral("isCurView"), view == kinds.size() - 1);
             layout.setValue(QStringLiteral("viewType"), kinds.at(view));
             layout.setValue(QStringLiteral("order"), view);
-            const bool live = kinds.at(view) == 1;
-            layout.beginWriteArray(QStringLiteral("mainview_status"), live ? 1 : 0);
-            if (live) {
-                layout.setArrayIndex(0);
-                layout.setValue(QStringLiteral("screenIndex"), 1);
-                layout.setValue(QStringLiteral("screenBeginIndex"), 0);
-                layout.setValue(QStringLiteral("isScreenEnlarge"), 0);
-                layout.setValue(QStringLiteral("autoSwitchInterval"), 1);
-                layout.setValue(QStringLiteral("autoSwitchIndependent"), 0);
-                layout.setValue(QStringLiteral("autoSwitchIsOn"), 0);
-                layout.beginWriteArray(QStringLiteral("stream_status"), int(channels.size()));
-                for (int tile = 0; tile < channels.size(); ++tile) {
-                    layout.setArrayIndex(tile);
-                    layout.setValue(QStringLiteral("groupChannelID"), channels.at(tile));
-                    layout.setValue(QStringLiteral("videoIndex"), tile);
-                    layout.setValue(QStringLiteral("isCurSelected"), tile == 0 ? 1 : 0);
-                    layout.setValue(QStringLiteral("isSoundOn"), 0);
-                }
-                layout.endArray();
-            }
-            layout.endArray();
+            writeTiles(layout, kinds.at(view) == 1 ? channels : QList<qint64>());
             layout.beginWriteArray(QStringLiteral("Emap_status"), 0);
             layout.endArray();
         }

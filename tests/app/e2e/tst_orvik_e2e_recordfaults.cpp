@@ -36,10 +36,8 @@ bool tst_Orvik_E2E_RecordFaults::showFirstChannelLive(const QString& mainWindow)
     if (!clickIn(mainWindow, 108, 148) || !waitForChange(mainWindow, kTabStrip, tabs)
         || !waitForChange(mainWindow, groupRow, panelRow) || !closeFirmwareOffer(mainWindow))
         return false;
-    clickIn(mainWindow, 12, 82); // opens the group
-    QTest::qWait(800);
-    clickIn(mainWindow, 30, 102); // opens the first recorder
-    QTest::qWait(800);
+    if (!openTreeLine(mainWindow, QPoint(12, 82)) || !openTreeLine(mainWindow, QPoint(30, 102)))
+        return false;
     const QRect grid(210, 80, 800, 600);
     const QImage emptyGrid = windowPart(mainWindow, grid);
     return clickIn(mainWindow, 90, 122, 2) && waitForChange(mainWindow, grid, emptyGrid)
@@ -112,8 +110,8 @@ void tst_Orvik_E2E_RecordFaults::killedRecordingIsKeptAndAFullFolderEndsTheNext(
     // The button idle, as it looks under the pointer.
     QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow,
         QString::number(recordButton.x()), QString::number(recordButton.y()) }));
-    QTest::qWait(500);
-    const QImage idle = windowPart(mainWindow, recordButtonArea);
+    const QImage idle = settledPart(mainWindow, recordButtonArea);
+    QVERIFY2(!idle.isNull(), "the record button keeps changing");
     QVERIFY(clickIn(mainWindow, recordButton.x(), recordButton.y()));
     QVERIFY2(
         waitForChange(mainWindow, recordButtonArea, idle, patience(5000)), "the recording did not start");

@@ -104,15 +104,13 @@ void tst_Orvik_E2E_RemoteAlarms::alarmInputRecordingChannelsAreKept()
     QVERIFY(seedFrontShopOnDevicePage());
 
     QProcess program;
-    startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString mainWindow = startOnFrontShop(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
     const QString title = englishText(608);
     const auto openAlarmPage = [&] {
-        return openRemoteConfigurationPage(mainWindow, { kAlarmCategory, kAlarmButton }, 1000);
+        return openRemoteConfigurationPage(mainWindow, { kAlarmCategory, kAlarmButton });
     };
     QString dialog = openAlarmPage();
     QVERIFY2(!dialog.isEmpty(), "the alarm page did not open");
@@ -154,15 +152,13 @@ void tst_Orvik_E2E_RemoteAlarms::motionDetectionSwitchedOffIsKept()
     QVERIFY(seedFrontShopOnDevicePage());
 
     QProcess program;
-    startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString mainWindow = startOnFrontShop(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
     const QString title = englishText(608);
     const auto openMotionPage = [&] {
-        return openRemoteConfigurationPage(mainWindow, { kAlarmCategory, kMotionButton }, 1500);
+        return openRemoteConfigurationPage(mainWindow, { kAlarmCategory, kMotionButton });
     };
     QString dialog = openMotionPage();
     QVERIFY2(!dialog.isEmpty(), "the motion page did not open");
@@ -202,15 +198,13 @@ void tst_Orvik_E2E_RemoteAlarms::videoDiagnosisRecordingChannelsAreKept()
     writeLayout(layoutPath(), kDeviceView);
 
     QProcess program;
-    startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString mainWindow = startOnFrontShop(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
     const QString title = englishText(608);
     const auto openDiagnosisPage = [&] {
-        return openRemoteConfigurationPage(mainWindow, { kAnalysisCategory, kDiagnosisButton }, 1000);
+        return openRemoteConfigurationPage(mainWindow, { kAnalysisCategory, kDiagnosisButton });
     };
     QString dialog = openDiagnosisPage();
     QVERIFY2(!dialog.isEmpty(), "the video diagnosis page did not open");
@@ -256,11 +250,9 @@ void tst_Orvik_E2E_RemoteAlarms::perimeterRulesAndObjectAreaAreDrawnAndKept()
     writeLayout(layoutPath(), kDeviceView);
 
     QProcess program;
-    startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString mainWindow = startOnFrontShop(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
     const QString title = englishText(608);
     const auto at = [](QPoint picture) { return kAnalyticsPicture + picture; };
@@ -271,9 +263,9 @@ void tst_Orvik_E2E_RemoteAlarms::perimeterRulesAndObjectAreaAreDrawnAndKept()
     };
     QString dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the configuration did not open");
-    QVERIFY(openConfigurationPage(dialog, { kAnalysisCategory }, 500));
+    QVERIFY(openConfigurationCategory(dialog, kAnalysisCategory));
     saveScreenshot(screenNow(), QStringLiteral("analytics-category.png"));
-    QVERIFY(openConfigurationPage(dialog, { kPerimeterButton }, 1500));
+    QVERIFY(openConfigurationPage(dialog, { kPerimeterButton }));
     saveScreenshot(screenNow(), QStringLiteral("perimeter-loaded.png"));
 
     // The recorder's line starts at (100, 300) and its perimeter at (120, 80): (53, 156) and
@@ -310,14 +302,14 @@ void tst_Orvik_E2E_RemoteAlarms::perimeterRulesAndObjectAreaAreDrawnAndKept()
 
     dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the configuration did not open again");
-    QVERIFY(openConfigurationPage(dialog, { kAnalysisCategory, kPerimeterButton }, 1500));
+    QVERIFY(openConfigurationPage(dialog, { kAnalysisCategory, kPerimeterButton }));
     QTest::qWait(1000);
     const QImage reopened = screenNow();
     saveScreenshot(reopened, QStringLiteral("perimeter-reopened.png"));
     QCOMPARE(recordValue(storedParameter(m_home->path(), rulesKey), 32), qint16(56));
 
     // The object page: channel 1's analysis on, area 1 of rule 1 in use and dragged.
-    QVERIFY(openConfigurationPage(dialog, { kObjectButton }, 1500));
+    QVERIFY(openConfigurationPage(dialog, { kObjectButton }));
     saveScreenshot(screenNow(), QStringLiteral("object-loaded.png"));
     QVERIFY(click(dialog, kAnalyticsSwitch));
     QVERIFY(click(dialog, kAnalyticsRuleSettings));
@@ -342,7 +334,7 @@ void tst_Orvik_E2E_RemoteAlarms::perimeterRulesAndObjectAreaAreDrawnAndKept()
 
     dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the configuration did not open a third time");
-    QVERIFY(openConfigurationPage(dialog, { kAnalysisCategory, kObjectButton }, 1500));
+    QVERIFY(openConfigurationPage(dialog, { kAnalysisCategory, kObjectButton }));
     QTest::qWait(1000);
     saveScreenshot(screenNow(), QStringLiteral("object-reopened.png"));
     QCOMPARE(recordValue(storedParameter(m_home->path(), areasKey), 40), qint16(188));

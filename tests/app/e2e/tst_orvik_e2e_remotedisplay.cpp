@@ -114,16 +114,13 @@ void tst_Orvik_E2E_RemoteDisplay::privacyMaskDrawnOnAnOlderRecorderIsKept()
     QVERIFY(seedFrontShopOnDevicePage());
 
     QProcess program;
-    startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString mainWindow = startOnFrontShop(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
     const QString title = englishText(608);
     // The page loads and its preview starts.
-    const auto openPrivacyPage
-        = [&] { return openRemoteConfigurationPage(mainWindow, { kPrivacyButton }, 1500); };
+    const auto openPrivacyPage = [&] { return openRemoteConfigurationPage(mainWindow, { kPrivacyButton }); };
     QString dialog = openPrivacyPage();
     QVERIFY2(!dialog.isEmpty(), "the privacy page did not open");
     QVERIFY(clickIn(dialog, kMaskSwitch.x(), kMaskSwitch.y()));
@@ -172,14 +169,12 @@ void tst_Orvik_E2E_RemoteDisplay::olderRecorderKeepsARenamedChannel()
     QVERIFY(seedFrontShopOnDevicePage());
 
     QProcess program;
-    startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString mainWindow = startOnFrontShop(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
     const QString title = englishText(608);
-    const auto openLivePage = [&] { return openRemoteConfigurationPage(mainWindow, { kLiveButton }, 1500); };
+    const auto openLivePage = [&] { return openRemoteConfigurationPage(mainWindow, { kLiveButton }); };
     const auto chooseSecondChannel = [&](const QString& dialog) {
         if (!clickIn(dialog, kLiveChannelList.x(), kLiveChannelList.y()))
             return false;
@@ -229,15 +224,13 @@ void tst_Orvik_E2E_RemoteDisplay::olderRecorderKeepsTheMobileFrameRate()
     QVERIFY(seedFrontShopOnDevicePage());
 
     QProcess program;
-    startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString mainWindow = startOnFrontShop(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
     const QString title = englishText(608);
     const auto openStreams = [&] {
-        return openRemoteConfigurationPage(mainWindow, { kRecordCategory, kVideoStreamButton }, 1500);
+        return openRemoteConfigurationPage(mainWindow, { kRecordCategory, kVideoStreamButton });
     };
     QString dialog = openStreams();
     QVERIFY2(!dialog.isEmpty(), "the video stream holder did not open");
@@ -279,14 +272,12 @@ void tst_Orvik_E2E_RemoteDisplay::newerRecorderNameLabelDraggedIsKept()
     writeLayout(layoutPath(), kDeviceView);
 
     QProcess program;
-    startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString mainWindow = startOnFrontShop(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
     const QString title = englishText(608);
 
-    QString dialog = openRemoteConfigurationPage(mainWindow, { kNewerLiveButton }, 2000);
+    QString dialog = openRemoteConfigurationPage(mainWindow, { kNewerLiveButton });
     QVERIFY2(!dialog.isEmpty(), "the live display page did not open");
     saveScreenshot(screenNow(), QStringLiteral("osd-live-open.png"));
     // The name label stands near the picture's top-left corner (8, 20); it is dragged 150 right, 120
@@ -309,7 +300,7 @@ void tst_Orvik_E2E_RemoteDisplay::newerRecorderNameLabelDraggedIsKept()
     QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
     QVERIFY(closeWithEscape(dialog, title));
 
-    dialog = openRemoteConfigurationPage(mainWindow, { kNewerLiveButton }, 2000);
+    dialog = openRemoteConfigurationPage(mainWindow, { kNewerLiveButton });
     QVERIFY2(!dialog.isEmpty(), "the live display page did not open again");
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("osd-live-reopened.png"));
@@ -336,14 +327,12 @@ void tst_Orvik_E2E_RemoteDisplay::newerRecorderMirrorIsAppliedAtOnce()
     writeLayout(layoutPath(), kDeviceView);
 
     QProcess program;
-    startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString mainWindow = startOnFrontShop(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
     const QString title = englishText(608);
 
-    QString dialog = openRemoteConfigurationPage(mainWindow, { kImageButton }, 2000);
+    QString dialog = openRemoteConfigurationPage(mainWindow, { kImageButton });
     QVERIFY2(!dialog.isEmpty(), "the camera image page did not open");
     saveScreenshot(screenNow(), QStringLiteral("image-page-open.png"));
     // One record per channel on a recorder with a status table, else one for the recorder.

@@ -11,7 +11,6 @@
 #include <QRect>
 #include <QScopeGuard>
 #include <QSet>
-#include <QSettings>
 #include <QTest>
 
 using namespace e2e;
@@ -33,52 +32,6 @@ constexpr QPoint kSystemCategory(77, 387);
 constexpr QPoint kGeneralButton(75, 418);
 // The year of the General page's date field, as MM/DD/YYYY shows it.
 constexpr QPoint kDateYear(390, 121);
-
-// The layout a run leaves with the control panel and a live view of `channels` in front.
-void writeLiveLayout(const QString& path, const QStringList& channels)
-{
-    QSettings layout(path, QSettings::IniFormat);
-    layout.clear();
-    layout.beginWriteArray(QStringLiteral("window_status"), 1);
-    layout.setArrayIndex(0);
-    layout.setValue(QStringLiteral("windowGeometry"), QRect(40, 16, 1024, 768));
-    layout.setValue(QStringLiteral("isFullScreen"), false);
-    layout.setValue(QStringLiteral("isCurWindow"), true);
-    layout.setValue(QStringLiteral("isMainWindow"), true);
-    layout.setValue(QStringLiteral("maxTabIndex"), 1);
-    layout.beginWriteArray(QStringLiteral("view_status"), 2);
-    for (int view = 0; view < 2; ++view) {
-        const bool live = view == 1;
-        layout.setArrayIndex(view);
-        layout.setValue(QStringLiteral("isCurView"), live);
-        layout.setValue(QStringLiteral("viewType"), view);
-        layout.setValue(QStringLiteral("order"), view);
-        layout.beginWriteArray(QStringLiteral("mainview_status"), live ? 1 : 0);
-        if (live) {
-            layout.setArrayIndex(0);
-            layout.setValue(QStringLiteral("screenIndex"), 1);
-            layout.setValue(QStringLiteral("screenBeginIndex"), 0);
-            layout.setValue(QStringLiteral("isScreenEnlarge"), 0);
-            layout.setValue(QStringLiteral("autoSwitchInterval"), 1);
-            layout.setValue(QStringLiteral("autoSwitchIndependent"), 0);
-            layout.setValue(QStringLiteral("autoSwitchIsOn"), 0);
-            layout.beginWriteArray(QStringLiteral("stream_status"), int(channels.size()));
-            for (int tile = 0; tile < channels.size(); ++tile) {
-                layout.setArrayIndex(tile);
-                layout.setValue(QStringLiteral("groupChannelID"), channels.at(tile).toLongLong());
-                layout.setValue(QStringLiteral("videoIndex"), tile);
-                layout.setValue(QStringLiteral("isCurSelected"), tile == 0 ? 1 : 0);
-                layout.setValue(QStringLiteral("isSoundOn"), 0);
-            }
-            layout.endArray();
-        }
-        layout.endArray();
-        layout.beginWriteArray(QStringLiteral("Emap_status"), 0);
-        layout.endArray();
-    }
-    layout.endArray();
-    layout.endArray();
-}
 
 // How many colours a picture holds, up to a bound: a playing tile has many, an empty one few.
 int colourCount(const QImage& image, int bound = 200)
@@ -119,7 +72,7 @@ void tst_Orvik_E2E_RemoteLive::liveTileFollowsMainStreamAndClockSetRemotely()
                         "(SELECT ID FROM TGroupChannel ORDER BY ID LIMIT 2)"));
     QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM TGroupChannel WHERE StreamType = 0")).value(0),
         QStringLiteral("2"));
-    writeLiveLayout(layoutPath(), channels);
+    writeLiveLayout(layoutPath(), { channels.at(0).toLongLong(), channels.at(1).toLongLong() });
 
     QProcess program;
     startProgram(program);
@@ -134,34 +87,29 @@ void tst_Orvik_E2E_RemoteLive::liveTileFollowsMainStreamAndClockSetRemotely()
     // The recorder's context menu in the channel tree: Remote configuration is the entry above
     // Talk, the last one.
     const QImage closedGroup = windowPart(mainWindow, kFirstRecorderArea);
+    // The key goes to the tree after the click that selects the group: the program takes them in turn.
     QVERIFY(clickIn(mainWindow, kGroupName.x(), kGroupName.y()));
-    QTest::qWait(300);
     QVERIFY(key(QStringLiteral("Right")));
     QVERIFY2(waitForChange(mainWindow, kFirstRecorderArea, closedGroup), "the group did not open");
-    QTest::qWait(300);
-    QVERIFY(send({ QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow,
-        QString::number(kFirstRecorderRow.x()), QString::number(kFirstRecorderRow.y()) }));
-    QVERIFY(send({ QStringLiteral("click"), QStringLiteral("3") }));
-    QTest::qWait(800);
+    // The tree opens animated: its lines are where they stay once it holds still.
+    QVERIFY2(!settledPart(mainWindow, QRect(0, 73, 250, 200)).isNull(), "the tree keeps moving");
+    QVERIFY2(!clickForPopup(mainWindow, kFirstRecorderRow, 3).isEmpty(), "the recorder's menu did not open");
     saveScreenshot(screenNow(), QStringLiteral("live-tree-menu.png"));
     QVERIFY(key(QStringLiteral("Up")));
     QVERIFY(key(QStringLiteral("Up")));
     QVERIFY(key(QStringLiteral("Return")));
     const QString title = englishText(608);
-    const QString dialog = waitForNamed(title);
+    const QString dialog = waitForConfigurationDialog();
     QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open from the tree");
-    QTest::qWait(800);
     const QString home = m_home->path();
 
     // Main stream: channel 1's resolution one lower in the list.
-    QVERIFY(openConfigurationPage(dialog, { kRecordCategory, kMainStreamButton }, 1500));
+    QVERIFY(openConfigurationPage(dialog, { kRecordCategory, kMainStreamButton }));
     saveScreenshot(screenNow(), QStringLiteral("live-mainstream-open.png"));
     const QRect resolutionArea(kResolutionList.x() - 70, kResolutionList.y() - 11, 140, 22);
     const QImage loadedResolution = windowPart(dialog, resolutionArea);
-    QVERIFY(clickIn(dialog, kResolutionList.x(), kResolutionList.y()));
-    QTest::qWait(500);
-    QVERIFY(key(QStringLiteral("Down")));
-    QVERIFY(key(QStringLiteral("Return")));
+    QVERIFY2(
+        chooseInList(dialog, kResolutionList, { QStringLiteral("Down") }), "the resolutions did not list");
     QVERIFY2(waitForChange(dialog, resolutionArea, loadedResolution), "the resolution did not change");
     QImage sent = applyWith(dialog, kApplyButton);
     QVERIFY2(!sent.isNull(), "the main stream was not sent");
@@ -178,11 +126,13 @@ void tst_Orvik_E2E_RemoteLive::liveTileFollowsMainStreamAndClockSetRemotely()
     saveScreenshot(screenNow(), QStringLiteral("live-mainstream-applied.png"));
 
     // Date and time: a year back.
-    QVERIFY(openConfigurationPage(dialog, { kSystemCategory, kGeneralButton }, 1500));
+    QVERIFY(openConfigurationPage(dialog, { kSystemCategory, kGeneralButton }));
     saveScreenshot(screenNow(), QStringLiteral("live-general-open.png"));
+    const QRect dateArea(kDateYear.x() - 70, kDateYear.y() - 9, 110, 18);
+    const QImage loadedDate = windowPart(dialog, dateArea);
     QVERIFY(clickIn(dialog, kDateYear.x(), kDateYear.y()));
     QVERIFY(key(QStringLiteral("Down")));
-    QTest::qWait(300);
+    QVERIFY2(waitForChange(dialog, dateArea, loadedDate), "the date did not change");
     saveScreenshot(screenNow(), QStringLiteral("live-general-edited.png"));
     const int year = QDate::currentDate().year() - 1;
     sent = applyWith(dialog, kApplyButton);

@@ -114,16 +114,14 @@ void tst_Orvik_E2E_RemoteMaintenance::rebootedRecorderGoesOfflineAndComesBack()
     QVERIFY(QDir(config).rename(QStringLiteral("kelvomar"), kRebootEdition));
 
     QProcess program;
-    startProgram(program, executable);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString mainWindow = startOnFrontShop(program, executable);
+    QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
     const QString title = englishText(608);
 
-    const QString dialog = openRemoteConfiguration(mainWindow, 800);
+    const QString dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
-    QVERIFY(openConfigurationPage(dialog, { kAdvancedCategory, kMaintenanceButton }, 1500));
+    QVERIFY(openConfigurationPage(dialog, { kAdvancedCategory, kMaintenanceButton }));
     saveScreenshot(screenNow(), QStringLiteral("maintenance-page.png"));
     const QImage loggedIn = windowPart(dialog, kRefreshButton);
 
@@ -176,15 +174,14 @@ void tst_Orvik_E2E_RemoteMaintenance::firmwareFileIsSentFromThePage()
         QStringLiteral("kv.adapter.debug=true"));
     const ProgramLog log(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString mainWindow = reachFrontShop(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
     QVERIFY2(closeFirmwareOffer(mainWindow), "the firmware-upgrade list did not pop up");
     const QString title = englishText(608);
 
-    const QString dialog = openRemoteConfiguration(mainWindow, 800);
+    const QString dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
-    QVERIFY(openConfigurationPage(dialog, { kAdvancedCategory, kFirmwareButton }, 1500));
+    QVERIFY(openConfigurationPage(dialog, { kAdvancedCategory, kFirmwareButton }));
     saveScreenshot(screenNow(), QStringLiteral("firmware-page.png"));
     const QImage emptyPath = windowPart(dialog, kPathField);
     QVERIFY(clickIn(dialog, kBrowseButton.x(), kBrowseButton.y()));
@@ -192,7 +189,7 @@ void tst_Orvik_E2E_RemoteMaintenance::firmwareFileIsSentFromThePage()
     const QString chooser = waitForNamed(chooserTitle);
     QVERIFY2(!chooser.isEmpty(), "the file dialog did not open");
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), chooser }));
-    QTest::qWait(500);
+    QVERIFY2(waitForDrawn(chooser, QRect(0, 0, 400, 200)), "the file dialog is blank");
     saveScreenshot(screenNow(), QStringLiteral("firmware-chooser.png"));
     // The file name field has the focus: the whole path is typed there.
     QVERIFY(typeText(firmware));
@@ -210,7 +207,6 @@ void tst_Orvik_E2E_RemoteMaintenance::firmwareFileIsSentFromThePage()
         log.waitForLine(QStringLiteral("firmware transfer to \"dvr-firmware-1\" ended"), patience(15000)),
         "the firmware transfer did not end");
     QVERIFY2(waitForChange(dialog, kUpgradeState, idleState), "the page shows no upgrade state");
-    QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("firmware-sent.png"));
     QVERIFY(closeWithEscape(dialog, title));
     QVERIFY(program.state() == QProcess::Running);

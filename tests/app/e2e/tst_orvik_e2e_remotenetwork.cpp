@@ -86,15 +86,13 @@ void tst_Orvik_E2E_RemoteNetwork::testEmailIsSentAndEmailSettingsAreKept()
     QVERIFY(seedFrontShopOnDevicePage());
 
     QProcess program;
-    startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString mainWindow = startOnFrontShop(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
     const QString title = englishText(608);
     const auto openEmailPage = [&] {
-        return openRemoteConfigurationPage(mainWindow, { kEmailNetworkCategory, kEmailButton }, 1500);
+        return openRemoteConfigurationPage(mainWindow, { kEmailNetworkCategory, kEmailButton });
     };
     QString dialog = openEmailPage();
     QVERIFY2(!dialog.isEmpty(), "the e-mail page did not open");
@@ -142,15 +140,13 @@ void tst_Orvik_E2E_RemoteNetwork::ddnsSwitchedOnWithAHostIsKept()
     QVERIFY(seedFrontShopOnDevicePage());
 
     QProcess program;
-    startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString mainWindow = startOnFrontShop(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
     const QString title = englishText(608);
     const auto openDdnsPage = [&] {
-        return openRemoteConfigurationPage(mainWindow, { kEmailNetworkCategory, kDdnsButton }, 1500);
+        return openRemoteConfigurationPage(mainWindow, { kEmailNetworkCategory, kDdnsButton });
     };
     QString dialog = openDdnsPage();
     QVERIFY2(!dialog.isEmpty(), "the DDNS page did not open");
@@ -195,11 +191,9 @@ void tst_Orvik_E2E_RemoteNetwork::newerRecorderKeepsDrawnScheduleAndWebPort()
     writeLayout(layoutPath(), kDeviceView);
 
     QProcess program;
-    startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString mainWindow = startOnFrontShop(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
     // The navigation list: Display open with five pages, then Record and Network.
     const QPoint recordCategory(75, 229);
@@ -208,9 +202,9 @@ void tst_Orvik_E2E_RemoteNetwork::newerRecorderKeepsDrawnScheduleAndWebPort()
     const QPoint networkPage(75, 442);
     const QString title = englishText(608);
 
-    QString dialog = openRemoteConfiguration(mainWindow, 800);
+    QString dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
-    QVERIFY(openConfigurationPage(dialog, { recordCategory, schedulePage }, 1500));
+    QVERIFY(openConfigurationPage(dialog, { recordCategory, schedulePage }));
     saveScreenshot(screenNow(), QStringLiteral("newer-schedule-open.png"));
     const QByteArray before = storedParameter(m_home->path(), QStringLiteral("520/0"));
     // A drag across the middle of the board takes the recording away there (all day by default).
@@ -229,12 +223,12 @@ void tst_Orvik_E2E_RemoteNetwork::newerRecorderKeepsDrawnScheduleAndWebPort()
     QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
     QVERIFY(closeWithEscape(dialog, title));
 
-    dialog = openRemoteConfiguration(mainWindow, 800);
+    dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the dialog did not open again");
-    QVERIFY(openConfigurationPage(dialog, { recordCategory, schedulePage }, 1500));
+    QVERIFY(openConfigurationPage(dialog, { recordCategory, schedulePage }));
     saveScreenshot(screenNow(), QStringLiteral("newer-schedule-reopened.png"));
     // Network: the web port edit is the form's third row.
-    QVERIFY(openConfigurationPage(dialog, { networkCategory, networkPage }, 1500));
+    QVERIFY(openConfigurationPage(dialog, { networkCategory, networkPage }));
     saveScreenshot(screenNow(), QStringLiteral("newer-network-open.png"));
     const QPoint webPort(436, 203);
     QVERIFY(clickIn(dialog, webPort.x(), webPort.y()));
@@ -267,17 +261,15 @@ void tst_Orvik_E2E_RemoteNetwork::ftpServerAndCloudSpaceAreKept()
     writeLayout(layoutPath(), kDeviceView);
 
     QProcess program;
-    startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString mainWindow = startOnFrontShop(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
     const QString title = englishText(608);
     const QList<QPoint> ftpPath = { kServiceRecordCategory, kServiceNetworkCategory, kFtpButton };
 
-    QString dialog = openRemoteConfiguration(mainWindow, 800);
+    QString dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
-    QVERIFY(openConfigurationPage(dialog, ftpPath, 1500));
+    QVERIFY(openConfigurationPage(dialog, ftpPath));
     saveScreenshot(screenNow(), QStringLiteral("ftp-open.png"));
     // Server, port, user and password follow each other in the tab order.
     QVERIFY(clickIn(dialog, kFtpServerEdit.x(), kFtpServerEdit.y()));
@@ -309,17 +301,17 @@ void tst_Orvik_E2E_RemoteNetwork::ftpServerAndCloudSpaceAreKept()
     QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
     QVERIFY(closeWithEscape(dialog, title));
 
-    dialog = openRemoteConfiguration(mainWindow, 800);
+    dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the dialog did not open again");
-    QVERIFY(openConfigurationPage(dialog, ftpPath, 1500));
+    QVERIFY(openConfigurationPage(dialog, ftpPath));
     saveScreenshot(screenNow(), QStringLiteral("ftp-reopened.png"));
     QVERIFY(closeWithEscape(dialog, title));
 
     // Cloud storage: in a new dialog only the Display category is open.
     const QList<QPoint> cloudPath = { kDeviceCategory, kCloudButton };
-    dialog = openRemoteConfiguration(mainWindow, 800);
+    dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the dialog did not open for the cloud page");
-    QVERIFY(openConfigurationPage(dialog, cloudPath, 1500));
+    QVERIFY(openConfigurationPage(dialog, cloudPath));
     saveScreenshot(screenNow(), QStringLiteral("cloud-open.png"));
     QVERIFY(clickIn(dialog, kCloudSpaceEdit.x(), kCloudSpaceEdit.y()));
     QVERIFY(key(QStringLiteral("ctrl+a")));
@@ -332,9 +324,9 @@ void tst_Orvik_E2E_RemoteNetwork::ftpServerAndCloudSpaceAreKept()
         patience(10000));
     QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
     QVERIFY(closeWithEscape(dialog, title));
-    dialog = openRemoteConfiguration(mainWindow, 800);
+    dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the dialog did not open again for the cloud page");
-    QVERIFY(openConfigurationPage(dialog, cloudPath, 1500));
+    QVERIFY(openConfigurationPage(dialog, cloudPath));
     saveScreenshot(screenNow(), QStringLiteral("cloud-reopened.png"));
     QVERIFY(closeWithEscape(dialog, title));
     QVERIFY(program.state() == QProcess::Running);

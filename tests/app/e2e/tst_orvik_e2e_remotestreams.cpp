@@ -44,24 +44,19 @@ void tst_Orvik_E2E_RemoteStreams::newerRecorderKeepsAMainStreamChangeAcrossReope
     writeLayout(layoutPath(), kDeviceView);
 
     QProcess program;
-    startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString mainWindow = startOnFrontShop(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
     const QString title = englishText(608);
     const QList<QPoint> mainStreamPath = { kNewerRecordCategory, kNewerMainStream };
 
-    QString dialog = openRemoteConfiguration(mainWindow, 800);
+    QString dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
-    QVERIFY(openConfigurationPage(dialog, mainStreamPath, 1500));
+    QVERIFY(openConfigurationPage(dialog, mainStreamPath));
     saveScreenshot(screenNow(), QStringLiteral("newer-mainstream-open.png"));
     const QRect frameRateArea(kNewerFrameRate.x() - 90, kNewerFrameRate.y() - 11, 180, 22);
     const QImage loadedRate = windowPart(dialog, frameRateArea);
-    QVERIFY(clickIn(dialog, kNewerFrameRate.x(), kNewerFrameRate.y()));
-    QTest::qWait(500);
-    QVERIFY(key(QStringLiteral("Up")));
-    QVERIFY(key(QStringLiteral("Return")));
+    QVERIFY2(chooseInList(dialog, kNewerFrameRate, { QStringLiteral("Up") }), "the frame rates did not list");
     QVERIFY2(waitForChange(dialog, frameRateArea, loadedRate), "the frame rate did not change");
     saveScreenshot(screenNow(), QStringLiteral("newer-mainstream-edited.png"));
     QImage sent = applyWith(dialog, kApplyButton);
@@ -76,9 +71,9 @@ void tst_Orvik_E2E_RemoteStreams::newerRecorderKeepsAMainStreamChangeAcrossReope
     QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
     QVERIFY(closeWithEscape(dialog, title));
 
-    dialog = openRemoteConfiguration(mainWindow, 800);
+    dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the dialog did not open again");
-    QVERIFY(openConfigurationPage(dialog, mainStreamPath, 1500));
+    QVERIFY(openConfigurationPage(dialog, mainStreamPath));
     saveScreenshot(screenNow(), QStringLiteral("newer-mainstream-reopened.png"));
     QVERIFY2(windowPart(dialog, frameRateArea) != loadedRate, "the reopened page shows the old frame rate");
     QVERIFY(closeWithEscape(dialog, title));

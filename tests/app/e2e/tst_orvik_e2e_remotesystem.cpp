@@ -118,21 +118,23 @@ void tst_Orvik_E2E_RemoteSystem::olderRecorderKeepsScheduleMotionAreaAndAccountR
     startProgram(program);
     qunsetenv("QKV_ADAPTER_FLEET");
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = showMainWindow(program);
-    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(selectFrontShop(mainWindow), "the recorder did not log in");
+    const QString mainWindow = reachFrontShop(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
     const QString title = englishText(608);
     const QString home = m_home->path();
 
-    const QString dialog = openRemoteConfiguration(mainWindow, 800);
+    const QString dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
 
     // Schedule: motion recording from 8 to 12 o'clock on Sunday, channel 1.
-    QVERIFY(openConfigurationPage(dialog, { kRecordCategory, kScheduleButton }, 1500));
+    QVERIFY(openConfigurationPage(dialog, { kRecordCategory, kScheduleButton }));
     saveScreenshot(screenNow(), QStringLiteral("older-schedule-open.png"));
+    const QRect motionHours(QPoint(kHourZeroX + 8 * kHourWidth, kMotionRowY - 4),
+        QPoint(kHourZeroX + 11 * kHourWidth, kMotionRowY + 4));
+    const QImage emptyHours = windowPart(dialog, motionHours);
     QVERIFY(dragIn(dialog, QPoint(kHourZeroX + 8 * kHourWidth, kMotionRowY),
         QPoint(kHourZeroX + 11 * kHourWidth, kMotionRowY), 6, 60));
-    QTest::qWait(300);
+    QVERIFY2(waitForChange(dialog, motionHours, emptyHours), "the dragged hours are not marked");
     saveScreenshot(screenNow(), QStringLiteral("older-schedule-drawn.png"));
     QImage sent = applyWith(dialog, kApplyButton);
     QVERIFY2(!sent.isNull(), "the schedule was not sent");
@@ -143,14 +145,16 @@ void tst_Orvik_E2E_RemoteSystem::olderRecorderKeepsScheduleMotionAreaAndAccountR
     QVERIFY2(waitForApplyConfirmed(dialog, sent), "the schedule's apply was not confirmed");
 
     // Motion: the whole area cleared, then the upper left part of the preview drawn.
-    QVERIFY(openConfigurationPage(dialog, { kAlarmCategory, kMotionButton }, 1500));
+    QVERIFY(openConfigurationPage(dialog, { kAlarmCategory, kMotionButton }));
     saveScreenshot(screenNow(), QStringLiteral("older-motion-open.png"));
+    // The preview plays, so the edit is read from Apply, which turns enabled once the page
+    // differs from what the recorder sent.
+    const QImage unchanged = windowPart(dialog, kApplyArea);
     QVERIFY(clickIn(dialog, kMotionClear.x(), kMotionClear.y()));
-    QTest::qWait(300);
     const QPoint areaFrom = kMotionPreview.topLeft() + QPoint(60, 50);
     const QPoint areaTo = kMotionPreview.topLeft() + QPoint(170, 140);
     QVERIFY(dragIn(dialog, areaFrom, areaTo, 6, 60));
-    QTest::qWait(300);
+    QVERIFY2(waitForChange(dialog, kApplyArea, unchanged), "the motion page does not count as edited");
     saveScreenshot(screenNow(), QStringLiteral("older-motion-drawn.png"));
     sent = applyWith(dialog, kApplyButton);
     QVERIFY2(!sent.isNull(), "the motion area was not sent");
@@ -164,16 +168,19 @@ void tst_Orvik_E2E_RemoteSystem::olderRecorderKeepsScheduleMotionAreaAndAccountR
     QVERIFY2(waitForApplyConfirmed(dialog, sent), "the motion apply was not confirmed");
 
     // Users: the second account ("guard") may also play back channel 2.
-    QVERIFY(openConfigurationPage(dialog, { kSystemCategory, kUsersButton }, 1500));
-    QVERIFY(clickIn(dialog, kSecondAccount.x(), kSecondAccount.y()));
-    QTest::qWait(500);
+    QVERIFY(openConfigurationPage(dialog, { kSystemCategory, kUsersButton }));
+    const QRect secondAccountRow(kSecondAccount.x() - 60, kSecondAccount.y() - 7, 120, 14);
+    QVERIFY2(clickAndWaitForChange(dialog, kSecondAccount, secondAccountRow),
+        "the second account was not selected");
     saveScreenshot(screenNow(), QStringLiteral("older-users-guard.png"));
     QVERIFY(clickIn(dialog, kPlaybackChannel2.x(), kPlaybackChannel2.y()));
     QVERIFY(clickIn(dialog, kPasswordEdit.x(), kPasswordEdit.y()));
     QVERIFY(typeText(QStringLiteral("Guard1")));
     QVERIFY(clickIn(dialog, kConfirmEdit.x(), kConfirmEdit.y()));
     QVERIFY(typeText(QStringLiteral("Guard1")));
-    QTest::qWait(300);
+    // The sixth mark of the confirmation, where the empty field has no cursor.
+    QVERIFY2(waitForDrawn(dialog, QRect(kConfirmEdit.x() - 42, kConfirmEdit.y() - 5, 14, 10)),
+        "the confirmation was not typed in full");
     saveScreenshot(screenNow(), QStringLiteral("older-users-edited.png"));
     sent = applyWith(dialog, kApplyButton);
     QVERIFY2(!sent.isNull(), "the accounts were not sent");

@@ -106,15 +106,12 @@ void tst_Orvik_E2E_Rights::operatorOpensOnlyGrantedChannels()
     // Live view, the View menu's sixth line; its tree, 18 pixels a line: the group and the
     // first recorder opened by their arrows.
     QImage tabs = windowPart(mainWindow, kTabStrip);
-    QVERIFY(clickIn(mainWindow, kViewMenu.x(), kViewMenu.y()));
-    QTest::qWait(500);
+    QVERIFY2(!clickForPopup(mainWindow, kViewMenu).isEmpty(), "the View menu did not open");
     QVERIFY(clickIn(mainWindow, 178, 120));
     QVERIFY2(waitForChange(mainWindow, kTabStrip, tabs), "live view did not open");
-    QTest::qWait(500);
-    QVERIFY(clickIn(mainWindow, 10, 82));
-    QTest::qWait(500);
-    QVERIFY(clickIn(mainWindow, 30, 100));
-    QTest::qWait(500);
+    QVERIFY2(waitForDrawn(mainWindow, QRect(20, 73, 180, 18)), "the live view's tree shows no group");
+    QVERIFY2(openTreeLine(mainWindow, QPoint(10, 82)), "the group did not open");
+    QVERIFY2(openTreeLine(mainWindow, QPoint(30, 100)), "the recorder did not open");
     const QRect firstLiveTile(270, 76, 370, 296);
     const QRect secondLiveTile(648, 76, 370, 296);
     // The first camera, granted, plays in the first tile.
@@ -131,18 +128,21 @@ void tst_Orvik_E2E_Rights::operatorOpensOnlyGrantedChannels()
 
     // Playback, the View menu's seventh line: the same two cameras ticked, today searched.
     tabs = windowPart(mainWindow, kTabStrip);
-    QVERIFY(clickIn(mainWindow, kViewMenu.x(), kViewMenu.y()));
-    QTest::qWait(500);
+    QVERIFY2(!clickForPopup(mainWindow, kViewMenu).isEmpty(), "the View menu did not open again");
     QVERIFY(clickIn(mainWindow, 178, 142));
     QVERIFY2(waitForChange(mainWindow, kTabStrip, tabs), "the playback page did not open");
-    QTest::qWait(500);
-    QVERIFY(clickIn(mainWindow, 11, 110));
-    QTest::qWait(500);
-    QVERIFY(clickIn(mainWindow, 29, 128));
-    QTest::qWait(500);
+    QVERIFY2(waitForDrawn(mainWindow, QRect(20, 101, 180, 18)), "the playback tree shows no group");
+    QVERIFY2(openTreeLine(mainWindow, QPoint(11, 110)), "the playback group did not open");
+    QVERIFY2(openTreeLine(mainWindow, QPoint(29, 128)), "the playback recorder did not open");
+    const QRect firstCamera(0, 137, 200, 18);
+    const QRect thirdCamera(0, 173, 200, 18);
+    const QImage firstUnticked = windowPart(mainWindow, firstCamera);
+    const QImage thirdUnticked = windowPart(mainWindow, thirdCamera);
     QVERIFY(clickIn(mainWindow, 72, 146));
     QVERIFY(clickIn(mainWindow, 72, 182));
-    QTest::qWait(500);
+    QVERIFY2(waitForChange(mainWindow, firstCamera, firstUnticked)
+            && waitForChange(mainWindow, thirdCamera, thirdUnticked),
+        "the cameras were not ticked");
     // Green recording bars on a ruler row, one per searched tile.
     const auto rulerRowHasBars = [&](int y) {
         const QImage shown = page();
