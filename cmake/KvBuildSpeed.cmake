@@ -2,10 +2,20 @@
 # minutes on eight cores and an hour on two. Nothing here is required: each piece is taken when
 # the machine has it.
 
-# ccache, when installed, makes a rebuild of unchanged sources free.
+# ccache, when installed, makes a rebuild of unchanged sources free. A source that uses a
+# precompiled header is cached only when ccache may overlook the header's defines and time
+# macros, so those are added to the sloppiness the user's configuration already allows.
 find_program(KV_CCACHE ccache)
 if(KV_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-    set(CMAKE_CXX_COMPILER_LAUNCHER ${KV_CCACHE})
+    execute_process(COMMAND ${KV_CCACHE} --get-config sloppiness
+                    OUTPUT_VARIABLE kv_sloppiness OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    string(REPLACE " " "" kv_sloppiness "${kv_sloppiness}")
+    string(REPLACE "," ";" kv_sloppiness "${kv_sloppiness}")
+    list(APPEND kv_sloppiness pch_defines time_macros)
+    list(REMOVE_ITEM kv_sloppiness "")
+    list(REMOVE_DUPLICATES kv_sloppiness)
+    string(JOIN "," kv_sloppiness ${kv_sloppiness})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=${kv_sloppiness} ${KV_CCACHE})
 endif()
 
 # A faster linker than the system's default one, when the compiler can use it.
@@ -31,3 +41,56 @@ endif()
 # A target's moc step waits only for the code generators, not for the libraries it links: a test
 # is compiled while the areas it tests are still being built.
 set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
+# Precompiled headers: most of a source's compile time is spent parsing the same Qt headers
+# (cmake/pch/). They are parsed once per kind of target and every target of that kind reuses
+# the result. A precompiled header is only usable with the flags and defines it was built with,
+# so each kind has a target of its own that builds nothing else: "areas" for the shared
+# libraries, "programs" for the other executables, and "tests" once per test folder, since QtTest
+# names the test's own folders in defines.
+option(KV_PRECOMPILED_HEADERS "Parse the common Qt headers once per kind of target" ON)
+set(KV_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
+
+# kv_precompiled_headers(<target> areas|programs|tests)
+function(kv_precompiled_headers target kind)
+    if(NOT KV_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    # The header's build must define no Qt module that one of its users lacks (GCC then refuses
+    # the header), nor lack one that changes what the header holds for a user: QtTest leaves out
+    # its network helpers without QtNetwork, so tests get every module our targets may link.
+    set(libs Qt6::Core Qt6::Gui Qt6::Widgets)
+    set(header ${KV_PCH_DIR}/kvqtheaders.h)
+    set(owner kv_pch_${kind})
+    if(kind STREQUAL "tests")
+        set(libs ${KV_QT_LIBS} Qt6::Test)
+        set(header ${KV_PCH_DIR}/kvqttestheaders.h)
+        file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+        string(MAKE_C_IDENTIFIER "${folder}" folder)
+        string(APPEND owner _${folder})
+    elseif(NOT kind MATCHES "^(areas|programs)$")
+        message(FATAL_ERROR "kv_precompiled_headers: unknown kind '${kind}'")
+    endif()
+    if(NOT TARGET ${owner})
+        set(empty ${CMAKE_BINARY_DIR}/kv_pch/empty.cpp)
+        file(CONFIGURE OUTPUT ${empty} CONTENT "")
+        add_library(${owner} OBJECT ${empty})
+        target_link_libraries(${owner} PRIVATE ${libs})
+        set_target_properties(${owner} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+        if(kind STREQUAL "areas")
+            set_target_properties(${owner} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+        else()
+            # Executables are compiled as position-independent executables, which a precompiled
+            # header must match; an object library would otherwise get the shared libraries' flag.
+            set_target_properties(${owner} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+            target_compile_options(${owner} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+        endif()
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+            # Without the headers' times in it, a precompiled header that ccache hands to another
+            # build folder or checkout is still accepted there.
+            target_compile_options(${owner} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+        endif()
+        target_precompile_headers(${owner} PRIVATE ${header})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+endfunction()
