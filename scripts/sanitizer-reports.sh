@@ -11,3 +11,22 @@ print_sanitizer_reports() {
     echo "$2: ${#reports[@]} report file(s), see above." >&2
     return 1
 }
+
+# sanitizer_report_digest FOLDER: a few lines per report file (its process, the error, the first
+# frames of its first stack and the summary) for the list of failures at the end of a run, where
+# CI still shows them.
+sanitizer_report_digest() {
+    local report shown=0
+    for report in "$1"/*; do
+        [ -e "$report" ] || return 0
+        if [ "$shown" -ge 3 ]; then
+            echo "  ... and $(($(ls "$1" | wc -l) - shown)) more in $1"
+            return 0
+        fi
+        echo "  $(basename "$report"):"
+        awk '/(ERROR|WARNING): [A-Za-z]*Sanitizer/ || /SUMMARY: / { print; next }
+             /^ *#[0-9]+ / && !done { if (++frames <= 4) print; next }
+             frames > 0 { done = 1 }' "$report" | cut -c1-240 | sed 's/^ */    /'
+        shown=$((shown + 1))
+    done
+}

@@ -53,7 +53,8 @@ sanitizer_pass() {
     mkdir -p "$logs"
     run_tests "$dir" sanitizers || status=$?
     if ! print_sanitizer_reports "$logs" "Sanitizer pass"; then
-        note_failure "Sanitizer reports from programs the tests started: see \"Sanitizer pass\" above."
+        note_failure "Sanitizer reports from programs the tests started (all of them under \"Sanitizer pass\" above):"
+        note_failure "$(sanitizer_report_digest "$logs")"
         status=1
     fi
     # Undefined behaviour is reported on the standard error of the process where it happened, also
