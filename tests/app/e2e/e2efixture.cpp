@@ -879,20 +879,33 @@ bool E2EFixture::seedFrontShopOnDevicePage()
 
 bool E2EFixture::selectFrontShop(const QString& mainWindow)
 {
-    // The button is read as it is before the login only once the page shows the recorder.
+    // Selecting a row enables Remote configuration only for a recorder already logged in, so the
+    // row is clicked once its state icon shows the green light of a login.
+    const auto loggedIn = [&] {
+        const QImage state = windowPart(mainWindow, kFirstDeviceState);
+        for (int y = 0; y < state.height(); ++y) {
+            for (int x = 0; x < state.width(); ++x) {
+                const QColor pixel = state.pixelColor(x, y);
+                if (pixel.green() > pixel.red() + 60 && pixel.green() > pixel.blue() + 40)
+                    return true;
+            }
+        }
+        return false;
+    };
+    const auto failed = [&](const char* step) {
+        qWarning("%s", step);
+        saveScreenshot(screenNow(), QStringLiteral("front-shop-not-selected.png"));
+        return false;
+    };
     if (!waitForDrawn(mainWindow, kDeviceRows))
-        return false;
+        return failed("the device page shows no recorder");
+    if (!QTest::qWaitFor(loggedIn, patience(20000)))
+        return failed("the recorder's state icon never showed a login");
     const QImage remoteDisabled = windowPart(mainWindow, kRemoteButtonArea);
-    if (!clickIn(mainWindow, 150, 146))
-        return false;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < patience(20000)) {
-        if (windowPart(mainWindow, kRemoteButtonArea) != remoteDisabled)
-            return true;
-        QTest::qWait(100);
-    }
-    return false;
+    if (!clickIn(mainWindow, 150, 146)
+        || !waitForChange(mainWindow, kRemoteButtonArea, remoteDisabled, 20000))
+        return failed("selecting the recorder did not enable Remote configuration");
+    return true;
 }
 
 QString E2EFixture::startOnFrontShop(QProcess& program, const QString& executable)
@@ -981,6 +994,23 @@ bool E2EFixture::closeWithEscape(const QString& window, const QString& title, in
         || !key(QStringLiteral("Escape")))
         return false;
     return QTest::qWaitFor([&] { return windowsNamed(title).isEmpty(); }, patience(timeout));
+}
+
+bool E2EFixture::chooseFileIn(const QString& title, const QString& path)
+{
+    const QString chooser = waitForNamed(title);
+    if (chooser.isEmpty() || !send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), chooser })
+        || !waitForDrawn(chooser, QRect(0, 0, 400, 200)) || !typeText(path))
+        return false;
+    // When the field's completer has come up with the file, the first Return only closes its
+    // list and the next one takes the file, as it does for a user.
+    for (int press = 0; press < 3; ++press) {
+        if (!key(QStringLiteral("Return")))
+            return false;
+        if (QTest::qWaitFor([&] { return windowsNamed(title).isEmpty(); }, patience(3000)))
+            return true;
+    }
+    return false;
 }
 
 bool E2EFixture::dragIn(const QString& window, const QPoint& from, const QPoint& to, int steps, int pause)

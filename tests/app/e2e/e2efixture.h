@@ -146,6 +146,8 @@ inline constexpr QRect kRemoteButtonArea(483, 82, 172, 25);
 inline constexpr QRect kNavigationList(2, 32, 152, 600);
 // The device page's list, where the stored recorders are (main window coordinates).
 inline constexpr QRect kDeviceRows(8, 137, 600, 18);
+// The State cell of the device page's first row, whose icon lights green while it is logged in.
+inline constexpr QRect kFirstDeviceState(8, 137, 68, 18);
 // The configuration dialog's bottom bar (dialog coordinates): its status line, and Apply.
 inline constexpr QRect kStatusLine(160, 625, 300, 24);
 inline constexpr QPoint kApplyButton(793, 637);
@@ -252,6 +254,9 @@ protected:
     bool closeFirmwareOffer(const QString& mainWindow);
     // Escape in `window`; true once no window is called `title` any more.
     bool closeWithEscape(const QString& window, const QString& title, int timeout = 10000);
+    // Chooses `path` in the program's open file dialog called `title`: types it into the name
+    // field, which has the focus, and takes it with Return; true once the dialog has gone.
+    bool chooseFileIn(const QString& title, const QString& path);
     // Drags with the left button held from one point of a window to another in `steps` moves.
     bool dragIn(const QString& window, const QPoint& from, const QPoint& to, int steps, int pause);
     // A local record strategy recording all day, started for `channels`, and the one folder

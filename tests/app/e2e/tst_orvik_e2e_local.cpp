@@ -300,16 +300,6 @@ void tst_Orvik_E2E_Local::fileMenuPlaysAVideoAndShowsAPictureAndALog()
     if (!offer.isEmpty())
         QVERIFY(closeWithEscape(offer, englishText(1754), 5000));
 
-    // A file dialog of the program: the path typed into its name field and taken.
-    const auto chooseFile = [&](int title, const QString& path) {
-        const QString chooser = waitForNamed(englishText(title));
-        if (chooser.isEmpty())
-            return false;
-        QTest::qWait(500);
-        return send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), chooser }) && typeText(path)
-            && key(QStringLiteral("Return"))
-            && QTest::qWaitFor([&] { return windowsNamed(englishText(title)).isEmpty(); }, patience(5000));
-    };
     const auto openFileMenuLine = [&](int line) {
         if (!send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow })
             || !clickIn(mainWindow, kFileMenu.x(), kFileMenu.y()))
@@ -331,7 +321,7 @@ void tst_Orvik_E2E_Local::fileMenuPlaysAVideoAndShowsAPictureAndALog()
     const QRect surface(20, 60, 600, 380);
     const QImage stopped = windowPart(player, surface);
     QVERIFY(clickIn(player, 18, playerHeight - 18));
-    QVERIFY2(chooseFile(1074, video), "the record file could not be chosen");
+    QVERIFY2(chooseFileIn(englishText(1074), video), "the record file could not be chosen");
     QVERIFY2(waitForChange(player, surface, stopped, 15000), "the player shows no picture");
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("local-file-player.png"));
@@ -345,7 +335,7 @@ void tst_Orvik_E2E_Local::fileMenuPlaysAVideoAndShowsAPictureAndALog()
     const QRect shown(40, 120, 700, 300);
     const QImage empty = windowPart(viewer, shown);
     QVERIFY(clickIn(viewer, 150, 50));
-    QVERIFY2(chooseFile(1059, pictureFile), "the picture could not be chosen");
+    QVERIFY2(chooseFileIn(englishText(1059), pictureFile), "the picture could not be chosen");
     QVERIFY2(waitForChange(viewer, shown, empty, 10000), "the picture viewer shows no picture");
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("local-picture-viewer.png"));
@@ -359,7 +349,7 @@ void tst_Orvik_E2E_Local::fileMenuPlaysAVideoAndShowsAPictureAndALog()
     const QRect text(20, 80, 600, 100);
     const QImage blank = windowPart(logViewer, text);
     QVERIFY(clickIn(logViewer, 640, 50));
-    QVERIFY2(chooseFile(1058, logFile), "the log file could not be chosen");
+    QVERIFY2(chooseFileIn(englishText(1058), logFile), "the log file could not be chosen");
     QVERIFY2(waitForChange(logViewer, text, blank, 10000), "the log viewer shows no text");
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("local-log-viewer.png"));

@@ -185,17 +185,7 @@ void tst_Orvik_E2E_RemoteMaintenance::firmwareFileIsSentFromThePage()
     saveScreenshot(screenNow(), QStringLiteral("firmware-page.png"));
     const QImage emptyPath = windowPart(dialog, kPathField);
     QVERIFY(clickIn(dialog, kBrowseButton.x(), kBrowseButton.y()));
-    const QString chooserTitle = englishText(119);
-    const QString chooser = waitForNamed(chooserTitle);
-    QVERIFY2(!chooser.isEmpty(), "the file dialog did not open");
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), chooser }));
-    QVERIFY2(waitForDrawn(chooser, QRect(0, 0, 400, 200)), "the file dialog is blank");
-    saveScreenshot(screenNow(), QStringLiteral("firmware-chooser.png"));
-    // The file name field has the focus: the whole path is typed there.
-    QVERIFY(typeText(firmware));
-    QVERIFY(key(QStringLiteral("Return")));
-    QVERIFY2(QTest::qWaitFor([&] { return windowsNamed(chooserTitle).isEmpty(); }, patience(10000)),
-        "the file dialog did not close");
+    QVERIFY2(chooseFileIn(englishText(119), firmware), "the firmware file was not chosen");
     QVERIFY2(waitForChange(dialog, kPathField, emptyPath), "the chosen file is not shown");
     const QImage idleState = windowPart(dialog, kUpgradeState);
     QVERIFY(clickIn(dialog, kStartButton.x(), kStartButton.y()));
