@@ -93,4 +93,44 @@ function(kv_precompiled_headers target kind)
         target_precompile_headers(${owner} PRIVATE ${header})
     endif()
     target_precompile_headers(${target} REUSE_FROM ${owner})
+    if(kind STREQUAL "tests")
+        # A test links every module its header was built with, so that it has the same defines.
+        target_link_libraries(${target} PRIVATE ${libs})
+    endif()
 endfunction()
+
+# moc reads every header the header it works on includes, down to the standard library's, which
+# Qt's headers pull in by the hundred: that is most of what a moc run costs, and a third of a
+# clean build's time went to moc. What moc writes depends on the classes Qt's headers and ours
+# declare, never on the standard library's, so moc runs through a wrapper that leaves the
+# compiler's own include folders out of what AUTOMOC hands it.
+option(KV_LEAN_MOC "Run moc without the compiler's own include folders" ON)
+if(KV_LEAN_MOC AND TARGET Qt6::moc)
+    get_target_property(kv_moc Qt6::moc LOCATION)
+    set(kv_moc_skipped "")
+    foreach(folder IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+        list(APPEND kv_moc_skipped "\"-I${folder}\"")
+    endforeach()
+    list(JOIN kv_moc_skipped "|" kv_moc_skipped)
+    if(kv_moc AND kv_moc_skipped)
+        set(KV_LEAN_MOC_WRAPPER ${CMAKE_BINARY_DIR}/kv_moc/moc)
+        configure_file(${CMAKE_CURRENT_LIST_DIR}/kvmoc.sh.in ${KV_LEAN_MOC_WRAPPER} @ONLY
+                       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                        WORLD_READ WORLD_EXECUTE)
+        # Once every folder has been read, every target that runs moc gets the wrapper.
+        function(kv_lean_moc_in directory)
+            get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+            foreach(target IN LISTS targets)
+                get_target_property(automoc ${target} AUTOMOC)
+                if(automoc)
+                    set_property(TARGET ${target} PROPERTY AUTOMOC_EXECUTABLE ${KV_LEAN_MOC_WRAPPER})
+                endif()
+            endforeach()
+            get_property(folders DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+            foreach(folder IN LISTS folders)
+                kv_lean_moc_in(${folder})
+            endforeach()
+        endfunction()
+        cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kv_lean_moc_in ${CMAKE_SOURCE_DIR})
+    endif()
+endif()
