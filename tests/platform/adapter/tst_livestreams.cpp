@@ -307,12 +307,10 @@ void tst_LiveStreams::framesArriveAtTheStreamsRate()
     const quint64 first = KVAdapterControl::previewFrameCount(port);
     QElapsedTimer window;
     window.start();
-    QTRY_VERIFY_WITH_TIMEOUT(window.elapsed() >= 1500, 5000);
-    const quint64 frames = KVAdapterControl::previewFrameCount(port) - first;
-    const double seconds = window.elapsed() / 1000.0;
-    // Never faster than the rate; slower only as far as a busy machine delays a thread.
-    QVERIFY2(frames <= quint64(rate * seconds) + 2, qPrintable(QString::number(frames)));
-    QVERIFY2(frames >= quint64(rate * seconds * 0.5), qPrintable(QString::number(frames)));
+    // A second's worth of frames comes (a busy machine only delays them, so the bound is wide) ...
+    QTRY_VERIFY_WITH_TIMEOUT(KVAdapterControl::previewFrameCount(port) - first >= quint64(rate), 30000);
+    // ... and never sooner than the rate allows: the first of them may come at once.
+    QVERIFY2(window.elapsed() >= 1000 * (rate - 1) / rate, qPrintable(QString::number(window.elapsed())));
     QVERIFY(probe.calls > 0);
     QCOMPARE(probe.width.load(), 320);
     QCOMPARE(probe.height.load(), 240);

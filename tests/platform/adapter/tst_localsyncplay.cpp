@@ -171,11 +171,12 @@ void tst_LocalSyncPlay::tilesWaitForStartThenShareOneClock()
     // The clock starts at the earliest file; the later tile shows its first picture once the
     // clock reaches it, and then reports the shared time.
     QTRY_VERIFY_WITH_TIMEOUT(QKVAdapterGetCurPlayedTime(m_sync, id, 256, 1) >= at(2), 5000);
+    // Held still, the shared clock stands where both tiles end up: each shows its frame of that time.
+    QCOMPARE(QKVAdapterSetPlayMode(m_sync, id, KVPlayPause, 256, 0, 0), 0);
     const qint64 shared = KVAdapterControl::syncPlayPosition(id);
-    const qint64 reference = QKVAdapterGetCurPlayedTime(m_sync, id, 256, 1);
-    const qint64 other = QKVAdapterGetCurPlayedTime(m_sync, id, 256, 0);
-    QVERIFY(qAbs(shared - reference) < 500000);
-    QVERIFY(qAbs(reference - other) < 500000);
+    const auto sharesTheClock
+        = [&](int tile) { return qAbs(shared - QKVAdapterGetCurPlayedTime(m_sync, id, 256, tile)) < 500000; };
+    QTRY_VERIFY_WITH_TIMEOUT(sharesTheClock(0) && sharesTheClock(1), 10000);
 }
 
 void tst_LocalSyncPlay::modeSentForTheIdStepsEveryTile()
