@@ -2,6 +2,7 @@
 
 #include "kvsimfiledecoder.h"
 
+#include "kvadapterlogging.h"
 #include "kvvideofilewriter.h"
 
 #include <QFile>
@@ -204,6 +205,8 @@ bool KVRecordFileDecoder::isOpen() const
 
 bool KVRecordFileDecoder::restart()
 {
+    // A file still being written ends in a cut-off packet, which the library remarks on.
+    kvRouteCodecMessages();
     auto codec = std::make_unique<Codec>();
     if (!codec->input.open(m_path))
         return false;

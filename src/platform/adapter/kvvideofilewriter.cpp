@@ -1,4 +1,5 @@
 #include "kvvideofilewriter.h"
+#include "kvadapterlogging.h"
 #include "kvwritelimit.h"
 
 #include <QBuffer>
@@ -17,7 +18,6 @@ extern "C" {
 }
 
 #include <cstdio>
-#include <mutex>
 #include <vector>
 
 const unsigned char KVVideoFileWriter::FrameTimeUuid[16]
@@ -249,9 +249,8 @@ bool KVVideoFileWriter::isOpen() const
 
 bool KVVideoFileWriter::open(const QString& path, int width, int height, int framesPerSecond)
 {
-    // The encoder reports its statistics at every file's end; only warnings and errors matter here.
-    static std::once_flag quietEncoder;
-    std::call_once(quietEncoder, [] { av_log_set_level(AV_LOG_WARNING); });
+    // The encoder reports its statistics at every file's end: a diagnostic, as the decoder's are.
+    kvRouteCodecMessages();
     close();
     m_firstTime = m_lastTime = 0;
     m_frames = 0;

@@ -213,7 +213,8 @@ void tst_Orvik_E2E_Local::localPlaybackPlaysTwoRecordedChannelsTogether()
     writeLayout(layoutPath(), QList<int> { 0, 10, 9 });
 
     QProcess program;
-    startProgram(program);
+    startProgram(program, QStringLiteral(KV_PROGRAM), QProcess::SeparateChannels, QString(), true);
+    const ProgramLog printed(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
@@ -252,6 +253,10 @@ void tst_Orvik_E2E_Local::localPlaybackPlaysTwoRecordedChannelsTogether()
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question }));
     QVERIFY(key(QStringLiteral("Return")));
     QVERIFY2(program.waitForFinished(patience(20000)), "the client did not end after yes");
+    QCOMPARE(program.exitCode(), 0);
+    // Recording, playing and the ordered exit print nothing below a warning.
+    const QStringList quiet = linesBelowWarning(printed.text() + program.readAllStandardOutput());
+    QVERIFY2(quiet.isEmpty(), qPrintable(quiet.join(QLatin1Char('\n'))));
 }
 
 // The File menu of the main window: "Open Video" shows the player, whose add button takes a

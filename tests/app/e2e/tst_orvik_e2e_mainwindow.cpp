@@ -235,7 +235,8 @@ void tst_Orvik_E2E_MainWindow::settingsDialogKeepsDiskSpaceLimitAcrossRestart()
     };
 
     QProcess program;
-    startProgram(program);
+    startProgram(program, QStringLiteral(KV_PROGRAM), QProcess::SeparateChannels, QString(), true);
+    const ProgramLog printed(program);
     auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString dialog = openFilePage(program);
     QVERIFY2(!dialog.isEmpty(), "the local settings dialog did not open from the menu");
@@ -253,6 +254,9 @@ void tst_Orvik_E2E_MainWindow::settingsDialogKeepsDiskSpaceLimitAcrossRestart()
     stopProgram(program);
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(storedSetting(settingsPath(), limitKey).toInt(), 750);
+    // The settings' pages and their saving print nothing below a warning.
+    const QStringList quiet = linesBelowWarning(printed.text() + program.readAllStandardOutput());
+    QVERIFY2(quiet.isEmpty(), qPrintable(quiet.join(QLatin1Char('\n'))));
 
     QProcess next;
     startProgram(next);

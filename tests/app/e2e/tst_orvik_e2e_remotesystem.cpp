@@ -115,7 +115,8 @@ void tst_Orvik_E2E_RemoteSystem::olderRecorderKeepsScheduleMotionAreaAndAccountR
 
     qputenv("QKV_ADAPTER_FLEET", QFile::encodeName(fleetPath));
     QProcess program;
-    startProgram(program);
+    startProgram(program, QStringLiteral(KV_PROGRAM), QProcess::SeparateChannels, QString(), true);
+    const ProgramLog printed(program);
     qunsetenv("QKV_ADAPTER_FLEET");
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = reachFrontShop(program);
@@ -195,7 +196,13 @@ void tst_Orvik_E2E_RemoteSystem::olderRecorderKeepsScheduleMotionAreaAndAccountR
     QCOMPARE(sundayMotion(), qint32(0xF00));
     QCOMPARE(motionArea(storedParameter(home, QStringLiteral("516/0"))).marked, area.marked);
 
+    // The pages, their applies and the client's end print nothing below a warning.
     QVERIFY(program.state() == QProcess::Running);
+    program.terminate();
+    QVERIFY2(program.waitForFinished(patience(20000)), "the client did not end on the stop signal");
+    QCOMPARE(program.exitCode(), 0);
+    const QStringList quiet = linesBelowWarning(printed.text() + program.readAllStandardOutput());
+    QVERIFY2(quiet.isEmpty(), qPrintable(quiet.join(QLatin1Char('\n'))));
 }
 
 KV_E2E_MAIN(tst_Orvik_E2E_RemoteSystem)

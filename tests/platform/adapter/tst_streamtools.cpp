@@ -10,12 +10,15 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/log.h>
 }
 
 #include <cstring>
@@ -133,6 +136,7 @@ private Q_SLOTS:
     void flaggedPictureReachesTheReceiver();
     void queuedPictureIsDroppedOnceStopped_data();
     void queuedPictureIsDroppedOnceStopped();
+    void codecRemarksAreQuietDiagnostics();
 
 private:
     KVAdapterHandle connectRecorder();
@@ -541,4 +545,73 @@ void tst_StreamTools::queuedPictureIsDroppedOnceStopped()
 }
 
 QTEST_MAIN(tst_StreamTools)
+namespace {
+
+struct CaughtMessage
+{
+    QString category;
+    QtMsgType type;
+    QString text;
+};
+
+QList<CaughtMessage>& caughtMessages()
+{
+    static QList<CaughtMessage> messages;
+    return messages;
+}
+
+bool s_adapterDebug = false;
+QLoggingCategory::CategoryFilter s_otherFilter = nullptr;
+
+void adapterDebugFilter(QLoggingCategory* category)
+{
+    if (s_otherFilter)
+        s_otherFilter(category);
+    if (qstrcmp(category->categoryName(), "kv.adapter") == 0)
+        category->setEnabled(QtDebugMsg, s_adapterDebug);
+}
+
+void catchMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    caughtMessages().append({ QString::fromLatin1(context.category), type, text });
+}
+
+} // namespace
+
+// What the codec library says about a stream (here said straight to it, as it does about a cut-off
+// packet of a file still being written) reaches the adapter's category once a record file was
+// opened: below a warning, printed only when that category's debug output is on. Its fatal
+// messages stay warnings.
+void tst_StreamTools::codecRemarksAreQuietDiagnostics()
+{
+    KVVideoFileWriter writer;
+    QVERIFY(writer.open(pathIn(QStringLiteral("remarks.mp4")), 64, 48, 25));
+    writer.close();
+    caughtMessages().clear();
+    s_adapterDebug = false;
+    s_otherFilter = QLoggingCategory::installFilter(&adapterDebugFilter);
+    const QtMessageHandler previous = qInstallMessageHandler(&catchMessage);
+    const auto restore = qScopeGuard([&] {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::installFilter(s_otherFilter);
+    });
+
+    av_log(nullptr, AV_LOG_ERROR, "cut-off packet of %d bytes\n", 16);
+    QVERIFY(caughtMessages().isEmpty());
+
+    s_adapterDebug = true;
+    QLoggingCategory::installFilter(&adapterDebugFilter);
+    av_log(nullptr, AV_LOG_ERROR, "cut-off packet of %d bytes\n", 16);
+    av_log(nullptr, AV_LOG_FATAL, "no memory left\n");
+    QCOMPARE(caughtMessages().size(), 2);
+    QCOMPARE(caughtMessages().at(0).category, QStringLiteral("kv.adapter"));
+    QCOMPARE(caughtMessages().at(0).type, QtDebugMsg);
+    QVERIFY2(caughtMessages().at(0).text.endsWith(QStringLiteral("cut-off packet of 16 bytes")),
+        qPrintable(caughtMessages().at(0).text));
+    QCOMPARE(caughtMessages().at(1).category, QStringLiteral("kv.adapter"));
+    QCOMPARE(caughtMessages().at(1).type, QtWarningMsg);
+    QVERIFY2(caughtMessages().at(1).text.endsWith(QStringLiteral("no memory left")),
+        qPrintable(caughtMessages().at(1).text));
+}
+
 #include "tst_streamtools.moc"
