@@ -45,7 +45,6 @@
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QSettings>
 #include <QTextStream>
 #include <QTimer>
 #include <QTranslator>
@@ -139,15 +138,12 @@ int main(int argc, char** argv)
     app.setStyle(new KvProxyStyle);
 
     KVAppInfo::fillFromExecutable(QCoreApplication::applicationFilePath());
-    const QSettings factoryDefaults(programFolder + QStringLiteral("/default.ini"), QSettings::IniFormat);
-    KVAppInfo::companyName() =
-        factoryDefaults.value(QStringLiteral("function-customize/company_name"), QStringLiteral("kelvomar")).toString();
-    const QString version =
-        factoryDefaults.value(QStringLiteral("function-customize/version"), QStringLiteral("1.0.0")).toString();
-    const bool alarmSound = factoryDefaults.value(QStringLiteral("function-customize/AlarmSound"), false).toBool();
+    const KVFactoryDefaults factoryDefaults
+        = KVFactoryDefaults::read(programFolder + QStringLiteral("/default.ini"));
+    KVAppInfo::companyName() = factoryDefaults.companyName;
 
     KVAppSettings* settings = Model_ServiceLocator::appSettings();
-    settings->setCompany(KVAppInfo::companyName(), version, alarmSound);
+    settings->setCompany(KVAppInfo::companyName(), factoryDefaults.version, factoryDefaults.alarmSound);
     stepDone("factory defaults and settings");
 
     // One client per profile, also for starts that did not meet at the server (another

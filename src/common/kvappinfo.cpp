@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 
 // Function-local statics: made on first use (thread-safe), destroyed at process exit.
 QString& KVAppInfo::companyName()
@@ -43,4 +44,16 @@ void KVAppInfo::fillFromExecutable(const QString& executablePath)
     settingsAppName() = name + QLatin1Char('/') + name.toLower();
     statusConfigName() = name + QLatin1String("/statusConfig");
     windowIconPath() = QDir(executable.absolutePath()).absoluteFilePath(QStringLiteral("window.png"));
+}
+
+KVFactoryDefaults KVFactoryDefaults::read(const QString& path)
+{
+    KVFactoryDefaults defaults;
+    const QSettings file(path, QSettings::IniFormat);
+    defaults.companyName
+        = file.value(QStringLiteral("function-customize/company_name"), defaults.companyName).toString();
+    defaults.version = file.value(QStringLiteral("function-customize/version"), defaults.version).toString();
+    defaults.alarmSound
+        = file.value(QStringLiteral("function-customize/AlarmSound"), defaults.alarmSound).toBool();
+    return defaults;
 }

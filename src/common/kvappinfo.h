@@ -18,3 +18,15 @@ public:
     // it comes from the factory defaults.
     static void fillFromExecutable(const QString& executablePath);
 };
+
+// What the factory defaults file next to the program (default.ini) sets for start-up: the
+// maker's name, the version shown and whether alarms sound. A file that is missing, damaged or
+// silent on a value leaves that value's built-in default.
+struct KVFactoryDefaults
+{
+    QString companyName = QStringLiteral("kelvomar");
+    QString version = QStringLiteral("1.0.0");
+    bool alarmSound = false;
+
+    static KVFactoryDefaults read(const QString& path);
+};

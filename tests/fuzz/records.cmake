@@ -41,6 +41,9 @@ kv_fuzzer(paramrecords
             ${CMAKE_SOURCE_DIR}/src/remoteconfig/nvrpages/motionrecord.cpp
             ${CMAKE_SOURCE_DIR}/src/remoteconfig/nvrpages/networkrecord.cpp
             ${CMAKE_SOURCE_DIR}/src/remoteconfig/nvrpages/nvrstreamrecord.cpp
+            ${CMAKE_SOURCE_DIR}/src/remoteconfig/pages/hddrecord.cpp
+            ${CMAKE_SOURCE_DIR}/src/remoteconfig/pages/schedulerecord.cpp
+            ${CMAKE_SOURCE_DIR}/src/remoteconfig/pages/usersrecord.cpp
             ${CMAKE_SOURCE_DIR}/src/widgets/widget_dialogbase.cpp
             ${CMAKE_SOURCE_DIR}/src/widgets/widget_dialogbase.h
             ${CMAKE_SOURCE_DIR}/src/widgets/kvcombobox.cpp ${CMAKE_SOURCE_DIR}/src/widgets/kvcombobox.h
@@ -48,7 +51,8 @@ kv_fuzzer(paramrecords
             ${CMAKE_SOURCE_DIR}/src/widgets/kvitemdelegate.h
             ${CMAKE_SOURCE_DIR}/src/widgets/kvdelegatepainting.cpp
     LIBS kv_common
-    # The longest page record is a camera channel's, 416 bytes.
+    # The longest page record is a camera channel's, 416 bytes; a disk list of twelve disks is
+    # its 528-byte header and 480 bytes of items.
     MAX_LEN 1024)
 
 kv_fuzzer(recordsearch

@@ -7,6 +7,7 @@
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/pages/hddrecord.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,15 +15,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <bit>
-
 namespace {
 
-constexpr int ParamIdDisks = 503;
-constexpr int HeaderSize = 528;
-constexpr int ItemSize = 40;
-constexpr int OffsetOverwrite = 4;
-constexpr int OffsetNumbering = 6;
 constexpr int TextTitle = 160;
 constexpr int TextOverwrite = 161;
 constexpr int TextUnits = 171;
@@ -127,32 +121,26 @@ void HDDPage::initPage()
 void HDDPage::headerCallback(const void* record, void* user)
 {
     auto* page = static_cast<HDDPage*>(user);
-    const QByteArray header(static_cast<const char*>(record), HeaderSize);
-    page->m_pOverwrite->setCurrentIndex(RecordFields::u8(header, OffsetOverwrite));
-    page->m_numberByRow = RecordFields::u8(header, OffsetNumbering) != 0;
+    const HddRecord::Header header
+        = HddRecord::header(QByteArray(static_cast<const char*>(record), HddRecord::HeaderSize));
+    page->m_pOverwrite->setCurrentIndex(header.overwrite);
+    page->m_numberByRow = header.numberByRow;
 }
 
 void HDDPage::itemCallback(const void* record, void* user)
 {
     auto* page = static_cast<HDDPage*>(user);
-    const QByteArray item(static_cast<const char*>(record), ItemSize);
-    const quint64 state = RecordFields::u64(item, 8);
-    if (state == 0)
-        return;
     QTableWidget* table = page->m_pTable;
     const int row = table->rowCount();
+    const HddRecord::Disk disk = HddRecord::disk(
+        QByteArray(static_cast<const char*>(record), HddRecord::ItemSize), row, page->m_numberByRow);
+    if (disk.state == 0)
+        return;
     table->insertRow(row);
-    int number = row + 1;
-    if (!page->m_numberByRow) {
-        const quint32 mask = RecordFields::u32(item, 4);
-        // A disk without a mask bit keeps its place in the list.
-        number = mask ? std::countr_zero(mask) + 1 : row + 1;
-    }
-    const int stateNumber = stateText(state);
-    const QString cells[]
-        = { QString::number(number), stateNumber ? KVLanguage::text(stateNumber) : QString(),
-              capacityText(RecordFields::u64(item, 24)), capacityText(RecordFields::u64(item, 16)),
-              QString::number(RecordFields::u64(item, 32)) + KVLanguage::text(TextUnits) };
+    const int stateNumber = stateText(disk.state);
+    const QString cells[] = { QString::number(disk.number),
+        stateNumber ? KVLanguage::text(stateNumber) : QString(), capacityText(disk.capacity),
+        capacityText(disk.freeSpace), QString::number(disk.recordingHours) + KVLanguage::text(TextUnits) };
     for (int column = 0; column < 5; ++column)
         table->setItem(row, column, new QTableWidgetItem(cells[column]));
 }
@@ -162,8 +150,8 @@ int HDDPage::loadParams()
     m_pTable->clearContents();
     m_pTable->setRowCount(0);
     setHeaders();
-    const int result = ParamRequests::queryAsync(m_handle, ParamIdDisks, nullptr, HeaderSize,
-        &HDDPage::headerCallback, ItemSize, &HDDPage::itemCallback, this);
+    const int result = ParamRequests::queryAsync(m_handle, HddRecord::ParamId, nullptr, HddRecord::HeaderSize,
+        &HDDPage::headerCallback, HddRecord::ItemSize, &HDDPage::itemCallback, this);
     if (result == 0) {
         paramTrackingState().tracking = 1;
         setEnabled(true);
@@ -175,8 +163,8 @@ int HDDPage::loadParams()
 
 int HDDPage::saveParams()
 {
-    QByteArray record(HeaderSize, '\0');
-    RecordFields::setU32(record, 0, HeaderSize);
-    RecordFields::setU8(record, OffsetOverwrite, quint8(m_pOverwrite->currentIndex()));
-    return ParamRequests::set(m_handle, ParamIdDisks, record.constData(), nullptr, 0);
+    QByteArray record(HddRecord::HeaderSize, '\0');
+    RecordFields::setU32(record, 0, HddRecord::HeaderSize);
+    RecordFields::setU8(record, HddRecord::OffsetOverwrite, quint8(m_pOverwrite->currentIndex()));
+    return ParamRequests::set(m_handle, HddRecord::ParamId, record.constData(), nullptr, 0);
 }

@@ -48,19 +48,14 @@ enum TextNumber {
 
 constexpr int ByteAlarmInputs = 168;
 constexpr int HoursPerDay = 24;
-constexpr int Weekdays = 7;
-constexpr int RowWordsPerMode = 8;
+using ScheduleRecord::rowWordOffset;
+using ScheduleRecord::Weekdays;
 
 QLabel* fixedLabel(const QString& value, QWidget* parent, int width = 100)
 {
     auto* label = new QLabel(value, parent);
     label->setFixedSize(width, 23);
     return label;
-}
-
-int rowWordOffset(int row, int weekday)
-{
-    return SchedulePage::OffsetMode0Rows + (row * RowWordsPerMode + weekday) * 4;
 }
 
 } // namespace
@@ -299,18 +294,18 @@ void SchedulePage::showDay(int channel, int weekday)
 {
     if (!holds(channel) || weekday < 0 || weekday >= Weekdays)
         return;
-    const QByteArray& record = m_records[size_t(channel)];
+    const ScheduleRecord::Day day = ScheduleRecord::day(m_records[size_t(channel)], m_mode, weekday);
     if (m_mode == 0) {
         for (int row = 2; row >= 0; --row)
-            m_rows[size_t(row)]->setCheckedMask(int(RecordFields::u32(record, rowWordOffset(row, weekday))));
+            m_rows[size_t(row)]->setCheckedMask(int(day.rows[size_t(row)]));
         return;
     }
-    m_rows[2]->setCheckedMask(int(RecordFields::u32(record, OffsetMode1Third + weekday * 4)));
-    m_rows[0]->setCheckedMask(int(RecordFields::u32(record, OffsetMode1First + weekday * 4)));
+    m_rows[2]->setCheckedMask(int(day.rows[2]));
+    m_rows[0]->setCheckedMask(int(day.rows[0]));
     const QSignalBlocker firstBlocker(m_pFirstList);
     const QSignalBlocker secondBlocker(m_pSecondList);
-    m_pFirstList->setCurrentIndex(qBound(0, RecordFields::u8(record, OffsetFirstList + weekday) - 1, 1));
-    m_pSecondList->setCurrentIndex(qBound(0, int(RecordFields::u8(record, OffsetSecondList + weekday)), 1));
+    m_pFirstList->setCurrentIndex(day.firstList);
+    m_pSecondList->setCurrentIndex(day.secondList);
 }
 
 void SchedulePage::applyModeVisibility(int mode)
@@ -332,7 +327,7 @@ void SchedulePage::showChannel(int channel, int weekday, bool storeFirst)
     m_weekday = weekday;
     if (!holds(channel))
         return;
-    const quint8 offered = RecordFields::u8(m_records[size_t(channel)], OffsetModeOffered);
+    const quint8 offered = ScheduleRecord::modeOffered(m_records[size_t(channel)]);
     if (offered == 0) {
         m_pModeLabel->hide();
         m_pModeList->hide();
@@ -344,7 +339,7 @@ void SchedulePage::showChannel(int channel, int weekday, bool storeFirst)
     } else if (offered == 1) {
         m_pModeLabel->show();
         m_pModeList->show();
-        const int mode = RecordFields::u8(m_records[size_t(channel)], OffsetMode) == 1 ? 1 : 0;
+        const int mode = ScheduleRecord::mode(m_records[size_t(channel)]);
         {
             const QSignalBlocker blocker(m_pModeList);
             m_pModeList->setCurrentIndex(mode);

@@ -2,6 +2,7 @@
 
 #include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/frame/paramdlg.h"
+#include "remoteconfig/pages/schedulerecord.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -28,18 +29,18 @@ class SchedulePage : public ParamDlg
     Q_OBJECT
 
 public:
-    static constexpr int ParamIdSchedule = 520;
-    static constexpr int RecordSize = 732;
+    static constexpr int ParamIdSchedule = ScheduleRecord::ParamId;
+    static constexpr int RecordSize = ScheduleRecord::Size;
     // The records a page holds at most: the largest recorders have 64 channels.
     static constexpr int MaxRecords = 64;
     // Record offsets.
-    static constexpr int OffsetMode0Rows = 8; // three rows of eight weekday words
-    static constexpr int OffsetModeOffered = 136;
-    static constexpr int OffsetMode = 137;
-    static constexpr int OffsetFirstList = 140;
-    static constexpr int OffsetSecondList = 148;
-    static constexpr int OffsetMode1First = 156;
-    static constexpr int OffsetMode1Third = 188;
+    static constexpr int OffsetMode0Rows = ScheduleRecord::OffsetMode0Rows;
+    static constexpr int OffsetModeOffered = ScheduleRecord::OffsetModeOffered;
+    static constexpr int OffsetMode = ScheduleRecord::OffsetMode;
+    static constexpr int OffsetFirstList = ScheduleRecord::OffsetFirstList;
+    static constexpr int OffsetSecondList = ScheduleRecord::OffsetSecondList;
+    static constexpr int OffsetMode1First = ScheduleRecord::OffsetMode1First;
+    static constexpr int OffsetMode1Third = ScheduleRecord::OffsetMode1Third;
     static constexpr int CopiedFrom = 8; // a channel copy keeps the first eight bytes
 
     explicit SchedulePage(QWidget* parent = nullptr);

@@ -7,6 +7,7 @@
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/pages/usersrecord.h"
 #include "users/checkcurrentpassword.h"
 #include "widgets/dialog_base.h"
 #include "widgets/model_msghelper.h"
@@ -76,54 +77,13 @@ constexpr OperationRight OperationRights[8] = { { 723, 0, 1 }, { 726, 1, 0 }, { 
 
 // The four channel rights in record order (live view, playback, backup, PTZ) and the order
 // the group shows them in.
-enum Right { LiveRight, PlaybackRight, BackupRight, PtzRight };
+using namespace UsersRecord;
 constexpr int RightTexts[4] = { 733, 734, 731, 735 };
 constexpr int ShownRights[4] = { BackupRight, LiveRight, PlaybackRight, PtzRight };
 
 QString text(int number)
 {
     return KVLanguage::text(number);
-}
-
-QString fieldText(const char* field, int width)
-{
-    return QString::fromLatin1(field, int(qstrnlen(field, size_t(width))));
-}
-
-// Writes text into a fixed field, zero-padded, without a terminator when it fills the field.
-void putField(char* field, int width, const QString& value)
-{
-    std::memset(field, 0, size_t(width));
-    const QByteArray bytes = value.toLatin1().left(width);
-    std::memcpy(field, bytes.constData(), size_t(bytes.size()));
-}
-
-quint8& rightSwitch(SoleUserInfo& record, int right)
-{
-    switch (right) {
-    case LiveRight:
-        return record.liveSwitch;
-    case PlaybackRight:
-        return record.playbackSwitch;
-    case BackupRight:
-        return record.backupSwitch;
-    default:
-        return record.ptzSwitch;
-    }
-}
-
-quint32& rightMask(SoleUserInfo& record, int right)
-{
-    switch (right) {
-    case LiveRight:
-        return record.liveMask;
-    case PlaybackRight:
-        return record.playbackMask;
-    case BackupRight:
-        return record.backupMask;
-    default:
-        return record.ptzMask;
-    }
 }
 
 void wipeRecordPasswords(SoleUserInfo& record)
@@ -307,13 +267,12 @@ bool UsersPage::longPasswords() const
 
 QString UsersPage::recordPassword(const SoleUserInfo& record) const
 {
-    return longPasswords() ? fieldText(record.longPassword, int(sizeof record.longPassword))
-                           : fieldText(record.shortPassword, int(sizeof record.shortPassword));
+    return UsersRecord::password(record, longPasswords());
 }
 
 QString UsersPage::recordName(const SoleUserInfo& record)
 {
-    return fieldText(record.userName, int(sizeof record.userName));
+    return UsersRecord::name(record);
 }
 
 bool UsersPage::isKestrin() const

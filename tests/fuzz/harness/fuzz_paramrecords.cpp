@@ -20,7 +20,10 @@
 #include "remoteconfig/nvrpages/motionrecord.h"
 #include "remoteconfig/nvrpages/networkrecord.h"
 #include "remoteconfig/nvrpages/nvrstreamrecord.h"
+#include "remoteconfig/pages/hddrecord.h"
 #include "remoteconfig/pages/livedisplayrecord.h"
+#include "remoteconfig/pages/schedulerecord.h"
+#include "remoteconfig/pages/usersrecord.h"
 
 #include <QImage>
 
@@ -209,6 +212,53 @@ void readDeviceInfo(const QByteArray& sent, quint8)
         deviceInfoByte(info, offset);
 }
 
+// The disk list as its page takes it: the header (the record's first 528 bytes), then the
+// items one after another, each numbered by the row it would take.
+void readDisks(const QByteArray& sent, quint8 argument)
+{
+    const HddRecord::Header header = HddRecord::header(inBuffer(sent, HddRecord::HeaderSize));
+    const bool numberByRow = header.numberByRow || (argument & 1);
+    int rows = 0;
+    for (qsizetype at = HddRecord::HeaderSize; at < sent.size(); at += HddRecord::ItemSize) {
+        const HddRecord::Disk disk = HddRecord::disk(
+            inBuffer(sent.mid(at, HddRecord::ItemSize), HddRecord::ItemSize), rows, numberByRow);
+        if (disk.state != 0)
+            ++rows;
+    }
+    HddRecord::disk(sent.left(argument % HddRecord::ItemSize), 0, false);
+}
+
+// A channel's schedule record as the schedule page shows its days, in the mode the record
+// holds and in the other one.
+void readSchedule(const QByteArray& sent, quint8 argument)
+{
+    for (const QByteArray& record : { inBuffer(sent, ScheduleRecord::Size), sent }) {
+        ScheduleRecord::modeOffered(record);
+        const int mode = ScheduleRecord::mode(record);
+        for (int weekday = -1; weekday <= ScheduleRecord::Weekdays; ++weekday) {
+            ScheduleRecord::day(record, mode, weekday);
+            ScheduleRecord::day(record, argument & 1, weekday);
+        }
+    }
+}
+
+// An account record as the users page lists and shows it.
+void readAccount(const QByteArray& sent, quint8 argument)
+{
+    const QByteArray bytes = inBuffer(sent, int(sizeof(SoleUserInfo)));
+    SoleUserInfo record;
+    std::memcpy(&record, bytes.constData(), sizeof record);
+    UsersRecord::name(record);
+    UsersRecord::password(record, argument & 1);
+    for (int right = 0; right < 5; ++right) {
+        (void)UsersRecord::rightSwitch(record, right);
+        (void)UsersRecord::rightMask(record, right);
+    }
+    // A name typed back into the record and read again.
+    UsersRecord::putField(record.userName, int(sizeof record.userName), UsersRecord::name(record));
+    UsersRecord::name(record);
+}
+
 using Reader = void (*)(const QByteArray&, quint8);
 constexpr Reader Readers[] = {
     readFields,
@@ -221,6 +271,9 @@ constexpr Reader Readers[] = {
     readLiveDisplay,
     readTestResult,
     readDeviceInfo,
+    readDisks,
+    readSchedule,
+    readAccount,
 };
 constexpr int ReaderCount = int(sizeof Readers / sizeof Readers[0]);
 

@@ -3,8 +3,13 @@
 // device library for a row whose times were never saved, and a picture of one frame.
 //
 // Input: byte 0 the mode (low two bits: 0 one packet, 1 a .264 file, 2 an .avi file, 3 a .264
-// file with a picture decoded), byte 1 the frame whose picture is asked for; the rest is the
+// file with pictures decoded; bit 2 in mode 3: the first picture is asked again afterwards, which
+// makes the decoder start over), byte 1 the frame whose picture is asked for; the rest is the
 // packet or the file.
+//
+// Each opening of a file costs the most (the codec library's probe and decoder set-up), so each
+// mode opens as few times as its reading needs: modes 1 and 2 the probe's one, mode 3 the frame
+// list's and the decoder's (the probe reads the same frame list, which mode 1 covers).
 
 #include "recordsupport.h"
 
@@ -29,15 +34,16 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-void readRecordFile(const QString& path, int mode, int pictureFrame)
+void probeRecordFile(const QString& path)
 {
     // The index's probe reads the file's frames through the library.
     QDateTime begin;
     QDateTime end;
     kvProbeRecordFileTimes(path, &begin, &end);
-    if (mode != 3)
-        return;
+}
 
+void decodeRecordFile(const QString& path, int pictureFrame, bool back)
+{
     const KVRecordFileFrames frames = kvReadRecordFileFrames(path);
     for (int key : frames.keyFrames) {
         if (key < 0 || key >= frames.times.size())
@@ -45,8 +51,11 @@ void readRecordFile(const QString& path, int mode, int pictureFrame)
     }
     KVRecordFileDecoder decoder;
     if (frames.readable && decoder.open(path, frames)) {
-        decoder.picture(pictureFrame);
+        // Forward: the decoder goes on from where it is.
         decoder.picture(pictureFrame / 2);
+        decoder.picture(pictureFrame);
+        if (back)
+            decoder.picture(pictureFrame / 2);
     }
 }
 
@@ -63,7 +72,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzRecordSupport::InputReader input(data, size);
-    const int mode = input.u8() & 0x03;
+    const quint8 modeByte = input.u8();
+    const int mode = modeByte & 0x03;
+    const bool back = (modeByte & 0x04) != 0;
     const int pictureFrame = input.u8();
     const QByteArray body = input.rest();
 
@@ -74,8 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const QString path = recordPath(mode == 2 ? ".avi" : ".264");
-    if (writeFile(path, body))
-        readRecordFile(path, mode, pictureFrame);
+    if (writeFile(path, body)) {
+        if (mode == 3)
+            decodeRecordFile(path, pictureFrame, back);
+        else
+            probeRecordFile(path);
+    }
     QFile::remove(path);
     return 0;
 }

@@ -30,8 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The calendar is built once, as the page keeps it across searches and clears its marks
     // before the answers of the next one come; the ruler's view is the input's alone.
+    // 250 pixels: a step of 7 pixels, and a picture small enough (under 32768 pixels) that the
+    // painting stays on this thread instead of handing every fill to helper threads.
     static KvCalendar& calendar = *new KvCalendar(QDate(2026, 12, 1));
-    static QImage& picture = *new QImage(640, Widget_Playback_TimeCtrl::FixedHeight, QImage::Format_ARGB32);
+    static QImage& picture = *new QImage(250, Widget_Playback_TimeCtrl::FixedHeight, QImage::Format_ARGB32);
     calendar.clearMarkedDays();
     Widget_Playback_TimeCtrl ruler;
     ruler.resize(picture.size());
@@ -66,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else
             ruler.btnZoomOut();
     }
-    ruler.render(&picture);
+    // The ruler's own painting; its buttons are plain tool buttons that no answer changes.
+    ruler.render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
     for (int row = 0; row < Widget_Playback_TimeCtrl::RowCount; ++row)
         ruler.rowEntries(row);
     return 0;

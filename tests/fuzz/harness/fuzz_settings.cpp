@@ -1,5 +1,7 @@
 // The user's settings file as start-up meets it: checked for damage, and when it is taken, every
-// value the client reads from it through its settings items, the language choice included.
+// value the client reads from it through its settings items, the language choice included. The
+// same input is also read as the factory defaults file, the other settings file start-up reads.
+#include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "fuzzsupport.h"
@@ -74,6 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         static qint64 inputs = 0;
         file.setFileTime(
             QDateTime::fromSecsSinceEpoch(1000000000 + ++inputs), QFileDevice::FileModificationTime);
+    }
+    {
+        // Start-up takes what it finds there without a damage check.
+        const KVFactoryDefaults defaults = KVFactoryDefaults::read(path);
+        (void)defaults.companyName.size();
+        (void)defaults.version.size();
     }
     if (!KVAppSettings::fileDamage(path).isEmpty())
         return 0;
