@@ -4,6 +4,7 @@
 
 #include "kvadapterlogging.h"
 #include "kvdeliveryrelay.h"
+#include "kvhandover.h"
 #include "kvlivestreams.h"
 #include "kvsimoldstreams.h" // older stream encodings
 #include "kvsimptz.h"
@@ -98,6 +99,11 @@ int KVAdapterCore::init()
     m_simulation = new QObject;
     m_simulation->moveToThread(m_thread.get());
     QObject::connect(m_thread.get(), &QThread::finished, m_simulation, &QObject::deleteLater);
+    // What the simulation thread did is over once release() has waited for it.
+    QThread* simulationThread = m_thread.get();
+    QObject::connect(
+        simulationThread, &QThread::finished, m_simulation,
+        [simulationThread]() { kvHandOver(simulationThread); }, Qt::DirectConnection);
     m_thread->start();
 
     m_store = std::make_unique<KVSimFleet>();
@@ -158,6 +164,7 @@ int KVAdapterCore::release()
     if (thread) {
         thread->quit();
         thread->wait();
+        kvTakeOver(thread.get());
     }
     // Only the simulation thread touches the schedule holder; it went with that thread.
     m_schedules = nullptr;
@@ -342,13 +349,24 @@ void KVAdapterCore::schedule(int delayMs, std::function<void()> work)
     QObject* simulation = m_simulation;
     if (!simulation)
         return;
+    queueToSimulation(simulation, [simulation, delayMs, work = std::move(work)]() {
+        if (delayMs <= 0)
+            work();
+        else
+            QTimer::singleShot(delayMs, simulation, work);
+    });
+}
+
+void KVAdapterCore::queueToSimulation(QObject* simulation, std::function<void()> work)
+{
+    // The work and what it captured were made on this thread; the simulation's runs it.
+    auto job = std::make_shared<std::function<void()>>(std::move(work));
+    kvHandOver(job.get());
     QMetaObject::invokeMethod(
         simulation,
-        [simulation, delayMs, work = std::move(work)]() {
-            if (delayMs <= 0)
-                work();
-            else
-                QTimer::singleShot(delayMs, simulation, work);
+        [job]() {
+            kvTakeOver(job.get());
+            (*job)();
         },
         Qt::QueuedConnection);
 }
@@ -494,9 +512,8 @@ void KVAdapterCore::restartSchedules()
     QObject* simulation = m_simulation;
     if (!simulation)
         return;
-    QMetaObject::invokeMethod(
-        simulation,
-        [this, simulation, schedules]() {
+    queueToSimulation(
+        simulation, [this, simulation, schedules]() {
             delete m_schedules;
             m_schedules = new QObject(simulation);
             for (const auto& [id, s] : schedules) {
@@ -512,8 +529,7 @@ void KVAdapterCore::restartSchedules()
                 });
                 timer->start();
             }
-        },
-        Qt::QueuedConnection);
+        });
 }
 
 void KVAdapterCore::raiseScheduled(const QString& id, const KVSimSchedule& schedule, bool begins)
@@ -1422,15 +1438,12 @@ int KVAdapterCore::requestMotion(const QString& id, int channel, bool begins)
     if (m_simulation && !m_motionWatchStarted) {
         m_motionWatchStarted = true;
         QObject* simulation = m_simulation;
-        QMetaObject::invokeMethod(
-            simulation,
-            [this, simulation]() {
-                auto* watch = new QTimer(simulation);
-                watch->setInterval(100);
-                QObject::connect(watch, &QTimer::timeout, simulation, [this]() { watchMotion(); });
-                watch->start();
-            },
-            Qt::QueuedConnection);
+        queueToSimulation(simulation, [this, simulation]() {
+            auto* watch = new QTimer(simulation);
+            watch->setInterval(100);
+            QObject::connect(watch, &QTimer::timeout, simulation, [this]() { watchMotion(); });
+            watch->start();
+        });
     }
     if (!seen)
         return 0;

@@ -181,6 +181,8 @@ private:
 
     // Run on the simulation thread.
     void schedule(int delayMs, std::function<void()> work);
+    // Queues work to the simulation object's thread, handed over so the thread sanitizer sees it.
+    static void queueToSimulation(QObject* simulation, std::function<void()> work);
     void attempt(KVAdapterHandle handle, quint64 generation);
     void finishAttempt(KVAdapterHandle handle, quint64 generation);
     void searchStep(KVAdapterHandle handle, int index);

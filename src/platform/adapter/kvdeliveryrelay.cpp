@@ -1,4 +1,5 @@
 #include "kvdeliveryrelay.h"
+#include "kvhandover.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -15,9 +16,15 @@ KVDeliveryEnvelope::KVDeliveryEnvelope(QEvent* e, const QPointer<QObject>& r, co
     , receiver(r)
     , gate(g)
 {
+    // Posted to the receiver's thread once built; its event goes with it.
+    kvHandOver(this);
 }
 
-KVDeliveryEnvelope::~KVDeliveryEnvelope() = default;
+KVDeliveryEnvelope::~KVDeliveryEnvelope()
+{
+    // Also when Qt discards it undelivered, on whichever thread drops the queue.
+    kvTakeOver(this);
+}
 
 QEvent::Type KVDeliveryEnvelope::envelopeType()
 {
@@ -41,6 +48,7 @@ bool KVDeliveryRelay::event(QEvent* e)
 {
     if (e->type() != KVDeliveryEnvelope::envelopeType())
         return QObject::event(e);
+    kvTakeOver(e);
     deliver(static_cast<KVDeliveryEnvelope*>(e));
     return true;
 }
