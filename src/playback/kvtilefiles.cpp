@@ -1,8 +1,9 @@
 #include "playback/kvtilefiles.h"
 
 #include "common/filesearch.h"
-#include "widgets/model_msghelper.h"
+#include "common/filesearchrecovery.h"
 #include "platform/adapter/qkvadapterrecords.h"
+#include "widgets/model_msghelper.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,14 @@ void keepWrittenFile(const QString& path, int noticeKind)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (Model_MsgHelper* helper = Model_MsgHelper::instance())
         helper->showFileMessage(path, noticeKind);
+}
+
+void finishRecordFile(const QString& path)
+{
+    const QString writing = FileSearch::writingPathFor(path);
+    if (!writing.isEmpty() && QFile::exists(writing) && !QFile::exists(path))
+        QFile::rename(writing, path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace KvTileFiles

@@ -3,6 +3,7 @@
 #include "kvtilefixture.h"
 
 #include "common/filesearch.h"
+#include "common/filesearchrecovery.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
@@ -475,6 +476,9 @@ void tst_Widget_Playback_Video::stopEndsRecordingZoomAndSoundFirst()
     tile->record();
     QVERIFY(tile->isRecording());
     const QString recordPath = QDir::fromNativeSeparators(tile->recordPath());
+    // Until it is closed the file has a name of its own, so a crash never leaves it as whole.
+    QVERIFY(!QFileInfo::exists(recordPath));
+    QVERIFY(QFileInfo::exists(FileSearch::writingPathFor(recordPath)));
     tile->zoom();
     QVERIFY(tile->isZoomOn());
     tile->sound();
@@ -513,6 +517,7 @@ void tst_Widget_Playback_Video::stopEndsRecordingZoomAndSoundFirst()
     QCOMPARE(m_ruler->pointerTime(0), QTime(0, 0, 0));
     QVERIFY(notesContain(takeNotes(), QFileInfo(recordPath).fileName()));
     QVERIFY(QFileInfo::exists(recordPath));
+    QVERIFY(!QFileInfo::exists(FileSearch::writingPathFor(recordPath)));
     QVERIFY(QFileInfo::exists(FileSearch::snapshotPathForRecord(recordPath)));
 }
 
