@@ -558,7 +558,7 @@ void Widget_local_Playback_Video::customEvent(QEvent* event)
     if (pixmap.save(path, "PNG", 100)) {
         KvTileFiles::keepWrittenFile(path, Model_MsgHelper::PictureNotice);
     } else {
-        showText(TextCaptureFailed);
+        KvTileFiles::tellPictureNotSaved(KVLanguage::text(TextCaptureFailed), path);
     }
 }
 
@@ -612,7 +612,7 @@ void Widget_local_Playback_Video::capture()
     if (QKVAdapterCapture(m_playHandle, &request, 1, m_playPort) == 0) {
         KvTileFiles::keepWrittenFile(path, Model_MsgHelper::PictureNotice);
     } else {
-        showText(TextCaptureFailed);
+        KvTileFiles::tellPictureNotSaved(KVLanguage::text(TextCaptureFailed), path);
     }
 }
 

@@ -18,5 +18,8 @@ void keepWrittenFile(const QString& path, int noticeKind);
 // file cut by a crash or kill is never taken for a whole one; once the library has closed it,
 // it takes its own name.
 void finishRecordFile(const QString& path);
+// A picture that could not be written at path: the tile's own failure text, then the folder to
+// check, named (the stream had a picture; what failed is the file).
+void tellPictureNotSaved(const QString& failure, const QString& path);
 
 } // namespace KvTileFiles

@@ -674,7 +674,7 @@ void Widget_Playback_Video::customEvent(QEvent* event)
     if (pixmap.save(path, "PNG", 100)) {
         KvTileFiles::keepWrittenFile(path, Model_MsgHelper::PictureNotice);
     } else {
-        showText(TextCaptureFailed);
+        KvTileFiles::tellPictureNotSaved(KVLanguage::text(TextCaptureFailed), path);
     }
 }
 
@@ -700,10 +700,12 @@ void Widget_Playback_Video::capture()
         return;
     }
     const KVCaptureRequest request = KVPlaybackRules::captureRequest(path, m_index);
-    if (!path.isEmpty() && QKVAdapterCapture(m_playConnection, &request, 1, playId()) == 0) {
+    if (path.isEmpty()) {
+        showText(TextCaptureFailed);
+    } else if (QKVAdapterCapture(m_playConnection, &request, 1, playId()) == 0) {
         KvTileFiles::keepWrittenFile(path, Model_MsgHelper::PictureNotice);
     } else {
-        showText(TextCaptureFailed);
+        KvTileFiles::tellPictureNotSaved(KVLanguage::text(TextCaptureFailed), path);
     }
 }
 

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void recordingRunningAtStopIsClosed();
     void recordingThatCannotBeWrittenEnds();
     void captureWritesThePlayedPicture();
+    void failedCaptureNamesTheFolder();
     void zoomDrags_data();
     void zoomDrags();
     void stopInZoomRemovesTheCallbackFirst();
@@ -580,6 +581,24 @@ void tst_LocalPlaybackTile::captureWritesThePlayedPicture()
     const QStringList shown = notes();
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown.first().contains(all.first()));
+}
+
+// A picture the disk cannot take is told with the folder to check, and nothing is left.
+void tst_LocalPlaybackTile::failedCaptureNamesTheFolder()
+{
+    Widget_local_Playback_Video* tile = makeTile(0, channel(5));
+    startPlaying(tile);
+    const QString root = Model_ServiceLocator::appSettings()->picturePath.stringValue();
+    QVERIFY(!root.isEmpty());
+    const auto lift = qScopeGuard([&root] { KVAdapterControl::setWriteLimit(root, -1); });
+    KVAdapterControl::setWriteLimit(root, 0);
+    notes();
+    tile->capture();
+    const QStringList shown = notes();
+    QVERIFY2(shown.size() == 1, qPrintable(shown.join(QLatin1Char('|'))));
+    QVERIFY2(shown.first().contains(QDir::toNativeSeparators(root)), qPrintable(shown.first()));
+    QDirIterator pictures(root, { QStringLiteral("*.png") }, QDir::Files, QDirIterator::Subdirectories);
+    QVERIFY(!pictures.hasNext());
 }
 
 void tst_LocalPlaybackTile::zoomDrags_data()

@@ -119,6 +119,7 @@ private Q_SLOTS:
     void playInfoEvents();
     void capturedPictureEvent_data();
     void capturedPictureEvent();
+    void failedCaptureNamesTheFolder();
     void refusals_data();
     void refusals();
     void downloadOpensTheInstalledDialog();
@@ -932,6 +933,24 @@ void tst_Widget_Playback_Video::capturedPictureEvent()
         QVERIFY(!never.wait(300));
         QCOMPARE(QDir(folder).entryList({ QStringLiteral("*.png") }, QDir::Files).size(), 0);
     }
+}
+
+// A capture the library could not write is told with the folder to check.
+void tst_Widget_Playback_Video::failedCaptureNamesTheFolder()
+{
+    KVGroupDevice* dvr = placeDevice("dvr", "10.4.0.1", "Dvr-pass1");
+    QTRY_COMPARE(dvr->deviceStatus(), int(DEV_LOGIN));
+    Widget_Playback_Video* tile = playingTile(dvr, 0);
+    QVERIFY(tile->playHandle());
+    takeNotes();
+    Fake::failNext(QStringLiteral("QKVAdapterCapture"));
+    tile->capture();
+    QVERIFY(!Fake::callsOf(QStringLiteral("QKVAdapterCapture")).isEmpty());
+    const QString pictures
+        = QDir::toNativeSeparators(QDir(KvTest::homePath()).filePath(QStringLiteral("pictures")));
+    const QStringList notes = takeNotes();
+    QVERIFY2(notesContain(notes, KVLanguage::text(1162)), qPrintable(notes.join(QLatin1Char('|'))));
+    QVERIFY2(notesContain(notes, pictures), qPrintable(notes.join(QLatin1Char('|'))));
 }
 
 void tst_Widget_Playback_Video::refusals_data()
