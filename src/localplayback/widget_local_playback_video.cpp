@@ -1,6 +1,7 @@
 #include "localplayback/widget_local_playback_video.h"
 
 #include "common/filesearch.h"
+#include "common/filesearchrecovery.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
@@ -15,6 +16,7 @@
 #include "localrecord/kvtreemodel.h"
 #include "localrecord/playslot.h"
 #include "platform/adapter/qkvosadapter.h"
+#include "platform/adapter/qkvrecordnotice.h"
 #include "playback/kvplaybackrules.h"
 #include "playback/kvtilefiles.h"
 #include "users/kvcuruserright.h"
@@ -28,6 +30,7 @@
 #include <QDrag>
 #include <QEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMouseEvent>
@@ -70,6 +73,7 @@ constexpr int TextRecordStarted = 1247;
 constexpr int TextRecordFailed = 1248;
 constexpr int TextChannel = 1481;
 constexpr int TextPathTooLong = 1951;
+constexpr int TextRecordWriteFailed = 9800;
 
 constexpr int PictureCode = 8; // a flagged picture of the stream
 constexpr int CaptureCode = 0x2000; // local playback capture
@@ -530,6 +534,16 @@ void Widget_local_Playback_Video::customEvent(QEvent* event)
             stop();
         return;
     }
+    if (type == KVEventRecordNotice) {
+        // The library closed a record file it could not write on: the recording ends here.
+        const auto* notice = static_cast<KVDeviceEvent*>(event);
+        if (notice->code() != KVRecordNoticeWriteFailed || !m_recording || !m_playHandle
+            || notice->object() != static_cast<void*>(m_playHandle))
+            return;
+        stopRecording();
+        showText(TextRecordWriteFailed, QDir::toNativeSeparators(QFileInfo(m_recordPath).absolutePath()));
+        return;
+    }
     if (type != KVEventCapturedPicture) {
         QFrame::customEvent(event);
         return;
@@ -544,17 +558,19 @@ void Widget_local_Playback_Video::customEvent(QEvent* event)
     if (pixmap.save(path, "PNG", 100)) {
         KvTileFiles::keepWrittenFile(path, Model_MsgHelper::PictureNotice);
     } else {
-        showText(TextCaptureFailed);
+        KvTileFiles::tellPictureNotSaved(KVLanguage::text(TextCaptureFailed), path);
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Capture and local recording
 
-void Widget_local_Playback_Video::showText(int number)
+void Widget_local_Playback_Video::showText(int number, const QString& argument)
 {
+    const QString text
+        = argument.isNull() ? KVLanguage::text(number) : KVLanguage::text(number).arg(argument);
     if (Model_MsgHelper* helper = Model_MsgHelper::instance())
-        helper->showMessage(KVLanguage::text(number));
+        helper->showMessage(text);
 }
 
 void Widget_local_Playback_Video::showRefusal(int actionText)
@@ -596,7 +612,7 @@ void Widget_local_Playback_Video::capture()
     if (QKVAdapterCapture(m_playHandle, &request, 1, m_playPort) == 0) {
         KvTileFiles::keepWrittenFile(path, Model_MsgHelper::PictureNotice);
     } else {
-        showText(TextCaptureFailed);
+        KvTileFiles::tellPictureNotSaved(KVLanguage::text(TextCaptureFailed), path);
     }
 }
 
@@ -609,8 +625,7 @@ void Widget_local_Playback_Video::stopRecording()
     // Stopping the play closes the file in any case; the tile no longer records.
     m_recording = false;
     setButtonIcon(Record, QStringLiteral("playback-record"));
-    if (QFile::exists(m_recordPath))
-        QFile::setPermissions(m_recordPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    KvTileFiles::finishRecordFile(m_recordPath);
 }
 
 void Widget_local_Playback_Video::record()
@@ -631,6 +646,7 @@ void Widget_local_Playback_Video::record()
         }
         m_recording = false;
         setButtonIcon(Record, QStringLiteral("playback-record"));
+        KvTileFiles::finishRecordFile(m_recordPath);
         KvTileFiles::keepWrittenFile(m_recordPath, Model_MsgHelper::RecordNotice);
         return;
     }
@@ -645,7 +661,8 @@ void Widget_local_Playback_Video::record()
     if (path.isEmpty())
         return;
     const QString snapshot = FileSearch::snapshotPathForRecord(path);
-    if (!KvTileFiles::recordPathsFit(path, snapshot)) {
+    const QString writing = FileSearch::writingPathFor(path);
+    if (!KvTileFiles::recordPathsFit(writing, snapshot)) {
         showText(TextPathTooLong);
         return;
     }
@@ -655,7 +672,7 @@ void Widget_local_Playback_Video::record()
     request.options[0] = 1;
     request.options[2] = AdapterTileForm;
     FileSearch::fillCharBuffer(
-        request.recordPath, QDir::toNativeSeparators(path), int(sizeof request.recordPath));
+        request.recordPath, QDir::toNativeSeparators(writing), int(sizeof request.recordPath));
     FileSearch::fillCharBuffer(
         request.picturePath, QDir::toNativeSeparators(snapshot), int(sizeof request.picturePath));
     if (QKVAdapterStartlocalrecordEx(m_playHandle, m_playPort, &request) == 0) {

@@ -136,7 +136,7 @@ private:
     void setButtonIcon(Tool tool, const QString& icon);
     // Closes a running recording of the played video; the file stays.
     void stopRecording();
-    void showText(int number);
+    void showText(int number, const QString& argument = QString());
     void showRefusal(int actionText);
     void connectSoundRequest(bool on);
     void openDistributorSound();

@@ -1,6 +1,7 @@
 #include "playback/widget_playback_video.h"
 
 #include "common/filesearch.h"
+#include "common/filesearchrecovery.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
@@ -652,6 +653,7 @@ void Widget_Playback_Video::customEvent(QEvent* event)
         QKVAdapterStoplocalrecord(m_playConnection, playId(), &first, &last, 1, 0);
         m_recording = false;
         setButtonIcon(m_recordBtn, QStringLiteral("playback-record"));
+        KvTileFiles::finishRecordFile(m_recordPath);
         const QString folder = QFileInfo(m_recordPath).absolutePath();
         if (Model_MsgHelper* helper = Model_MsgHelper::instance())
             helper->showMessage(
@@ -672,7 +674,7 @@ void Widget_Playback_Video::customEvent(QEvent* event)
     if (pixmap.save(path, "PNG", 100)) {
         KvTileFiles::keepWrittenFile(path, Model_MsgHelper::PictureNotice);
     } else {
-        showText(TextCaptureFailed);
+        KvTileFiles::tellPictureNotSaved(KVLanguage::text(TextCaptureFailed), path);
     }
 }
 
@@ -698,10 +700,12 @@ void Widget_Playback_Video::capture()
         return;
     }
     const KVCaptureRequest request = KVPlaybackRules::captureRequest(path, m_index);
-    if (!path.isEmpty() && QKVAdapterCapture(m_playConnection, &request, 1, playId()) == 0) {
+    if (path.isEmpty()) {
+        showText(TextCaptureFailed);
+    } else if (QKVAdapterCapture(m_playConnection, &request, 1, playId()) == 0) {
         KvTileFiles::keepWrittenFile(path, Model_MsgHelper::PictureNotice);
     } else {
-        showText(TextCaptureFailed);
+        KvTileFiles::tellPictureNotSaved(KVLanguage::text(TextCaptureFailed), path);
     }
 }
 
@@ -725,16 +729,18 @@ void Widget_Playback_Video::record()
         }
         m_recording = false;
         setButtonIcon(m_recordBtn, QStringLiteral("playback-record"));
+        KvTileFiles::finishRecordFile(m_recordPath);
         KvTileFiles::keepWrittenFile(m_recordPath, Model_MsgHelper::RecordNotice);
         return;
     }
     m_recordPath = FileSearch::recordFilePathNow(m_channel, RecordCode);
     const QString snapshot = FileSearch::snapshotPathForRecord(m_recordPath);
-    if (!m_recordPath.isEmpty() && !KvTileFiles::recordPathsFit(m_recordPath, snapshot)) {
+    const QString writing = FileSearch::writingPathFor(m_recordPath);
+    if (!m_recordPath.isEmpty() && !KvTileFiles::recordPathsFit(writing, snapshot)) {
         showText(TextPathTooLong);
         return;
     }
-    const KVLocalRecordRequest request = KVPlaybackRules::localRecordRequest(m_recordPath, snapshot);
+    const KVLocalRecordRequest request = KVPlaybackRules::localRecordRequest(writing, snapshot);
     if (!m_recordPath.isEmpty() && QKVAdapterStartlocalrecordEx(m_playConnection, playId(), &request) == 0) {
         m_recording = true;
         setButtonIcon(m_recordBtn, QStringLiteral("playback-record_r"));

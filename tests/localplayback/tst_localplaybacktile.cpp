@@ -2,6 +2,7 @@
 #include "kvtestsupport.h"
 #include "kvtilefixture.h"
 
+#include "common/filesearchrecovery.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
@@ -15,6 +16,7 @@
 #include "localrecord/playslot.h"
 #include "platform/adapter/kvvideofilewriter.h"
 #include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvadapterdiskroom.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "users/kvuser.h"
 #include "users/kvusersservices.h"
@@ -27,6 +29,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -85,7 +89,9 @@ private Q_SLOTS:
     void noFolderCallsNothing_data();
     void noFolderCallsNothing();
     void recordingRunningAtStopIsClosed();
+    void recordingThatCannotBeWrittenEnds();
     void captureWritesThePlayedPicture();
+    void failedCaptureNamesTheFolder();
     void zoomDrags_data();
     void zoomDrags();
     void stopInZoomRemovesTheCallbackFirst();
@@ -493,6 +499,9 @@ void tst_LocalPlaybackTile::recordingRunningAtStopIsClosed()
     QVERIFY(tile->isRecording());
     const QString path = tile->recordPath();
     QVERIFY(path.endsWith(QLatin1String(".264")));
+    // Until it is closed the file has a name of its own, so a crash never leaves it as whole.
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(QFile::exists(FileSearch::writingPathFor(path)));
     QTRY_VERIFY(QKVAdapterGetCurPlayedTime(tile->playHandle(), tile->playPort(), 256, 0) - from > Second / 2);
     KVAdapterControl::clearCalls();
     tile->stop();
@@ -502,6 +511,7 @@ void tst_LocalPlaybackTile::recordingRunningAtStopIsClosed()
     QVERIFY(names.indexOf(QStringLiteral("QKVAdapterStoplocalrecord"))
         < names.indexOf(QStringLiteral("QKVAdapterStopLocalPlayHandle")));
     QVERIFY(names.contains(QStringLiteral("QKVAdapterStoplocalrecord")));
+    QVERIFY(!QFile::exists(FileSearch::writingPathFor(path)));
     QVERIFY(QFileInfo(path).permissions() & QFileDevice::ReadOwner);
     QVERIFY(!(QFileInfo(path).permissions() & QFileDevice::ReadOther));
     LocalPlayOpenRequest open {};
@@ -515,6 +525,41 @@ void tst_LocalPlaybackTile::recordingRunningAtStopIsClosed()
     QCOMPARE(QKVAdapterGetPlayTimeRange(probe, file.port, &begin, &end), 0);
     QVERIFY(begin >= from && end > begin);
     QKVAdapterStopLocalPlayHandle(probe);
+}
+
+// The disk fills in the middle of a recording: the library closes the file, the tile ends its
+// recording with one message naming the folder, and the record button is idle again.
+void tst_LocalPlaybackTile::recordingThatCannotBeWrittenEnds()
+{
+    Widget_local_Playback_Video* tile = makeTile(0, channel(20));
+    startPlaying(tile);
+    const QString root = Model_ServiceLocator::appSettings()->videoPath.stringValue();
+    QVERIFY(!root.isEmpty());
+    const auto lift = qScopeGuard([&root] { KVAdapterControl::setWriteLimit(root, -1); });
+    const auto recordIcon = [tile] { return tile->toolButton(Tool::Record)->icon().pixmap(16).toImage(); };
+    const QImage idle = recordIcon();
+    tile->record();
+    QVERIFY(tile->isRecording());
+    QVERIFY(recordIcon() != idle);
+    const QString path = tile->recordPath();
+    const QString folder = QFileInfo(path).absolutePath();
+    QTRY_VERIFY(QFileInfo(FileSearch::writingPathFor(path)).size() > 0);
+    notes();
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("writing a frame")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be written")));
+    KVAdapterControl::setWriteLimit(root, 0);
+    QTRY_VERIFY(!tile->isRecording());
+    const QStringList shown = notes();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(QDir::toNativeSeparators(folder)), qPrintable(shown.first()));
+    QVERIFY(recordIcon() == idle);
+    // What was recorded before the disk filled is kept under the file's own name.
+    QVERIFY(QFileInfo(path).size() > 0);
+    QVERIFY(!QFile::exists(FileSearch::writingPathFor(path)));
+    // The play goes on, and a later recording is refused while the folder has no room.
+    QVERIFY(tile->playHandle());
+    tile->record();
+    QVERIFY(!tile->isRecording());
 }
 
 void tst_LocalPlaybackTile::captureWritesThePlayedPicture()
@@ -536,6 +581,24 @@ void tst_LocalPlaybackTile::captureWritesThePlayedPicture()
     const QStringList shown = notes();
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown.first().contains(all.first()));
+}
+
+// A picture the disk cannot take is told with the folder to check, and nothing is left.
+void tst_LocalPlaybackTile::failedCaptureNamesTheFolder()
+{
+    Widget_local_Playback_Video* tile = makeTile(0, channel(5));
+    startPlaying(tile);
+    const QString root = Model_ServiceLocator::appSettings()->picturePath.stringValue();
+    QVERIFY(!root.isEmpty());
+    const auto lift = qScopeGuard([&root] { KVAdapterControl::setWriteLimit(root, -1); });
+    KVAdapterControl::setWriteLimit(root, 0);
+    notes();
+    tile->capture();
+    const QStringList shown = notes();
+    QVERIFY2(shown.size() == 1, qPrintable(shown.join(QLatin1Char('|'))));
+    QVERIFY2(shown.first().contains(QDir::toNativeSeparators(root)), qPrintable(shown.first()));
+    QDirIterator pictures(root, { QStringLiteral("*.png") }, QDir::Files, QDirIterator::Subdirectories);
+    QVERIFY(!pictures.hasNext());
 }
 
 void tst_LocalPlaybackTile::zoomDrags_data()

@@ -8,6 +8,7 @@
 #include "devices/kvgrouptreefileindex.h"
 #include "localrecord/kvlocalrecordfileinfo.h"
 #include "localrecord/kvtreemodel.h"
+#include "localrecord/playslot.h"
 #include "platform/adapter/kvvideofilewriter.h"
 #include "platform/adapter/qkvadapterrecords.h"
 
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void rowNotInTheListLeavesItAlone();
     void wideChannelIdIsIndexedOnlyAtRunTime();
     void rowsWithoutTimesAreProbed();
+    void fileCutByAKillIsListedWithTheTimesItHolds();
     void goneOrUnreadableFilesAreLeftOut();
     void sameDayLoadsOnceOtherDayClears();
     void slotsFollowTheirChannels();
@@ -283,6 +285,33 @@ void tst_KVRecordIndex::rowsWithoutTimesAreProbed()
     QCOMPARE(unknown->EndTime, at(Day, 8, 15, 1));
     // Probed times stay in memory; the row still says they were never stored.
     QVERIFY(!unknown->timesSaved);
+}
+
+// A scheduled recording cut by a kill (in the middle of its last picture) keeps its name, and
+// its row never got its times: the day search lists it from its first picture, and never past
+// the last whole one (at 08:15:02.8, 08:15:03 once rounded).
+void tst_KVRecordIndex::fileCutByAKillIsListedWithTheTimesItHolds()
+{
+    const QString path = standInFile(QStringLiteral("cut.264"), at(Day, 8, 15, 0), 16);
+    QVERIFY(!path.isEmpty());
+    {
+        QFile file(path);
+        QVERIFY(file.resize(file.size() - 40));
+    }
+    KVLocalRecordFileInfo* cut = row(7, 70, path);
+    m_model->initFromRows(m_rows);
+    KVGroupChannel* channel = channelNode(70);
+    QVERIFY(channel);
+    QCOMPARE(m_model->recordDaysOfChannel(channel), QList<QDate>({ Day }));
+    QVERIFY(m_model->addCheckedChannel(channel));
+    m_model->loadChannelDayFiles(channel, Day, 0);
+    QList<PlayFileItem*>* files = m_model->tileFiles(0);
+    QVERIFY(files);
+    QCOMPARE(files->size(), 1);
+    QCOMPARE(files->first()->begin, at(Day, 8, 15, 0));
+    QVERIFY2(files->first()->end >= at(Day, 8, 15, 2) && files->first()->end <= at(Day, 8, 15, 3),
+        qPrintable(files->first()->end.toString()));
+    QVERIFY(!cut->timesSaved);
 }
 
 void tst_KVRecordIndex::goneOrUnreadableFilesAreLeftOut()

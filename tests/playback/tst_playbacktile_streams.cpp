@@ -3,6 +3,7 @@
 #include "kvtilefixture.h"
 
 #include "common/filesearch.h"
+#include "common/filesearchrecovery.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
@@ -12,6 +13,7 @@
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
 #include "platform/adapter/qkvadaptercontrol.h"
+#include "platform/adapter/qkvadapterdiskroom.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "playback/kvindexobject.h"
 #include "playback/kvplaybackrules.h"
@@ -29,6 +31,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -137,6 +141,7 @@ private Q_SLOTS:
     void cleanup();
 
     void playsTheDayWithTheRecorderTimeInTheTitle();
+    void recordingThatCannotBeWrittenEnds();
     void dayWithoutRecordingsStaysStopped();
     void flaggedPictureIsSaved();
     void endOfTheDayStopsALoneTile();
@@ -337,6 +342,40 @@ void tst_PlaybackTileStreams::playsTheDayWithTheRecorderTimeInTheTitle()
     QVERIFY(probe.frames > 0);
     tile->stop();
     QCOMPARE(netPlayCount(), 0);
+}
+
+// The disk fills in the middle of a recording of the played video: the library closes the
+// file, the tile ends its recording with one message naming the folder, and what was recorded
+// is kept under the file's own name.
+void tst_PlaybackTileStreams::recordingThatCannotBeWrittenEnds()
+{
+    KVGroupDevice* recorder = placeDemoRecorder();
+    QVERIFY(recorder);
+    Widget_Playback_Video* tile = playRecordedDay(recorder, 0);
+    QVERIFY(tile->playHandle());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        tile->playedTimeText().startsWith(recordedDay().toString(QStringLiteral("yyyy-MM-dd"))), 5000);
+    const QString root = Model_ServiceLocator::appSettings()->videoPath.stringValue();
+    QVERIFY(!root.isEmpty());
+    const auto lift = qScopeGuard([&root] { setWriteLimit(root, -1); });
+    tile->record();
+    QVERIFY(tile->isRecording());
+    const QString path = QDir::fromNativeSeparators(tile->recordPath());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(FileSearch::writingPathFor(path)).size() > 0, 10000);
+    takeNotes();
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("writing a frame")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be written")));
+    setWriteLimit(root, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!tile->isRecording(), 10000);
+    QStringList notes = takeNotes();
+    notes.removeAll(QString());
+    QVERIFY2(notes.size() == 1, qPrintable(notes.join(QLatin1Char('|'))));
+    QVERIFY2(notes.first().contains(QDir::toNativeSeparators(QFileInfo(path).absolutePath())),
+        qPrintable(notes.first()));
+    QVERIFY(QFileInfo(path).size() > 0);
+    QVERIFY(!QFile::exists(FileSearch::writingPathFor(path)));
+    QVERIFY(tile->playHandle());
+    tile->stop();
 }
 
 void tst_PlaybackTileStreams::dayWithoutRecordingsStaysStopped()

@@ -3,6 +3,7 @@
 #include "kvtilefixture.h"
 
 #include "common/filesearch.h"
+#include "common/filesearchrecovery.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
@@ -118,6 +119,7 @@ private Q_SLOTS:
     void playInfoEvents();
     void capturedPictureEvent_data();
     void capturedPictureEvent();
+    void failedCaptureNamesTheFolder();
     void refusals_data();
     void refusals();
     void downloadOpensTheInstalledDialog();
@@ -475,6 +477,9 @@ void tst_Widget_Playback_Video::stopEndsRecordingZoomAndSoundFirst()
     tile->record();
     QVERIFY(tile->isRecording());
     const QString recordPath = QDir::fromNativeSeparators(tile->recordPath());
+    // Until it is closed the file has a name of its own, so a crash never leaves it as whole.
+    QVERIFY(!QFileInfo::exists(recordPath));
+    QVERIFY(QFileInfo::exists(FileSearch::writingPathFor(recordPath)));
     tile->zoom();
     QVERIFY(tile->isZoomOn());
     tile->sound();
@@ -513,6 +518,7 @@ void tst_Widget_Playback_Video::stopEndsRecordingZoomAndSoundFirst()
     QCOMPARE(m_ruler->pointerTime(0), QTime(0, 0, 0));
     QVERIFY(notesContain(takeNotes(), QFileInfo(recordPath).fileName()));
     QVERIFY(QFileInfo::exists(recordPath));
+    QVERIFY(!QFileInfo::exists(FileSearch::writingPathFor(recordPath)));
     QVERIFY(QFileInfo::exists(FileSearch::snapshotPathForRecord(recordPath)));
 }
 
@@ -927,6 +933,24 @@ void tst_Widget_Playback_Video::capturedPictureEvent()
         QVERIFY(!never.wait(300));
         QCOMPARE(QDir(folder).entryList({ QStringLiteral("*.png") }, QDir::Files).size(), 0);
     }
+}
+
+// A capture the library could not write is told with the folder to check.
+void tst_Widget_Playback_Video::failedCaptureNamesTheFolder()
+{
+    KVGroupDevice* dvr = placeDevice("dvr", "10.4.0.1", "Dvr-pass1");
+    QTRY_COMPARE(dvr->deviceStatus(), int(DEV_LOGIN));
+    Widget_Playback_Video* tile = playingTile(dvr, 0);
+    QVERIFY(tile->playHandle());
+    takeNotes();
+    Fake::failNext(QStringLiteral("QKVAdapterCapture"));
+    tile->capture();
+    QVERIFY(!Fake::callsOf(QStringLiteral("QKVAdapterCapture")).isEmpty());
+    const QString pictures
+        = QDir::toNativeSeparators(QDir(KvTest::homePath()).filePath(QStringLiteral("pictures")));
+    const QStringList notes = takeNotes();
+    QVERIFY2(notesContain(notes, KVLanguage::text(1162)), qPrintable(notes.join(QLatin1Char('|'))));
+    QVERIFY2(notesContain(notes, pictures), qPrintable(notes.join(QLatin1Char('|'))));
 }
 
 void tst_Widget_Playback_Video::refusals_data()
