@@ -16,6 +16,7 @@
 #include "platform/adapter/kvdeviceevent.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "platform/adapter/qkvrecordnotice.h"
+#include "widgets/kvtilezoom.h"
 #include "widgets/model_msghelper.h"
 
 #include <QBoxLayout>
@@ -632,21 +633,14 @@ void PreviewVideo::zoom()
 {
     if (!m_zoomOn) {
         if (!m_previewHandle
-            || QKVAdapterPlayRegisterDrawFun(
-                   m_connection, port(), &PreviewVideo::zoomCallback, this, m_surface)
-                != 0)
+            || !KvTileZoom::start(m_connection, port(), m_surface, &PreviewVideo::zoomCallback, this))
             return;
-        KvDigitalZoom::setZoomCursor(m_surface);
         m_zoomOn = true;
         m_digitalZoom.clearView();
         return;
     }
-    QKVAdapterPlayRegisterDrawFun(
-        m_connection, port(), m_analysisOn ? &PreviewVideo::analysisCallback : nullptr, this, m_surface);
-    const ViewAreaRect whole { 0, 0, -1, -1 };
-    QKVAdapterSetViewArea(m_connection, port(), &whole, 0, 0, 0);
-    m_surface->unsetCursor();
-    m_digitalZoom.reset();
+    KvTileZoom::stop(m_connection, port(), m_surface, this, ViewAreaRect { 0, 0, -1, -1 }, &m_digitalZoom,
+        m_analysisOn ? &PreviewVideo::analysisCallback : nullptr);
     m_zoomOn = false;
 }
 
@@ -654,20 +648,11 @@ bool PreviewVideo::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_surface || !m_zoomOn)
         return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        m_digitalZoom.press(static_cast<QMouseEvent*>(event)->position().toPoint());
-        break;
-    case QEvent::MouseMove:
-        if (m_digitalZoom.move(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-            // Repainted with the band drawn by the zoom callback.
-            QKVAdapterPlayNSynchroRePaint(m_connection, port());
-            m_surface->update();
-        }
-        break;
-    case QEvent::MouseButtonRelease: {
+    if (!KvTileZoom::followDrag(event, m_connection, port(), m_surface, &m_digitalZoom)
+        && event->type() == QEvent::MouseButtonRelease) {
         const KvDigitalZoom::Rect band = m_digitalZoom.release();
-        // A plain click chooses no rectangle: the view stays as it is.
+        // A plain click chooses no rectangle: the view stays as it is. A band zooms further
+        // into what is shown now.
         const int w = m_surface->width();
         const int h = m_surface->height();
         if (!band.isNull() && m_digitalZoom.nestView(band, w, h)) {
@@ -677,22 +662,16 @@ bool PreviewVideo::eventFilter(QObject* watched, QEvent* event)
         }
         QKVAdapterPlayNSynchroRePaint(m_connection, port());
         m_surface->update();
-        break;
-    }
-    default:
-        break;
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void PreviewVideo::zoomCallback(QPainter* dc, int, int, void* user, int, int)
 {
+    // Drawn, solid, for as long as the drag lasts, even before the band has grown.
     KvDigitalZoom::Rect band;
-    if (!static_cast<PreviewVideo*>(user)->m_digitalZoom.draggedBand(&band))
-        return;
-    dc->setPen(QPen(Qt::white, 1, Qt::SolidLine));
-    dc->setBrush(Qt::NoBrush);
-    dc->drawRect(QRect(QPoint(band.x1, band.y1), QPoint(band.x2, band.y2)).normalized());
+    if (static_cast<PreviewVideo*>(user)->m_digitalZoom.draggedBand(&band))
+        KvTileZoom::drawBand(dc, band, Qt::SolidLine);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,7 +9,6 @@
 #include "devices/kvgroupchannel.h"
 #include "liveview/mimedata.h"
 #include "localplayback/kvlocalindexobject.h"
-#include "localplayback/kvlocalzoom.h"
 #include "localplayback/widget_localplayback_timectrl.h"
 #include "localplayback/widget_localvideo_controlbar.h"
 #include "localrecord/kvtreemodel.h"
@@ -18,6 +17,7 @@
 #include "playback/kvplaybackrules.h"
 #include "playback/kvtilefiles.h"
 #include "users/kvcuruserright.h"
+#include "widgets/kvtilezoom.h"
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_video.h"
 
@@ -767,13 +767,13 @@ void Widget_local_Playback_Video::zoom()
     if (!m_playHandle || m_playPort == 0)
         return;
     if (!m_zoomMode) {
-        if (!KvLocalZoom::start(
+        if (!KvTileZoom::start(
                 m_playHandle, m_playPort, m_video, &Widget_local_Playback_Video::zoomDrawCallback, this))
             return;
         m_zoomMode = true;
         return;
     }
-    KvLocalZoom::stop(m_playHandle, m_playPort, m_video, this, ViewAreaRect { 0, 0, -1, -1 }, &m_zoom);
+    KvTileZoom::stop(m_playHandle, m_playPort, m_video, this, ViewAreaRect { 0, 0, -1, -1 }, &m_zoom);
     m_zoomMode = false;
 }
 
@@ -790,7 +790,7 @@ void Widget_local_Playback_Video::zoomDrawCallback(QPainter* dc, int, int, void*
 
 void Widget_local_Playback_Video::drawZoomRect(QPainter* dc)
 {
-    KvLocalZoom::drawDraggedBand(dc, m_zoom);
+    KvTileZoom::drawDraggedBand(dc, m_zoom);
 }
 
 bool Widget_local_Playback_Video::eventFilter(QObject* watched, QEvent* event)
@@ -798,7 +798,7 @@ bool Widget_local_Playback_Video::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_video || !m_zoomMode)
         return QFrame::eventFilter(watched, event);
     // The mouse is watched, never taken: the tile still sees it.
-    KvLocalZoom::followMouse(event, m_playHandle, m_playPort, m_video, &m_zoom);
+    KvTileZoom::followMouse(event, m_playHandle, m_playPort, m_video, &m_zoom);
     return QFrame::eventFilter(watched, event);
 }
 

@@ -17,6 +17,7 @@
 #include "playback/kvtilefiles.h"
 #include "playback/widget_playback_timectrl.h"
 #include "users/kvcuruserright.h"
+#include "widgets/kvtilezoom.h"
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_video.h"
 #include "widgets/widget_video_controlbar.h"
@@ -922,20 +923,14 @@ void Widget_Playback_Video::zoom()
     if (!m_playHandle || !m_channel || !device())
         return;
     if (!m_zoomOn) {
-        if (QKVAdapterPlayRegisterDrawFun(
-                m_playConnection, playId(), &Widget_Playback_Video::zoomCallback, this, m_video)
-            != 0)
+        if (!KvTileZoom::start(
+                m_playConnection, playId(), m_video, &Widget_Playback_Video::zoomCallback, this))
             return;
-        KvDigitalZoom::setZoomCursor(m_video);
         m_zoomOn = true;
         return;
     }
-    // Unregistering waits for a callback in flight, which takes the zoom state's lock: not held here.
-    QKVAdapterPlayRegisterDrawFun(m_playConnection, playId(), nullptr, this, m_video);
-    const ViewAreaRect whole { 0, 0, -1, -1 };
-    QKVAdapterSetViewArea(m_playConnection, playId(), &whole, 0, 0, 0);
-    m_video->unsetCursor();
-    m_digitalZoom.reset();
+    KvTileZoom::stop(
+        m_playConnection, playId(), m_video, this, ViewAreaRect { 0, 0, -1, -1 }, &m_digitalZoom);
     m_zoomOn = false;
 }
 
@@ -943,42 +938,17 @@ bool Widget_Playback_Video::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_video || !m_zoomOn)
         return QFrame::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        m_digitalZoom.press(static_cast<QMouseEvent*>(event)->position().toPoint());
-        break;
-    case QEvent::MouseMove:
-        if (m_digitalZoom.move(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-            // Composed again with the rectangle drawn by the callback.
-            QKVAdapterPlayNSynchroRePaint(m_playConnection, playId());
-            m_video->update();
-        }
-        break;
-    case QEvent::MouseButtonRelease: {
-        const KvDigitalZoom::Rect band = m_digitalZoom.release();
-        const ViewAreaRect rect { band.x1, band.y1, band.x2, band.y2 };
+    if (!KvTileZoom::followDrag(event, m_playConnection, playId(), m_video, &m_digitalZoom)
+        && event->type() == QEvent::MouseButtonRelease) {
         // A click without a band shows the whole picture again.
-        if (band.isNull())
-            QKVAdapterSetViewArea(m_playConnection, playId(), &rect, 0, 0, 0);
-        else
-            QKVAdapterSetViewArea(m_playConnection, playId(), &rect, m_video->width(), m_video->height(), 0);
+        KvTileZoom::showBand(m_playConnection, playId(), m_video, m_digitalZoom.release());
         QKVAdapterPlayNSynchroRePaint(m_playConnection, playId());
         m_video->update();
-        break;
-    }
-    default:
-        break;
     }
     return QFrame::eventFilter(watched, event);
 }
 
 void Widget_Playback_Video::zoomCallback(QPainter* dc, int, int, void* user, int, int)
 {
-    auto* tile = static_cast<Widget_Playback_Video*>(user);
-    KvDigitalZoom::Rect band;
-    if (!tile->m_digitalZoom.draggedBand(&band) || band.isNull())
-        return;
-    dc->setPen(QPen(QColor(0xFF, 0xFF, 0xFF), 1, Qt::DashLine));
-    dc->setBrush(Qt::NoBrush);
-    dc->drawRect(QRect(QPoint(band.x1, band.y1), QPoint(band.x2, band.y2)).normalized());
+    KvTileZoom::drawDraggedBand(dc, static_cast<Widget_Playback_Video*>(user)->m_digitalZoom);
 }
