@@ -10,6 +10,7 @@
 #include "devices/kvdevice.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
+#include "devices/kvtilesound.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/videoscreen.h"
@@ -498,46 +499,20 @@ void PreviewVideo::customEvent(QEvent* event)
 // ---------------------------------------------------------------------------------------------
 // Sound
 
-void PreviewVideo::connectSoundRequest(bool on)
-{
-    DevMsgDistributor* distributor = Model_ServiceLocator::devMsgDistributor();
-    if (!distributor)
-        return;
-    if (on)
-        connect(distributor, &DevMsgDistributor::closeSoundRequest, this,
-            &PreviewVideo::closeSoundSwitchVideo, Qt::UniqueConnection);
-    else
-        disconnect(
-            distributor, &DevMsgDistributor::closeSoundRequest, this, &PreviewVideo::closeSoundSwitchVideo);
-}
-
-void PreviewVideo::openDistributorSound()
-{
-    if (DevMsgDistributor* distributor = Model_ServiceLocator::devMsgDistributor())
-        distributor->openSound(m_connection, port(), 0);
-    else
-        QKVAdapterPlayOpenSound(m_connection, port(), 0, 0);
-}
-
 void PreviewVideo::openSound()
 {
     if (m_soundOn || !m_previewing)
         return;
-    openDistributorSound();
+    KvTileSound::startPlaying(this, m_connection, port(), 0, &m_soundPlaying);
     m_soundOn = true;
-    m_soundPlaying = true;
-    // After the open, so that this tile's own request does not pause it.
-    connectSoundRequest(true);
 }
 
 void PreviewVideo::closeSound()
 {
     if (!m_soundOn || !m_previewing)
         return;
-    QKVAdapterPlayCloseSound(m_connection, port(), 0, 0);
-    m_soundPlaying = false;
+    KvTileSound::stopPlaying(this, m_connection, port(), 0, &m_soundPlaying);
     m_soundOn = false;
-    connectSoundRequest(false);
     emit videoStatusChanged();
 }
 
@@ -545,18 +520,14 @@ void PreviewVideo::openSoundSwitchVideo()
 {
     if (!m_soundOn || !m_previewing || m_soundPlaying)
         return;
-    openDistributorSound();
-    m_soundPlaying = true;
-    connectSoundRequest(true);
+    KvTileSound::startPlaying(this, m_connection, port(), 0, &m_soundPlaying);
 }
 
 void PreviewVideo::closeSoundSwitchVideo()
 {
     if (!m_soundOn || !m_previewing || !m_soundPlaying)
         return;
-    QKVAdapterPlayCloseSound(m_connection, port(), 0, 0);
-    m_soundPlaying = false;
-    connectSoundRequest(false);
+    KvTileSound::stopPlaying(this, m_connection, port(), 0, &m_soundPlaying);
     emit videoStatusChanged();
 }
 

@@ -7,6 +7,7 @@
 #include "devices/devmsgdistributor.h"
 #include "devices/filesearchchannelpaths.h"
 #include "devices/kvgroupchannel.h"
+#include "devices/kvtilesound.h"
 #include "liveview/mimedata.h"
 #include "localplayback/kvlocalindexobject.h"
 #include "localplayback/widget_localplayback_timectrl.h"
@@ -137,7 +138,7 @@ Widget_local_Playback_Video::~Widget_local_Playback_Video()
         m_zoomMode = false;
     }
     if (m_soundOpen)
-        connectSoundRequest(false);
+        KvTileSound::hearSilenceRequest(this, false);
 }
 
 void Widget_local_Playback_Video::buildControls()
@@ -671,39 +672,15 @@ void Widget_local_Playback_Video::record()
 // ---------------------------------------------------------------------------------------------
 // Sound
 
-void Widget_local_Playback_Video::connectSoundRequest(bool on)
-{
-    DevMsgDistributor* distributor = Model_ServiceLocator::devMsgDistributor();
-    if (!distributor)
-        return;
-    if (on)
-        connect(distributor, &DevMsgDistributor::closeSoundRequest, this,
-            &Widget_local_Playback_Video::closeSoundSwitchVideo, Qt::UniqueConnection);
-    else
-        disconnect(distributor, &DevMsgDistributor::closeSoundRequest, this,
-            &Widget_local_Playback_Video::closeSoundSwitchVideo);
-}
-
-void Widget_local_Playback_Video::openDistributorSound()
-{
-    if (DevMsgDistributor* distributor = Model_ServiceLocator::devMsgDistributor())
-        distributor->openSound(m_playHandle, m_playPort, 1);
-    else
-        QKVAdapterPlayOpenSound(m_playHandle, m_playPort, 1, 0);
-}
-
 void Widget_local_Playback_Video::openSound()
 {
     if (!m_playHandle || m_playPort == 0)
         return;
     // An open sound would hear its own request to silence the others.
-    connectSoundRequest(false);
-    openDistributorSound();
+    KvTileSound::hearSilenceRequest(this, false);
+    KvTileSound::startPlaying(this, m_playHandle, m_playPort, 1, &m_soundOpen);
     m_soundOn = true;
-    m_soundOpen = true;
     setButtonIcon(Sound, QStringLiteral("playback-sound_on"));
-    // After the open, so that this tile's own request to silence the others passes it by.
-    connectSoundRequest(true);
     Q_EMIT soundStateChanged();
 }
 
@@ -712,10 +689,8 @@ void Widget_local_Playback_Video::closeSound()
     if (!m_playHandle || m_playPort == 0)
         return;
     setButtonIcon(Sound, QStringLiteral("playback-sound_off"));
-    QKVAdapterPlayCloseSound(m_playHandle, m_playPort, 1, 0);
-    m_soundOpen = false;
+    KvTileSound::stopPlaying(this, m_playHandle, m_playPort, 1, &m_soundOpen);
     m_soundOn = false;
-    connectSoundRequest(false);
     Q_EMIT soundStateChanged();
 }
 
@@ -723,9 +698,7 @@ void Widget_local_Playback_Video::openSoundSwitchVideo()
 {
     if (!m_playHandle || m_playPort == 0 || !m_soundOn || m_soundOpen)
         return;
-    openDistributorSound();
-    m_soundOpen = true;
-    connectSoundRequest(true);
+    KvTileSound::startPlaying(this, m_playHandle, m_playPort, 1, &m_soundOpen);
     Q_EMIT soundStateChanged();
 }
 
@@ -733,9 +706,7 @@ void Widget_local_Playback_Video::closeSoundSwitchVideo()
 {
     if (!m_playHandle || m_playPort == 0 || !m_soundOn || !m_soundOpen)
         return;
-    QKVAdapterPlayCloseSound(m_playHandle, m_playPort, 1, 0);
-    m_soundOpen = false;
-    connectSoundRequest(false);
+    KvTileSound::stopPlaying(this, m_playHandle, m_playPort, 1, &m_soundOpen);
     Q_EMIT soundStateChanged();
 }
 

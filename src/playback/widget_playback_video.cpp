@@ -8,6 +8,7 @@
 #include "devices/filesearchchannelpaths.h"
 #include "devices/kvdevice.h"
 #include "devices/kvgroupchannel.h"
+#include "devices/kvtilesound.h"
 #include "log/kvlog.h"
 #include "platform/adapter/kvdeviceevent.h"
 #include "platform/adapter/qkvosadapter.h"
@@ -748,39 +749,15 @@ void Widget_Playback_Video::record()
 // ---------------------------------------------------------------------------------------------
 // Sound
 
-void Widget_Playback_Video::connectSoundRequest(bool on)
-{
-    DevMsgDistributor* distributor = Model_ServiceLocator::devMsgDistributor();
-    if (!distributor)
-        return;
-    if (on)
-        connect(distributor, &DevMsgDistributor::closeSoundRequest, this,
-            &Widget_Playback_Video::closeSoundSwitchVideo, Qt::UniqueConnection);
-    else
-        disconnect(distributor, &DevMsgDistributor::closeSoundRequest, this,
-            &Widget_Playback_Video::closeSoundSwitchVideo);
-}
-
-void Widget_Playback_Video::openDistributorSound()
-{
-    if (DevMsgDistributor* distributor = Model_ServiceLocator::devMsgDistributor())
-        distributor->openSound(m_playConnection, playId(), 1);
-    else
-        QKVAdapterPlayOpenSound(m_playConnection, playId(), 1, 0);
-}
-
 void Widget_Playback_Video::openSound()
 {
     if (!m_channel || !device() || !m_playHandle)
         return;
     // An open sound would hear its own request to silence the others.
-    connectSoundRequest(false);
-    openDistributorSound();
+    KvTileSound::hearSilenceRequest(this, false);
+    KvTileSound::startPlaying(this, m_playConnection, playId(), 1, &m_soundOpen);
     m_soundWanted = true;
-    m_soundOpen = true;
     setButtonIcon(m_soundBtn, QStringLiteral("playback-sound_on"));
-    // After the open, so that this tile's own request to silence the others passes it by.
-    connectSoundRequest(true);
     emit soundStateChanged();
 }
 
@@ -789,10 +766,8 @@ void Widget_Playback_Video::closeSound()
     if (!m_channel || !device() || !m_playHandle)
         return;
     setButtonIcon(m_soundBtn, QStringLiteral("playback-sound_off"));
-    QKVAdapterPlayCloseSound(m_playConnection, playId(), 1, 0);
+    KvTileSound::stopPlaying(this, m_playConnection, playId(), 1, &m_soundOpen);
     m_soundWanted = false;
-    m_soundOpen = false;
-    connectSoundRequest(false);
     emit soundStateChanged();
 }
 
@@ -800,9 +775,7 @@ void Widget_Playback_Video::openSoundSwitchVideo()
 {
     if (!m_channel || !m_playHandle || !m_soundWanted || m_soundOpen)
         return;
-    openDistributorSound();
-    m_soundOpen = true;
-    connectSoundRequest(true);
+    KvTileSound::startPlaying(this, m_playConnection, playId(), 1, &m_soundOpen);
     emit soundStateChanged();
 }
 
@@ -810,9 +783,7 @@ void Widget_Playback_Video::closeSoundSwitchVideo()
 {
     if (!m_channel || !m_playHandle || !m_soundWanted || !m_soundOpen)
         return;
-    QKVAdapterPlayCloseSound(m_playConnection, playId(), 1, 0);
-    m_soundOpen = false;
-    connectSoundRequest(false);
+    KvTileSound::stopPlaying(this, m_playConnection, playId(), 1, &m_soundOpen);
     emit soundStateChanged();
 }
 
