@@ -69,7 +69,6 @@ constexpr int TextRecordRefused = 1245;
 constexpr int TextNoPictureToRecord = 1246;
 constexpr int TextRecordStarted = 1247;
 constexpr int TextRecordFailed = 1248;
-constexpr int TextChannel = 1481;
 constexpr int TextPathTooLong = 1951;
 
 constexpr int PictureCode = 8; // a flagged picture of the stream
@@ -535,18 +534,8 @@ void Widget_local_Playback_Video::customEvent(QEvent* event)
         QFrame::customEvent(event);
         return;
     }
-    auto* picture = static_cast<QRGBImageEvent*>(event);
-    if (!(picture->flags() & KVImageFlagSave) || !m_channel)
-        return;
-    const QPixmap pixmap = QPixmap::fromImage(picture->GetImage());
-    const QString path = FileSearch::pictureFilePathNow(m_channel, PictureCode);
-    if (path.isEmpty())
-        return;
-    if (pixmap.save(path, "PNG", 100)) {
-        KvTileFiles::keepWrittenFile(path, Model_MsgHelper::PictureNotice);
-    } else {
+    if (!KvTileFiles::keepCapturedPicture(static_cast<QRGBImageEvent*>(event), m_channel, PictureCode))
         showText(TextCaptureFailed);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -554,16 +543,12 @@ void Widget_local_Playback_Video::customEvent(QEvent* event)
 
 void Widget_local_Playback_Video::showText(int number)
 {
-    if (Model_MsgHelper* helper = Model_MsgHelper::instance())
-        helper->showMessage(KVLanguage::text(number));
+    KvTileFiles::showText(number);
 }
 
 void Widget_local_Playback_Video::showRefusal(int actionText)
 {
-    const int number = m_channel ? m_channel->NO + 1 : 0;
-    if (Model_MsgHelper* helper = Model_MsgHelper::instance())
-        helper->showMessage(KVLanguage::text(TextChannel) + QLatin1Char(' ') + QString::number(number)
-            + QLatin1Char(' ') + KVLanguage::text(actionText));
+    KvTileFiles::showRefusal(m_channel, actionText);
 }
 
 void Widget_local_Playback_Video::capture()

@@ -35,7 +35,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QSpacerItem>
 #include <QTimer>
 #include <QToolButton>
@@ -74,7 +73,6 @@ constexpr int TextRecordRefused = 1164;
 constexpr int TextRecordFailed = 1165;
 constexpr int TextSoundOn = 1238;
 constexpr int TextSoundOff = 1239;
-constexpr int TextChannel = 1481;
 constexpr int TextPathTooLong = 1951;
 constexpr int TextRecordWriteFailed = 9800;
 
@@ -418,16 +416,12 @@ bool Widget_Playback_Video::deviceUsable() const
 
 void Widget_Playback_Video::showText(int number)
 {
-    if (Model_MsgHelper* helper = Model_MsgHelper::instance())
-        helper->showMessage(KVLanguage::text(number));
+    KvTileFiles::showText(number);
 }
 
 void Widget_Playback_Video::showRefusal(int actionText)
 {
-    const int number = m_channel ? m_channel->NO + 1 : 0;
-    if (Model_MsgHelper* helper = Model_MsgHelper::instance())
-        helper->showMessage(KVLanguage::text(TextChannel) + QLatin1Char(' ') + QString::number(number)
-            + QLatin1Char(' ') + KVLanguage::text(actionText));
+    KvTileFiles::showRefusal(m_channel, actionText);
 }
 
 bool Widget_Playback_Video::isCurrent() const
@@ -664,18 +658,8 @@ void Widget_Playback_Video::customEvent(QEvent* event)
         QFrame::customEvent(event);
         return;
     }
-    auto* picture = static_cast<QRGBImageEvent*>(event);
-    const QPixmap pixmap = QPixmap::fromImage(picture->GetImage());
-    if (!(picture->flags() & KVImageFlagSave) || !m_channel)
-        return;
-    const QString path = FileSearch::pictureFilePathNow(m_channel, PictureCode);
-    if (path.isEmpty())
-        return;
-    if (pixmap.save(path, "PNG", 100)) {
-        KvTileFiles::keepWrittenFile(path, Model_MsgHelper::PictureNotice);
-    } else {
+    if (!KvTileFiles::keepCapturedPicture(static_cast<QRGBImageEvent*>(event), m_channel, PictureCode))
         showText(TextCaptureFailed);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
