@@ -10,12 +10,14 @@
 #include "devices/kvdevice.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
+#include "devices/kvtilesound.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/videoscreen.h"
 #include "platform/adapter/kvdeviceevent.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "platform/adapter/qkvrecordnotice.h"
+#include "widgets/kvtilezoom.h"
 #include "widgets/model_msghelper.h"
 
 #include <QBoxLayout>
@@ -497,46 +499,20 @@ void PreviewVideo::customEvent(QEvent* event)
 // ---------------------------------------------------------------------------------------------
 // Sound
 
-void PreviewVideo::connectSoundRequest(bool on)
-{
-    DevMsgDistributor* distributor = Model_ServiceLocator::devMsgDistributor();
-    if (!distributor)
-        return;
-    if (on)
-        connect(distributor, &DevMsgDistributor::closeSoundRequest, this,
-            &PreviewVideo::closeSoundSwitchVideo, Qt::UniqueConnection);
-    else
-        disconnect(
-            distributor, &DevMsgDistributor::closeSoundRequest, this, &PreviewVideo::closeSoundSwitchVideo);
-}
-
-void PreviewVideo::openDistributorSound()
-{
-    if (DevMsgDistributor* distributor = Model_ServiceLocator::devMsgDistributor())
-        distributor->openSound(m_connection, port(), 0);
-    else
-        QKVAdapterPlayOpenSound(m_connection, port(), 0, 0);
-}
-
 void PreviewVideo::openSound()
 {
     if (m_soundOn || !m_previewing)
         return;
-    openDistributorSound();
+    KvTileSound::startPlaying(this, m_connection, port(), 0, &m_soundPlaying);
     m_soundOn = true;
-    m_soundPlaying = true;
-    // After the open, so that this tile's own request does not pause it.
-    connectSoundRequest(true);
 }
 
 void PreviewVideo::closeSound()
 {
     if (!m_soundOn || !m_previewing)
         return;
-    QKVAdapterPlayCloseSound(m_connection, port(), 0, 0);
-    m_soundPlaying = false;
+    KvTileSound::stopPlaying(this, m_connection, port(), 0, &m_soundPlaying);
     m_soundOn = false;
-    connectSoundRequest(false);
     emit videoStatusChanged();
 }
 
@@ -544,18 +520,14 @@ void PreviewVideo::openSoundSwitchVideo()
 {
     if (!m_soundOn || !m_previewing || m_soundPlaying)
         return;
-    openDistributorSound();
-    m_soundPlaying = true;
-    connectSoundRequest(true);
+    KvTileSound::startPlaying(this, m_connection, port(), 0, &m_soundPlaying);
 }
 
 void PreviewVideo::closeSoundSwitchVideo()
 {
     if (!m_soundOn || !m_previewing || !m_soundPlaying)
         return;
-    QKVAdapterPlayCloseSound(m_connection, port(), 0, 0);
-    m_soundPlaying = false;
-    connectSoundRequest(false);
+    KvTileSound::stopPlaying(this, m_connection, port(), 0, &m_soundPlaying);
     emit videoStatusChanged();
 }
 
@@ -632,21 +604,14 @@ void PreviewVideo::zoom()
 {
     if (!m_zoomOn) {
         if (!m_previewHandle
-            || QKVAdapterPlayRegisterDrawFun(
-                   m_connection, port(), &PreviewVideo::zoomCallback, this, m_surface)
-                != 0)
+            || !KvTileZoom::start(m_connection, port(), m_surface, &PreviewVideo::zoomCallback, this))
             return;
-        KvDigitalZoom::setZoomCursor(m_surface);
         m_zoomOn = true;
         m_digitalZoom.clearView();
         return;
     }
-    QKVAdapterPlayRegisterDrawFun(
-        m_connection, port(), m_analysisOn ? &PreviewVideo::analysisCallback : nullptr, this, m_surface);
-    const ViewAreaRect whole { 0, 0, -1, -1 };
-    QKVAdapterSetViewArea(m_connection, port(), &whole, 0, 0, 0);
-    m_surface->unsetCursor();
-    m_digitalZoom.reset();
+    KvTileZoom::stop(m_connection, port(), m_surface, this, ViewAreaRect { 0, 0, -1, -1 }, &m_digitalZoom,
+        m_analysisOn ? &PreviewVideo::analysisCallback : nullptr);
     m_zoomOn = false;
 }
 
@@ -654,20 +619,11 @@ bool PreviewVideo::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_surface || !m_zoomOn)
         return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        m_digitalZoom.press(static_cast<QMouseEvent*>(event)->position().toPoint());
-        break;
-    case QEvent::MouseMove:
-        if (m_digitalZoom.move(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-            // Repainted with the band drawn by the zoom callback.
-            QKVAdapterPlayNSynchroRePaint(m_connection, port());
-            m_surface->update();
-        }
-        break;
-    case QEvent::MouseButtonRelease: {
+    if (!KvTileZoom::followDrag(event, m_connection, port(), m_surface, &m_digitalZoom)
+        && event->type() == QEvent::MouseButtonRelease) {
         const KvDigitalZoom::Rect band = m_digitalZoom.release();
-        // A plain click chooses no rectangle: the view stays as it is.
+        // A plain click chooses no rectangle: the view stays as it is. A band zooms further
+        // into what is shown now.
         const int w = m_surface->width();
         const int h = m_surface->height();
         if (!band.isNull() && m_digitalZoom.nestView(band, w, h)) {
@@ -677,22 +633,16 @@ bool PreviewVideo::eventFilter(QObject* watched, QEvent* event)
         }
         QKVAdapterPlayNSynchroRePaint(m_connection, port());
         m_surface->update();
-        break;
-    }
-    default:
-        break;
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void PreviewVideo::zoomCallback(QPainter* dc, int, int, void* user, int, int)
 {
+    // Drawn, solid, for as long as the drag lasts, even before the band has grown.
     KvDigitalZoom::Rect band;
-    if (!static_cast<PreviewVideo*>(user)->m_digitalZoom.draggedBand(&band))
-        return;
-    dc->setPen(QPen(Qt::white, 1, Qt::SolidLine));
-    dc->setBrush(Qt::NoBrush);
-    dc->drawRect(QRect(QPoint(band.x1, band.y1), QPoint(band.x2, band.y2)).normalized());
+    if (static_cast<PreviewVideo*>(user)->m_digitalZoom.draggedBand(&band))
+        KvTileZoom::drawBand(dc, band, Qt::SolidLine);
 }
 
 // ---------------------------------------------------------------------------------------------

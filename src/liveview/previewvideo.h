@@ -116,8 +116,6 @@ private:
     bool endPreview();
     void markStopped();
     bool canSendPaths(const QString& path, int field);
-    void connectSoundRequest(bool connect);
-    void openDistributorSound();
     int deviceStatus() const;
     void showText(int number);
 

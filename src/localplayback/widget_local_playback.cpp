@@ -213,36 +213,17 @@ void widget_local_playback::buildForm()
     left->setContentsMargins(10, 5, 10, 0);
     outer->addLayout(left);
 
-    auto* treeBox = new QVBoxLayout;
-    treeBox->setSpacing(3);
-    treeBox->setContentsMargins(0, 0, 0, 0);
-    m_searchBox = new Widget_SearchBox(m_pLayoutLeft);
-    m_tree = new KvTreeView(m_pLayoutLeft);
+    const KVPlaybackRules::SearchColumn column = KVPlaybackRules::buildSearchColumn(m_pLayoutLeft, left);
+    m_searchBox = column.searchBox;
+    m_tree = column.tree;
     m_tree->setObjectName(QStringLiteral("m_localPlaybackTree"));
     m_tree->setFocusPolicy(Qt::NoFocus);
     m_tree->setItemDelegate(new KVLoaclPlayBackDelege(m_tree));
-    m_tree->setIconSize(QSize(25, 25));
-    m_tree->setChannelDragEnabled(true);
-    treeBox->addWidget(m_searchBox);
-    treeBox->addWidget(m_tree, 1);
-    left->addLayout(treeBox, 1);
-
-    m_pLbFileType = new QLabel(m_pLayoutLeft);
-    m_pLbFileType->setObjectName(QStringLiteral("m_pLbFileType"));
-    m_pCbFileType = new KvComboBox(m_pLayoutLeft);
-    m_pCbFileType->setObjectName(QStringLiteral("m_pCbFileType"));
-    m_CkbSynchronous = new QCheckBox(m_pLayoutLeft);
-    m_CkbSynchronous->setObjectName(QStringLiteral("m_CkbSynchronous"));
-    m_CkbSynchronous->setStyleSheet(QStringLiteral("QCheckBox:disabled\n{\n    color:rgb(60,60,60);\n}"));
-    m_calendar = new KvCalendar(QDate::currentDate(), m_pLayoutLeft);
-    m_pBtnSearch = new QPushButton(m_pLayoutLeft);
-    m_pBtnSearch->setObjectName(QStringLiteral("pushbutton"));
-    m_pBtnSearch->setIcon(QIcon(Model_ServiceLocator::iconPath(QStringLiteral("serch"))));
-    left->addWidget(m_pLbFileType);
-    left->addWidget(m_pCbFileType);
-    left->addWidget(m_CkbSynchronous);
-    left->addWidget(m_calendar);
-    left->addWidget(m_pBtnSearch);
+    m_pLbFileType = column.fileTypeLabel;
+    m_pCbFileType = column.fileTypeBox;
+    m_CkbSynchronous = column.synchronousBox;
+    m_calendar = column.calendar;
+    m_pBtnSearch = column.searchButton;
     pageLayout->addWidget(m_pLayoutLeft);
 
     auto* right = new QVBoxLayout;
@@ -265,7 +246,6 @@ void widget_local_playback::buildForm()
     bar->setObjectName(QStringLiteral("horizontalLayout_2"));
     bar->setSpacing(12);
     bar->setContentsMargins(0, 0, 0, 0);
-    bar->addItem(new QSpacerItem(125, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_pBtnPlay = makeButton("m_pBtnPlay", QStringLiteral("mainview-play"), 1384);
     m_pBtnPause = makeButton("m_pBtnPause", QStringLiteral("playback-stop"), 1385);
     m_pBtnStop = makeButton("m_pBtnStop", QStringLiteral("playback-exit"), 1386);
@@ -274,14 +254,9 @@ void widget_local_playback::buildForm()
     m_pBtnFullScreen = makeButton("m_pBtnFullScreen", QStringLiteral("mainview-fullscreen"), 1389);
     m_pBtnLayoutOne = makeButton("m_pBtnLayoutOne", QStringLiteral("mainview-layout1"), 1390);
     m_pBtnSound = makeButton("m_pBtnSound", QStringLiteral("playback-sound_off"), 1391);
-    for (QToolButton* b : { m_pBtnPlay, m_pBtnPause, m_pBtnStop, m_pBtnBack, m_pBtnForward, m_pBtnFullScreen,
-             m_pBtnLayoutOne, m_pBtnSound })
-        bar->addWidget(b);
-    m_pLbSpeed = new QLabel(m_pControlBar);
-    m_pLbSpeed->setObjectName(QStringLiteral("Speed"));
-    m_pLbSpeed->setFixedWidth(30);
-    bar->addWidget(m_pLbSpeed);
-    bar->addItem(new QSpacerItem(125, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_pLbSpeed = KVPlaybackRules::layOutControlBar(m_pControlBar, bar,
+        { m_pBtnPlay, m_pBtnPause, m_pBtnStop, m_pBtnBack, m_pBtnForward, m_pBtnFullScreen, m_pBtnLayoutOne,
+            m_pBtnSound });
     right->addWidget(m_pControlBar);
 
     m_timeCtrl = new widget_Localplayback_timectrl(this);
@@ -853,23 +828,13 @@ void widget_local_playback::showVolumePopup()
 
 void widget_local_playback::setCurrentSound(int value)
 {
-    const Widget_local_Playback_Video* current = currentVideo();
-    if (current && current->isSoundOn() != (value != 0))
+    if (KVPlaybackRules::soundSwitchChanges(currentVideo(), value))
         sound();
 }
 
 void widget_local_playback::sound()
 {
-    Widget_local_Playback_Video* current = currentVideo();
-    if (!current)
-        return;
-    if (current->isSoundOn()) {
-        setButtonIcon(m_pBtnSound, QStringLiteral("playback-sound_off"));
-        current->closeSound();
-    } else {
-        setButtonIcon(m_pBtnSound, QStringLiteral("playback-sound_on"));
-        current->openSound();
-    }
+    KVPlaybackRules::switchSound(m_pBtnSound, currentVideo());
 }
 
 void widget_local_playback::updateSoundButton()

@@ -8,9 +8,9 @@
 #include "devices/devmsgdistributor.h"
 #include "devices/filesearchchannelpaths.h"
 #include "devices/kvgroupchannel.h"
+#include "devices/kvtilesound.h"
 #include "liveview/mimedata.h"
 #include "localplayback/kvlocalindexobject.h"
-#include "localplayback/kvlocalzoom.h"
 #include "localplayback/widget_localplayback_timectrl.h"
 #include "localplayback/widget_localvideo_controlbar.h"
 #include "localrecord/kvtreemodel.h"
@@ -20,6 +20,7 @@
 #include "playback/kvplaybackrules.h"
 #include "playback/kvtilefiles.h"
 #include "users/kvcuruserright.h"
+#include "widgets/kvtilezoom.h"
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_video.h"
 
@@ -71,7 +72,6 @@ constexpr int TextRecordRefused = 1245;
 constexpr int TextNoPictureToRecord = 1246;
 constexpr int TextRecordStarted = 1247;
 constexpr int TextRecordFailed = 1248;
-constexpr int TextChannel = 1481;
 constexpr int TextPathTooLong = 1951;
 constexpr int TextRecordWriteFailed = 9800;
 
@@ -141,7 +141,7 @@ Widget_local_Playback_Video::~Widget_local_Playback_Video()
         m_zoomMode = false;
     }
     if (m_soundOpen)
-        connectSoundRequest(false);
+        KvTileSound::hearSilenceRequest(this, false);
 }
 
 void Widget_local_Playback_Video::buildControls()
@@ -548,18 +548,8 @@ void Widget_local_Playback_Video::customEvent(QEvent* event)
         QFrame::customEvent(event);
         return;
     }
-    auto* picture = static_cast<QRGBImageEvent*>(event);
-    if (!(picture->flags() & KVImageFlagSave) || !m_channel)
-        return;
-    const QPixmap pixmap = QPixmap::fromImage(picture->GetImage());
-    const QString path = FileSearch::pictureFilePathNow(m_channel, PictureCode);
-    if (path.isEmpty())
-        return;
-    if (pixmap.save(path, "PNG", 100)) {
-        KvTileFiles::keepWrittenFile(path, Model_MsgHelper::PictureNotice);
-    } else {
-        KvTileFiles::tellPictureNotSaved(KVLanguage::text(TextCaptureFailed), path);
-    }
+    KvTileFiles::keepCapturedPicture(
+        static_cast<QRGBImageEvent*>(event), m_channel, PictureCode, KVLanguage::text(TextCaptureFailed));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -567,18 +557,12 @@ void Widget_local_Playback_Video::customEvent(QEvent* event)
 
 void Widget_local_Playback_Video::showText(int number, const QString& argument)
 {
-    const QString text
-        = argument.isNull() ? KVLanguage::text(number) : KVLanguage::text(number).arg(argument);
-    if (Model_MsgHelper* helper = Model_MsgHelper::instance())
-        helper->showMessage(text);
+    KvTileFiles::showText(number, argument);
 }
 
 void Widget_local_Playback_Video::showRefusal(int actionText)
 {
-    const int number = m_channel ? m_channel->NO + 1 : 0;
-    if (Model_MsgHelper* helper = Model_MsgHelper::instance())
-        helper->showMessage(KVLanguage::text(TextChannel) + QLatin1Char(' ') + QString::number(number)
-            + QLatin1Char(' ') + KVLanguage::text(actionText));
+    KvTileFiles::showRefusal(m_channel, actionText);
 }
 
 void Widget_local_Playback_Video::capture()
@@ -688,39 +672,15 @@ void Widget_local_Playback_Video::record()
 // ---------------------------------------------------------------------------------------------
 // Sound
 
-void Widget_local_Playback_Video::connectSoundRequest(bool on)
-{
-    DevMsgDistributor* distributor = Model_ServiceLocator::devMsgDistributor();
-    if (!distributor)
-        return;
-    if (on)
-        connect(distributor, &DevMsgDistributor::closeSoundRequest, this,
-            &Widget_local_Playback_Video::closeSoundSwitchVideo, Qt::UniqueConnection);
-    else
-        disconnect(distributor, &DevMsgDistributor::closeSoundRequest, this,
-            &Widget_local_Playback_Video::closeSoundSwitchVideo);
-}
-
-void Widget_local_Playback_Video::openDistributorSound()
-{
-    if (DevMsgDistributor* distributor = Model_ServiceLocator::devMsgDistributor())
-        distributor->openSound(m_playHandle, m_playPort, 1);
-    else
-        QKVAdapterPlayOpenSound(m_playHandle, m_playPort, 1, 0);
-}
-
 void Widget_local_Playback_Video::openSound()
 {
     if (!m_playHandle || m_playPort == 0)
         return;
     // An open sound would hear its own request to silence the others.
-    connectSoundRequest(false);
-    openDistributorSound();
+    KvTileSound::hearSilenceRequest(this, false);
+    KvTileSound::startPlaying(this, m_playHandle, m_playPort, 1, &m_soundOpen);
     m_soundOn = true;
-    m_soundOpen = true;
     setButtonIcon(Sound, QStringLiteral("playback-sound_on"));
-    // After the open, so that this tile's own request to silence the others passes it by.
-    connectSoundRequest(true);
     Q_EMIT soundStateChanged();
 }
 
@@ -729,10 +689,8 @@ void Widget_local_Playback_Video::closeSound()
     if (!m_playHandle || m_playPort == 0)
         return;
     setButtonIcon(Sound, QStringLiteral("playback-sound_off"));
-    QKVAdapterPlayCloseSound(m_playHandle, m_playPort, 1, 0);
-    m_soundOpen = false;
+    KvTileSound::stopPlaying(this, m_playHandle, m_playPort, 1, &m_soundOpen);
     m_soundOn = false;
-    connectSoundRequest(false);
     Q_EMIT soundStateChanged();
 }
 
@@ -740,9 +698,7 @@ void Widget_local_Playback_Video::openSoundSwitchVideo()
 {
     if (!m_playHandle || m_playPort == 0 || !m_soundOn || m_soundOpen)
         return;
-    openDistributorSound();
-    m_soundOpen = true;
-    connectSoundRequest(true);
+    KvTileSound::startPlaying(this, m_playHandle, m_playPort, 1, &m_soundOpen);
     Q_EMIT soundStateChanged();
 }
 
@@ -750,9 +706,7 @@ void Widget_local_Playback_Video::closeSoundSwitchVideo()
 {
     if (!m_playHandle || m_playPort == 0 || !m_soundOn || !m_soundOpen)
         return;
-    QKVAdapterPlayCloseSound(m_playHandle, m_playPort, 1, 0);
-    m_soundOpen = false;
-    connectSoundRequest(false);
+    KvTileSound::stopPlaying(this, m_playHandle, m_playPort, 1, &m_soundOpen);
     Q_EMIT soundStateChanged();
 }
 
@@ -784,13 +738,13 @@ void Widget_local_Playback_Video::zoom()
     if (!m_playHandle || m_playPort == 0)
         return;
     if (!m_zoomMode) {
-        if (!KvLocalZoom::start(
+        if (!KvTileZoom::start(
                 m_playHandle, m_playPort, m_video, &Widget_local_Playback_Video::zoomDrawCallback, this))
             return;
         m_zoomMode = true;
         return;
     }
-    KvLocalZoom::stop(m_playHandle, m_playPort, m_video, this, ViewAreaRect { 0, 0, -1, -1 }, &m_zoom);
+    KvTileZoom::stop(m_playHandle, m_playPort, m_video, this, ViewAreaRect { 0, 0, -1, -1 }, &m_zoom);
     m_zoomMode = false;
 }
 
@@ -807,7 +761,7 @@ void Widget_local_Playback_Video::zoomDrawCallback(QPainter* dc, int, int, void*
 
 void Widget_local_Playback_Video::drawZoomRect(QPainter* dc)
 {
-    KvLocalZoom::drawDraggedBand(dc, m_zoom);
+    KvTileZoom::drawDraggedBand(dc, m_zoom);
 }
 
 bool Widget_local_Playback_Video::eventFilter(QObject* watched, QEvent* event)
@@ -815,7 +769,7 @@ bool Widget_local_Playback_Video::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_video || !m_zoomMode)
         return QFrame::eventFilter(watched, event);
     // The mouse is watched, never taken: the tile still sees it.
-    KvLocalZoom::followMouse(event, m_playHandle, m_playPort, m_video, &m_zoom);
+    KvTileZoom::followMouse(event, m_playHandle, m_playPort, m_video, &m_zoom);
     return QFrame::eventFilter(watched, event);
 }
 

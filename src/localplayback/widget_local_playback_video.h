@@ -138,8 +138,6 @@ private:
     void stopRecording();
     void showText(int number, const QString& argument = QString());
     void showRefusal(int actionText);
-    void connectSoundRequest(bool on);
-    void openDistributorSound();
     bool isCurrent() const;
     // The tile of the same page that index names; null for any other.
     Widget_local_Playback_Video* siblingTile(int index) const;

@@ -5,12 +5,12 @@
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/devmsgdistributor.h"
-#include "localplayback/kvlocalzoom.h"
 #include "localrecord/filesearchsavepaths.h"
 #include "playback/kvplaybackrules.h"
 #include "playback/kvtilefiles.h"
 #include "widgets/dialog_base.h"
 #include "widgets/kvitemdelegate.h"
+#include "widgets/kvtilezoom.h"
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_video.h"
 
@@ -647,13 +647,13 @@ void Widget_Menu_OpenVideo::zoom()
     if (!m_playHandle || m_playPort == 0)
         return;
     if (!m_zoomOn) {
-        if (!KvLocalZoom::start(
+        if (!KvTileZoom::start(
                 m_playHandle, m_playPort, m_video, &Widget_Menu_OpenVideo::zoomDrawCallback, this))
             return;
         m_zoomOn = true;
         return;
     }
-    KvLocalZoom::stop(m_playHandle, m_playPort, m_video, this, ViewAreaRect { 0, 0, 0, 0 }, &m_zoom);
+    KvTileZoom::stop(m_playHandle, m_playPort, m_video, this, ViewAreaRect { 0, 0, 0, 0 }, &m_zoom);
     m_zoomOn = false;
 }
 
@@ -664,7 +664,7 @@ void Widget_Menu_OpenVideo::zoomDrawCallback(QPainter* dc, int, int, void* user,
 
 void Widget_Menu_OpenVideo::drawZoomRect(QPainter* dc) const
 {
-    KvLocalZoom::drawDraggedBand(dc, m_zoom);
+    KvTileZoom::drawDraggedBand(dc, m_zoom);
 }
 
 bool Widget_Menu_OpenVideo::eventFilter(QObject* watched, QEvent* event)
@@ -672,6 +672,6 @@ bool Widget_Menu_OpenVideo::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_video || !m_zoomOn)
         return Widget_DialogBase::eventFilter(watched, event);
     // The mouse is watched, never taken.
-    KvLocalZoom::followMouse(event, m_playHandle, m_playPort, m_video, &m_zoom);
+    KvTileZoom::followMouse(event, m_playHandle, m_playPort, m_video, &m_zoom);
     return Widget_DialogBase::eventFilter(watched, event);
 }

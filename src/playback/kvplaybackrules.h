@@ -7,23 +7,33 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QTime>
 
+class KvCalendar;
+class KvComboBox;
+class KvTreeView;
 class QAbstractItemView;
+class QCheckBox;
 class QEvent;
+class QHBoxLayout;
+class QLabel;
 class QModelIndex;
 class QObject;
+class QPushButton;
 class QSize;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
+class Widget_SearchBox;
 
 // What the remote playback page, its tiles, the time ruler and the download dialog agree on:
 // colours and priorities of record types, the speed steps and what goes with them, the played
 // time, the reading of the search events, and the request records handed to the device library.
-// The remote and the local playback pages also build their control bars, sound button and tree
-// selection with the helpers of the last section.
+// The remote and the local playback pages also build their search column, control bars, sound
+// button and tree selection with the helpers of the last section.
 // A class of static functions; it has no instances.
 class KVPlaybackRules
 {
@@ -143,6 +153,44 @@ public:
     static void showSoundState(QToolButton* button, bool tilePlays, bool soundOn);
     // Selects and shows the item of the index in the tree; an invalid index clears the selection.
     static void selectInTree(QAbstractItemView* tree, const QModelIndex& index);
+
+    // The search column of a page's left panel: the search box over the channel tree, then the
+    // file type label and box, the synchronous switch, the calendar and the search button, all
+    // children of the panel, laid out in the column. The page gives the tree its delegate and
+    // the widgets their texts.
+    struct SearchColumn
+    {
+        Widget_SearchBox* searchBox = nullptr;
+        KvTreeView* tree = nullptr;
+        QLabel* fileTypeLabel = nullptr;
+        KvComboBox* fileTypeBox = nullptr;
+        QCheckBox* synchronousBox = nullptr;
+        KvCalendar* calendar = nullptr;
+        QPushButton* searchButton = nullptr;
+    };
+    static SearchColumn buildSearchColumn(QWidget* panel, QVBoxLayout* column);
+    // Lays out a page's control bar: its buttons in the middle, followed by the speed label
+    // (object name "Speed"), which it returns.
+    static QLabel* layOutControlBar(QWidget* bar, QHBoxLayout* layout, const QList<QToolButton*>& buttons);
+
+    // The page's sound button: switches the current tile's sound, the button showing the new state.
+    template <typename Tile> static void switchSound(QToolButton* button, Tile* tile)
+    {
+        if (!tile)
+            return;
+        if (tile->isSoundOn()) {
+            setButtonIcon(button, QStringLiteral("playback-sound_off"));
+            tile->closeSound();
+        } else {
+            setButtonIcon(button, QStringLiteral("playback-sound_on"));
+            tile->openSound();
+        }
+    }
+    // Whether the volume popup's switch (1 sound on, 0 off) asks the current tile for a change.
+    template <typename Tile> static bool soundSwitchChanges(const Tile* tile, int value)
+    {
+        return tile && tile->isSoundOn() != (value != 0);
+    }
 
     // Opens (or closes) the sound of every tile whose sound is not so yet, when all tiles may
     // sound at once.

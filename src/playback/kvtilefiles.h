@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class KVGroupChannel;
+class QRGBImageEvent;
+
 // The files a playback tile (remote or local) has the library write: the checks before asking
 // for one and what follows once it is written.
 namespace KvTileFiles {
@@ -21,5 +24,16 @@ void finishRecordFile(const QString& path);
 // A picture that could not be written at path: the tile's own failure text, then the folder to
 // check, named (the stream had a picture; what failed is the file).
 void tellPictureNotSaved(const QString& failure, const QString& path);
+// A picture the library took for the tile: one flagged to be saved is written as PNG to the
+// channel's picture path of now (code: FileSearch's file kind) and kept; one that cannot be
+// written is told with the tile's failure text and the folder (tellPictureNotSaved).
+void keepCapturedPicture(
+    const QRGBImageEvent* picture, KVGroupChannel* channel, int code, const QString& failure);
+
+// The text of the number, shown to the user; with an argument, the text's %1 is that argument.
+void showText(int number, const QString& argument = QString());
+// "Channel N " before the text of the action, for an action the user's rights refuse on the
+// channel (N counts from 1; 0 without a channel).
+void showRefusal(const KVGroupChannel* channel, int actionText);
 
 } // namespace KvTileFiles

@@ -177,37 +177,17 @@ void Widget_Playback::buildForm()
     left->setObjectName(QStringLiteral("verticalLayout"));
     outer->addLayout(left);
 
-    auto* treeBox = new QVBoxLayout;
-    treeBox->setSpacing(3);
-    treeBox->setContentsMargins(0, 0, 0, 0);
-    m_searchBox = new Widget_SearchBox(m_pLayoutLeft);
-    m_tree = new KvTreeView(m_pLayoutLeft);
+    const KVPlaybackRules::SearchColumn column = KVPlaybackRules::buildSearchColumn(m_pLayoutLeft, left);
+    m_searchBox = column.searchBox;
+    m_tree = column.tree;
     m_tree->setItemDelegate(new KVGroupsModelDelege(m_tree));
-    m_tree->setIconSize(QSize(25, 25));
     // A click gives the tree the keyboard, so that the arrow keys open and close its groups.
     m_tree->setFocusPolicy(Qt::ClickFocus);
-    m_tree->setChannelDragEnabled(true);
-    treeBox->addWidget(m_searchBox);
-    treeBox->addWidget(m_tree, 1);
-    left->addLayout(treeBox, 1);
-
-    m_pLbFileType = new QLabel(QStringLiteral("File Type:"), m_pLayoutLeft);
-    m_pLbFileType->setObjectName(QStringLiteral("m_pLbFileType"));
-    m_pCbFileType = new KvComboBox(m_pLayoutLeft);
-    m_pCbFileType->setObjectName(QStringLiteral("m_pCbFileType"));
-    m_pCbFileType->addItems({ QStringLiteral("All"), QStringLiteral("Continuous"), QStringLiteral("Alarm") });
-    m_CkbSynchronous = new QCheckBox(QStringLiteral("Synchronous Playback"), m_pLayoutLeft);
-    m_CkbSynchronous->setObjectName(QStringLiteral("m_CkbSynchronous"));
-    m_CkbSynchronous->setStyleSheet(QStringLiteral("QCheckBox:disabled\n{\n    color:rgb(60,60,60);\n}"));
-    m_calendar = new KvCalendar(QDate::currentDate(), m_pLayoutLeft);
-    m_pBtnSearch = new QPushButton(QStringLiteral("Search"), m_pLayoutLeft);
-    m_pBtnSearch->setObjectName(QStringLiteral("pushbutton"));
-    m_pBtnSearch->setIcon(QIcon(Model_ServiceLocator::iconPath(QStringLiteral("serch"))));
-    left->addWidget(m_pLbFileType);
-    left->addWidget(m_pCbFileType);
-    left->addWidget(m_CkbSynchronous);
-    left->addWidget(m_calendar);
-    left->addWidget(m_pBtnSearch);
+    m_pLbFileType = column.fileTypeLabel;
+    m_pCbFileType = column.fileTypeBox;
+    m_CkbSynchronous = column.synchronousBox;
+    m_calendar = column.calendar;
+    m_pBtnSearch = column.searchButton;
     pageLayout->addWidget(m_pLayoutLeft);
 
     auto* rightFrame = new QFrame(this);
@@ -231,7 +211,6 @@ void Widget_Playback::buildForm()
     m_pControlBar->setAutoFillBackground(true);
     auto* bar = new QHBoxLayout(m_pControlBar);
     bar->setObjectName(QStringLiteral("horizontalLayout_2"));
-    bar->addItem(new QSpacerItem(125, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_pBtnPlay = makeButton("m_pBtnPlay", QStringLiteral("mainview-play"), 1092);
     m_pBtnPause = makeButton("m_pBtnPause", QStringLiteral("playback-stop"), 1093);
     m_pBtnStop = makeButton("m_pBtnStop", QStringLiteral("playback-exit"), 1094);
@@ -241,14 +220,9 @@ void Widget_Playback::buildForm()
     m_pBtnLayoutOne = makeButton("m_pBtnLayoutOne", QStringLiteral("mainview-layout1"), 1098);
     m_pBtnLayoutTwo = makeButton("m_pBtnLayoutTwo", QStringLiteral("mainview-layout4"), 1099);
     m_pBtnSound = makeButton("m_pBtnSound", QStringLiteral("playback-sound_off"), 1100);
-    for (QToolButton* b : { m_pBtnPlay, m_pBtnPause, m_pBtnStop, m_pBtnBack, m_pBtnForward, m_pBtnFullScreen,
-             m_pBtnLayoutOne, m_pBtnLayoutTwo, m_pBtnSound })
-        bar->addWidget(b);
-    m_pLbSpeed = new QLabel(m_pControlBar);
-    m_pLbSpeed->setObjectName(QStringLiteral("Speed"));
-    m_pLbSpeed->setFixedWidth(30);
-    bar->addWidget(m_pLbSpeed);
-    bar->addItem(new QSpacerItem(125, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_pLbSpeed = KVPlaybackRules::layOutControlBar(m_pControlBar, bar,
+        { m_pBtnPlay, m_pBtnPause, m_pBtnStop, m_pBtnBack, m_pBtnForward, m_pBtnFullScreen, m_pBtnLayoutOne,
+            m_pBtnLayoutTwo, m_pBtnSound });
     right->addWidget(m_pControlBar);
     pageLayout->addWidget(rightFrame, 1);
 }
@@ -874,23 +848,13 @@ void Widget_Playback::showVolumePopup()
 
 void Widget_Playback::setCurrentSound(int value)
 {
-    const Widget_Playback_Video* current = currentVideo();
-    if (current && current->isSoundOn() != (value != 0))
+    if (KVPlaybackRules::soundSwitchChanges(currentVideo(), value))
         sound();
 }
 
 void Widget_Playback::sound()
 {
-    Widget_Playback_Video* tile = currentVideo();
-    if (!tile)
-        return;
-    if (tile->isSoundOn()) {
-        setButtonIcon(m_pBtnSound, QStringLiteral("playback-sound_off"));
-        tile->closeSound();
-    } else {
-        setButtonIcon(m_pBtnSound, QStringLiteral("playback-sound_on"));
-        tile->openSound();
-    }
+    KVPlaybackRules::switchSound(m_pBtnSound, currentVideo());
 }
 
 void Widget_Playback::openAllChannelsSound()

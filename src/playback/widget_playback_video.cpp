@@ -9,6 +9,7 @@
 #include "devices/filesearchchannelpaths.h"
 #include "devices/kvdevice.h"
 #include "devices/kvgroupchannel.h"
+#include "devices/kvtilesound.h"
 #include "log/kvlog.h"
 #include "platform/adapter/kvdeviceevent.h"
 #include "platform/adapter/qkvosadapter.h"
@@ -18,6 +19,7 @@
 #include "playback/kvtilefiles.h"
 #include "playback/widget_playback_timectrl.h"
 #include "users/kvcuruserright.h"
+#include "widgets/kvtilezoom.h"
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_video.h"
 #include "widgets/widget_video_controlbar.h"
@@ -34,7 +36,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QSpacerItem>
 #include <QTimer>
 #include <QToolButton>
@@ -73,7 +74,6 @@ constexpr int TextRecordRefused = 1164;
 constexpr int TextRecordFailed = 1165;
 constexpr int TextSoundOn = 1238;
 constexpr int TextSoundOff = 1239;
-constexpr int TextChannel = 1481;
 constexpr int TextPathTooLong = 1951;
 constexpr int TextRecordWriteFailed = 9800;
 
@@ -417,16 +417,12 @@ bool Widget_Playback_Video::deviceUsable() const
 
 void Widget_Playback_Video::showText(int number)
 {
-    if (Model_MsgHelper* helper = Model_MsgHelper::instance())
-        helper->showMessage(KVLanguage::text(number));
+    KvTileFiles::showText(number);
 }
 
 void Widget_Playback_Video::showRefusal(int actionText)
 {
-    const int number = m_channel ? m_channel->NO + 1 : 0;
-    if (Model_MsgHelper* helper = Model_MsgHelper::instance())
-        helper->showMessage(KVLanguage::text(TextChannel) + QLatin1Char(' ') + QString::number(number)
-            + QLatin1Char(' ') + KVLanguage::text(actionText));
+    KvTileFiles::showRefusal(m_channel, actionText);
 }
 
 bool Widget_Playback_Video::isCurrent() const
@@ -664,18 +660,8 @@ void Widget_Playback_Video::customEvent(QEvent* event)
         QFrame::customEvent(event);
         return;
     }
-    auto* picture = static_cast<QRGBImageEvent*>(event);
-    const QPixmap pixmap = QPixmap::fromImage(picture->GetImage());
-    if (!(picture->flags() & KVImageFlagSave) || !m_channel)
-        return;
-    const QString path = FileSearch::pictureFilePathNow(m_channel, PictureCode);
-    if (path.isEmpty())
-        return;
-    if (pixmap.save(path, "PNG", 100)) {
-        KvTileFiles::keepWrittenFile(path, Model_MsgHelper::PictureNotice);
-    } else {
-        KvTileFiles::tellPictureNotSaved(KVLanguage::text(TextCaptureFailed), path);
-    }
+    KvTileFiles::keepCapturedPicture(
+        static_cast<QRGBImageEvent*>(event), m_channel, PictureCode, KVLanguage::text(TextCaptureFailed));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -753,39 +739,15 @@ void Widget_Playback_Video::record()
 // ---------------------------------------------------------------------------------------------
 // Sound
 
-void Widget_Playback_Video::connectSoundRequest(bool on)
-{
-    DevMsgDistributor* distributor = Model_ServiceLocator::devMsgDistributor();
-    if (!distributor)
-        return;
-    if (on)
-        connect(distributor, &DevMsgDistributor::closeSoundRequest, this,
-            &Widget_Playback_Video::closeSoundSwitchVideo, Qt::UniqueConnection);
-    else
-        disconnect(distributor, &DevMsgDistributor::closeSoundRequest, this,
-            &Widget_Playback_Video::closeSoundSwitchVideo);
-}
-
-void Widget_Playback_Video::openDistributorSound()
-{
-    if (DevMsgDistributor* distributor = Model_ServiceLocator::devMsgDistributor())
-        distributor->openSound(m_playConnection, playId(), 1);
-    else
-        QKVAdapterPlayOpenSound(m_playConnection, playId(), 1, 0);
-}
-
 void Widget_Playback_Video::openSound()
 {
     if (!m_channel || !device() || !m_playHandle)
         return;
     // An open sound would hear its own request to silence the others.
-    connectSoundRequest(false);
-    openDistributorSound();
+    KvTileSound::hearSilenceRequest(this, false);
+    KvTileSound::startPlaying(this, m_playConnection, playId(), 1, &m_soundOpen);
     m_soundWanted = true;
-    m_soundOpen = true;
     setButtonIcon(m_soundBtn, QStringLiteral("playback-sound_on"));
-    // After the open, so that this tile's own request to silence the others passes it by.
-    connectSoundRequest(true);
     emit soundStateChanged();
 }
 
@@ -794,10 +756,8 @@ void Widget_Playback_Video::closeSound()
     if (!m_channel || !device() || !m_playHandle)
         return;
     setButtonIcon(m_soundBtn, QStringLiteral("playback-sound_off"));
-    QKVAdapterPlayCloseSound(m_playConnection, playId(), 1, 0);
+    KvTileSound::stopPlaying(this, m_playConnection, playId(), 1, &m_soundOpen);
     m_soundWanted = false;
-    m_soundOpen = false;
-    connectSoundRequest(false);
     emit soundStateChanged();
 }
 
@@ -805,9 +765,7 @@ void Widget_Playback_Video::openSoundSwitchVideo()
 {
     if (!m_channel || !m_playHandle || !m_soundWanted || m_soundOpen)
         return;
-    openDistributorSound();
-    m_soundOpen = true;
-    connectSoundRequest(true);
+    KvTileSound::startPlaying(this, m_playConnection, playId(), 1, &m_soundOpen);
     emit soundStateChanged();
 }
 
@@ -815,9 +773,7 @@ void Widget_Playback_Video::closeSoundSwitchVideo()
 {
     if (!m_channel || !m_playHandle || !m_soundWanted || !m_soundOpen)
         return;
-    QKVAdapterPlayCloseSound(m_playConnection, playId(), 1, 0);
-    m_soundOpen = false;
-    connectSoundRequest(false);
+    KvTileSound::stopPlaying(this, m_playConnection, playId(), 1, &m_soundOpen);
     emit soundStateChanged();
 }
 
@@ -928,20 +884,14 @@ void Widget_Playback_Video::zoom()
     if (!m_playHandle || !m_channel || !device())
         return;
     if (!m_zoomOn) {
-        if (QKVAdapterPlayRegisterDrawFun(
-                m_playConnection, playId(), &Widget_Playback_Video::zoomCallback, this, m_video)
-            != 0)
+        if (!KvTileZoom::start(
+                m_playConnection, playId(), m_video, &Widget_Playback_Video::zoomCallback, this))
             return;
-        KvDigitalZoom::setZoomCursor(m_video);
         m_zoomOn = true;
         return;
     }
-    // Unregistering waits for a callback in flight, which takes the zoom state's lock: not held here.
-    QKVAdapterPlayRegisterDrawFun(m_playConnection, playId(), nullptr, this, m_video);
-    const ViewAreaRect whole { 0, 0, -1, -1 };
-    QKVAdapterSetViewArea(m_playConnection, playId(), &whole, 0, 0, 0);
-    m_video->unsetCursor();
-    m_digitalZoom.reset();
+    KvTileZoom::stop(
+        m_playConnection, playId(), m_video, this, ViewAreaRect { 0, 0, -1, -1 }, &m_digitalZoom);
     m_zoomOn = false;
 }
 
@@ -949,42 +899,17 @@ bool Widget_Playback_Video::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_video || !m_zoomOn)
         return QFrame::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        m_digitalZoom.press(static_cast<QMouseEvent*>(event)->position().toPoint());
-        break;
-    case QEvent::MouseMove:
-        if (m_digitalZoom.move(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-            // Composed again with the rectangle drawn by the callback.
-            QKVAdapterPlayNSynchroRePaint(m_playConnection, playId());
-            m_video->update();
-        }
-        break;
-    case QEvent::MouseButtonRelease: {
-        const KvDigitalZoom::Rect band = m_digitalZoom.release();
-        const ViewAreaRect rect { band.x1, band.y1, band.x2, band.y2 };
+    if (!KvTileZoom::followDrag(event, m_playConnection, playId(), m_video, &m_digitalZoom)
+        && event->type() == QEvent::MouseButtonRelease) {
         // A click without a band shows the whole picture again.
-        if (band.isNull())
-            QKVAdapterSetViewArea(m_playConnection, playId(), &rect, 0, 0, 0);
-        else
-            QKVAdapterSetViewArea(m_playConnection, playId(), &rect, m_video->width(), m_video->height(), 0);
+        KvTileZoom::showBand(m_playConnection, playId(), m_video, m_digitalZoom.release());
         QKVAdapterPlayNSynchroRePaint(m_playConnection, playId());
         m_video->update();
-        break;
-    }
-    default:
-        break;
     }
     return QFrame::eventFilter(watched, event);
 }
 
 void Widget_Playback_Video::zoomCallback(QPainter* dc, int, int, void* user, int, int)
 {
-    auto* tile = static_cast<Widget_Playback_Video*>(user);
-    KvDigitalZoom::Rect band;
-    if (!tile->m_digitalZoom.draggedBand(&band) || band.isNull())
-        return;
-    dc->setPen(QPen(QColor(0xFF, 0xFF, 0xFF), 1, Qt::DashLine));
-    dc->setBrush(Qt::NoBrush);
-    dc->drawRect(QRect(QPoint(band.x1, band.y1), QPoint(band.x2, band.y2)).normalized());
+    KvTileZoom::drawDraggedBand(dc, static_cast<Widget_Playback_Video*>(user)->m_digitalZoom);
 }

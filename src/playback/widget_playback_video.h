@@ -141,8 +141,6 @@ private:
     void changeMode(int mode);
     void applyThinning(int newMode);
     void sendPlayMode(int mode, int stepValue);
-    void connectSoundRequest(bool connect);
-    void openDistributorSound();
     void showText(int number);
     void showRefusal(int actionText);
     bool isCurrent() const;
