@@ -125,6 +125,9 @@ Widget_AlarmConfig::Widget_AlarmConfig(QWidget* parent)
     m_pTreeView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_pTreeView->setItemDelegate(new KVAlarmCionfigDelege(m_pTreeView));
     m_pTreeView->setIconSize(QSize(25, 25));
+    // Groups, devices and channels are one line each with an icon of that size: with rows of
+    // one height, checking a group costs the view no size hint per row of it.
+    m_pTreeView->setUniformRowHeights(true);
     KVAlarmConfigModelMng::instance()->fillStrategyList(listWidget);
     if (QListWidgetItem* first = listWidget->item(0)) {
         itemClickRes(first);

@@ -104,6 +104,11 @@ KVDatabase::ThreadConnection* KVDatabase::connect(const QString& path)
         QSqlQuery pragma(connection->db);
         if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
             qCWarning(lcDatabase) << "foreign keys:" << pragma.lastError().text();
+        // Up to 16 MiB of pages stay in memory per connection (the library's default is 2 MiB):
+        // a day of a large log, searched again, is then read from memory, not from the file.
+        // The cache only grows as pages are read.
+        if (!pragma.exec(QStringLiteral("PRAGMA cache_size = -16384")))
+            qCWarning(lcDatabase) << "cache size:" << pragma.lastError().text();
     }
     // Kept even when the open failed: later accessors of the thread fail through their results
     // instead of retrying on every call.

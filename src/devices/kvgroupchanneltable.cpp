@@ -7,6 +7,11 @@
 #include <QSet>
 #include <QSqlError>
 
+#include <algorithm>
+#include <numeric>
+#include <tuple>
+#include <vector>
+
 Q_LOGGING_CATEGORY(lcGroupChannelTable, "kv.common")
 
 KVGroupChannelTable::KVGroupChannelTable() = default;
@@ -79,7 +84,23 @@ const QString channelColumns = QStringLiteral(
 // are left as read.
 constexpr qsizetype SharedNamesLimit = 4096;
 
-QList<KVGroupChannel*> readChannels(QSqlQuery& query)
+// Where a channel row goes in the tree: its placement, then its position, then its ID. Read
+// before OrderNum is narrowed to the item's field, so that the order is the stored one.
+struct ChannelPlace
+{
+    qint64 groupDeviceId = 0;
+    qint64 orderNum = 0;
+    qint64 id = 0;
+
+    bool operator<(const ChannelPlace& other) const
+    {
+        return std::tie(groupDeviceId, orderNum, id)
+            < std::tie(other.groupDeviceId, other.orderNum, other.id);
+    }
+};
+
+// Reads the channel rows of the query; with places, also where each row goes.
+QList<KVGroupChannel*> readChannels(QSqlQuery& query, std::vector<ChannelPlace>* places = nullptr)
 {
     QList<KVGroupChannel*> channels;
     // Most sites repeat the same few names ("CH1", "CH2", ...) on every recorder: a copy of
@@ -98,9 +119,12 @@ QList<KVGroupChannel*> readChannels(QSqlQuery& query)
         channel->StreamType = ushort(query.value(4).toUInt());
         channel->StreamContent = ushort(query.value(5).toUInt());
         channel->StreamProtocol = ushort(query.value(6).toUInt());
-        channel->OrderNum = ushort(query.value(7).toUInt());
+        const qint64 orderNum = query.value(7).toLongLong();
+        channel->OrderNum = ushort(orderNum);
         channel->VirtualChID = query.value(8).toLongLong();
         channels.append(channel);
+        if (places)
+            places->push_back({ channel->GroupDeviceID, orderNum, channel->ID });
     }
     return channels;
 }
@@ -128,12 +152,25 @@ QList<KVGroupChannel*> KVGroupChannelTable::getAllGroupChannels()
     QSqlQuery& query = m_db.query();
     // Forward only: the driver then keeps no copy of rows already read.
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT %1 FROM TGroupChannel ORDER BY GroupDeviceID, OrderNum, ID")
-                        .arg(channelColumns))) {
+    // Read in the table's own order and put in tree order here: ordered by the index, every
+    // row cost a second lookup in the table, a good part of a large tree's first load. Rows
+    // are mostly stored placement by placement already, and then are not moved at all.
+    if (!query.exec(QStringLiteral("SELECT %1 FROM TGroupChannel").arg(channelColumns))) {
         qCWarning(lcGroupChannelTable) << "getAllGroupChannels:" << query.lastError().text();
         return {};
     }
-    return readChannels(query);
+    std::vector<ChannelPlace> places;
+    QList<KVGroupChannel*> channels = readChannels(query, &places);
+    if (std::is_sorted(places.cbegin(), places.cend()))
+        return channels;
+    std::vector<qsizetype> order(places.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return places[a] < places[b]; });
+    QList<KVGroupChannel*> sorted;
+    sorted.reserve(channels.size());
+    for (const qsizetype row : order)
+        sorted.append(channels.at(row));
+    return sorted;
 }
 
 bool KVGroupChannelTable::updateOrderNums(const QList<KVGroupChannel*>& channels)

@@ -226,17 +226,22 @@ int KVLogSql::objectLevel(bool group, bool groupDevice, bool groupChannel)
     return NoObjectLevel;
 }
 
-QString KVLogSql::NameCache::name(const QString& table, qint64 id)
+QString KVLogSql::NameCache::name(Table table, qint64 id)
 {
-    if (id == 0)
+    if (id == 0 || table < 0 || table >= TableCount)
         return QString();
-    QHash<qint64, QString>& names = m_names[table];
-    const auto found = names.constFind(id);
-    if (found != names.constEnd())
-        return *found;
-    const QString name = m_db.nameById(table, id);
-    names.insert(id, name);
-    return name;
+    Known& known = m_known[table];
+    if (id == known.lastId)
+        return known.lastName;
+    auto found = known.names.constFind(id);
+    if (found == known.names.constEnd()) {
+        static const QLatin1String tableNames[TableCount] = { QLatin1String("TUser"), QLatin1String("TGroup"),
+            QLatin1String("TGroupDevice"), QLatin1String("TGroupChannel") };
+        found = known.names.insert(id, m_db.nameById(QString(tableNames[table]), id));
+    }
+    known.lastId = id;
+    known.lastName = *found;
+    return known.lastName;
 }
 
 void KVLogSql::ensureSearchIndexes(KVDatabase& db)

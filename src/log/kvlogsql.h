@@ -78,23 +78,35 @@ constexpr int NoObjectLevel = 6;
 class NameCache
 {
 public:
+    // The tables whose rows a log row names.
+    enum Table { Users, Groups, GroupDevices, GroupChannels, TableCount };
+
     explicit NameCache(const KVDatabase& db)
         : m_db(db)
     {
     }
     // The Name of that row of the table; empty for ID 0 (the column was NULL) or a missing row.
-    QString name(const QString& table, qint64 id);
+    QString name(Table table, qint64 id);
 
 private:
+    // What the table last answered: consecutive rows mostly name the same user and objects.
+    struct Known
+    {
+        qint64 lastId = 0;
+        QString lastName;
+        QHash<qint64, QString> names;
+    };
+
     const KVDatabase& m_db;
-    QHash<QString, QHash<qint64, QString>> m_names;
+    Known m_known[TableCount];
 };
 
 // The select list of the operation and alarm searches, in the order readSubjectRow reads it.
 inline QString subjectColumns()
 {
     return QStringLiteral(
-        "ID, UserID, GroupID, GroupDeviceID, GroupChannelID, HappenTime, LogType, Content, Comment");
+        "ID, UserID, GroupID, GroupDeviceID, GroupChannelID, HappenTime, LogType, CAST(Content AS INTEGER), "
+        "Comment");
 }
 
 // Fills an operation or alarm record from the current row of a search over subjectColumns().
@@ -105,13 +117,14 @@ template <class Record> void readSubjectRow(const QSqlQuery& query, Record* reco
     record->GroupID = query.value(2).toLongLong();
     record->GroupDeviceID = query.value(3).toLongLong();
     record->GroupChannelID = query.value(4).toLongLong();
-    record->UserName = names.name(QStringLiteral("TUser"), record->UserID);
-    record->GroupName = names.name(QStringLiteral("TGroup"), record->GroupID);
-    record->GroupDeviceName = names.name(QStringLiteral("TGroupDevice"), record->GroupDeviceID);
-    record->GroupChannelName = names.name(QStringLiteral("TGroupChannel"), record->GroupChannelID);
+    record->UserName = names.name(NameCache::Users, record->UserID);
+    record->GroupName = names.name(NameCache::Groups, record->GroupID);
+    record->GroupDeviceName = names.name(NameCache::GroupDevices, record->GroupDeviceID);
+    record->GroupChannelName = names.name(NameCache::GroupChannels, record->GroupChannelID);
     record->HappenTime = query.value(5).toString();
     record->LogType = static_cast<quint8>(query.value(6).toUInt());
-    // An operation row keeps its sub-type as text, an alarm row as an integer.
+    // An operation row keeps its sub-type as text, an alarm row as an integer; the select list
+    // reads both as an integer, so that no text is made for it per row.
     record->Content = query.value(7).toUInt();
     record->Comment = query.value(8).toString();
 }

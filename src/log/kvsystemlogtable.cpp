@@ -38,7 +38,7 @@ QList<KVLogStruct*> KVSystemLogTable::select(
     while (query.next()) {
         auto* record = new KVSystemLog(static_cast<QObject*>(nullptr));
         record->UserID = query.value(1).toLongLong();
-        record->UserName = names.name(QStringLiteral("TUser"), record->UserID);
+        record->UserName = names.name(KVLogSql::NameCache::Users, record->UserID);
         record->HappenTime = query.value(2).toString();
         record->LogType = static_cast<quint8>(query.value(3).toUInt());
         record->Content = query.value(4).toUInt();
