@@ -4,6 +4,7 @@
 
 #include "common/kvappsettings.h"
 #include "platform/adapter/remotetestresultevent.h"
+#include "platform/records/ddnsrecord.h"
 #include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/common/recschedulebox.h"
@@ -421,7 +422,8 @@ void tst_EmailDdnsPages::ddnsHostTextsFollowTheirProvider()
 {
     auto* page = m_open.open<DDNSPage>(QStringLiteral("dvr"), DDNS);
     QVERIFY(page);
-    const QString deviceId = RecordFields::text(page->record(), DDNSPage::OffsetDeviceId, 12);
+    const QString deviceId
+        = RecordFields::text(page->record(), DdnsRecord::DeviceId, DdnsRecord::DeviceIdWidth);
     QVERIFY(!deviceId.isEmpty());
     page->providerList()->setCurrentIndex(page->providerList()->findData(4));
     page->hostEdit()->setText(QStringLiteral("myhost"));
@@ -451,7 +453,8 @@ void tst_EmailDdnsPages::ddnsTestBodyCarriesTheSuffixButApplyDoesNot()
     QCOMPARE(quint8(body.at(0)), quint8(17));
     QCOMPARE(RecordFields::text(body, 1, 36), QStringLiteral("cam") + DDNSPage::providerSuffix(17, 0));
     QCOMPARE(page->saveParams(), 0);
-    QCOMPARE(storedText(QStringLiteral("dvr"), 512, DDNSPage::OffsetHost, 36), QStringLiteral("cam"));
+    QCOMPARE(storedText(QStringLiteral("dvr"), DdnsRecord::ParamId, DdnsRecord::Host, DdnsRecord::TextWidth),
+        QStringLiteral("cam"));
     QCOMPARE(quint8(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 512, -1).at(116)), quint8(17));
 }
 
@@ -517,9 +520,9 @@ void tst_EmailDdnsPages::ddnsSaveOfAnAccountlessProviderKeepsTheHost()
     const QString id = page->hostEdit()->text();
     QCOMPARE(page->saveParams(), 0);
     const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 512, -1);
-    QCOMPARE(RecordFields::text(stored, DDNSPage::OffsetHost, 36), QStringLiteral("kept"));
-    QCOMPARE(RecordFields::text(stored, DDNSPage::OffsetDeviceId, 12), id);
-    QCOMPARE(quint8(stored.at(DDNSPage::OffsetProvider)), quint8(23));
+    QCOMPARE(RecordFields::text(stored, DdnsRecord::Host, DdnsRecord::TextWidth), QStringLiteral("kept"));
+    QCOMPARE(RecordFields::text(stored, DdnsRecord::DeviceId, DdnsRecord::DeviceIdWidth), id);
+    QCOMPARE(quint8(stored.at(DdnsRecord::Provider)), quint8(23));
 }
 
 QTEST_MAIN(tst_EmailDdnsPages)

@@ -24,6 +24,8 @@
 #include "kvsimnetservices.h"
 #include "kvsimanalytics.h" // perimeter rules and object areas
 
+#include "platform/records/ddnsrecord.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -50,7 +52,7 @@ const Shape Shapes[] = {
     { 509, 0, 108, S::PerChannel, 0 },
     { 510, 0, 276, S::PerChannel, 0 },
     { 511, 272, 0, S::None, 0 },
-    { 512, 176, 0, S::None, 0 },
+    { DdnsRecord::ParamId, DdnsRecord::Size, 0, S::None, 0 },
     { 514, 228, 0, S::None, 0 },
     { 516, 0, 272, S::PerChannel, 0 },
     { 517, 0, 32, S::Fixed, 3 },
