@@ -25,6 +25,7 @@
 #include "kvsimanalytics.h" // perimeter rules and object areas
 
 #include "platform/records/ddnsrecord.h"
+#include "platform/records/emailrecords.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -53,7 +54,7 @@ const Shape Shapes[] = {
     { 510, 0, 276, S::PerChannel, 0 },
     { 511, 272, 0, S::None, 0 },
     { DdnsRecord::ParamId, DdnsRecord::Size, 0, S::None, 0 },
-    { 514, 228, 0, S::None, 0 },
+    { EmailRecord::ParamId, EmailRecord::Size, 0, S::None, 0 },
     { 516, 0, 272, S::PerChannel, 0 },
     { 517, 0, 32, S::Fixed, 3 },
     { 518, 0, 40, S::PerChannel, 0 },
@@ -63,7 +64,7 @@ const Shape Shapes[] = {
     { 525, 272, 0, S::None, 0 },
     { 526, 0, 24, S::PerChannel, 0 },
     { 527, 84, 0, S::None, 0 },
-    { 528, 3112, 0, S::None, 0 },
+    { EmailScheduleRecord::ParamId, EmailScheduleRecord::Size, 0, S::None, 0 },
     { 530, 0, 416, S::PerChannel, 0 },
     { 531, 0, 40, S::PerChannel, 0 },
     { 545, 0, 24, S::PerChannel, 0 },
