@@ -26,6 +26,7 @@
 
 #include "platform/records/ddnsrecord.h"
 #include "platform/records/emailrecords.h"
+#include "platform/records/schedulerecords.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -59,7 +60,7 @@ const Shape Shapes[] = {
     { 517, 0, 32, S::Fixed, 3 },
     { 518, 0, 40, S::PerChannel, 0 },
     { 519, 8, 12, S::PerChannel, 0 },
-    { 520, 0, 732, S::PerChannel, 0 },
+    { RecordScheduleRecord::ParamId, 0, RecordScheduleRecord::Size, S::PerChannel, 0 },
     { 521, 0, 0, S::None, 0 },
     { 525, 272, 0, S::None, 0 },
     { 526, 0, 24, S::PerChannel, 0 },
@@ -83,9 +84,9 @@ const Shape Shapes[] = {
     { 571, 0, 124, S::PerChannel, 0 },
     { 572, 0, 124, S::PerChannel, 0 },
     { 573, 0, 76, S::PerChannel, 0 },
-    { 578, 388, 392, S::PerChannel, 0 },
+    { EmailScheduleHeader::ParamId, EmailScheduleHeader::Size, WeekScheduleRecord::Size, S::PerChannel, 0 },
     { 583, 104, 0, S::None, 0 },
-    { 585, 0, 392, S::PerChannel, 0 },
+    { WeekScheduleRecord::ParamIdAnalysis, 0, WeekScheduleRecord::Size, S::PerChannel, 0 },
     { 587, 0, 104, S::PerChannel, 0 },
     { 592, 72, 0, S::None, 0 },
     // Ids with an effect on the recorder.

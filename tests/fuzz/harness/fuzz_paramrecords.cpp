@@ -232,12 +232,12 @@ void readDisks(const QByteArray& sent, quint8 argument)
 // holds and in the other one.
 void readSchedule(const QByteArray& sent, quint8 argument)
 {
-    for (const QByteArray& record : { inBuffer(sent, ScheduleRecord::Size), sent }) {
-        ScheduleRecord::modeOffered(record);
-        const int mode = ScheduleRecord::mode(record);
-        for (int weekday = -1; weekday <= ScheduleRecord::Weekdays; ++weekday) {
-            ScheduleRecord::day(record, mode, weekday);
-            ScheduleRecord::day(record, argument & 1, weekday);
+    for (const QByteArray& record : { inBuffer(sent, RecordScheduleRecord::Size), sent }) {
+        RecordScheduleRecord::modeOffered(record);
+        const int mode = RecordScheduleRecord::mode(record);
+        for (int weekday = -1; weekday <= RecordScheduleRecord::Weekdays; ++weekday) {
+            RecordScheduleRecord::day(record, mode, weekday);
+            RecordScheduleRecord::day(record, argument & 1, weekday);
         }
     }
 }
