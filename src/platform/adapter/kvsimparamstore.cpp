@@ -24,6 +24,7 @@
 #include "kvsimnetservices.h"
 #include "kvsimanalytics.h" // perimeter rules and object areas
 
+#include "platform/records/cloudrecords.h"
 #include "platform/records/ddnsrecord.h"
 #include "platform/records/emailrecords.h"
 #include "platform/records/schedulerecords.h"
@@ -71,12 +72,12 @@ const Shape Shapes[] = {
     { 545, 0, 24, S::PerChannel, 0 },
     { 548, 84, 0, S::None, 0 },
     { 549, 256, 0, S::None, 0 },
-    { 551, 140, 0, S::None, 0 },
-    { 552, 228, 0, S::None, 0 },
+    { CloudStorageBasicRecord::ParamId, CloudStorageBasicRecord::Size, 0, S::None, 0 },
+    { CloudEmailBasicRecord::ParamId, CloudEmailBasicRecord::Size, 0, S::None, 0 },
     { 556, 88, 0, S::None, 0 },
     { 558, 24, 0, S::None, 0 },
-    { 563, 464, 0, S::None, 0 },
-    { 564, 240, 0, S::None, 0 },
+    { CloudStorageRecord::ParamId, CloudStorageRecord::Size, 0, S::None, 0 },
+    { CloudEmailRecord::ParamId, CloudEmailRecord::Size, 0, S::None, 0 },
     { 566, 0, 288, S::PerChannel, 0 },
     { 567, 0, 40, S::PerChannel, 0 },
     { 568, 0, 296, S::PerChannel, 0 },
