@@ -27,6 +27,7 @@
 #include "platform/records/cloudrecords.h"
 #include "platform/records/ddnsrecord.h"
 #include "platform/records/emailrecords.h"
+#include "platform/records/ipcsearchentry.h"
 #include "platform/records/schedulerecords.h"
 
 #include <QDateTime>
@@ -797,8 +798,8 @@ int QKVAdapterQueryTemporaryParam(KVAdapterHandle connection, const TemporaryPar
         return forced;
     const QString id = core.recorderOf(connection);
     KVSimRecorder self;
-    if (id.isEmpty() || request->paramId != ParamIpcSearch || request->entrySize != 336
-        || !core.recorderSnapshot(id, &self))
+    if (id.isEmpty() || request->paramId != IpcSearchEntry::ParamId
+        || request->entrySize != IpcSearchEntry::Size || !core.recorderSnapshot(id, &self))
         return KVAdapterFailure;
     // IP cameras on the channels: those on the recorder's network that no channel holds
     const QList<QByteArray> entries = KVSimIpCameras::foundCameras(
