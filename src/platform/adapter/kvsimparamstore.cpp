@@ -28,6 +28,7 @@
 #include "platform/records/ddnsrecord.h"
 #include "platform/records/emailrecords.h"
 #include "platform/records/ipcsearchentry.h"
+#include "platform/records/lensshaderecord.h"
 #include "platform/records/schedulerecords.h"
 
 #include <QDateTime>
@@ -90,7 +91,7 @@ const Shape Shapes[] = {
     { 583, 104, 0, S::None, 0 },
     { WeekScheduleRecord::ParamIdAnalysis, 0, WeekScheduleRecord::Size, S::PerChannel, 0 },
     { 587, 0, 104, S::PerChannel, 0 },
-    { 592, 72, 0, S::None, 0 },
+    { LensShadeRecord::ParamId, LensShadeRecord::Size, 0, S::None, 0 },
     // Ids with an effect on the recorder.
     { 505, 48, 144, S::Accounts, 0 },
     { 508, 0, 16, S::PerChannel, 0 },
