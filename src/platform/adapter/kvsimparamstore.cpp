@@ -29,6 +29,7 @@
 #include "platform/records/emailrecords.h"
 #include "platform/records/ipcsearchentry.h"
 #include "platform/records/lensshaderecord.h"
+#include "platform/records/recpararecords.h"
 #include "platform/records/schedulerecords.h"
 
 #include <QDateTime>
@@ -62,7 +63,7 @@ const Shape Shapes[] = {
     { 516, 0, 272, S::PerChannel, 0 },
     { 517, 0, 32, S::Fixed, 3 },
     { 518, 0, 40, S::PerChannel, 0 },
-    { 519, 8, 12, S::PerChannel, 0 },
+    { RecParaHeader::ParamId, RecParaHeader::Size, RecParaItem::Size, S::PerChannel, 0 },
     { RecordScheduleRecord::ParamId, 0, RecordScheduleRecord::Size, S::PerChannel, 0 },
     { 521, 0, 0, S::None, 0 },
     { 525, 272, 0, S::None, 0 },
