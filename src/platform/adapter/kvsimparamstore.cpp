@@ -29,6 +29,7 @@
 #include "platform/records/emailrecords.h"
 #include "platform/records/ipcsearchentry.h"
 #include "platform/records/lensshaderecord.h"
+#include "platform/records/motionchannelrecord.h"
 #include "platform/records/recpararecords.h"
 #include "platform/records/schedulerecords.h"
 
@@ -60,7 +61,7 @@ const Shape Shapes[] = {
     { 511, 272, 0, S::None, 0 },
     { DdnsRecord::ParamId, DdnsRecord::Size, 0, S::None, 0 },
     { EmailRecord::ParamId, EmailRecord::Size, 0, S::None, 0 },
-    { 516, 0, 272, S::PerChannel, 0 },
+    { MotionChannelRecord::ParamId, 0, MotionChannelRecord::Size, S::PerChannel, 0 },
     { 517, 0, 32, S::Fixed, 3 },
     { 518, 0, 40, S::PerChannel, 0 },
     { RecParaHeader::ParamId, RecParaHeader::Size, RecParaItem::Size, S::PerChannel, 0 },
