@@ -4,6 +4,8 @@
 
 #include "common/kvappsettings.h"
 #include "platform/adapter/remotetestresultevent.h"
+#include "platform/records/ddnsrecord.h"
+#include "platform/records/emailrecords.h"
 #include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/common/recschedulebox.h"
@@ -170,7 +172,8 @@ void tst_EmailDdnsPages::emailTestSucceedsAndSettingsRoundTrip()
 
     QCOMPARE(holder->saveParams(), 0);
     QCOMPARE(
-        storedText(QStringLiteral("dvr"), 514, EmailPage::OffsetServer, 36), QStringLiteral("mail.example"));
+        storedText(QStringLiteral("dvr"), EmailRecord::ParamId, EmailRecord::Server, EmailRecord::TextWidth),
+        QStringLiteral("mail.example"));
     QCOMPARE(storedText(QStringLiteral("dvr"), 514, 112, 36), QStringLiteral("guard@example"));
 }
 
@@ -283,7 +286,7 @@ void tst_EmailDdnsPages::unlistedMailModeGoesBackAsItCame()
     QVERIFY(holder);
     EmailPage* page = holder->emailPage();
     QByteArray record = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 514, -1);
-    RecordFields::setU8(record, EmailPage::OffsetMode, 2);
+    RecordFields::setU8(record, EmailRecord::Mode, 2);
     QCOMPARE(ParamRequests::set(page->m_handle, 514, record.constData(), nullptr, 0), 0);
     m_open.frame()->brush();
     QCOMPARE(page->modeList()->currentIndex(), -1);
@@ -291,9 +294,10 @@ void tst_EmailDdnsPages::unlistedMailModeGoesBackAsItCame()
     page->serverEdit()->setText(QStringLiteral("mail.example"));
     QCOMPARE(holder->saveParams(), 0);
     const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 514, -1);
-    QCOMPARE(RecordFields::u8(stored, EmailPage::OffsetMode), quint8(2));
+    QCOMPARE(RecordFields::u8(stored, EmailRecord::Mode), quint8(2));
     QCOMPARE(
-        storedText(QStringLiteral("dvr"), 514, EmailPage::OffsetServer, 36), QStringLiteral("mail.example"));
+        storedText(QStringLiteral("dvr"), EmailRecord::ParamId, EmailRecord::Server, EmailRecord::TextWidth),
+        QStringLiteral("mail.example"));
 }
 
 void tst_EmailDdnsPages::moreReceiversRoundTripWhenShown()
@@ -330,8 +334,9 @@ void tst_EmailDdnsPages::longTextsAreCutAtACharacter()
     holder->emailPage()->serverEdit()->setText(server);
     QCOMPARE(holder->saveParams(), 0);
     const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 514, -1);
-    QCOMPARE(RecordFields::text(stored, EmailPage::OffsetServer, 36), QString(34, QLatin1Char('s')));
-    QCOMPARE(stored.at(EmailPage::OffsetServer + 35), '\0');
+    QCOMPARE(RecordFields::text(stored, EmailRecord::Server, EmailRecord::TextWidth),
+        QString(34, QLatin1Char('s')));
+    QCOMPARE(stored.at(EmailRecord::Server + 35), '\0');
 }
 
 void tst_EmailDdnsPages::scheduleIsSavedOnlyOnceShown()
@@ -354,7 +359,7 @@ void tst_EmailDdnsPages::scheduleIsSavedOnlyOnceShown()
     QCOMPARE(holder->saveParams(), 0);
     QCOMPARE(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterSetParam")).size(), 2);
     const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 528, -1);
-    QCOMPARE(u32At(stored, EmailSchedulePage::FirstRowSmall), 0x3u);
+    QCOMPARE(u32At(stored, EmailScheduleRecord::FirstRowSmall), 0x3u);
     hours->returnButton()->click();
     QVERIFY(!holder->emailPage()->isHidden());
 }
@@ -374,8 +379,10 @@ void tst_EmailDdnsPages::largeRecorderUsesTheSecondBlocks()
     hours->row(1)->setCheckedMask(0x000100);
     QCOMPARE(holder->saveParams(), 0);
     const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("big"), 528, -1);
-    QCOMPARE(u32At(stored, EmailSchedulePage::FirstRowLarge + 32 * 17 + 4 * 3), 0x00F00Fu);
-    QCOMPARE(u32At(stored, EmailSchedulePage::SecondRowLarge + 32 * 17 + 4 * 3), 0x000100u);
+    QCOMPARE(
+        u32At(stored, EmailScheduleRecord::maskOffset(EmailScheduleRecord::FirstRowLarge, 17, 3)), 0x00F00Fu);
+    QCOMPARE(u32At(stored, EmailScheduleRecord::maskOffset(EmailScheduleRecord::SecondRowLarge, 17, 3)),
+        0x000100u);
     // The blocks of the smaller recorders go back as they came.
     QCOMPARE(stored.mid(4, 1024), before.mid(4, 1024));
 }
@@ -421,7 +428,8 @@ void tst_EmailDdnsPages::ddnsHostTextsFollowTheirProvider()
 {
     auto* page = m_open.open<DDNSPage>(QStringLiteral("dvr"), DDNS);
     QVERIFY(page);
-    const QString deviceId = RecordFields::text(page->record(), DDNSPage::OffsetDeviceId, 12);
+    const QString deviceId
+        = RecordFields::text(page->record(), DdnsRecord::DeviceId, DdnsRecord::DeviceIdWidth);
     QVERIFY(!deviceId.isEmpty());
     page->providerList()->setCurrentIndex(page->providerList()->findData(4));
     page->hostEdit()->setText(QStringLiteral("myhost"));
@@ -451,7 +459,8 @@ void tst_EmailDdnsPages::ddnsTestBodyCarriesTheSuffixButApplyDoesNot()
     QCOMPARE(quint8(body.at(0)), quint8(17));
     QCOMPARE(RecordFields::text(body, 1, 36), QStringLiteral("cam") + DDNSPage::providerSuffix(17, 0));
     QCOMPARE(page->saveParams(), 0);
-    QCOMPARE(storedText(QStringLiteral("dvr"), 512, DDNSPage::OffsetHost, 36), QStringLiteral("cam"));
+    QCOMPARE(storedText(QStringLiteral("dvr"), DdnsRecord::ParamId, DdnsRecord::Host, DdnsRecord::TextWidth),
+        QStringLiteral("cam"));
     QCOMPARE(quint8(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 512, -1).at(116)), quint8(17));
 }
 
@@ -517,9 +526,9 @@ void tst_EmailDdnsPages::ddnsSaveOfAnAccountlessProviderKeepsTheHost()
     const QString id = page->hostEdit()->text();
     QCOMPARE(page->saveParams(), 0);
     const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 512, -1);
-    QCOMPARE(RecordFields::text(stored, DDNSPage::OffsetHost, 36), QStringLiteral("kept"));
-    QCOMPARE(RecordFields::text(stored, DDNSPage::OffsetDeviceId, 12), id);
-    QCOMPARE(quint8(stored.at(DDNSPage::OffsetProvider)), quint8(23));
+    QCOMPARE(RecordFields::text(stored, DdnsRecord::Host, DdnsRecord::TextWidth), QStringLiteral("kept"));
+    QCOMPARE(RecordFields::text(stored, DdnsRecord::DeviceId, DdnsRecord::DeviceIdWidth), id);
+    QCOMPARE(quint8(stored.at(DdnsRecord::Provider)), quint8(23));
 }
 
 QTEST_MAIN(tst_EmailDdnsPages)

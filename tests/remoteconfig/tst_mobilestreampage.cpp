@@ -1,6 +1,7 @@
 #include "dialoganswerer.h"
 #include "pagefixture.h"
 #include "platform/adapter/qkvosadapter.h"
+#include "platform/records/lensshaderecord.h"
 #include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/nvrpages/lensshade.h"
 #include "remoteconfig/pages/mainstreampage.h"
@@ -384,11 +385,11 @@ void tst_MobileStreamPage::lensSwitchSendsBackWhatItDoesNotShow()
     m_device = connectDevice(QStringLiteral("newer"));
     QVERIFY(m_device);
     QByteArray lens
-        = KVAdapterControl::storedParameter(QStringLiteral("newer"), LensShade::ParamIdLensShade, -1);
-    QCOMPARE(lens.size(), 72);
-    lens[8] = 3;
+        = KVAdapterControl::storedParameter(QStringLiteral("newer"), LensShadeRecord::ParamId, -1);
+    QCOMPARE(lens.size(), LensShadeRecord::Size);
+    lens[LensShadeRecord::OffsetSwitch] = 3;
     ParamSetRequest request {};
-    request.paramId = LensShade::ParamIdLensShade;
+    request.paramId = LensShadeRecord::ParamId;
     request.header = lens.constData();
     QCOMPARE(QKVAdapterSetParam(m_device->handle(), &request), 0);
     m_dialog = std::make_unique<RemoteConfigDialogBase>(m_device.get());
@@ -407,16 +408,14 @@ void tst_MobileStreamPage::lensSwitchSendsBackWhatItDoesNotShow()
     QCOMPARE(labels.first()->text(), KVLanguage::text(9814));
     QCOMPARE(page->switchList()->currentIndex(), -1);
     QCOMPARE(page->saveParams(), 0);
-    QCOMPARE(
-        KVAdapterControl::storedParameter(QStringLiteral("newer"), LensShade::ParamIdLensShade, -1), lens);
+    QCOMPARE(KVAdapterControl::storedParameter(QStringLiteral("newer"), LensShadeRecord::ParamId, -1), lens);
     choose(page->switchList(), 0);
     QTRY_VERIFY(paramTrackingState().isDirty(LensSwitch));
     QTRY_VERIFY(frame->applyButton()->isEnabled());
     frame->applyButton()->click();
     QTRY_VERIFY(!paramTrackingState().isDirty(LensSwitch));
-    lens[8] = 0;
-    QCOMPARE(
-        KVAdapterControl::storedParameter(QStringLiteral("newer"), LensShade::ParamIdLensShade, -1), lens);
+    lens[LensShadeRecord::OffsetSwitch] = 0;
+    QCOMPARE(KVAdapterControl::storedParameter(QStringLiteral("newer"), LensShadeRecord::ParamId, -1), lens);
 }
 
 void tst_MobileStreamPage::olderRecorderRefusesTheLensSwitch()

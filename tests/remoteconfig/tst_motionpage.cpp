@@ -223,10 +223,10 @@ void tst_MotionPage::geometryByDevice()
     QFETCH(int, standard);
     QFETCH(int, rows);
     QFETCH(int, columns);
-    QByteArray record(MotionRecord::Size, '\0');
-    record[MotionRecord::OffsetRows] = char(200);
-    record[MotionRecord::OffsetColumns] = char(200);
-    const MotionRecord::Geometry g = MotionRecord::geometryFor(layout, kind, standard, &record);
+    QByteArray record(MotionChannelRecord::Size, '\0');
+    record[MotionChannelRecord::OffsetRows] = char(200);
+    record[MotionChannelRecord::OffsetColumns] = char(200);
+    const MotionChannelRecord::Geometry g = MotionChannelRecord::geometryFor(layout, kind, standard, &record);
     QCOMPARE(g.rows, rows);
     QCOMPARE(g.columns, columns);
 }
@@ -238,13 +238,13 @@ void tst_MotionPage::cellBitOrder()
     grid.setFixedSize(MotionPage::SurfaceWidth, MotionPage::SurfaceHeight);
     const char none[RubberWidget::MaskBytes] {};
     grid.setMask(none, 12, 15);
-    const int bit = MotionRecord::cellBit(1, 2, 15);
+    const int bit = MotionChannelRecord::cellBit(1, 2, 15);
     QCOMPARE(bit, 17);
     QCOMPARE(grid.cellAt(2 * 25 + 10, 1 * 25 + 10), bit);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(60, 35), QPointF(60, 35), Qt::LeftButton, Qt::LeftButton, {});
     QApplication::sendEvent(&grid, &press);
     QCOMPARE(int(grid.m_mask[2]), 0x02);
-    QVERIFY(MotionRecord::cellSet(grid.m_mask, RubberWidget::MaskBytes, 17));
+    QVERIFY(MotionChannelRecord::cellSet(grid.m_mask, RubberWidget::MaskBytes, 17));
 }
 
 void tst_MotionPage::gridEditEnablesApplyAndIsStored()
@@ -267,9 +267,9 @@ QList<QByteArray> tst_MotionPage::rectangleRecords(MotionPage* page)
 {
     QList<QByteArray> items = storedItems(QStringLiteral("nvr"), 516, 4);
     for (QByteArray& item : items) {
-        item[MotionRecord::OffsetRows] = char(200);
-        item[MotionRecord::OffsetColumns] = char(200);
-        std::memset(item.data() + MotionRecord::OffsetArea, 0, MotionRecord::AreaBytes);
+        item[MotionChannelRecord::OffsetRows] = char(200);
+        item[MotionChannelRecord::OffsetColumns] = char(200);
+        std::memset(item.data() + MotionChannelRecord::OffsetArea, 0, MotionChannelRecord::AreaBytes);
     }
     if (setItems(page->m_handle, 516, QByteArray(), items) != 0)
         return {};
@@ -288,14 +288,15 @@ void tst_MotionPage::rectangleDragIsClampedAndStoredInReferenceFrame()
     drag(page->surface(), QPoint(0, 0), QPoint(500, 420));
     QCOMPARE(page->occupiedSlots(), 1);
     const QByteArray record = page->shownRecordStored();
-    QCOMPARE(MotionRecord::rectangle(record, 0), QRect(0, 0, 702, 574));
-    QCOMPARE(int(record.at(MotionRecord::OffsetPresent)), 1);
+    QCOMPARE(MotionChannelRecord::rectangle(record, 0), QRect(0, 0, 702, 574));
+    QCOMPARE(int(record.at(MotionChannelRecord::OffsetPresent)), 1);
     // Clearing empties the block, sensitivities included.
     page->clearButton()->click();
-    QCOMPARE(page->shownRecordStored().mid(MotionRecord::OffsetArea), QByteArray(MotionRecord::AreaBytes, '\0'));
+    QCOMPARE(page->shownRecordStored().mid(MotionChannelRecord::OffsetArea),
+        QByteArray(MotionChannelRecord::AreaBytes, '\0'));
     // Right to left, bottom to top: the smaller corner is kept.
     drag(page->surface(), QPoint(200, 150), QPoint(100, 100));
-    QCOMPARE(MotionRecord::rectangle(page->shownRecordStored(), 0), QRect(188, 192, 188, 96));
+    QCOMPARE(MotionChannelRecord::rectangle(page->shownRecordStored(), 0), QRect(188, 192, 188, 96));
 }
 
 void tst_MotionPage::shortDragDrawsNothing()
@@ -343,7 +344,7 @@ void tst_MotionPage::selectDeletesOnlyMarkedRectangles()
     // The freed slot is the next one filled.
     drag(page->surface(), QPoint(300, 10), QPoint(360, 60));
     QCOMPARE(page->occupiedSlots(), 0x03);
-    QVERIFY(MotionRecord::rectangle(page->shownRecordStored(), 0).left() > 500);
+    QVERIFY(MotionChannelRecord::rectangle(page->shownRecordStored(), 0).left() > 500);
 }
 
 void tst_MotionPage::copyKeepsTargetsOwnFields_data()
@@ -365,12 +366,12 @@ void tst_MotionPage::copyKeepsTargetsOwnFields()
     QFETCH(int, targetRows);
     QFETCH(int, targetColumns);
     QFETCH(bool, areaCopied);
-    QByteArray from(MotionRecord::Size, '\x11');
-    QByteArray to(MotionRecord::Size, '\x22');
-    to[MotionRecord::OffsetRows] = char(targetRows);
-    to[MotionRecord::OffsetColumns] = char(targetColumns);
+    QByteArray from(MotionChannelRecord::Size, '\x11');
+    QByteArray to(MotionChannelRecord::Size, '\x22');
+    to[MotionChannelRecord::OffsetRows] = char(targetRows);
+    to[MotionChannelRecord::OffsetColumns] = char(targetColumns);
     const QByteArray original = to;
-    MotionRecord::copySettings(from, to, kind, MotionRecord::Geometry { 36, 44 });
+    MotionChannelRecord::copySettings(from, to, kind, MotionChannelRecord::Geometry { 36, 44 });
     QCOMPARE(to.left(8), original.left(8));
     QCOMPARE(to.mid(12, 4), original.mid(12, 4));
     QCOMPARE(to.mid(52, 2), original.mid(52, 2));
@@ -387,7 +388,7 @@ void tst_MotionPage::applyStoresShownChannelFirst()
     page->sensitivityCombo()->setCurrentIndex(5);
     QCOMPARE(page->saveParams(), 0);
     const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 516, 0);
-    QCOMPARE(int(stored.at(MotionRecord::OffsetSensitivity)), 5);
+    QCOMPARE(int(stored.at(MotionChannelRecord::OffsetSensitivity)), 5);
 }
 
 void tst_MotionPage::manyAlarmOutputsLeaveTheAreaIntact()
@@ -400,7 +401,7 @@ void tst_MotionPage::manyAlarmOutputsLeaveTheAreaIntact()
     const QByteArray before = page->shownRecordStored();
     page->outputCells()->setCheckedMask(0xFFFF);
     const QByteArray after = page->shownRecordStored();
-    QCOMPARE(after.mid(MotionRecord::OffsetArea), before.mid(MotionRecord::OffsetArea));
+    QCOMPARE(after.mid(MotionChannelRecord::OffsetArea), before.mid(MotionChannelRecord::OffsetArea));
     QCOMPARE(after.mid(56, 16), QByteArray(16, '\x01'));
 }
 
@@ -413,18 +414,19 @@ void tst_MotionPage::sixtyFourChannelsLoadAndSave()
     QCOMPARE(page->saveParams(), 0);
     const QList<KVAdapterControl::Call> sets = KVAdapterControl::callsOf(QStringLiteral("QKVAdapterSetParam"));
     QCOMPARE(sets.size(), 1);
-    QCOMPARE(KVAdapterControl::storedParameter(QStringLiteral("big"), 516, 63).size(), MotionRecord::Size);
+    QCOMPARE(
+        KVAdapterControl::storedParameter(QStringLiteral("big"), 516, 63).size(), MotionChannelRecord::Size);
 }
 
 void tst_MotionPage::motionFollowsTheArea()
 {
     const QByteArray info = KVAdapterControl::deviceInfo(QStringLiteral("dvr"));
-    QByteArray empty(MotionRecord::Size, '\0');
-    empty[MotionRecord::OffsetMotionOn] = 1;
+    QByteArray empty(MotionChannelRecord::Size, '\0');
+    empty[MotionChannelRecord::OffsetMotionOn] = 1;
     QByteArray oneCell = empty;
-    oneCell[MotionRecord::OffsetArea] = 1; // row 0, column 0 of 36 x 44
+    oneCell[MotionChannelRecord::OffsetArea] = 1; // row 0, column 0 of 36 x 44
     QByteArray switchedOff = oneCell;
-    switchedOff[MotionRecord::OffsetMotionOn] = 0;
+    switchedOff[MotionChannelRecord::OffsetMotionOn] = 0;
     int emptySeen = 0;
     int offSeen = 0;
     int begins = 0;
@@ -533,7 +535,7 @@ void tst_MotionPage::recorderBackWithFewerChannelsIsFollowed()
     now->sensitivityCombo()->setCurrentIndex(5);
     QCOMPARE(now->saveParams(), 0);
     QCOMPARE(int(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 516, 0)
-                     .at(MotionRecord::OffsetSensitivity)),
+                     .at(MotionChannelRecord::OffsetSensitivity)),
         5);
 }
 

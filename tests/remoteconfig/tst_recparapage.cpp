@@ -1,6 +1,7 @@
 #include "olderpagesfixture.h"
 #include "pagefixture.h"
 
+#include "platform/records/recpararecords.h"
 #include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/pages/recparapage.h"
@@ -65,9 +66,9 @@ void tst_RecParaPage::seed(
 {
     auto device = connectDevice(id);
     QVERIFY(device);
-    QList<QByteArray> items = storedItems(id, RecParaPage::ParamIdRecordParameters, 4);
+    QList<QByteArray> items = storedItems(id, RecParaHeader::ParamId, 4);
     edit(items);
-    QCOMPARE(setItems(device->handle(), RecParaPage::ParamIdRecordParameters, header, items), 0);
+    QCOMPARE(setItems(device->handle(), RecParaHeader::ParamId, header, items), 0);
     device->closeConnection(true);
 }
 
@@ -78,8 +79,8 @@ RecParaPage* tst_RecParaPage::openPage(const QString& id)
 
 QByteArray header(quint8 pack, quint8 duration, quint8 setting, quint8 last = 0)
 {
-    QByteArray record(RecParaPage::HeaderSize, '\0');
-    putU32(record, 0, RecParaPage::HeaderSize);
+    QByteArray record(RecParaHeader::Size, '\0');
+    putU32(record, 0, RecParaHeader::Size);
     record[4] = char(pack);
     record[5] = char(duration);
     record[6] = char(setting);

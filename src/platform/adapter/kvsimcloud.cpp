@@ -3,6 +3,8 @@
 #include "kvsimbytes.h"
 #include "kvsimrecorder.h"
 
+#include "platform/records/cloudrecords.h"
+
 #include <QUrl>
 
 namespace {
@@ -13,10 +15,11 @@ using KVSimBytes::putWord;
 // The e-mail forms share their first 228 bytes.
 void fillEmail(QByteArray& record)
 {
-    putText(record, 4, 36, QByteArrayLiteral("smtp.mail.lan"));
-    putWord(record, 220, 25);
-    record[224] = 0; // SSL
-    record[225] = 0; // mode: off
+    putText(record, CloudEmailBasicRecord::OffsetServer, CloudEmailBasicRecord::TextWidth,
+        QByteArrayLiteral("smtp.mail.lan"));
+    putWord(record, CloudEmailBasicRecord::OffsetPort, 25);
+    record[CloudEmailBasicRecord::OffsetSsl] = 0;
+    record[CloudEmailBasicRecord::OffsetMode] = 0; // off
 }
 
 } // namespace
@@ -25,7 +28,8 @@ namespace KVSimCloud {
 
 bool serves(int paramId)
 {
-    return paramId == 551 || paramId == 552 || paramId == 563 || paramId == 564;
+    return paramId == CloudStorageBasicRecord::ParamId || paramId == CloudEmailBasicRecord::ParamId
+        || paramId == CloudStorageRecord::ParamId || paramId == CloudEmailRecord::ParamId;
 }
 
 QByteArray defaultRecord(const KVSimRecorder& recorder, int paramId)
@@ -33,24 +37,28 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, int paramId)
     QByteArray record;
     const quint32 firstChannel = recorder.channelCount() > 0 ? 1u : 0u;
     switch (paramId) {
-    case 551: // basic storage: on, the first channel chosen
-        record = QByteArray(140, '\0');
-        record[25] = 1;
-        putWord(record, 4, firstChannel);
-        putText(record, 8, 16, QByteArrayLiteral("orvik"));
+    case CloudStorageBasicRecord::ParamId: { // on, the first channel chosen
+        record = QByteArray(CloudStorageBasicRecord::Size, '\0');
+        record[CloudStorageBasicRecord::OffsetEnable] = 1;
+        putWord(record, CloudStorageBasicRecord::OffsetChannels, firstChannel);
+        putText(record, CloudStorageBasicRecord::OffsetShortText, CloudStorageBasicRecord::ShortTextWidth,
+            QByteArrayLiteral("orvik"));
         break;
-    case 563: // long storage: on, the first channel chosen, the first selection
-        record = QByteArray(464, '\0');
-        record[388] = 1;
-        putText(record, 392, 16, QByteArrayLiteral("orvik"));
-        putWord(record, 424, firstChannel);
+    }
+    case CloudStorageRecord::ParamId: { // on, the first channel chosen, the first selection
+        record = QByteArray(CloudStorageRecord::Size, '\0');
+        record[CloudStorageRecord::OffsetEnable] = 1;
+        putText(record, CloudStorageRecord::OffsetShortText, CloudStorageRecord::ShortTextWidth,
+            QByteArrayLiteral("orvik"));
+        putWord(record, CloudStorageRecord::OffsetChannels, firstChannel);
         break;
-    case 552:
-        record = QByteArray(228, '\0');
+    }
+    case CloudEmailBasicRecord::ParamId:
+        record = QByteArray(CloudEmailBasicRecord::Size, '\0');
         fillEmail(record);
         break;
-    case 564:
-        record = QByteArray(240, '\0');
+    case CloudEmailRecord::ParamId:
+        record = QByteArray(CloudEmailRecord::Size, '\0');
         fillEmail(record);
         break;
     default:

@@ -5,6 +5,8 @@
 #include "kvsimrecorder.h"
 #include "qkvadapterconstants.h"
 
+#include "platform/records/ddnsrecord.h"
+
 #include <cstring>
 
 namespace {
@@ -12,10 +14,6 @@ namespace {
 using KVSimBytes::field;
 using KVSimBytes::putWord;
 
-constexpr int IdDdns = 512;
-constexpr int DdnsSize = 176;
-constexpr int OffsetDeviceId = 120;
-constexpr int DeviceIdWidth = 12;
 // The providers the simulated recorders offer: bits 0 to 23.
 constexpr quint32 OfferedProviders = 0x00FFFFFF;
 
@@ -31,7 +29,7 @@ QByteArray deviceIdOf(const KVSimRecorder& recorder)
         if (c.isLetterOrNumber() && c.unicode() < 0x80)
             id.append(char(c.unicode()));
     }
-    return id.left(DeviceIdWidth - 1);
+    return id.left(DdnsRecord::DeviceIdWidth - 1);
 }
 
 } // namespace
@@ -40,7 +38,7 @@ namespace KVSimDdns {
 
 bool serves(int paramId)
 {
-    return paramId == IdDdns;
+    return paramId == DdnsRecord::ParamId;
 }
 
 bool needsNoAccount(int provider)
@@ -50,12 +48,12 @@ bool needsNoAccount(int provider)
 
 QByteArray defaultRecord(const KVSimRecorder& recorder)
 {
-    QByteArray record(DdnsSize, '\0');
-    putWord(record, 0, DdnsSize);
-    putWord(record, 112, OfferedProviders);
-    record[116] = 4; // the first general provider
+    QByteArray record(DdnsRecord::Size, '\0');
+    putWord(record, 0, DdnsRecord::Size);
+    putWord(record, DdnsRecord::ProviderMask, OfferedProviders);
+    record[DdnsRecord::Provider] = 4; // the first general provider
     const QByteArray id = deviceIdOf(recorder);
-    std::memcpy(record.data() + OffsetDeviceId, id.constData(), size_t(id.size()));
+    std::memcpy(record.data() + DdnsRecord::DeviceId, id.constData(), size_t(id.size()));
     return record;
 }
 
@@ -78,7 +76,8 @@ void decideTest(
         }
     } else if (testType == RemoteTestDdnsId) {
         // The id the recorder keeps, else the one it derives; none gives the value -1.
-        QByteArray id = field(KVSimParamStore::record(recorder, IdDdns, -1), OffsetDeviceId, DeviceIdWidth);
+        QByteArray id = field(KVSimParamStore::record(recorder, DdnsRecord::ParamId, -1),
+            DdnsRecord::DeviceId, DdnsRecord::DeviceIdWidth);
         if (id.isEmpty())
             id = deviceIdOf(recorder);
         *code = id.isEmpty() ? 1 : 0;

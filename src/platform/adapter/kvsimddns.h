@@ -4,7 +4,7 @@
 
 class KVSimRecorder;
 
-// The recorders' dynamic DNS: the record (512, 176 bytes), the account check (302) and the
+// The recorders' dynamic DNS: the record (DdnsRecord), the account check (302) and the
 // device id request (403).
 namespace KVSimDdns {
 

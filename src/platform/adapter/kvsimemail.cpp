@@ -4,6 +4,8 @@
 #include "kvsimrecorder.h"
 #include "qkvadapterconstants.h"
 
+#include "platform/records/emailrecords.h"
+
 #include <cstring>
 
 namespace {
@@ -12,10 +14,6 @@ using KVSimBytes::field;
 using KVSimBytes::putText;
 using KVSimBytes::putWord;
 
-constexpr int IdEmail = 514;
-constexpr int IdEmailHours = 528;
-constexpr int EmailSize = 228;
-constexpr int HoursSize = 3112;
 constexpr quint32 WorkingHours = 0x7FF00; // 8:00 to 18:59
 
 quint16 wordOf(const QByteArray& body, int offset)
@@ -33,27 +31,31 @@ namespace KVSimEmail {
 
 bool serves(int paramId)
 {
-    return paramId == IdEmail || paramId == IdEmailHours;
+    return paramId == EmailRecord::ParamId || paramId == EmailScheduleRecord::ParamId;
 }
 
 QByteArray defaultRecord(const KVSimRecorder& recorder, int paramId)
 {
-    if (paramId == IdEmail) {
-        QByteArray record(EmailSize, '\0');
-        putWord(record, 0, EmailSize);
-        putText(record, 40, 36, recorder.id.toUtf8().left(16) + QByteArrayLiteral("@recorder.invalid"));
-        putWord(record, 220, 25);
-        record[224] = 1; // on
+    if (paramId == EmailRecord::ParamId) {
+        QByteArray record(EmailRecord::Size, '\0');
+        putWord(record, 0, EmailRecord::Size);
+        putText(record, EmailRecord::Account, EmailRecord::TextWidth,
+            recorder.id.toUtf8().left(16) + QByteArrayLiteral("@recorder.invalid"));
+        putWord(record, EmailRecord::Port, 25);
+        record[EmailRecord::Mode] = 1; // on
         return record;
     }
-    QByteArray record(HoursSize, '\0');
-    putWord(record, 0, HoursSize);
+    QByteArray record(EmailScheduleRecord::Size, '\0');
+    putWord(record, 0, EmailScheduleRecord::Size);
     // Weekdays Monday to Friday (slots 1 to 5) in the first rows of both block pairs.
-    for (int channel = 0; channel < 32; ++channel) {
+    for (int channel = 0; channel < EmailScheduleRecord::LargeChannels; ++channel) {
         for (int day = 1; day <= 5; ++day) {
-            if (channel < 16)
-                putWord(record, 4 + 32 * channel + 4 * day, WorkingHours);
-            putWord(record, 1064 + 32 * channel + 4 * day, WorkingHours);
+            if (channel < EmailScheduleRecord::SmallChannels)
+                putWord(record,
+                    EmailScheduleRecord::maskOffset(EmailScheduleRecord::FirstRowSmall, channel, day),
+                    WorkingHours);
+            putWord(record, EmailScheduleRecord::maskOffset(EmailScheduleRecord::FirstRowLarge, channel, day),
+                WorkingHours);
         }
     }
     return record;

@@ -4,8 +4,8 @@
 
 class KVSimRecorder;
 
-// The recorders' mail settings: the e-mail record (514, 228 bytes) and the older recorders'
-// e-mail hours (528, 3112 bytes), and how a test e-mail (301) goes for the settings it carries.
+// The recorders' mail settings: the e-mail record (EmailRecord) and the older recorders'
+// e-mail hours (EmailScheduleRecord), and how a test e-mail (301) goes for the settings it carries.
 namespace KVSimEmail {
 
 bool serves(int paramId);

@@ -4,6 +4,8 @@
 #include "kvsimparamstore.h"
 #include "kvsimrecorder.h"
 
+#include "platform/records/ipcsearchentry.h"
+
 #include <QStringList>
 
 #include <cstring>
@@ -108,23 +110,23 @@ bool managesIpChannels(const KVSimRecorder& recorder)
 
 QByteArray searchEntry(const KVSimRecorder& recorder, const WaitingCamera& camera)
 {
-    QByteArray entry(SearchEntrySize, '\0');
-    putWord(entry, 0, SearchEntrySize);
+    QByteArray entry(IpcSearchEntry::Size, '\0');
+    putWord(entry, 0, IpcSearchEntry::Size);
     const QList<int> network = networkOf(recorder);
     for (int i = 0; i < 3; ++i)
-        entry[4 + i] = char(network.at(i));
-    entry[7] = char(camera.host);
+        entry[IpcSearchEntry::OffsetAddress + i] = char(network.at(i));
+    entry[IpcSearchEntry::OffsetAddress + 3] = char(camera.host);
     const quint8 mask[4] = { 255, 255, 255, 0 };
-    std::memcpy(entry.data() + 8, mask, 4);
-    putWord(entry, 24, 80);
-    putText(entry, 32, 44, camera.name);
-    putText(entry, 76, TextWidth, "admin");
-    entry[148] = char(camera.protocol);
-    entry[188] = camera.onPoePort ? 1 : 0;
-    entry[189] = 0; // the first POE port
-    putText(entry, 152, TextWidth, camera.mac);
-    putText(entry, 236, TextWidth, "V1.2.0");
-    putText(entry, 296, TextWidth, camera.model);
+    std::memcpy(entry.data() + IpcSearchEntry::OffsetNetmask, mask, 4);
+    putWord(entry, IpcSearchEntry::OffsetPort, 80);
+    putText(entry, IpcSearchEntry::OffsetName, IpcSearchEntry::NameWidth, camera.name);
+    putText(entry, IpcSearchEntry::OffsetPassword, IpcSearchEntry::TextWidth, "admin");
+    entry[IpcSearchEntry::OffsetProtocol] = char(camera.protocol);
+    entry[IpcSearchEntry::OffsetOnPoePort] = camera.onPoePort ? 1 : 0;
+    entry[IpcSearchEntry::OffsetPoePortChannel] = 0; // the first POE port
+    putText(entry, IpcSearchEntry::OffsetMac, IpcSearchEntry::TextWidth, camera.mac);
+    putText(entry, IpcSearchEntry::OffsetVersion, IpcSearchEntry::TextWidth, "V1.2.0");
+    putText(entry, IpcSearchEntry::OffsetModel, IpcSearchEntry::TextWidth, camera.model);
     return entry;
 }
 

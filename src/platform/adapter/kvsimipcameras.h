@@ -22,7 +22,6 @@ namespace KVSimIpCameras {
 
 constexpr int IdChannels = 530;
 constexpr int RecordSize = 416;
-constexpr int SearchEntrySize = 336;
 
 bool serves(int id);
 

@@ -15,7 +15,6 @@ namespace {
 constexpr int ItemHeader = -1;
 constexpr int HeaderSize = 8;
 constexpr int RecordSize = 104;
-constexpr int LensRecordSize = 72;
 
 constexpr int OffsetPosition = 8;
 constexpr int OffsetCovert = 9;
@@ -23,7 +22,6 @@ constexpr int OffsetName = 12;
 constexpr int NameWidth = 20;
 constexpr int OffsetLongName = 40;
 constexpr int LongNameWidth = 32;
-constexpr int OffsetLensSwitch = 8;
 
 constexpr int ByteStandard = 167;
 
@@ -66,7 +64,7 @@ QString nameAt(const QByteArray& record, int offset, int width)
 
 bool serves(int id)
 {
-    return id == IdLiveDisplay || id == IdMobileStream || id == IdLensSwitch;
+    return id == IdLiveDisplay || id == IdMobileStream || id == LensShadeRecord::ParamId;
 }
 
 QByteArray defaultRecord(const KVSimRecorder& recorder, int id, int item)
@@ -87,13 +85,13 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, int id, int item)
         putName(record, OffsetLongName, LongNameWidth, factoryName(item));
         return record;
     }
-    if (id == IdLensSwitch) {
-        QByteArray record(LensRecordSize, '\0');
-        qToLittleEndian(quint32(LensRecordSize), record.data());
+    if (id == LensShadeRecord::ParamId) {
+        QByteArray record(LensShadeRecord::Size, '\0');
+        qToLittleEndian(quint32(LensShadeRecord::Size), record.data());
         // Recorder data around the switch, so that a page keeping it can be seen to.
-        for (int i = 9; i < LensRecordSize; ++i)
+        for (int i = LensShadeRecord::OffsetSwitch + 1; i < LensShadeRecord::Size; ++i)
             record[i] = char(i);
-        record[OffsetLensSwitch] = 1;
+        record[LensShadeRecord::OffsetSwitch] = 1;
         return record;
     }
     StreamChannelRecord record {};
@@ -115,7 +113,7 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, int id, int item)
 
 bool refuses(const KVSimRecorder& recorder, int id)
 {
-    return id == IdLensSwitch && !newer(recorder);
+    return id == LensShadeRecord::ParamId && !newer(recorder);
 }
 
 void applied(const ParamSetRequest* request)

@@ -3,18 +3,19 @@
 #include "kvsimrecorder.h"
 #include "qkvadapterrecords.h"
 
+#include "platform/records/lensshaderecord.h"
+
 #include <QByteArray>
 #include <QString>
 
 // The older recorders' live display (501: an 8-byte header and one 104-byte record per
-// channel), their mobile stream encoding (545) and the lens switch of the newer recorders (592).
+// channel), their mobile stream encoding (545) and the lens switch of the newer recorders (LensShadeRecord).
 // A channel name set through 501 is what the channel's picture shows from then on; older
-// recorders have no lens switch and refuse 592.
+// recorders have no lens switch and refuse it.
 namespace KVSimLiveDisplay {
 
 constexpr int IdLiveDisplay = 501;
 constexpr int IdMobileStream = 545;
-constexpr int IdLensSwitch = 592;
 
 bool serves(int id);
 

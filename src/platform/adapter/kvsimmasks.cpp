@@ -5,6 +5,8 @@
 #include "kvsimrecorder.h"
 #include "kvsimrecordings.h"
 
+#include "platform/records/schedulerecords.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QMutex>
@@ -19,17 +21,11 @@ namespace KVSimMasks {
 namespace {
 
 constexpr int IdMasks = 509;
-constexpr int IdSchedule = 520;
 constexpr int IdFactoryDefaults = 521;
 constexpr int MaskSwitch = 8;
 constexpr int MaskSlots = 12;
 constexpr int MaskSlotSize = 24;
 constexpr int SlotsPerRecord = 4;
-constexpr int ScheduleRecordSize = 732;
-constexpr int ScheduleMode = 137;
-constexpr int ScheduleMode0Rows = 8;
-constexpr int ScheduleMode1First = 156;
-constexpr int ScheduleMode1Third = 188;
 constexpr qint64 HourUs = 3600LL * 1000 * 1000;
 constexpr qint64 SecondUs = 1000LL * 1000;
 
@@ -150,14 +146,15 @@ void paintMasks(QPainter& painter, const QString& recorderId, int channel, const
 
 quint32 scheduledHours(const QByteArray& record, int weekday)
 {
-    if (weekday < 0 || weekday > 6 || record.size() < ScheduleRecordSize)
+    if (weekday < 0 || weekday >= RecordScheduleRecord::Weekdays
+        || record.size() < RecordScheduleRecord::Size)
         return 0;
-    if (quint8(record.at(ScheduleMode)) == 1)
-        return quint32(wordAt(record, ScheduleMode1First + weekday * 4)
-            | wordAt(record, ScheduleMode1Third + weekday * 4));
+    if (quint8(record.at(RecordScheduleRecord::OffsetMode)) == 1)
+        return quint32(wordAt(record, RecordScheduleRecord::OffsetMode1First + weekday * 4)
+            | wordAt(record, RecordScheduleRecord::OffsetMode1Third + weekday * 4));
     quint32 hours = 0;
     for (int row = 0; row < 3; ++row)
-        hours |= quint32(wordAt(record, ScheduleMode0Rows + (row * 8 + weekday) * 4));
+        hours |= quint32(wordAt(record, RecordScheduleRecord::rowWordOffset(row, weekday)));
     return hours;
 }
 
@@ -168,7 +165,7 @@ void parametersSet(const KVSimRecorder& recorder, int paramId, const QHash<QStri
         g_masks.remove(recorder.id);
         return;
     }
-    if (paramId != IdMasks && paramId != IdSchedule)
+    if (paramId != IdMasks && paramId != RecordScheduleRecord::ParamId)
         return;
     const QSize frame = deviceFrame(recorder.deviceKind());
     const qint64 now = KVAdapterCore::instance().recorderClock(recorder.id);
@@ -274,11 +271,11 @@ QList<KVRecordSegment> followSchedule(
 
 void fillDefaultSchedule(QByteArray& record)
 {
-    if (record.size() < ScheduleRecordSize)
+    if (record.size() < RecordScheduleRecord::Size)
         return;
     const quint32 allDay = 0x00FFFFFFu;
-    for (int day = 0; day < 8; ++day)
-        std::memcpy(record.data() + ScheduleMode0Rows + day * 4, &allDay, 4);
+    for (int day = 0; day < RecordScheduleRecord::RowWordsPerMode; ++day)
+        std::memcpy(record.data() + RecordScheduleRecord::rowWordOffset(0, day), &allDay, 4);
 }
 
 void forget()

@@ -4,6 +4,8 @@
 #include "kvsimparamstore.h"
 #include "qkvadaptercontrol.h"
 
+#include "platform/records/motionchannelrecord.h"
+
 #include <QHash>
 #include <QtEndian>
 
@@ -13,18 +15,6 @@ namespace KVSimMotion {
 
 namespace {
 
-constexpr int OffsetMotionOn = 9;
-constexpr int OffsetSmallMask = 20;
-constexpr int SmallMaskBytes = 32;
-constexpr int OffsetRows = 52;
-constexpr int OffsetColumns = 53;
-constexpr int OffsetArea = 72;
-constexpr int AreaBytes = 200;
-constexpr int OffsetRectangles = 76;
-constexpr int RectangleGrid = 200;
-constexpr int SingleSensitivityRectangleGrid = 201;
-constexpr double ReferenceWidth = 704;
-constexpr double ReferenceHeight = 576;
 // Channels of recorders whose records carry their own grid start with this one.
 constexpr int OwnGridRows = 18;
 constexpr int OwnGridColumns = 22;
@@ -60,8 +50,8 @@ Grid gridOf(const QByteArray& info, const QByteArray* record)
         g.rows = standard == 0 ? 12 : 10;
         g.columns = 15;
     } else if (layout == 2 && kind == 3) {
-        g.rows = record ? byteAt(*record, OffsetRows) : OwnGridRows;
-        g.columns = record ? byteAt(*record, OffsetColumns) : OwnGridColumns;
+        g.rows = record ? byteAt(*record, MotionChannelRecord::OffsetRows) : OwnGridRows;
+        g.columns = record ? byteAt(*record, MotionChannelRecord::OffsetColumns) : OwnGridColumns;
     }
     return g;
 }
@@ -85,22 +75,22 @@ bool overlaps(const QRectF& a, const QList<QRectF>& content)
 
 bool serves(int id)
 {
-    return id == IdMotion;
+    return id == MotionChannelRecord::ParamId;
 }
 
 QByteArray defaultRecord(const KVSimRecorder& recorder, int item)
 {
     Q_UNUSED(item);
-    QByteArray record(RecordSize, '\0');
-    qToLittleEndian<quint32>(quint32(RecordSize), record.data());
+    QByteArray record(MotionChannelRecord::Size, '\0');
+    qToLittleEndian<quint32>(quint32(MotionChannelRecord::Size), record.data());
     const QByteArray info = recorder.deviceInfoFor(nullptr);
     const Grid g = gridOf(info, nullptr);
-    record[OffsetMotionOn] = 1;
-    record[OffsetRows] = char(quint8(g.rows));
-    record[OffsetColumns] = char(quint8(g.columns));
+    record[MotionChannelRecord::OffsetMotionOn] = 1;
+    record[MotionChannelRecord::OffsetRows] = char(quint8(g.rows));
+    record[MotionChannelRecord::OffsetColumns] = char(quint8(g.columns));
     const bool large = byteAt(info, InfoAreaLayout) != 0;
-    const int offset = large ? OffsetArea : OffsetSmallMask;
-    const int bytes = large ? AreaBytes : SmallMaskBytes;
+    const int offset = large ? MotionChannelRecord::OffsetArea : MotionChannelRecord::OffsetSmallMask;
+    const int bytes = large ? MotionChannelRecord::AreaBytes : MotionChannelRecord::SmallMaskBytes;
     const int cells = qMin(g.rows * g.columns, bytes * 8);
     for (int bit = 0; bit < cells; ++bit)
         record[offset + bit / 8] = char(quint8(record.at(offset + bit / 8)) | (1u << (bit % 8)));
@@ -122,19 +112,21 @@ QList<QRectF> movingContent(const QString& recorderId, int channel, qint64 devic
 
 bool detects(const QByteArray& record, const QByteArray& info, const QList<QRectF>& content)
 {
-    if (record.size() < RecordSize || byteAt(record, OffsetMotionOn) == 0)
+    if (record.size() < MotionChannelRecord::Size || byteAt(record, MotionChannelRecord::OffsetMotionOn) == 0)
         return false;
     const Grid g = gridOf(info, &record);
-    const bool rectangles = g.rows == RectangleGrid || g.columns == RectangleGrid
-        || g.rows == SingleSensitivityRectangleGrid;
+    const bool rectangles = g.rows == MotionChannelRecord::RectangleRows
+        || g.columns == MotionChannelRecord::RectangleRows
+        || g.rows == MotionChannelRecord::SingleSensitivityRectangleRows;
     if (rectangles) {
-        for (int i = 0; i < 4; ++i) {
-            if (byteAt(record, OffsetArea + i) != 1)
+        for (int i = 0; i < MotionChannelRecord::Rectangles; ++i) {
+            if (byteAt(record, MotionChannelRecord::OffsetPresent + i) != 1)
                 continue;
-            const int at = OffsetRectangles + 8 * i;
+            const int at = MotionChannelRecord::rectangleOffset(i);
             const auto field = [&](int offset) { return qint16(qFromLittleEndian<quint16>(record.constData() + at + offset)); };
-            const QRectF area(field(0) / ReferenceWidth, field(2) / ReferenceHeight, field(4) / ReferenceWidth,
-                field(6) / ReferenceHeight);
+            constexpr double width = MotionChannelRecord::ReferenceWidth;
+            constexpr double height = MotionChannelRecord::ReferenceHeight;
+            const QRectF area(field(0) / width, field(2) / height, field(4) / width, field(6) / height);
             if (area.isValid() && overlaps(area, content))
                 return true;
         }
@@ -143,8 +135,8 @@ bool detects(const QByteArray& record, const QByteArray& info, const QList<QRect
     if (g.rows <= 0 || g.columns <= 0)
         return false;
     const bool large = byteAt(info, InfoAreaLayout) != 0;
-    const int offset = large ? OffsetArea : OffsetSmallMask;
-    const int bits = (large ? AreaBytes : SmallMaskBytes) * 8;
+    const int offset = large ? MotionChannelRecord::OffsetArea : MotionChannelRecord::OffsetSmallMask;
+    const int bits = (large ? MotionChannelRecord::AreaBytes : MotionChannelRecord::SmallMaskBytes) * 8;
     for (int r = 0; r < g.rows; ++r) {
         for (int c = 0; c < g.columns; ++c) {
             const int bit = r * g.columns + c;
@@ -163,7 +155,7 @@ bool detects(const QByteArray& record, const QByteArray& info, const QList<QRect
 bool detectsNow(const QString& recorderId, int channel)
 {
     const QByteArray info = KVAdapterControl::deviceInfo(recorderId);
-    const QByteArray record = KVSimParamStore::recordOf(recorderId, IdMotion, channel);
+    const QByteArray record = KVSimParamStore::recordOf(recorderId, MotionChannelRecord::ParamId, channel);
     const qint64 now = KVAdapterCore::instance().recorderClock(recorderId);
     return detects(record, info, movingContent(recorderId, channel, now));
 }

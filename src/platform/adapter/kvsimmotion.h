@@ -7,14 +7,11 @@
 #include <QRectF>
 #include <QString>
 
-// Motion detection of the simulated recorders (516, 272 bytes per channel). By default every
+// Motion detection of the simulated recorders (a MotionChannelRecord per channel). By default every
 // channel detects motion over its whole picture. A channel raises motion (191) only while its
 // detection is on and the synthetic moving content of its picture overlaps a cell of its area
 // (or one of its rectangles, on channels that report a 200 x 200 or 201 x 201 grid).
 namespace KVSimMotion {
-
-constexpr int IdMotion = 516;
-constexpr int RecordSize = 272;
 
 bool serves(int id);
 

@@ -24,6 +24,15 @@
 #include "kvsimnetservices.h"
 #include "kvsimanalytics.h" // perimeter rules and object areas
 
+#include "platform/records/cloudrecords.h"
+#include "platform/records/ddnsrecord.h"
+#include "platform/records/emailrecords.h"
+#include "platform/records/ipcsearchentry.h"
+#include "platform/records/lensshaderecord.h"
+#include "platform/records/motionchannelrecord.h"
+#include "platform/records/recpararecords.h"
+#include "platform/records/schedulerecords.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -50,29 +59,29 @@ const Shape Shapes[] = {
     { 509, 0, 108, S::PerChannel, 0 },
     { 510, 0, 276, S::PerChannel, 0 },
     { 511, 272, 0, S::None, 0 },
-    { 512, 176, 0, S::None, 0 },
-    { 514, 228, 0, S::None, 0 },
-    { 516, 0, 272, S::PerChannel, 0 },
+    { DdnsRecord::ParamId, DdnsRecord::Size, 0, S::None, 0 },
+    { EmailRecord::ParamId, EmailRecord::Size, 0, S::None, 0 },
+    { MotionChannelRecord::ParamId, 0, MotionChannelRecord::Size, S::PerChannel, 0 },
     { 517, 0, 32, S::Fixed, 3 },
     { 518, 0, 40, S::PerChannel, 0 },
-    { 519, 8, 12, S::PerChannel, 0 },
-    { 520, 0, 732, S::PerChannel, 0 },
+    { RecParaHeader::ParamId, RecParaHeader::Size, RecParaItem::Size, S::PerChannel, 0 },
+    { RecordScheduleRecord::ParamId, 0, RecordScheduleRecord::Size, S::PerChannel, 0 },
     { 521, 0, 0, S::None, 0 },
     { 525, 272, 0, S::None, 0 },
     { 526, 0, 24, S::PerChannel, 0 },
     { 527, 84, 0, S::None, 0 },
-    { 528, 3112, 0, S::None, 0 },
+    { EmailScheduleRecord::ParamId, EmailScheduleRecord::Size, 0, S::None, 0 },
     { 530, 0, 416, S::PerChannel, 0 },
     { 531, 0, 40, S::PerChannel, 0 },
     { 545, 0, 24, S::PerChannel, 0 },
     { 548, 84, 0, S::None, 0 },
     { 549, 256, 0, S::None, 0 },
-    { 551, 140, 0, S::None, 0 },
-    { 552, 228, 0, S::None, 0 },
+    { CloudStorageBasicRecord::ParamId, CloudStorageBasicRecord::Size, 0, S::None, 0 },
+    { CloudEmailBasicRecord::ParamId, CloudEmailBasicRecord::Size, 0, S::None, 0 },
     { 556, 88, 0, S::None, 0 },
     { 558, 24, 0, S::None, 0 },
-    { 563, 464, 0, S::None, 0 },
-    { 564, 240, 0, S::None, 0 },
+    { CloudStorageRecord::ParamId, CloudStorageRecord::Size, 0, S::None, 0 },
+    { CloudEmailRecord::ParamId, CloudEmailRecord::Size, 0, S::None, 0 },
     { 566, 0, 288, S::PerChannel, 0 },
     { 567, 0, 40, S::PerChannel, 0 },
     { 568, 0, 296, S::PerChannel, 0 },
@@ -80,11 +89,11 @@ const Shape Shapes[] = {
     { 571, 0, 124, S::PerChannel, 0 },
     { 572, 0, 124, S::PerChannel, 0 },
     { 573, 0, 76, S::PerChannel, 0 },
-    { 578, 388, 392, S::PerChannel, 0 },
+    { EmailScheduleHeader::ParamId, EmailScheduleHeader::Size, WeekScheduleRecord::Size, S::PerChannel, 0 },
     { 583, 104, 0, S::None, 0 },
-    { 585, 0, 392, S::PerChannel, 0 },
+    { WeekScheduleRecord::ParamIdAnalysis, 0, WeekScheduleRecord::Size, S::PerChannel, 0 },
     { 587, 0, 104, S::PerChannel, 0 },
-    { 592, 72, 0, S::None, 0 },
+    { LensShadeRecord::ParamId, LensShadeRecord::Size, 0, S::None, 0 },
     // Ids with an effect on the recorder.
     { 505, 48, 144, S::Accounts, 0 },
     { 508, 0, 16, S::PerChannel, 0 },
@@ -792,8 +801,8 @@ int QKVAdapterQueryTemporaryParam(KVAdapterHandle connection, const TemporaryPar
         return forced;
     const QString id = core.recorderOf(connection);
     KVSimRecorder self;
-    if (id.isEmpty() || request->paramId != ParamIpcSearch || request->entrySize != 336
-        || !core.recorderSnapshot(id, &self))
+    if (id.isEmpty() || request->paramId != IpcSearchEntry::ParamId
+        || request->entrySize != IpcSearchEntry::Size || !core.recorderSnapshot(id, &self))
         return KVAdapterFailure;
     // IP cameras on the channels: those on the recorder's network that no channel holds
     const QList<QByteArray> entries = KVSimIpCameras::foundCameras(

@@ -2,19 +2,14 @@
 
 #include "kvsimmasks.h"
 
+#include "platform/records/schedulerecords.h"
+
 #include <cstring>
 
 namespace KVSimSchedules {
 
 namespace {
 
-constexpr int IdRecording = 520;
-constexpr int IdEmail = 578;
-constexpr int IdAnalysis = 585;
-constexpr int RecordingSize = 732;
-constexpr int RecordingGrid = 348;
-constexpr int WeekRecordSize = 392;
-constexpr int WeekRecordGrid = 8;
 constexpr int ShownCells = 7 * 48;
 constexpr quint8 FirstType = 0x01;
 constexpr quint8 ThreeTypes = 0x07;
@@ -30,7 +25,8 @@ void fillDays(QByteArray& record, int grid, int size, quint8 types)
 
 bool serves(int paramId)
 {
-    return paramId == IdRecording || paramId == IdEmail || paramId == IdAnalysis;
+    return paramId == RecordScheduleRecord::ParamId || paramId == EmailScheduleHeader::ParamId
+        || paramId == WeekScheduleRecord::ParamIdAnalysis;
 }
 
 void fillDefault(const KVSimRecorder&, int paramId, int item, QByteArray& record)
@@ -38,15 +34,15 @@ void fillDefault(const KVSimRecorder&, int paramId, int item, QByteArray& record
     if (item < 0)
         return; // the e-mail header: the recorder-wide type starts off
     switch (paramId) {
-    case IdRecording:
+    case RecordScheduleRecord::ParamId:
         KVSimMasks::fillDefaultSchedule(record);
-        fillDays(record, RecordingGrid, RecordingSize, FirstType);
+        fillDays(record, RecordScheduleRecord::OffsetGrid, RecordScheduleRecord::Size, FirstType);
         break;
-    case IdEmail:
-        fillDays(record, WeekRecordGrid, WeekRecordSize, FirstType);
+    case EmailScheduleHeader::ParamId:
+        fillDays(record, WeekScheduleRecord::OffsetGrid, WeekScheduleRecord::Size, FirstType);
         break;
-    case IdAnalysis:
-        fillDays(record, WeekRecordGrid, WeekRecordSize, ThreeTypes);
+    case WeekScheduleRecord::ParamIdAnalysis:
+        fillDays(record, WeekScheduleRecord::OffsetGrid, WeekScheduleRecord::Size, ThreeTypes);
         break;
     default:
         break;

@@ -23,6 +23,7 @@ namespace {
 using namespace CloudRecords;
 using namespace ServicePageForms;
 namespace ER = CloudRecords::Email;
+namespace EL = CloudEmailRecord;
 
 constexpr int TextInfo = 13;
 constexpr int TextMode = 14;
@@ -61,8 +62,8 @@ void showMessage(int number)
 CloudEmailPage::CloudEmailPage(QWidget* parent)
     : ParamDlg(parent)
     , m_emailTest(this, RemoteTestEmail, parent)
-    , m_longRecord(ER::Size, '\0')
-    , m_basicRecord(ER::BasicSize, '\0')
+    , m_longRecord(EL::Size, '\0')
+    , m_basicRecord(CloudEmailBasicRecord::Size, '\0')
 {
     setObjectName(QStringLiteral("pageWidget"));
     setPageIndex(Cloud);
@@ -71,11 +72,11 @@ CloudEmailPage::CloudEmailPage(QWidget* parent)
     m_pModeList = new ParamTracking::ComboBox(this);
     m_pSslList = new ParamTracking::ComboBox(this);
     m_pPortEdit = new ParamTracking::LineEdit(this, 1000);
-    m_pServerEdit = new ParamTracking::LineEdit(this, ER::TextWidth);
-    m_pAccountEdit = new ParamTracking::LineEdit(this, ER::TextWidth);
-    m_pPasswordEdit = new ParamTracking::LineEdit(this, ER::TextWidth);
+    m_pServerEdit = new ParamTracking::LineEdit(this, EL::TextWidth);
+    m_pAccountEdit = new ParamTracking::LineEdit(this, EL::TextWidth);
+    m_pPasswordEdit = new ParamTracking::LineEdit(this, EL::TextWidth);
     m_pPasswordEdit->setEchoMode(QLineEdit::Password);
-    m_pReceiverEdit = new ParamTracking::LineEdit(this, ER::TextWidth);
+    m_pReceiverEdit = new ParamTracking::LineEdit(this, EL::TextWidth);
     m_pReceiverLabel = fixedLabel(text(TextReceiver), this, 120);
 
     auto* grid = formGrid(0);
@@ -189,8 +190,8 @@ int CloudEmailPage::loadParams()
     if (m_emailTest.awaited())
         return 1;
     QByteArray& r = longForm() ? m_longRecord : m_basicRecord;
-    const int size = longForm() ? ER::Size : ER::BasicSize;
-    const int id = longForm() ? ER::ParamId : ER::BasicParamId;
+    const int size = longForm() ? EL::Size : CloudEmailBasicRecord::Size;
+    const int id = longForm() ? EL::ParamId : CloudEmailBasicRecord::ParamId;
     r.fill('\0');
     RecordFields::setU32(r, 0, quint32(size));
     const int result = ParamRequests::query(m_handle, id, nullptr, r.data(), size, nullptr, 0, 0);
@@ -200,14 +201,14 @@ int CloudEmailPage::loadParams()
     }
     // The mode is applied below, with the loaded values as the ones it replaces.
     m_modeShown = 0;
-    selectQuietly(m_pModeList, RecordFields::u8(r, ER::OffsetMode));
-    selectQuietly(m_pSslList, RecordFields::u8(r, ER::OffsetSsl));
-    m_pPortEdit->setText(QString::number(RecordFields::i32(r, ER::OffsetPort)));
-    m_pServerEdit->setText(RecordFields::text(r, ER::OffsetServer, ER::TextWidth));
-    m_pAccountEdit->setText(RecordFields::text(r, ER::OffsetAccount, ER::TextWidth));
-    m_pPasswordEdit->setText(RecordFields::text(r, ER::OffsetPassword, ER::TextWidth));
+    selectQuietly(m_pModeList, RecordFields::u8(r, EL::OffsetMode));
+    selectQuietly(m_pSslList, RecordFields::u8(r, EL::OffsetSsl));
+    m_pPortEdit->setText(QString::number(RecordFields::i32(r, EL::OffsetPort)));
+    m_pServerEdit->setText(RecordFields::text(r, EL::OffsetServer, EL::TextWidth));
+    m_pAccountEdit->setText(RecordFields::text(r, EL::OffsetAccount, EL::TextWidth));
+    m_pPasswordEdit->setText(RecordFields::text(r, EL::OffsetPassword, EL::TextWidth));
     if (longForm())
-        m_pReceiverEdit->setText(RecordFields::text(r, ER::OffsetReceiver, ER::TextWidth));
+        m_pReceiverEdit->setText(RecordFields::text(r, EL::OffsetReceiver, EL::TextWidth));
     // The fields follow the recorder's mode on every load, in both forms.
     OnComboxChangedEmailEnable(m_pModeList->currentIndex());
     paramTrackingState().tracking = 1;
@@ -220,19 +221,19 @@ int CloudEmailPage::loadParams()
 int CloudEmailPage::saveParams()
 {
     QByteArray& r = longForm() ? m_longRecord : m_basicRecord;
-    const int size = longForm() ? ER::Size : ER::BasicSize;
-    const int id = longForm() ? ER::ParamId : ER::BasicParamId;
+    const int size = longForm() ? EL::Size : CloudEmailBasicRecord::Size;
+    const int id = longForm() ? EL::ParamId : CloudEmailBasicRecord::ParamId;
     // A value a list cannot show goes back as it came.
     RecordFields::setU8(
-        r, ER::OffsetMode, quint8(chosenOr(m_pModeList, RecordFields::u8(r, ER::OffsetMode))));
-    RecordFields::setU8(r, ER::OffsetSsl, quint8(chosenOr(m_pSslList, RecordFields::u8(r, ER::OffsetSsl))));
+        r, EL::OffsetMode, quint8(chosenOr(m_pModeList, RecordFields::u8(r, EL::OffsetMode))));
+    RecordFields::setU8(r, EL::OffsetSsl, quint8(chosenOr(m_pSslList, RecordFields::u8(r, EL::OffsetSsl))));
     // A port that is not a number is saved as 0.
-    RecordFields::setI32(r, ER::OffsetPort, m_pPortEdit->text().toInt());
-    RecordFields::setText(r, ER::OffsetServer, ER::TextWidth, m_pServerEdit->text());
-    RecordFields::setText(r, ER::OffsetAccount, ER::TextWidth, m_pAccountEdit->text());
-    RecordFields::setText(r, ER::OffsetPassword, ER::TextWidth, m_pPasswordEdit->text());
+    RecordFields::setI32(r, EL::OffsetPort, m_pPortEdit->text().toInt());
+    RecordFields::setText(r, EL::OffsetServer, EL::TextWidth, m_pServerEdit->text());
+    RecordFields::setText(r, EL::OffsetAccount, EL::TextWidth, m_pAccountEdit->text());
+    RecordFields::setText(r, EL::OffsetPassword, EL::TextWidth, m_pPasswordEdit->text());
     if (longForm())
-        RecordFields::setText(r, ER::OffsetReceiver, ER::TextWidth, m_pReceiverEdit->text());
+        RecordFields::setText(r, EL::OffsetReceiver, EL::TextWidth, m_pReceiverEdit->text());
     RecordFields::setU32(r, 0, quint32(size));
     // The page is clean only when the storage half is accepted too: the holder's caller decides.
     return ParamRequests::set(m_handle, id, r.constData(), nullptr, 0);

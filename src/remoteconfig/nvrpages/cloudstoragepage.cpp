@@ -42,8 +42,8 @@ constexpr int ChoiceTexts[] = { 1504, 1506, 1507, 1508, 1509, 1510, 1511 };
 CloudStoragePage::CloudStoragePage(QWidget* parent)
     : ParamDlg(parent)
     , m_activation(this, RemoteTestCloudStorage, parent)
-    , m_longRecord(Storage::Size, '\0')
-    , m_basicRecord(StorageBasic::Size, '\0')
+    , m_longRecord(CloudStorageRecord::Size, '\0')
+    , m_basicRecord(CloudStorageBasicRecord::Size, '\0')
 {
     setObjectName(QStringLiteral("pageWidget"));
     setPageIndex(Cloud);
@@ -59,8 +59,8 @@ CloudStoragePage::CloudStoragePage(QWidget* parent)
     m_pChannelRow->setCellStyleSheet(QStringLiteral(":checked {background-color: green;}"));
     m_pChoiceList = new ParamTracking::ComboBox(this);
     m_pSwitchList = new ParamTracking::ComboBox(this);
-    m_pShortTextEdit = new ParamTracking::LineEdit(this, ShortTextWidth);
-    m_pAddressEdit = new ParamTracking::LineEdit(this, AddressWidth);
+    m_pShortTextEdit = new ParamTracking::LineEdit(this, CloudStorageRecord::ShortTextWidth);
+    m_pAddressEdit = new ParamTracking::LineEdit(this, CloudStorageBasicRecord::AddressWidth);
 
     m_pGrid = new QGridLayout;
     m_pGrid->setContentsMargins(40, 0, 0, 0);
@@ -163,34 +163,37 @@ int CloudStoragePage::loadParams()
     int result = 0;
     if (longForm()) {
         m_longRecord.fill('\0');
-        RecordFields::setU32(m_longRecord, 0, Storage::Size);
-        result = ParamRequests::query(
-            m_handle, Storage::ParamId, nullptr, m_longRecord.data(), Storage::Size, nullptr, 0, 0);
+        RecordFields::setU32(m_longRecord, 0, CloudStorageRecord::Size);
+        result = ParamRequests::query(m_handle, CloudStorageRecord::ParamId, nullptr, m_longRecord.data(),
+            CloudStorageRecord::Size, nullptr, 0, 0);
         if (result == 0) {
             const QByteArray& r = m_longRecord;
-            selectQuietly(m_pEnableList, RecordFields::u8(r, Storage::OffsetEnable));
-            m_pChannelRow->setCheckedMask(int(RecordFields::u32(r, Storage::OffsetChannels)));
-            selectQuietly(m_pChoiceList, RecordFields::u8(r, Storage::OffsetChoice));
-            selectQuietly(m_pSwitchList, RecordFields::u8(r, Storage::OffsetSwitch));
-            m_pShortTextEdit->setText(RecordFields::text(r, Storage::OffsetShortText, ShortTextWidth));
+            selectQuietly(m_pEnableList, RecordFields::u8(r, CloudStorageRecord::OffsetEnable));
+            m_pChannelRow->setCheckedMask(int(RecordFields::u32(r, CloudStorageRecord::OffsetChannels)));
+            selectQuietly(m_pChoiceList, RecordFields::u8(r, CloudStorageRecord::OffsetChoice));
+            selectQuietly(m_pSwitchList, RecordFields::u8(r, CloudStorageRecord::OffsetSwitch));
+            m_pShortTextEdit->setText(RecordFields::text(
+                r, CloudStorageRecord::OffsetShortText, CloudStorageRecord::ShortTextWidth));
             // A selection the list does not offer shows no item and goes back as it came.
             selectQuietly(m_pSelectionList,
-                m_pSelectionList->findData(int(RecordFields::u8(r, Storage::OffsetSelection))));
+                m_pSelectionList->findData(int(RecordFields::u8(r, CloudStorageRecord::OffsetSelection))));
         }
     } else {
         m_basicRecord.fill('\0');
-        RecordFields::setU32(m_basicRecord, 0, StorageBasic::Size);
-        result = ParamRequests::query(m_handle, StorageBasic::ParamId, nullptr, m_basicRecord.data(),
-            StorageBasic::Size, nullptr, 0, 0);
+        RecordFields::setU32(m_basicRecord, 0, CloudStorageBasicRecord::Size);
+        result = ParamRequests::query(m_handle, CloudStorageBasicRecord::ParamId, nullptr,
+            m_basicRecord.data(), CloudStorageBasicRecord::Size, nullptr, 0, 0);
         if (result == 0) {
             const QByteArray& r = m_basicRecord;
             m_pChannelRow->applyCheckLimit(0);
-            selectQuietly(m_pEnableList, RecordFields::u8(r, StorageBasic::OffsetEnable));
-            m_pChannelRow->setCheckedMask(int(RecordFields::u32(r, StorageBasic::OffsetChannels)));
-            selectQuietly(m_pChoiceList, RecordFields::u8(r, StorageBasic::OffsetChoice));
-            selectQuietly(m_pSwitchList, RecordFields::u8(r, StorageBasic::OffsetSwitch));
-            m_pShortTextEdit->setText(RecordFields::text(r, StorageBasic::OffsetShortText, ShortTextWidth));
-            m_pAddressEdit->setText(RecordFields::text(r, StorageBasic::OffsetAddress, AddressWidth));
+            selectQuietly(m_pEnableList, RecordFields::u8(r, CloudStorageBasicRecord::OffsetEnable));
+            m_pChannelRow->setCheckedMask(int(RecordFields::u32(r, CloudStorageBasicRecord::OffsetChannels)));
+            selectQuietly(m_pChoiceList, RecordFields::u8(r, CloudStorageBasicRecord::OffsetChoice));
+            selectQuietly(m_pSwitchList, RecordFields::u8(r, CloudStorageBasicRecord::OffsetSwitch));
+            m_pShortTextEdit->setText(RecordFields::text(
+                r, CloudStorageBasicRecord::OffsetShortText, CloudStorageBasicRecord::ShortTextWidth));
+            m_pAddressEdit->setText(RecordFields::text(
+                r, CloudStorageBasicRecord::OffsetAddress, CloudStorageBasicRecord::AddressWidth));
             m_pChannelRow->setFourCellLimit(true);
             m_pChannelRow->applyHeaderLimit();
             m_pChannelRow->applyCheckLimit(1);
@@ -218,31 +221,35 @@ int CloudStoragePage::saveParams()
         if (std::popcount(mask) > MostChannels && m_pChoiceList->currentIndex() == 0)
             return refuseAt(m_pChannelRow, TextTooManyChannels);
         QByteArray& r = m_longRecord;
-        RecordFields::setU8(r, Storage::OffsetEnable,
-            quint8(chosenOr(m_pEnableList, RecordFields::u8(r, Storage::OffsetEnable))));
-        RecordFields::setU32(r, Storage::OffsetChannels, mask);
-        RecordFields::setU8(r, Storage::OffsetChoice,
-            quint8(chosenOr(m_pChoiceList, RecordFields::u8(r, Storage::OffsetChoice))));
-        RecordFields::setU8(r, Storage::OffsetSwitch,
-            quint8(chosenOr(m_pSwitchList, RecordFields::u8(r, Storage::OffsetSwitch))));
-        RecordFields::setText(r, Storage::OffsetShortText, ShortTextWidth, m_pShortTextEdit->text());
+        RecordFields::setU8(r, CloudStorageRecord::OffsetEnable,
+            quint8(chosenOr(m_pEnableList, RecordFields::u8(r, CloudStorageRecord::OffsetEnable))));
+        RecordFields::setU32(r, CloudStorageRecord::OffsetChannels, mask);
+        RecordFields::setU8(r, CloudStorageRecord::OffsetChoice,
+            quint8(chosenOr(m_pChoiceList, RecordFields::u8(r, CloudStorageRecord::OffsetChoice))));
+        RecordFields::setU8(r, CloudStorageRecord::OffsetSwitch,
+            quint8(chosenOr(m_pSwitchList, RecordFields::u8(r, CloudStorageRecord::OffsetSwitch))));
+        RecordFields::setText(r, CloudStorageRecord::OffsetShortText, CloudStorageRecord::ShortTextWidth,
+            m_pShortTextEdit->text());
         if (m_pSelectionList->currentIndex() >= 0)
-            RecordFields::setU8(r, Storage::OffsetSelection, quint8(m_pSelectionList->currentData().toInt()));
-        RecordFields::setU32(r, 0, Storage::Size);
-        result = ParamRequests::set(m_handle, Storage::ParamId, r.constData(), nullptr, 0);
+            RecordFields::setU8(
+                r, CloudStorageRecord::OffsetSelection, quint8(m_pSelectionList->currentData().toInt()));
+        RecordFields::setU32(r, 0, CloudStorageRecord::Size);
+        result = ParamRequests::set(m_handle, CloudStorageRecord::ParamId, r.constData(), nullptr, 0);
     } else {
         QByteArray& r = m_basicRecord;
-        RecordFields::setU8(r, StorageBasic::OffsetEnable,
-            quint8(chosenOr(m_pEnableList, RecordFields::u8(r, StorageBasic::OffsetEnable))));
-        RecordFields::setU32(r, StorageBasic::OffsetChannels, mask);
-        RecordFields::setU8(r, StorageBasic::OffsetChoice,
-            quint8(chosenOr(m_pChoiceList, RecordFields::u8(r, StorageBasic::OffsetChoice))));
-        RecordFields::setU8(r, StorageBasic::OffsetSwitch,
-            quint8(chosenOr(m_pSwitchList, RecordFields::u8(r, StorageBasic::OffsetSwitch))));
-        RecordFields::setText(r, StorageBasic::OffsetShortText, ShortTextWidth, m_pShortTextEdit->text());
-        RecordFields::setText(r, StorageBasic::OffsetAddress, AddressWidth, m_pAddressEdit->text());
-        RecordFields::setU32(r, 0, StorageBasic::Size);
-        result = ParamRequests::set(m_handle, StorageBasic::ParamId, r.constData(), nullptr, 0);
+        RecordFields::setU8(r, CloudStorageBasicRecord::OffsetEnable,
+            quint8(chosenOr(m_pEnableList, RecordFields::u8(r, CloudStorageBasicRecord::OffsetEnable))));
+        RecordFields::setU32(r, CloudStorageBasicRecord::OffsetChannels, mask);
+        RecordFields::setU8(r, CloudStorageBasicRecord::OffsetChoice,
+            quint8(chosenOr(m_pChoiceList, RecordFields::u8(r, CloudStorageBasicRecord::OffsetChoice))));
+        RecordFields::setU8(r, CloudStorageBasicRecord::OffsetSwitch,
+            quint8(chosenOr(m_pSwitchList, RecordFields::u8(r, CloudStorageBasicRecord::OffsetSwitch))));
+        RecordFields::setText(r, CloudStorageBasicRecord::OffsetShortText,
+            CloudStorageBasicRecord::ShortTextWidth, m_pShortTextEdit->text());
+        RecordFields::setText(r, CloudStorageBasicRecord::OffsetAddress,
+            CloudStorageBasicRecord::AddressWidth, m_pAddressEdit->text());
+        RecordFields::setU32(r, 0, CloudStorageBasicRecord::Size);
+        result = ParamRequests::set(m_handle, CloudStorageBasicRecord::ParamId, r.constData(), nullptr, 0);
     }
     // The page is clean only when the e-mail half is accepted too: the holder's caller decides.
     return result;

@@ -4,6 +4,7 @@
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "platform/adapter/qkvadapterconstants.h"
+#include "platform/records/ddnsrecord.h"
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
@@ -89,7 +90,7 @@ ParamTracking::LineEdit* makeEdit(QWidget* parent)
 
 DDNSPage::DDNSPage(QWidget* parent)
     : ParamDlg(parent)
-    , m_record(RecordSize, '\0')
+    , m_record(DdnsRecord::Size, '\0')
     , m_ddnsTest(this, RemoteTestDdns)
     , m_idTest(this, RemoteTestDdnsId)
 {
@@ -280,7 +281,7 @@ void DDNSPage::setAccountMode(bool account)
     }
     if (account) {
         if (m_accountHostTextPending) {
-            m_accountHostText = RecordFields::text(m_record, OffsetHost, TextWidth);
+            m_accountHostText = RecordFields::text(m_record, DdnsRecord::Host, DdnsRecord::TextWidth);
             m_accountHostTextPending = false;
         }
         m_pHostEdit->setText(m_accountHostText);
@@ -288,7 +289,7 @@ void DDNSPage::setAccountMode(bool account)
         m_pHostEdit->setReadOnly(false);
     } else {
         if (m_deviceIdTextPending) {
-            m_deviceIdText = RecordFields::text(m_record, OffsetDeviceId, DeviceIdWidth);
+            m_deviceIdText = RecordFields::text(m_record, DdnsRecord::DeviceId, DdnsRecord::DeviceIdWidth);
             m_deviceIdTextPending = false;
         }
         m_pHostEdit->setText(m_deviceIdText);
@@ -310,18 +311,19 @@ int DDNSPage::loadParams()
     m_deviceIdText.clear();
 
     m_record.fill('\0');
-    RecordFields::setU32(m_record, 0, RecordSize);
-    const int result
-        = ParamRequests::query(m_handle, ParamIdDdns, nullptr, m_record.data(), RecordSize, nullptr, 0, 0);
+    RecordFields::setU32(m_record, 0, DdnsRecord::Size);
+    const int result = ParamRequests::query(
+        m_handle, DdnsRecord::ParamId, nullptr, m_record.data(), DdnsRecord::Size, nullptr, 0, 0);
     if (result != 0) {
         setEnabled(false);
         return result;
     }
-    m_pHostEdit->setText(RecordFields::text(m_record, OffsetHost, TextWidth));
-    m_pUserEdit->setText(RecordFields::text(m_record, OffsetUser, TextWidth));
-    m_pPasswordEdit->setText(RecordFields::text(m_record, OffsetPassword, TextWidth));
+    m_pHostEdit->setText(RecordFields::text(m_record, DdnsRecord::Host, DdnsRecord::TextWidth));
+    m_pUserEdit->setText(RecordFields::text(m_record, DdnsRecord::User, DdnsRecord::TextWidth));
+    m_pPasswordEdit->setText(RecordFields::text(m_record, DdnsRecord::Password, DdnsRecord::TextWidth));
 
-    const QString registration = RecordFields::text(m_record, OffsetRegistration, RegistrationWidth);
+    const QString registration
+        = RecordFields::text(m_record, DdnsRecord::Registration, DdnsRecord::RegistrationWidth);
     const KVAppSettings* s = settings();
     const bool registrationShown
         = s && s->isPellundra && s->languageCurrent.uintValue() == 2 && !registration.isEmpty();
@@ -333,16 +335,16 @@ int DDNSPage::loadParams()
     m_pStateEdit->setVisible(stateShown);
     if (stateShown)
         m_pStateEdit->setText(
-            text(RecordFields::u8(m_record, OffsetState) ? TextRegistered : TextNotRegistered));
+            text(RecordFields::u8(m_record, DdnsRecord::State) ? TextRegistered : TextNotRegistered));
 
-    m_ddnsOn = RecordFields::u8(m_record, OffsetOn) != 0;
+    m_ddnsOn = RecordFields::u8(m_record, DdnsRecord::On) != 0;
     m_pGroup->setChecked(m_ddnsOn);
 
     {
         const QSignalBlocker blocker(m_pProviderList);
         m_pProviderList->clear();
-        const quint32 providers = RecordFields::u32(m_record, OffsetProviderMask);
-        const int selected = RecordFields::u8(m_record, OffsetProvider);
+        const quint32 providers = RecordFields::u32(m_record, DdnsRecord::ProviderMask);
+        const int selected = RecordFields::u8(m_record, DdnsRecord::Provider);
         for (int j = 0; j < ProviderCount; ++j) {
             if (!(providers & (quint32(1) << j)))
                 continue;
@@ -367,16 +369,16 @@ int DDNSPage::saveParams()
     const int provider = currentProvider();
     if (needsNoAccount(provider)) {
         // The account fields keep what the recorder holds; the id goes to its own field.
-        RecordFields::setText(m_record, OffsetDeviceId, DeviceIdWidth, m_pHostEdit->text());
+        RecordFields::setText(m_record, DdnsRecord::DeviceId, DdnsRecord::DeviceIdWidth, m_pHostEdit->text());
     } else {
-        RecordFields::setText(m_record, OffsetHost, TextWidth, m_pHostEdit->text());
-        RecordFields::setText(m_record, OffsetUser, TextWidth, m_pUserEdit->text());
-        RecordFields::setText(m_record, OffsetPassword, TextWidth, m_pPasswordEdit->text());
+        RecordFields::setText(m_record, DdnsRecord::Host, DdnsRecord::TextWidth, m_pHostEdit->text());
+        RecordFields::setText(m_record, DdnsRecord::User, DdnsRecord::TextWidth, m_pUserEdit->text());
+        RecordFields::setText(m_record, DdnsRecord::Password, DdnsRecord::TextWidth, m_pPasswordEdit->text());
     }
     m_ddnsOn = m_pGroup->isChecked();
-    RecordFields::setU8(m_record, OffsetOn, m_ddnsOn ? 1 : 0);
-    RecordFields::setU8(m_record, OffsetProvider, quint8(provider));
-    return ParamRequests::set(m_handle, ParamIdDdns, m_record.constData(), nullptr, 0);
+    RecordFields::setU8(m_record, DdnsRecord::On, m_ddnsOn ? 1 : 0);
+    RecordFields::setU8(m_record, DdnsRecord::Provider, quint8(provider));
+    return ParamRequests::set(m_handle, DdnsRecord::ParamId, m_record.constData(), nullptr, 0);
 }
 
 QByteArray DDNSPage::testBody() const
@@ -386,9 +388,9 @@ QByteArray DDNSPage::testBody() const
     QString host = m_pHostEdit->text();
     if (!m_pSuffixLabel->text().isEmpty())
         host += m_pSuffixLabel->text();
-    RecordFields::setText(body, 1, TextWidth, host);
-    RecordFields::setText(body, 37, TextWidth, m_pUserEdit->text());
-    RecordFields::setText(body, 73, TextWidth, m_pPasswordEdit->text());
+    RecordFields::setText(body, 1, DdnsRecord::TextWidth, host);
+    RecordFields::setText(body, 37, DdnsRecord::TextWidth, m_pUserEdit->text());
+    RecordFields::setText(body, 73, DdnsRecord::TextWidth, m_pPasswordEdit->text());
     return body;
 }
 
@@ -418,7 +420,7 @@ void DDNSPage::takeUserRecord(const void* record, void* user)
 
 int DDNSPage::OnGetButtonClicked()
 {
-    const QString deviceId = RecordFields::text(m_record, OffsetDeviceId, DeviceIdWidth);
+    const QString deviceId = RecordFields::text(m_record, DdnsRecord::DeviceId, DdnsRecord::DeviceIdWidth);
     int queryResult = KVRemoteTestRefused;
     bool userTextPresent = false;
     if (deviceId.isEmpty()) {

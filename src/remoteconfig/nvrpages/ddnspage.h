@@ -17,7 +17,7 @@ class GroupBox;
 class LineEdit;
 } // namespace ParamTracking
 
-// The recorder's dynamic DNS account (parameter 512, 176 bytes): on or off, the provider, the
+// The recorder's dynamic DNS account (one DdnsRecord): on or off, the provider, the
 // host name with the provider's fixed suffix, user and password. Two providers need no account:
 // the host row then shows the recorder's device id, which the recorder can be asked to fetch
 // (test 403). The page also runs the account check (test 302).
@@ -26,21 +26,7 @@ class DDNSPage : public ParamDlg, public RemoteTestPage
     Q_OBJECT
 
 public:
-    static constexpr int ParamIdDdns = 512;
     static constexpr int ParamIdUsers = 505;
-    static constexpr int RecordSize = 176;
-    static constexpr int OffsetHost = 4;
-    static constexpr int OffsetUser = 40;
-    static constexpr int OffsetPassword = 76;
-    static constexpr int TextWidth = 36;
-    static constexpr int OffsetProviderMask = 112;
-    static constexpr int OffsetProvider = 116;
-    static constexpr int OffsetOn = 117;
-    static constexpr int OffsetState = 118;
-    static constexpr int OffsetDeviceId = 120;
-    static constexpr int DeviceIdWidth = 12;
-    static constexpr int OffsetRegistration = 132;
-    static constexpr int RegistrationWidth = 44;
     static constexpr int TestBodySize = 124;
     static constexpr int ProviderCount = 31;
 

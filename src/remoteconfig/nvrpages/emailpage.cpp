@@ -4,6 +4,7 @@
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "platform/adapter/qkvadapterconstants.h"
+#include "platform/records/emailrecords.h"
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/nvrpages/emailservicesettings.h"
@@ -76,7 +77,7 @@ QLabel* makeLabel(const QString& caption, QWidget* parent)
 
 EmailPage::EmailPage(QWidget* holder)
     : ParamDlg(holder)
-    , m_record(RecordSize, '\0')
+    , m_record(EmailRecord::Size, '\0')
     , m_test(this, RemoteTestEmail, holder)
 {
     m_pInfoLabel->setText(text(TextInfo));
@@ -267,24 +268,24 @@ int EmailPage::loadParams()
     if (m_test.awaited())
         return 1;
     m_record.fill('\0');
-    RecordFields::setU32(m_record, 0, RecordSize);
-    const int result
-        = ParamRequests::query(m_handle, ParamIdEmail, nullptr, m_record.data(), RecordSize, nullptr, 0, 0);
+    RecordFields::setU32(m_record, 0, EmailRecord::Size);
+    const int result = ParamRequests::query(
+        m_handle, EmailRecord::ParamId, nullptr, m_record.data(), EmailRecord::Size, nullptr, 0, 0);
     if (result != 0) {
         setEnabled(false);
         return result;
     }
-    ServicePageForms::selectQuietly(m_pModeList, RecordFields::u8(m_record, OffsetMode));
-    m_pServerEdit->setText(RecordFields::text(m_record, OffsetServer, TextWidth));
-    m_pAccountEdit->setText(RecordFields::text(m_record, OffsetAccount, TextWidth));
-    m_pPasswordEdit->setText(RecordFields::text(m_record, OffsetPassword, TextWidth));
+    ServicePageForms::selectQuietly(m_pModeList, RecordFields::u8(m_record, EmailRecord::Mode));
+    m_pServerEdit->setText(RecordFields::text(m_record, EmailRecord::Server, EmailRecord::TextWidth));
+    m_pAccountEdit->setText(RecordFields::text(m_record, EmailRecord::Account, EmailRecord::TextWidth));
+    m_pPasswordEdit->setText(RecordFields::text(m_record, EmailRecord::Password, EmailRecord::TextWidth));
     for (int i = 0; i < 3; ++i) {
         if (ParamTracking::LineEdit* edit = m_receiverEdits[size_t(i)])
-            edit->setText(RecordFields::text(m_record, OffsetReceivers[i], TextWidth));
+            edit->setText(RecordFields::text(m_record, EmailRecord::Receivers[i], EmailRecord::TextWidth));
     }
-    m_pPortEdit->setText(QString::number(RecordFields::i32(m_record, OffsetPort)));
-    ServicePageForms::selectQuietly(m_pSslList, RecordFields::u8(m_record, OffsetSsl));
-    ServicePageForms::selectQuietly(m_pChoiceList, RecordFields::u8(m_record, OffsetChoice));
+    m_pPortEdit->setText(QString::number(RecordFields::i32(m_record, EmailRecord::Port)));
+    ServicePageForms::selectQuietly(m_pSslList, RecordFields::u8(m_record, EmailRecord::Ssl));
+    ServicePageForms::selectQuietly(m_pChoiceList, RecordFields::u8(m_record, EmailRecord::Choice));
     setEnabled(true);
     if (!edition(&KVAppSettings::isTamsel))
         m_test.reattach();
@@ -296,24 +297,24 @@ int EmailPage::loadParams()
 int EmailPage::saveParams()
 {
     // A value a list cannot show goes back as it came.
-    RecordFields::setU8(m_record, OffsetMode,
-        quint8(ServicePageForms::chosenOr(m_pModeList, RecordFields::u8(m_record, OffsetMode))));
-    RecordFields::setText(m_record, OffsetServer, TextWidth, m_pServerEdit->text());
-    RecordFields::setText(m_record, OffsetAccount, TextWidth, m_pAccountEdit->text());
-    RecordFields::setText(m_record, OffsetPassword, TextWidth, m_pPasswordEdit->text());
+    RecordFields::setU8(m_record, EmailRecord::Mode,
+        quint8(ServicePageForms::chosenOr(m_pModeList, RecordFields::u8(m_record, EmailRecord::Mode))));
+    RecordFields::setText(m_record, EmailRecord::Server, EmailRecord::TextWidth, m_pServerEdit->text());
+    RecordFields::setText(m_record, EmailRecord::Account, EmailRecord::TextWidth, m_pAccountEdit->text());
+    RecordFields::setText(m_record, EmailRecord::Password, EmailRecord::TextWidth, m_pPasswordEdit->text());
     // Receivers the form does not show keep what the recorder holds.
     for (int i = 0; i < 3; ++i) {
         if (ParamTracking::LineEdit* edit = m_receiverEdits[size_t(i)])
-            RecordFields::setText(m_record, OffsetReceivers[i], TextWidth, edit->text());
+            RecordFields::setText(m_record, EmailRecord::Receivers[i], EmailRecord::TextWidth, edit->text());
     }
     bool number = false;
     const int port = m_pPortEdit->text().toInt(&number);
-    RecordFields::setI32(m_record, OffsetPort, number ? port : 0);
-    RecordFields::setU8(m_record, OffsetSsl,
-        quint8(ServicePageForms::chosenOr(m_pSslList, RecordFields::u8(m_record, OffsetSsl))));
-    RecordFields::setU8(m_record, OffsetChoice,
-        quint8(ServicePageForms::chosenOr(m_pChoiceList, RecordFields::u8(m_record, OffsetChoice))));
-    return ParamRequests::set(m_handle, ParamIdEmail, m_record.constData(), nullptr, 0);
+    RecordFields::setI32(m_record, EmailRecord::Port, number ? port : 0);
+    RecordFields::setU8(m_record, EmailRecord::Ssl,
+        quint8(ServicePageForms::chosenOr(m_pSslList, RecordFields::u8(m_record, EmailRecord::Ssl))));
+    RecordFields::setU8(m_record, EmailRecord::Choice,
+        quint8(ServicePageForms::chosenOr(m_pChoiceList, RecordFields::u8(m_record, EmailRecord::Choice))));
+    return ParamRequests::set(m_handle, EmailRecord::ParamId, m_record.constData(), nullptr, 0);
 }
 
 QByteArray EmailPage::testBody() const
@@ -321,10 +322,10 @@ QByteArray EmailPage::testBody() const
     QByteArray body(TestBodySize, '\0');
     RecordFields::setU16(body, 0, quint16(qMax(0, m_pSslList->currentIndex())));
     RecordFields::setU16(body, 2, quint16(m_pPortEdit->text().toUInt()));
-    RecordFields::setText(body, 4, TextWidth, m_pServerEdit->text());
-    RecordFields::setText(body, 40, TextWidth, m_pAccountEdit->text());
-    RecordFields::setText(body, 76, TextWidth, m_receiverEdits[0]->text());
-    RecordFields::setText(body, 112, TextWidth, m_pPasswordEdit->text());
+    RecordFields::setText(body, 4, EmailRecord::TextWidth, m_pServerEdit->text());
+    RecordFields::setText(body, 40, EmailRecord::TextWidth, m_pAccountEdit->text());
+    RecordFields::setText(body, 76, EmailRecord::TextWidth, m_receiverEdits[0]->text());
+    RecordFields::setText(body, 112, EmailRecord::TextWidth, m_pPasswordEdit->text());
     return body;
 }
 

@@ -17,7 +17,7 @@ class ComboBox;
 class LineEdit;
 } // namespace ParamTracking
 
-// The recorder's outgoing mail (parameter 514, 228 bytes): SMTP server, port, SSL, sending
+// The recorder's outgoing mail (one EmailRecord): SMTP server, port, SSL, sending
 // account and password, up to three receivers and the attachment choice, and the test e-mail.
 // It sits inside the e-mail holder, so it carries no page name: its edits reach the holder.
 class EmailPage : public ParamDlg
@@ -25,17 +25,6 @@ class EmailPage : public ParamDlg
     Q_OBJECT
 
 public:
-    static constexpr int ParamIdEmail = 514;
-    static constexpr int RecordSize = 228;
-    static constexpr int OffsetServer = 4;
-    static constexpr int OffsetAccount = 40;
-    static constexpr int OffsetPassword = 76;
-    static constexpr int OffsetReceivers[3] = { 112, 148, 184 };
-    static constexpr int TextWidth = 36;
-    static constexpr int OffsetPort = 220;
-    static constexpr int OffsetMode = 224;
-    static constexpr int OffsetSsl = 225;
-    static constexpr int OffsetChoice = 226;
     static constexpr int TestBodySize = 164;
     static constexpr int ModeOff = 0;
     static constexpr int ModeOn = 1;

@@ -3,6 +3,7 @@
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
+#include "platform/records/emailrecords.h"
 #include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/common/recschedulebox.h"
@@ -51,7 +52,7 @@ bool obrantEdition()
 
 EmailSchedulePage::EmailSchedulePage(QWidget* parent)
     : ParamDlg(parent)
-    , m_record(RecordSize, '\0')
+    , m_record(EmailScheduleRecord::Size, '\0')
 {
     m_pInfoLabel->setText(text(TextInfo));
     const bool obrant = obrantEdition();
@@ -199,17 +200,18 @@ void EmailSchedulePage::initPage()
 
 int EmailSchedulePage::maskOffset(int row, int channel, int day) const
 {
-    if (day < 0 || day >= 8)
+    if (day < 0 || day >= EmailScheduleRecord::DaySlots)
         return -1;
     if (row == 2)
-        return ThirdRow + 4 * day;
-    const bool large = m_scheduleChannels > SmallChannelLimit;
-    const int limit = large ? MaxChannels : SmallChannelLimit;
+        return EmailScheduleRecord::ThirdRow + 4 * day;
+    const bool large = m_scheduleChannels > EmailScheduleRecord::SmallChannels;
+    const int limit = large ? EmailScheduleRecord::LargeChannels : EmailScheduleRecord::SmallChannels;
     if (channel < 0 || channel >= limit || row < 0 || row > 1)
         return -1;
-    const int base
-        = row == 0 ? (large ? FirstRowLarge : FirstRowSmall) : (large ? SecondRowLarge : SecondRowSmall);
-    return base + 32 * channel + 4 * day;
+    const int base = row == 0
+        ? (large ? EmailScheduleRecord::FirstRowLarge : EmailScheduleRecord::FirstRowSmall)
+        : (large ? EmailScheduleRecord::SecondRowLarge : EmailScheduleRecord::SecondRowSmall);
+    return EmailScheduleRecord::maskOffset(base, channel, day);
 }
 
 quint32 EmailSchedulePage::mask(int row, int channel, int day) const
@@ -275,8 +277,8 @@ int EmailSchedulePage::loadParams()
     m_record.fill('\0');
     // The record covers every channel: the selector asks for all of them.
     const ParamSelector selector = RecordFields::allChannels();
-    const int result = ParamRequests::query(
-        m_handle, ParamIdEmailHours, &selector, m_record.data(), RecordSize, nullptr, 0, 0);
+    const int result = ParamRequests::query(m_handle, EmailScheduleRecord::ParamId, &selector,
+        m_record.data(), EmailScheduleRecord::Size, nullptr, 0, 0);
     if (result != 0) {
         setEnabled(false);
         return result;
@@ -298,7 +300,7 @@ int EmailSchedulePage::loadParams()
 int EmailSchedulePage::saveParams()
 {
     store(comboChannel(), comboDay());
-    return ParamRequests::set(m_handle, ParamIdEmailHours, m_record.constData(), nullptr, 0);
+    return ParamRequests::set(m_handle, EmailScheduleRecord::ParamId, m_record.constData(), nullptr, 0);
 }
 
 void EmailSchedulePage::reportChange()

@@ -13,7 +13,7 @@ class QLabel;
 class QPushButton;
 class RecScheduleBox;
 
-// The hours in which an older recorder sends e-mail (parameter 528, one 3112-byte record): two
+// The hours in which an older recorder sends e-mail (one EmailScheduleRecord): two
 // rows of 24 hour cells per channel and weekday and one row per weekday for all channels. Up to
 // 16 channels the recorder keeps the first pair of blocks, above that the second; the other pair
 // goes back as it came. Sits inside the e-mail holder and carries no page name.
@@ -22,15 +22,6 @@ class EmailSchedulePage : public ParamDlg
     Q_OBJECT
 
 public:
-    static constexpr int ParamIdEmailHours = 528;
-    static constexpr int RecordSize = 3112;
-    static constexpr int FirstRowSmall = 4;
-    static constexpr int SecondRowSmall = 516;
-    static constexpr int ThirdRow = 1028;
-    static constexpr int FirstRowLarge = 1064;
-    static constexpr int SecondRowLarge = 2088;
-    static constexpr int SmallChannelLimit = 16;
-    static constexpr int MaxChannels = 32;
     static constexpr int Days = 7;
 
     explicit EmailSchedulePage(QWidget* parent = nullptr);

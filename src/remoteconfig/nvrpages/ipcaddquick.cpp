@@ -2,6 +2,7 @@
 
 #include "common/kvlanguage.h"
 #include "platform/adapter/qkvosadapter.h"
+#include "platform/records/ipcsearchentry.h"
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/frame/paramdlg.h"
 #include "remoteconfig/frame/paramtracking.h"
@@ -22,7 +23,6 @@ Q_LOGGING_CATEGORY(lcIpcQuickAdd, "kv.remoteconfig.ipc")
 namespace {
 
 constexpr int ByteSearchArgument = 160;
-constexpr int TextWidth = 36;
 
 QTableWidgetItem* centred(const QString& text)
 {
@@ -97,7 +97,8 @@ void IPCAddQuick::entryArrived(const void* entry, void* user)
 {
     if (!entry || !user)
         return;
-    static_cast<IPCAddQuick*>(user)->m_entries.append(QByteArray(static_cast<const char*>(entry), EntrySize));
+    static_cast<IPCAddQuick*>(user)->m_entries.append(
+        QByteArray(static_cast<const char*>(entry), IpcSearchEntry::Size));
 }
 
 int IPCAddQuick::search()
@@ -114,9 +115,9 @@ int IPCAddQuick::search()
         std::memcpy(&argument, reinterpret_cast<const char*>(&m_pContext->info) + ByteSearchArgument, 4);
     TemporaryParamRequest request;
     std::memset(&request, 0, sizeof request);
-    request.paramId = SearchParamId;
+    request.paramId = IpcSearchEntry::ParamId;
     request.argument = &argument;
-    request.entrySize = EntrySize;
+    request.entrySize = IpcSearchEntry::Size;
     request.entryCallback = &IPCAddQuick::entryArrived;
     request.user = this;
     const int result = QKVAdapterQueryTemporaryParam(m_pContext ? m_pContext->handle : nullptr, &request);
@@ -148,13 +149,21 @@ void IPCAddQuick::fillTable()
         m_pTable->setItem(row, 0, box);
         m_pTable->setItem(row, 1, centred(QString::number(row + 1)));
         m_pTable->setItem(row, 2,
-            centred(QString::asprintf("%03d.%03d.%03d.%03d", RecordFields::u8(entry, 4),
-                RecordFields::u8(entry, 5), RecordFields::u8(entry, 6), RecordFields::u8(entry, 7))));
-        m_pTable->setItem(row, 3, centred(QString::number(RecordFields::i32(entry, 24))));
-        m_pTable->setItem(row, 4, centred(RecordFields::text(entry, 296, TextWidth)));
-        m_pTable->setItem(row, 5, centred(RecordFields::text(entry, 32, 44)));
-        m_pTable->setItem(row, 6, centred(RecordFields::text(entry, 152, TextWidth)));
-        m_pTable->setItem(row, 7, centred(RecordFields::text(entry, 236, TextWidth)));
+            centred(QString::asprintf("%03d.%03d.%03d.%03d",
+                RecordFields::u8(entry, IpcSearchEntry::OffsetAddress),
+                RecordFields::u8(entry, IpcSearchEntry::OffsetAddress + 1),
+                RecordFields::u8(entry, IpcSearchEntry::OffsetAddress + 2),
+                RecordFields::u8(entry, IpcSearchEntry::OffsetAddress + 3))));
+        m_pTable->setItem(
+            row, 3, centred(QString::number(RecordFields::i32(entry, IpcSearchEntry::OffsetPort))));
+        m_pTable->setItem(row, 4,
+            centred(RecordFields::text(entry, IpcSearchEntry::OffsetModel, IpcSearchEntry::TextWidth)));
+        m_pTable->setItem(row, 5,
+            centred(RecordFields::text(entry, IpcSearchEntry::OffsetName, IpcSearchEntry::NameWidth)));
+        m_pTable->setItem(
+            row, 6, centred(RecordFields::text(entry, IpcSearchEntry::OffsetMac, IpcSearchEntry::TextWidth)));
+        m_pTable->setItem(row, 7,
+            centred(RecordFields::text(entry, IpcSearchEntry::OffsetVersion, IpcSearchEntry::TextWidth)));
     }
 }
 
@@ -211,41 +220,54 @@ int IPCAddQuick::addChecked()
         ++anyChecked;
         const QByteArray& entry = m_entries.at(row);
         QByteArray record = IpcChannelRecord::blank();
-        const QString address
-            = normalizedAddress(QString::asprintf("%03d.%03d.%03d.%03d", RecordFields::u8(entry, 4),
-                RecordFields::u8(entry, 5), RecordFields::u8(entry, 6), RecordFields::u8(entry, 7)));
+        const QString address = normalizedAddress(
+            QString::asprintf("%03d.%03d.%03d.%03d", RecordFields::u8(entry, IpcSearchEntry::OffsetAddress),
+                RecordFields::u8(entry, IpcSearchEntry::OffsetAddress + 1),
+                RecordFields::u8(entry, IpcSearchEntry::OffsetAddress + 2),
+                RecordFields::u8(entry, IpcSearchEntry::OffsetAddress + 3)));
         RecordFields::setText(
             record, IpcChannelRecord::OffsetAddress, IpcChannelRecord::AddressWidth, address);
-        std::memcpy(record.data() + IpcChannelRecord::OffsetNetmask, entry.constData() + 8, 4);
-        std::memcpy(record.data() + 392, entry.constData() + 12, 12);
-        std::memcpy(record.data() + 404, entry.constData() + 28, 4);
-        RecordFields::setI32(record, IpcChannelRecord::OffsetPort, RecordFields::i32(entry, 24));
-        std::memcpy(record.data() + IpcChannelRecord::OffsetText176, entry.constData() + 32, 8);
-        std::memcpy(record.data() + IpcChannelRecord::OffsetPassword, entry.constData() + 76, TextWidth);
-        record[IpcChannelRecord::OffsetPassword + TextWidth - 1] = '\0';
-        std::memcpy(record.data() + IpcChannelRecord::OffsetText140, entry.constData() + 112, TextWidth);
-        record[IpcChannelRecord::OffsetText140 + TextWidth - 1] = '\0';
-        RecordFields::setU8(record, IpcChannelRecord::OffsetProtocol, RecordFields::u8(entry, 148));
-        RecordFields::setU8(record, 91, RecordFields::u8(entry, 149));
-        RecordFields::setU8(record, 93, RecordFields::u8(entry, 150));
-        RecordFields::setU8(record, IpcChannelRecord::OffsetPoeRelease, RecordFields::u8(entry, 151));
-        RecordFields::setText(
-            record, IpcChannelRecord::OffsetText104, TextWidth, RecordFields::text(entry, 152, TextWidth));
-        RecordFields::setU8(record, IpcChannelRecord::OffsetOnPoePort, RecordFields::u8(entry, 188));
-        RecordFields::setU8(record, IpcChannelRecord::OffsetPoePortChannel, RecordFields::u8(entry, 189));
-        RecordFields::setU32(record, 96, RecordFields::u32(entry, 192));
-        RecordFields::setU32(record, 100, RecordFields::u32(entry, 196));
-        RecordFields::setText(
-            record, IpcChannelRecord::OffsetText248, TextWidth, RecordFields::text(entry, 236, TextWidth));
-        RecordFields::setText(
-            record, IpcChannelRecord::OffsetText212, TextWidth, RecordFields::text(entry, 296, TextWidth));
+        std::memcpy(record.data() + IpcChannelRecord::OffsetNetmask,
+            entry.constData() + IpcSearchEntry::OffsetNetmask, 4);
+        std::memcpy(record.data() + 392, entry.constData() + IpcSearchEntry::OffsetWords12,
+            IpcSearchEntry::Words12Bytes);
+        std::memcpy(record.data() + 404, entry.constData() + IpcSearchEntry::OffsetWord28, 4);
+        RecordFields::setI32(
+            record, IpcChannelRecord::OffsetPort, RecordFields::i32(entry, IpcSearchEntry::OffsetPort));
+        std::memcpy(record.data() + IpcChannelRecord::OffsetText176,
+            entry.constData() + IpcSearchEntry::OffsetName, 8);
+        std::memcpy(record.data() + IpcChannelRecord::OffsetPassword,
+            entry.constData() + IpcSearchEntry::OffsetPassword, IpcSearchEntry::TextWidth);
+        record[IpcChannelRecord::OffsetPassword + IpcSearchEntry::TextWidth - 1] = '\0';
+        std::memcpy(record.data() + IpcChannelRecord::OffsetText140,
+            entry.constData() + IpcSearchEntry::OffsetText112, IpcSearchEntry::TextWidth);
+        record[IpcChannelRecord::OffsetText140 + IpcSearchEntry::TextWidth - 1] = '\0';
+        RecordFields::setU8(record, IpcChannelRecord::OffsetProtocol,
+            RecordFields::u8(entry, IpcSearchEntry::OffsetProtocol));
+        RecordFields::setU8(record, 91, RecordFields::u8(entry, IpcSearchEntry::OffsetByte149));
+        RecordFields::setU8(record, 93, RecordFields::u8(entry, IpcSearchEntry::OffsetByte150));
+        RecordFields::setU8(record, IpcChannelRecord::OffsetPoeRelease,
+            RecordFields::u8(entry, IpcSearchEntry::OffsetPoeRelease));
+        RecordFields::setText(record, IpcChannelRecord::OffsetText104, IpcSearchEntry::TextWidth,
+            RecordFields::text(entry, IpcSearchEntry::OffsetMac, IpcSearchEntry::TextWidth));
+        RecordFields::setU8(record, IpcChannelRecord::OffsetOnPoePort,
+            RecordFields::u8(entry, IpcSearchEntry::OffsetOnPoePort));
+        RecordFields::setU8(record, IpcChannelRecord::OffsetPoePortChannel,
+            RecordFields::u8(entry, IpcSearchEntry::OffsetPoePortChannel));
+        RecordFields::setU32(record, 96, RecordFields::u32(entry, IpcSearchEntry::OffsetWord192));
+        RecordFields::setU32(record, 100, RecordFields::u32(entry, IpcSearchEntry::OffsetWord196));
+        RecordFields::setText(record, IpcChannelRecord::OffsetText248, IpcSearchEntry::TextWidth,
+            RecordFields::text(entry, IpcSearchEntry::OffsetVersion, IpcSearchEntry::TextWidth));
+        RecordFields::setText(record, IpcChannelRecord::OffsetText212, IpcSearchEntry::TextWidth,
+            RecordFields::text(entry, IpcSearchEntry::OffsetModel, IpcSearchEntry::TextWidth));
         RecordFields::setText(
             record, IpcChannelRecord::OffsetUser, IpcChannelRecord::CredentialWidth, QStringLiteral("admin"));
 
         int channel = -1;
-        const bool poeRule = RecordFields::u8(entry, 151) != 1 && m_poePortCount != 0;
-        if (poeRule && RecordFields::u8(entry, 188) == 1) {
-            const int poeChannel = RecordFields::u8(entry, 189);
+        const bool poeRule
+            = RecordFields::u8(entry, IpcSearchEntry::OffsetPoeRelease) != 1 && m_poePortCount != 0;
+        if (poeRule && RecordFields::u8(entry, IpcSearchEntry::OffsetOnPoePort) == 1) {
+            const int poeChannel = RecordFields::u8(entry, IpcSearchEntry::OffsetPoePortChannel);
             // Only a channel the recorder has, and only one camera per POE channel per write.
             if (poeChannel < m_channelCount && poeChannel < IpcChannelRecord::MostChannels
                 && !(poeTaken & (quint32(1) << poeChannel))) {

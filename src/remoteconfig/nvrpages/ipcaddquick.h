@@ -18,9 +18,6 @@ class IPCAddQuick : public Widget_DialogBase
     Q_OBJECT
 
 public:
-    static constexpr int SearchParamId = 310;
-    static constexpr int EntrySize = 336;
-
     IPCAddQuick(QWidget* parent, RemoteDeviceContext* context);
     ~IPCAddQuick() override;
 

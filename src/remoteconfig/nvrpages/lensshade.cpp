@@ -1,6 +1,7 @@
 #include "remoteconfig/nvrpages/lensshade.h"
 
 #include "common/kvlanguage.h"
+#include "platform/records/lensshaderecord.h"
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr int RecordSize = 72;
-constexpr int OffsetSwitch = 8;
 constexpr int TextOff = 1485;
 constexpr int TextOn = 1486;
 constexpr int TextTitle = 9813;
@@ -29,7 +28,7 @@ void LensShade::install()
 
 LensShade::LensShade(QWidget* parent)
     : ParamDlg(parent)
-    , m_record(RecordSize, '\0')
+    , m_record(LensShadeRecord::Size, '\0')
 {
     m_pInfoLabel->setText(KVLanguage::text(TextTitle));
     setObjectName(QStringLiteral("pageWidget"));
@@ -64,20 +63,20 @@ void LensShade::initPage()
 void LensShade::takeRecord(const void* record, void* user)
 {
     auto* page = static_cast<LensShade*>(user);
-    page->m_record = QByteArray(static_cast<const char*>(record), RecordSize);
+    page->m_record = QByteArray(static_cast<const char*>(record), LensShadeRecord::Size);
 }
 
 int LensShade::loadParams()
 {
     m_record.fill('\0');
-    const int result = ParamRequests::queryAsync(
-        m_handle, ParamIdLensShade, nullptr, RecordSize, &LensShade::takeRecord, 0, nullptr, this);
+    const int result = ParamRequests::queryAsync(m_handle, LensShadeRecord::ParamId, nullptr,
+        LensShadeRecord::Size, &LensShade::takeRecord, 0, nullptr, this);
     if (result != 0) {
         setEnabled(false);
         return result;
     }
     m_loaded = true;
-    const int value = RecordFields::u8(m_record, OffsetSwitch);
+    const int value = RecordFields::u8(m_record, LensShadeRecord::OffsetSwitch);
     m_pSwitchList->setCurrentIndex(value < m_pSwitchList->count() ? value : -1);
     paramTrackingState().tracking = 1;
     setEnabled(true);
@@ -90,6 +89,6 @@ int LensShade::saveParams()
         return 1;
     // A value the list cannot show goes back as the recorder sent it.
     if (m_pSwitchList->currentIndex() >= 0)
-        RecordFields::setU8(m_record, OffsetSwitch, quint8(m_pSwitchList->currentIndex()));
-    return ParamRequests::set(m_handle, ParamIdLensShade, m_record.constData(), nullptr, 0);
+        RecordFields::setU8(m_record, LensShadeRecord::OffsetSwitch, quint8(m_pSwitchList->currentIndex()));
+    return ParamRequests::set(m_handle, LensShadeRecord::ParamId, m_record.constData(), nullptr, 0);
 }

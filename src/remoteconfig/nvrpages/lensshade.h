@@ -10,15 +10,13 @@ namespace ParamTracking {
 class ComboBox;
 } // namespace ParamTracking
 
-// The newer recorders' lens shading switch (592): one record, one on/off choice. Everything
+// The newer recorders' lens shading switch (one LensShadeRecord): one on/off choice. Everything
 // else in the record goes back to the recorder as it came.
 class LensShade : public ParamDlg
 {
     Q_OBJECT
 
 public:
-    static constexpr int ParamIdLensShade = 592;
-
     explicit LensShade(QWidget* parent = nullptr);
 
     static void install();

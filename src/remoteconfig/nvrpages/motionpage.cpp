@@ -31,7 +31,7 @@ Q_LOGGING_CATEGORY(lcMotionPage, "orvik.remoteconfig.motion")
 
 namespace {
 
-using namespace MotionRecord;
+using namespace MotionChannelRecord;
 
 enum TextNumber {
     TextInfo = 347,
@@ -589,7 +589,7 @@ void MotionPage::exchangeChannel(int index, bool store, bool show)
                 m_pSelectButton->setText(text(TextDelete));
                 {
                     QMutexLocker locker(&m_rectangleLock);
-                    m_occupied = MotionRecord::occupiedSlots(record);
+                    m_occupied = MotionChannelRecord::occupiedSlots(record);
                 }
                 if (m_rows.load() == RectangleRows && m_columns.load() == RectangleRows) {
                     for (int i = 0; i < Rectangles; ++i)
@@ -782,8 +782,9 @@ void MotionPage::snapshotRectangles()
     m_rectangles.marks = m_marks;
     const QSize size(SurfaceWidth, SurfaceHeight);
     for (int i = 0; i < Rectangles; ++i) {
-        const bool present = record && MotionRecord::rectanglePresent(*record, i);
-        m_rectangles.rects[size_t(i)] = present ? toSurface(MotionRecord::rectangle(*record, i), size) : QRect();
+        const bool present = record && MotionChannelRecord::rectanglePresent(*record, i);
+        m_rectangles.rects[size_t(i)]
+            = present ? toSurface(MotionChannelRecord::rectangle(*record, i), size) : QRect();
     }
 }
 
@@ -793,7 +794,7 @@ int MotionPage::occupiedSlots() const
     return m_occupied;
 }
 
-std::array<quint8, MotionRecord::Rectangles> MotionPage::marks() const
+std::array<quint8, MotionChannelRecord::Rectangles> MotionPage::marks() const
 {
     QMutexLocker locker(&m_rectangleLock);
     return m_marks;
@@ -857,9 +858,9 @@ void MotionPage::selectAllZone()
                 if (m_marks[size_t(i)] != 1)
                     continue;
                 m_marks[size_t(i)] = 0;
-                MotionRecord::removeRectangle(*record, i);
+                MotionChannelRecord::removeRectangle(*record, i);
             }
-            m_occupied = MotionRecord::occupiedSlots(*record);
+            m_occupied = MotionChannelRecord::occupiedSlots(*record);
         }
         snapshotRectangles();
     }
@@ -900,7 +901,7 @@ void MotionPage::rectanglePress(const QPoint& at)
     for (int i = 0; i < Rectangles; ++i) {
         if (RecordFields::u8(*record, OffsetPresent + i) != 1)
             continue;
-        const QRect r = toSurface(MotionRecord::rectangle(*record, i), size);
+        const QRect r = toSurface(MotionChannelRecord::rectangle(*record, i), size);
         if (at.x() < r.x() || at.y() < r.y() || at.x() > r.x() + r.width() - 1 || at.y() > r.y() + r.height() - 1)
             continue;
         postChange();
@@ -965,7 +966,8 @@ void MotionPage::rectangleRelease()
             while (slot < Rectangles && (m_occupied >> slot) & 1)
                 ++slot;
             if (slot < Rectangles) {
-                MotionRecord::setRectangle(*record, slot, toReference(start, end, QSize(SurfaceWidth, SurfaceHeight)));
+                MotionChannelRecord::setRectangle(
+                    *record, slot, toReference(start, end, QSize(SurfaceWidth, SurfaceHeight)));
                 m_occupied |= 1 << slot;
             }
         }

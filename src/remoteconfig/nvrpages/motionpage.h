@@ -48,11 +48,11 @@ private:
     const PagePreview* m_pPreview;
 };
 
-// Motion detection of each channel (516): the switch, sensitivity, the area watched (a grid of
-// cells, or up to four rectangles on channels that report them), recording on motion and the
-// alarm reactions. The area is edited over the channel's live picture; the library's render
-// thread paints the grid or the rectangles over every picture from snapshots the page keeps under
-// its own locks, never from the widgets or records the GUI thread edits.
+// Motion detection of each channel (MotionChannelRecord): the switch, sensitivity, the area watched (a grid
+// of cells, or up to four rectangles on channels that report them), recording on motion and the alarm
+// reactions. The area is edited over the channel's live picture; the library's render thread paints the grid
+// or the rectangles over every picture from snapshots the page keeps under its own locks, never from the
+// widgets or records the GUI thread edits.
 class MotionPage : public ChannelParamPage
 {
     Q_OBJECT
@@ -84,11 +84,11 @@ public:
     // controls from the record of item index, which becomes the shown one.
     void exchangeChannel(int index, bool store, bool show);
 
-    MotionRecord::Geometry geometry() const { return { m_rows.load(), m_columns.load() }; }
+    MotionChannelRecord::Geometry geometry() const { return { m_rows.load(), m_columns.load() }; }
     bool rectangleMode() const { return m_rectangleMode.load(); }
     int alarmOutputs() const { return m_outputs; }
     int occupiedSlots() const;
-    std::array<quint8, MotionRecord::Rectangles> marks() const;
+    std::array<quint8, MotionChannelRecord::Rectangles> marks() const;
     // The shown channel's record, with what the controls show written back.
     QByteArray shownRecordStored();
 
@@ -131,8 +131,8 @@ private:
     struct RectangleSnapshot
     {
         int occupied = 0;
-        std::array<quint8, MotionRecord::Rectangles> marks {};
-        std::array<QRect, MotionRecord::Rectangles> rects {}; // surface pixels, empty when absent
+        std::array<quint8, MotionChannelRecord::Rectangles> marks {};
+        std::array<QRect, MotionChannelRecord::Rectangles> rects {}; // surface pixels, empty when absent
     };
 
     static void drawCallback(QPainter* dc, int width, int height, void* user, int left, int top);
@@ -167,7 +167,7 @@ private:
     mutable QMutex m_rectangleLock; // m_rectangles, m_occupied, m_marks
     RectangleSnapshot m_rectangles;
     int m_occupied = 0;
-    std::array<quint8, MotionRecord::Rectangles> m_marks {};
+    std::array<quint8, MotionChannelRecord::Rectangles> m_marks {};
     mutable QMutex m_dragLock; // m_dragStart, m_dragEnd
     QPoint m_dragStart;
     QPoint m_dragEnd;
@@ -189,7 +189,7 @@ private:
     QLabel* m_pSensitivityLabel = nullptr;
     ParamTracking::ComboBox* m_pSensitivity = nullptr;
     QWidget* m_pRectangleRows = nullptr;
-    std::array<ParamTracking::ComboBox*, MotionRecord::Rectangles> m_pRectangleSensitivity {};
+    std::array<ParamTracking::ComboBox*, MotionChannelRecord::Rectangles> m_pRectangleSensitivity {};
     ParamTracking::GroupBox* m_pRecordBox = nullptr;
     QLabel* m_pRecordDelayLabel = nullptr;
     ParamTracking::ComboBox* m_pRecordDelay = nullptr;

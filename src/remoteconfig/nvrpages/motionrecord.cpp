@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace MotionRecord {
+namespace MotionChannelRecord {
 
 Geometry geometryFor(int areaLayout, int deviceKind, int videoStandard, const QByteArray* record)
 {
@@ -66,7 +66,7 @@ QRect rectangle(const QByteArray& record, int slot)
 {
     if (slot < 0 || slot >= Rectangles)
         return QRect();
-    const int at = OffsetRectangles + 8 * slot;
+    const int at = rectangleOffset(slot);
     return QRect(qint16(RecordFields::u16(record, at)), qint16(RecordFields::u16(record, at + 2)),
         qint16(RecordFields::u16(record, at + 4)), qint16(RecordFields::u16(record, at + 6)));
 }
@@ -75,7 +75,7 @@ void setRectangle(QByteArray& record, int slot, const QRect& reference)
 {
     if (slot < 0 || slot >= Rectangles)
         return;
-    const int at = OffsetRectangles + 8 * slot;
+    const int at = rectangleOffset(slot);
     RecordFields::setU16(record, at, quint16(qint16(reference.left())));
     RecordFields::setU16(record, at + 2, quint16(qint16(reference.top())));
     RecordFields::setU16(record, at + 4, quint16(qint16(reference.width())));
@@ -89,7 +89,7 @@ void removeRectangle(QByteArray& record, int slot)
         return;
     RecordFields::setU8(record, OffsetPresent + slot, 0);
     for (int i = 0; i < 8; ++i)
-        RecordFields::setU8(record, OffsetRectangles + 8 * slot + i, 0);
+        RecordFields::setU8(record, rectangleOffset(slot) + i, 0);
 }
 
 int occupiedSlots(const QByteArray& record)
@@ -151,4 +151,4 @@ void copySettings(const QByteArray& from, QByteArray& to, int deviceKind, const 
     }
 }
 
-} // namespace MotionRecord
+} // namespace MotionChannelRecord

@@ -1,47 +1,15 @@
 #pragma once
 
+#include "platform/records/motionchannelrecord.h"
+
 #include <QByteArray>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 
-// A channel's motion detection as recorders exchange it (516): 272 bytes per channel, one array
-// in channel order. The area is either a cell mask (bit r x columns + c, least significant bit
-// first) or, on channels that report a 200 x 200 or 201 x 201 grid, up to four rectangles in the
-// 704 x 576 reference frame.
-namespace MotionRecord {
-
-constexpr int ParamId = 516;
-constexpr int Size = 272;
-
-constexpr int OffsetSensitivity = 8;
-constexpr int OffsetMotionOn = 9;
-constexpr int OffsetScreenSwitch = 10;
-constexpr int OffsetLatch = 11;
-constexpr int OffsetRecordChannels = 12;
-constexpr int OffsetRecordDelay = 16;
-constexpr int OffsetRecordOn = 17;
-constexpr int OffsetMailSwitch = 18;
-constexpr int OffsetBuzzer = 19;
-constexpr int OffsetSmallMask = 20;
-constexpr int SmallMaskBytes = 32;
-constexpr int OffsetRows = 52;
-constexpr int OffsetColumns = 53;
-constexpr int OffsetOutputOn = 54;
-constexpr int OffsetDuration = 55;
-constexpr int OffsetOutputs = 56;
-constexpr int MaxOutputs = 16;
-constexpr int OffsetArea = 72;
-constexpr int AreaBytes = 200;
-constexpr int OffsetPresent = 72;
-constexpr int OffsetRectangles = 76;
-constexpr int OffsetRectangleSensitivity = 108;
-constexpr int Rectangles = 4;
-
-constexpr int ReferenceWidth = 704;
-constexpr int ReferenceHeight = 576;
-constexpr int RectangleRows = 200;
-constexpr int SingleSensitivityRectangleRows = 201;
+// The page-side reading and editing of a channel's motion record: the grid a page shows, the
+// rectangles in surface pixels, and copying between channels.
+namespace MotionChannelRecord {
 
 struct Geometry
 {
@@ -77,4 +45,4 @@ QRect toReference(const QPoint& start, const QPoint& end, const QSize& surface);
 // either number keeps its own area and sensitivity, as a mask of another grid means nothing.
 void copySettings(const QByteArray& from, QByteArray& to, int deviceKind, const Geometry& shown);
 
-} // namespace MotionRecord
+} // namespace MotionChannelRecord

@@ -1,6 +1,7 @@
 #include "remoteconfig/nvrpages/newdvrschedulepage.h"
 
 #include "common/kvlanguage.h"
+#include "platform/records/schedulerecords.h"
 #include "remoteconfig/common/newdvrscheduleframe.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
@@ -21,7 +22,7 @@ constexpr int AllThreeTypes = 7;
 } // namespace
 
 NewDVRSchedulePage::NewDVRSchedulePage(QWidget* parent, int, int)
-    : WeekSchedulePage(parent, AnalysisSchedule, RecordSize, GridOffset)
+    : WeekSchedulePage(parent, AnalysisSchedule, WeekScheduleRecord::Size, WeekScheduleRecord::OffsetGrid)
 {
     buildForm(new NewDVRScheduleFrame(nullptr, AllThreeTypes), AllThreeTypes,
         { KVLanguage::text(TextPerimeter), KVLanguage::text(TextDiagnosis), KVLanguage::text(TextObjects) });
@@ -44,7 +45,7 @@ void NewDVRSchedulePage::install()
 int NewDVRSchedulePage::loadParams()
 {
     zeroRecords();
-    const int result = queryRecords(ParamIdAnalysisSchedule, nullptr, 0);
+    const int result = queryRecords(WeekScheduleRecord::ParamIdAnalysis, nullptr, 0);
     if (result != 0) {
         setEnabled(false);
         rearmBoard();
@@ -64,7 +65,7 @@ int NewDVRSchedulePage::loadParams()
 
 int NewDVRSchedulePage::saveParams()
 {
-    const int result = sendRecords(ParamIdAnalysisSchedule, nullptr);
+    const int result = sendRecords(WeekScheduleRecord::ParamIdAnalysis, nullptr);
     rearmBoard();
     return result;
 }

@@ -2,17 +2,13 @@
 
 #include "remoteconfig/nvrpages/weekschedulepage.h"
 
-// The analysis schedule (parameter 585): per channel, the half hours of the week in which each
-// of the recorder's three analysis functions runs.
+// The analysis schedule (one WeekScheduleRecord per channel): per channel, the half hours of the week in
+// which each of the recorder's three analysis functions runs.
 class NewDVRSchedulePage : public WeekSchedulePage
 {
     Q_OBJECT
 
 public:
-    static constexpr int ParamIdAnalysisSchedule = 585;
-    static constexpr int RecordSize = 392;
-    static constexpr int GridOffset = 8;
-
     // The two further arguments are not used.
     NewDVRSchedulePage(QWidget* parent, int, int);
 

@@ -80,8 +80,9 @@ void NewNVRSchedulePage::install()
 
 NewNVRSchedulePage::NewNVRSchedulePage(
     QWidget* parent, int mode, int byte168, RemoteDeviceContext* context, int byte234)
-    : WeekSchedulePage(parent, mode == 1 ? Email : Schedule, mode == 1 ? WeekRecordSize : RecordScheduleSize,
-        mode == 1 ? WeekRecordGrid : RecordScheduleGrid)
+    : WeekSchedulePage(parent, mode == 1 ? Email : Schedule,
+        mode == 1 ? WeekScheduleRecord::Size : RecordScheduleRecord::Size,
+        mode == 1 ? WeekScheduleRecord::OffsetGrid : RecordScheduleRecord::OffsetGrid)
     , m_mode(mode)
     , m_byte168(byte168)
     , m_byte234(byte234)
@@ -128,10 +129,10 @@ int NewNVRSchedulePage::loadParams()
     zeroRecords();
     int result = 0;
     if (m_mode == 0) {
-        result = queryRecords(ParamIdRecordSchedule, nullptr, 0);
+        result = queryRecords(RecordScheduleRecord::ParamId, nullptr, 0);
     } else {
         m_header.fill(0);
-        result = queryRecords(ParamIdEmailSchedule, m_header.data(), EmailHeaderSize);
+        result = queryRecords(EmailScheduleHeader::ParamId, m_header.data(), EmailScheduleHeader::Size);
     }
     if (result != 0) {
         setEnabled(false);
@@ -172,7 +173,8 @@ void NewNVRSchedulePage::showChannel(int index)
     if (m_mode == 1) {
         const quint8 bit = quint8(1u << DeviceWideType);
         if (m_shownChannel < 0) {
-            const auto* header = reinterpret_cast<const quint8*>(m_header.data() + EmailHeaderGrid);
+            const auto* header
+                = reinterpret_cast<const quint8*>(m_header.data() + EmailScheduleHeader::OffsetGrid);
             for (int channel = 0; channel < exchangedCount(); ++channel) {
                 unsigned char* grid = gridOf(channel);
                 for (int cell = 0; cell < ShownSize; ++cell)
@@ -206,20 +208,20 @@ int NewNVRSchedulePage::saveParams()
         return 1;
     int result = 0;
     if (m_mode == 0) {
-        result = sendRecords(ParamIdRecordSchedule, nullptr);
+        result = sendRecords(RecordScheduleRecord::ParamId, nullptr);
     } else {
         m_header.fill(0);
-        const quint32 size = qToLittleEndian(quint32(EmailHeaderSize));
+        const quint32 size = qToLittleEndian(quint32(EmailScheduleHeader::Size));
         std::memcpy(m_header.data(), &size, sizeof size);
         if (m_shownChannel < 0)
             m_shownChannel = 0;
         // Every channel carries the device-wide type as the header does.
         spreadDeviceWideType();
         const unsigned char* shown = gridOf(m_shownChannel);
-        auto* header = reinterpret_cast<quint8*>(m_header.data() + EmailHeaderGrid);
+        auto* header = reinterpret_cast<quint8*>(m_header.data() + EmailScheduleHeader::OffsetGrid);
         for (int cell = 0; shown && cell < ShownSize; ++cell)
             header[cell] = (shown[cell] & (1u << DeviceWideType)) ? 1 : 0;
-        result = sendRecords(ParamIdEmailSchedule, m_header.data());
+        result = sendRecords(EmailScheduleHeader::ParamId, m_header.data());
     }
     rearmBoard();
     return result;

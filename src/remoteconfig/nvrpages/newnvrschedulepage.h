@@ -1,27 +1,20 @@
 #pragma once
 
+#include "platform/records/schedulerecords.h"
 #include "remoteconfig/nvrpages/weekschedulepage.h"
 
 #include <array>
 
 // Week schedules of newer recorders on the four-type board. Mode 0 is the recording schedule
-// (parameter 520: the grid at bytes 348-731 of each channel's 732-byte record, bytes 8-347
-// carried as they came). Mode 1 is the e-mail schedule (parameter 578: a header grid of on/off
-// cells and one 392-byte record per channel); its type 2 is one schedule for the whole recorder,
+// (the grid of each channel's RecordScheduleRecord; the bytes before it carried as they came).
+// Mode 1 is the e-mail schedule (an EmailScheduleHeader grid of on/off cells and one
+// WeekScheduleRecord per channel); its type 2 is one schedule for the whole recorder,
 // kept in the header and carried to every channel.
 class NewNVRSchedulePage : public WeekSchedulePage
 {
     Q_OBJECT
 
 public:
-    static constexpr int ParamIdRecordSchedule = 520;
-    static constexpr int ParamIdEmailSchedule = 578;
-    static constexpr int RecordScheduleSize = 732;
-    static constexpr int RecordScheduleGrid = 348;
-    static constexpr int WeekRecordSize = 392;
-    static constexpr int WeekRecordGrid = 8;
-    static constexpr int EmailHeaderSize = 388;
-    static constexpr int EmailHeaderGrid = 4;
     static constexpr int DeviceWideType = 2;
 
     // byte168: the device information's byte 168; byte234: the holder's copy of byte 234 (the
@@ -56,5 +49,5 @@ private:
     int m_byte234 = 0;
     int m_contextKind = 0;
     quint8 m_byte230 = 0;
-    std::array<char, EmailHeaderSize> m_header {};
+    std::array<char, EmailScheduleHeader::Size> m_header {};
 };

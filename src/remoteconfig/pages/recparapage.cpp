@@ -1,6 +1,7 @@
 #include "remoteconfig/pages/recparapage.h"
 
 #include "common/kvlanguage.h"
+#include "platform/records/recpararecords.h"
 #include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/frame/paramtracking.h"
@@ -170,29 +171,29 @@ void RecParaPage::headerCallback(const void* record, void* user)
     auto* page = static_cast<RecParaPage*>(user);
     if (!page || !record)
         return;
-    page->m_header = QByteArray(static_cast<const char*>(record), HeaderSize);
-    selectIndex(page->m_pPackList, RecordFields::u8(page->m_header, HeaderPack));
-    selectIndex(page->m_pDurationList, RecordFields::u8(page->m_header, HeaderDuration));
+    page->m_header = QByteArray(static_cast<const char*>(record), RecParaHeader::Size);
+    selectIndex(page->m_pPackList, RecordFields::u8(page->m_header, RecParaHeader::Pack));
+    selectIndex(page->m_pDurationList, RecordFields::u8(page->m_header, RecParaHeader::Duration));
     if (!page->settingPerChannel())
-        selectIndex(page->m_pSettingList, RecordFields::u8(page->m_header, HeaderDeviceSetting));
+        selectIndex(page->m_pSettingList, RecordFields::u8(page->m_header, RecParaHeader::DeviceSetting));
 }
 
 void RecParaPage::itemCallback(const void* record, void* user)
 {
     auto* page = static_cast<RecParaPage*>(user);
     if (page && record)
-        page->m_items.emplace_back(static_cast<const char*>(record), ItemSize);
+        page->m_items.emplace_back(static_cast<const char*>(record), RecParaItem::Size);
 }
 
 int RecParaPage::loadParams()
 {
     m_layout = m_pContext ? m_pContext->byte(ByteScheduleLayout) : 0;
     m_items.clear();
-    m_header = QByteArray(HeaderSize, '\0');
-    RecordFields::setU32(m_header, 0, HeaderSize);
+    m_header = QByteArray(RecParaHeader::Size, '\0');
+    RecordFields::setU32(m_header, 0, RecParaHeader::Size);
     const ParamSelector selector { sizeof(ParamSelector), 0xFFFFFFFFu };
-    const int result = ParamRequests::queryAsync(m_handle, ParamIdRecordParameters, &selector, HeaderSize,
-        headerCallback, ItemSize, itemCallback, this);
+    const int result = ParamRequests::queryAsync(m_handle, RecParaHeader::ParamId, &selector,
+        RecParaHeader::Size, headerCallback, RecParaItem::Size, itemCallback, this);
     if (result != 0) {
         setEnabled(false);
         return result;
@@ -214,11 +215,12 @@ void RecParaPage::storeChannel(int index)
     if (index < 0 || index >= int(m_items.size()))
         return;
     QByteArray& item = m_items[size_t(index)];
-    RecordFields::setU8(item, ItemRecord, quint8(qMax(0, m_pRecordList->currentIndex())));
+    RecordFields::setU8(item, RecParaItem::Record, quint8(qMax(0, m_pRecordList->currentIndex())));
     if (streamShown())
-        RecordFields::setU8(item, ItemStream, quint8(qMax(0, m_pStreamList->currentIndex())));
+        RecordFields::setU8(item, RecParaItem::Stream, quint8(qMax(0, m_pStreamList->currentIndex())));
     if (settingPerChannel())
-        RecordFields::setU8(item, ItemChannelSetting, quint8(qMax(0, m_pSettingList->currentIndex())));
+        RecordFields::setU8(
+            item, RecParaItem::ChannelSetting, quint8(qMax(0, m_pSettingList->currentIndex())));
 }
 
 void RecParaPage::doChannelComboBoxChanged()
@@ -233,11 +235,11 @@ void RecParaPage::doChannelComboBoxChanged()
         storeChannel(m_lastIndex);
     if (index >= 0 && index < int(m_items.size())) {
         const QByteArray& item = m_items[size_t(index)];
-        selectIndex(m_pRecordList, RecordFields::u8(item, ItemRecord));
+        selectIndex(m_pRecordList, RecordFields::u8(item, RecParaItem::Record));
         if (m_kind == 3 || m_kind == 4)
-            selectIndex(m_pStreamList, RecordFields::u8(item, ItemStream));
+            selectIndex(m_pStreamList, RecordFields::u8(item, RecParaItem::Stream));
         if (settingPerChannel())
-            selectIndex(m_pSettingList, RecordFields::u8(item, ItemChannelSetting));
+            selectIndex(m_pSettingList, RecordFields::u8(item, RecParaItem::ChannelSetting));
     }
     m_lastIndex = index;
 }
@@ -248,17 +250,19 @@ int RecParaPage::saveParams()
         return 1;
     update();
     storeChannel(m_pChannelList->currentIndex());
-    RecordFields::setU8(m_header, HeaderPack, quint8(qMax(0, m_pPackList->currentIndex())));
+    RecordFields::setU8(m_header, RecParaHeader::Pack, quint8(qMax(0, m_pPackList->currentIndex())));
     if (durationShown())
-        RecordFields::setU8(m_header, HeaderDuration, quint8(qMax(0, m_pDurationList->currentIndex())));
+        RecordFields::setU8(
+            m_header, RecParaHeader::Duration, quint8(qMax(0, m_pDurationList->currentIndex())));
     if (!settingPerChannel())
-        RecordFields::setU8(m_header, HeaderDeviceSetting, quint8(qMax(0, m_pSettingList->currentIndex())));
+        RecordFields::setU8(
+            m_header, RecParaHeader::DeviceSetting, quint8(qMax(0, m_pSettingList->currentIndex())));
     QByteArray items;
-    items.reserve(ItemSize * qsizetype(m_items.size()));
+    items.reserve(RecParaItem::Size * qsizetype(m_items.size()));
     for (const QByteArray& item : m_items)
         items.append(item);
     return ParamRequests::set(
-        m_handle, ParamIdRecordParameters, m_header.constData(), items.constData(), int(m_items.size()));
+        m_handle, RecParaHeader::ParamId, m_header.constData(), items.constData(), int(m_items.size()));
 }
 
 void RecParaPage::copyWindows()

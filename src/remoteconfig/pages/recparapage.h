@@ -17,8 +17,8 @@ namespace ParamTracking {
 class ComboBox;
 } // namespace ParamTracking
 
-// Recording parameters (519): three device settings in a header record and up to three per
-// channel in one item per channel. One setting is per channel or per device by the recorder's
+// Recording parameters: three device settings in a RecParaHeader and up to three per channel
+// in one RecParaItem per channel. One setting is per channel or per device by the recorder's
 // kind and schedule layout. Bytes of settings the page does not show, or does not show per
 // channel, go back as the recorder delivered them.
 class RecParaPage : public ParamDlg
@@ -26,18 +26,6 @@ class RecParaPage : public ParamDlg
     Q_OBJECT
 
 public:
-    static constexpr int ParamIdRecordParameters = 519;
-    static constexpr int HeaderSize = 8;
-    static constexpr int ItemSize = 12;
-    // Header offsets.
-    static constexpr int HeaderPack = 4; // list of text 598
-    static constexpr int HeaderDuration = 5;
-    static constexpr int HeaderDeviceSetting = 6; // list of text 604 when per device
-    // Item offsets.
-    static constexpr int ItemRecord = 8; // list of text 599
-    static constexpr int ItemStream = 9; // list of text 601
-    static constexpr int ItemChannelSetting = 10; // list of text 604 when per channel
-
     explicit RecParaPage(QWidget* parent = nullptr);
     ~RecParaPage() override;
 

@@ -48,8 +48,8 @@ enum TextNumber {
 
 constexpr int ByteAlarmInputs = 168;
 constexpr int HoursPerDay = 24;
-using ScheduleRecord::rowWordOffset;
-using ScheduleRecord::Weekdays;
+using RecordScheduleRecord::rowWordOffset;
+using RecordScheduleRecord::Weekdays;
 
 QLabel* fixedLabel(const QString& value, QWidget* parent, int width = 100)
 {
@@ -294,7 +294,8 @@ void SchedulePage::showDay(int channel, int weekday)
 {
     if (!holds(channel) || weekday < 0 || weekday >= Weekdays)
         return;
-    const ScheduleRecord::Day day = ScheduleRecord::day(m_records[size_t(channel)], m_mode, weekday);
+    const RecordScheduleRecord::Day day
+        = RecordScheduleRecord::day(m_records[size_t(channel)], m_mode, weekday);
     if (m_mode == 0) {
         for (int row = 2; row >= 0; --row)
             m_rows[size_t(row)]->setCheckedMask(int(day.rows[size_t(row)]));
@@ -327,7 +328,7 @@ void SchedulePage::showChannel(int channel, int weekday, bool storeFirst)
     m_weekday = weekday;
     if (!holds(channel))
         return;
-    const quint8 offered = ScheduleRecord::modeOffered(m_records[size_t(channel)]);
+    const quint8 offered = RecordScheduleRecord::modeOffered(m_records[size_t(channel)]);
     if (offered == 0) {
         m_pModeLabel->hide();
         m_pModeList->hide();
@@ -339,7 +340,7 @@ void SchedulePage::showChannel(int channel, int weekday, bool storeFirst)
     } else if (offered == 1) {
         m_pModeLabel->show();
         m_pModeList->show();
-        const int mode = ScheduleRecord::mode(m_records[size_t(channel)]);
+        const int mode = RecordScheduleRecord::mode(m_records[size_t(channel)]);
         {
             const QSignalBlocker blocker(m_pModeList);
             m_pModeList->setCurrentIndex(mode);

@@ -22,25 +22,25 @@ class ComboBox;
 // Weekly recording schedule of the older recorders, in whole hours: for the chosen channel and
 // weekday up to three rows of 24 hour cells, one per record type. Channels that offer the second
 // schedule mode replace the second row by two lists per weekday. The records of every channel
-// are read and written whole (parameter 520); the shown day is stored into its record before
+// are read and written whole (RecordScheduleRecord); the shown day is stored into its record before
 // another channel, day or mode is shown, before a copy and before a save.
 class SchedulePage : public ParamDlg
 {
     Q_OBJECT
 
 public:
-    static constexpr int ParamIdSchedule = ScheduleRecord::ParamId;
-    static constexpr int RecordSize = ScheduleRecord::Size;
+    static constexpr int ParamIdSchedule = RecordScheduleRecord::ParamId;
+    static constexpr int RecordSize = RecordScheduleRecord::Size;
     // The records a page holds at most: the largest recorders have 64 channels.
     static constexpr int MaxRecords = 64;
     // Record offsets.
-    static constexpr int OffsetMode0Rows = ScheduleRecord::OffsetMode0Rows;
-    static constexpr int OffsetModeOffered = ScheduleRecord::OffsetModeOffered;
-    static constexpr int OffsetMode = ScheduleRecord::OffsetMode;
-    static constexpr int OffsetFirstList = ScheduleRecord::OffsetFirstList;
-    static constexpr int OffsetSecondList = ScheduleRecord::OffsetSecondList;
-    static constexpr int OffsetMode1First = ScheduleRecord::OffsetMode1First;
-    static constexpr int OffsetMode1Third = ScheduleRecord::OffsetMode1Third;
+    static constexpr int OffsetMode0Rows = RecordScheduleRecord::OffsetMode0Rows;
+    static constexpr int OffsetModeOffered = RecordScheduleRecord::OffsetModeOffered;
+    static constexpr int OffsetMode = RecordScheduleRecord::OffsetMode;
+    static constexpr int OffsetFirstList = RecordScheduleRecord::OffsetFirstList;
+    static constexpr int OffsetSecondList = RecordScheduleRecord::OffsetSecondList;
+    static constexpr int OffsetMode1First = RecordScheduleRecord::OffsetMode1First;
+    static constexpr int OffsetMode1Third = RecordScheduleRecord::OffsetMode1Third;
     static constexpr int CopiedFrom = 8; // a channel copy keeps the first eight bytes
 
     explicit SchedulePage(QWidget* parent = nullptr);

@@ -2,7 +2,7 @@
 
 #include "remoteconfig/common/recordfields.h"
 
-namespace ScheduleRecord {
+namespace RecordScheduleRecord {
 
 Day day(const QByteArray& record, int mode, int weekday)
 {
@@ -31,4 +31,4 @@ int mode(const QByteArray& record)
     return RecordFields::u8(record, OffsetMode) == 1 ? 1 : 0;
 }
 
-} // namespace ScheduleRecord
+} // namespace RecordScheduleRecord

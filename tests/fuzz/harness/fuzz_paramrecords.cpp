@@ -58,32 +58,34 @@ void readMotion(const QByteArray& sent, quint8 argument)
     const int layout = argument % 3;
     const int kind = (argument >> 2) % 5;
     const int standard = (argument >> 5) & 1;
-    const QByteArray record = inBuffer(sent, MotionRecord::Size);
+    const QByteArray record = inBuffer(sent, MotionChannelRecord::Size);
     for (const QByteArray& shown : { record, sent }) {
-        const MotionRecord::Geometry geometry = MotionRecord::geometryFor(layout, kind, standard, &shown);
-        MotionRecord::isRectangleMode(geometry);
-        for (int slot = 0; slot < MotionRecord::Rectangles; ++slot) {
-            if (MotionRecord::rectanglePresent(shown, slot))
-                MotionRecord::toSurface(MotionRecord::rectangle(shown, slot), QSize(352, 288));
+        const MotionChannelRecord::Geometry geometry
+            = MotionChannelRecord::geometryFor(layout, kind, standard, &shown);
+        MotionChannelRecord::isRectangleMode(geometry);
+        for (int slot = 0; slot < MotionChannelRecord::Rectangles; ++slot) {
+            if (MotionChannelRecord::rectanglePresent(shown, slot))
+                MotionChannelRecord::toSurface(MotionChannelRecord::rectangle(shown, slot), QSize(352, 288));
         }
-        MotionRecord::occupiedSlots(shown);
+        MotionChannelRecord::occupiedSlots(shown);
     }
     // The page hands the mask and the grid to its drawing surface and paints it.
-    const MotionRecord::Geometry geometry = MotionRecord::geometryFor(layout, kind, standard, &record);
-    const int offset = MotionRecord::maskOffset(layout);
-    const int bytes = MotionRecord::maskBytes(layout);
+    const MotionChannelRecord::Geometry geometry
+        = MotionChannelRecord::geometryFor(layout, kind, standard, &record);
+    const int offset = MotionChannelRecord::maskOffset(layout);
+    const int bytes = MotionChannelRecord::maskBytes(layout);
     for (int row = 0; row < geometry.rows && row < 256; ++row) {
         for (int column = 0; column < geometry.columns && column < 256; ++column)
-            MotionRecord::cellSet(reinterpret_cast<const unsigned char*>(record.constData() + offset), bytes,
-                MotionRecord::cellBit(row, column, geometry.columns));
+            MotionChannelRecord::cellSet(reinterpret_cast<const unsigned char*>(record.constData() + offset),
+                bytes, MotionChannelRecord::cellBit(row, column, geometry.columns));
     }
     RubberWidget surface(nullptr, geometry.rows, geometry.columns);
     surface.resize(88, 72);
     surface.setMask(record.constData() + offset, geometry.rows, geometry.columns, RubberWidget::MaskBytes);
     QImage picture(surface.size(), QImage::Format_ARGB32);
     surface.render(&picture);
-    QByteArray target = inBuffer(QByteArray(), MotionRecord::Size);
-    MotionRecord::copySettings(record, target, kind, geometry);
+    QByteArray target = inBuffer(QByteArray(), MotionChannelRecord::Size);
+    MotionChannelRecord::copySettings(record, target, kind, geometry);
 }
 
 void readStream(const QByteArray& sent, quint8 argument)
@@ -232,12 +234,12 @@ void readDisks(const QByteArray& sent, quint8 argument)
 // holds and in the other one.
 void readSchedule(const QByteArray& sent, quint8 argument)
 {
-    for (const QByteArray& record : { inBuffer(sent, ScheduleRecord::Size), sent }) {
-        ScheduleRecord::modeOffered(record);
-        const int mode = ScheduleRecord::mode(record);
-        for (int weekday = -1; weekday <= ScheduleRecord::Weekdays; ++weekday) {
-            ScheduleRecord::day(record, mode, weekday);
-            ScheduleRecord::day(record, argument & 1, weekday);
+    for (const QByteArray& record : { inBuffer(sent, RecordScheduleRecord::Size), sent }) {
+        RecordScheduleRecord::modeOffered(record);
+        const int mode = RecordScheduleRecord::mode(record);
+        for (int weekday = -1; weekday <= RecordScheduleRecord::Weekdays; ++weekday) {
+            RecordScheduleRecord::day(record, mode, weekday);
+            RecordScheduleRecord::day(record, argument & 1, weekday);
         }
     }
 }
