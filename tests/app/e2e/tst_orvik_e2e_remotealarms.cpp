@@ -47,7 +47,7 @@ constexpr QPoint kAlarmChannel3(515, 392);
 // A tick box with its caption, at the point where it is clicked.
 QRect tickBoxArea(const QPoint& at)
 {
-    return QRect(at.x() - 30, at.y() - 10, 130, 20);
+    return QRect(at.x() - 30, at.y() - 10, 160, 20);
 }
 
 // Where the configuration dialog has the motion page's controls (dialog coordinates).
