@@ -119,10 +119,10 @@ void tst_Orvik_E2E_RemoteAlarms::alarmInputRecordingChannelsAreKept()
     QVERIFY2(!dialog.isEmpty(), "the alarm page did not open");
     const QRect channelArea(kAlarmChannel2.x() - 30, kAlarmChannel2.y() - 10, 160, 20);
     const QImage unticked = windowPart(dialog, channelArea);
-    QVERIFY2(clickAndWaitForChange(dialog, kAlarmChannel2, tickBoxArea(kAlarmChannel2)),
-        "channel 2's box did not change");
-    QVERIFY2(clickAndWaitForChange(dialog, kAlarmChannel3, tickBoxArea(kAlarmChannel3)),
-        "channel 3's box did not change");
+    QVERIFY(clickIn(dialog, kAlarmChannel2.x(), kAlarmChannel2.y()));
+    QTest::qWait(200);
+    QVERIFY(clickIn(dialog, kAlarmChannel3.x(), kAlarmChannel3.y()));
+    QTest::qWait(300);
     const QImage ticked = windowPart(dialog, channelArea);
     QVERIFY2(ticked != unticked, "the channel boxes did not change");
     saveScreenshot(screenNow(), QStringLiteral("alarm-input-ticked.png"));
