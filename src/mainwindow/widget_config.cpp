@@ -207,6 +207,7 @@ void Widget_Config::SaveSet()
         m_file->refuseDiskFreeLimit();
         return;
     }
+    m_file->acceptDiskFreeLimit();
     writeSettings();
 
     KVAppSettings* settings = Model_ServiceLocator::appSettings();

@@ -145,6 +145,11 @@ void Widget_Config_File::refuseDiskFreeLimit()
     lineEdit->setText(QString::number(MinimumDiskFree));
 }
 
+void Widget_Config_File::acceptDiskFreeLimit()
+{
+    showFieldTip(QString());
+}
+
 void Widget_Config_File::setDefaultValues()
 {
     KVAppSettings* settings = Model_ServiceLocator::appSettings();

@@ -27,6 +27,8 @@ public:
     // Save found the limit too small: put the field back to the smallest allowed limit and
     // show why there.
     void refuseDiskFreeLimit();
+    // Save took the limit: a tip still showing at the field has been answered and goes.
+    void acceptDiskFreeLimit();
     // Back to the factory folders and alarm; the record type stays. Nothing is written.
     void setDefaultValues();
 

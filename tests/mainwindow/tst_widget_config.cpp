@@ -161,6 +161,7 @@ private Q_SLOTS:
     void autoLoginStoresTheUserLoggedInNow();
     void smallOrMissingDiskLimitRefusesTheWholeSave_data();
     void smallOrMissingDiskLimitRefusesTheWholeSave();
+    void refusedLimitsTipGoesWithTheNextGoodSave();
     void defaultResetsTheShownPageOnly_data();
     void defaultResetsTheShownPageOnly();
     void generalDefaultThenSaveSwitchesAutoSoundAndLoginOff();
@@ -430,6 +431,24 @@ void tst_Widget_Config::smallOrMissingDiskLimitRefusesTheWholeSave()
     QCOMPARE(cleanUps.size(), 0);
     for (const QString& key : dialogKeys())
         QVERIFY2(!KVAppSettings::value(key).isValid(), qPrintable(key));
+}
+
+// The refusal puts "500" in the field without a keystroke, so only the next Save can answer the
+// tip: once it stores the limit, the tip goes.
+void tst_Widget_Config::refusedLimitsTipGoesWithTheNextGoodSave()
+{
+    Widget_Config dialog;
+    dialog.configlistWidget->setCurrentRow(1);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.filePage()->lineEdit->setText(QStringLiteral("120"));
+    save(dialog);
+    QTRY_COMPARE(QToolTip::text(), text(890));
+    QVERIFY(QToolTip::isVisible());
+
+    save(dialog);
+    QCOMPARE(m_settings->diskFree.intValue(), 500);
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 void tst_Widget_Config::defaultResetsTheShownPageOnly_data()

@@ -6,12 +6,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -506,7 +508,11 @@ bool chooseInList(const QString& window, const QPoint& at, const QStringList& ke
 
 // The fleet file beside the program with every recorder raising a short motion alarm on its
 // first channel every second, as the stand-in's schedules allow; empty when it is not there.
-QByteArray alarmingFleet()
+namespace {
+
+// The fleet file beside the program with the recorders `alarming` picks raising a short motion
+// alarm on their first channel every second, and the others none.
+QByteArray fleetAlarmingWhere(const std::function<bool(const QJsonObject&)>& alarming)
 {
     QFile file(programFolder() + QStringLiteral("/kvfleet.json"));
     if (!file.open(QIODevice::ReadOnly))
@@ -515,13 +521,31 @@ QByteArray alarmingFleet()
     QJsonArray recorders = fleet.value(QStringLiteral("recorders")).toArray();
     for (qsizetype i = 0; i < recorders.size(); ++i) {
         QJsonObject recorder = recorders.at(i).toObject();
-        recorder.insert(QStringLiteral("schedules"),
-            QJsonArray { QJsonObject { { QStringLiteral("message"), 191 }, { QStringLiteral("channel"), 0 },
-                { QStringLiteral("everySeconds"), 1 }, { QStringLiteral("lastsSeconds"), 0.5 } } });
+        QJsonArray schedules;
+        if (alarming(recorder)) {
+            schedules.append(
+                QJsonObject { { QStringLiteral("message"), 191 }, { QStringLiteral("channel"), 0 },
+                    { QStringLiteral("everySeconds"), 1 }, { QStringLiteral("lastsSeconds"), 0.5 } });
+        }
+        recorder.insert(QStringLiteral("schedules"), schedules);
         recorders[i] = recorder;
     }
     fleet.insert(QStringLiteral("recorders"), recorders);
     return QJsonDocument(fleet).toJson();
+}
+
+} // namespace
+
+QByteArray alarmingFleet()
+{
+    return fleetAlarmingWhere([](const QJsonObject&) { return true; });
+}
+
+QByteArray alarmingFleet(const QString& address)
+{
+    return fleetAlarmingWhere([&address](const QJsonObject& recorder) {
+        return recorder.value(QStringLiteral("address")).toString() == address;
+    });
 }
 
 // The record the simulated recorder keeps for a parameter ("<id>/<item>"), from the data folder
@@ -550,6 +574,29 @@ qint32 recordWord(const QByteArray& record, int offset)
     if (offset + 4 <= record.size())
         std::memcpy(&value, record.constData() + offset, 4);
     return value;
+}
+
+int markedPixels(const QImage& image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    int most = 0;
+    for (int count : std::as_const(counts))
+        most = qMax(most, count);
+    return int(image.width() * image.height()) - most;
+}
+
+int colourCount(const QImage& image, int bound)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height() && colours.size() < bound; y += 2) {
+        for (int x = 0; x < image.width() && colours.size() < bound; x += 2)
+            colours.insert(image.pixel(x, y));
+    }
+    return int(colours.size());
 }
 
 ProgramLog::ProgramLog(QProcess& program)
@@ -667,6 +714,20 @@ void E2EFixture::init()
     QVERIFY(m_home->isValid());
 }
 
+void E2EFixture::cleanup()
+{
+    if (m_caseProgram)
+        stopProgram(*m_caseProgram);
+    m_caseProgram.reset();
+}
+
+QProcess& E2EFixture::caseProgram()
+{
+    if (!m_caseProgram)
+        m_caseProgram = std::make_unique<QProcess>();
+    return *m_caseProgram;
+}
+
 QProcessEnvironment E2EFixture::userEnvironment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -745,6 +806,15 @@ bool E2EFixture::send(const QStringList& arguments) const
 bool E2EFixture::typeText(const QString& text) const
 {
     return send({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text });
+}
+
+bool E2EFixture::replaceText(const QString& window, const QPoint& field, const QString& text)
+{
+    const QRect line(field.x() - 80, field.y() - 8, 160, 16);
+    if (!clickIn(window, field.x(), field.y()) || !key(QStringLiteral("ctrl+a")))
+        return false;
+    const QImage selected = windowPart(window, line);
+    return typeText(text) && waitForChange(window, line, selected);
 }
 
 bool E2EFixture::key(const QString& keys) const
@@ -867,12 +937,17 @@ QString E2EFixture::showMainWindow(QProcess& program)
 
 bool E2EFixture::seedFrontShopOnDevicePage()
 {
+    return seedRecorderOnDevicePage(0, QStringLiteral("shop1234"));
+}
+
+bool E2EFixture::seedRecorderOnDevicePage(int index, const QString& password)
+{
     const QList<FleetRecorder> fleet = fleetRecorders();
-    if (fleet.isEmpty())
+    if (index < 0 || index >= fleet.size())
         return false;
     seedAutoLoginSuperUser();
-    const bool stored = storeRecorder(
-        databasePath(), fleet.first(), QStringLiteral("front shop"), QStringLiteral("shop1234"));
+    const bool stored
+        = storeRecorder(databasePath(), fleet.at(index), QStringLiteral("front shop"), password);
     writeLayout(layoutPath(), kDeviceView);
     return stored;
 }
@@ -914,6 +989,11 @@ QString E2EFixture::startOnFrontShop(QProcess& program, const QString& executabl
     if (QTest::currentTestFailed())
         return QString();
     return reachFrontShop(program);
+}
+
+QString E2EFixture::startOnFrontShop()
+{
+    return startOnFrontShop(caseProgram());
 }
 
 QString E2EFixture::reachFrontShop(QProcess& program)
@@ -980,12 +1060,88 @@ bool E2EFixture::waitForApplyConfirmed(const QString& dialog, const QImage& sent
     return !sent.isNull() && waitForChange(dialog, kStatusLine, sent, 15000);
 }
 
+QString E2EFixture::applyUntilKept(
+    const QString& dialog, const QPoint& button, const std::function<bool()>& kept)
+{
+    const QImage sent = applyWith(dialog, button);
+    if (sent.isNull())
+        return QStringLiteral("the apply was not sent");
+    if (!QTest::qWaitFor(kept, patience(10000)))
+        return QStringLiteral("the recorder did not keep what was applied");
+    if (!waitForApplyConfirmed(dialog, sent))
+        return QStringLiteral("the apply was not confirmed");
+    return QString();
+}
+
+QByteArray E2EFixture::storedRecord(const QString& key) const
+{
+    return storedParameter(m_home->path(), key);
+}
+
+bool E2EFixture::recordKept(const QString& key, int size) const
+{
+    return storedRecord(key).size() == size;
+}
+
+bool E2EFixture::closeConfiguration(const QString& dialog)
+{
+    return closeWithEscape(dialog, englishText(608));
+}
+
+bool E2EFixture::openAlarmListsWithRows(const QString& mainWindow)
+{
+    const QString geometry = output(xdotool(), { QStringLiteral("getwindowgeometry"), mainWindow })
+                                 .section(QStringLiteral("Geometry: "), 1)
+                                 .trimmed();
+    const int width = geometry.section(QLatin1Char('x'), 0, 0).toInt();
+    const int height = geometry.section(QLatin1Char('x'), 1, 1).toInt();
+    if (width <= 600 || height <= 400)
+        return false;
+    // The lists open above the bar: their first rows, below the tables' header and clear of the
+    // scroll bars.
+    const QRect rowsArea(10, height - 170, width - 50, 100);
+    const QImage closed = windowPart(mainWindow, rowsArea);
+    return clickIn(mainWindow, width - 18, height - 16) && waitForChange(mainWindow, rowsArea, closed)
+        && QTest::qWaitFor(
+            [&] { return markedPixels(windowPart(mainWindow, rowsArea)) > 400; }, patience(30000));
+}
+
 bool E2EFixture::closeFirmwareOffer(const QString& mainWindow)
 {
     const QString title = englishText(1754);
     const QString offer = waitForNamed(title, 30000);
     return !offer.isEmpty() && closeWithEscape(offer, title, 5000)
         && send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow });
+}
+
+QString E2EFixture::takeFirstFoundRecorder(
+    const QString& search, const QString& addTitle, const QString& shot)
+{
+    QElapsedTimer timer;
+    timer.start();
+    bool shotTaken = shot.isEmpty();
+    while (windowsNamed(addTitle).isEmpty() && timer.elapsed() < patience(30000)) {
+        // The list's first row, below the dialog's title bar, then Add Selected.
+        clickIn(search, 150, 71);
+        QTest::qWait(300);
+        if (!shotTaken) {
+            saveScreenshot(screenNow(), shot);
+            shotTaken = true;
+        }
+        clickIn(search, 591, 493);
+        for (int wait = 0; wait < 10 && windowsNamed(addTitle).isEmpty(); ++wait)
+            QTest::qWait(100);
+    }
+    const QString add = waitForNamed(addTitle, 1000);
+    if (add.isEmpty() || !send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), add }))
+        return QString();
+    return add;
+}
+
+bool E2EFixture::typeRecorderEntry(const QString& name, const QString& user, const QString& password)
+{
+    return typeText(name) && key(QStringLiteral("Tab")) && typeText(user) && key(QStringLiteral("Tab"))
+        && typeText(password);
 }
 
 bool E2EFixture::closeWithEscape(const QString& window, const QString& title, int timeout)
@@ -1081,11 +1237,14 @@ void E2EFixture::closeWithYes(QProcess& program, const QString& window)
     QCOMPARE(program.exitCode(), 0);
 }
 
-// The device page, as the saved layout reopens it: Add Online Devices finds the demo fleet,
-// the first recorder is added with the fleet's credentials and logs in; Delete removes it.
 QString E2EFixture::writeAlarmingFleet()
 {
-    const QByteArray fleet = alarmingFleet();
+    return writeAlarmingFleet(QString());
+}
+
+QString E2EFixture::writeAlarmingFleet(const QString& address)
+{
+    const QByteArray fleet = address.isEmpty() ? alarmingFleet() : alarmingFleet(address);
     if (fleet.isEmpty())
         return QString();
     const QString fleetPath = m_home->filePath(QStringLiteral("alarming-fleet.json"));
@@ -1094,5 +1253,3 @@ QString E2EFixture::writeAlarmingFleet()
         return QString();
     return fleetPath;
 }
-
-// The demo fleet raises motion alarms; the user opens the alarm lists with the button at the

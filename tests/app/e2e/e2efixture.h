@@ -127,11 +127,18 @@ QList<int> savedViewTypes(const QString& path);
 // The fleet file beside the program with every recorder raising a short motion alarm on its
 // first channel every second, as the stand-in's schedules allow; empty when it is not there.
 QByteArray alarmingFleet();
+// The same with only the recorder at `address` raising the alarm; the others raise none.
+QByteArray alarmingFleet(const QString& address);
 
 // The record the simulated recorder keeps for a parameter ("<id>/<item>"), from the data folder
 // under HOME of the first recorder that stored one; empty when none was set.
 QByteArray storedParameter(const QString& home, const QString& key);
 qint32 recordWord(const QByteArray& record, int offset);
+// Pixels of a picture that stand out from its most common colour (text, icons, lines).
+int markedPixels(const QImage& image);
+// Distinct colours of a picture, counted up to a bound: a live picture has many, an empty
+// window a handful.
+int colourCount(const QImage& image, int bound = 400);
 
 // The main window's tab strip, which gains a tab for every page opened.
 inline constexpr QRect kTabStrip(170, 34, 490, 38);
@@ -201,6 +208,7 @@ class E2EFixture : public QObject
 private Q_SLOTS:
     void initTestCase();
     void init();
+    void cleanup();
 
 protected:
     // `loggingRules`, when given, become the program's QT_LOGGING_RULES for this start;
@@ -229,6 +237,14 @@ protected:
     QString reachFrontShop(QProcess& program);
     // Starts the program and reaches "front shop" as above.
     QString startOnFrontShop(QProcess& program, const QString& executable = QStringLiteral(KV_PROGRAM));
+    // The same with the case's own program (caseProgram()), which stops when the case ends.
+    QString startOnFrontShop();
+    // The program a case started with startOnFrontShop(); not running before.
+    QProcess& caseProgram();
+    // Recorder `index` of the demo fleet stored as "front shop" with its administrator's
+    // `password`, the super user logged in automatically and the device page opened by the saved
+    // layout; false when the fleet has no such recorder or it was not stored.
+    bool seedRecorderOnDevicePage(int index, const QString& password);
     // Waits for the remote configuration dialog until it shows its list and, in the status line,
     // how its opening page loaded; its window id, or empty.
     QString waitForConfigurationDialog();
@@ -248,10 +264,32 @@ protected:
     QImage applyWith(const QString& dialog, const QPoint& button);
     // Waits until the status line no longer shows `sent`: the dialog took the apply as done.
     bool waitForApplyConfirmed(const QString& dialog, const QImage& sent);
+    // Applies the shown page with `button` and waits, bounded, for each step in turn: the status
+    // line says the page was sent, `kept` finds what the simulated recorder stored, the dialog
+    // confirms the apply. Empty once all came; else the step that did not.
+    QString applyUntilKept(const QString& dialog, const QPoint& button, const std::function<bool()>& kept);
+    // The record the simulated recorder keeps for a parameter ("<id>/<item>") in this case's HOME.
+    QByteArray storedRecord(const QString& key) const;
+    // Whether that record is there with `size` bytes.
+    bool recordKept(const QString& key, int size) const;
+    // Escape in the remote configuration dialog; true once it has gone.
+    bool closeConfiguration(const QString& dialog);
+    // Opens the main window's alarm lists with the button at the right end of the alarm bar and
+    // waits, bounded, until their first rows hold alarms; false when they stayed empty.
+    bool openAlarmListsWithRows(const QString& mainWindow);
     // The demo fleet's firmware recorder offers its upgrade in a window of its own once it logs
     // in, over whatever the case works on: waits for that offer, closes it and gives the main
     // window the focus again; false when it did not show.
     bool closeFirmwareOffer(const QString& mainWindow);
+    // In the LAN search window `search`: selects the first recorder found and takes it with Add
+    // Selected, again while the search is still filling the list, until the add dialog called
+    // `addTitle` shows (`shot`, when given, is taken once the first row was first chosen). That
+    // dialog's id, with the focus, or empty.
+    QString takeFirstFoundRecorder(
+        const QString& search, const QString& addTitle, const QString& shot = QString());
+    // Types a recorder's name, user and password into the focused add dialog, field after field
+    // from the name field, which has the focus.
+    bool typeRecorderEntry(const QString& name, const QString& user, const QString& password);
     // Escape in `window`; true once no window is called `title` any more.
     bool closeWithEscape(const QString& window, const QString& title, int timeout = 10000);
     // Chooses `path` in the program's open file dialog called `title`: types it into the name
@@ -266,12 +304,17 @@ protected:
     // The alarming fleet (every recorder raises motion on its first channel) written into HOME;
     // its path, or empty.
     QString writeAlarmingFleet();
+    // The same with only the recorder at `address` raising alarms.
+    QString writeAlarmingFleet(const QString& address);
     // Clicks the close button at the right end of the main window's title bar; the exit
     // question's window id once exactly one shows, or empty.
     QString askToClose(const QString& mainWindow);
     // Closes the client from the title bar's close button of `window` and answers yes.
     void closeWithYes(QProcess& program, const QString& window);
     bool typeText(const QString& text) const;
+    // Clicks a text field of a window, selects what it holds and types `text` over it; true once
+    // the field's line no longer looks as it did with its old text selected: the typing arrived.
+    bool replaceText(const QString& window, const QPoint& field, const QString& text);
     bool key(const QString& keys) const;
     QProcessEnvironment userEnvironment() const;
     QString settingsPath() const;
@@ -287,6 +330,9 @@ protected:
     QStringList rows(const QString& statement) const;
 
     std::unique_ptr<QTemporaryDir> m_home;
+
+private:
+    std::unique_ptr<QProcess> m_caseProgram;
 };
 
 // The main of a suite: its own display around QTest::qExec on a `TestObject`.

@@ -28,24 +28,6 @@ using namespace e2e;
 
 namespace {
 
-// Pixels of a picture that stand out from its most common colour (text, icons, lines).
-int markedPixels(const QImage& image)
-{
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, y)];
-    }
-    int most = 0;
-    for (int count : std::as_const(counts))
-        most = qMax(most, count);
-    return int(image.width() * image.height()) - most;
-}
-
-} // namespace
-
-namespace {
-
 // Links the first channel of the named recorder to a new strategy whose motion alarms take a
 // picture and pop up for a minute; the program reads it at its next start. False when the
 // channel is not there or a row cannot be written.
@@ -88,18 +70,6 @@ bool seedPopupStrategy(const QString& databasePath, const QString& recorder)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("popup"));
     return stored;
-}
-
-// Distinct colours of a picture, counted up to a bound: a live picture has many, an empty
-// window a handful.
-int colourCount(const QImage& image, int bound = 400)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height() && colours.size() < bound; y += 2) {
-        for (int x = 0; x < image.width() && colours.size() < bound; x += 2)
-            colours.insert(image.pixel(x, y));
-    }
-    return int(colours.size());
 }
 
 } // namespace
@@ -208,22 +178,8 @@ void tst_Orvik_E2E_Alarms::alarmDockListsTheFleetsMotionAlarms()
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    const QString geometry = output(xdotool(), { QStringLiteral("getwindowgeometry"), mainWindow })
-                                 .section(QStringLiteral("Geometry: "), 1)
-                                 .trimmed();
-    const int width = geometry.section(QLatin1Char('x'), 0, 0).toInt();
-    const int height = geometry.section(QLatin1Char('x'), 1, 1).toInt();
-    QVERIFY2(width > 600 && height > 400, qPrintable(geometry));
     saveScreenshot(screenNow(), QStringLiteral("alarm-dock-closed.png"));
-
-    // The lists open above the bar: their first rows, below the tables' header and clear of
-    // the scroll bars.
-    const QRect rowsArea(10, height - 170, width - 50, 100);
-    const QImage closed = windowPart(mainWindow, rowsArea);
-    QVERIFY(clickIn(mainWindow, width - 18, height - 16));
-    QVERIFY2(waitForChange(mainWindow, rowsArea, closed), "the alarm lists did not open");
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        markedPixels(windowPart(mainWindow, rowsArea)) > 400, "no alarm rows in the dock", patience(30000));
+    QVERIFY2(openAlarmListsWithRows(mainWindow), "the alarm lists did not open with alarm rows");
     saveScreenshot(screenNow(), QStringLiteral("alarm-dock-open.png"));
     QVERIFY(program.state() == QProcess::Running);
 }

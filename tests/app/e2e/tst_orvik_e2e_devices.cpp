@@ -126,26 +126,11 @@ void tst_Orvik_E2E_Devices::devicePageAddsFoundRecorderAndDeletesIt()
     // The first found recorder (the list's first row, below the dialog's title bar), then
     // Add Selected; the search may still be filling the list, so both are tried again.
     const QString addTitle = englishText(933);
-    QElapsedTimer timer;
-    timer.start();
-    while (windowsNamed(addTitle).isEmpty() && timer.elapsed() < patience(30000)) {
-        clickIn(search, 150, 71);
-        QTest::qWait(300);
-        if (timer.elapsed() < 1000)
-            saveScreenshot(screenNow(), QStringLiteral("device-search.png"));
-        clickIn(search, 591, 493);
-        for (int wait = 0; wait < 10 && windowsNamed(addTitle).isEmpty(); ++wait)
-            QTest::qWait(100);
-    }
-    const QString add = waitForNamed(addTitle, 1000);
+    const QString add = takeFirstFoundRecorder(search, addTitle, QStringLiteral("device-search.png"));
     QVERIFY2(!add.isEmpty(), "the add dialog did not follow the search");
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), add }));
-    // The name field has the focus; address and port came from the search and are locked.
-    QVERIFY(typeText(QStringLiteral("front shop")));
-    QVERIFY(key(QStringLiteral("Tab")));
-    QVERIFY(typeText(QStringLiteral("admin")));
-    QVERIFY(key(QStringLiteral("Tab")));
-    QVERIFY(typeText(QStringLiteral("shop1234")));
+    // Address and port came from the search and are locked.
+    QVERIFY(
+        typeRecorderEntry(QStringLiteral("front shop"), QStringLiteral("admin"), QStringLiteral("shop1234")));
     QTest::qWait(300);
     saveScreenshot(screenNow(), QStringLiteral("device-add.png"));
     QVERIFY(key(QStringLiteral("Return")));
@@ -222,23 +207,10 @@ void tst_Orvik_E2E_Devices::firstRunWizardAddsAFoundRecorderToTheDefaultGroup()
     const QString search = waitForNamed(searchTitle);
     QVERIFY2(!search.isEmpty(), "the LAN search did not open from the wizard");
     const QString addTitle = englishText(1193);
-    QElapsedTimer timer;
-    timer.start();
-    while (windowsNamed(addTitle).isEmpty() && timer.elapsed() < patience(30000)) {
-        clickIn(search, 150, 71);
-        QTest::qWait(300);
-        clickIn(search, 591, 493);
-        for (int wait = 0; wait < 10 && windowsNamed(addTitle).isEmpty(); ++wait)
-            QTest::qWait(100);
-    }
-    const QString add = waitForNamed(addTitle, 1000);
+    const QString add = takeFirstFoundRecorder(search, addTitle);
     QVERIFY2(!add.isEmpty(), "the add dialog did not follow the search");
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), add }));
-    QVERIFY(typeText(QStringLiteral("front shop")));
-    QVERIFY(key(QStringLiteral("Tab")));
-    QVERIFY(typeText(QStringLiteral("admin")));
-    QVERIFY(key(QStringLiteral("Tab")));
-    QVERIFY(typeText(QStringLiteral("shop1234")));
+    QVERIFY(
+        typeRecorderEntry(QStringLiteral("front shop"), QStringLiteral("admin"), QStringLiteral("shop1234")));
     QVERIFY(key(QStringLiteral("Return")));
     const FleetRecorder& shop = fleet.first();
     QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("SELECT Name, Address, Port FROM TDevice")),
@@ -314,12 +286,12 @@ void tst_Orvik_E2E_Devices::remoteConfigurationOpensFromTheDevicePage()
     const QString mainWindow = reachFrontShop(program);
     QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
-    const QString title = englishText(608);
     const QString dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
     saveScreenshot(screenNow(), QStringLiteral("remoteconfig-open.png"));
-    QVERIFY(closeWithEscape(dialog, title));
-    QTest::qWait(300);
+    QVERIFY(closeConfiguration(dialog));
+    // The device page drawn again where the dialog stood.
+    QVERIFY(!settledPart(mainWindow, QRect(QPoint(0, 0), QSize(1024, 768))).isNull());
     saveScreenshot(screenNow(), QStringLiteral("remoteconfig-closed.png"));
     QVERIFY(program.state() == QProcess::Running);
     program.terminate();
@@ -386,11 +358,8 @@ void tst_Orvik_E2E_Devices::quickAddPutsAFoundCameraOnAFreeChannel()
     writeLayout(layoutPath(), kDeviceView);
     QVERIFY(seedFreeChannel(m_home->path()));
 
-    QProcess program;
-    const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = startOnFrontShop(program);
+    const QString mainWindow = startOnFrontShop();
     QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
-    const QString title = englishText(608);
     const QString dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
     saveScreenshot(screenNow(), QStringLiteral("ipcamera-page.png"));
@@ -403,10 +372,8 @@ void tst_Orvik_E2E_Devices::quickAddPutsAFoundCameraOnAFreeChannel()
     const QRect firstRow(10, 72, 740, 28);
     QTRY_VERIFY2_WITH_TIMEOUT(darkPixels(windowPart(quickAdd, firstRow)) > 50,
         "the quick-add list found no camera", patience(15000));
-    QTest::qWait(300);
     saveScreenshot(screenNow(), QStringLiteral("ipcamera-quickadd.png"));
-    QVERIFY(clickIn(quickAdd, 123, 86)); // the first camera found, checked
-    QTest::qWait(300);
+    QVERIFY(clickAndWaitForChange(quickAdd, QPoint(123, 86), firstRow)); // the first camera found, checked
     saveScreenshot(screenNow(), QStringLiteral("ipcamera-quickadd-checked.png"));
     QVERIFY(clickIn(quickAdd, 390, 475)); // Add
     QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(englishText(180)).isEmpty(), patience(10000));
@@ -419,12 +386,12 @@ void tst_Orvik_E2E_Devices::quickAddPutsAFoundCameraOnAFreeChannel()
     saveScreenshot(screenNow(), QStringLiteral("ipcamera-added.png"));
 
     // Closed and opened again, the page shows the camera still on its channel.
-    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(closeConfiguration(dialog));
     QVERIFY2(
         !openRemoteConfiguration(mainWindow).isEmpty(), "the remote configuration dialog did not open again");
     saveScreenshot(screenNow(), QStringLiteral("ipcamera-reopened.png"));
     QCOMPARE(int(storedFreeChannel(m_home->path()).at(90)), 1);
-    QVERIFY(program.state() == QProcess::Running);
+    QVERIFY(caseProgram().state() == QProcess::Running);
 }
 
 KV_E2E_MAIN(tst_Orvik_E2E_Devices)

@@ -33,16 +33,6 @@ namespace {
 constexpr QRect kMainWindow = kLiveMainWindow;
 constexpr QRect kFirstTile(309, 91, 376, 302);
 
-int colourCount(const QImage& image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height() && colours.size() < 400; y += 2) {
-        for (int x = 0; x < image.width() && colours.size() < 400; x += 2)
-            colours.insert(image.pixel(x, y));
-    }
-    return int(colours.size());
-}
-
 // The picture values of a channel as the simulated recorder keeps them: size, channel mask,
 // then colour, brightness, contrast and saturation one byte each.
 QByteArray colourRecord(quint8 colour, quint8 brightness, quint8 contrast, quint8 saturation)

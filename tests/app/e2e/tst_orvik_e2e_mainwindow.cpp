@@ -43,16 +43,6 @@ private Q_SLOTS:
 
 namespace {
 
-int colourCount(const QImage& image, int bound = 400)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height() && colours.size() < bound; y += 2) {
-        for (int x = 0; x < image.width() && colours.size() < bound; x += 2)
-            colours.insert(image.pixel(x, y));
-    }
-    return int(colours.size());
-}
-
 // The layout file as a run leaves it: the main window with the control panel and a live view
 // of `channels` (the current tab), and a window of its own holding the log page.
 void writeWorkLayout(const QString& path, const QList<qint64>& channels)
@@ -197,7 +187,7 @@ void tst_Orvik_E2E_MainWindow::settingsDialogKeepsDiskSpaceLimitAcrossRestart()
     if (xdotool().isEmpty())
         QSKIP("xdotool is needed to work the program's windows");
     seedAutoLoginSuperUser();
-    const QString title = englishText(1322);
+    const QString title = englishText(1344);
     QVERIFY(!title.isEmpty());
     const QString limitKey = QStringLiteral("file/DiskFree");
     QVERIFY(storedSetting(settingsPath(), limitKey).toInt() != 750);
@@ -383,7 +373,7 @@ void tst_Orvik_E2E_MainWindow::remoteConfigurationOpensFromTheLiveViewTree()
     QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open from the tree");
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("remoteconfig-tree-open.png"));
-    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(closeConfiguration(dialog));
     QVERIFY(program.state() == QProcess::Running);
 }
 
@@ -396,8 +386,9 @@ void tst_Orvik_E2E_MainWindow::workComesBackAfterRestart_data()
 
 // A start reopens what the last run left: the window of its own with the log, the live view
 // with its four channels playing, the alarm subscriptions. Ending the run - by the exit question
-// or by the stop signal of the run command - writes the same back, and after the stop signal
-// the next start shows it again. No run prints anything below a warning.
+// or by the stop signal of the run command - writes the same back, and the next start shows it
+// again: the work, and the motion the subscribed recorder raises then in the alarm lists. No run
+// prints anything below a warning.
 void tst_Orvik_E2E_MainWindow::workComesBackAfterRestart()
 {
     QFETCH(bool, signalled);
@@ -411,6 +402,12 @@ void tst_Orvik_E2E_MainWindow::workComesBackAfterRestart()
     QCOMPARE(channels.size(), 4);
     const QStringList placements = rows(QStringLiteral("SELECT ID FROM TGroupDevice ORDER BY ID"));
     QVERIFY(placements.size() >= 2);
+    const QString subscribedAddress
+        = rows(QStringLiteral("SELECT d.Address FROM TGroupDevice g JOIN TDevice d"
+                              " ON d.ID = g.DeviceID WHERE g.ID = %1")
+                   .arg(placements.at(1).toLongLong()))
+              .value(0);
+    QVERIFY(!subscribedAddress.isEmpty());
     writeWorkLayout(layoutPath(), channels);
     {
         QSettings settings(settingsPath(), QSettings::IniFormat);
@@ -469,16 +466,21 @@ void tst_Orvik_E2E_MainWindow::workComesBackAfterRestart()
     QStringList quiet = linesBelowWarning(printed.text() + program.readAllStandardOutput());
     QVERIFY2(quiet.isEmpty(), qPrintable(quiet.join(QLatin1Char('\n'))));
 
-    // What the stop signal wrote is what the next start shows (the exit question's end writes
-    // the same file, as compared above).
-    if (!signalled)
-        return;
+    // What the run wrote is what the next start shows. There the subscribed placement's recorder
+    // raises motion every second, and the others none: its alarms reach the alarm lists.
+    const QString alarmingFleetPath = writeAlarmingFleet(subscribedAddress);
+    QVERIFY(!alarmingFleetPath.isEmpty());
+    qputenv("QKV_ADAPTER_FLEET", QFile::encodeName(alarmingFleetPath));
+    const auto forgetFleet = qScopeGuard([] { qunsetenv("QKV_ADAPTER_FLEET"); });
     QProcess next;
     startProgram(next, QStringLiteral(KV_PROGRAM), QProcess::SeparateChannels, QString(), true);
     ProgramLog printedNext(next);
     auto stopNext = qScopeGuard([&] { stopProgram(next); });
-    QVERIFY2(!waitForWork(next, QStringLiteral("restart-after-")).isEmpty(),
-        "the next start did not bring the work back");
+    const QString nextWindow = waitForWork(next, QStringLiteral("restart-after-"));
+    QVERIFY2(!nextWindow.isEmpty(), "the next start did not bring the work back");
+    QVERIFY2(
+        openAlarmListsWithRows(nextWindow), "no alarm of the subscribed recorder reached the alarm lists");
+    saveScreenshot(screenNow(), QStringLiteral("restart-alarms-") + suffix + QStringLiteral(".png"));
     next.terminate();
     QVERIFY2(next.waitForFinished(patience(20000)), "the client did not end on the stop signal");
     QCOMPARE(next.exitCode(), 0);

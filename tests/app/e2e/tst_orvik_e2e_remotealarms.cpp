@@ -44,6 +44,12 @@ constexpr QPoint kAlarmButton(75, 264);
 constexpr QPoint kAlarmChannel2(382, 392);
 constexpr QPoint kAlarmChannel3(515, 392);
 
+// A tick box with its caption, at the point where it is clicked.
+QRect tickBoxArea(const QPoint& at)
+{
+    return QRect(at.x() - 30, at.y() - 10, 160, 20);
+}
+
 // Where the configuration dialog has the motion page's controls (dialog coordinates).
 constexpr QPoint kMotionButton(75, 234);
 constexpr QPoint kMotionGroupSwitch(171, 134);
@@ -103,12 +109,9 @@ void tst_Orvik_E2E_RemoteAlarms::alarmInputRecordingChannelsAreKept()
         QSKIP("xdotool is needed to work the program's windows");
     QVERIFY(seedFrontShopOnDevicePage());
 
-    QProcess program;
-    const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = startOnFrontShop(program);
+    const QString mainWindow = startOnFrontShop();
     QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
-    const QString title = englishText(608);
     const auto openAlarmPage = [&] {
         return openRemoteConfigurationPage(mainWindow, { kAlarmCategory, kAlarmButton });
     };
@@ -123,23 +126,20 @@ void tst_Orvik_E2E_RemoteAlarms::alarmInputRecordingChannelsAreKept()
     const QImage ticked = windowPart(dialog, channelArea);
     QVERIFY2(ticked != unticked, "the channel boxes did not change");
     saveScreenshot(screenNow(), QStringLiteral("alarm-input-ticked.png"));
-    QImage sent = applyWith(dialog, kAlarmApplyButton);
-    QVERIFY2(!sent.isNull(), "the apply was not sent");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        recordWord(storedAlarmInputRecord(m_home->path(), 0), 12) == 0x7, patience(10000));
+    const QString applied = applyUntilKept(dialog, kAlarmApplyButton,
+        [&] { return recordWord(storedAlarmInputRecord(m_home->path(), 0), 12) == 0x7; });
+    QVERIFY2(applied.isEmpty(), qPrintable(applied));
     QCOMPARE(int(storedAlarmInputRecord(m_home->path(), 0).size()), 40);
-    QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
-    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(closeConfiguration(dialog));
 
     dialog = openAlarmPage();
     QVERIFY2(!dialog.isEmpty(), "the alarm page did not open again");
-    QTest::qWait(500);
-    saveScreenshot(screenNow(), QStringLiteral("alarm-input-reopened.png"));
     // The boxes come back ticked.
-    QVERIFY(windowPart(dialog, channelArea) != unticked);
+    QVERIFY(QTest::qWaitFor([&] { return windowPart(dialog, channelArea) != unticked; }, patience(15000)));
+    saveScreenshot(screenNow(), QStringLiteral("alarm-input-reopened.png"));
     QCOMPARE(recordWord(storedAlarmInputRecord(m_home->path(), 0), 12), 0x7);
-    QVERIFY(closeWithEscape(dialog, title));
-    QVERIFY(program.state() == QProcess::Running);
+    QVERIFY(closeConfiguration(dialog));
+    QVERIFY(caseProgram().state() == QProcess::Running);
 }
 
 // The device page opens the configuration of the older demo recorder; on its Motion page the
@@ -151,12 +151,9 @@ void tst_Orvik_E2E_RemoteAlarms::motionDetectionSwitchedOffIsKept()
         QSKIP("xdotool is needed to work the program's windows");
     QVERIFY(seedFrontShopOnDevicePage());
 
-    QProcess program;
-    const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = startOnFrontShop(program);
+    const QString mainWindow = startOnFrontShop();
     QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
-    const QString title = englishText(608);
     const auto openMotionPage = [&] {
         return openRemoteConfigurationPage(mainWindow, { kAlarmCategory, kMotionButton });
     };
@@ -168,22 +165,20 @@ void tst_Orvik_E2E_RemoteAlarms::motionDetectionSwitchedOffIsKept()
     QVERIFY(clickIn(dialog, kMotionGroupSwitch.x(), kMotionGroupSwitch.y()));
     QVERIFY2(waitForChange(dialog, switchArea, switchedOn), "the motion switch did not change");
     saveScreenshot(screenNow(), QStringLiteral("motion-switched-off.png"));
-    QImage sent = applyWith(dialog, kMotionApplyButton);
-    QVERIFY2(!sent.isNull(), "the apply was not sent");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        storedParameter(m_home->path(), QStringLiteral("516/0")).size() == 272, patience(10000));
-    QCOMPARE(int(quint8(storedParameter(m_home->path(), QStringLiteral("516/0")).at(9))), 0);
-    QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
+    const QString applied = applyUntilKept(
+        dialog, kMotionApplyButton, [&] { return recordKept(QStringLiteral("516/0"), 272); });
+    QVERIFY2(applied.isEmpty(), qPrintable(applied));
+    QCOMPARE(int(quint8(storedRecord(QStringLiteral("516/0")).at(9))), 0);
     const QImage switchedOff = windowPart(dialog, switchArea);
-    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(closeConfiguration(dialog));
 
     dialog = openMotionPage();
     QVERIFY2(!dialog.isEmpty(), "the motion page did not open again");
     QVERIFY2(QTest::qWaitFor([&] { return windowPart(dialog, switchArea) == switchedOff; }, patience(15000)),
         "the motion switch is not shown off");
     saveScreenshot(screenNow(), QStringLiteral("motion-reopened.png"));
-    QVERIFY(closeWithEscape(dialog, title));
-    QVERIFY(program.state() == QProcess::Running);
+    QVERIFY(closeConfiguration(dialog));
+    QVERIFY(caseProgram().state() == QProcess::Running);
 }
 
 // The device page opens the configuration of the analytics demo recorder; on its Video Diagnosis
@@ -197,12 +192,9 @@ void tst_Orvik_E2E_RemoteAlarms::videoDiagnosisRecordingChannelsAreKept()
     QVERIFY(seedCarParkOnDevicePage(databasePath()));
     writeLayout(layoutPath(), kDeviceView);
 
-    QProcess program;
-    const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = startOnFrontShop(program);
+    const QString mainWindow = startOnFrontShop();
     QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
-    const QString title = englishText(608);
     const auto openDiagnosisPage = [&] {
         return openRemoteConfigurationPage(mainWindow, { kAnalysisCategory, kDiagnosisButton });
     };
@@ -210,30 +202,25 @@ void tst_Orvik_E2E_RemoteAlarms::videoDiagnosisRecordingChannelsAreKept()
     QVERIFY2(!dialog.isEmpty(), "the video diagnosis page did not open");
     const QRect cellArea(kDiagnosisCell2.x() - 40, kDiagnosisCell2.y() - 12, 100, 24);
     const QImage unticked = windowPart(dialog, cellArea);
-    QVERIFY(clickIn(dialog, kDiagnosisRecordBox.x(), kDiagnosisRecordBox.y()));
-    QTest::qWait(200);
-    QVERIFY(clickIn(dialog, kDiagnosisCell2.x(), kDiagnosisCell2.y()));
-    QTest::qWait(200);
-    QVERIFY(clickIn(dialog, kDiagnosisCell3.x(), kDiagnosisCell3.y()));
-    QTest::qWait(300);
+    QVERIFY2(clickAndWaitForChange(dialog, kDiagnosisRecordBox, tickBoxArea(kDiagnosisRecordBox)),
+        "the record box did not change");
+    QVERIFY2(clickAndWaitForChange(dialog, kDiagnosisCell2, cellArea), "cell 2 did not change");
+    QVERIFY2(clickAndWaitForChange(dialog, kDiagnosisCell3, cellArea), "cell 3 did not change");
     saveScreenshot(screenNow(), QStringLiteral("video-diagnosis-ticked.png"));
-    QImage sent = applyWith(dialog, kAlarmApplyButton);
-    QVERIFY2(!sent.isNull(), "the apply was not sent");
     const QString recordKey = QStringLiteral("567/0");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        recordWord(storedParameter(m_home->path(), recordKey), 20) == 0x7, patience(10000));
-    QCOMPARE(int(storedParameter(m_home->path(), recordKey).at(24)), 1);
-    QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
-    QVERIFY(closeWithEscape(dialog, title));
+    const QString applied = applyUntilKept(
+        dialog, kAlarmApplyButton, [&] { return recordWord(storedRecord(recordKey), 20) == 0x7; });
+    QVERIFY2(applied.isEmpty(), qPrintable(applied));
+    QCOMPARE(int(storedRecord(recordKey).at(24)), 1);
+    QVERIFY(closeConfiguration(dialog));
 
     dialog = openDiagnosisPage();
     QVERIFY2(!dialog.isEmpty(), "the video diagnosis page did not open again");
-    QTest::qWait(500);
+    QVERIFY(QTest::qWaitFor([&] { return windowPart(dialog, cellArea) != unticked; }, patience(15000)));
     saveScreenshot(screenNow(), QStringLiteral("video-diagnosis-reopened.png"));
-    QVERIFY(windowPart(dialog, cellArea) != unticked);
-    QCOMPARE(recordWord(storedParameter(m_home->path(), recordKey), 20), 0x7);
-    QVERIFY(closeWithEscape(dialog, title));
-    QVERIFY(program.state() == QProcess::Running);
+    QCOMPARE(recordWord(storedRecord(recordKey), 20), 0x7);
+    QVERIFY(closeConfiguration(dialog));
+    QVERIFY(caseProgram().state() == QProcess::Running);
 }
 
 // The device page opens the configuration of the analytics demo recorder. On the perimeter page
@@ -249,12 +236,9 @@ void tst_Orvik_E2E_RemoteAlarms::perimeterRulesAndObjectAreaAreDrawnAndKept()
     QVERIFY(seedCarParkOnDevicePage(databasePath()));
     writeLayout(layoutPath(), kDeviceView);
 
-    QProcess program;
-    const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = startOnFrontShop(program);
+    const QString mainWindow = startOnFrontShop();
     QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
-    const QString title = englishText(608);
     const auto at = [](QPoint picture) { return kAnalyticsPicture + picture; };
     const auto click = [&](const QString& dialog, QPoint point) {
         const bool clicked = clickIn(dialog, point.x(), point.y());
@@ -282,13 +266,12 @@ void tst_Orvik_E2E_RemoteAlarms::perimeterRulesAndObjectAreaAreDrawnAndKept()
         QVERIFY(click(dialog, at(point)));
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("perimeter-drawn.png"));
-    QImage sent = applyWith(dialog, kAlarmApplyButton);
-    QVERIFY2(!sent.isNull(), "the apply was not sent");
     const QString rulesKey = QStringLiteral("566/0");
     // 30 * 704 / 375 = 56.3 and 250 * 576 / 300 = 480; 60 * 704 / 375 = 112.6, 40 * 576 / 300 = 76.8
-    QTRY_VERIFY_WITH_TIMEOUT(
-        recordValue(storedParameter(m_home->path(), rulesKey), 32) == 56, patience(10000));
-    QByteArray rules = storedParameter(m_home->path(), rulesKey);
+    QString applied = applyUntilKept(
+        dialog, kAlarmApplyButton, [&] { return recordValue(storedRecord(rulesKey), 32) == 56; });
+    QVERIFY2(applied.isEmpty(), qPrintable(applied));
+    QByteArray rules = storedRecord(rulesKey);
     QCOMPARE(recordValue(rules, 34), qint16(480));
     QCOMPARE(recordValue(rules, 36), qint16(638));
     QCOMPARE(recordValue(rules, 40), qint16(-1));
@@ -296,9 +279,8 @@ void tst_Orvik_E2E_RemoteAlarms::perimeterRulesAndObjectAreaAreDrawnAndKept()
     QCOMPARE(recordValue(rules, 66), qint16(76));
     QCOMPARE(recordValue(rules, 64 + 28), qint16(56)); // the eighth point, (30, 150)
     QCOMPARE(int(quint8(rules.at(25))) & 0x03, 0x02); // rule 1 a line, rule 2 a perimeter
-    QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
     saveScreenshot(screenNow(), QStringLiteral("perimeter-applied.png"));
-    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(closeConfiguration(dialog));
 
     dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the configuration did not open again");
@@ -306,7 +288,7 @@ void tst_Orvik_E2E_RemoteAlarms::perimeterRulesAndObjectAreaAreDrawnAndKept()
     QTest::qWait(1000);
     const QImage reopened = screenNow();
     saveScreenshot(reopened, QStringLiteral("perimeter-reopened.png"));
-    QCOMPARE(recordValue(storedParameter(m_home->path(), rulesKey), 32), qint16(56));
+    QCOMPARE(recordValue(storedRecord(rulesKey), 32), qint16(56));
 
     // The object page: channel 1's analysis on, area 1 of rule 1 in use and dragged.
     QVERIFY(openConfigurationPage(dialog, { kObjectButton }));
@@ -317,29 +299,27 @@ void tst_Orvik_E2E_RemoteAlarms::perimeterRulesAndObjectAreaAreDrawnAndKept()
     QVERIFY(dragIn(dialog, at(QPoint(100, 80)), at(QPoint(250, 200)), 8, 60));
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("object-drawn.png"));
-    sent = applyWith(dialog, kAlarmApplyButton);
-    QVERIFY2(!sent.isNull(), "the apply was not sent");
     const QString areasKey = QStringLiteral("568/0");
     // 100 * 704 / 375 + 0.5 = 188.2, 80 * 576 / 300 + 0.5 = 154.1; 250 -> 469.8, 200 -> 384.5
-    QTRY_VERIFY_WITH_TIMEOUT(
-        recordValue(storedParameter(m_home->path(), areasKey), 40) == 188, patience(10000));
-    const QByteArray areas = storedParameter(m_home->path(), areasKey);
+    applied = applyUntilKept(
+        dialog, kAlarmApplyButton, [&] { return recordValue(storedRecord(areasKey), 40) == 188; });
+    QVERIFY2(applied.isEmpty(), qPrintable(applied));
+    const QByteArray areas = storedRecord(areasKey);
     QCOMPARE(recordValue(areas, 42), qint16(154));
     QCOMPARE(recordValue(areas, 44), qint16(469));
     QCOMPARE(recordValue(areas, 46), qint16(384));
     QCOMPARE(int(quint8(areas.at(8))), 1);
     QCOMPARE(int(quint8(areas.at(32))) & 0x01, 0x01);
-    QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
-    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(closeConfiguration(dialog));
 
     dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the configuration did not open a third time");
     QVERIFY(openConfigurationPage(dialog, { kAnalysisCategory, kObjectButton }));
     QTest::qWait(1000);
     saveScreenshot(screenNow(), QStringLiteral("object-reopened.png"));
-    QCOMPARE(recordValue(storedParameter(m_home->path(), areasKey), 40), qint16(188));
-    QVERIFY(closeWithEscape(dialog, title));
-    QVERIFY(program.state() == QProcess::Running);
+    QCOMPARE(recordValue(storedRecord(areasKey), 40), qint16(188));
+    QVERIFY(closeConfiguration(dialog));
+    QVERIFY(caseProgram().state() == QProcess::Running);
 }
 
 KV_E2E_MAIN(tst_Orvik_E2E_RemoteAlarms)

@@ -113,12 +113,9 @@ void tst_Orvik_E2E_RemoteDisplay::privacyMaskDrawnOnAnOlderRecorderIsKept()
         QSKIP("xdotool is needed to work the program's windows");
     QVERIFY(seedFrontShopOnDevicePage());
 
-    QProcess program;
-    const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = startOnFrontShop(program);
+    const QString mainWindow = startOnFrontShop();
     QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
-    const QString title = englishText(608);
     // The page loads and its preview starts.
     const auto openPrivacyPage = [&] { return openRemoteConfigurationPage(mainWindow, { kPrivacyButton }); };
     QString dialog = openPrivacyPage();
@@ -130,34 +127,35 @@ void tst_Orvik_E2E_RemoteDisplay::privacyMaskDrawnOnAnOlderRecorderIsKept()
     QVERIFY(dragIn(dialog, from, to, 5, 60));
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("privacy-drawn.png"));
-    QImage sent = applyWith(dialog, kApplyButton);
-    QVERIFY2(!sent.isNull(), "the apply was not sent");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        recordWord(storedPrivacyRecord(m_home->path(), 0), 12 + 4) == 1, patience(10000));
+    const QString applied = applyUntilKept(dialog, kApplyButton,
+        [&] { return recordWord(storedPrivacyRecord(m_home->path(), 0), 12 + 4) == 1; });
+    QVERIFY2(applied.isEmpty(), qPrintable(applied));
     const QByteArray stored = storedPrivacyRecord(m_home->path(), 0);
     QCOMPARE(int(stored.at(8)), 1);
     // Stored in the 704 x 576 frame of the older recorder.
     QCOMPARE(recordWord(stored, 12 + 8), 704 * 90 / 550);
     QCOMPARE(recordWord(stored, 12 + 12), 576 * 60 / 400);
-    QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
-    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(closeConfiguration(dialog));
 
     dialog = openPrivacyPage();
     QVERIFY2(!dialog.isEmpty(), "the privacy page did not open again");
-    QTest::qWait(500);
     // The mask comes back selected: its outline is opaque yellow on the preview.
-    const QImage preview = windowPart(dialog, kPrivacyPreview);
-    saveScreenshot(screenNow(), QStringLiteral("privacy-reopened.png"));
-    bool outline = false;
-    for (int y = 50; y < 70 && !outline; ++y) {
-        for (int x = 100; x < 240 && !outline; ++x) {
-            const QColor colour = preview.pixelColor(x, y);
-            outline = colour.red() > 200 && colour.green() > 200 && colour.blue() < 80;
+    const auto outlined = [&] {
+        const QImage preview = windowPart(dialog, kPrivacyPreview);
+        for (int y = 50; y < 70; ++y) {
+            for (int x = 100; x < 240; ++x) {
+                const QColor colour = preview.pixelColor(x, y);
+                if (colour.red() > 200 && colour.green() > 200 && colour.blue() < 80)
+                    return true;
+            }
         }
-    }
+        return false;
+    };
+    const bool outline = QTest::qWaitFor(outlined, patience(5000));
+    saveScreenshot(screenNow(), QStringLiteral("privacy-reopened.png"));
     QVERIFY2(outline, "the kept mask is not shown");
-    QVERIFY(closeWithEscape(dialog, title));
-    QVERIFY(program.state() == QProcess::Running);
+    QVERIFY(closeConfiguration(dialog));
+    QVERIFY(caseProgram().state() == QProcess::Running);
 }
 
 // On the older demo recorder's live display page channel 2 is chosen, renamed and applied; the
@@ -168,51 +166,37 @@ void tst_Orvik_E2E_RemoteDisplay::olderRecorderKeepsARenamedChannel()
         QSKIP("xdotool is needed to work the program's windows");
     QVERIFY(seedFrontShopOnDevicePage());
 
-    QProcess program;
-    const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = startOnFrontShop(program);
+    const QString mainWindow = startOnFrontShop();
     QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
-    const QString title = englishText(608);
     const auto openLivePage = [&] { return openRemoteConfigurationPage(mainWindow, { kLiveButton }); };
+    const QRect nameArea(kLiveNameEdit.x() - 55, kLiveNameEdit.y() - 9, 110, 18);
+    // Channel 2 chosen in the list; true once the name field shows no longer what it did.
     const auto chooseSecondChannel = [&](const QString& dialog) {
-        if (!clickIn(dialog, kLiveChannelList.x(), kLiveChannelList.y()))
-            return false;
-        QTest::qWait(400);
-        const bool chosen = key(QStringLiteral("Down")) && key(QStringLiteral("Return"));
-        QTest::qWait(400);
-        return chosen;
+        const QImage before = windowPart(dialog, nameArea);
+        return chooseInList(dialog, kLiveChannelList, { QStringLiteral("Down") })
+            && waitForChange(dialog, nameArea, before);
     };
     QString dialog = openLivePage();
     QVERIFY2(!dialog.isEmpty(), "the live display page did not open");
     QVERIFY(chooseSecondChannel(dialog));
-    QVERIFY(clickIn(dialog, kLiveNameEdit.x(), kLiveNameEdit.y()));
-    QVERIFY(key(QStringLiteral("ctrl+a")));
-    QVERIFY(send({ QStringLiteral("type"), QStringLiteral("Gate") }));
-    QTest::qWait(300);
+    QVERIFY(replaceText(dialog, kLiveNameEdit, QStringLiteral("Gate")));
     saveScreenshot(screenNow(), QStringLiteral("live-display-renamed.png"));
-    QImage sent = applyWith(dialog, kStreamsApplyButton);
-    QVERIFY2(!sent.isNull(), "the apply was not sent");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        liveDisplayName(storedParameter(m_home->path(), QStringLiteral("501/1"))) == QLatin1String("Gate"),
-        patience(10000));
+    const QString applied = applyUntilKept(dialog, kStreamsApplyButton,
+        [&] { return liveDisplayName(storedRecord(QStringLiteral("501/1"))) == QLatin1String("Gate"); });
+    QVERIFY2(applied.isEmpty(), qPrintable(applied));
     // The other channels keep their names.
-    const QByteArray first = storedParameter(m_home->path(), QStringLiteral("501/0"));
+    const QByteArray first = storedRecord(QStringLiteral("501/0"));
     QVERIFY(first.isEmpty() || liveDisplayName(first) != QLatin1String("Gate"));
-    QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
-    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(closeConfiguration(dialog));
 
     dialog = openLivePage();
     QVERIFY2(!dialog.isEmpty(), "the live display page did not open again");
-    const QRect nameArea(kLiveNameEdit.x() - 55, kLiveNameEdit.y() - 9, 110, 18);
-    const QImage firstName = windowPart(dialog, nameArea);
-    QVERIFY(chooseSecondChannel(dialog));
+    QVERIFY2(chooseSecondChannel(dialog), "channel 2 shows channel 1's name");
     saveScreenshot(screenNow(), QStringLiteral("live-display-reopened.png"));
-    QVERIFY2(windowPart(dialog, nameArea) != firstName, "channel 2 shows channel 1's name");
-    QCOMPARE(
-        liveDisplayName(storedParameter(m_home->path(), QStringLiteral("501/1"))), QStringLiteral("Gate"));
-    QVERIFY(closeWithEscape(dialog, title));
-    QVERIFY(program.state() == QProcess::Running);
+    QCOMPARE(liveDisplayName(storedRecord(QStringLiteral("501/1"))), QStringLiteral("Gate"));
+    QVERIFY(closeConfiguration(dialog));
+    QVERIFY(caseProgram().state() == QProcess::Running);
 }
 
 // The older demo recorder's video stream button opens the holder with its mobile stream page;
@@ -223,38 +207,34 @@ void tst_Orvik_E2E_RemoteDisplay::olderRecorderKeepsTheMobileFrameRate()
         QSKIP("xdotool is needed to work the program's windows");
     QVERIFY(seedFrontShopOnDevicePage());
 
-    QProcess program;
-    const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = startOnFrontShop(program);
+    const QString mainWindow = startOnFrontShop();
     QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
-    const QString title = englishText(608);
     const auto openStreams = [&] {
         return openRemoteConfigurationPage(mainWindow, { kRecordCategory, kVideoStreamButton });
     };
     QString dialog = openStreams();
     QVERIFY2(!dialog.isEmpty(), "the video stream holder did not open");
     saveScreenshot(screenNow(), QStringLiteral("mobile-stream-open.png"));
-    QVERIFY(clickIn(dialog, kMobileFrameRateList.x(), kMobileFrameRateList.y()));
-    QTest::qWait(400);
-    QVERIFY(key(QStringLiteral("Up")) && key(QStringLiteral("Return")));
-    QTest::qWait(400);
+    const QRect frameRateArea(kMobileFrameRateList.x() - 90, kMobileFrameRateList.y() - 11, 180, 22);
+    const QImage loadedRate = windowPart(dialog, frameRateArea);
+    QVERIFY2(
+        chooseInList(dialog, kMobileFrameRateList, { QStringLiteral("Up") }), "the frame rates did not list");
+    QVERIFY2(waitForChange(dialog, frameRateArea, loadedRate), "the frame rate did not change");
     saveScreenshot(screenNow(), QStringLiteral("mobile-stream-changed.png"));
-    QImage sent = applyWith(dialog, kStreamsApplyButton);
-    QVERIFY2(!sent.isNull(), "the apply was not sent");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        storedParameter(m_home->path(), QStringLiteral("545/0")).size() == 24, patience(10000));
-    const int kept = quint8(storedParameter(m_home->path(), QStringLiteral("545/0")).at(14));
+    const QString applied = applyUntilKept(
+        dialog, kStreamsApplyButton, [&] { return recordKept(QStringLiteral("545/0"), 24); });
+    QVERIFY2(applied.isEmpty(), qPrintable(applied));
+    const int kept = quint8(storedRecord(QStringLiteral("545/0")).at(14));
     QCOMPARE(kept, 4); // one below the demo recorder's 5
-    QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
-    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(closeConfiguration(dialog));
 
     dialog = openStreams();
     QVERIFY2(!dialog.isEmpty(), "the video stream holder did not open again");
     saveScreenshot(screenNow(), QStringLiteral("mobile-stream-reopened.png"));
-    QCOMPARE(int(quint8(storedParameter(m_home->path(), QStringLiteral("545/0")).at(14))), 4);
-    QVERIFY(closeWithEscape(dialog, title));
-    QVERIFY(program.state() == QProcess::Running);
+    QCOMPARE(int(quint8(storedRecord(QStringLiteral("545/0")).at(14))), 4);
+    QVERIFY(closeConfiguration(dialog));
+    QVERIFY(caseProgram().state() == QProcess::Running);
 }
 
 // The office NVR's live display page: channel 1's name label is dragged over the preview and
@@ -264,18 +244,10 @@ void tst_Orvik_E2E_RemoteDisplay::newerRecorderNameLabelDraggedIsKept()
 {
     if (xdotool().isEmpty())
         QSKIP("xdotool is needed to work the program's windows");
-    const QList<FleetRecorder> fleet = fleetRecorders();
-    QVERIFY(fleet.size() > 2);
-    seedAutoLoginSuperUser();
-    QVERIFY(
-        storeRecorder(databasePath(), fleet.at(2), QStringLiteral("front shop"), QStringLiteral("office99")));
-    writeLayout(layoutPath(), kDeviceView);
+    QVERIFY(seedRecorderOnDevicePage(2, QStringLiteral("office99")));
 
-    QProcess program;
-    const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = startOnFrontShop(program);
+    const QString mainWindow = startOnFrontShop();
     QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
-    const QString title = englishText(608);
 
     QString dialog = openRemoteConfigurationPage(mainWindow, { kNewerLiveButton });
     QVERIFY2(!dialog.isEmpty(), "the live display page did not open");
@@ -287,30 +259,29 @@ void tst_Orvik_E2E_RemoteDisplay::newerRecorderNameLabelDraggedIsKept()
     QVERIFY(dragIn(dialog, from, to, 6, 60));
     QTest::qWait(300);
     saveScreenshot(screenNow(), QStringLiteral("osd-live-dragged.png"));
-    QImage sent = applyWith(dialog, kApplyButton);
-    QVERIFY2(!sent.isNull(), "the apply was not sent");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        storedParameter(m_home->path(), QStringLiteral("573/0")).size() == 76, patience(10000));
-    const QByteArray stored = storedParameter(m_home->path(), QStringLiteral("573/0"));
+    const QString applied
+        = applyUntilKept(dialog, kApplyButton, [&] { return recordKept(QStringLiteral("573/0"), 76); });
+    QVERIFY2(applied.isEmpty(), qPrintable(applied));
+    const QByteArray stored = storedRecord(QStringLiteral("573/0"));
     const int x = recordHalfWord(stored, 8);
     const int y = recordHalfWord(stored, 10);
     // 150 x 120 preview pixels are about 281 x 230 in the recorder's frame, from (16, 40).
     QVERIFY2(
         x > 250 && x < 350 && y > 220 && y < 320, qPrintable(QStringLiteral("name at %1, %2").arg(x).arg(y)));
-    QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
-    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(closeConfiguration(dialog));
 
     dialog = openRemoteConfigurationPage(mainWindow, { kNewerLiveButton });
     QVERIFY2(!dialog.isEmpty(), "the live display page did not open again");
-    QTest::qWait(500);
-    saveScreenshot(screenNow(), QStringLiteral("osd-live-reopened.png"));
     const QPoint label = kOsdPreviewOrigin + QPoint(x * 375 / 704, y * 300 / 576);
-    QVERIFY2(hasLabelFrame(windowPart(dialog, QRect(label - QPoint(2, 2), QSize(8, 8)))),
-        "the name label is not where it was left");
+    const bool labelThere = QTest::qWaitFor(
+        [&] { return hasLabelFrame(windowPart(dialog, QRect(label - QPoint(2, 2), QSize(8, 8)))); },
+        patience(5000));
+    saveScreenshot(screenNow(), QStringLiteral("osd-live-reopened.png"));
+    QVERIFY2(labelThere, "the name label is not where it was left");
     QVERIFY2(!hasLabelFrame(windowPart(dialog, QRect(kOsdPreviewOrigin + QPoint(6, 19), QSize(8, 6)))),
         "the name label is still at its old place");
-    QVERIFY(closeWithEscape(dialog, title));
-    QVERIFY(program.state() == QProcess::Running);
+    QVERIFY(closeConfiguration(dialog));
+    QVERIFY(caseProgram().state() == QProcess::Running);
 }
 
 // The office NVR's camera image page: a click on Mirror reaches the recorder at once, without
@@ -319,38 +290,27 @@ void tst_Orvik_E2E_RemoteDisplay::newerRecorderMirrorIsAppliedAtOnce()
 {
     if (xdotool().isEmpty())
         QSKIP("xdotool is needed to work the program's windows");
-    const QList<FleetRecorder> fleet = fleetRecorders();
-    QVERIFY(fleet.size() > 2);
-    seedAutoLoginSuperUser();
-    QVERIFY(
-        storeRecorder(databasePath(), fleet.at(2), QStringLiteral("front shop"), QStringLiteral("office99")));
-    writeLayout(layoutPath(), kDeviceView);
+    QVERIFY(seedRecorderOnDevicePage(2, QStringLiteral("office99")));
 
-    QProcess program;
-    const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = startOnFrontShop(program);
+    const QString mainWindow = startOnFrontShop();
     QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
-    const QString title = englishText(608);
 
     QString dialog = openRemoteConfigurationPage(mainWindow, { kImageButton });
     QVERIFY2(!dialog.isEmpty(), "the camera image page did not open");
     saveScreenshot(screenNow(), QStringLiteral("image-page-open.png"));
     // One record per channel on a recorder with a status table, else one for the recorder.
     const auto mirrorMark = [this] {
-        QByteArray record = storedParameter(m_home->path(), QStringLiteral("587/0"));
+        QByteArray record = storedRecord(QStringLiteral("587/0"));
         if (record.size() != 104)
-            record = storedParameter(m_home->path(), QStringLiteral("583"));
+            record = storedRecord(QStringLiteral("583"));
         return record.size() == 104 ? int(quint8(record.at(11))) : -1;
     };
     // The box applies the page as Apply does.
-    const QImage sent = applyWith(dialog, kMirrorBox);
-    QVERIFY2(!sent.isNull(), "the mirror was not sent");
-    QTRY_COMPARE_WITH_TIMEOUT(mirrorMark(), 1, patience(10000));
-    QTest::qWait(800);
+    const QString applied = applyUntilKept(dialog, kMirrorBox, [&] { return mirrorMark() == 1; });
+    QVERIFY2(applied.isEmpty(), qPrintable(applied));
     saveScreenshot(screenNow(), QStringLiteral("image-page-mirrored.png"));
-    QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
-    QVERIFY(closeWithEscape(dialog, title));
-    QVERIFY(program.state() == QProcess::Running);
+    QVERIFY(closeConfiguration(dialog));
+    QVERIFY(caseProgram().state() == QProcess::Running);
 }
 
 KV_E2E_MAIN(tst_Orvik_E2E_RemoteDisplay)

@@ -33,17 +33,6 @@ constexpr QPoint kGeneralButton(75, 418);
 // The year of the General page's date field, as MM/DD/YYYY shows it.
 constexpr QPoint kDateYear(390, 121);
 
-// How many colours a picture holds, up to a bound: a playing tile has many, an empty one few.
-int colourCount(const QImage& image, int bound = 200)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height() && colours.size() < bound; y += 2) {
-        for (int x = 0; x < image.width() && colours.size() < bound; x += 2)
-            colours.insert(image.pixel(x, y));
-    }
-    return int(colours.size());
-}
-
 } // namespace
 
 class tst_Orvik_E2E_RemoteLive : public E2EFixture
@@ -98,7 +87,6 @@ void tst_Orvik_E2E_RemoteLive::liveTileFollowsMainStreamAndClockSetRemotely()
     QVERIFY(key(QStringLiteral("Up")));
     QVERIFY(key(QStringLiteral("Up")));
     QVERIFY(key(QStringLiteral("Return")));
-    const QString title = englishText(608);
     const QString dialog = waitForConfigurationDialog();
     QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open from the tree");
     const QString home = m_home->path();
@@ -144,7 +132,7 @@ void tst_Orvik_E2E_RemoteLive::liveTileFollowsMainStreamAndClockSetRemotely()
     };
     QTRY_COMPARE_WITH_TIMEOUT(storedYear(), year, patience(10000));
     QVERIFY2(waitForApplyConfirmed(dialog, sent), "the date's apply was not confirmed");
-    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(closeConfiguration(dialog));
     // With the dialog gone, the tiles show the channel's new picture size and the recorder's
     // new date: a picture for a look by eye.
     QTRY_VERIFY2_WITH_TIMEOUT(colourCount(windowPart(mainWindow, kFirstTile)) > 100,

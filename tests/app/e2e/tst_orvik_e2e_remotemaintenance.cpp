@@ -117,7 +117,6 @@ void tst_Orvik_E2E_RemoteMaintenance::rebootedRecorderGoesOfflineAndComesBack()
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = startOnFrontShop(program, executable);
     QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
-    const QString title = englishText(608);
 
     const QString dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
@@ -144,7 +143,7 @@ void tst_Orvik_E2E_RemoteMaintenance::rebootedRecorderGoesOfflineAndComesBack()
     QTRY_VERIFY2_WITH_TIMEOUT(
         windowPart(dialog, kRefreshButton) == loggedIn, "the recorder did not come back", patience(20000));
     saveScreenshot(screenNow(), QStringLiteral("maintenance-back.png"));
-    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(closeConfiguration(dialog));
     QVERIFY(program.state() == QProcess::Running);
 }
 
@@ -177,7 +176,6 @@ void tst_Orvik_E2E_RemoteMaintenance::firmwareFileIsSentFromThePage()
     const QString mainWindow = reachFrontShop(program);
     QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
     QVERIFY2(closeFirmwareOffer(mainWindow), "the firmware-upgrade list did not pop up");
-    const QString title = englishText(608);
 
     const QString dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
@@ -198,7 +196,7 @@ void tst_Orvik_E2E_RemoteMaintenance::firmwareFileIsSentFromThePage()
         "the firmware transfer did not end");
     QVERIFY2(waitForChange(dialog, kUpgradeState, idleState), "the page shows no upgrade state");
     saveScreenshot(screenNow(), QStringLiteral("firmware-sent.png"));
-    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(closeConfiguration(dialog));
     QVERIFY(program.state() == QProcess::Running);
 }
 

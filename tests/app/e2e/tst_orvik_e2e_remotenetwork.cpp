@@ -85,25 +85,17 @@ void tst_Orvik_E2E_RemoteNetwork::testEmailIsSentAndEmailSettingsAreKept()
         QSKIP("xdotool is needed to work the program's windows");
     QVERIFY(seedFrontShopOnDevicePage());
 
-    QProcess program;
-    const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = startOnFrontShop(program);
+    const QString mainWindow = startOnFrontShop();
     QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
-    const QString title = englishText(608);
     const auto openEmailPage = [&] {
         return openRemoteConfigurationPage(mainWindow, { kEmailNetworkCategory, kEmailButton });
     };
     QString dialog = openEmailPage();
     QVERIFY2(!dialog.isEmpty(), "the e-mail page did not open");
     saveScreenshot(screenNow(), QStringLiteral("email-page.png"));
-    QVERIFY(clickIn(dialog, kEmailServerEdit.x(), kEmailServerEdit.y()));
-    QVERIFY(key(QStringLiteral("ctrl+a")));
-    QVERIFY(typeText(QStringLiteral("mail.shop.example")));
-    QVERIFY(clickIn(dialog, kEmailReceiverEdit.x(), kEmailReceiverEdit.y()));
-    QVERIFY(key(QStringLiteral("ctrl+a")));
-    QVERIFY(typeText(QStringLiteral("guard@shop.example")));
-    QTest::qWait(300);
+    QVERIFY(replaceText(dialog, kEmailServerEdit, QStringLiteral("mail.shop.example")));
+    QVERIFY(replaceText(dialog, kEmailReceiverEdit, QStringLiteral("guard@shop.example")));
     const QImage loadedStatus = windowPart(dialog, kEmailStatusLine);
     QVERIFY(clickIn(dialog, kEmailTestButton.x(), kEmailTestButton.y()));
     // The recorder sends the test e-mail and its outcome is shown, a moment after the status line
@@ -112,23 +104,20 @@ void tst_Orvik_E2E_RemoteNetwork::testEmailIsSentAndEmailSettingsAreKept()
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("email-tested.png"));
     QVERIFY2(windowPart(dialog, kEmailStatusLine) != loadedStatus, "the status line shows no outcome");
-    QImage sent = applyWith(dialog, kEmailApplyButton);
-    QVERIFY2(!sent.isNull(), "the apply was not sent");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        storedParameter(m_home->path(), QStringLiteral("514")).size() == 228, patience(10000));
-    const QByteArray stored = storedParameter(m_home->path(), QStringLiteral("514"));
+    const QString applied
+        = applyUntilKept(dialog, kEmailApplyButton, [&] { return recordKept(QStringLiteral("514"), 228); });
+    QVERIFY2(applied.isEmpty(), qPrintable(applied));
+    const QByteArray stored = storedRecord(QStringLiteral("514"));
     QCOMPARE(stored.mid(4, 17), QByteArray("mail.shop.example"));
     QCOMPARE(stored.mid(112, 18), QByteArray("guard@shop.example"));
-    QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
-    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(closeConfiguration(dialog));
 
     dialog = openEmailPage();
     QVERIFY2(!dialog.isEmpty(), "the e-mail page did not open again");
     saveScreenshot(screenNow(), QStringLiteral("email-reopened.png"));
-    QCOMPARE(
-        storedParameter(m_home->path(), QStringLiteral("514")).mid(4, 17), QByteArray("mail.shop.example"));
-    QVERIFY(closeWithEscape(dialog, title));
-    QVERIFY(program.state() == QProcess::Running);
+    QCOMPARE(storedRecord(QStringLiteral("514")).mid(4, 17), QByteArray("mail.shop.example"));
+    QVERIFY(closeConfiguration(dialog));
+    QVERIFY(caseProgram().state() == QProcess::Running);
 }
 
 // The DDNS page of the same recorder: DDNS is switched on with a host name for the selected
@@ -139,12 +128,9 @@ void tst_Orvik_E2E_RemoteNetwork::ddnsSwitchedOnWithAHostIsKept()
         QSKIP("xdotool is needed to work the program's windows");
     QVERIFY(seedFrontShopOnDevicePage());
 
-    QProcess program;
-    const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = startOnFrontShop(program);
+    const QString mainWindow = startOnFrontShop();
     QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
-    const QString title = englishText(608);
     const auto openDdnsPage = [&] {
         return openRemoteConfigurationPage(mainWindow, { kEmailNetworkCategory, kDdnsButton });
     };
@@ -152,26 +138,21 @@ void tst_Orvik_E2E_RemoteNetwork::ddnsSwitchedOnWithAHostIsKept()
     QVERIFY2(!dialog.isEmpty(), "the DDNS page did not open");
     saveScreenshot(screenNow(), QStringLiteral("ddns-page.png"));
     QVERIFY(clickIn(dialog, kDdnsSwitch.x(), kDdnsSwitch.y()));
-    QVERIFY(clickIn(dialog, kDdnsHostEdit.x(), kDdnsHostEdit.y()));
-    QVERIFY(key(QStringLiteral("ctrl+a")));
-    QVERIFY(typeText(QStringLiteral("frontshop")));
-    QTest::qWait(300);
+    QVERIFY(replaceText(dialog, kDdnsHostEdit, QStringLiteral("frontshop")));
     saveScreenshot(screenNow(), QStringLiteral("ddns-edited.png"));
-    QImage sent = applyWith(dialog, kEmailApplyButton);
-    QVERIFY2(!sent.isNull(), "the apply was not sent");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        storedParameter(m_home->path(), QStringLiteral("512")).size() == 176, patience(10000));
-    const QByteArray stored = storedParameter(m_home->path(), QStringLiteral("512"));
+    const QString applied
+        = applyUntilKept(dialog, kEmailApplyButton, [&] { return recordKept(QStringLiteral("512"), 176); });
+    QVERIFY2(applied.isEmpty(), qPrintable(applied));
+    const QByteArray stored = storedRecord(QStringLiteral("512"));
     QCOMPARE(stored.mid(4, 10), QByteArray("frontshop\0", 10));
     QCOMPARE(int(stored.at(117)), 1);
-    QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
-    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(closeConfiguration(dialog));
 
     dialog = openDdnsPage();
     QVERIFY2(!dialog.isEmpty(), "the DDNS page did not open again");
     saveScreenshot(screenNow(), QStringLiteral("ddns-reopened.png"));
-    QVERIFY(closeWithEscape(dialog, title));
-    QVERIFY(program.state() == QProcess::Running);
+    QVERIFY(closeConfiguration(dialog));
+    QVERIFY(caseProgram().state() == QProcess::Running);
 }
 
 // The demo fleet's newer recorder with a channel status table, on the device page: a stretch
@@ -182,17 +163,10 @@ void tst_Orvik_E2E_RemoteNetwork::newerRecorderKeepsDrawnScheduleAndWebPort()
 {
     if (xdotool().isEmpty())
         QSKIP("xdotool is needed to work the program's windows");
-    const QList<FleetRecorder> fleet = fleetRecorders();
-    QVERIFY(fleet.size() > 2);
-    seedAutoLoginSuperUser();
     // The office NVR, with its own password.
-    QVERIFY(
-        storeRecorder(databasePath(), fleet.at(2), QStringLiteral("front shop"), QStringLiteral("office99")));
-    writeLayout(layoutPath(), kDeviceView);
+    QVERIFY(seedRecorderOnDevicePage(2, QStringLiteral("office99")));
 
-    QProcess program;
-    const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = startOnFrontShop(program);
+    const QString mainWindow = startOnFrontShop();
     QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
 
     // The navigation list: Display open with five pages, then Record and Network.
@@ -200,28 +174,25 @@ void tst_Orvik_E2E_RemoteNetwork::newerRecorderKeepsDrawnScheduleAndWebPort()
     const QPoint schedulePage(75, 290);
     const QPoint networkCategory(75, 411);
     const QPoint networkPage(75, 442);
-    const QString title = englishText(608);
 
     QString dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the remote configuration dialog did not open");
     QVERIFY(openConfigurationPage(dialog, { recordCategory, schedulePage }));
     saveScreenshot(screenNow(), QStringLiteral("newer-schedule-open.png"));
-    const QByteArray before = storedParameter(m_home->path(), QStringLiteral("520/0"));
+    const QByteArray before = storedRecord(QStringLiteral("520/0"));
     // A drag across the middle of the board takes the recording away there (all day by default).
     const QPoint from(330, 330);
     const QPoint to(470, 400);
     QVERIFY(dragIn(dialog, from, to, 5, 60));
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("newer-schedule-drawn.png"));
-    QImage sent = applyWith(dialog, kApplyButton);
-    QVERIFY2(!sent.isNull(), "the apply was not sent");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        storedParameter(m_home->path(), QStringLiteral("520/0")).size() == 732, patience(10000));
-    const QByteArray drawn = storedParameter(m_home->path(), QStringLiteral("520/0"));
+    QString applied
+        = applyUntilKept(dialog, kApplyButton, [&] { return recordKept(QStringLiteral("520/0"), 732); });
+    QVERIFY2(applied.isEmpty(), qPrintable(applied));
+    const QByteArray drawn = storedRecord(QStringLiteral("520/0"));
     QVERIFY(before != drawn);
     QVERIFY2(drawn.mid(348, 336).contains('\0'), "no half hour was taken away");
-    QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
-    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(closeConfiguration(dialog));
 
     dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the dialog did not open again");
@@ -231,18 +202,13 @@ void tst_Orvik_E2E_RemoteNetwork::newerRecorderKeepsDrawnScheduleAndWebPort()
     QVERIFY(openConfigurationPage(dialog, { networkCategory, networkPage }));
     saveScreenshot(screenNow(), QStringLiteral("newer-network-open.png"));
     const QPoint webPort(436, 203);
-    QVERIFY(clickIn(dialog, webPort.x(), webPort.y()));
-    QVERIFY(key(QStringLiteral("ctrl+a")));
-    QVERIFY(send({ QStringLiteral("type"), QStringLiteral("8081") }));
-    QTest::qWait(300);
+    QVERIFY(replaceText(dialog, webPort, QStringLiteral("8081")));
     saveScreenshot(screenNow(), QStringLiteral("newer-network-edited.png"));
-    sent = applyWith(dialog, kApplyButton);
-    QVERIFY2(!sent.isNull(), "the apply was not sent");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        recordWord(storedParameter(m_home->path(), QStringLiteral("511")), 20) == 8081, patience(10000));
-    QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
-    QVERIFY(closeWithEscape(dialog, title));
-    QVERIFY(program.state() == QProcess::Running);
+    applied = applyUntilKept(
+        dialog, kApplyButton, [&] { return recordWord(storedRecord(QStringLiteral("511")), 20) == 8081; });
+    QVERIFY2(applied.isEmpty(), qPrintable(applied));
+    QVERIFY(closeConfiguration(dialog));
+    QVERIFY(caseProgram().state() == QProcess::Running);
 }
 
 // The office NVR on the device page: an FTP server and account are typed into its FTP page,
@@ -253,18 +219,10 @@ void tst_Orvik_E2E_RemoteNetwork::ftpServerAndCloudSpaceAreKept()
 {
     if (xdotool().isEmpty())
         QSKIP("xdotool is needed to work the program's windows");
-    const QList<FleetRecorder> fleet = fleetRecorders();
-    QVERIFY(fleet.size() > 2);
-    seedAutoLoginSuperUser();
-    QVERIFY(
-        storeRecorder(databasePath(), fleet.at(2), QStringLiteral("front shop"), QStringLiteral("office99")));
-    writeLayout(layoutPath(), kDeviceView);
+    QVERIFY(seedRecorderOnDevicePage(2, QStringLiteral("office99")));
 
-    QProcess program;
-    const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = startOnFrontShop(program);
+    const QString mainWindow = startOnFrontShop();
     QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
-    const QString title = englishText(608);
     const QList<QPoint> ftpPath = { kServiceRecordCategory, kServiceNetworkCategory, kFtpButton };
 
     QString dialog = openRemoteConfiguration(mainWindow);
@@ -272,9 +230,7 @@ void tst_Orvik_E2E_RemoteNetwork::ftpServerAndCloudSpaceAreKept()
     QVERIFY(openConfigurationPage(dialog, ftpPath));
     saveScreenshot(screenNow(), QStringLiteral("ftp-open.png"));
     // Server, port, user and password follow each other in the tab order.
-    QVERIFY(clickIn(dialog, kFtpServerEdit.x(), kFtpServerEdit.y()));
-    QVERIFY(key(QStringLiteral("ctrl+a")));
-    QVERIFY(send({ QStringLiteral("type"), QStringLiteral("192.168.1.50") }));
+    QVERIFY(replaceText(dialog, kFtpServerEdit, QStringLiteral("192.168.1.50")));
     QVERIFY(key(QStringLiteral("Tab")));
     QVERIFY(key(QStringLiteral("Tab")));
     QVERIFY(key(QStringLiteral("ctrl+a")));
@@ -291,21 +247,18 @@ void tst_Orvik_E2E_RemoteNetwork::ftpServerAndCloudSpaceAreKept()
     QVERIFY2(waitForChange(dialog, kStatusLine, untested), "the FTP check shows nothing");
     QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("ftp-tested.png"));
-    QImage sent = applyWith(dialog, kApplyButton);
-    QVERIFY2(!sent.isNull(), "the apply was not sent");
-    QTRY_VERIFY_WITH_TIMEOUT(storedText(storedParameter(m_home->path(), QStringLiteral("549")), 4, 16)
-            == QLatin1String("192.168.1.50"),
-        patience(10000));
-    QCOMPARE(
-        storedText(storedParameter(m_home->path(), QStringLiteral("549")), 20, 64), QStringLiteral("orvik"));
-    QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
-    QVERIFY(closeWithEscape(dialog, title));
+    QString applied = applyUntilKept(dialog, kApplyButton, [&] {
+        return storedText(storedRecord(QStringLiteral("549")), 4, 16) == QLatin1String("192.168.1.50");
+    });
+    QVERIFY2(applied.isEmpty(), qPrintable(applied));
+    QCOMPARE(storedText(storedRecord(QStringLiteral("549")), 20, 64), QStringLiteral("orvik"));
+    QVERIFY(closeConfiguration(dialog));
 
     dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the dialog did not open again");
     QVERIFY(openConfigurationPage(dialog, ftpPath));
     saveScreenshot(screenNow(), QStringLiteral("ftp-reopened.png"));
-    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(closeConfiguration(dialog));
 
     // Cloud storage: in a new dialog only the Display category is open.
     const QList<QPoint> cloudPath = { kDeviceCategory, kCloudButton };
@@ -313,23 +266,18 @@ void tst_Orvik_E2E_RemoteNetwork::ftpServerAndCloudSpaceAreKept()
     QVERIFY2(!dialog.isEmpty(), "the dialog did not open for the cloud page");
     QVERIFY(openConfigurationPage(dialog, cloudPath));
     saveScreenshot(screenNow(), QStringLiteral("cloud-open.png"));
-    QVERIFY(clickIn(dialog, kCloudSpaceEdit.x(), kCloudSpaceEdit.y()));
-    QVERIFY(key(QStringLiteral("ctrl+a")));
-    QVERIFY(send({ QStringLiteral("type"), QStringLiteral("shopspace") }));
-    QTest::qWait(300);
-    sent = applyWith(dialog, kApplyButton);
-    QVERIFY2(!sent.isNull(), "the apply was not sent");
-    QTRY_VERIFY_WITH_TIMEOUT(storedText(storedParameter(m_home->path(), QStringLiteral("563")), 392, 16)
-            == QLatin1String("shopspace"),
-        patience(10000));
-    QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
-    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(replaceText(dialog, kCloudSpaceEdit, QStringLiteral("shopspace")));
+    applied = applyUntilKept(dialog, kApplyButton, [&] {
+        return storedText(storedRecord(QStringLiteral("563")), 392, 16) == QLatin1String("shopspace");
+    });
+    QVERIFY2(applied.isEmpty(), qPrintable(applied));
+    QVERIFY(closeConfiguration(dialog));
     dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the dialog did not open again for the cloud page");
     QVERIFY(openConfigurationPage(dialog, cloudPath));
     saveScreenshot(screenNow(), QStringLiteral("cloud-reopened.png"));
-    QVERIFY(closeWithEscape(dialog, title));
-    QVERIFY(program.state() == QProcess::Running);
+    QVERIFY(closeConfiguration(dialog));
+    QVERIFY(caseProgram().state() == QProcess::Running);
 }
 
 KV_E2E_MAIN(tst_Orvik_E2E_RemoteNetwork)

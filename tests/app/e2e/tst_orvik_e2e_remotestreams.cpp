@@ -36,18 +36,10 @@ void tst_Orvik_E2E_RemoteStreams::newerRecorderKeepsAMainStreamChangeAcrossReope
 {
     if (xdotool().isEmpty())
         QSKIP("xdotool is needed to work the program's windows");
-    const QList<FleetRecorder> fleet = fleetRecorders();
-    QVERIFY(fleet.size() > 1);
-    seedAutoLoginSuperUser();
-    QVERIFY(storeRecorder(
-        databasePath(), fleet.at(1), QStringLiteral("front shop"), QStringLiteral("store5678")));
-    writeLayout(layoutPath(), kDeviceView);
+    QVERIFY(seedRecorderOnDevicePage(1, QStringLiteral("store5678")));
 
-    QProcess program;
-    const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString mainWindow = startOnFrontShop(program);
+    const QString mainWindow = startOnFrontShop();
     QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
-    const QString title = englishText(608);
     const QList<QPoint> mainStreamPath = { kNewerRecordCategory, kNewerMainStream };
 
     QString dialog = openRemoteConfiguration(mainWindow);
@@ -59,26 +51,24 @@ void tst_Orvik_E2E_RemoteStreams::newerRecorderKeepsAMainStreamChangeAcrossReope
     QVERIFY2(chooseInList(dialog, kNewerFrameRate, { QStringLiteral("Up") }), "the frame rates did not list");
     QVERIFY2(waitForChange(dialog, frameRateArea, loadedRate), "the frame rate did not change");
     saveScreenshot(screenNow(), QStringLiteral("newer-mainstream-edited.png"));
-    QImage sent = applyWith(dialog, kApplyButton);
-    QVERIFY2(!sent.isNull(), "the apply was not sent");
     // The newer recorders' stream record keeps the frame rate at byte 17.
     const auto frameRate = [&] {
-        const QByteArray record = storedParameter(m_home->path(), QStringLiteral("570/0"));
+        const QByteArray record = storedRecord(QStringLiteral("570/0"));
         return record.size() == 124 ? int(quint8(record.at(17))) : -1;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(frameRate() > 0, patience(10000));
+    const QString applied = applyUntilKept(dialog, kApplyButton, [&] { return frameRate() > 0; });
+    QVERIFY2(applied.isEmpty(), qPrintable(applied));
     QCOMPARE(frameRate(), 24);
-    QVERIFY2(waitForApplyConfirmed(dialog, sent), "the apply was not confirmed");
-    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(closeConfiguration(dialog));
 
     dialog = openRemoteConfiguration(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the dialog did not open again");
     QVERIFY(openConfigurationPage(dialog, mainStreamPath));
     saveScreenshot(screenNow(), QStringLiteral("newer-mainstream-reopened.png"));
     QVERIFY2(windowPart(dialog, frameRateArea) != loadedRate, "the reopened page shows the old frame rate");
-    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(closeConfiguration(dialog));
     QCOMPARE(frameRate(), 24);
-    QVERIFY(program.state() == QProcess::Running);
+    QVERIFY(caseProgram().state() == QProcess::Running);
 }
 
 KV_E2E_MAIN(tst_Orvik_E2E_RemoteStreams)

@@ -121,7 +121,6 @@ void tst_Orvik_E2E_RemoteSystem::olderRecorderKeepsScheduleMotionAreaAndAccountR
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = reachFrontShop(program);
     QVERIFY2(!mainWindow.isEmpty(), "the recorder did not log in on the device page");
-    const QString title = englishText(608);
     const QString home = m_home->path();
 
     const QString dialog = openRemoteConfiguration(mainWindow);
@@ -191,7 +190,7 @@ void tst_Orvik_E2E_RemoteSystem::olderRecorderKeepsScheduleMotionAreaAndAccountR
     QCOMPARE(guard().mid(24, 6), QByteArray("guard\0", 6));
     QCOMPARE(recordWord(guard(), 44), qint32(0x3));
     QVERIFY2(waitForApplyConfirmed(dialog, sent), "the accounts' apply was not confirmed");
-    QVERIFY(closeWithEscape(dialog, title));
+    QVERIFY(closeConfiguration(dialog));
     // Each apply sent its own page only: the earlier ones are still as they were applied.
     QCOMPARE(sundayMotion(), qint32(0xF00));
     QCOMPARE(motionArea(storedParameter(home, QStringLiteral("516/0"))).marked, area.marked);

@@ -27,16 +27,6 @@ private Q_SLOTS:
 
 namespace {
 
-int colourCount(const QImage& image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height() && colours.size() < 400; y += 2) {
-        for (int x = 0; x < image.width() && colours.size() < 400; x += 2)
-            colours.insert(image.pixel(x, y));
-    }
-    return int(colours.size());
-}
-
 // Where the refusal note shows: the display's bottom right corner, outside the main window.
 constexpr QRect kNoteCorner(1090, 660, 180, 130);
 
