@@ -3,6 +3,7 @@
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
+#include "devices/kvalarmrecordreader.h"
 #include "devices/kvalarmsoundrules.h"
 #include "devices/kvdevice.h"
 #include "devices/kvdevicesmodel.h"
@@ -316,11 +317,8 @@ void DevMsgDistributor::queueAlarm(KVDevice* device, int code, const QByteArray&
 
     KVAlarmCacheEntry entry;
     entry.kind = kind;
-    // The alarm model reads a whole alarm record; a shorter message must not make it read past
-    // the copy, so the copy is at least one record long (zero-filled).
+    // The event's bytes go with the event: the cache keeps a copy of its own.
     entry.payload = payload;
-    if (entry.payload.size() < int(sizeof(KVAlarmRecord)))
-        entry.payload.append(QByteArray(int(sizeof(KVAlarmRecord)) - entry.payload.size(), '\0'));
     entry.payload.detach();
 
     auto it = m_alarmCache.find(device);
@@ -380,9 +378,10 @@ void DevMsgDistributor::handOverAlarms()
             placementsOf = device;
         }
         // Each placement gets its own copy of the record, so none sees what another did.
+        const KVAlarmRecord read = KVAlarmRecordReader::readPadded(flushed.entry.payload);
         for (KVGroupDevice* groupDevice : std::as_const(groupDevices)) {
-            QByteArray record = flushed.entry.payload;
-            groupDevice->dispatchAlarm(reinterpret_cast<KVAlarmRecord*>(record.data()), flushed.entry.kind);
+            KVAlarmRecord record = read;
+            groupDevice->dispatchAlarm(&record, flushed.entry.kind);
         }
     }
     m_handingOver = false;

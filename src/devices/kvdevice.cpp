@@ -3,9 +3,10 @@
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
+#include "devices/kvalarmrecordreader.h"
 #include "devices/kvdevicealarmactions.h"
-#include "devices/kvdevicelistrouter.h"
 #include "devices/kvdeviceconfig.h"
+#include "devices/kvdevicelistrouter.h"
 #include "devices/kvdevicerecordhooks.h"
 #include "devices/kvdevicerouter.h"
 #include "devices/kvdevicetable.h"
@@ -13,8 +14,8 @@
 #include "devices/kvupgradedetectpage.h"
 #include "devices/kvvirtualchannel.h"
 #include "devices/kvvirtualchanneltable.h"
-#include "widgets/model_msghelper.h"
 #include "platform/adapter/qkvosadapter.h"
+#include "widgets/model_msghelper.h"
 
 #include <QLoggingCategory>
 #include <QMutexLocker>
@@ -32,7 +33,6 @@ static_assert(sizeof(KVDeviceInfo) == KVDevice::DeviceInfoSize);
 
 namespace {
 
-constexpr int kAlarmRecordSize = 20;
 // Note after the device name when the library refuses to start a connection.
 constexpr int kTextConnectionNotStarted = 435;
 // No device report comes anywhere near this; a larger length is a broken event.
@@ -936,12 +936,8 @@ void KVDevice::handleDeviceMessage(int code, const char* payload, int length)
         if (KVDeviceRouter* target = router())
             target->queueAlarm(this, code, withPayload ? QByteArray(payload, length) : QByteArray());
     };
-    const auto alarmChannelValid = [&]() {
-        if (length < kAlarmRecordSize)
-            return false;
-        const qint32 channel = readInt32(payload);
-        return channel >= 0 && channel < qint64(ChannelNum);
-    };
+    const auto alarmChannelValid
+        = [&]() { return KVAlarmRecordReader::read(payload, length, qint64(ChannelNum)).has_value(); };
 
     switch (code) {
     case KVMsgVideoLoss:

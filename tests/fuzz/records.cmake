@@ -7,6 +7,8 @@ kv_fuzzer(devmsg
     # from scratch.
     SOURCES harness/fuzz_devmsg.cpp recordsupport.cpp recordsupport.h
             ${CMAKE_SOURCE_DIR}/src/devices/kvdevice.cpp ${CMAKE_SOURCE_DIR}/src/devices/kvdevice.h
+            ${CMAKE_SOURCE_DIR}/src/devices/kvalarmrecordreader.cpp
+            ${CMAKE_SOURCE_DIR}/src/devices/kvalarmrecordreader.h
             ${CMAKE_SOURCE_DIR}/src/devices/kvmodel_base.cpp ${CMAKE_SOURCE_DIR}/src/devices/kvmodel_base.h
             ${CMAKE_SOURCE_DIR}/src/devices/kvdeviceconfig.cpp
             ${CMAKE_SOURCE_DIR}/src/devices/kvdevicetable.cpp

@@ -4,6 +4,7 @@
 
 #include "kvadapterlogging.h"
 #include "kvvideofilewriter.h"
+#include "qkvadaptercontrol.h"
 
 #include <QFile>
 
@@ -14,6 +15,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -25,11 +27,25 @@ constexpr qint64 MicrosecondsPerSecond = 1'000'000;
 // 4096 x 4096). A file that claims a larger one is damaged: refused before a decoder or a picture
 // takes memory for its size.
 constexpr int MaxPictureSide = 4096;
-constexpr int MaxPicturePixels = MaxPictureSide * MaxPictureSide;
+
+// Test control: a smaller bound, so that a reader run over many damaged files does not spend its
+// time on pictures of the largest size (KVAdapterControl::limitRecordPictureSide).
+std::atomic<int> g_pictureSideLimit { MaxPictureSide };
+
+int largestPictureSide()
+{
+    return g_pictureSideLimit.load();
+}
+
+int largestPicturePixels()
+{
+    return largestPictureSide() * largestPictureSide();
+}
 
 bool pictureSizeFits(int width, int height)
 {
-    return width > 0 && height > 0 && width <= MaxPictureSide && height <= MaxPictureSide;
+    const int side = largestPictureSide();
+    return width > 0 && height > 0 && width <= side && height <= side;
 }
 
 struct InputFile
@@ -49,7 +65,7 @@ struct InputFile
         std::vector<AVDictionary*> options(format->nb_streams, nullptr);
         for (AVDictionary*& streamOptions : options) {
             av_dict_set(&streamOptions, "threads", "1", 0);
-            av_dict_set_int(&streamOptions, "max_pixels", MaxPicturePixels, 0);
+            av_dict_set_int(&streamOptions, "max_pixels", largestPicturePixels(), 0);
         }
         const int found = avformat_find_stream_info(format, options.empty() ? nullptr : options.data());
         for (AVDictionary*& streamOptions : options)
@@ -220,7 +236,7 @@ bool KVRecordFileDecoder::restart()
     // A picture for every packet at once; one thread a play, as many plays run side by side.
     codec->decoder->flags |= AV_CODEC_FLAG_LOW_DELAY;
     codec->decoder->thread_count = 1;
-    codec->decoder->max_pixels = MaxPicturePixels;
+    codec->decoder->max_pixels = largestPicturePixels();
     if (avcodec_open2(codec->decoder, decoder, nullptr) < 0)
         return false;
     codec->packet = av_packet_alloc();
@@ -297,3 +313,12 @@ QImage KVRecordFileDecoder::picture(int index)
     m_decodedFrame = codec.frameIndex;
     return m_picture;
 }
+
+namespace KVAdapterControl {
+
+void limitRecordPictureSide(int side)
+{
+    g_pictureSideLimit = side > 0 ? qMin(side, MaxPictureSide) : MaxPictureSide;
+}
+
+} // namespace KVAdapterControl

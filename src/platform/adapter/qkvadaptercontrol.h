@@ -269,6 +269,10 @@ QKVOSADAPTER_EXPORT void holdFirstLocalPlayPictures(bool hold);
 // still and move only by advanceLocalPlayClock; plays started before keep their place.
 QKVOSADAPTER_EXPORT void driveLocalPlayClock(bool driven);
 QKVOSADAPTER_EXPORT void advanceLocalPlayClock(qint64 microseconds);
+// Record files whose pictures are larger than side x side are refused as damaged, as those larger
+// than the library's own bound (4096 x 4096) always are; 0 gives that bound back. A side above
+// the bound is the bound.
+QKVOSADAPTER_EXPORT void limitRecordPictureSide(int side);
 } // namespace KVAdapterControl
 
 // Firmware transfer from a file and the recorders' own upgrade

@@ -9,6 +9,7 @@
 
 #include "recordsupport.h"
 
+#include "devices/kvalarmrecordreader.h"
 #include "devices/kvdevice.h"
 #include "platform/adapter/kvdeviceevent.h"
 #include "platform/adapter/qkvadapterconstants.h"
@@ -39,6 +40,27 @@ int codeOf(quint8 selector)
 {
     // Most selectors name a code the client handles; the rest pass any code through.
     return selector < 2 * MessageCodeCount ? MessageCodes[selector % MessageCodeCount] : 100 + selector;
+}
+
+bool isAlarmCode(int code)
+{
+    return code == KVMsgVideoLoss || code == KVMsgMotion || code == KVMsgAlarmInput;
+}
+
+// The record the device takes and the one the alarm model is handed agree, and a record taken
+// names one of the device's channels.
+void readAlarmRecord(const KVDevice& device, const QByteArray& payload)
+{
+    const qint64 channels = device.ChannelNum;
+    const std::optional<KVAlarmRecord> taken
+        = KVAlarmRecordReader::read(payload.constData(), payload.size(), channels);
+    const KVAlarmRecord handed = KVAlarmRecordReader::readPadded(payload);
+    if (!taken)
+        return;
+    if (taken->channel < 0 || taken->channel >= channels)
+        __builtin_trap(); // a record taken for a channel the device does not have
+    if (std::memcmp(&*taken, &handed, sizeof handed) != 0)
+        __builtin_trap(); // the alarm model would be handed another record than the one taken
 }
 
 void readBack(KVDevice& device)
@@ -88,6 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QByteArray payload = input.bytes(input.u16());
         KVDeviceEvent event(KVEventDeviceMessage, code, &device, payload);
         QCoreApplication::sendEvent(&device, &event);
+        if (isAlarmCode(code))
+            readAlarmRecord(device, payload);
     }
     readBack(device);
     return 0;

@@ -10,15 +10,24 @@
 // Each opening of a file costs the most (the codec library's probe and decoder set-up), so each
 // mode opens as few times as its reading needs: modes 1 and 2 the probe's one, mode 3 the frame
 // list's and the decoder's (the probe reads the same frame list, which mode 1 covers).
+//
+// Pictures larger than 256 x 256 are refused as damaged here, where the library's own bound is
+// 4096 x 4096: a mutated stream header claims the largest picture easily, and each picture of
+// that size (the probe's decoding of the first frames, a decoder's every frame) takes memory the
+// checker hands out fresh every time, which costs seconds an input. The refusal and everything
+// below the bound run the same code; the seeds' pictures are far smaller.
 
 #include "recordsupport.h"
 
 #include "localrecord/kvrecordfiletimes.h"
 #include "platform/adapter/kvsimfiledecoder.h"
+#include "platform/adapter/qkvadaptercontrol.h"
 
 #include <QFile>
 
 namespace {
+
+constexpr int LargestPictureSide = 256;
 
 // A new name for every input, so that nothing read from an earlier file can answer for this one.
 QString recordPath(const char* suffix)
@@ -66,6 +75,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // The index probes a file's times through the device library.
     if (!FuzzRecordSupport::ensureDeviceLibrary())
         qFatal("the device library does not start");
+    KVAdapterControl::limitRecordPictureSide(LargestPictureSide);
     return 0;
 }
 
