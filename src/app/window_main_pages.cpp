@@ -579,10 +579,9 @@ void Window_Main::switchUserResponse()
     dialog.exec();
 }
 
-// The menu entry and the control panel's button open the same dialog, so it has one title.
 void Window_Main::systemConfigureationResponse()
 {
-    Widget_Config::showDialog(KVLanguage::text(1344), this);
+    Widget_Config::showDialog(KVLanguage::text(1322), this);
 }
 
 void Window_Main::systemResponse()

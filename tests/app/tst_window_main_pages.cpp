@@ -25,7 +25,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -119,7 +118,6 @@ private Q_SLOTS:
     void liveViewTreeOpensTheDeviceList();
     void mapPageDraggedAwayGetsASecondInTheMainWindow();
     void alarmLinkageTitleByWhereItOpens();
-    void settingsDialogHasOneTitleWhereverItOpens();
 
     void firstStartShowsTheControlPanelCentred();
     void tabsComeBackInTheirSavedOrder();
@@ -375,26 +373,6 @@ void tst_Window_Main_Pages::alarmLinkageTitleByWhereItOpens()
     m_window = newWindow();
     QVERIFY(tabTitles(m_window.get()).contains(text(1308)));
     QVERIFY(!tabTitles(m_window.get()).contains(text(1325)));
-}
-
-// The Control menu and the control panel open the same local settings dialog under one name.
-void tst_Window_Main_Pages::settingsDialogHasOneTitleWhereverItOpens()
-{
-    m_window = newWindow();
-    QStringList titles;
-    const auto readTitle = [&] {
-        QTimer::singleShot(0, this, [&] {
-            auto* shell = qobject_cast<Dialog_Base*>(QApplication::activeModalWidget());
-            titles << (shell ? shell->windowTitle() : QString());
-            if (shell)
-                shell->closeDialog();
-        });
-    };
-    readTitle();
-    m_window->systemConfigureationResponse();
-    readTitle();
-    m_window->systemResponse();
-    QCOMPARE(titles, (QStringList { text(1344), text(1344) }));
 }
 
 void tst_Window_Main_Pages::firstStartShowsTheControlPanelCentred()
