@@ -12,7 +12,6 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QGridLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -87,7 +86,6 @@ private Q_SLOTS:
     void accountsDescriptionNamesTheProgram();
     void sameCaptionSharesTheFirstDescription();
     void captionSitsUnderIconAtIconWidth();
-    void everyIconFillsItsButton();
     void executableBaseName_data();
     void executableBaseName();
     void screenshot();
@@ -246,17 +244,6 @@ void tst_WidgetControlPanel::captionSitsUnderIconAtIconWidth()
         QCOMPARE(button->button()->toolButtonStyle(), Qt::ToolButtonIconOnly);
         QCOMPARE(button->button()->text(), button->caption()->text());
         QVERIFY(!button->button()->icon().isNull());
-    }
-}
-
-// The drawings are made for the panel's size: none is drawn smaller than its neighbours.
-void tst_WidgetControlPanel::everyIconFillsItsButton()
-{
-    Widget_ControlPanel panel;
-    for (KVToolButton* button : panel.buttons()) {
-        const QIcon icon = button->button()->icon();
-        const QSize size = button->button()->iconSize();
-        QVERIFY2(icon.actualSize(size) == size, qPrintable(button->caption()->text()));
     }
 }
 

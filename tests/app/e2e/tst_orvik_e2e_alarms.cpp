@@ -298,10 +298,16 @@ void tst_Orvik_E2E_Alarms::emapPageBuildsAMapWatchesItAndReopensIt()
     // Edit mode; the first demo channel dragged from the tree onto the plan.
     QVERIFY(clickIn(mainWindow, kEmapEditButton.x(), kEmapEditButton.y()));
     QTest::qWait(300);
-    QVERIFY(clickIn(mainWindow, kTreeGroup.x(), kTreeGroup.y(), 2));
-    QTest::qWait(300);
-    QVERIFY(clickIn(mainWindow, kTreeRecorder.x(), kTreeRecorder.y(), 2));
-    QTest::qWait(500);
+    // Each double-click opens a line of the tree: the line below it shows what it held, and the
+    // tree, which opens animated, comes to rest before the next click.
+    const auto openLine = [&](const QPoint& at) {
+        const QRect lineBelow(0, at.y() + 9, 200, 18);
+        const QImage closed = windowPart(mainWindow, lineBelow);
+        return clickIn(mainWindow, at.x(), at.y(), 2) && waitForChange(mainWindow, lineBelow, closed)
+            && !settledPart(mainWindow, QRect(0, at.y() - 9, 250, 200)).isNull();
+    };
+    QVERIFY2(openLine(kTreeGroup), "the map page's group did not open");
+    QVERIFY2(openLine(kTreeRecorder), "the map page's recorder did not open");
     saveScreenshot(screenNow(), QStringLiteral("emap-4-tree.png"));
     // The object stands 60 pixels wide from 20 pixels above and left of the drop point; its motion
     // icon shows right of it, where before the drop only the plan is.

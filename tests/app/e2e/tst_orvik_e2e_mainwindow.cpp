@@ -187,7 +187,7 @@ void tst_Orvik_E2E_MainWindow::settingsDialogKeepsDiskSpaceLimitAcrossRestart()
     if (xdotool().isEmpty())
         QSKIP("xdotool is needed to work the program's windows");
     seedAutoLoginSuperUser();
-    const QString title = englishText(1344);
+    const QString title = englishText(1322);
     QVERIFY(!title.isEmpty());
     const QString limitKey = QStringLiteral("file/DiskFree");
     QVERIFY(storedSetting(settingsPath(), limitKey).toInt() != 750);

@@ -77,9 +77,16 @@ void tst_Orvik_E2E_RemoteLive::liveTileFollowsMainStreamAndClockSetRemotely()
     // Talk, the last one.
     const QImage closedGroup = windowPart(mainWindow, kFirstRecorderArea);
     // The key goes to the tree after the click that selects the group: the program takes them in turn.
-    QVERIFY(clickIn(mainWindow, kGroupName.x(), kGroupName.y()));
-    QVERIFY(key(QStringLiteral("Right")));
-    QVERIFY2(waitForChange(mainWindow, kFirstRecorderArea, closedGroup), "the group did not open");
+    // A click that came while the tree was still being redrawn after the logins selects nothing and
+    // the key goes elsewhere: then the two are given again (a second Right on an open group only
+    // moves to its first line).
+    bool groupOpened = false;
+    for (int attempt = 0; attempt < 3 && !groupOpened; ++attempt) {
+        QVERIFY(clickIn(mainWindow, kGroupName.x(), kGroupName.y()));
+        QVERIFY(key(QStringLiteral("Right")));
+        groupOpened = waitForChange(mainWindow, kFirstRecorderArea, closedGroup, 5000);
+    }
+    QVERIFY2(groupOpened, "the group did not open");
     // The tree opens animated: its lines are where they stay once it holds still.
     QVERIFY2(!settledPart(mainWindow, QRect(0, 73, 250, 200)).isNull(), "the tree keeps moving");
     QVERIFY2(!clickForPopup(mainWindow, kFirstRecorderRow, 3).isEmpty(), "the recorder's menu did not open");
