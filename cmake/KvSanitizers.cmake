@@ -66,5 +66,5 @@ if("undefined" IN_LIST kv_sanitizers)
 endif()
 if("thread" IN_LIST kv_sanitizers)
     list(APPEND KV_SANITIZER_ENV
-         "TSAN_OPTIONS=${kv_log}:ignore_noninstrumented_modules=1:second_deadlock_stack=1:history_size=7:suppressions=${kv_tsan_supp}")
+         "TSAN_OPTIONS=${kv_log}:ignore_noninstrumented_modules=1:second_deadlock_stack=1:history_size=7:die_after_fork=0:suppressions=${kv_tsan_supp}")
 endif()

@@ -6,8 +6,8 @@
 #include "log/kvalarmlog.h"
 #include "log/kvalarmlogtable.h"
 #include "log/kvlogcategory.h"
-#include "log/kvlogsql.h"
 #include "log/kvloglevel.h"
+#include "log/kvlogsql.h"
 #include "log/kvlogtimer.h"
 #include "log/kvlogtypes.h"
 #include "log/kvlogwriter.h"
@@ -15,6 +15,7 @@
 #include "log/kvoperationlogtable.h"
 #include "log/kvsystemlog.h"
 #include "log/kvsystemlogtable.h"
+#include "platform/adapter/kvhandover.h"
 
 #include <QGlobalStatic>
 #include <QMutex>
@@ -130,9 +131,11 @@ std::optional<qint64> KVLog::loggedInUserId()
 
 void KVLog::submit(KVLogStruct* record)
 {
-    if (KVLog* log = instance())
+    if (KVLog* log = instance()) {
+        // The record crosses to the writer's thread in Qt's event queue: see kvhandover.h.
+        kvHandOver(record);
         Q_EMIT log->writeLog(record);
-    else
+    } else
         delete record; // the process is ending
 }
 

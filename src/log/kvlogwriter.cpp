@@ -1,6 +1,7 @@
 #include "log/kvlogwriter.h"
 
 #include "log/kvlogcategory.h"
+#include "platform/adapter/kvhandover.h"
 
 #include <QMetaObject>
 #include <QThread>
@@ -38,6 +39,7 @@ void KVLogWriter::writeLogs(KVLogStruct* ls)
 {
     if (!ls)
         return;
+    kvTakeOver(ls); // built on the thread that submitted it
     m_queue.append(ls);
     // After wmQuit no tick comes any more: store at once rather than leave the record behind.
     if (ls->m_urgent || m_quit)
