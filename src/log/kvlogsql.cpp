@@ -230,18 +230,14 @@ QString KVLogSql::NameCache::name(Table table, qint64 id)
 {
     if (id == 0 || table < 0 || table >= TableCount)
         return QString();
-    Known& known = m_known[table];
-    if (id == known.lastId)
-        return known.lastName;
-    auto found = known.names.constFind(id);
-    if (found == known.names.constEnd()) {
+    QHash<qint64, QString>& names = m_names[table];
+    auto found = names.constFind(id);
+    if (found == names.constEnd()) {
         static const QLatin1String tableNames[TableCount] = { QLatin1String("TUser"), QLatin1String("TGroup"),
             QLatin1String("TGroupDevice"), QLatin1String("TGroupChannel") };
-        found = known.names.insert(id, m_db.nameById(QString(tableNames[table]), id));
+        found = names.insert(id, m_db.nameById(QString(tableNames[table]), id));
     }
-    known.lastId = id;
-    known.lastName = *found;
-    return known.lastName;
+    return *found;
 }
 
 void KVLogSql::ensureSearchIndexes(KVDatabase& db)

@@ -89,16 +89,8 @@ public:
     QString name(Table table, qint64 id);
 
 private:
-    // What the table last answered: consecutive rows mostly name the same user and objects.
-    struct Known
-    {
-        qint64 lastId = 0;
-        QString lastName;
-        QHash<qint64, QString> names;
-    };
-
     const KVDatabase& m_db;
-    Known m_known[TableCount];
+    QHash<qint64, QString> m_names[TableCount]; // by table, the names already read
 };
 
 // The select list of the operation and alarm searches, in the order readSubjectRow reads it.

@@ -73,6 +73,7 @@ private:
     QString touch(const QString& name);
     QString standInFile(const QString& name, const QDateTime& first, int frames);
     KVGroupChannel* channelNode(int channelId) const;
+    QList<PlayFileItem*>* onlyDayOfChannel70();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<KVTreeModel> m_model;
@@ -137,6 +138,19 @@ QString tst_KVRecordIndex::standInFile(const QString& name, const QDateTime& fir
         writer.writeFrame(picture, FileSearch::dateTimeToMicroseconds(first) + qint64(i) * 200000);
     writer.close();
     return path;
+}
+
+// The index built from the rows, channel 70 checked and Day searched: tile 0's files. Null
+// when the channel is missing, lists another day than Day alone, or cannot be checked.
+QList<PlayFileItem*>* tst_KVRecordIndex::onlyDayOfChannel70()
+{
+    m_model->initFromRows(m_rows);
+    KVGroupChannel* channel = channelNode(70);
+    if (!channel || m_model->recordDaysOfChannel(channel) != QList<QDate>({ Day })
+        || !m_model->addCheckedChannel(channel))
+        return nullptr;
+    m_model->loadChannelDayFiles(channel, Day, 0);
+    return m_model->tileFiles(0);
 }
 
 KVGroupChannel* tst_KVRecordIndex::channelNode(int channelId) const
@@ -299,13 +313,7 @@ void tst_KVRecordIndex::fileCutByAKillIsListedWithTheTimesItHolds()
         QVERIFY(file.resize(file.size() - 40));
     }
     KVLocalRecordFileInfo* cut = row(7, 70, path);
-    m_model->initFromRows(m_rows);
-    KVGroupChannel* channel = channelNode(70);
-    QVERIFY(channel);
-    QCOMPARE(m_model->recordDaysOfChannel(channel), QList<QDate>({ Day }));
-    QVERIFY(m_model->addCheckedChannel(channel));
-    m_model->loadChannelDayFiles(channel, Day, 0);
-    QList<PlayFileItem*>* files = m_model->tileFiles(0);
+    QList<PlayFileItem*>* files = onlyDayOfChannel70();
     QVERIFY(files);
     QCOMPARE(files->size(), 1);
     QCOMPARE(files->first()->begin, at(Day, 8, 15, 0));
@@ -320,13 +328,7 @@ void tst_KVRecordIndex::goneOrUnreadableFilesAreLeftOut()
     KVLocalRecordFileInfo* gone
         = row(7, 70, m_dir->filePath(QStringLiteral("gone.264")), at(Day, 10, 0), at(Day, 10, 10));
     KVLocalRecordFileInfo* garbage = row(7, 70, touch(QStringLiteral("garbage.264")));
-    m_model->initFromRows(m_rows);
-    KVGroupChannel* channel = channelNode(70);
-    QVERIFY(channel);
-    QCOMPARE(m_model->recordDaysOfChannel(channel), QList<QDate>({ Day }));
-    QVERIFY(m_model->addCheckedChannel(channel));
-    m_model->loadChannelDayFiles(channel, Day, 0);
-    QList<PlayFileItem*>* files = m_model->tileFiles(0);
+    QList<PlayFileItem*>* files = onlyDayOfChannel70();
     QVERIFY(files);
     QCOMPARE(files->size(), 1);
     QCOMPARE(files->first()->path, m_dir->filePath(QStringLiteral("known")));

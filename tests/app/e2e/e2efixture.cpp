@@ -1120,17 +1120,18 @@ QString E2EFixture::takeFirstFoundRecorder(
     QElapsedTimer timer;
     timer.start();
     bool shotTaken = shot.isEmpty();
-    while (windowsNamed(addTitle).isEmpty() && timer.elapsed() < patience(30000)) {
-        // The list's first row, below the dialog's title bar, then Add Selected.
+    // The list's first row, below the dialog's title bar, then Add Selected: the program takes the
+    // two clicks in turn. While the search is still filling the list there is nothing to select
+    // and no add dialog follows: both are given again.
+    const auto addOpened = [&] { return !windowsNamed(addTitle).isEmpty(); };
+    while (!addOpened() && timer.elapsed() < patience(30000)) {
         clickIn(search, 150, 71);
-        QTest::qWait(300);
         if (!shotTaken) {
             saveScreenshot(screenNow(), shot);
             shotTaken = true;
         }
         clickIn(search, 591, 493);
-        for (int wait = 0; wait < 10 && windowsNamed(addTitle).isEmpty(); ++wait)
-            QTest::qWait(100);
+        QTest::qWaitFor(addOpened, patience(1000));
     }
     const QString add = waitForNamed(addTitle, 1000);
     if (add.isEmpty() || !send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), add }))
