@@ -7,6 +7,8 @@
 #include "mainwindow/kvtoolbutton.h"
 #include "mainwindow/toolbutton.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -43,6 +45,18 @@ constexpr PanelTexts panelTexts[] = {
 constexpr int accountInfoText = 922;
 constexpr int idleInfoText = 918;
 
+// The themed icon of that name, with its panel-sized rendering beside it where the drawing has one
+// (a picture made for tree lines would otherwise stay at its own small size on a large button).
+QIcon panelIcon(const QString& name)
+{
+    const QString path = Model_ServiceLocator::iconPath(name);
+    QIcon icon(path);
+    const QFileInfo file(path);
+    const QString large = file.path() + QStringLiteral("/80/") + file.fileName();
+    if (QFile::exists(large))
+        icon.addFile(large);
+    return icon;
+}
 } // namespace
 
 Widget_ControlPanel::Widget_ControlPanel(QWidget* parent)
@@ -90,7 +104,7 @@ Widget_ControlPanel::Widget_ControlPanel(QWidget* parent)
         KVToolButton* button = entries[i].button;
         button->setText(KVLanguage::text(panelTexts[i].caption));
         button->setIconSize(QSize(80, 80));
-        button->setIcon(QIcon(Model_ServiceLocator::iconPath(QLatin1String(entries[i].icon))));
+        button->setIcon(panelIcon(QLatin1String(entries[i].icon)));
     }
 
     m_info = new QLabel(KVLanguage::text(idleInfoText), this);

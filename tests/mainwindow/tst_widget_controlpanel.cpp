@@ -244,6 +244,9 @@ void tst_WidgetControlPanel::captionSitsUnderIconAtIconWidth()
         QCOMPARE(button->button()->toolButtonStyle(), Qt::ToolButtonIconOnly);
         QCOMPARE(button->button()->text(), button->caption()->text());
         QVERIFY(!button->button()->icon().isNull());
+        // Drawn at the button's size, not a tree line's picture left small in the middle.
+        QVERIFY2(button->button()->icon().actualSize(QSize(80, 80)) == QSize(80, 80),
+            qPrintable(button->caption()->text()));
     }
 }
 
