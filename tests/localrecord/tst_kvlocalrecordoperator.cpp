@@ -20,6 +20,7 @@
 #include "localrecord/kvlocalrecordoperator.h"
 #include "localrecord/kvlocalrecordrunninginfomodel.h"
 #include "localrecord/kvlocalrecordschedule.h"
+#include "localrecord/kvrecordfiletimes.h"
 #include "localrecord/kvrecordschemodelmanager.h"
 #include "localrecord/kvtreemodel.h"
 #include "platform/adapter/qkvadaptercontrol.h"
@@ -686,6 +687,12 @@ void tst_KVLocalRecordOperator::recordingCutByAKillIsRepairedAtTheNextStart()
         qPrintable(QStringLiteral("%1 of %2 bytes").arg(repaired.size()).arg(cut.size())));
     QVERIFY(whole.startsWith(repaired));
     QVERIFY(unitStartsAt(whole, repaired.size()));
+    // It plays: the library reads its first and last picture's times, within the whole file's.
+    QDateTime begin;
+    QDateTime end;
+    QVERIFY(kvProbeRecordFileTimes(finished, &begin, &end));
+    QCOMPARE(begin, row->StartTime);
+    QVERIFY2(end <= row->EndTime && end >= begin, qPrintable(end.toString(Qt::ISODateWithMs)));
     QCOMPARE(listed(), QStringList { finished });
 }
 
