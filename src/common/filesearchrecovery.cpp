@@ -76,30 +76,44 @@ QString FileSearch::finishedPathFor(const QString& writingPath)
     return writingPath.left(markAt) + writingPath.mid(markAt + WritingMark.size());
 }
 
-bool FileSearch::trimToLastWholePicture(const QString& path)
+bool FileSearch::trimToLastWholePicture(const QString& path, qint64 tailBytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         return false;
-    const QByteArray data = file.readAll();
-    const QList<Unit> units = unitsOf(data);
-    // The last picture: its first slice and the units (time, parameter sets) right before it.
-    qsizetype first = -1;
-    for (qsizetype i = units.size() - 1; i >= 0 && first < 0; --i) {
-        if (units.at(i).firstSlice)
-            first = i;
+    const qint64 size = file.size();
+    // Files run to gigabytes: only their end is read, and more of it while the end read so far
+    // does not hold the last picture with a whole unit before it.
+    qint64 window = qMax<qint64>(tailBytes, 16);
+    for (;;) {
+        const qint64 from = qMax<qint64>(0, size - window);
+        if (!file.seek(from))
+            return false;
+        const QByteArray data = file.read(size - from);
+        if (data.size() != size - from)
+            return false;
+        const QList<Unit> units = unitsOf(data);
+        // The last picture: its first slice and the units (time, parameter sets) right before it.
+        qsizetype first = -1;
+        for (qsizetype i = units.size() - 1; i >= 0 && first < 0; --i) {
+            if (units.at(i).firstSlice)
+                first = i;
+        }
+        // Only a file with an earlier picture is cut: one picture is kept as it is.
+        bool earlierPicture = false;
+        for (qsizetype i = 0; i < first && !earlierPicture; ++i)
+            earlierPicture = units.at(i).firstSlice;
+        if (earlierPicture) {
+            // A slice of the earlier picture stops the walk, so the units walked over lie wholly
+            // inside what was read.
+            while (first > 0 && !isSlice(units.at(first - 1).type))
+                --first;
+            return file.resize(from + units.at(first).at);
+        }
+        if (from == 0)
+            return first >= 0;
+        window *= 4;
     }
-    if (first < 0)
-        return false;
-    // Only a file with an earlier picture is cut: one picture is kept as it is.
-    bool earlierPicture = false;
-    for (qsizetype i = 0; i < first && !earlierPicture; ++i)
-        earlierPicture = units.at(i).firstSlice;
-    if (!earlierPicture)
-        return true;
-    while (first > 0 && !isSlice(units.at(first - 1).type))
-        --first;
-    return file.resize(units.at(first).at);
 }
 
 QStringList FileSearch::recoverCutRecordFiles(const QStringList& roots)

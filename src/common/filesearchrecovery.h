@@ -22,5 +22,6 @@ QString finishedPathFor(const QString& writingPath);
 QStringList recoverCutRecordFiles(const QStringList& roots);
 // Cuts an elementary stream back to its last whole picture: everything from the start of its
 // last picture's first unit on goes (a unit cut short lies there). False when it holds no picture.
-bool trimToLastWholePicture(const QString& path);
+// Reads the file from its end, tailBytes first and more only when they hold too little.
+bool trimToLastWholePicture(const QString& path, qint64 tailBytes = 1 << 20);
 } // namespace FileSearch

@@ -2,6 +2,7 @@
 #include "localrecord/kvlocalrecordclock.h"
 
 #include "common/filesearch.h"
+#include "common/filesearchrecovery.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvgroupchannel.h"
 
@@ -140,6 +141,23 @@ private:
     QHash<QString, Folder> m_folders;
 };
 
+// A file the recorder was writing when a run ended lies under its writing name, cut inside its
+// last picture: it is cut back to its last whole picture and gets the name its row holds, and
+// its times come from what it holds. One without a whole picture goes, and its row with it.
+bool repairCutFile(const QString& path, FileChecks& files)
+{
+    const QString writing = FileSearch::writingPathFor(path);
+    if (writing.isEmpty() || !files.exists(QFileInfo(writing)))
+        return false;
+    if (FileSearch::trimToLastWholePicture(writing) && QFile::rename(writing, path)) {
+        qCInfo(lcRecordFiles) << "record file cut short by the end of a run kept as" << path;
+        return true;
+    }
+    QFile::remove(writing);
+    qCInfo(lcRecordFiles) << "record file cut short by the end of a run removed" << writing;
+    return false;
+}
+
 // A count the library left at zero is no time at all.
 QDateTime deviceTime(qint64 microseconds)
 {
@@ -252,7 +270,7 @@ void KVLocalRecordFileInfosMng::load()
     KVLocalRecordFileInfoTable table;
     for (KVLocalRecordFileInfo* row : loaded) {
         const QFileInfo file(row->filePath);
-        if (files.exists(file)) {
+        if (files.exists(file) || repairCutFile(row->filePath, files)) {
             kept.append(row);
             continue;
         }

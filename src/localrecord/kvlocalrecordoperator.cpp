@@ -1,6 +1,7 @@
 #include "localrecord/kvlocalrecordoperator.h"
 
 #include "common/filesearch.h"
+#include "common/filesearchrecovery.h"
 #include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
@@ -24,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMetaMethod>
@@ -333,8 +335,11 @@ void KVLocalRecordOperator::startRecordFile(KVAdapterHandle handle, KVGroupChann
         return;
     }
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // Written under a name of its own and renamed when closed: a file cut by a crash or a kill is
+    // never taken for a whole one. Its row holds the name it will have.
+    const QString writing = FileSearch::writingPathFor(path);
     LocalRecordRequest request {};
-    if (!FileSearch::fillCharBuffer(request.recordPath, path, int(sizeof request.recordPath))) {
+    if (!FileSearch::fillCharBuffer(request.recordPath, writing, int(sizeof request.recordPath))) {
         report(channel, scheduleState, LocalRecordNoPath);
         return;
     }
@@ -345,6 +350,7 @@ void KVLocalRecordOperator::startRecordFile(KVAdapterHandle handle, KVGroupChann
         report(channel, scheduleState, LocalRecordFileRefused);
         return;
     }
+    writingPaths.insert(channel, writing);
     report(channel, scheduleState, LocalRecordRecording);
     if (KVLocalRecordFileInfosMng* files = Model_ServiceLocator::localRecordFileInfosMng()) {
         if (KVLocalRecordFileInfo* row = files->createRecordFile(channel, path))
@@ -363,6 +369,11 @@ void KVLocalRecordOperator::closeFile(KVGroupChannel* channel)
     qint64 last = 0;
     if (preview)
         QKVAdapterStoplocalrecord(connectionOf(channel), kvAdapterHandleId(preview), &first, &last, 0, 0);
+    // Complete once the library let go of it: it gets its own name before its row is closed.
+    const QString writing = writingPaths.take(channel);
+    if (!writing.isEmpty() && QFile::exists(writing)
+        && !QFile::rename(writing, FileSearch::finishedPathFor(writing)))
+        qCWarning(lcRecorder) << "record file not renamed when closed" << writing;
     if (KVLocalRecordFileInfosMng* files = Model_ServiceLocator::localRecordFileInfosMng())
         files->saveFileTimes(channel, first, last);
 }

@@ -122,6 +122,8 @@ private:
     QMap<int, QList<KVLocalRecordStrategyTime*>> timesByStrategy;
     QMap<KVGroupChannel*, KVAdapterHandle> previews;
     QMap<KVGroupChannel*, int> records;
+    // The name each recording channel's file is written under until it is closed.
+    QMap<KVGroupChannel*, QString> writingPaths;
     // Channels whose file could not be written; not started again while they stay here.
     QSet<KVGroupChannel*> writeFailed;
     int scheduleState = -2;

@@ -4,6 +4,7 @@
 #include "localrecord/kvtreemodel.h"
 
 #include "common/filesearch.h"
+#include "common/filesearchrecovery.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
@@ -26,6 +27,18 @@ namespace {
 int keyOf(qint64 channelId)
 {
     return int(quint32(quint64(channelId)));
+}
+
+// The file of a row as it lies now: one the recorder still writes is under its writing name.
+bool locateRowFile(QString* path)
+{
+    if (KVTreeModel::fileExists(*path))
+        return true;
+    const QString writing = FileSearch::writingPathFor(*path);
+    if (writing.isEmpty() || !KVTreeModel::fileExists(writing))
+        return false;
+    *path = writing;
+    return true;
 }
 
 bool validTile(int value)
@@ -178,7 +191,7 @@ QList<QDate> KVTreeModel::recordDaysOfChannel(KVGroupChannel* channel)
     if (!channel)
         return days;
     for (RowTimes copy : channelRowTimes(channel->ID)) {
-        if (copy.channelId != channel->ID || !fileExists(copy.filePath)
+        if (copy.channelId != channel->ID || !locateRowFile(&copy.filePath)
             || !completeRowTimes(channel->ID, &copy))
             continue;
         if (!copy.start.isValid())
@@ -274,7 +287,7 @@ void KVTreeModel::loadChannelDayFiles(KVGroupChannel* channel, QDate day, int ti
         // The day first: it costs nothing, the file checks cost a disk access each.
         if (copy.start.isValid() && copy.start.date() != day)
             continue;
-        if (!fileExists(copy.filePath))
+        if (!locateRowFile(&copy.filePath))
             continue;
         if (!completeRowTimes(channel->ID, &copy))
             continue;

@@ -58,6 +58,8 @@ private Q_SLOTS:
     void writingNamesRoundTrip_data();
     void writingNamesRoundTrip();
     void cutRecordingIsKeptWholeAndDownloadIsRemoved();
+    void cutIsFoundFromTheEndOfTheFile_data();
+    void cutIsFoundFromTheEndOfTheFile();
 };
 
 void tst_FileSearchRecovery::writingNamesRoundTrip_data()
@@ -128,6 +130,50 @@ void tst_FileSearchRecovery::cutRecordingIsKeptWholeAndDownloadIsRemoved()
     // A second start finds nothing more to do.
     QVERIFY(FileSearch::recoverCutRecordFiles({ root.path() }).isEmpty());
     QCOMPARE(QFileInfo(finished).size(), qint64(data.size()));
+}
+
+void tst_FileSearchRecovery::cutIsFoundFromTheEndOfTheFile_data()
+{
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<qint64>("tailBytes");
+    QTest::addColumn<bool>("trimmed");
+    QTest::addColumn<int>("picturesLeft");
+    // Ends read of a few bytes (inside the cut picture), of part of a picture, and of more than
+    // the file.
+    for (const qint64 tail : { qint64(16), qint64(700), qint64(1) << 20 }) {
+        QTest::addRow("six pictures, %lld bytes from the end", tail) << 6 << tail << true << 5;
+        QTest::addRow("one picture, %lld bytes from the end", tail) << 1 << tail << true << 1;
+    }
+    QTest::newRow("nothing but a start") << 0 << qint64(16) << false << 0;
+}
+
+void tst_FileSearchRecovery::cutIsFoundFromTheEndOfTheFile()
+{
+    QFETCH(int, pictures);
+    QFETCH(qint64, tailBytes);
+    QFETCH(bool, trimmed);
+    QFETCH(int, picturesLeft);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString path = root.filePath(Recording + QStringLiteral(".part.264"));
+    QByteArray whole
+        = pictures > 0 ? elementaryStream(path, pictures) : QByteArray("\x00\x00\x00\x01\x67", 5);
+    QCOMPARE(picturesIn(whole), pictures);
+    const QByteArray cut = whole.left(whole.size() - (pictures > 0 ? 40 : 0));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(cut), cut.size());
+    }
+    QCOMPARE(FileSearch::trimToLastWholePicture(path, tailBytes), trimmed);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    QCOMPARE(picturesIn(data), picturesLeft);
+    QVERIFY(cut.startsWith(data));
+    if (picturesLeft < pictures)
+        QVERIFY(whole.mid(data.size(), 4) == QByteArray("\x00\x00\x00\x01", 4)
+            || whole.mid(data.size(), 3) == QByteArray("\x00\x00\x01", 3));
 }
 
 QTEST_GUILESS_MAIN(tst_FileSearchRecovery)

@@ -3,9 +3,11 @@
 #include "common/kvdatabase.h"
 #include "devices/kvgroupchannel.h"
 #include "localrecord/kvlocalrecordfileinfo.h"
+#include "platform/adapter/kvvideofilewriter.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +26,8 @@ private Q_SLOTS:
 
     void quotedPathSurvives();
     void loadDropsOnlyFilesOfPresentFolders();
+    void loadNamesWhatARunLeftUnderItsWritingName_data();
+    void loadNamesWhatARunLeftUnderItsWritingName();
     void closesFillTheirOwnRows();
     void uninsertedCloseTouchesNoOtherRow();
     void zeroTimesStayEmpty();
@@ -113,6 +117,60 @@ void tst_KVLocalRecordFileInfo::loadDropsOnlyFilesOfPresentFolders()
     QVERIFY(manager.rows.isEmpty());
     QCOMPARE(column(1, QStringLiteral("filePath")), QStringLiteral("<no row>"));
     QCOMPARE(column(2, QStringLiteral("filePath")), unmounted);
+}
+
+void tst_KVLocalRecordFileInfo::loadNamesWhatARunLeftUnderItsWritingName_data()
+{
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("pictures, the last one cut") << 4 << true;
+    QTest::newRow("no whole picture") << 0 << false;
+}
+
+// A run ended while the recorder wrote a file: the file lies under its writing name and its row
+// has no times. The next start keeps what it holds whole under the row's name, or drops both.
+void tst_KVLocalRecordFileInfo::loadNamesWhatARunLeftUnderItsWritingName()
+{
+    QFETCH(int, pictures);
+    QFETCH(bool, kept);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Yard_Gate 1_131073_3_7_20260310100000.264"));
+    const QString writing = dir.filePath(QStringLiteral("Yard_Gate 1_131073_3_7_20260310100000.part.264"));
+    if (pictures > 0) {
+        KVVideoFileWriter writer;
+        QVERIFY(writer.open(writing, 64, 48, 5));
+        QImage picture(64, 48, QImage::Format_RGB32);
+        for (int i = 0; i < pictures; ++i) {
+            picture.fill(QColor::fromHsv(i * 40, 200, 200));
+            QVERIFY(writer.writeFrame(picture, 1773136800LL * 1000000 + i * 200000));
+        }
+        writer.close();
+    } else {
+        QFile file(writing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\x00\x00\x00\x01\x67", 5));
+    }
+    const qint64 written = QFileInfo(writing).size();
+    QVERIFY(QFile::resize(writing, written - (pictures > 0 ? 40 : 0)));
+    {
+        KVDatabase db;
+        QSqlQuery& insert = db.query();
+        insert.prepare(
+            QStringLiteral("INSERT INTO TLocalRecordFileInfo (ID, ChannelId, filePath, SaveTime, StartTime, "
+                           "EndTime) VALUES (5, 7, ?, '20260310 10:00:00', '', '')"));
+        insert.addBindValue(path);
+        QVERIFY(insert.exec());
+    }
+    KVLocalRecordFileInfosMng manager;
+    QVERIFY(!QFile::exists(writing));
+    QCOMPARE(manager.rows.size(), kept ? 1 : 0);
+    QCOMPARE(QFile::exists(path), kept);
+    QCOMPARE(column(5, QStringLiteral("filePath")), kept ? path : QStringLiteral("<no row>"));
+    if (kept) {
+        QCOMPARE(manager.rows.first()->filePath, path);
+        QVERIFY(!manager.rows.first()->timesSaved);
+        QVERIFY(QFileInfo(path).size() < written - 40);
+    }
 }
 
 void tst_KVLocalRecordFileInfo::closesFillTheirOwnRows()

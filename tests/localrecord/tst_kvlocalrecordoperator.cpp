@@ -1,11 +1,13 @@
 #include "fakestorage.h"
 #include "kvtestsupport.h"
 
+#include "common/filesearch.h"
 #include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/devmsgdistributor.h"
+#include "devices/filesearchlists.h"
 #include "devices/kvdevice.h"
 #include "devices/kvdevicerecordhooks.h"
 #include "devices/kvdevicesmodel.h"
@@ -18,6 +20,7 @@
 #include "localrecord/kvlocalrecordoperator.h"
 #include "localrecord/kvlocalrecordrunninginfomodel.h"
 #include "localrecord/kvlocalrecordschedule.h"
+#include "localrecord/kvrecordfiletimes.h"
 #include "localrecord/kvrecordschemodelmanager.h"
 #include "localrecord/kvtreemodel.h"
 #include "platform/adapter/qkvadaptercontrol.h"
@@ -53,6 +56,19 @@ const QByteArray kFleet = R"({"recorders": [
   {"id": "yard", "profile": "older", "channels": 2, "address": "10.6.0.9", "port": 9000,
    "accounts": [{"user": "admin", "password": "Yard-pass1", "rights": "all"}]}
 ]})";
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A unit of the elementary stream begins at offset (its three- or four-byte start code).
+bool unitStartsAt(const QByteArray& stream, qsizetype offset)
+{
+    return stream.mid(offset, 3) == QByteArray("\x00\x00\x01", 3)
+        || stream.mid(offset, 4) == QByteArray("\x00\x00\x00\x01", 4);
+}
 
 qint64 insertRow(const QString& statement, const QVariantList& values)
 {
@@ -101,6 +117,7 @@ private Q_SLOTS:
     void recordNotice();
     void fullDisksCloseFilesWithTheirTimes();
     void unwritableFileStopsTheChannelAndNamesTheFolder();
+    void recordingCutByAKillIsRepairedAtTheNextStart();
     void droppedChannelLeavesNothingBehind();
     void deletedDeviceHandsOverItsChannelsFirst();
     void queuedReportForAnUnlinkedChannelIsIgnored();
@@ -602,6 +619,81 @@ void tst_KVLocalRecordOperator::unwritableFileStopsTheChannelAndNamesTheFolder()
     m_recorder->runPass();
     m_channel->IsStart = true;
     QVERIFY(passUntilRecording(m_channel));
+}
+
+// A kill in the middle of a picture, and the next start. While the recording is written it is
+// no whole file: the file page does not list it, though the day search finds it. The next start
+// finds what the kill left, cuts it back to its last whole picture under the file's own name and
+// keeps its row; from then on the file page lists it.
+void tst_KVLocalRecordOperator::recordingCutByAKillIsRepairedAtTheNextStart()
+{
+    KVTreeModel* index = KVTreeModel::instance();
+    const qsizetype daysBefore = index->recordDaysOfChannel(m_channel).size();
+    QVERIFY(passUntilRecording(m_channel));
+    KVLocalRecordFileInfo* row = rowsOf(m_channel).last();
+    const qint64 rowId = row->ID;
+    const QString finished = row->filePath;
+    const QFileInfo finishedInfo(finished);
+    const QDir dayFolder = finishedInfo.dir();
+    const QStringList ofThisFile { finishedInfo.completeBaseName() + QStringLiteral("*") };
+    const auto onDisk = [&] { return dayFolder.entryList(ofThisFile, QDir::Files); };
+    const auto listed = [&] {
+        QStringList found;
+        FileSearch::collectChannelFiles(found, nullptr, m_channel, dayFolder, QTime(0, 0), QTime(23, 59, 59),
+            { QStringLiteral("*.264") });
+        return found.filter(finishedInfo.completeBaseName());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(
+        onDisk().size() == 1 && QFileInfo(dayFolder.filePath(onDisk().first())).size() > 30000, 30000);
+    QCOMPARE(listed(), QStringList());
+    QCOMPARE(index->recordDaysOfChannel(m_channel).size(), daysBefore + 1);
+
+    // The program dies here: the disk keeps what was written, cut inside a picture, and the row
+    // never gets its times.
+    const QString left = dayFolder.filePath(onDisk().first());
+    QByteArray cut = contentsOf(left);
+    cut.chop(40);
+    m_recorder->stopAllRecords();
+    const QByteArray whole = contentsOf(finished);
+    QVERIFY(whole.startsWith(cut));
+    QVERIFY(QFile::remove(finished));
+    {
+        QFile file(left);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(cut), cut.size());
+    }
+    {
+        KVDatabase db;
+        QSqlQuery& query = db.query();
+        query.prepare(
+            QStringLiteral("UPDATE TLocalRecordFileInfo SET StartTime = '', EndTime = '' WHERE ID = ?"));
+        query.addBindValue(rowId);
+        QVERIFY(query.exec());
+        QCOMPARE(query.numRowsAffected(), 1);
+    }
+
+    KVLocalRecordFileInfosMng nextStart;
+    KVLocalRecordFileInfo* kept = nullptr;
+    for (KVLocalRecordFileInfo* loaded : std::as_const(nextStart.rows))
+        kept = loaded->ID == rowId ? loaded : kept;
+    QVERIFY(kept);
+    QCOMPARE(kept->filePath, finished);
+    QVERIFY(!kept->timesSaved);
+    QCOMPARE(onDisk(), QStringList { finishedInfo.fileName() });
+    // Its cut picture is gone; what stays ends where the next unit of the whole stream begins.
+    const QByteArray repaired = contentsOf(finished);
+    QVERIFY(!repaired.isEmpty());
+    QVERIFY2(repaired.size() < cut.size(),
+        qPrintable(QStringLiteral("%1 of %2 bytes").arg(repaired.size()).arg(cut.size())));
+    QVERIFY(whole.startsWith(repaired));
+    QVERIFY(unitStartsAt(whole, repaired.size()));
+    // It plays: the library reads its first and last picture's times, within the whole file's.
+    QDateTime begin;
+    QDateTime end;
+    QVERIFY(kvProbeRecordFileTimes(finished, &begin, &end));
+    QCOMPARE(begin, row->StartTime);
+    QVERIFY2(end <= row->EndTime && end >= begin, qPrintable(end.toString(Qt::ISODateWithMs)));
+    QCOMPARE(listed(), QStringList { finished });
 }
 
 void tst_KVLocalRecordOperator::droppedChannelLeavesNothingBehind()

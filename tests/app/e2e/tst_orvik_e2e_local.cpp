@@ -39,6 +39,12 @@ constexpr QPoint kLocalSyncBox(19, 487);
 constexpr QPoint kLocalSearchButton(103, 721);
 constexpr QPoint kLocalPlayButton(412, 578);
 
+// The name the client writes a record file under until the file is complete.
+QString writingNameOf(const QString& path)
+{
+    return path.left(path.size() - 4) + QStringLiteral(".part.264");
+}
+
 } // namespace
 
 namespace {
@@ -142,7 +148,9 @@ void tst_Orvik_E2E_Local::scheduledRecorderWritesDayFoldersAndTimesAtClose()
         qPrintable(path));
     QVERIFY(QDate::fromString(file.dir().dirName(), QStringLiteral("yyyyMMdd")).isValid());
     QCOMPARE(file.suffix(), QStringLiteral("264"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, patience(15000));
+    // While it is written the file lies under its writing name; its own name comes at its close.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(writingNameOf(path)).size() > 0, patience(15000));
+    QVERIFY(!QFileInfo::exists(path));
 
     const QString mainWindow = windowsNamed(QStringLiteral("Orvik")).value(0);
     QVERIFY(!mainWindow.isEmpty());
@@ -153,11 +161,12 @@ void tst_Orvik_E2E_Local::scheduledRecorderWritesDayFoldersAndTimesAtClose()
     QVERIFY(key(QStringLiteral("Return")));
     QVERIFY2(program.waitForFinished(patience(20000)), "the client did not end after yes");
 
-    // Every file the run started is in the table with both frame times.
+    // Every file the run started is in the table with both frame times, under its own name.
     const QStringList stored = rows(fileRows);
     QVERIFY(!stored.isEmpty());
     for (const QString& row : stored) {
         QVERIFY2(QFileInfo::exists(row.section(QLatin1Char('|'), 0, 0)), qPrintable(row));
+        QVERIFY2(!QFileInfo::exists(writingNameOf(row.section(QLatin1Char('|'), 0, 0))), qPrintable(row));
         QVERIFY2(!row.section(QLatin1Char('|'), 1, 1).isEmpty(), qPrintable(row));
         QVERIFY2(!row.section(QLatin1Char('|'), 2, 2).isEmpty(), qPrintable(row));
     }
@@ -422,9 +431,11 @@ void tst_Orvik_E2E_Local::recordNotePlaysItsFileInThePlayer()
     QVERIFY(program.state() == QProcess::Running);
 }
 
-// The demo fleet's first channel records all day; the file page (opened by the saved layout)
-// searches today's record files of that channel, and a double click on the first plays it in
-// the local player. The picture tab finds the channel's snapshot and shows it in the viewer.
+// The demo fleet's first channel records all day, and the program is killed while it writes its
+// first file; at the next start the file page (opened by the saved layout) searches today's record
+// files of that channel and finds that file, cut back to its last whole picture, which a double
+// click plays in the local player. The picture tab finds the channel's snapshot and shows it in
+// the viewer.
 void tst_Orvik_E2E_Local::localFilePageFindsARecordingAndPlaysIt()
 {
     if (xdotool().isEmpty())
@@ -459,14 +470,33 @@ void tst_Orvik_E2E_Local::localFilePageFindsARecordingAndPlaysIt()
     QVERIFY(snapshot.save(snapshotPath));
     // The local record page (10) starts the schedule; the file page (7) is shown.
     writeLayout(layoutPath(), QList<int> { 0, 10, 7 });
+    const QString fileRows = QStringLiteral("SELECT filePath FROM TLocalRecordFileInfo");
 
+    // A first run records until it is killed in the middle of its file.
+    QString recording;
+    {
+        QProcess first;
+        startProgram(first);
+        const auto stop = qScopeGuard([&] { stopProgram(first); });
+        QVERIFY2(!showMainWindow(first).isEmpty(), "the main window did not appear");
+        QTRY_VERIFY_WITH_TIMEOUT(!rows(fileRows).isEmpty(), patience(40000));
+        recording = rows(fileRows).first();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(writingNameOf(recording)).size() > 150000, patience(30000));
+        first.kill();
+        QVERIFY(first.waitForFinished(patience(10000)));
+    }
+    QVERIFY(!QFileInfo::exists(recording));
+    const qint64 cutSize = QFileInfo(writingNameOf(recording)).size();
+
+    // The next start cuts it back to its last whole picture under its own name, before the window
+    // shows; the file page finds it and plays it.
     QProcess program;
     startProgram(program);
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    const QString fileRows = QStringLiteral("SELECT filePath FROM TLocalRecordFileInfo");
-    QTRY_VERIFY_WITH_TIMEOUT(!rows(fileRows).isEmpty(), patience(40000));
+    QVERIFY(!QFileInfo::exists(writingNameOf(recording)));
+    QVERIFY(QFileInfo(recording).size() > 0 && QFileInfo(recording).size() < cutSize);
     QTest::qWait(5000);
     const QString offer = windowsNamed(englishText(1754)).value(0);
     if (!offer.isEmpty())
@@ -491,7 +521,9 @@ void tst_Orvik_E2E_Local::localFilePageFindsARecordingAndPlaysIt()
     QVERIFY(clickIn(mainWindow, kFileFirstThumbnail.x(), kFileFirstThumbnail.y(), 2));
     const QString player = waitForNamed(englishText(1310));
     QVERIFY2(!player.isEmpty(), "the local player did not show");
-    QTest::qWait(2000);
+    const QRect surface(20, 60, 600, 380);
+    QVERIFY2(waitForChange(player, surface, windowPart(player, surface), 10000),
+        "the player shows no moving picture");
     saveScreenshot(screenNow(), QStringLiteral("local-file-page-player.png"));
     QVERIFY(closeWithEscape(player, englishText(1310), 5000));
 
