@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <atomic>
@@ -405,7 +406,7 @@ void tst_KVLocalRecordOperator::deviceStateChangesDuringPassesOnAnotherThread()
     QVERIFY(passUntilRecording(m_channel));
     std::atomic<bool> stop { false };
     std::atomic<int> passes { 0 };
-    QThread* worker = QThread::create([&] {
+    QThread* worker = KvTest::createThread([&] {
         while (!stop.load()) {
             m_recorder->runPass();
             ++passes;
@@ -419,7 +420,7 @@ void tst_KVLocalRecordOperator::deviceStateChangesDuringPassesOnAnotherThread()
         QTRY_VERIFY(passes.load() > before);
     }
     stop = true;
-    QVERIFY(worker->wait(10000));
+    QVERIFY(KvTest::join(worker, 10000));
     delete worker;
     QCOMPARE(m_device->status(), DEV_LOGIN);
     QVERIFY(m_recorder->isRecording(m_channel));
@@ -705,7 +706,7 @@ void tst_KVLocalRecordOperator::guiChangesDuringPassesOnAnotherThread()
     }
     std::atomic<bool> stop { false };
     std::atomic<int> passes { 0 };
-    QThread* worker = QThread::create([&] {
+    QThread* worker = KvTest::createThread([&] {
         while (!stop.load()) {
             m_recorder->runPass();
             ++passes;
@@ -743,7 +744,7 @@ void tst_KVLocalRecordOperator::guiChangesDuringPassesOnAnotherThread()
         QTRY_VERIFY(passes.load() > before);
     }
     stop = true;
-    QVERIFY(worker->wait(10000));
+    QVERIFY(KvTest::join(worker, 10000));
     delete worker;
     QVERIFY(passes.load() > 0);
     QCoreApplication::processEvents();
