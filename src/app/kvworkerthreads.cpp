@@ -1,5 +1,7 @@
 #include "app/kvworkerthreads.h"
 
+#include "common/kvblockingcall.h"
+
 #include <QThread>
 
 KvWorkerThreads::KvWorkerThreads(QObject* parent)
@@ -39,8 +41,13 @@ void KvWorkerThreads::quitAll()
         QThread* thread = object->thread();
         // Blocking on a worker that lives on this thread (or on a stopped one) would never end.
         const bool elsewhere = thread != QThread::currentThread() && thread && thread->isRunning();
-        QMetaObject::invokeMethod(object, worker.quitSlot.constData(),
-                                  elsewhere ? Qt::BlockingQueuedConnection : Qt::DirectConnection);
+        const QByteArray slot = worker.quitSlot;
+        const auto quit
+            = [object, slot] { QMetaObject::invokeMethod(object, slot.constData(), Qt::DirectConnection); };
+        if (elsewhere)
+            kvBlockingCall(object, quit);
+        else
+            quit();
     }
 }
 

@@ -129,9 +129,9 @@ QSettings* KVAppSettings::settings()
     return shared ? &shared->settings : nullptr;
 }
 
-QRecursiveMutex& KVAppSettings::mutex()
+std::recursive_mutex& KVAppSettings::mutex()
 {
-    static QRecursiveMutex lock;
+    static std::recursive_mutex lock;
     return lock;
 }
 

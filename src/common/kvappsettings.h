@@ -2,8 +2,10 @@
 
 #include "common/kvsettingitem.h"
 
-#include <QRecursiveMutex>
+#include <QMutexLocker>
 #include <QString>
+
+#include <mutex>
 
 class QSettings;
 
@@ -26,7 +28,9 @@ public:
     // KVAppInfo::companyName, application KVAppInfo::settingsAppName). QSettings is reentrant
     // but not thread-safe: whoever uses it directly must hold mutex() meanwhile.
     static QSettings* settings();
-    static QRecursiveMutex& mutex();
+    // A standard mutex: the thread sanitizer sees its locking, which QRecursiveMutex does inside
+    // Qt's own uninstrumented library.
+    static std::recursive_mutex& mutex();
 
     // Locked shortcuts on the shared settings file.
     static QVariant value(const QString& key, const QVariant& defaultValue = QVariant());

@@ -9,10 +9,12 @@
 #include <QIcon>
 #include <QList>
 #include <QMap>
+#include <QMutexLocker>
 #include <QPointer>
-#include <QRecursiveMutex>
 #include <QTime>
 #include <QVector>
+
+#include <mutex>
 
 class KVGroup;
 class KVGroupTreeFileIndex;
@@ -43,7 +45,7 @@ public:
     // Name of the save folder at the root of each volume.
     static QString saveFolderName();
 
-    QRecursiveMutex& mutex() const { return m_mutex; }
+    std::recursive_mutex& mutex() const { return m_mutex; }
 
     // Save paths.
     void updateSavePaths();
@@ -193,7 +195,9 @@ private:
     void scanSavePaths();
     SavePathInfo* addSavePath(const QString& folder, qint64 totalMB, qint64 freeMB);
 
-    mutable QRecursiveMutex m_mutex;
+    // A standard mutex: the thread sanitizer sees its locking, which QRecursiveMutex does inside
+    // Qt's own uninstrumented library.
+    mutable std::recursive_mutex m_mutex;
     KVGroupTreeFileIndex* m_fileIndex = nullptr;
     KvDragItemLookup* m_dragLookup = nullptr;
     QPointer<KVGroupsModel> m_groupsSource;

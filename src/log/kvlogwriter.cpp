@@ -1,5 +1,6 @@
 #include "log/kvlogwriter.h"
 
+#include "common/kvblockingcall.h"
 #include "log/kvlogcategory.h"
 #include "platform/adapter/kvhandover.h"
 
@@ -127,13 +128,10 @@ void KVLogWriter::stopThread()
     }
     QThread* home = QThread::currentThread();
     // Runs after every record posted to the writer before this call: those are stored first.
-    QMetaObject::invokeMethod(
-        writer,
-        [writer, home] {
-            writer->wmQuit();
-            writer->moveToThread(home);
-        },
-        Qt::BlockingQueuedConnection);
+    kvBlockingCall(writer, [writer, home] {
+        writer->wmQuit();
+        writer->moveToThread(home);
+    });
     s_thread->quit();
     s_thread->wait();
     delete s_thread;

@@ -5,6 +5,7 @@
 #include "app/kvworkerthreads.h"
 #include "app/window_main.h"
 #include "common/kvappinfo.h"
+#include "common/kvblockingcall.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/devmsgdistributor.h"
@@ -32,6 +33,7 @@
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
+#include <atomic>
 
 namespace {
 
@@ -67,7 +69,7 @@ public:
     }
 
     QStringList* log = nullptr;
-    QThread* startedOn = nullptr;
+    std::atomic<QThread*> startedOn = nullptr;
 
 public Q_SLOTS:
     void doWork() { startedOn = QThread::currentThread(); }
@@ -263,7 +265,7 @@ void tst_WindowMain::shutdownRunsInOrder()
     addPage(QStringLiteral("localplayback"), true);
     auto* worker = new FakeWorker(&m_log);
     QThread* thread = m_window->workers()->start(worker, "doWork", "wmQuit");
-    QTRY_COMPARE(worker->startedOn, thread);
+    QTRY_COMPARE(worker->startedOn.load(), thread);
     QSignalSpy finished(thread, &QThread::finished);
     const QPointer<QThread> threadAlive(thread);
     QSignalSpy quit(m_window.get(), &Window_Main::quitSig);
@@ -329,10 +331,8 @@ void tst_WindowMain::lastRecorderReportReachesStatusTable()
     QVERIFY(recorder->thread() != QThread::currentThread());
     KVGroupChannel channel;
     auto* results = new LocalRecordResults { 0, LocalRecordRecording };
-    QMetaObject::invokeMethod(
-        recorder,
-        [recorder, &channel, results] { emit recorder->localRecordStatusChanegeReq(&channel, results); },
-        Qt::BlockingQueuedConnection);
+    kvBlockingCall(recorder,
+        [recorder, &channel, results] { emit recorder->localRecordStatusChanegeReq(&channel, results); });
     if (closed) {
         m_answer = true;
         QVERIFY(m_window->close());

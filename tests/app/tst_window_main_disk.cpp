@@ -3,6 +3,7 @@
 
 #include "app/window_main.h"
 #include "common/kvappsettings.h"
+#include "common/kvblockingcall.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "localrecord/kvlocaldiskinfo.h"
@@ -115,17 +116,23 @@ void tst_WindowMainDisk::warnsWhileTheVideoVolumeIsShort()
     QFETCH(bool, warns);
     m_storage->setVolume(m_volume.path(), 200000, freeMB);
     QVERIFY(KVLocalDiskInfo::instance()->thread() != QThread::currentThread());
-    QSignalSpy warnings(KVLocalDiskInfo::instance(), &KVLocalDiskInfo::showMessageRequest);
+    // Counted on this thread: the monitor emits on its own.
+    int warnings = 0;
+    const QMetaObject::Connection counter = connect(
+        KVLocalDiskInfo::instance(), &KVLocalDiskInfo::showMessageRequest, this, [&warnings] { ++warnings; },
+        Qt::QueuedConnection);
     const int before = m_storage->measurements();
     check();
     QTRY_VERIFY(m_storage->measurements() > before);
-    if (warns) {
+    // Once a call queued behind the check has run on the monitor's thread, the check is over and
+    // whatever it emitted is queued here.
+    QVERIFY(kvBlockingCall(KVLocalDiskInfo::instance(), [] {}));
+    QCoreApplication::sendPostedEvents();
+    if (warns)
         QTRY_COMPARE(warningNotes(), 1);
-        QCOMPARE(warnings.size(), 1);
-    } else {
-        QVERIFY(!warnings.wait(300));
-        QCOMPARE(warningNotes(), 0);
-    }
+    QCOMPARE(warnings, warns ? 1 : 0);
+    QCOMPARE(warningNotes(), warns ? 1 : 0);
+    disconnect(counter);
 }
 
 void tst_WindowMainDisk::settingsDialogReachesTheMonitor()

@@ -134,7 +134,7 @@ void tst_FileSearchNames::stampsFromTwoThreadsNeverRepeat()
         QSemaphore go;
         QStringList stamps[2];
         const auto stamper = [&](QStringList* out) {
-            return QThread::create([&, out] {
+            return KvTest::createThread([&, out] {
                 out->reserve(PerThread);
                 ready.release();
                 go.acquire();
@@ -148,8 +148,8 @@ void tst_FileSearchNames::stampsFromTwoThreadsNeverRepeat()
         b->start();
         ready.acquire(2);
         go.release(2);
-        QVERIFY(a->wait(60000));
-        QVERIFY(b->wait(60000));
+        QVERIFY(KvTest::join(a.get(), 60000));
+        QVERIFY(KvTest::join(b.get(), 60000));
         QSet<QString> all(stamps[0].cbegin(), stamps[0].cend());
         all.unite(QSet<QString>(stamps[1].cbegin(), stamps[1].cend()));
         QCOMPARE(all.size(), 2 * PerThread);

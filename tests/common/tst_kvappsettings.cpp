@@ -203,7 +203,7 @@ void tst_KVAppSettings::concurrentItemUseIsSerialised()
     KVSettingItem& item = m_settings->screenAutoSwitchInterval;
     QList<QThread*> threads;
     for (int t = 0; t < 4; ++t) {
-        threads.append(QThread::create([&item, t] {
+        threads.append(KvTest::createThread([&item, t] {
             for (int i = 0; i < 500; ++i) {
                 item.setIntValue(t * 1000 + i);
                 const int v = item.intValue();
@@ -213,7 +213,7 @@ void tst_KVAppSettings::concurrentItemUseIsSerialised()
         threads.last()->start();
     }
     for (QThread* thread : threads) {
-        QVERIFY(thread->wait(30000));
+        QVERIFY(KvTest::join(thread, 30000));
         delete thread;
     }
     const int last = item.intValue();
@@ -233,7 +233,7 @@ void tst_KVAppSettings::directUseUnderTheLockExcludesItems()
     std::atomic<int> itemCalls = 0;
     QList<QThread*> threads;
     for (int t = 0; t < 3; ++t) {
-        threads.append(QThread::create([&item, &stop, &running, &itemCalls, t] {
+        threads.append(KvTest::createThread([&item, &stop, &running, &itemCalls, t] {
             ++running;
             while (!stop) {
                 item.setIntValue(t);
@@ -264,7 +264,7 @@ void tst_KVAppSettings::directUseUnderTheLockExcludesItems()
     }
     stop = true;
     for (QThread* thread : threads) {
-        QVERIFY(thread->wait(30000));
+        QVERIFY(KvTest::join(thread, 30000));
         delete thread;
     }
 

@@ -142,7 +142,7 @@ void tst_KVDatabase::anotherThreadGetsItsOwnConnection()
     qint64 otherLastId = -1;
     QString otherName;
     bool otherForeignKeys = false;
-    QThread* thread = QThread::create([&] {
+    QThread* thread = KvTest::createThread([&] {
         KVDatabase db;
         otherDriver = db.driver();
         if (db.query().exec(QStringLiteral("SELECT last_insert_rowid()")) && db.query().next())
@@ -152,7 +152,7 @@ void tst_KVDatabase::anotherThreadGetsItsOwnConnection()
         otherName = db.nameById(QStringLiteral("TGroup"), id);
     });
     thread->start();
-    QVERIFY(thread->wait(10000));
+    QVERIFY(KvTest::join(thread, 10000));
     delete thread;
 
     QVERIFY(otherDriver);
@@ -260,7 +260,7 @@ void tst_KVDatabase::failedBeginRunsNoCommit()
     QSqlQuery lock(writer);
     QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
 
-    QThread* thread = QThread::create([] {
+    QThread* thread = KvTest::createThread([] {
         KVDatabase db;
         db.query().exec(QStringLiteral("PRAGMA busy_timeout = 10"));
         KVDbTransaction guard;
@@ -268,7 +268,7 @@ void tst_KVDatabase::failedBeginRunsNoCommit()
             qFatal("begin should have failed");
     });
     thread->start();
-    QVERIFY(thread->wait(20000));
+    QVERIFY(KvTest::join(thread, 20000));
     delete thread;
 
     QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
@@ -335,13 +335,13 @@ void tst_KVDatabase::missingFileIsReportedNotCreated()
     const QString missing = QFileInfo(m_dbPath).absolutePath() + QStringLiteral("/missing.db");
     bool usable = true;
     QString error;
-    QThread* thread = QThread::create([&] {
+    QThread* thread = KvTest::createThread([&] {
         KVDatabase db;
         db.openDatabase(missing);
         usable = KVDatabase::checkDatabase(&error);
     });
     thread->start();
-    QVERIFY(thread->wait(10000));
+    QVERIFY(KvTest::join(thread, 10000));
     delete thread;
     QVERIFY(!usable);
     QVERIFY(!error.isEmpty());
@@ -388,7 +388,7 @@ void tst_KVDatabase::inspectComparesWithReference()
     bool changed = true;
     KVDatabase::Health found = KVDatabase::Health::Unavailable;
     QString error;
-    QThread* thread = QThread::create([&] {
+    QThread* thread = KvTest::createThread([&] {
         KVDatabase db;
         db.openDatabase(otherPath);
         for (const QString& statement : change.split(QLatin1Char(';'), Qt::SkipEmptyParts))
@@ -396,7 +396,7 @@ void tst_KVDatabase::inspectComparesWithReference()
         found = KVDatabase::inspect(reference, &error);
     });
     thread->start();
-    QVERIFY(thread->wait(10000));
+    QVERIFY(KvTest::join(thread, 10000));
     delete thread;
     QVERIFY(changed);
     QCOMPARE(int(found), health);

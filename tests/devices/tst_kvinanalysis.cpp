@@ -1,6 +1,7 @@
 #include "devices/kvdevice.h"
 #include "devices/kvinanalysis.h"
 #include "kvrecordingrouter.h"
+#include "kvtestsupport.h"
 #include "platform/adapter/qkvosadapter.h"
 
 #include <QAtomicInt>
@@ -250,7 +251,7 @@ void tst_KVInAnalysis::renderThreadReadsBesideUpdates()
     QAtomicInt stop(0);
     QAtomicInt reads(0);
     QAtomicInt torn(0);
-    std::unique_ptr<QThread> painter(QThread::create([&] {
+    std::unique_ptr<QThread> painter(KvTest::createThread([&] {
         QVector<PeaLineShape> lines;
         QVector<PeaPerimeterShape> perimeters;
         QVector<OscAreaShape> areas;
@@ -287,7 +288,7 @@ void tst_KVInAnalysis::renderThreadReadsBesideUpdates()
     }
     QTRY_VERIFY(reads.loadRelaxed() > 100);
     stop.storeRelaxed(1);
-    painter->wait();
+    KvTest::join(painter.get());
     QCOMPARE(torn.loadRelaxed(), 0);
 }
 

@@ -172,10 +172,10 @@ void tst_KVLocalDiskInfo::runsAndQuitsOnItsThread()
 void tst_KVLocalDiskInfo::oneMonitorForAllThreads()
 {
     KVLocalDiskInfo* seen[2] = { nullptr, nullptr };
-    std::unique_ptr<QThread> other(QThread::create([&seen] { seen[1] = KVLocalDiskInfo::instance(); }));
+    std::unique_ptr<QThread> other(KvTest::createThread([&seen] { seen[1] = KVLocalDiskInfo::instance(); }));
     other->start();
     seen[0] = KVLocalDiskInfo::instance();
-    QVERIFY(other->wait(10000));
+    QVERIFY(KvTest::join(other.get(), 10000));
     QVERIFY(seen[0]);
     QCOMPARE(seen[0], seen[1]);
     QCOMPARE(KVLocalDiskInfo::instance(), seen[0]);

@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <atomic>
@@ -422,7 +423,7 @@ void tst_KVLocalRecordOperator::deviceStateChangesDuringPassesOnAnotherThread()
     QVERIFY(passUntilRecording(m_channel));
     std::atomic<bool> stop { false };
     std::atomic<int> passes { 0 };
-    QThread* worker = QThread::create([&] {
+    QThread* worker = KvTest::createThread([&] {
         while (!stop.load()) {
             m_recorder->runPass();
             ++passes;
@@ -436,7 +437,7 @@ void tst_KVLocalRecordOperator::deviceStateChangesDuringPassesOnAnotherThread()
         QTRY_VERIFY(passes.load() > before);
     }
     stop = true;
-    QVERIFY(worker->wait(10000));
+    QVERIFY(KvTest::join(worker, 10000));
     delete worker;
     QCOMPARE(m_device->status(), DEV_LOGIN);
     QVERIFY(m_recorder->isRecording(m_channel));
@@ -797,7 +798,7 @@ void tst_KVLocalRecordOperator::guiChangesDuringPassesOnAnotherThread()
     }
     std::atomic<bool> stop { false };
     std::atomic<int> passes { 0 };
-    QThread* worker = QThread::create([&] {
+    QThread* worker = KvTest::createThread([&] {
         while (!stop.load()) {
             m_recorder->runPass();
             ++passes;
@@ -835,7 +836,7 @@ void tst_KVLocalRecordOperator::guiChangesDuringPassesOnAnotherThread()
         QTRY_VERIFY(passes.load() > before);
     }
     stop = true;
-    QVERIFY(worker->wait(10000));
+    QVERIFY(KvTest::join(worker, 10000));
     delete worker;
     QVERIFY(passes.load() > 0);
     QCoreApplication::processEvents();

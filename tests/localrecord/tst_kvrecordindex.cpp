@@ -453,7 +453,7 @@ void tst_KVRecordIndex::rotationOnItsThreadWhileDaysAreRead()
     std::atomic<bool> done { false };
     QList<KVLocalRecordFileInfo*> doomed = m_rows;
     m_rows.clear();
-    std::unique_ptr<QThread> rotation(QThread::create([this, doomed, &done] {
+    std::unique_ptr<QThread> rotation(KvTest::createThread([this, doomed, &done] {
         for (KVLocalRecordFileInfo* doomedRow : doomed) {
             m_model->delRecordFile(doomedRow);
             delete doomedRow;
@@ -466,7 +466,7 @@ void tst_KVRecordIndex::rotationOnItsThreadWhileDaysAreRead()
         m_model->loadDayFiles(Day);
         m_model->clearTileFiles();
     }
-    QVERIFY(rotation->wait());
+    QVERIFY(KvTest::join(rotation.get()));
     // The tree step of the last row runs on this thread, queued.
     QTRY_COMPARE(m_model->rowCount(m_model->index(0, 0)), 0);
     QVERIFY(m_model->checkedChannels().isEmpty());

@@ -196,7 +196,7 @@ void tst_KVRecordScheModelManager::replacingDayRowsNeverShowsAFreedRow()
     std::atomic<bool> stop{false};
     std::atomic<int> emptySets{0};
     std::atomic<int> passes{0};
-    QThread* reader = QThread::create([&] {
+    QThread* reader = KvTest::createThread([&] {
         while (!stop.load()) {
             QMutexLocker locker(&manager->recordMutex);
             const QList<KVLocalRecordStrategyTime*> rows = manager->strategyTimes(strategyId);
@@ -218,7 +218,7 @@ void tst_KVRecordScheModelManager::replacingDayRowsNeverShowsAFreedRow()
         addDay(1 + (i + 1) % 7);
     }
     stop = true;
-    QVERIFY(reader->wait(30000));
+    QVERIFY(KvTest::join(reader, 30000));
     delete reader;
     QCOMPARE(emptySets.load(), 0);
     QVERIFY(passes.load() > 0);

@@ -493,7 +493,7 @@ void tst_KVTreeModel::currentSavePathFromAnotherThread()
     KVTreeModel model;
     std::atomic<bool> stop { false };
     QStringList seen;
-    std::unique_ptr<QThread> recorder(QThread::create([&] {
+    std::unique_ptr<QThread> recorder(KvTest::createThread([&] {
         while (!stop.load()) {
             const QString path = model.currentSavePath();
             if (!seen.contains(path))
@@ -506,7 +506,7 @@ void tst_KVTreeModel::currentSavePathFromAnotherThread()
         model.updateSavePaths();
     }
     stop = true;
-    QVERIFY(recorder->wait(30000));
+    QVERIFY(KvTest::join(recorder.get(), 30000));
     for (const QString& path : std::as_const(seen))
         QVERIFY2(path.isEmpty() || path.endsWith(QStringLiteral("/localRecordFile/")), qPrintable(path));
 }

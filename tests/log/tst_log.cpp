@@ -259,9 +259,9 @@ void tst_KVLog::instanceIsShared()
 {
     KVLog* first = KVLog::instance();
     KVLog* fromThread = nullptr;
-    QThread* thread = QThread::create([&fromThread] { fromThread = KVLog::instance(); });
+    QThread* thread = KvTest::createThread([&fromThread] { fromThread = KVLog::instance(); });
     thread->start();
-    QVERIFY(thread->wait());
+    QVERIFY(KvTest::join(thread));
     delete thread;
     QVERIFY(first);
     QCOMPARE(fromThread, first);

@@ -1,3 +1,4 @@
+#include "common/kvblockingcall.h"
 #include "log/kvlog.h"
 #include "log/kvlogwriter.h"
 #include "log/kvsystemlog.h"
@@ -239,7 +240,7 @@ void tst_LogWriter::recordsFromBeforeThreadStartAreStoredAtFirstTick()
     thread.start();
     QTRY_COMPARE(storedTypes(), QList<int>({ 1, 3 }));
 
-    QMetaObject::invokeMethod(&writer, &KVLogWriter::wmQuit, Qt::BlockingQueuedConnection);
+    kvBlockingCall(&writer, [w = &writer] { w->wmQuit(); });
     thread.quit();
     QVERIFY(thread.wait());
 }
@@ -250,7 +251,7 @@ void tst_LogWriter::exitLogAfterQuitIsStoredWhenThreadStops()
     KVLogWriter* writer = KVLogWriter::instance();
     // The main window's close: the writer stores its queue and stops ticking ...
     KVLog::writeLockLog();
-    QMetaObject::invokeMethod(writer, &KVLogWriter::wmQuit, Qt::BlockingQueuedConnection);
+    kvBlockingCall(writer, [w = writer] { w->wmQuit(); });
     QCOMPARE(storedTypes(), QList<int>({ 3 }));
     // ... then main writes the exit entry after the event loop and stops the thread.
     KVLog::writeLogoutLog();

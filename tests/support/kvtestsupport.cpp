@@ -3,6 +3,7 @@
 #include "common/kvappinfo.h"
 #include "common/kvdatabase.h"
 #include "common/model_servicelocator.h"
+#include "platform/adapter/kvhandover.h"
 
 #include <QApplication>
 #include <QColor>
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QRect>
 #include <QSet>
+#include <QThread>
 #include <QWidget>
 
 namespace KvTest {
@@ -178,6 +180,42 @@ int colouredPixels(const QImage& picture, const QRect& area)
 QRect placeIn(QWidget* top, const QWidget* widget)
 {
     return QRect(widget->mapTo(top, QPoint()), widget->size());
+}
+
+namespace {
+
+class FunctionThread final : public QThread
+{
+public:
+    explicit FunctionThread(std::function<void()> call)
+        : m_call(std::move(call))
+    {
+    }
+
+protected:
+    void run() override
+    {
+        m_call();
+        kvHandOver(this);
+    }
+
+private:
+    std::function<void()> m_call;
+};
+
+} // namespace
+
+QThread* createThread(std::function<void()> call)
+{
+    return new FunctionThread(std::move(call));
+}
+
+bool join(QThread* thread, int ms)
+{
+    const bool ended = ms < 0 ? thread->wait() : thread->wait(ms);
+    if (ended)
+        kvTakeOver(thread);
+    return ended;
 }
 
 } // namespace KvTest

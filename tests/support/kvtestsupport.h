@@ -3,10 +3,14 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <utility>
+
 class KVAppSettings;
 class QColor;
 class QImage;
 class QRect;
+class QThread;
 class QWidget;
 
 namespace KvTest {
@@ -65,5 +69,24 @@ int distinctColours(const QImage& picture, const QRect& area);
 int colouredPixels(const QImage& picture, const QRect& area);
 // Where a widget lies in a picture of the widget top.
 QRect placeIn(QWidget* top, const QWidget* widget);
+
+// A thread that runs `call` (not started yet), to use where QThread::create would be: that one
+// runs its function inside a once-only call of the standard library, and the thread sanitizer
+// ignores everything done inside such a call made from an uninstrumented library, so a race on
+// that thread would go unseen.
+QThread* createThread(std::function<void()> call);
+
+// Waits (at most `ms`, -1: for good) until a thread from createThread has ended; what it did is
+// then seen by the thread sanitizer as done before the caller goes on, which QThread::wait alone
+// does not show it.
+bool join(QThread* thread, int ms = -1);
+
+template <typename Function, typename... Args> QThread* createThread(Function&& function, Args&&... args)
+{
+    return createThread(std::function<void()>(
+        [function = std::forward<Function>(function), ... args = std::forward<Args>(args)]() mutable {
+            std::invoke(function, args...);
+        }));
+}
 
 } // namespace KvTest

@@ -508,7 +508,7 @@ void tst_LiveStreams::manyPreviewsStopFromSeveralThreads()
     std::atomic<int> failures { 0 };
     std::vector<std::unique_ptr<QThread>> threads;
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back(QThread::create([&previews, &failures, t]() {
+        threads.emplace_back(KvTest::createThread([&previews, &failures, t]() {
             for (size_t i = size_t(t); i < previews.size(); i += 4) {
                 if (QKVAdapterStopPreview(previews[i].first, previews[i].second) != 0)
                     ++failures;
@@ -517,7 +517,7 @@ void tst_LiveStreams::manyPreviewsStopFromSeveralThreads()
         threads.back()->start();
     }
     for (auto& thread : threads)
-        QVERIFY(thread->wait(10000));
+        QVERIFY(KvTest::join(thread.get(), 10000));
     QCOMPARE(failures.load(), 0);
     QCOMPARE(KVAdapterControl::livePreviewCount(), 0);
     const int calls = probe.calls;

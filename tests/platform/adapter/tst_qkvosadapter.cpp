@@ -843,11 +843,13 @@ void tst_QKVosAdapter::manyConnectionsFromTwoThreads()
             stopped[first + i] = true;
         }
     };
-    std::unique_ptr<QThread> first(QThread::create(work, m_sink.get(), Logins["old"], 0));
-    std::unique_ptr<QThread> second(QThread::create(work, &other, Logins["nvr"], Rounds));
+    std::unique_ptr<QThread> first(KvTest::createThread(work, m_sink.get(), Logins["old"], 0));
+    std::unique_ptr<QThread> second(KvTest::createThread(work, &other, Logins["nvr"], Rounds));
     first->start();
     second->start();
     QTRY_VERIFY(first->isFinished() && second->isFinished());
+    QVERIFY(KvTest::join(first.get()));
+    QVERIFY(KvTest::join(second.get()));
     QCOMPARE(KVAdapterControl::openConnectionCount(), 0);
 
     // Whatever was still queued when the stops returned is never delivered.
