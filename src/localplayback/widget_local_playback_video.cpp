@@ -408,26 +408,7 @@ void Widget_local_Playback_Video::slow()
 {
     if (!m_channel || m_playPort == 0)
         return;
-    switch (m_playMode) {
-    case KVPlayNormal:
-    case KVPlayPause:
-    case KVPlaySingleFrame:
-    case KVPlayFast2:
-        m_playMode = KVPlaySlow2;
-        break;
-    case KVPlaySlow2:
-    case KVPlaySlow4:
-    case KVPlaySlow8:
-        ++m_playMode;
-        break;
-    case KVPlayFast4:
-    case KVPlayFast8:
-    case KVPlayFast16:
-        --m_playMode;
-        break;
-    default: // 1/16 stays, and is sent again
-        break;
-    }
+    m_playMode = KVPlaybackRules::slowerMode(m_playMode);
     sendMode(m_playMode);
     updateControlState(0, m_synchronous);
 }
@@ -436,26 +417,7 @@ void Widget_local_Playback_Video::fast()
 {
     if (!m_channel || m_playPort == 0)
         return;
-    switch (m_playMode) {
-    case KVPlayNormal:
-    case KVPlayPause:
-    case KVPlaySingleFrame:
-    case KVPlaySlow2:
-        m_playMode = KVPlayFast2;
-        break;
-    case KVPlaySlow4:
-    case KVPlaySlow8:
-    case KVPlaySlow16:
-        --m_playMode;
-        break;
-    case KVPlayFast2:
-    case KVPlayFast4:
-    case KVPlayFast8:
-        ++m_playMode;
-        break;
-    default: // x16 stays, and is sent again
-        break;
-    }
+    m_playMode = KVPlaybackRules::fasterMode(m_playMode);
     sendMode(m_playMode);
     updateControlState(0, m_synchronous);
 }
