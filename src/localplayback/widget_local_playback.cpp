@@ -48,10 +48,7 @@ Q_LOGGING_CATEGORY(lcLocalPlaybackPage, "kv.localplayback.page")
 namespace {
 
 constexpr int TextSearching = 879;
-constexpr int TextFileType = 1077;
 constexpr int TextTypeContinuous = 1079;
-constexpr int TextSynchronous = 1085;
-constexpr int TextSearch = 1086;
 constexpr int TextDropWhileSynchronous = 1383;
 constexpr int TextChannelCount = 1392;
 constexpr int TextAllRefused = 1393;
@@ -167,9 +164,6 @@ widget_local_playback::widget_local_playback(QWidget* parent)
     m_oneTileLayout = KVPlayBackVideoScreenLayoutManager::instance()->layoutAt(0);
     m_pBtnSound->setEnabled(false);
     model->m_localPlaybackOpen = 1;
-    m_pLbFileType->setText(KVLanguage::text(TextFileType));
-    m_CkbSynchronous->setText(KVLanguage::text(TextSynchronous));
-    m_pBtnSearch->setText(KVLanguage::text(TextSearch));
 }
 
 widget_local_playback::~widget_local_playback()

@@ -156,8 +156,8 @@ public:
 
     // The search column of a page's left panel: the search box over the channel tree, then the
     // file type label and box, the synchronous switch, the calendar and the search button, all
-    // children of the panel, laid out in the column. The page gives the tree its delegate and
-    // the widgets their texts.
+    // children of the panel, laid out in the column, with the texts both pages show. The page
+    // gives the tree its delegate.
     struct SearchColumn
     {
         Widget_SearchBox* searchBox = nullptr;

@@ -42,7 +42,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcPlaybackTile)
 
 namespace {
 
-constexpr int TextFileType = 1077;
 constexpr int TextTypeAll = 1078;
 constexpr int TextTypeContinuous = 1079;
 constexpr int TextTypeAlarm = 1080;
@@ -50,8 +49,6 @@ constexpr int TextTypeMotionDetection = 1081;
 constexpr int TextTypeAlarmInput = 1082;
 constexpr int TextTypeVideoLoss = 1083;
 constexpr int TextTypeAnyEvent = 1084;
-constexpr int TextSynchronous = 1085;
-constexpr int TextSearch = 1086;
 constexpr int TextDropWhileSynchronous = 1087;
 constexpr int TextNothingFound = 1088;
 constexpr int TextWindow = 1089;
@@ -138,10 +135,6 @@ Widget_Playback::Widget_Playback(QWidget* parent)
     m_syncTimer = new QTimer(this);
     m_syncTimer->setInterval(SyncPointerInterval);
     connect(m_syncTimer, &QTimer::timeout, this, &Widget_Playback::changeSysPointerTimer);
-
-    m_pLbFileType->setText(KVLanguage::text(TextFileType));
-    m_CkbSynchronous->setText(KVLanguage::text(TextSynchronous));
-    m_pBtnSearch->setText(KVLanguage::text(TextSearch));
 }
 
 Widget_Playback::~Widget_Playback()
