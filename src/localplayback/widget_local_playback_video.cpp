@@ -755,19 +755,9 @@ void Widget_local_Playback_Video::setSelected()
 
 void Widget_local_Playback_Video::setSelected(bool bSelect)
 {
-    if (!m_indexObject || isCurrent())
+    // An empty tile is never the current one.
+    if (!KVPlaybackRules::moveCurrentTile(m_indexObject, this, bSelect && m_channel))
         return;
-    if (Widget_local_Playback_Video* old = m_indexObject->currentVideo()) {
-        old->setBorderHighlighted(false);
-        old->closeSoundSwitchVideo();
-    }
-    if (bSelect && m_channel) {
-        m_indexObject->setCurrentVideo(this);
-        setBorderHighlighted(true);
-        openSoundSwitchVideo();
-    } else {
-        m_indexObject->setCurrentVideo(nullptr);
-    }
     Q_EMIT videoSelected2profressbarSel();
     Q_EMIT curIndexChanged();
     Q_EMIT speedStatusChanged(m_playMode, m_synchronous);

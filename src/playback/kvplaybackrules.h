@@ -192,6 +192,29 @@ public:
         return tile && tile->isSoundOn() != (value != 0);
     }
 
+    // Makes the tile its page's current one (becomesCurrent) or leaves no tile current: the old
+    // current tile loses its highlight and goes quiet, the new one is highlighted and sounds
+    // again if its sound was on. False, with nothing changed, when the tile already is the
+    // current one.
+    template <typename Holder, typename Tile>
+    static bool moveCurrentTile(Holder* holder, Tile* tile, bool becomesCurrent)
+    {
+        if (!holder || holder->currentVideo() == tile)
+            return false;
+        if (Tile* old = holder->currentVideo()) {
+            old->setBorderHighlighted(false);
+            old->closeSoundSwitchVideo();
+        }
+        if (becomesCurrent) {
+            holder->setCurrentVideo(tile);
+            tile->setBorderHighlighted(true);
+            tile->openSoundSwitchVideo();
+        } else {
+            holder->setCurrentVideo(nullptr);
+        }
+        return true;
+    }
+
     // Opens (or closes) the sound of every tile whose sound is not so yet, when all tiles may
     // sound at once.
     template<typename Tiles>

@@ -796,21 +796,15 @@ void Widget_Playback_Video::setSelected()
     setSelected(true);
 }
 
+void Widget_Playback_Video::setBorderHighlighted(bool highlighted)
+{
+    setStyleSheet(highlighted ? CurrentBorder : NormalBorder);
+}
+
 void Widget_Playback_Video::setSelected(bool bSelect)
 {
-    if (!m_indexObject || isCurrent())
+    if (!KVPlaybackRules::moveCurrentTile(m_indexObject, this, bSelect))
         return;
-    if (Widget_Playback_Video* old = m_indexObject->currentVideo()) {
-        old->setStyleSheet(NormalBorder);
-        old->closeSoundSwitchVideo();
-    }
-    if (bSelect) {
-        m_indexObject->setCurrentVideo(this);
-        setStyleSheet(CurrentBorder);
-        openSoundSwitchVideo();
-    } else {
-        m_indexObject->setCurrentVideo(nullptr);
-    }
     emit curIndexChanged();
     emit speedStatusChanged(m_mode, m_synchronous);
 }
