@@ -10,13 +10,13 @@
 #include "devices/kvdevice.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
+#include "devices/kvtilerecordnotice.h"
 #include "devices/kvtilesound.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/videoscreen.h"
 #include "platform/adapter/kvdeviceevent.h"
 #include "platform/adapter/qkvosadapter.h"
-#include "platform/adapter/qkvrecordnotice.h"
 #include "widgets/kvtilezoom.h"
 #include "widgets/model_msghelper.h"
 
@@ -472,10 +472,8 @@ void PreviewVideo::recordWriteFailed(const QString& path)
 void PreviewVideo::customEvent(QEvent* event)
 {
     if (event->type() == QEvent::Type(KVEventRecordNotice)) {
-        const auto* notice = static_cast<KVDeviceEvent*>(event);
-        if (notice->code() == KVRecordNoticeWriteFailed && m_previewHandle
-            && notice->object() == static_cast<void*>(m_previewHandle))
-            recordWriteFailed(QString::fromUtf8(notice->payloadBytes()));
+        if (KvTileRecordNotice::isWriteFailure(event, m_previewHandle))
+            recordWriteFailed(QString::fromUtf8(static_cast<KVDeviceEvent*>(event)->payloadBytes()));
         return;
     }
     if (event->type() != QEvent::Type(KVEventCapturedPicture))

@@ -8,6 +8,7 @@
 #include "devices/devmsgdistributor.h"
 #include "devices/filesearchchannelpaths.h"
 #include "devices/kvgroupchannel.h"
+#include "devices/kvtilerecordnotice.h"
 #include "devices/kvtilesound.h"
 #include "liveview/mimedata.h"
 #include "localplayback/kvlocalindexobject.h"
@@ -16,7 +17,6 @@
 #include "localrecord/kvtreemodel.h"
 #include "localrecord/playslot.h"
 #include "platform/adapter/qkvosadapter.h"
-#include "platform/adapter/qkvrecordnotice.h"
 #include "playback/kvplaybackrules.h"
 #include "playback/kvtilefiles.h"
 #include "users/kvcuruserright.h"
@@ -498,9 +498,7 @@ void Widget_local_Playback_Video::customEvent(QEvent* event)
     }
     if (type == KVEventRecordNotice) {
         // The library closed a record file it could not write on: the recording ends here.
-        const auto* notice = static_cast<KVDeviceEvent*>(event);
-        if (notice->code() != KVRecordNoticeWriteFailed || !m_recording || !m_playHandle
-            || notice->object() != static_cast<void*>(m_playHandle))
+        if (!m_recording || !KvTileRecordNotice::isWriteFailure(event, m_playHandle))
             return;
         stopRecording();
         showText(TextRecordWriteFailed, QDir::toNativeSeparators(QFileInfo(m_recordPath).absolutePath()));

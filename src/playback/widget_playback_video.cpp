@@ -9,11 +9,10 @@
 #include "devices/filesearchchannelpaths.h"
 #include "devices/kvdevice.h"
 #include "devices/kvgroupchannel.h"
+#include "devices/kvtilerecordnotice.h"
 #include "devices/kvtilesound.h"
 #include "log/kvlog.h"
-#include "platform/adapter/kvdeviceevent.h"
 #include "platform/adapter/qkvosadapter.h"
-#include "platform/adapter/qkvrecordnotice.h"
 #include "playback/kvindexobject.h"
 #include "playback/kvplaybackrules.h"
 #include "playback/kvtilefiles.h"
@@ -640,9 +639,7 @@ void Widget_Playback_Video::customEvent(QEvent* event)
     }
     if (type == KVEventRecordNotice) {
         // The library closed a record file it could not write on: the recording ends here.
-        const auto* notice = static_cast<KVDeviceEvent*>(event);
-        if (notice->code() != KVRecordNoticeWriteFailed || !m_recording || !m_playHandle
-            || notice->object() != static_cast<void*>(m_playHandle))
+        if (!m_recording || !KvTileRecordNotice::isWriteFailure(event, m_playHandle))
             return;
         qint64 first = 0;
         qint64 last = 0;
