@@ -49,7 +49,6 @@ constexpr int TextColourFailed = 421;
 constexpr int TextNoFolder = 74;
 constexpr int TextPathTooLong = 1951;
 constexpr int TextPreviewFailed = 1952;
-constexpr int TextRecordWriteFailed = 9800;
 constexpr int TextPictureNotSaved = 9801;
 
 constexpr int PathField = 260;
@@ -463,9 +462,7 @@ void PreviewVideo::recordWriteFailed(const QString& path)
     QKVAdapterStoplocalrecord(m_connection, port(), &first, &last, 0, 0);
     m_recording = false;
     finishRecordFile();
-    const QString folder = QFileInfo(path.isEmpty() ? m_recordPath : path).absolutePath();
-    if (Model_MsgHelper* helper = Model_MsgHelper::instance())
-        helper->showMessage(KVLanguage::text(TextRecordWriteFailed).arg(QDir::toNativeSeparators(folder)));
+    KvTileRecordNotice::tellWriteFailure(path.isEmpty() ? m_recordPath : path);
     emit videoStatusChanged();
 }
 

@@ -31,7 +31,6 @@
 #include <QDrag>
 #include <QEnterEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMouseEvent>
@@ -73,7 +72,6 @@ constexpr int TextNoPictureToRecord = 1246;
 constexpr int TextRecordStarted = 1247;
 constexpr int TextRecordFailed = 1248;
 constexpr int TextPathTooLong = 1951;
-constexpr int TextRecordWriteFailed = 9800;
 
 constexpr int PictureCode = 8; // a flagged picture of the stream
 constexpr int CaptureCode = 0x2000; // local playback capture
@@ -501,7 +499,7 @@ void Widget_local_Playback_Video::customEvent(QEvent* event)
         if (!m_recording || !KvTileRecordNotice::isWriteFailure(event, m_playHandle))
             return;
         stopRecording();
-        showText(TextRecordWriteFailed, QDir::toNativeSeparators(QFileInfo(m_recordPath).absolutePath()));
+        KvTileRecordNotice::tellWriteFailure(m_recordPath);
         return;
     }
     if (type != KVEventCapturedPicture) {

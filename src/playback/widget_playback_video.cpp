@@ -25,10 +25,8 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QDir>
 #include <QEnterEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -74,7 +72,6 @@ constexpr int TextRecordFailed = 1165;
 constexpr int TextSoundOn = 1238;
 constexpr int TextSoundOff = 1239;
 constexpr int TextPathTooLong = 1951;
-constexpr int TextRecordWriteFailed = 9800;
 
 using KvTileFiles::fitsPathField;
 
@@ -647,10 +644,7 @@ void Widget_Playback_Video::customEvent(QEvent* event)
         m_recording = false;
         setButtonIcon(m_recordBtn, QStringLiteral("playback-record"));
         KvTileFiles::finishRecordFile(m_recordPath);
-        const QString folder = QFileInfo(m_recordPath).absolutePath();
-        if (Model_MsgHelper* helper = Model_MsgHelper::instance())
-            helper->showMessage(
-                KVLanguage::text(TextRecordWriteFailed).arg(QDir::toNativeSeparators(folder)));
+        KvTileRecordNotice::tellWriteFailure(m_recordPath);
         return;
     }
     if (type != KVEventCapturedPicture) {
