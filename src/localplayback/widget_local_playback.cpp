@@ -264,11 +264,6 @@ QToolButton* widget_local_playback::makeButton(const char* objectName, const QSt
     return KVPlaybackRules::controlBarButton(m_pControlBar, objectName, icon, tooltip, QSize(32, 28));
 }
 
-void widget_local_playback::setButtonIcon(QToolButton* button, const QString& icon)
-{
-    KVPlaybackRules::setButtonIcon(button, icon);
-}
-
 QToolButton* widget_local_playback::controlButton(const char* objectName) const
 {
     return m_pControlBar->findChild<QToolButton*>(QLatin1String(objectName));

@@ -225,11 +225,6 @@ QToolButton* Widget_Playback::makeButton(const char* objectName, const QString& 
     return KVPlaybackRules::controlBarButton(m_pControlBar, objectName, icon, tooltip, QSize(32, 32));
 }
 
-void Widget_Playback::setButtonIcon(QToolButton* button, const QString& icon)
-{
-    KVPlaybackRules::setButtonIcon(button, icon);
-}
-
 QToolButton* Widget_Playback::controlButton(const char* objectName) const
 {
     return m_pControlBar->findChild<QToolButton*>(QLatin1String(objectName));
