@@ -537,11 +537,8 @@ void widget_local_playback::play()
         return;
     }
     if (m_CkbSynchronous->checkState() != Qt::Checked) {
-        for (Widget_local_Playback_Video* tile : std::as_const(m_videos))
-            tile->play(0);
         m_sysFlag = false;
-        if (KVPlaybackRules::autoOpenSound() && KVPlaybackRules::multiSound())
-            openAllChannelsSound();
+        KVPlaybackRules::playAllAlone(std::as_const(m_videos));
         return;
     }
     bool anything = false;

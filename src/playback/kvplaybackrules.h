@@ -192,6 +192,16 @@ public:
         return tile && tile->isSoundOn() != (value != 0);
     }
 
+    // Every tile of a page plays alone (a tile without a channel or records does nothing); when
+    // the sound opens by itself and all tiles may sound at once, every tile's sound opens.
+    template <typename Tiles> static void playAllAlone(const Tiles& tiles)
+    {
+        for (auto* tile : tiles)
+            tile->play(0);
+        if (autoOpenSound())
+            switchAllSound(tiles, true);
+    }
+
     // Makes the tile its page's current one (becomesCurrent) or leaves no tile current: the old
     // current tile loses its highlight and goes quiet, the new one is highlighted and sounds
     // again if its sound was on. False, with nothing changed, when the tile already is the
