@@ -10,13 +10,13 @@
 #include "devices/kvdevice.h"
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
+#include "devices/kvtilerecordnotice.h"
 #include "devices/kvtilesound.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/videoscreen.h"
 #include "platform/adapter/kvdeviceevent.h"
 #include "platform/adapter/qkvosadapter.h"
-#include "platform/adapter/qkvrecordnotice.h"
 #include "widgets/kvtilezoom.h"
 #include "widgets/model_msghelper.h"
 
@@ -49,7 +49,6 @@ constexpr int TextColourFailed = 421;
 constexpr int TextNoFolder = 74;
 constexpr int TextPathTooLong = 1951;
 constexpr int TextPreviewFailed = 1952;
-constexpr int TextRecordWriteFailed = 9800;
 constexpr int TextPictureNotSaved = 9801;
 
 constexpr int PathField = 260;
@@ -463,19 +462,15 @@ void PreviewVideo::recordWriteFailed(const QString& path)
     QKVAdapterStoplocalrecord(m_connection, port(), &first, &last, 0, 0);
     m_recording = false;
     finishRecordFile();
-    const QString folder = QFileInfo(path.isEmpty() ? m_recordPath : path).absolutePath();
-    if (Model_MsgHelper* helper = Model_MsgHelper::instance())
-        helper->showMessage(KVLanguage::text(TextRecordWriteFailed).arg(QDir::toNativeSeparators(folder)));
+    KvTileRecordNotice::tellWriteFailure(path.isEmpty() ? m_recordPath : path);
     emit videoStatusChanged();
 }
 
 void PreviewVideo::customEvent(QEvent* event)
 {
     if (event->type() == QEvent::Type(KVEventRecordNotice)) {
-        const auto* notice = static_cast<KVDeviceEvent*>(event);
-        if (notice->code() == KVRecordNoticeWriteFailed && m_previewHandle
-            && notice->object() == static_cast<void*>(m_previewHandle))
-            recordWriteFailed(QString::fromUtf8(notice->payloadBytes()));
+        if (KvTileRecordNotice::isWriteFailure(event, m_previewHandle))
+            recordWriteFailed(QString::fromUtf8(static_cast<KVDeviceEvent*>(event)->payloadBytes()));
         return;
     }
     if (event->type() != QEvent::Type(KVEventCapturedPicture))

@@ -48,10 +48,7 @@ Q_LOGGING_CATEGORY(lcLocalPlaybackPage, "kv.localplayback.page")
 namespace {
 
 constexpr int TextSearching = 879;
-constexpr int TextFileType = 1077;
 constexpr int TextTypeContinuous = 1079;
-constexpr int TextSynchronous = 1085;
-constexpr int TextSearch = 1086;
 constexpr int TextDropWhileSynchronous = 1383;
 constexpr int TextChannelCount = 1392;
 constexpr int TextAllRefused = 1393;
@@ -167,9 +164,6 @@ widget_local_playback::widget_local_playback(QWidget* parent)
     m_oneTileLayout = KVPlayBackVideoScreenLayoutManager::instance()->layoutAt(0);
     m_pBtnSound->setEnabled(false);
     model->m_localPlaybackOpen = 1;
-    m_pLbFileType->setText(KVLanguage::text(TextFileType));
-    m_CkbSynchronous->setText(KVLanguage::text(TextSynchronous));
-    m_pBtnSearch->setText(KVLanguage::text(TextSearch));
 }
 
 widget_local_playback::~widget_local_playback()
@@ -268,11 +262,6 @@ void widget_local_playback::buildForm()
 QToolButton* widget_local_playback::makeButton(const char* objectName, const QString& icon, int tooltip)
 {
     return KVPlaybackRules::controlBarButton(m_pControlBar, objectName, icon, tooltip, QSize(32, 28));
-}
-
-void widget_local_playback::setButtonIcon(QToolButton* button, const QString& icon)
-{
-    KVPlaybackRules::setButtonIcon(button, icon);
 }
 
 QToolButton* widget_local_playback::controlButton(const char* objectName) const
@@ -548,11 +537,8 @@ void widget_local_playback::play()
         return;
     }
     if (m_CkbSynchronous->checkState() != Qt::Checked) {
-        for (Widget_local_Playback_Video* tile : std::as_const(m_videos))
-            tile->play(0);
         m_sysFlag = false;
-        if (KVPlaybackRules::autoOpenSound() && KVPlaybackRules::multiSound())
-            openAllChannelsSound();
+        KVPlaybackRules::playAllAlone(std::as_const(m_videos));
         return;
     }
     bool anything = false;

@@ -137,7 +137,6 @@ protected:
 private:
     void buildForm();
     QToolButton* makeButton(const char* objectName, const QString& icon, int tooltip);
-    void setButtonIcon(QToolButton* button, const QString& icon);
     void updateButtons(int mode, bool sync);
     void updateSoundButton();
     void showText(int number) const;

@@ -8,6 +8,7 @@
 #include "devices/devmsgdistributor.h"
 #include "devices/filesearchchannelpaths.h"
 #include "devices/kvgroupchannel.h"
+#include "devices/kvtilerecordnotice.h"
 #include "devices/kvtilesound.h"
 #include "liveview/mimedata.h"
 #include "localplayback/kvlocalindexobject.h"
@@ -16,7 +17,6 @@
 #include "localrecord/kvtreemodel.h"
 #include "localrecord/playslot.h"
 #include "platform/adapter/qkvosadapter.h"
-#include "platform/adapter/qkvrecordnotice.h"
 #include "playback/kvplaybackrules.h"
 #include "playback/kvtilefiles.h"
 #include "users/kvcuruserright.h"
@@ -31,7 +31,6 @@
 #include <QDrag>
 #include <QEnterEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMouseEvent>
@@ -73,7 +72,6 @@ constexpr int TextNoPictureToRecord = 1246;
 constexpr int TextRecordStarted = 1247;
 constexpr int TextRecordFailed = 1248;
 constexpr int TextPathTooLong = 1951;
-constexpr int TextRecordWriteFailed = 9800;
 
 constexpr int PictureCode = 8; // a flagged picture of the stream
 constexpr int CaptureCode = 0x2000; // local playback capture
@@ -408,26 +406,7 @@ void Widget_local_Playback_Video::slow()
 {
     if (!m_channel || m_playPort == 0)
         return;
-    switch (m_playMode) {
-    case KVPlayNormal:
-    case KVPlayPause:
-    case KVPlaySingleFrame:
-    case KVPlayFast2:
-        m_playMode = KVPlaySlow2;
-        break;
-    case KVPlaySlow2:
-    case KVPlaySlow4:
-    case KVPlaySlow8:
-        ++m_playMode;
-        break;
-    case KVPlayFast4:
-    case KVPlayFast8:
-    case KVPlayFast16:
-        --m_playMode;
-        break;
-    default: // 1/16 stays, and is sent again
-        break;
-    }
+    m_playMode = KVPlaybackRules::slowerMode(m_playMode);
     sendMode(m_playMode);
     updateControlState(0, m_synchronous);
 }
@@ -436,26 +415,7 @@ void Widget_local_Playback_Video::fast()
 {
     if (!m_channel || m_playPort == 0)
         return;
-    switch (m_playMode) {
-    case KVPlayNormal:
-    case KVPlayPause:
-    case KVPlaySingleFrame:
-    case KVPlaySlow2:
-        m_playMode = KVPlayFast2;
-        break;
-    case KVPlaySlow4:
-    case KVPlaySlow8:
-    case KVPlaySlow16:
-        --m_playMode;
-        break;
-    case KVPlayFast2:
-    case KVPlayFast4:
-    case KVPlayFast8:
-        ++m_playMode;
-        break;
-    default: // x16 stays, and is sent again
-        break;
-    }
+    m_playMode = KVPlaybackRules::fasterMode(m_playMode);
     sendMode(m_playMode);
     updateControlState(0, m_synchronous);
 }
@@ -536,12 +496,10 @@ void Widget_local_Playback_Video::customEvent(QEvent* event)
     }
     if (type == KVEventRecordNotice) {
         // The library closed a record file it could not write on: the recording ends here.
-        const auto* notice = static_cast<KVDeviceEvent*>(event);
-        if (notice->code() != KVRecordNoticeWriteFailed || !m_recording || !m_playHandle
-            || notice->object() != static_cast<void*>(m_playHandle))
+        if (!m_recording || !KvTileRecordNotice::isWriteFailure(event, m_playHandle))
             return;
         stopRecording();
-        showText(TextRecordWriteFailed, QDir::toNativeSeparators(QFileInfo(m_recordPath).absolutePath()));
+        KvTileRecordNotice::tellWriteFailure(m_recordPath);
         return;
     }
     if (type != KVEventCapturedPicture) {
@@ -793,19 +751,9 @@ void Widget_local_Playback_Video::setSelected()
 
 void Widget_local_Playback_Video::setSelected(bool bSelect)
 {
-    if (!m_indexObject || isCurrent())
+    // An empty tile is never the current one.
+    if (!KVPlaybackRules::moveCurrentTile(m_indexObject, this, bSelect && m_channel))
         return;
-    if (Widget_local_Playback_Video* old = m_indexObject->currentVideo()) {
-        old->setBorderHighlighted(false);
-        old->closeSoundSwitchVideo();
-    }
-    if (bSelect && m_channel) {
-        m_indexObject->setCurrentVideo(this);
-        setBorderHighlighted(true);
-        openSoundSwitchVideo();
-    } else {
-        m_indexObject->setCurrentVideo(nullptr);
-    }
     Q_EMIT videoSelected2profressbarSel();
     Q_EMIT curIndexChanged();
     Q_EMIT speedStatusChanged(m_playMode, m_synchronous);

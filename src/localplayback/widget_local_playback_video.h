@@ -79,6 +79,9 @@ public:
     QAction* toolAction(Tool tool) const { return m_actions[tool]; }
     QAction* fullScreenAction() const { return m_fullScreenAct; }
 
+    // The current tile's yellow border, or the black one of the others.
+    void setBorderHighlighted(bool highlighted);
+
     // Paints the dragged rectangle on the picture being drawn; called by the draw callback.
     void drawZoomRect(QPainter* dc);
 
@@ -132,7 +135,6 @@ private:
     void buildControls();
     void sendMode(int mode);
     void setControls(int play, int others, int tools);
-    void setBorderHighlighted(bool highlighted);
     void setButtonIcon(Tool tool, const QString& icon);
     // Closes a running recording of the played video; the file stays.
     void stopRecording();

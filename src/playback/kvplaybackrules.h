@@ -156,8 +156,8 @@ public:
 
     // The search column of a page's left panel: the search box over the channel tree, then the
     // file type label and box, the synchronous switch, the calendar and the search button, all
-    // children of the panel, laid out in the column. The page gives the tree its delegate and
-    // the widgets their texts.
+    // children of the panel, laid out in the column, with the texts both pages show. The page
+    // gives the tree its delegate.
     struct SearchColumn
     {
         Widget_SearchBox* searchBox = nullptr;
@@ -190,6 +190,39 @@ public:
     template <typename Tile> static bool soundSwitchChanges(const Tile* tile, int value)
     {
         return tile && tile->isSoundOn() != (value != 0);
+    }
+
+    // Every tile of a page plays alone (a tile without a channel or records does nothing); when
+    // the sound opens by itself and all tiles may sound at once, every tile's sound opens.
+    template <typename Tiles> static void playAllAlone(const Tiles& tiles)
+    {
+        for (auto* tile : tiles)
+            tile->play(0);
+        if (autoOpenSound())
+            switchAllSound(tiles, true);
+    }
+
+    // Makes the tile its page's current one (becomesCurrent) or leaves no tile current: the old
+    // current tile loses its highlight and goes quiet, the new one is highlighted and sounds
+    // again if its sound was on. False, with nothing changed, when the tile already is the
+    // current one.
+    template <typename Holder, typename Tile>
+    static bool moveCurrentTile(Holder* holder, Tile* tile, bool becomesCurrent)
+    {
+        if (!holder || holder->currentVideo() == tile)
+            return false;
+        if (Tile* old = holder->currentVideo()) {
+            old->setBorderHighlighted(false);
+            old->closeSoundSwitchVideo();
+        }
+        if (becomesCurrent) {
+            holder->setCurrentVideo(tile);
+            tile->setBorderHighlighted(true);
+            tile->openSoundSwitchVideo();
+        } else {
+            holder->setCurrentVideo(nullptr);
+        }
+        return true;
     }
 
     // Opens (or closes) the sound of every tile whose sound is not so yet, when all tiles may

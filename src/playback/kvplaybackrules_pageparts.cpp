@@ -1,5 +1,6 @@
 #include "kvplaybackrules.h"
 
+#include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "widgets/kvcalendar.h"
 #include "widgets/kvcombobox.h"
@@ -20,6 +21,14 @@
 // The parts both playback pages build alike, apart from the rules so that the rules stay free
 // of the widget kit's own classes.
 
+namespace {
+
+constexpr int TextFileType = 1077;
+constexpr int TextSynchronous = 1085;
+constexpr int TextSearch = 1086;
+
+} // namespace
+
 KVPlaybackRules::SearchColumn KVPlaybackRules::buildSearchColumn(QWidget* panel, QVBoxLayout* column)
 {
     SearchColumn parts;
@@ -36,15 +45,18 @@ KVPlaybackRules::SearchColumn KVPlaybackRules::buildSearchColumn(QWidget* panel,
 
     parts.fileTypeLabel = new QLabel(panel);
     parts.fileTypeLabel->setObjectName(QStringLiteral("m_pLbFileType"));
+    parts.fileTypeLabel->setText(KVLanguage::text(TextFileType));
     parts.fileTypeBox = new KvComboBox(panel);
     parts.fileTypeBox->setObjectName(QStringLiteral("m_pCbFileType"));
     parts.synchronousBox = new QCheckBox(panel);
     parts.synchronousBox->setObjectName(QStringLiteral("m_CkbSynchronous"));
     parts.synchronousBox->setStyleSheet(QStringLiteral("QCheckBox:disabled\n{\n    color:rgb(60,60,60);\n}"));
+    parts.synchronousBox->setText(KVLanguage::text(TextSynchronous));
     parts.calendar = new KvCalendar(QDate::currentDate(), panel);
     parts.searchButton = new QPushButton(panel);
     parts.searchButton->setObjectName(QStringLiteral("pushbutton"));
     parts.searchButton->setIcon(QIcon(Model_ServiceLocator::iconPath(QStringLiteral("serch"))));
+    parts.searchButton->setText(KVLanguage::text(TextSearch));
     column->addWidget(parts.fileTypeLabel);
     column->addWidget(parts.fileTypeBox);
     column->addWidget(parts.synchronousBox);

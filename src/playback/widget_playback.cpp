@@ -42,7 +42,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcPlaybackTile)
 
 namespace {
 
-constexpr int TextFileType = 1077;
 constexpr int TextTypeAll = 1078;
 constexpr int TextTypeContinuous = 1079;
 constexpr int TextTypeAlarm = 1080;
@@ -50,8 +49,6 @@ constexpr int TextTypeMotionDetection = 1081;
 constexpr int TextTypeAlarmInput = 1082;
 constexpr int TextTypeVideoLoss = 1083;
 constexpr int TextTypeAnyEvent = 1084;
-constexpr int TextSynchronous = 1085;
-constexpr int TextSearch = 1086;
 constexpr int TextDropWhileSynchronous = 1087;
 constexpr int TextNothingFound = 1088;
 constexpr int TextWindow = 1089;
@@ -138,10 +135,6 @@ Widget_Playback::Widget_Playback(QWidget* parent)
     m_syncTimer = new QTimer(this);
     m_syncTimer->setInterval(SyncPointerInterval);
     connect(m_syncTimer, &QTimer::timeout, this, &Widget_Playback::changeSysPointerTimer);
-
-    m_pLbFileType->setText(KVLanguage::text(TextFileType));
-    m_CkbSynchronous->setText(KVLanguage::text(TextSynchronous));
-    m_pBtnSearch->setText(KVLanguage::text(TextSearch));
 }
 
 Widget_Playback::~Widget_Playback()
@@ -230,11 +223,6 @@ void Widget_Playback::buildForm()
 QToolButton* Widget_Playback::makeButton(const char* objectName, const QString& icon, int tooltip)
 {
     return KVPlaybackRules::controlBarButton(m_pControlBar, objectName, icon, tooltip, QSize(32, 32));
-}
-
-void Widget_Playback::setButtonIcon(QToolButton* button, const QString& icon)
-{
-    KVPlaybackRules::setButtonIcon(button, icon);
 }
 
 QToolButton* Widget_Playback::controlButton(const char* objectName) const
@@ -585,11 +573,8 @@ void Widget_Playback::play()
         return;
     }
     if (m_CkbSynchronous->checkState() != Qt::Checked) {
-        for (Widget_Playback_Video* tile : std::as_const(m_videos))
-            tile->play(0);
         m_sysFlag = false;
-        if (KVPlaybackRules::autoOpenSound() && KVPlaybackRules::multiSound())
-            openAllChannelsSound();
+        KVPlaybackRules::playAllAlone(std::as_const(m_videos));
         return;
     }
 

@@ -126,7 +126,6 @@ private:
     void buildForm();
     void fillRecordTypes();
     QToolButton* makeButton(const char* objectName, const QString& icon, int tooltip);
-    void setButtonIcon(QToolButton* button, const QString& icon);
     bool anyTileHoldsPlay() const;
     bool anyRowHasEntries() const;
     int currentRecordType() const;

@@ -9,11 +9,10 @@
 #include "devices/filesearchchannelpaths.h"
 #include "devices/kvdevice.h"
 #include "devices/kvgroupchannel.h"
+#include "devices/kvtilerecordnotice.h"
 #include "devices/kvtilesound.h"
 #include "log/kvlog.h"
-#include "platform/adapter/kvdeviceevent.h"
 #include "platform/adapter/qkvosadapter.h"
-#include "platform/adapter/qkvrecordnotice.h"
 #include "playback/kvindexobject.h"
 #include "playback/kvplaybackrules.h"
 #include "playback/kvtilefiles.h"
@@ -26,10 +25,8 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QDir>
 #include <QEnterEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -75,7 +72,6 @@ constexpr int TextRecordFailed = 1165;
 constexpr int TextSoundOn = 1238;
 constexpr int TextSoundOff = 1239;
 constexpr int TextPathTooLong = 1951;
-constexpr int TextRecordWriteFailed = 9800;
 
 using KvTileFiles::fitsPathField;
 
@@ -640,9 +636,7 @@ void Widget_Playback_Video::customEvent(QEvent* event)
     }
     if (type == KVEventRecordNotice) {
         // The library closed a record file it could not write on: the recording ends here.
-        const auto* notice = static_cast<KVDeviceEvent*>(event);
-        if (notice->code() != KVRecordNoticeWriteFailed || !m_recording || !m_playHandle
-            || notice->object() != static_cast<void*>(m_playHandle))
+        if (!m_recording || !KvTileRecordNotice::isWriteFailure(event, m_playHandle))
             return;
         qint64 first = 0;
         qint64 last = 0;
@@ -650,10 +644,7 @@ void Widget_Playback_Video::customEvent(QEvent* event)
         m_recording = false;
         setButtonIcon(m_recordBtn, QStringLiteral("playback-record"));
         KvTileFiles::finishRecordFile(m_recordPath);
-        const QString folder = QFileInfo(m_recordPath).absolutePath();
-        if (Model_MsgHelper* helper = Model_MsgHelper::instance())
-            helper->showMessage(
-                KVLanguage::text(TextRecordWriteFailed).arg(QDir::toNativeSeparators(folder)));
+        KvTileRecordNotice::tellWriteFailure(m_recordPath);
         return;
     }
     if (type != KVEventCapturedPicture) {
@@ -796,21 +787,15 @@ void Widget_Playback_Video::setSelected()
     setSelected(true);
 }
 
+void Widget_Playback_Video::setBorderHighlighted(bool highlighted)
+{
+    setStyleSheet(highlighted ? CurrentBorder : NormalBorder);
+}
+
 void Widget_Playback_Video::setSelected(bool bSelect)
 {
-    if (!m_indexObject || isCurrent())
+    if (!KVPlaybackRules::moveCurrentTile(m_indexObject, this, bSelect))
         return;
-    if (Widget_Playback_Video* old = m_indexObject->currentVideo()) {
-        old->setStyleSheet(NormalBorder);
-        old->closeSoundSwitchVideo();
-    }
-    if (bSelect) {
-        m_indexObject->setCurrentVideo(this);
-        setStyleSheet(CurrentBorder);
-        openSoundSwitchVideo();
-    } else {
-        m_indexObject->setCurrentVideo(nullptr);
-    }
     emit curIndexChanged();
     emit speedStatusChanged(m_mode, m_synchronous);
 }

@@ -81,6 +81,9 @@ public:
     Widget_Video_Controlbar* controlBar() const { return m_controlBar; }
     QMenu* contextMenu() const { return m_menu; }
 
+    // The current tile's yellow border, or the black one of the others.
+    void setBorderHighlighted(bool highlighted);
+
     // The record download dialog lives with a later part of the program; it installs its opener
     // here. Without one the download button only checks the user's right.
     using DownloadOpener = void (*)(Widget_Playback_Video* tile);
