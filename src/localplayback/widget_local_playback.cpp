@@ -207,17 +207,11 @@ void widget_local_playback::buildForm()
     left->setContentsMargins(10, 5, 10, 0);
     outer->addLayout(left);
 
-    const KVPlaybackRules::SearchColumn column = KVPlaybackRules::buildSearchColumn(m_pLayoutLeft, left);
-    m_searchBox = column.searchBox;
-    m_tree = column.tree;
+    KVPlaybackRules::buildSearchColumn(m_pLayoutLeft, left,
+        { m_searchBox, m_tree, m_pLbFileType, m_pCbFileType, m_CkbSynchronous, m_calendar, m_pBtnSearch });
     m_tree->setObjectName(QStringLiteral("m_localPlaybackTree"));
     m_tree->setFocusPolicy(Qt::NoFocus);
     m_tree->setItemDelegate(new KVLoaclPlayBackDelege(m_tree));
-    m_pLbFileType = column.fileTypeLabel;
-    m_pCbFileType = column.fileTypeBox;
-    m_CkbSynchronous = column.synchronousBox;
-    m_calendar = column.calendar;
-    m_pBtnSearch = column.searchButton;
     pageLayout->addWidget(m_pLayoutLeft);
 
     auto* right = new QVBoxLayout;

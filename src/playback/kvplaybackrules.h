@@ -156,19 +156,19 @@ public:
 
     // The search column of a page's left panel: the search box over the channel tree, then the
     // file type label and box, the synchronous switch, the calendar and the search button, all
-    // children of the panel, laid out in the column, with the texts both pages show. The page
-    // gives the tree its delegate.
+    // children of the panel, laid out in the column, with the texts both pages show. Each part
+    // goes into the page's own member; the page gives the tree its delegate.
     struct SearchColumn
     {
-        Widget_SearchBox* searchBox = nullptr;
-        KvTreeView* tree = nullptr;
-        QLabel* fileTypeLabel = nullptr;
-        KvComboBox* fileTypeBox = nullptr;
-        QCheckBox* synchronousBox = nullptr;
-        KvCalendar* calendar = nullptr;
-        QPushButton* searchButton = nullptr;
+        Widget_SearchBox*& searchBox;
+        KvTreeView*& tree;
+        QLabel*& fileTypeLabel;
+        KvComboBox*& fileTypeBox;
+        QCheckBox*& synchronousBox;
+        KvCalendar*& calendar;
+        QPushButton*& searchButton;
     };
-    static SearchColumn buildSearchColumn(QWidget* panel, QVBoxLayout* column);
+    static void buildSearchColumn(QWidget* panel, QVBoxLayout* column, const SearchColumn& parts);
     // Lays out a page's control bar: its buttons in the middle, followed by the speed label
     // (object name "Speed"), which it returns.
     static QLabel* layOutControlBar(QWidget* bar, QHBoxLayout* layout, const QList<QToolButton*>& buttons);

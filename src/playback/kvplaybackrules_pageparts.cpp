@@ -29,9 +29,8 @@ constexpr int TextSearch = 1086;
 
 } // namespace
 
-KVPlaybackRules::SearchColumn KVPlaybackRules::buildSearchColumn(QWidget* panel, QVBoxLayout* column)
+void KVPlaybackRules::buildSearchColumn(QWidget* panel, QVBoxLayout* column, const SearchColumn& parts)
 {
-    SearchColumn parts;
     auto* treeBox = new QVBoxLayout;
     treeBox->setSpacing(3);
     treeBox->setContentsMargins(0, 0, 0, 0);
@@ -62,7 +61,6 @@ KVPlaybackRules::SearchColumn KVPlaybackRules::buildSearchColumn(QWidget* panel,
     column->addWidget(parts.synchronousBox);
     column->addWidget(parts.calendar);
     column->addWidget(parts.searchButton);
-    return parts;
 }
 
 QLabel* KVPlaybackRules::layOutControlBar(

@@ -170,17 +170,11 @@ void Widget_Playback::buildForm()
     left->setObjectName(QStringLiteral("verticalLayout"));
     outer->addLayout(left);
 
-    const KVPlaybackRules::SearchColumn column = KVPlaybackRules::buildSearchColumn(m_pLayoutLeft, left);
-    m_searchBox = column.searchBox;
-    m_tree = column.tree;
+    KVPlaybackRules::buildSearchColumn(m_pLayoutLeft, left,
+        { m_searchBox, m_tree, m_pLbFileType, m_pCbFileType, m_CkbSynchronous, m_calendar, m_pBtnSearch });
     m_tree->setItemDelegate(new KVGroupsModelDelege(m_tree));
     // A click gives the tree the keyboard, so that the arrow keys open and close its groups.
     m_tree->setFocusPolicy(Qt::ClickFocus);
-    m_pLbFileType = column.fileTypeLabel;
-    m_pCbFileType = column.fileTypeBox;
-    m_CkbSynchronous = column.synchronousBox;
-    m_calendar = column.calendar;
-    m_pBtnSearch = column.searchButton;
     pageLayout->addWidget(m_pLayoutLeft);
 
     auto* rightFrame = new QFrame(this);
