@@ -58,6 +58,10 @@ void KvCalendarButton::setStyleState(int state)
 
 void KvCalendarButton::setMarked(bool marked)
 {
+    // The pages clear every mark at each change of their channel selection: a cell repainted
+    // for a mark it already had made each click in the group tree redraw the whole month.
+    if (m_marked == marked)
+        return;
     m_marked = marked;
     update();
 }

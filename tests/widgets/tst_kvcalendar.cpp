@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+
 namespace {
 
 QDate day(const char* text)
@@ -65,6 +67,7 @@ private Q_SLOTS:
     void navigationStopsAtLimits();
     void navigationKeepsSelectionAndDropsOtherMarks();
     void markDayMarksOnlyShownCells();
+    void unchangedMarksRepaintNothing();
     void selectedDateIsFirstOfSelection();
     void dragSelectsRunWithinMonth_data();
     void dragSelectsRunWithinMonth();
@@ -228,6 +231,60 @@ void tst_KvCalendar::markDayMarksOnlyShownCells()
     QCOMPARE(markedIndexes(calendar), (QList<int> { 1, 24, 41 }));
     calendar.clearMarkedDays();
     QVERIFY(markedIndexes(calendar).isEmpty());
+}
+
+// Counts the paint events of the cells it watches.
+class PaintCounter : public QObject
+{
+public:
+    QHash<QObject*, int> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
+
+void tst_KvCalendar::unchangedMarksRepaintNothing()
+{
+    KvCalendar calendar(day("2024-03-13"), true, false);
+    calendar.markDay(day("2024-03-20"));
+    calendar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&calendar));
+    PaintCounter counter;
+    for (int index = 0; index < KvCalendar::DayCount; ++index)
+        calendar.dayButton(index)->installEventFilter(&counter);
+    // Whatever repaints the marks asked for is done in the pass that paints the newly marked
+    // cell: clearing and setting marks that are already so repaints no other cell.
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        int changedIndex;
+    };
+    const QList<Step> steps {
+        { "a mark set again", [&] { calendar.markDay(day("2024-03-20")); }, -1 },
+        { "a new mark", [&] { calendar.markDay(day("2024-03-05")); }, 9 },
+        { "all cleared", [&] { calendar.clearMarkedDays(); }, 24 },
+        { "cleared again, then a new mark",
+            [&] {
+                calendar.clearMarkedDays();
+                calendar.markDay(day("2024-03-05"));
+            },
+            9 },
+    };
+    for (const Step& step : steps) {
+        counter.paints.clear();
+        step.change();
+        if (step.changedIndex < 0)
+            continue;
+        KvCalendarButton* changed = calendar.dayButton(step.changedIndex);
+        QTRY_VERIFY2(counter.paints.value(changed) > 0, step.name);
+        QCOMPARE(counter.paints.size(), step.changedIndex == 24 ? 2 : 1);
+    }
 }
 
 void tst_KvCalendar::selectedDateIsFirstOfSelection()

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -522,16 +523,21 @@ bool KVSimFleet::parse(const QByteArray& json, QList<KVSimRecorder>* recorders, 
         if (!listValue.isArray())
             reason = QStringLiteral("field \"recorders\" must be a list");
         const QJsonArray list = listValue.toArray();
+        result.reserve(list.size());
+        // The IDs seen so far: comparing each recorder with all before it made a large fleet's
+        // load grow with the square of its size.
+        QSet<QString> ids;
+        ids.reserve(list.size());
         for (qsizetype i = 0; i < list.size() && reason.isEmpty(); ++i) {
             KVSimRecorder recorder;
             QString problem;
             if (!list.at(i).isObject())
                 problem = QStringLiteral("must be an object");
             else if (readRecorder(list.at(i).toObject(), recorder, &problem)) {
-                for (const KVSimRecorder& other : std::as_const(result)) {
-                    if (other.id == recorder.id)
-                        problem = QStringLiteral("field \"id\" is given twice");
-                }
+                if (ids.contains(recorder.id))
+                    problem = QStringLiteral("field \"id\" is given twice");
+                else
+                    ids.insert(recorder.id);
             }
             if (!problem.isEmpty()) {
                 reason = recorder.id.isEmpty()

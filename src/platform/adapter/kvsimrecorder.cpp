@@ -1,6 +1,8 @@
 #include "kvsimrecorder.h"
 
 #include <QCryptographicHash>
+#include <QHash>
+#include <QMutex>
 #include <QRandomGenerator>
 
 #include <cstring>
@@ -10,6 +12,20 @@ namespace {
 QByteArray hashPassword(const QByteArray& salt, const QByteArray& password)
 {
     return QCryptographicHash::hash(salt + password, QCryptographicHash::Sha256);
+}
+
+// Rules of that many bytes, all zero, shared by every recorder until it writes its own: a
+// large fleet's recorders each zeroing blocks of their own made its load touch tens of
+// megabytes of fresh memory.
+QByteArray sharedZeros(int size)
+{
+    static QMutex lock;
+    static QHash<int, QByteArray> blocks;
+    const QMutexLocker locker(&lock);
+    QByteArray& block = blocks[size];
+    if (block.size() != size)
+        block = QByteArray(size, '\0');
+    return block;
 }
 
 void putText(char* field, int width, const QString& text)
@@ -148,6 +164,10 @@ void KVSimRecorder::resizeChannelData()
     }
     // New channels start without analytics rules.
     const auto zeroExtend = [](QByteArray& payload, int size) {
+        if (payload.isEmpty()) {
+            payload = sharedZeros(size);
+            return;
+        }
         const qsizetype old = payload.size();
         payload.resize(size);
         if (size > old)

@@ -187,6 +187,7 @@ private slots:
     void statusRequestsAnswerWithTheAskedCode();
     void firmwareUpgradeReportsProgress();
     void analyticsPayloadsCoverEveryChannel();
+    void analyticsRulesStayWithTheirRecorder();
     void noticesAndRawMessagesReachTheDevice();
     void talkEndsWhenTheRecorderEndsIt();
     void lanSearchListsVisibleRecordersThenEnds();
@@ -645,6 +646,50 @@ void tst_QKVosAdapter::analyticsPayloadsCoverEveryChannel()
     QCOMPARE(area[0], qint16(1));
     QCOMPARE(area[3], qint16(4));
     QKVAdapterConnectionStop(handle);
+}
+
+void tst_QKVosAdapter::analyticsRulesStayWithTheirRecorder()
+{
+    // Recorders of one size start from the same empty rules; the rules one of them is given
+    // are its own.
+    const QByteArray fleet = R"({"recorders": [
+      {"id": "ruled", "profile": "analytics", "channels": 8, "address": "10.0.9.1", "port": 9000,
+       "accounts": [{"user": "admin", "password": "pw"}],
+       "analytics": {"lines": [{"channel": 0, "rule": 0, "from": [0, 0], "to": [704, 0]}],
+                     "areas": [{"channel": 7, "rule": 2, "area": 3, "rect": [1, 2, 3, 4]}]}},
+      {"id": "plain", "profile": "analytics", "channels": 8, "address": "10.0.9.2", "port": 9000,
+       "accounts": [{"user": "admin", "password": "pw"}]}
+    ]})";
+    QString error;
+    QVERIFY2(KVAdapterControl::loadFleetJson(fleet, &error), qPrintable(error));
+    struct Case
+    {
+        const char* host;
+        bool ruled;
+    };
+    for (const Case& c : { Case { "10.0.9.2", false }, Case { "10.0.9.1", true } }) {
+        EventSink sink;
+        KVAdapterHandle handle = startConnection(&sink, Login { c.host, 9000, "admin", "pw" });
+        QTRY_COMPARE(sink.lastCode(KVEventConnectionState), int(KVConnLoggedIn));
+        QCOMPARE(QKVAdapterSimpleCmd(handle, KVMsgExtraStatus1, KVSimpleCmdSubscribeValue, 0, 0), 0);
+        QCOMPARE(QKVAdapterSimpleCmd(handle, KVMsgExtraStatus2, KVSimpleCmdSubscribeValue, 0, 0), 0);
+        QTRY_COMPARE(
+            sink.codes(KVEventDeviceMessage), (QList<int> { KVMsgAnalyticsLines, KVMsgAnalyticsAreas }));
+        const QByteArray lines = sink.ofType(KVEventDeviceMessage, KVMsgAnalyticsLines).first().payload;
+        const QByteArray areas = sink.ofType(KVEventDeviceMessage, KVMsgAnalyticsAreas).first().payload;
+        QCOMPARE(lines.size(), 264 * 8);
+        QCOMPARE(areas.size(), 272 * 8);
+        const auto* pea = reinterpret_cast<const KVPeaChannelBlock*>(lines.constData());
+        const auto* osc = reinterpret_cast<const KVOscChannelBlock*>(areas.constData());
+        for (int channel = 0; channel < 8; ++channel) {
+            const bool lineRule = c.ruled && channel == 0;
+            const bool areaRule = c.ruled && channel == 7;
+            QCOMPARE(int(pea[channel].hasRules), lineRule ? 1 : 0);
+            QCOMPARE(int(pea[channel].ruleMask), lineRule ? 1 : 0);
+            QCOMPARE(int(osc[channel].ruleMask), areaRule ? 1 << 2 : 0);
+        }
+        QKVAdapterConnectionStop(handle);
+    }
 }
 
 void tst_QKVosAdapter::noticesAndRawMessagesReachTheDevice()
