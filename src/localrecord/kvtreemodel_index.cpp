@@ -376,7 +376,11 @@ char* KVTreeModel::buildPlayFileEntries(PlaySlot* slot, int* count)
     int written = 0;
     for (const PlayFileItem* item : std::as_const(*slot->files)) {
         LocalPlayFileEntry entry {};
-        FileSearch::fillCharBuffer(entry.path, item->path, int(sizeof(entry.path)));
+        // A file the recorder still wrote when the day was searched has its own name once closed.
+        QString path = item->path;
+        if (FileSearch::isWritingPath(path) && !fileExists(path))
+            path = FileSearch::finishedPathFor(path);
+        FileSearch::fillCharBuffer(entry.path, path, int(sizeof(entry.path)));
         entry.begin = FileSearch::dateTimeToMicroseconds(item->begin);
         entry.end = FileSearch::dateTimeToMicroseconds(item->end);
         std::memcpy(array + qsizetype(written) * PlayFileEntryStride, &entry, sizeof(entry));

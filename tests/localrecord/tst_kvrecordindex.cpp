@@ -1,6 +1,7 @@
 #include "kvtestsupport.h"
 
 #include "common/filesearch.h"
+#include "common/filesearchrecovery.h"
 #include "common/kvlanguage.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void insertRefusesAFileInsideAnother_data();
     void insertRefusesAFileInsideAnother();
     void fileArrayHasItsStride();
+    void fileClosedSinceTheSearchPlaysUnderItsOwnName();
     void lastRowOfAChannelTakesItsTreeRows();
     void rowNotInTheListLeavesItAlone();
     void wideChannelIdIsIndexedOnlyAtRunTime();
@@ -226,6 +228,29 @@ void tst_KVRecordIndex::fileArrayHasItsStride()
     // The array is three records of 300 bytes; what lies past the last entry stays zero.
     for (int i = 2 * 296 + 296; i < 900; ++i)
         QCOMPARE(array[i], '\0');
+    qDeleteAll(*slot.files);
+    delete slot.files;
+}
+
+void tst_KVRecordIndex::fileClosedSinceTheSearchPlaysUnderItsOwnName()
+{
+    // The day was searched while the recorder wrote one file (listed under its writing name) and
+    // still writes another; the first has closed since and carries its own name.
+    const QString closed = touch(QStringLiteral("closed.264"));
+    const QString stillWritten = touch(FileSearch::writingPathFor(QStringLiteral("open.264")));
+    PlaySlot slot;
+    slot.files = new QList<PlayFileItem*> {
+        new PlayFileItem { FileSearch::writingPathFor(closed), at(Day, 9, 0), at(Day, 9, 30) },
+        new PlayFileItem { stillWritten, at(Day, 10, 0), at(Day, 10, 30) },
+    };
+    int count = 0;
+    std::unique_ptr<char[]> array(KVTreeModel::buildPlayFileEntries(&slot, &count));
+    QCOMPARE(count, 2);
+    LocalPlayFileEntry entry;
+    std::memcpy(&entry, array.get(), sizeof(entry));
+    QCOMPARE(QString::fromUtf8(entry.path), closed);
+    std::memcpy(&entry, array.get() + 296, sizeof(entry));
+    QCOMPARE(QString::fromUtf8(entry.path), stillWritten);
     qDeleteAll(*slot.files);
     delete slot.files;
 }
