@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -243,6 +244,10 @@ void tst_KVRecordIndex::fileClosedSinceTheSearchPlaysUnderItsOwnName()
         new PlayFileItem { FileSearch::writingPathFor(closed), at(Day, 9, 0), at(Day, 9, 30) },
         new PlayFileItem { stillWritten, at(Day, 10, 0), at(Day, 10, 30) },
     };
+    const auto freeFiles = qScopeGuard([&slot] {
+        qDeleteAll(*slot.files);
+        delete slot.files;
+    });
     int count = 0;
     std::unique_ptr<char[]> array(KVTreeModel::buildPlayFileEntries(&slot, &count));
     QCOMPARE(count, 2);
@@ -251,8 +256,6 @@ void tst_KVRecordIndex::fileClosedSinceTheSearchPlaysUnderItsOwnName()
     QCOMPARE(QString::fromUtf8(entry.path), closed);
     std::memcpy(&entry, array.get() + 296, sizeof(entry));
     QCOMPARE(QString::fromUtf8(entry.path), stillWritten);
-    qDeleteAll(*slot.files);
-    delete slot.files;
 }
 
 void tst_KVRecordIndex::lastRowOfAChannelTakesItsTreeRows()
