@@ -604,7 +604,9 @@ KVDevice::Handle KVDevice::connect()
 
 void KVDevice::openConnection()
 {
-    if (loginState == DEV_LOGIN || IsVirtualDevice)
+    // A connection still logging in, or lost and retried by the library, is already under way:
+    // a second one would leak it, and the reports of both would reach this device.
+    if (loginState == DEV_LOGIN || IsVirtualDevice || m_handle)
         return;
     m_reconnectTimer.stop();
     m_handle = connect();

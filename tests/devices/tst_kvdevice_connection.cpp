@@ -84,6 +84,8 @@ private slots:
     void followsRecorderDownAndBack();
     void refusedLoginEndsLoggedOut();
     void connectionTheLibraryRefusesEndsLoggedOut();
+    void openingAgainKeepsTheConnectionUnderWay_data();
+    void openingAgainKeepsTheConnectionUnderWay();
     void sessionEndedByRecorderIsReopened();
     void factoryPasswordAsksForNewOne_data();
     void factoryPasswordAsksForNewOne();
@@ -396,6 +398,40 @@ void tst_KVDeviceConnection::connectionTheLibraryRefusesEndsLoggedOut()
     device->openConnection();
     QVERIFY(device->handle());
     QTRY_COMPARE(device->status(), DEV_LOGIN);
+}
+
+void tst_KVDeviceConnection::openingAgainKeepsTheConnectionUnderWay_data()
+{
+    QTest::addColumn<bool>("lostFirst");
+    QTest::newRow("while it logs in") << false;
+    QTest::newRow("while the library retries a lost one") << true;
+}
+
+// The models open every stored device as they load, and a user or a caller may ask again
+// before the first login has answered: a second connection would leak the first, and the
+// reports of both would make the device flicker between "connecting" and logged in.
+void tst_KVDeviceConnection::openingAgainKeepsTheConnectionUnderWay()
+{
+    QFETCH(bool, lostFirst);
+    KVDevice* device = makeDevice(kOlder, 4, false);
+    device->openConnection();
+    if (lostFirst) {
+        QTRY_COMPARE(device->status(), DEV_LOGIN);
+        QVERIFY(setRecorderOnline(QString::fromLatin1(kOlder.id), false));
+        QTRY_COMPARE(device->status(), DEV_OFFLINE);
+    }
+    const KVAdapterHandle first = device->handle();
+    QVERIFY(first);
+    device->openConnection();
+    QCOMPARE(device->handle(), first);
+    QCOMPARE(openConnectionCount(), 1);
+    if (lostFirst)
+        QVERIFY(setRecorderOnline(QString::fromLatin1(kOlder.id), true));
+    QTRY_COMPARE(device->status(), DEV_LOGIN);
+    QCOMPARE(callsOf(QStringLiteral("QKVAdapterConnectionStartEx")).size(), 1);
+    QCOMPARE(device->handle(), first);
+    KVDeviceInfo info {};
+    QCOMPARE(device->queryDeviceInfo(device->handle(), &info), 0);
 }
 
 void tst_KVDeviceConnection::sessionEndedByRecorderIsReopened()
