@@ -16,6 +16,10 @@ KvWorkerThreads::~KvWorkerThreads()
 
 QThread* KvWorkerThreads::start(QObject* worker, const char* startSlot, const char* quitSlot)
 {
+    // A worker that already runs on a thread of another owner stays that owner's to quit and
+    // end: moving it would fail, and this thread's end would delete it under its owner.
+    if (worker->thread() != thread())
+        return nullptr;
     auto* thread = new QThread;
     const QByteArray slot(startSlot);
     connect(thread, &QThread::started, worker, [worker, slot] { QMetaObject::invokeMethod(worker, slot.constData()); });

@@ -20,7 +20,8 @@ public:
 
     // Moves the parentless worker onto a new thread and starts it: the thread's start runs
     // startSlot, its end deletes the worker; quitAll() runs quitSlot. Slots are given as
-    // SLOT()-less method names, e.g. "doWork".
+    // SLOT()-less method names, e.g. "doWork". A worker already on another thread (another
+    // window's) is left alone: nullptr.
     QThread* start(QObject* worker, const char* startSlot, const char* quitSlot);
     // A worker that runs its own thread (the log writer): only its quit slot is called here.
     void addQuitOnly(QObject* worker, const char* quitSlot);

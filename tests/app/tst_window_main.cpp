@@ -520,11 +520,25 @@ void tst_WindowMain::secondWindowKeepsMainPointer()
 {
     QCOMPARE(Window_Main::instance(), m_window.get());
     QCOMPARE(KVViewPages::instance(), m_window.get());
+    // The first window's workers run on threads of its own; a second window neither takes them
+    // over nor ends them when it goes.
+    QPointer<KVLocalRecordOperator> recorder = KVLocalRecordOperator::existing();
+    QVERIFY(recorder);
+    QThread* recorderThread = recorder->thread();
+    QVERIFY(recorderThread != QThread::currentThread());
+    QObject probe;
+    probe.moveToThread(recorderThread);
     {
         Window_Main second;
         QCOMPARE(Window_Main::instance(), m_window.get());
         QCOMPARE(Window_Base::mainWindow(), m_window.get());
     }
+    // Whatever the second window left for the recorder's thread has run by the time this has.
+    kvBlockingCall(&probe, [] {});
+    QVERIFY(recorder);
+    QCOMPARE(recorder->thread(), recorderThread);
+    QThread* here = QThread::currentThread();
+    kvBlockingCall(&probe, [&probe, here] { probe.moveToThread(here); });
     QCOMPARE(Window_Main::instance(), m_window.get());
     m_window.reset();
     QCOMPARE(Window_Main::instance(), nullptr);
