@@ -48,7 +48,9 @@ KVAdapterHandle AdapterLogins::connect(
     m_receivers.push_back(std::move(receiver));
     if (!connection)
         return nullptr;
-    const bool loggedIn = QTest::qWaitFor([watched]() { return watched->lastCode == KVConnLoggedIn; }, 5000);
+    // A bound for a login that never comes, wide enough for a loaded machine under the thread
+    // sanitizer: a login that comes ends the wait at once.
+    const bool loggedIn = QTest::qWaitFor([watched]() { return watched->lastCode == KVConnLoggedIn; }, 20000);
     return loggedIn ? connection : nullptr;
 }
 

@@ -25,7 +25,7 @@ public:
     AdapterLogins();
     ~AdapterLogins();
 
-    // Starts a connection and waits (five seconds at most) until it is logged in; null when it
+    // Starts a connection and waits (twenty seconds at most) until it is logged in; null when it
     // does not get there.
     KVAdapterHandle connect(
         const QByteArray& host, const QByteArray& user, const QByteArray& password, quint16 port = 9000);
