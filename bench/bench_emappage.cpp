@@ -14,9 +14,7 @@
 #include "alarmstormfleet.h"
 #include "benchgoal.h"
 #include "benchsite.h"
-#include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
-#include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/devmsgdistributor.h"
 #include "devices/kvdevicesmodel.h"
@@ -31,8 +29,6 @@
 #include "emapplan.h"
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
-#include "users/kvusersservices.h"
-#include "widgets/model_msghelper.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,9 +37,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QScopeGuard>
 #include <QSlider>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
