@@ -13,10 +13,8 @@
 #include "alarm/model_alarms.h"
 #include "alarmstormfleet.h"
 #include "benchgoal.h"
-#include "benchhome.h"
-#include "common/kvappsettings.h"
+#include "benchsite.h"
 #include "common/kvdatabase.h"
-#include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/devmsgdistributor.h"
 #include "devices/kvdevicesmodel.h"
@@ -31,8 +29,6 @@
 #include "emapplan.h"
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
-#include "users/kvusersservices.h"
-#include "widgets/model_msghelper.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,9 +37,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QScopeGuard>
 #include <QSlider>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -65,44 +59,6 @@ constexpr int kFrames = 300;
 constexpr double kGoalFps = 60;
 constexpr qint64 kGoalLatencyMs = 50;
 constexpr int kProbeIntervalMs = 10;
-
-// The stored site the objects refer to: the fleet's recorders (as fleetJson serves them) in one
-// group, each with its channels. The channels' ids, recorder by recorder in channel order; empty
-// on failure.
-QList<qint64> storeSite()
-{
-    KVDatabase db;
-    if (!db.beginTransaction())
-        return {};
-    QSqlQuery device(db);
-    KvBench::TreeRows tree(db);
-    device.prepare(QStringLiteral("INSERT INTO TDevice(ID, Name, Address, DeviceID, IDType, Port, User, "
-                                  "Password, ChannelNum, IsVirtualDevice) VALUES(?, ?, ?, '', 0, 9000, "
-                                  "'admin', ?, ?, 0)"));
-    if (!tree.addGroup(1, 0))
-        return {};
-    const QList<KVDevice*> served = fleetDevices(kRecorders);
-    const auto release = qScopeGuard([&] { qDeleteAll(served); });
-    for (int id = 1; id <= kRecorders; ++id) {
-        const QString name = QStringLiteral("r%1").arg(id - 1);
-        device.addBindValue(id);
-        device.addBindValue(name);
-        device.addBindValue(served.at(id - 1)->Address);
-        device.addBindValue(served.at(id - 1)->Password);
-        device.addBindValue(ChannelsPerRecorder);
-        if (!device.exec() || !tree.addPlacement(id, name, 1, id - 1, ChannelsPerRecorder))
-            return {};
-    }
-    if (!db.commitTransaction())
-        return {};
-    QSqlQuery channels(db);
-    QList<qint64> ids;
-    if (channels.exec(QStringLiteral("SELECT ID FROM TGroupChannel ORDER BY GroupDeviceID, NO"))) {
-        while (channels.next())
-            ids << channels.value(0).toLongLong();
-    }
-    return ids;
-}
 
 // The map and its objects, stored as a map opened and saved before is (so it opens in view
 // mode with its objects). Object k stands for channel k of the tree; its id.
@@ -163,20 +119,13 @@ int main(int argc, char** argv)
     const int seconds = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 20;
     const int rate = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 100;
 
-    if (!KvBench::installFactoryDatabase())
+    if (!KvBench::prepareSiteClient())
         return 2;
-    KVLanguage::create(QCoreApplication::applicationDirPath() + QStringLiteral("/Language/ENU.xml"));
-    Model_ServiceLocator::appSettings()->setCompany(
-        QStringLiteral("kelvomar"), QStringLiteral("1.0.0"), false);
-    Model_MsgHelper::registerService();
-    KVUsersServices::registerServices();
-    KVDevicesModel::registerService();
-    KVGroupsModel::registerService();
     Model_Alarms::registerService();
     KVEMapsModel::registerService();
 
     // The stored site: the fleet's recorders in one group; the first 500 channels stand on the map.
-    const QList<qint64> channelIds = storeSite();
+    const QList<qint64> channelIds = KvBench::storeFleetSite(kRecorders);
     if (channelIds.size() != kRecorders * ChannelsPerRecorder) {
         std::fprintf(stderr, "cannot store the group tree\n");
         return 2;

@@ -1,38 +1,51 @@
-// How much of the processor live video surfaces cost: one window with a grid of video surfaces
-// of the widget kit, each showing a live preview of a channel of the demo fleet (the fleet file
-// beside the executable; recorders of 16 channels are added when it has too few channels) at 25
-// frames per second, with a draw callback painting an overlay, as the live view does. Measures
-// over the given number of seconds the pictures painted per surface per second, the GUI
-// thread's CPU time and the whole process's (the stand-in renders on threads of its own).
-// Goals: every surface has its preview and shows 25 pictures per second; 64 surfaces: the whole
-// process under one core; 128 surfaces (the largest layout): the GUI thread under one core.
+// How much of the processor the live-view page costs with every tile of its grid previewing: the
+// page as the main window holds it (channel tree, tile grid, control bar, the application's
+// style sheet), over simulated recorders of 16 channels stored as the client's own devices and
+// logged in through its device list. The operator picks the first layout with as many tiles as
+// are measured (64: the 8 x 8 layout; 128: the largest), then fills it tile by tile: a click on
+// the tile, a double click on the next channel in the tree. Every channel previews its sub
+// stream (352 x 288, 25 pictures per second) unless --main is given.
+//
+// Measures over the given number of seconds the pictures painted per tile per second (paint
+// events of the tiles' video surfaces while they play), the GUI thread's CPU time and the whole
+// process's (the stand-in composes pictures on threads of its own), and how late a 10 ms timer
+// of the GUI thread runs. Goals: every tile has its preview and shows 24 pictures per second or
+// more; 64 tiles: the whole process under one core; 128 tiles: the GUI thread under one core.
 // Without --surfaces both grids run, one after the other. Exits non-zero when a goal is missed.
 //
-//   bench_livesurfaces [seconds=10] [--surfaces N] [--main] [--no-overlay] [--opaque]
-//                      [--screenshot file.png]
+//   bench_livesurfaces [seconds=10] [--surfaces N (1 to 128)] [--main] [--screenshot file.png]
 //
-// --opaque marks the surfaces as painting every pixel themselves, so that the window is not
-// repainted under them for each picture.
-//
-// Runs under Xvfb (DISPLAY set) or with QT_QPA_PLATFORM=offscreen.
+// Pictures reach a screen only under an X server: run it under xvfb-run (as scripts/bench.sh
+// does). Without a display it paints offscreen and says so. Runs in a temporary HOME of its own.
 
 #include "benchgoal.h"
-#include "common/kvappinfo.h"
+#include "benchsite.h"
+
 #include "common/model_servicelocator.h"
+#include "devices/devmsgdistributor.h"
+#include "devices/kvdevicesmodel.h"
+#include "devices/kvgroup.h"
+#include "devices/kvgroupchannel.h"
+#include "devices/kvgroupdevice.h"
+#include "devices/kvgroupsmodel.h"
+#include "liveview/kvvideoscreen.h"
+#include "liveview/mainviewtree.h"
+#include "liveview/previewvideo.h"
+#include "liveview/previewvideoframe.h"
+#include "liveview/videoscreen.h"
+#include "liveview/widget_mainview.h"
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
-#include "widgets/widget_video.h"
+#include "users/kvuser.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGridLayout>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QPainter>
+#include <QLoggingCategory>
+#include <QPixmap>
 #include <QScreen>
+#include <QTemporaryDir>
+#include <QTextStream>
 #include <QTimer>
 #include <QWindow>
 
@@ -40,51 +53,26 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// A surface that counts the pictures the library painted into it.
-class CountingVideo : public Widget_Video
-{
-public:
-    using Widget_Video::Widget_Video;
-    quint64 painted = 0;
+using KvStorm::ChannelsPerRecorder;
 
-protected:
-    bool repaintByAdapter() override
-    {
-        const bool done = Widget_Video::repaintByAdapter();
-        painted += done ? 1 : 0;
-        return done;
-    }
-};
-
-// The overlay: a frame around the picture and a badge drawn from an image made once, the way a
-// client keeps its callbacks cheap.
-struct Overlay
-{
-    QImage badge;
-};
-
-void drawOverlay(QPainter* painter, int width, int height, void* user, int left, int top)
-{
-    const auto* overlay = static_cast<const Overlay*>(user);
-    painter->setPen(QPen(QColor(80, 241, 241), 1));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(left + 1, top + 1, width - 2 * left - 3, height - 2 * top - 3);
-    painter->drawImage(width - left - overlay->badge.width() - 4, top + 4, overlay->badge);
-}
+// A timer-paced stream may lose a picture now and then; a tile that shows fewer than this has
+// fallen behind its 25 per second.
+constexpr double LeastPicturesPerSecond = 24.0;
+constexpr int ProbeIntervalMs = 10;
+constexpr int WarmUpMs = 2000;
 
 double processCpuSeconds()
 {
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // CPU time of the calling thread.
@@ -95,284 +83,247 @@ double threadCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-constexpr double PicturesPerSecond = 25.0;
-// A timer-paced stream may lose a picture now and then; a surface that shows fewer than this
-// has fallen behind.
-constexpr double LeastPicturesPerSecond = 24.0;
-
-struct Recorder
-{
-    QByteArray host;
-    int port = 0;
-    QByteArray user;
-    QByteArray password;
-    int channels = 0;
-};
-
-// Recorders of 16 channels, enough for the surfaces, when the demo fleet is too small.
-QList<Recorder> generatedFleet(int channels)
-{
-    QList<Recorder> fleet;
-    QJsonArray recorders;
-    for (int i = 0; i * 16 < channels; ++i) {
-        const QString address = QStringLiteral("10.60.%1.%2").arg(i / 200).arg(i % 200 + 1);
-        recorders.append(QJsonObject { { "id", QStringLiteral("g%1").arg(i) }, { "profile", "nvr" },
-            { "channels", 16 }, { "address", address }, { "port", 9000 },
-            { "accounts",
-                QJsonArray { QJsonObject {
-                    { "user", "admin" }, { "password", "Grid-pass1" }, { "rights", "all" } } } } });
-        fleet.append({ address.toUtf8(), 9000, "admin", "Grid-pass1", 16 });
-    }
-    QString error;
-    if (!KVAdapterControl::loadFleetJson(
-            QJsonDocument(QJsonObject { { "recorders", recorders } }).toJson(QJsonDocument::Compact),
-            &error)) {
-        std::fprintf(stderr, "fleet refused: %s\n", qPrintable(error));
-        return {};
-    }
-    return fleet;
-}
-
-QList<Recorder> demoFleet()
-{
-    QFile file(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("kvfleet.json")));
-    QList<Recorder> fleet;
-    if (!file.open(QIODevice::ReadOnly))
-        return fleet;
-    const QJsonArray recorders
-        = QJsonDocument::fromJson(file.readAll()).object().value("recorders").toArray();
-    for (const QJsonValue& v : recorders) {
-        const QJsonObject r = v.toObject();
-        const QJsonObject account = r.value("accounts").toArray().first().toObject();
-        if (!r.value("online").toBool(true))
-            continue;
-        fleet.append({ r.value("address").toString().toUtf8(), r.value("port").toInt(9000),
-            account.value("user").toString().toUtf8(), account.value("password").toString().toUtf8(),
-            r.value("channels").toInt() });
-    }
-    return fleet;
-}
-
-class ConnectionSink : public QObject
+// Counts the paint events of the tiles' video surfaces while they play: each one has the
+// library paint the tile's latest picture.
+class PaintCounter : public QObject
 {
 public:
-    int lastCode = -1;
+    quint64 painted = 0;
 
 protected:
-    void customEvent(QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (auto* e = dynamic_cast<KVDeviceEvent*>(event); e && int(e->type()) == KVEventConnectionState)
-            lastCode = e->code();
+        if (event->type() == QEvent::Paint) {
+            const auto* surface = static_cast<const VideoScreen*>(watched);
+            painted += surface->isPlaying() ? 1 : 0;
+        }
+        return false;
     }
 };
+
+// The application's style sheet, as the program's start-up sets it.
+void applyStyleSheet(QApplication& app)
+{
+    QFile file(QStringLiteral(":/qss/res/gray1/Kelvomar_gray1.qss"));
+    if (file.open(QIODevice::ReadOnly))
+        app.setStyleSheet(QTextStream(&file).readAll());
+}
+
+// The group's channels in tree order, each once.
+QList<KVGroupChannel*> treeChannels(KVGroup* group)
+{
+    QList<KVGroupChannel*> channels;
+    for (KVGroupDevice* placement : group->groupDevices())
+        channels += placement->channels();
+    return channels;
+}
+
+bool everyChannelAvailable(KVGroup* group)
+{
+    for (KVGroupDevice* placement : group->groupDevices()) {
+        if (placement->deviceStatus() != DEV_LOGIN)
+            return false;
+        for (const KVGroupChannel* channel : placement->channels()) {
+            if (channel->previewState() != KVGroupChannel::Available)
+                return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QTemporaryDir home;
+    if (!KvBench::useOffscreenHome(home, true))
+        return 2;
     QApplication app(argc, argv);
-    KVAppInfo::companyName() = QStringLiteral("kelvomar");
-    KVAppInfo::fillFromExecutable(
-        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("Orvik")));
-    Model_ServiceLocator::appSettings();
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nqt.*.warning=false"));
 
     int seconds = 10;
     QList<int> grids { 64, 128 };
-    bool subStream = true;
-    bool overlayOn = true;
-    bool opaque = false;
+    bool mainStream = false;
     QString screenshot;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--surfaces") && i + 1 < args.size())
-            grids = { qBound(1, args[++i].toInt(), 256) };
+            grids = { qBound(1, args[++i].toInt(), 128) };
         else if (args[i] == QLatin1String("--main"))
-            subStream = false;
-        else if (args[i] == QLatin1String("--no-overlay"))
-            overlayOn = false;
-        else if (args[i] == QLatin1String("--opaque"))
-            opaque = true;
+            mainStream = true;
         else if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size())
             screenshot = args[++i];
         else if (args[i].toInt() > 0)
             seconds = args[i].toInt();
     }
+    const int largest = *std::max_element(grids.begin(), grids.end());
+    const int recorders = (largest + ChannelsPerRecorder - 1) / ChannelsPerRecorder;
 
+    if (!KvBench::prepareSiteClient())
+        return 2;
+    DevMsgDistributor::registerService();
+    applyStyleSheet(app);
+    if (KvBench::storeFleetSite(recorders).size() != recorders * ChannelsPerRecorder) {
+        std::fprintf(stderr, "cannot store the group tree\n");
+        return 2;
+    }
+
+    // The client's own path: the stand-in serves the fleet, the device list logs the stored
+    // recorders in as the super user's start does.
     if (QKVAdapterInit() != 0) {
         std::fprintf(stderr, "the device library did not start\n");
-        return 1;
+        return 2;
     }
-    const int largest = *std::max_element(grids.begin(), grids.end());
-    QList<Recorder> fleet = demoFleet();
-    int fleetChannels = 0;
-    for (const Recorder& r : fleet)
-        fleetChannels += r.channels;
-    if (fleetChannels < largest)
-        fleet = generatedFleet(largest);
-    if (fleet.isEmpty()) {
-        std::fprintf(stderr, "no fleet to preview\n");
-        return 1;
+    KVAdapterControl::setTiming(1, 20, 200);
+    QString error;
+    if (!KVAdapterControl::loadFleetJson(KvStorm::fleetJson(recorders), &error)) {
+        std::fprintf(stderr, "fleet refused: %s\n", qPrintable(error));
+        return 2;
     }
-    KVAdapterControl::setTiming(5, 200, 2000);
-
-    // Connect to every recorder of the fleet and wait for the logins.
-    std::vector<std::unique_ptr<ConnectionSink>> sinks;
-    std::vector<KVAdapterHandle> connections;
-    for (const Recorder& r : fleet) {
-        auto sink = std::make_unique<ConnectionSink>();
-        KVConnectionRequest request {};
-        request.host = r.host.constData();
-        request.port = r.port;
-        request.user = r.user.constData();
-        request.password = r.password.constData();
-        request.receiver = sink.get();
-        request.context = sink.get();
-        connections.push_back(QKVAdapterConnectionStartEx(&request));
-        sinks.push_back(std::move(sink));
+    Model_ServiceLocator locator;
+    locator.createLoginServices();
+    auto* user = new KVUser;
+    user->ID = 1;
+    user->Name = QStringLiteral("super");
+    user->Type = KVUserType_Super;
+    Model_ServiceLocator::setCurUser(user);
+    locator.createServices();
+    KVDevicesModel* devices = Model_ServiceLocator::devicesModel();
+    KVGroupsModel* groups = Model_ServiceLocator::groupsModel();
+    KVGroup* group = groups ? groups->groups().value(0) : nullptr;
+    if (!devices || !group) {
+        std::fprintf(stderr, "the services did not start\n");
+        return 2;
     }
-    QElapsedTimer waited;
-    waited.start();
-    auto allLoggedIn = [&sinks]() {
-        for (const auto& s : sinks) {
-            if (s->lastCode != KVConnLoggedIn)
-                return false;
-        }
-        return true;
-    };
-    while (!allLoggedIn() && waited.elapsed() < 5000)
-        app.processEvents(QEventLoop::AllEvents, 10);
+    devices->startConnections();
+    if (!KvStorm::waitFor([group] { return everyChannelAvailable(group); }, 60000)) {
+        std::fprintf(stderr, "not every recorder logged in with its channels\n");
+        return 2;
+    }
+    const QList<KVGroupChannel*> channels = treeChannels(group);
 
     KvBench::Goals goals;
-    const auto runGrid = [&](int surfaces) {
-        QWidget window;
-        window.setWindowTitle(QStringLiteral("Live surfaces"));
-        window.resize(1280, 800);
-        auto* grid = new QGridLayout(&window);
-        grid->setContentsMargins(2, 2, 2, 2);
-        grid->setSpacing(2);
-        const int columns = int(std::ceil(std::sqrt(double(surfaces))));
-        std::vector<CountingVideo*> videos;
-        for (int i = 0; i < surfaces; ++i) {
-            auto* video = new CountingVideo(&window);
-            video->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
-            grid->addWidget(video, i / columns, i % columns);
-            videos.push_back(video);
-        }
-        window.show();
-        app.processEvents();
-
-        Overlay overlay;
-        overlay.badge = QImage(44, 14, QImage::Format_ARGB32_Premultiplied);
-        overlay.badge.fill(QColor(200, 30, 30, 200));
-        {
-            QPainter p(&overlay.badge);
-            p.setPen(Qt::white);
-            QFont font = p.font();
-            font.setPixelSize(10);
-            font.setBold(true);
-            p.setFont(font);
-            p.drawText(overlay.badge.rect(), Qt::AlignCenter, QStringLiteral("LIVE"));
+    const auto runGrid = [&](int tiles) {
+        Widget_MainView page;
+        page.setWindowTitle(QStringLiteral("Live view"));
+        page.resize(1280, 960);
+        page.show();
+        const bool exposed = KvStorm::waitFor(
+            [&page] { return page.windowHandle() && page.windowHandle()->isExposed(); }, 10000);
+        page.groupTree()->expandAll();
+        if (mainStream) {
+            for (KVGroupDevice* placement : group->groupDevices())
+                page.mainStreamAll1(placement);
         }
 
-        // Channels in fleet order, each once, until every surface has one.
-        struct Running
-        {
-            KVAdapterHandle connection;
-            KVAdapterHandle preview;
-        };
-        std::vector<Running> running;
-        for (size_t r = 0; r < fleet.size() && int(running.size()) < surfaces; ++r) {
-            if (sinks[r]->lastCode != KVConnLoggedIn)
+        // The layout menu's choice, then tile by tile: a click selects the tile, a double click
+        // on a channel of the tree opens it there.
+        page.switchScreenLayout(Widget_MainView::layoutForChannelCount(tiles));
+        KVVideoScreen* grid = page.videoScreen();
+        const QVector<PreviewVideoFrame*> frames = grid->videos();
+        const int shown = int(std::count_if(
+            frames.begin(), frames.end(), [](const PreviewVideoFrame* frame) { return frame->isVisible(); }));
+        for (int i = 0; i < tiles && i < frames.size() && i < channels.size(); ++i) {
+            grid->setSelectedVideo(frames.at(i));
+            page.doTreeItemDoubleClicked(groups->indexOfItem(channels.at(i)));
+        }
+
+        // Each tile previewing, with a first picture from its recorder.
+        PaintCounter counter;
+        std::vector<int> ports;
+        for (PreviewVideoFrame* frame : frames) {
+            PreviewVideo* video = frame->previewVideo();
+            if (!frame->channel() || !video->isPreviewing())
                 continue;
-            for (int channel = 0; channel < fleet[int(r)].channels && int(running.size()) < surfaces;
-                 ++channel) {
-                CountingVideo* video = videos[running.size()];
-                PreviewRequest request {};
-                request.channel = channel;
-                request.subStream = subStream ? 1 : 0;
-                request.option12 = 1;
-                request.receiver = video;
-                request.context = video;
-                request.streamKind = 3;
-                PreviewWindow target {};
-                target.window = video;
-                KVAdapterHandle preview = QKVAdapterStartPreview(connections[r], &request, &target);
-                if (!preview)
-                    continue;
-                const int port = kvAdapterHandleId(preview);
-                if (overlayOn)
-                    QKVAdapterPlayRegisterDrawFun(connections[r], port, &drawOverlay, &overlay, video);
-                video->m_deviceHandle = connections[r];
-                video->m_streamId = port;
-                video->m_adapterRepaint = true;
-                running.push_back({ connections[r], preview });
-            }
+            video->surface()->installEventFilter(&counter);
+            ports.push_back(video->port());
         }
-        std::printf("surfaces %d%s, previews %d (%s stream), overlay %s, platform %s\n", surfaces,
-            opaque ? " (opaque)" : "", int(running.size()), subStream ? "sub" : "main",
-            overlayOn ? "on" : "off", qPrintable(QGuiApplication::platformName()));
+        KvStorm::waitFor(
+            [&ports] {
+                return std::all_of(ports.begin(), ports.end(),
+                    [](int port) { return KVAdapterControl::previewFrameCount(port) > 0; });
+            },
+            10000);
+        std::printf("live-view page, %d tiles shown, %d previewing (%s stream), window %s, platform %s\n",
+            shown, int(ports.size()), mainStream ? "main" : "sub", exposed ? "exposed" : "NOT EXPOSED",
+            qPrintable(QGuiApplication::platformName()));
 
-        // Warm up, then measure.
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 2000)
+        while (clock.elapsed() < WarmUpMs)
             app.processEvents(QEventLoop::AllEvents, 50);
-        quint64 paintedBefore = 0;
-        for (const CountingVideo* v : videos)
-            paintedBefore += v->painted;
+        const quint64 paintedBefore = counter.painted;
+        quint64 framesBefore = 0;
+        for (int port : ports)
+            framesBefore += KVAdapterControl::previewFrameCount(port);
+        KvStorm::LatenessProbe probe(ProbeIntervalMs, seconds);
         const double cpuBefore = processCpuSeconds();
         const double guiCpuBefore = threadCpuSeconds();
         clock.restart();
-        QTimer::singleShot(seconds * 1000, &app, [&]() {
+        probe.start();
+        // The figures are taken when the time is up, before a screenshot takes its own.
+        double wall = 0;
+        double cpu = 0;
+        double guiCpu = 0;
+        quint64 painted = 0;
+        quint64 made = 0;
+        QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &app, [&]() {
+            wall = double(clock.elapsed()) / 1000.0;
+            cpu = processCpuSeconds() - cpuBefore;
+            guiCpu = threadCpuSeconds() - guiCpuBefore;
+            painted = counter.painted - paintedBefore;
+            for (int port : ports)
+                made += KVAdapterControl::previewFrameCount(port);
+            made -= framesBefore;
+            probe.stop();
             if (!screenshot.isEmpty()) {
-                // On a display, what the screen shows; offscreen, what the window paints.
+                // On a display, what the screen shows; offscreen, what the page paints.
                 QPixmap shot;
                 if (QGuiApplication::platformName() == QLatin1String("xcb"))
-                    shot = window.screen()->grabWindow(
-                        0, window.x(), window.y(), window.width(), window.height());
+                    shot = page.screen()->grabWindow(0, page.x(), page.y(), page.width(), page.height());
                 if (shot.isNull())
-                    shot = window.grab();
-                std::printf("screenshot %s: %s\n", qPrintable(screenshot),
-                    shot.save(screenshot) ? "saved" : "FAILED");
+                    shot = page.grab();
+                QString path = screenshot;
+                if (grids.size() > 1)
+                    path.replace(QStringLiteral(".png"), QStringLiteral("-%1.png").arg(tiles));
+                std::printf("screenshot %s: %s\n", qPrintable(path), shot.save(path) ? "saved" : "FAILED");
             }
             QCoreApplication::quit();
         });
         app.exec();
-        const double wall = clock.elapsed() / 1000.0;
-        const double cpu = processCpuSeconds() - cpuBefore;
-        const double guiCpu = threadCpuSeconds() - guiCpuBefore;
-        quint64 painted = 0;
-        for (const CountingVideo* v : videos)
-            painted += v->painted;
-        painted -= paintedBefore;
 
-        const double perSurface = running.empty() ? 0 : painted / wall / double(running.size());
-        std::printf("%.1f s: %llu pictures painted (%.1f per surface per second)\n", wall,
-            static_cast<unsigned long long>(painted), perSurface);
+        const double previews = double(ports.size());
+        const double perTile = ports.empty() ? 0 : double(painted) / wall / previews;
+        std::printf("%.1f s: %llu pictures painted (%.1f per tile per second), %llu frames came (%.1f per "
+                    "tile per second)\n",
+            wall, static_cast<unsigned long long>(painted), perTile, static_cast<unsigned long long>(made),
+            ports.empty() ? 0 : double(made) / wall / previews);
         const double guiCores = guiCpu / wall;
         const double processCores = cpu / wall;
         std::printf(
-            "CPU: GUI thread %.2f s = %.0f%% of one core; whole process %.2f s = %.0f%% (render threads "
+            "CPU: GUI thread %.2f s = %.0f%% of one core; whole process %.2f s = %.0f%% (other threads "
             "%.0f%%), %.0f us per painted picture\n",
             guiCpu, 100.0 * guiCores, cpu, 100.0 * processCores, 100.0 * (cpu - guiCpu) / wall,
             painted ? cpu * 1e6 / double(painted) : 0.0);
-        const QByteArray name = QByteArray::number(surfaces) + " surfaces";
-        goals.atLeast((name + ", previews").constData(), double(running.size()), surfaces, "surfaces");
+        std::printf("GUI event loop lateness: worst %lld ms, p99 %lld ms\n",
+            static_cast<long long>(probe.worst()), static_cast<long long>(probe.p99()));
+        const QByteArray name = QByteArray::number(tiles) + " surfaces";
+        goals.atLeast((name + ", previews").constData(), previews, tiles, "surfaces");
         goals.atLeast(
-            (name + ", pictures per surface").constData(), perSurface, LeastPicturesPerSecond, "per s");
-        // The whole grid of the usual layout, and the GUI thread for the largest one.
-        if (surfaces <= 64)
+            (name + ", pictures per surface").constData(), perTile, LeastPicturesPerSecond, "per s");
+        // The whole page for the usual layout, and the GUI thread for the largest one.
+        if (tiles <= 64)
             goals.below((name + ", whole process CPU").constData(), processCores, 1.0, "cores");
         else
             goals.below((name + ", GUI thread CPU").constData(), guiCores, 1.0, "cores");
-        for (const Running& r : running)
-            QKVAdapterStopPreview(r.connection, r.preview);
+        page.stopAllPreview();
     };
-    for (int surfaces : grids)
-        runGrid(surfaces);
+    for (int tiles : grids)
+        runGrid(tiles);
 
-    for (KVAdapterHandle c : connections)
-        QKVAdapterConnectionStop(c);
+    for (KVDevice* device : devices->devices())
+        device->closeConnection(true);
+    Model_ServiceLocator::setCurUser(nullptr);
     QKVAdapterRelease();
     return goals.exitCode();
 }
