@@ -4,7 +4,8 @@
 // through the log model.
 //
 // Goal: every search returns in under 100 ms (median of 7 runs), the whole day without a filter
-// (a thirtieth of the table) among them.
+// (a thirtieth of the table) among them. That one is timed as a user meets it: the log page,
+// drawn with the client's style sheet, clears its table, searches and draws the rows.
 //
 // Usage: bench_logsearch [rows = 1000000]
 // Runs in a temporary HOME of its own; nothing of the user's settings or database is touched.
@@ -14,6 +15,7 @@
 #include "common/kvappinfo.h"
 #include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
+#include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupchannel.h"
@@ -23,8 +25,11 @@
 #include "log/kvlogstruct.h"
 #include "log/kvlogtypes.h"
 #include "log/kvoperationlogtable.h"
+#include "log/widget_log.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,6 +38,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <algorithm>
 #include <cstdio>
@@ -158,10 +164,9 @@ double medianMs(const std::function<int()>& search, int* rows)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!KvBench::useOffscreenHome(home))
         return 2;
-    KvBench::useHome(home);
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     const QStringList args = app.arguments();
     const int rowCount = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 1000000;
@@ -209,6 +214,26 @@ int main(int argc, char** argv)
         std::function<int()> search;
     };
     KVLogsModel model;
+
+    // The log page as the client shows it, in its language, set to the operation log of that day.
+    KVLanguage::create(QCoreApplication::applicationDirPath() + QStringLiteral("/Language/ENU.xml"));
+    QFile styleSheet(QStringLiteral(":/qss/res/gray1/Kelvomar_gray1.qss"));
+    if (!styleSheet.open(QIODevice::ReadOnly))
+        return 2;
+    app.setStyleSheet(QTextStream(&styleSheet).readAll());
+    Widget_Log page;
+    page.resize(1280, 800);
+    page.show();
+    auto* logKind = page.findChild<QComboBox*>(QStringLiteral("m_pCbLogType"));
+    auto* pageStart = page.findChild<QDateTimeEdit*>(QStringLiteral("m_pDateStart"));
+    auto* pageEnd = page.findChild<QDateTimeEdit*>(QStringLiteral("m_pDateEnd"));
+    if (!logKind || !pageStart || !pageEnd)
+        return 2;
+    logKind->setCurrentIndex(KVLogKind_Operation);
+    page.logTypeCurrentIndexChangedRes(KVLogKind_Operation);
+    pageStart->setDateTime(dayStart);
+    pageEnd->setDateTime(dayEnd);
+    QCoreApplication::processEvents();
     const std::vector<Case> cases {
         { "super user, one channel, one day", fleet.superUser,
             [&] {
@@ -235,10 +260,14 @@ int main(int argc, char** argv)
                 return select(fleet.admin, &group, &groupDevice, &groupChannel, KVOperationLogType_All,
                     dayStart, dayEnd);
             } },
-        { "super user, one day, every type and object", fleet.superUser,
+        { "log page, super user, one day, every type and object", fleet.superUser,
             [&] {
-                return select(
-                    std::nullopt, nullptr, nullptr, nullptr, KVOperationLogType_All, dayStart, dayEnd);
+                // What the page does once the writer has stored its search entry; then the
+                // reset view lays itself out and draws.
+                page.searchLogs();
+                QCoreApplication::processEvents();
+                page.repaint();
+                return page.logsModel()->rowCount();
             } },
         { "log model search, one channel, one day", fleet.superUser,
             [&] {

@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-multimedia-dev qt6-svg-dev libgl-dev
+    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev qt6-multimedia-dev qt6-svg-dev libgl-dev
     libcurl4-openssl-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
     xvfb xauth xdotool x11-utils python3 python3-pyftpdlib
 )

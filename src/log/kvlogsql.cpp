@@ -5,8 +5,13 @@
 #include "log/kvlogcategory.h"
 #include "log/kvloglevel.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
+
+#include <memory>
 
 namespace {
 
@@ -151,10 +156,10 @@ bool isSuperUser(const KVDatabase& db, qint64 id)
     return query.next() && !query.value(0).isNull() && query.value(0).toInt() == superUserType;
 }
 
-} // namespace
-
-bool KVLogSql::runSearch(
-    KVDatabase& db, const QString& table, const QString& columns, const SearchFilter& filter)
+// The statement and bound values of a search on one log table (see runSearch); false when
+// nobody is logged in. The values are 64-bit integers, ints and texts only.
+bool searchStatement(KVDatabase& db, const QString& table, const QString& columns,
+    const KVLogSql::SearchFilter& filter, QString* statement, QVariantList* values)
 {
     const std::optional<qint64> viewer = KVLog::loggedInUserId();
     if (!viewer) {
@@ -163,40 +168,134 @@ bool KVLogSql::runSearch(
     }
 
     QStringList conditions;
-    QVariantList values;
     if (filter.user) {
         conditions << QStringLiteral("UserID = ?");
-        values << *filter.user;
+        *values << *filter.user;
     }
     if (!isSuperUser(db, *viewer)) {
         // A user below the super user sees his own rows and those of the users he created,
         // whether or not he names a user: naming another one finds nothing.
         conditions << QStringLiteral("UserID IN (SELECT ID FROM TUser WHERE ID = ? OR ParentUserID = ?)");
-        values << *viewer << *viewer;
+        *values << *viewer << *viewer;
     }
     if (filter.group) {
         conditions << QStringLiteral("GroupID = ?");
-        values << *filter.group;
+        *values << *filter.group;
     }
     if (filter.groupDevice) {
         conditions << QStringLiteral("GroupDeviceID = ?");
-        values << *filter.groupDevice;
+        *values << *filter.groupDevice;
     }
     if (filter.groupChannel) {
         conditions << QStringLiteral("GroupChannelID = ?");
-        values << *filter.groupChannel;
+        *values << *filter.groupChannel;
     }
     if (filter.logType != filter.allTypes) {
         conditions << QStringLiteral("LogType = ?");
-        values << filter.logType;
+        *values << filter.logType;
     }
     conditions << QStringLiteral("HappenTime >= ?") << QStringLiteral("HappenTime <= ?");
-    values << filter.from.toString(KVLogStruct::timeFormat())
-           << filter.to.toString(KVLogStruct::timeFormat());
+    *values << filter.from.toString(KVLogStruct::timeFormat())
+            << filter.to.toString(KVLogStruct::timeFormat());
 
     // Rows of the same second keep the order in which they were written, newest first.
-    const QString statement = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY HappenTime DESC, ID DESC")
-                                  .arg(columns, table, conditions.join(QStringLiteral(" AND ")));
+    *statement = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY HappenTime DESC, ID DESC")
+                     .arg(columns, table, conditions.join(QStringLiteral(" AND ")));
+    return true;
+}
+
+// The select list of the operation and alarm searches, in the order SubjectRow is read.
+QString subjectColumns()
+{
+    return QStringLiteral("UserID, GroupID, GroupDeviceID, GroupChannelID, HappenTime, LogType, "
+                          "CAST(Content AS INTEGER), Comment");
+}
+
+// The connection's SQLite handle when its driver runs on the very build of the library this
+// program is linked with; null otherwise (another driver, or a driver with a library of its own,
+// whose handle this library must not touch).
+sqlite3* directHandle(const KVDatabase& db)
+{
+    const QSqlDriver* driver = db.driver();
+    const QVariant handle = driver ? driver->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    if (!connection)
+        return nullptr;
+    // The driver's library names its source through SQL; the linked one through its API.
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT sqlite_source_id()")) || !query.next()
+        || query.value(0).toString() != QLatin1String(sqlite3_sourceid()))
+        return nullptr;
+    return sqlite3_initialize() == SQLITE_OK ? connection : nullptr;
+}
+
+// A text column of the current row; a NULL reads as a null string.
+QString textColumn(sqlite3_stmt* statement, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    if (!text)
+        return QString();
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
+bool readDirectly(sqlite3* connection, const QString& statementText, const QVariantList& values,
+    const KVLogSql::SubjectRowSink& take)
+{
+    sqlite3_stmt* prepared = nullptr;
+    const QByteArray text = statementText.toUtf8();
+    const int prepareCode
+        = sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &prepared, nullptr);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, &sqlite3_finalize);
+    if (prepareCode != SQLITE_OK || !statement) {
+        qCWarning(lcLog) << "log search failed:" << sqlite3_errmsg(connection);
+        return false;
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& value = values.at(i);
+        int code = SQLITE_OK;
+        if (value.typeId() == QMetaType::QString) {
+            const QByteArray bytes = value.toString().toUtf8();
+            code = sqlite3_bind_text(
+                statement.get(), i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        } else {
+            code = sqlite3_bind_int64(statement.get(), i + 1, value.toLongLong());
+        }
+        if (code != SQLITE_OK) {
+            qCWarning(lcLog) << "log search failed:" << sqlite3_errmsg(connection);
+            return false;
+        }
+    }
+    KVLogSql::SubjectRow row;
+    int code = SQLITE_OK;
+    while ((code = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        row.user = sqlite3_column_int64(statement.get(), 0);
+        row.group = sqlite3_column_int64(statement.get(), 1);
+        row.groupDevice = sqlite3_column_int64(statement.get(), 2);
+        row.groupChannel = sqlite3_column_int64(statement.get(), 3);
+        row.happenTime = textColumn(statement.get(), 4);
+        row.logType = static_cast<quint32>(sqlite3_column_int64(statement.get(), 5));
+        row.content = static_cast<quint32>(sqlite3_column_int64(statement.get(), 6));
+        row.comment = textColumn(statement.get(), 7);
+        take(row);
+    }
+    // A failure part-way (the file went bad under the search) keeps the rows read so far, as
+    // the driver's reading does.
+    if (code != SQLITE_DONE)
+        qCWarning(lcLog) << "log search stopped:" << sqlite3_errmsg(connection);
+    return true;
+}
+
+} // namespace
+
+bool KVLogSql::runSearch(
+    KVDatabase& db, const QString& table, const QString& columns, const SearchFilter& filter)
+{
+    QString statement;
+    QVariantList values;
+    if (!searchStatement(db, table, columns, filter, &statement, &values))
+        return false;
     QSqlQuery& query = db.query();
     // The result is read once, front to back.
     query.setForwardOnly(true);
@@ -209,6 +308,51 @@ bool KVLogSql::runSearch(
     if (!query.exec()) {
         qCWarning(lcLog) << "log search failed:" << query.lastError().text();
         return false;
+    }
+    return true;
+}
+
+bool KVLogSql::readSubjectRows(
+    KVDatabase& db, const QString& table, const SearchFilter& filter, const SubjectRowSink& take)
+{
+    if (sqlite3* connection = directHandle(db)) {
+        QString statement;
+        QVariantList values;
+        if (!searchStatement(db, table, subjectColumns(), filter, &statement, &values))
+            return false;
+        return readDirectly(connection, statement, values, take);
+    }
+    return readSubjectRowsThroughDriver(db, table, filter, take);
+}
+
+bool KVLogSql::readSubjectRowsDirectly(
+    KVDatabase& db, const QString& table, const SearchFilter& filter, const SubjectRowSink& take)
+{
+    sqlite3* connection = directHandle(db);
+    QString statement;
+    QVariantList values;
+    if (!connection || !searchStatement(db, table, subjectColumns(), filter, &statement, &values))
+        return false;
+    return readDirectly(connection, statement, values, take);
+}
+
+bool KVLogSql::readSubjectRowsThroughDriver(
+    KVDatabase& db, const QString& table, const SearchFilter& filter, const SubjectRowSink& take)
+{
+    if (!runSearch(db, table, subjectColumns(), filter))
+        return false;
+    QSqlQuery& query = db.query();
+    SubjectRow row;
+    while (query.next()) {
+        row.user = query.value(0).toLongLong();
+        row.group = query.value(1).toLongLong();
+        row.groupDevice = query.value(2).toLongLong();
+        row.groupChannel = query.value(3).toLongLong();
+        row.happenTime = query.value(4).toString();
+        row.logType = query.value(5).toUInt();
+        row.content = query.value(6).toUInt();
+        row.comment = query.value(7).toString();
+        take(row);
     }
     return true;
 }
@@ -232,12 +376,34 @@ QString KVLogSql::NameCache::name(Table table, qint64 id)
         return QString();
     QHash<qint64, QString>& names = m_names[table];
     auto found = names.constFind(id);
-    if (found == names.constEnd()) {
-        static const QLatin1String tableNames[TableCount] = { QLatin1String("TUser"), QLatin1String("TGroup"),
-            QLatin1String("TGroupDevice"), QLatin1String("TGroupChannel") };
-        found = names.insert(id, m_db.nameById(QString(tableNames[table]), id));
-    }
+    if (found == names.constEnd())
+        found = names.insert(id, readName(table, id));
     return *found;
+}
+
+QString KVLogSql::NameCache::readName(Table table, qint64 id)
+{
+    // The statements of KVDatabase::nameById, each prepared once per cache.
+    static const QLatin1String statements[TableCount] = {
+        QLatin1String("SELECT Name FROM TUser WHERE ID = ?"),
+        QLatin1String("SELECT Name FROM TGroup WHERE ID = ?"),
+        QLatin1String("SELECT Name FROM TGroupDevice WHERE ID = ?"),
+        QLatin1String("SELECT Name FROM TGroupChannel WHERE ID = ?"),
+    };
+    QSqlQuery& lookup = m_lookups[table];
+    if (!m_prepared[table]) {
+        lookup = QSqlQuery(m_db);
+        lookup.setForwardOnly(true);
+        m_prepared[table] = lookup.prepare(QString(statements[table]));
+    }
+    lookup.bindValue(0, id);
+    if (!m_prepared[table] || !lookup.exec()) {
+        qCWarning(lcLog) << "log search: name:" << lookup.lastError().text();
+        return QString();
+    }
+    const QString name = lookup.next() ? lookup.value(0).toString() : QString();
+    lookup.finish();
+    return name;
 }
 
 void KVLogSql::ensureSearchIndexes(KVDatabase& db)

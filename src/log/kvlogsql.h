@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 
@@ -89,36 +90,63 @@ public:
     QString name(Table table, qint64 id);
 
 private:
+    QString readName(Table table, qint64 id);
+
     const KVDatabase& m_db;
     QHash<qint64, QString> m_names[TableCount]; // by table, the names already read
+    // By table, its name lookup, prepared on the first name the cache lacks: a search over many
+    // objects reads hundreds of names.
+    QSqlQuery m_lookups[TableCount];
+    bool m_prepared[TableCount] = {};
 };
 
-// The select list of the operation and alarm searches, in the order readSubjectRow reads it.
-inline QString subjectColumns()
+// One row of an operation or alarm search as the table holds it; a NULL ID (a column the
+// row's level leaves out) reads as 0.
+struct SubjectRow
 {
-    return QStringLiteral(
-        "ID, UserID, GroupID, GroupDeviceID, GroupChannelID, HappenTime, LogType, CAST(Content AS INTEGER), "
-        "Comment");
-}
+    qint64 user = 0;
+    qint64 group = 0;
+    qint64 groupDevice = 0;
+    qint64 groupChannel = 0;
+    QString happenTime;
+    quint32 logType = 0;
+    // An operation row keeps its sub-type as text, an alarm row as an integer; both read as an
+    // integer, so that no text is made for it per row.
+    quint32 content = 0;
+    QString comment;
+};
+// Takes the rows of a search one by one; it may move the texts out of the row.
+using SubjectRowSink = std::function<void(SubjectRow&)>;
 
-// Fills an operation or alarm record from the current row of a search over subjectColumns().
-template <class Record> void readSubjectRow(const QSqlQuery& query, Record* record, NameCache& names)
+// Runs an operation or alarm search and hands its rows, newest first, to take. Where the
+// connection's driver runs on the SQLite library this program is linked with, the rows are read
+// from the library directly: for a search of tens of thousands of rows the driver's conversion
+// of every column into a variant costs as much as everything else together. False, with no row
+// handed over, when the search cannot run.
+bool readSubjectRows(
+    KVDatabase& db, const QString& table, const SearchFilter& filter, const SubjectRowSink& take);
+// The two ways of reading, each on its own. readSubjectRowsDirectly is false also when the
+// connection cannot be read directly.
+bool readSubjectRowsDirectly(
+    KVDatabase& db, const QString& table, const SearchFilter& filter, const SubjectRowSink& take);
+bool readSubjectRowsThroughDriver(
+    KVDatabase& db, const QString& table, const SearchFilter& filter, const SubjectRowSink& take);
+
+// Fills an operation or alarm record from a row of a search.
+template <class Record> void fillSubjectRecord(SubjectRow& row, Record* record, NameCache& names)
 {
-    // A NULL ID (a column the row's level leaves out) reads as 0.
-    record->UserID = query.value(1).toLongLong();
-    record->GroupID = query.value(2).toLongLong();
-    record->GroupDeviceID = query.value(3).toLongLong();
-    record->GroupChannelID = query.value(4).toLongLong();
-    record->UserName = names.name(NameCache::Users, record->UserID);
-    record->GroupName = names.name(NameCache::Groups, record->GroupID);
-    record->GroupDeviceName = names.name(NameCache::GroupDevices, record->GroupDeviceID);
-    record->GroupChannelName = names.name(NameCache::GroupChannels, record->GroupChannelID);
-    record->HappenTime = query.value(5).toString();
-    record->LogType = static_cast<quint8>(query.value(6).toUInt());
-    // An operation row keeps its sub-type as text, an alarm row as an integer; the select list
-    // reads both as an integer, so that no text is made for it per row.
-    record->Content = query.value(7).toUInt();
-    record->Comment = query.value(8).toString();
+    record->UserID = row.user;
+    record->GroupID = row.group;
+    record->GroupDeviceID = row.groupDevice;
+    record->GroupChannelID = row.groupChannel;
+    record->UserName = names.name(NameCache::Users, row.user);
+    record->GroupName = names.name(NameCache::Groups, row.group);
+    record->GroupDeviceName = names.name(NameCache::GroupDevices, row.groupDevice);
+    record->GroupChannelName = names.name(NameCache::GroupChannels, row.groupChannel);
+    record->HappenTime = std::move(row.happenTime);
+    record->LogType = static_cast<quint8>(row.logType);
+    record->Content = row.content;
+    record->Comment = std::move(row.comment);
 }
 
 // The filter of an operation or alarm search over the given objects (each may be null).
@@ -148,16 +176,13 @@ QList<KVLogStruct*> selectSubjectRows(KVDatabase& db, const QString& table, cons
     TextOf textOf)
 {
     QList<KVLogStruct*> result;
-    if (!runSearch(db, table, subjectColumns(), filter))
-        return result;
     NameCache names(db);
-    QSqlQuery& query = db.query();
-    while (query.next()) {
+    readSubjectRows(db, table, filter, [&](SubjectRow& row) {
         auto* record = new Record(static_cast<QObject*>(nullptr));
-        readSubjectRow(query, record, names);
+        fillSubjectRecord(row, record, names);
         record->ContentText = textOf(*record);
         result.append(record);
-    }
+    });
     return result;
 }
 

@@ -2,6 +2,7 @@
 #include "log/kvalarmlogtable.h"
 #include "log/kvlog.h"
 #include "log/kvlogsmodel.h"
+#include "log/kvlogsql.h"
 #include "log/kvlogtypeitem.h"
 #include "log/kvlogtypes.h"
 #include "log/kvoperationlog.h"
@@ -102,6 +103,28 @@ struct Result
     QList<KVLogStruct*> logs;
 };
 
+// A search's rows as text, one line per row, in the order they came.
+QStringList readRows(bool directly, const QString& table, const KVLogSql::SearchFilter& filter, bool* ran)
+{
+    QStringList lines;
+    const auto take = [&lines](KVLogSql::SubjectRow& row) {
+        lines << QStringLiteral("%1 %2 %3 %4 [%5] %6 %7 [%8] null:%9")
+                     .arg(row.user)
+                     .arg(row.group)
+                     .arg(row.groupDevice)
+                     .arg(row.groupChannel)
+                     .arg(row.happenTime)
+                     .arg(row.logType)
+                     .arg(row.content)
+                     .arg(row.comment)
+                     .arg(row.comment.isNull());
+    };
+    KVDatabase db;
+    *ran = directly ? KVLogSql::readSubjectRowsDirectly(db, table, filter, take)
+                    : KVLogSql::readSubjectRowsThroughDriver(db, table, filter, take);
+    return lines;
+}
+
 } // namespace
 
 class tst_LogSearch : public QObject
@@ -123,6 +146,8 @@ private Q_SLOTS:
     void timeBoundsAreInclusive_data();
     void timeBoundsAreInclusive();
     void rowsCarryNamesAndTextNewestFirst();
+    void directReadingGivesTheDriversRows_data();
+    void directReadingGivesTheDriversRows();
 
     void modelSearchFillsRows();
     void modelShowsHeadersAndNumbersRows();
@@ -585,6 +610,80 @@ void tst_LogSearch::cleanUpGivesOlderDatabasesTheSearchIndexes()
     KVLog::deleteExpiredLogs();
     for (const QString& name : names)
         QVERIFY(indexExists(name));
+}
+
+void tst_LogSearch::directReadingGivesTheDriversRows_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("viewer");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("oneType");
+
+    for (const char* table : { "TOperationLog", "TAlarmLog" }) {
+        QTest::addRow("%s: the whole day", table) << table << "super"
+                                                  << "" << 1 << false;
+        QTest::addRow("%s: one channel, one type", table) << table << "super"
+                                                          << "" << 5 << true;
+        QTest::addRow("%s: one device, a named user", table) << table << "super"
+                                                             << "admin" << 4 << false;
+        QTest::addRow("%s: an administrator's own users, one group", table) << table << "admin"
+                                                                            << "" << 2 << false;
+    }
+}
+
+// Both ways of reading a search give the same rows in the same order: NULL IDs as 0, an
+// operation's text sub-type as a number, texts as stored, NULL texts as null.
+void tst_LogSearch::directReadingGivesTheDriversRows()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, viewer);
+    QFETCH(QString, user);
+    QFETCH(int, level);
+    QFETCH(bool, oneType);
+
+    const LogTestDb::Tree& t = m_tree;
+    const qint64 who[] = { t.user, m_users.value(QStringLiteral("operator")), m_otherTree.user };
+    for (int i = 0; i < 12; ++i) {
+        // Levels 1, 2, 4 and 5 in turn; two rows share each second.
+        const int rowLevel = i % 4;
+        QVERIFY(insertSubjectRow(table, who[i % 3], rowLevel >= 1 ? t.group : 0,
+            rowLevel >= 2 ? t.groupDevice : 0, rowLevel >= 3 ? t.groupChannel : 0,
+            QStringLiteral("2024-05-10 12:00:%1").arg(i / 2, 2, 10, QLatin1Char('0')),
+            i % 2 ? KVOperationLogType_LiveView : KVOperationLogType_Device, 3 + i % 2));
+    }
+    // What the system never writes but a file may hold: a comment, and a NULL comment.
+    QVERIFY(
+        exec(QStringLiteral("UPDATE %1 SET Comment = 'note' WHERE ID = (SELECT MIN(ID) FROM %1)").arg(table),
+            {})
+        >= 0);
+    QVERIFY(exec(QStringLiteral("INSERT INTO %1(UserID, HappenTime, LogType, Content, Comment) "
+                                "VALUES(?, '2024-05-10 12:30:00', 1, '7', NULL)")
+                     .arg(table),
+                { t.user })
+        > 0);
+
+    logIn(viewer);
+    KVGroup group;
+    group.ID = t.group;
+    KVGroupDevice device;
+    device.ID = t.groupDevice;
+    KVGroupChannel channel;
+    channel.ID = t.groupChannel;
+    const KVLogSql::SearchFilter filter
+        = KVLogSql::subjectFilter(user.isEmpty() ? std::nullopt : std::optional(m_users.value(user)),
+            level >= 2 ? &group : nullptr, level >= 4 ? &device : nullptr, level >= 5 ? &channel : nullptr,
+            oneType ? KVOperationLogType_LiveView : -1, -1, dayStart, dayEnd);
+
+    bool ranDirectly = false;
+    bool ranThroughDriver = false;
+    const QStringList direct = readRows(true, table, filter, &ranDirectly);
+    const QStringList throughDriver = readRows(false, table, filter, &ranThroughDriver);
+    // This build links the library its driver runs on: the direct way is the one searches take.
+    QVERIFY(ranDirectly);
+    QVERIFY(ranThroughDriver);
+    QVERIFY(!direct.isEmpty());
+    QCOMPARE(direct, throughDriver);
 }
 
 QTEST_MAIN(tst_LogSearch)
