@@ -9,6 +9,12 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 namespace KVEmapPictureFolder {
 
 namespace {
@@ -91,6 +97,34 @@ QImage readPicture(const QString& path, const QSize& scaledSize)
     if (scaledSize.isValid())
         reader.setScaledSize(scaledSize);
     return reader.read();
+}
+
+QList<QImage> readPictures(const QStringList& paths, const QSize& scaledSize)
+{
+    QList<QImage> pictures(paths.size());
+    QImage* const out = pictures.data();
+    // Every worker takes the next unread path, so a slow picture holds up no other.
+    std::atomic<qsizetype> next { 0 };
+    auto readRemaining = [&] {
+        for (qsizetype i = next++; i < paths.size(); i = next++)
+            out[i] = readPicture(paths.at(i), scaledSize);
+    };
+    constexpr qsizetype MaxWorkers = 8;
+    const qsizetype workers = std::min(
+        { qsizetype(std::max(1u, std::thread::hardware_concurrency())), MaxWorkers, paths.size() });
+    std::vector<std::thread> threads;
+    for (qsizetype n = 1; n < workers; ++n) {
+        // Without another thread the ones already started, and this one, read the rest.
+        try {
+            threads.emplace_back(readRemaining);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    readRemaining();
+    for (std::thread& thread : threads)
+        thread.join();
+    return pictures;
 }
 
 } // namespace KVEmapPictureFolder

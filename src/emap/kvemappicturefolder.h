@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class KVEMapsModel;
 
@@ -29,5 +31,8 @@ bool removeUnusedPicture(const QString& path, KVEMapsModel* model, qint64 exclud
 // Reads a map picture, scaled while decoding when scaledSize is valid. Site plans run to tens
 // of megapixels, beyond the image reader's default allocation limit.
 QImage readPicture(const QString& path, const QSize& scaledSize = QSize());
+// Reads several pictures as readPicture does, decoding on worker threads; the result holds one
+// picture per path in the same order, null where a path could not be read.
+QList<QImage> readPictures(const QStringList& paths, const QSize& scaledSize = QSize());
 
 } // namespace KVEmapPictureFolder

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSet>
+#include <QStringList>
 
 namespace {
 
@@ -90,11 +92,32 @@ void KVEmapPreview::notify(int textNumber)
 
 void KVEmapPreview::eMapPicListShow()
 {
+    // Decoding is most of what a long list costs: the pictures not yet shown are read together
+    // on worker threads, and every other thumbnail only checks that its picture is current.
+    QList<KVPicLable*> toLoad;
+    QStringList keys;
+    QStringList paths;
+    for (KVEmapShowWidget* thumbnail : std::as_const(m_thumbnails)) {
+        KVPicLable* label = thumbnail->picLable();
+        const QString key = label->pictureKeyToLoad(KVEmapShowWidget::PictureSize);
+        if (key.isEmpty())
+            continue;
+        toLoad.append(label);
+        keys.append(key);
+        paths.append(label->emap()->Path);
+    }
+    const QList<QImage> pictures = KVEmapPictureFolder::readPictures(
+        paths, QSize(KVEmapShowWidget::PictureSize, KVEmapShowWidget::PictureSize));
+    for (qsizetype i = 0; i < toLoad.size(); ++i)
+        toLoad.at(i)->showLoadedPicture(pictures.at(i), keys.at(i));
+    const QSet<KVPicLable*> loaded(toLoad.cbegin(), toLoad.cend());
+
     for (KVEmapShowWidget* thumbnail : std::as_const(m_thumbnails)) {
         // Adding again moves a thumbnail to the end, so the layout follows the list's order.
         m_layout->removeWidget(thumbnail);
         m_layout->addWidget(thumbnail);
-        thumbnail->picLable()->loadPicture(KVEmapShowWidget::PictureSize);
+        if (!loaded.contains(thumbnail->picLable()))
+            thumbnail->picLable()->loadPicture(KVEmapShowWidget::PictureSize);
         thumbnail->setFixedSize(KVEmapShowWidget::PictureSize, KVEmapShowWidget::ThumbnailHeight);
     }
 }

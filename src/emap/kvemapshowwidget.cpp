@@ -24,7 +24,7 @@ KVEmapShowWidget::KVEmapShowWidget(KVEmap* emap, QWidget* parent)
     m_layout->setSpacing(6);
     m_layout->addWidget(m_picLable);
     m_layout->addWidget(m_nameLabel, 0, Qt::AlignCenter);
-    m_picLable->loadPicture(PictureSize);
+    // The picture is loaded by the list, which decodes all of its thumbnails together.
     if (emap)
         m_nameLabel->setText(emap->Name);
 }

@@ -31,16 +31,13 @@ void KVEMapsModel::load()
         m_emaps = maps.getAllEmaps();
     }
     KVEmapObjectTable objects;
-    const QList<KVEmapObject*> placed = objects.getChannelObjects();
+    const QList<std::pair<qint64, qint64>> placed = objects.getChannelPlacements();
     QList<qint64> channelIds;
     channelIds.reserve(placed.size());
-    for (const KVEmapObject* object : placed) {
-        if (object->Type != KVEmapObject::Channel)
-            continue;
-        channelIds.append(object->ChannelID);
-        addChannelMap(object->ChannelID, object->EmapID);
+    for (const auto& [channelId, mapId] : placed) {
+        channelIds.append(channelId);
+        addChannelMap(channelId, mapId);
     }
-    qDeleteAll(placed);
     if (KVGroupsModel* groups = Model_ServiceLocator::groupsModel())
         m_markedChannels = groups->markMapChannels(channelIds);
 }

@@ -270,6 +270,24 @@ QList<KVEmapObject*> KVEmapObjectTable::getChannelObjects()
     return readObjects(query, "getChannelObjects:");
 }
 
+QList<std::pair<qint64, qint64>> KVEmapObjectTable::getChannelPlacements()
+{
+    QList<std::pair<qint64, qint64>> placements;
+    // A query of its own that steps forward only: a large plan holds tens of thousands of rows.
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(
+        QStringLiteral("SELECT ChannelID, EmapID FROM TEmapObject WHERE ChannelID NOTNULL AND Type = ?"));
+    query.addBindValue(int(KVEmapObject::Channel));
+    if (!query.exec()) {
+        qCWarning(lcEmapTable) << "getChannelPlacements:" << query.lastError().text();
+        return placements;
+    }
+    while (query.next())
+        placements.append({ query.value(0).toLongLong(), query.value(1).toLongLong() });
+    return placements;
+}
+
 QList<qint64> KVEmapObjectTable::getMapIdsOfChannel(qint64 channelId)
 {
     QSqlQuery& query = m_db.query();

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 class KVEmap;
 class KVEmapObject;
 class QSqlQuery;
@@ -58,6 +60,9 @@ public:
     QList<KVEmapObject*> getObjectsOfMap(qint64 mapId);
     // Every channel object of every map.
     QList<KVEmapObject*> getChannelObjects();
+    // The channel and the map of every channel object, without the rest of the object: what
+    // the maps model indexes at start.
+    QList<std::pair<qint64, qint64>> getChannelPlacements();
     // One map id per object of the channel.
     QList<qint64> getMapIdsOfChannel(qint64 channelId);
     // One per row, 0 for a row without channel.

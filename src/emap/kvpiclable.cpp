@@ -32,29 +32,52 @@ KVPicLable::~KVPicLable()
     m_emap = nullptr;
 }
 
+QString KVPicLable::pictureKey(int width, int height) const
+{
+    const QFileInfo info(m_emap->Path);
+    if (!info.isFile())
+        return {};
+    return QStringLiteral("%1|%2x%3|%4|%5")
+        .arg(info.absoluteFilePath())
+        .arg(width)
+        .arg(height)
+        .arg(info.lastModified().toMSecsSinceEpoch())
+        .arg(info.size());
+}
+
 void KVPicLable::loadPicture(int width, int height)
 {
     if (!m_emap)
         return;
-    const QFileInfo info(m_emap->Path);
-    if (!info.isFile()) {
+    if (height == 0)
+        height = width;
+    const QString key = pictureKey(width, height);
+    if (key.isEmpty()) {
         m_loadedKey.clear();
         notify(471);
         return;
     }
-    if (height == 0)
-        height = width;
-    const QString key = QStringLiteral("%1|%2x%3|%4|%5")
-                            .arg(info.absoluteFilePath())
-                            .arg(width)
-                            .arg(height)
-                            .arg(info.lastModified().toMSecsSinceEpoch())
-                            .arg(info.size());
     if (key == m_loadedKey && !pixmap().isNull())
         return;
     // A thumbnail needs no more than its own size: let the reader scale while it decodes,
     // so a large plan does not cost its full size in memory.
-    const QImage image = KVEmapPictureFolder::readPicture(m_emap->Path, QSize(width, height));
+    showLoadedPicture(KVEmapPictureFolder::readPicture(m_emap->Path, QSize(width, height)), key);
+}
+
+QString KVPicLable::pictureKeyToLoad(int width, int height) const
+{
+    if (!m_emap)
+        return {};
+    if (height == 0)
+        height = width;
+    const QString key = pictureKey(width, height);
+    if (key == m_loadedKey && !pixmap().isNull())
+        return {};
+    return key;
+}
+
+void KVPicLable::showLoadedPicture(const QImage& image, const QString& key)
+{
     if (image.isNull()) {
         m_loadedKey.clear();
         notify(470);

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 class KVEmap;
+class QImage;
 
 // The picture of one map in the map list; a double click asks to open the map.
 class KVPicLable : public QLabel
@@ -17,6 +18,11 @@ public:
     // Shows the map's picture stretched to width x height (square when height is 0); tells the
     // user when the file is missing or is no picture.
     void loadPicture(int width, int height = 0);
+    // For a list that decodes many pictures together: what loadPicture would read for this size
+    // (empty when the shown picture is current or the file is missing), then the picture read
+    // for that key, shown as loadPicture shows it.
+    QString pictureKeyToLoad(int width, int height = 0) const;
+    void showLoadedPicture(const QImage& image, const QString& key);
 
 signals:
     void editPiclableRequest(KVPicLable* label, bool fromHistory);
@@ -26,6 +32,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // Empty when the file is missing.
+    QString pictureKey(int width, int height) const;
+
     KVEmap* m_emap = nullptr;
     // What the shown picture was read from: the list reloads every thumbnail whenever it is
     // laid out again, and an unchanged file need not be decoded twice.

@@ -209,6 +209,8 @@ void TstEmapTables::channelIdsInRowOrder()
     const QList<KVEmapObject*> channelObjects = table.getChannelObjects();
     QCOMPARE(channelObjects.size(), 2);
     qDeleteAll(channelObjects);
+    using Placements = QList<std::pair<qint64, qint64>>;
+    QCOMPARE(table.getChannelPlacements(), (Placements { { 7, mapId }, { 7, mapId } }));
 }
 
 void TstEmapTables::objectReadsOnlyItsTypesId()
@@ -270,6 +272,8 @@ void TstEmapTables::wideChannelIdRoundTrips()
     QCOMPARE(read.size(), 1);
     QCOMPARE(read[0]->ChannelID, wide);
     qDeleteAll(read);
+    using Placements = QList<std::pair<qint64, qint64>>;
+    QCOMPARE(table.getChannelPlacements(), (Placements { { wide, mapId } }));
 }
 
 void TstEmapTables::failedInsertLeavesRecordWithCaller()

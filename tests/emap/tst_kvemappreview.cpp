@@ -42,6 +42,7 @@ private slots:
     void changedPictureReplacesOldOnceStored();
     void failedChangeKeepsOldPicture();
     void clickSelectsThumbnail();
+    void everyThumbnailShowsItsOwnPicture();
 
 private:
     QString folderPicture(const QString& fileName);
@@ -86,10 +87,10 @@ void TstKVEmapPreview::cleanupTestCase()
 
 namespace {
 
-bool writePicture(const QString& path)
+bool writePicture(const QString& path, const QColor& colour = Qt::darkGreen)
 {
     QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
+    image.fill(colour);
     return image.save(path, "PNG");
 }
 
@@ -317,6 +318,52 @@ void TstKVEmapPreview::clickSelectsThumbnail()
     QVERIFY(!list.selectedThumbnail());
     QVERIFY(!list.thumbnails()[1]->isHighlighted());
     QCOMPARE(borderOf(list.thumbnails()[1]), QColor(160, 160, 181));
+}
+
+void TstKVEmapPreview::everyThumbnailShowsItsOwnPicture()
+{
+    // More maps than a list reads at once, each in a colour of its own, between a file that is
+    // no picture and a path with no file.
+    constexpr int Pictures = 20;
+    QList<QColor> colours;
+    for (int i = 0; i < Pictures; ++i) {
+        colours.append(QColor::fromHsv(i * 360 / Pictures, 255, 200));
+        const QString path = KVEmapPictureFolder::folder() + QStringLiteral("map%1.png").arg(i);
+        QVERIFY(writePicture(path, colours.last()));
+        KVEmap emap(QStringLiteral("map %1").arg(i), path);
+        QVERIFY(KVEmapTable().addEmap(&emap));
+        if (i == Pictures / 2) {
+            const QString brokenPath = KVEmapPictureFolder::folder() + QStringLiteral("broken.png");
+            QFile broken(brokenPath);
+            QVERIFY(broken.open(QIODevice::WriteOnly));
+            broken.write("no picture");
+            broken.close();
+            KVEmap brokenMap(QStringLiteral("broken"), brokenPath);
+            QVERIFY(KVEmapTable().addEmap(&brokenMap));
+            KVEmap missingMap(
+                QStringLiteral("missing"), KVEmapPictureFolder::folder() + QStringLiteral("gone.png"));
+            QVERIFY(KVEmapTable().addEmap(&missingMap));
+        }
+    }
+    KVEMapsModel model;
+    KVEmapPreview list(nullptr, &model);
+    QCOMPARE(list.thumbnails().size(), Pictures + 2);
+    int coloured = 0;
+    for (KVEmapShowWidget* thumbnail : list.thumbnails()) {
+        const QString name = thumbnail->emap()->Name;
+        const QPixmap picture = thumbnail->picLable()->pixmap();
+        if (name == QLatin1String("broken") || name == QLatin1String("missing")) {
+            QVERIFY2(picture.isNull(), qPrintable(name));
+            continue;
+        }
+        const int index = name.mid(4).toInt();
+        QCOMPARE(picture.size(), QSize(KVEmapShowWidget::PictureSize, KVEmapShowWidget::PictureSize));
+        QCOMPARE(picture.toImage().pixel(100, 100), colours.at(index).rgb());
+        ++coloured;
+    }
+    QCOMPARE(coloured, Pictures);
+    QVERIFY(noteShows(470));
+    QVERIFY(noteShows(471));
 }
 
 QTEST_MAIN(TstKVEmapPreview)
