@@ -13,6 +13,8 @@
 
 #include <curl/curl.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <mutex>
 
@@ -89,13 +91,60 @@ struct CAppUpdateCallbacks
     }
 };
 
+namespace {
+
+// libcurl, opened with the first updater instead of at the program's start: linked, every
+// start loaded it and the twenty-odd libraries it brings, for a check most sites never run.
+// Without it every transfer fails as one that could not start.
+struct CurlLibrary
+{
+    bool loaded = false;
+    decltype(&::curl_global_init) globalInit = nullptr;
+    decltype(&::curl_easy_init) easyInit = nullptr;
+    CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
+    decltype(&::curl_easy_perform) easyPerform = nullptr;
+    decltype(&::curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&::curl_easy_cleanup) easyCleanup = nullptr;
+};
+
+CurlLibrary openCurl()
+{
+    CurlLibrary library;
+    void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        qCWarning(lcUpdate) << "no transfer library:" << dlerror();
+        return library;
+    }
+    auto find = [handle](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+        return function != nullptr;
+    };
+    library.loaded = find(library.globalInit, "curl_global_init") && find(library.easyInit, "curl_easy_init")
+        && find(library.easySetopt, "curl_easy_setopt") && find(library.easyPerform, "curl_easy_perform")
+        && find(library.easyStrerror, "curl_easy_strerror") && find(library.easyCleanup, "curl_easy_cleanup");
+    if (!library.loaded)
+        qCWarning(lcUpdate) << "the transfer library lacks a function";
+    return library;
+}
+
+const CurlLibrary& curlLibrary()
+{
+    static const CurlLibrary library = openCurl();
+    return library;
+}
+
+} // namespace
+
 CAppUpdate::CAppUpdate(QObject* parent)
     : QObject(parent)
 {
     // libcurl's global set-up is not safe against other threads; the first updater is made on
     // the GUI thread before any transfer runs.
     static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(curlReady, [] {
+        if (curlLibrary().loaded)
+            curlLibrary().globalInit(CURL_GLOBAL_DEFAULT);
+    });
     connect(this, &CAppUpdate::compareVersionRequest, this, &CAppUpdate::compareVersionResponse,
         Qt::DirectConnection);
 }
@@ -328,26 +377,26 @@ bool CAppUpdate::download(const QString& remotePath, const QString& localPath, b
     }
 
     if (!m_curl) {
-        m_curl = curl_easy_init();
+        m_curl = curlLibrary().loaded ? curlLibrary().easyInit() : nullptr;
         if (!m_curl) {
             closeTransfer(true);
             finish(TransferFailed);
             return false;
         }
         CURL* curl = static_cast<CURL*>(m_curl);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_USERNAME, m_user.toUtf8().constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, m_password.toUtf8().constData());
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kResponseTimeoutSeconds);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStalledSeconds);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CAppUpdateCallbacks::write);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CAppUpdateCallbacks::progress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curlLibrary().easySetopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+        curlLibrary().easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curlLibrary().easySetopt(curl, CURLOPT_USERNAME, m_user.toUtf8().constData());
+        curlLibrary().easySetopt(curl, CURLOPT_PASSWORD, m_password.toUtf8().constData());
+        curlLibrary().easySetopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+        curlLibrary().easySetopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kResponseTimeoutSeconds);
+        curlLibrary().easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curlLibrary().easySetopt(curl, CURLOPT_LOW_SPEED_TIME, kStalledSeconds);
+        curlLibrary().easySetopt(curl, CURLOPT_WRITEFUNCTION, &CAppUpdateCallbacks::write);
+        curlLibrary().easySetopt(curl, CURLOPT_WRITEDATA, this);
+        curlLibrary().easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curlLibrary().easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &CAppUpdateCallbacks::progress);
+        curlLibrary().easySetopt(curl, CURLOPT_XFERINFODATA, this);
     }
     CURL* curl = static_cast<CURL*>(m_curl);
 
@@ -356,7 +405,7 @@ bool CAppUpdate::download(const QString& remotePath, const QString& localPath, b
     url.setHost(m_server);
     url.setPort(m_port);
     url.setPath(QLatin1Char('/') + slashed(remotePath), QUrl::DecodedMode);
-    curl_easy_setopt(curl, CURLOPT_URL, url.toEncoded().constData());
+    curlLibrary().easySetopt(curl, CURLOPT_URL, url.toEncoded().constData());
     qCDebug(lcUpdate) << "SrcFile" << url.path();
     m_checking = checking;
     m_lastPercent = 0;
@@ -365,11 +414,11 @@ bool CAppUpdate::download(const QString& remotePath, const QString& localPath, b
     m_tooLarge = false;
     // A size the server announces is checked before anything is written; one it does not
     // announce, or announces wrongly, is checked by the writer.
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_sizeLimit));
+    curlLibrary().easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_sizeLimit));
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = curlLibrary().easyPerform(curl);
     if (code != CURLE_OK) {
-        qCWarning(lcUpdate) << "GetFile error:" << curl_easy_strerror(code);
+        qCWarning(lcUpdate) << "GetFile error:" << curlLibrary().easyStrerror(code);
         const Outcome outcome = CAppUpdateCallbacks::outcomeOf(*this, code);
         closeTransfer(true);
         finish(outcome);
@@ -383,7 +432,7 @@ bool CAppUpdate::download(const QString& remotePath, const QString& localPath, b
 void CAppUpdate::closeTransfer(bool removeFile)
 {
     if (m_curl) {
-        curl_easy_cleanup(static_cast<CURL*>(m_curl));
+        curlLibrary().easyCleanup(static_cast<CURL*>(m_curl));
         m_curl = nullptr;
     }
     if (m_downloadFile) {

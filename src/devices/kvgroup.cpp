@@ -59,8 +59,7 @@ void KVGroup::adoptGroupDevices(const QList<KVGroupDevice*>& groupDevices)
     m_groupDevices = groupDevices;
     for (KVGroupDevice* groupDevice : std::as_const(m_groupDevices)) {
         groupDevice->setParent(this);
-        connect(groupDevice, &KVModel_Base::destroyedRequest, this, &KVGroup::destroyedResponse);
-        connect(groupDevice, &KVGroupDevice::checkStateChange, this, &KVGroup::checkStateChangeResponse);
+        groupDevice->setReportsTo(this);
     }
 }
 
@@ -129,6 +128,11 @@ void KVGroup::destroyedResponse(QObject* groupDevice)
 
 void KVGroup::checkStateChangeResponse()
 {
+    placementCheckStateChanged(qobject_cast<KVGroupDevice*>(sender()));
+}
+
+void KVGroup::placementCheckStateChanged(KVGroupDevice* source)
+{
     int checked = 0;
     int partly = 0;
     int empty = 0;
@@ -154,7 +158,7 @@ void KVGroup::checkStateChangeResponse()
         state = 1;
     checkState = state;
     // Tells the listeners which placement changed, for as long as they are being told.
-    m_checkChangeSource = qobject_cast<KVGroupDevice*>(sender());
+    m_checkChangeSource = source;
     emit checkStateChange();
     m_checkChangeSource = nullptr;
 }

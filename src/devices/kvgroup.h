@@ -39,6 +39,10 @@ public:
     // While checkStateChange() is being emitted: the placement whose check state changed;
     // null when the group changed all of its placements.
     KVGroupDevice* checkChangeSource() const { return m_checkChangeSource; }
+    // A placement's check state changed (source; null: some placements did): the group's own
+    // state is counted again and reported. Placements that report to the group call it
+    // themselves (KVGroupDevice::reportsTo).
+    void placementCheckStateChanged(KVGroupDevice* source);
 
     qint64 ID = -1;
     QString Name;

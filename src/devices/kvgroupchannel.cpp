@@ -54,14 +54,14 @@ KVGroupDevice* KVGroupChannel::groupDevice() const
 
 void KVGroupChannel::setPreviewState(int state, bool redraw)
 {
-    m_previewState = state;
+    m_previewState = qint8(state);
     if (redraw)
         redrawRow();
 }
 
 void KVGroupChannel::setPlaybackState(int state, bool redraw)
 {
-    m_playbackState = state;
+    m_playbackState = qint8(state);
     if (redraw)
         redrawRow();
 }
@@ -104,8 +104,8 @@ void KVGroupChannel::applyDeviceState(int state)
     // Whatever the device reports, a channel the rights refuse never becomes available.
     if (state == DEV_LOGIN && refusedByRights())
         state = DEV_LOGOUT;
-    m_previewState = nextState(m_previewState, state);
-    m_playbackState = nextState(m_playbackState, state);
+    m_previewState = qint8(nextState(m_previewState, state));
+    m_playbackState = qint8(nextState(m_playbackState, state));
 }
 
 void KVGroupChannel::redrawRow()

@@ -56,30 +56,32 @@ public:
 
     KVGroupDevice* groupDevice() const;
 
+    // Kept in this order (wide fields first) so that no padding lies between them: a large
+    // tree holds one of these per channel, and each byte is fresh memory on its first load.
     qint64 ID = -1;
     QString Name;
     qint64 GroupDeviceID = -1;
-    ushort NO = 0;
-    ushort StreamType = 1;
-    ushort StreamContent = 1;
-    ushort StreamProtocol = 1;
-    ushort OrderNum = 0;
     // Local recording; the scheduled recorder reads these on its own thread under its mutex.
     KVLocalRecordStrategy* localRecordStrategy = nullptr;
     qint64 alarmStrategyId = -1;
     // The real device that serves the channel (for a virtual placement: the member's device).
     KVDevice* device = nullptr;
     QDateTime recordFileStart;
-    bool onMap = false;
     KVDevice* virtualDevice = nullptr;
     qint64 VirtualChID = 0;
+    ushort NO = 0;
+    ushort StreamType = 1;
+    ushort StreamContent = 1;
+    ushort StreamProtocol = 1;
+    ushort OrderNum = 0;
+    bool onMap = false;
     bool inVirtualDevice = false;
     bool IsChecked = false; // record scheduled
     bool IsStart = false; // record started
-    int alarmStrategyFlag = 0;
     // Raised here on analytics alarms, read and cleared by the render thread of the live tile.
     std::atomic<bool> peaShapesChanged { false };
     std::atomic<bool> oscShapesChanged { false };
+    int alarmStrategyFlag = 0;
 
 signals:
     void checkStateChange();
@@ -87,6 +89,7 @@ signals:
 private:
     void redrawRow();
 
-    int m_previewState = Unavailable;
-    int m_playbackState = Unavailable;
+    // One of State (or a caller's own value of the same small range).
+    qint8 m_previewState = Unavailable;
+    qint8 m_playbackState = Unavailable;
 };

@@ -3,14 +3,13 @@
 #include "devices/kvgroupchannel.h"
 #include "devices/kvgroupdevice.h"
 
+#include <QHash>
 #include <QLoggingCategory>
 #include <QSet>
 #include <QSqlError>
 
 #include <algorithm>
-#include <numeric>
 #include <tuple>
-#include <vector>
 
 Q_LOGGING_CATEGORY(lcGroupChannelTable, "kv.common")
 
@@ -84,23 +83,29 @@ const QString channelColumns = QStringLiteral(
 // are left as read.
 constexpr qsizetype SharedNamesLimit = 4096;
 
-// Where a channel row goes in the tree: its placement, then its position, then its ID. Read
-// before OrderNum is narrowed to the item's field, so that the order is the stored one.
-struct ChannelPlace
+// Where a channel row goes in the tree: its placement, then its position, then its ID, with
+// the position as stored (OrderNum is narrowed to the item's field). Positions that do not fit
+// that field are rare and kept aside by channel, so that nothing per row is kept beside the
+// channel itself: a large tree's first load pays for every byte it touches.
+struct ChannelPlaces
 {
-    qint64 groupDeviceId = 0;
-    qint64 orderNum = 0;
-    qint64 id = 0;
+    QHash<const KVGroupChannel*, qint64> wideOrderNums;
+    // Whether the rows came in tree order so far.
+    bool sorted = true;
 
-    bool operator<(const ChannelPlace& other) const
+    qint64 orderNum(const KVGroupChannel* channel) const
     {
-        return std::tie(groupDeviceId, orderNum, id)
-            < std::tie(other.groupDeviceId, other.orderNum, other.id);
+        return wideOrderNums.value(channel, qint64(channel->OrderNum));
+    }
+    bool less(const KVGroupChannel* a, const KVGroupChannel* b) const
+    {
+        return std::make_tuple(a->GroupDeviceID, orderNum(a), a->ID)
+            < std::make_tuple(b->GroupDeviceID, orderNum(b), b->ID);
     }
 };
 
-// Reads the channel rows of the query; with places, also where each row goes.
-QList<KVGroupChannel*> readChannels(QSqlQuery& query, std::vector<ChannelPlace>* places = nullptr)
+// Reads the channel rows of the query; with places, also notes where each row goes.
+QList<KVGroupChannel*> readChannels(QSqlQuery& query, ChannelPlaces* places = nullptr)
 {
     QList<KVGroupChannel*> channels;
     // Most sites repeat the same few names ("CH1", "CH2", ...) on every recorder: a copy of
@@ -122,9 +127,13 @@ QList<KVGroupChannel*> readChannels(QSqlQuery& query, std::vector<ChannelPlace>*
         const qint64 orderNum = query.value(7).toLongLong();
         channel->OrderNum = ushort(orderNum);
         channel->VirtualChID = query.value(8).toLongLong();
+        if (places) {
+            if (qint64(channel->OrderNum) != orderNum)
+                places->wideOrderNums.insert(channel, orderNum);
+            if (places->sorted && !channels.isEmpty() && places->less(channel, channels.constLast()))
+                places->sorted = false;
+        }
         channels.append(channel);
-        if (places)
-            places->push_back({ channel->GroupDeviceID, orderNum, channel->ID });
     }
     return channels;
 }
@@ -159,18 +168,13 @@ QList<KVGroupChannel*> KVGroupChannelTable::getAllGroupChannels()
         qCWarning(lcGroupChannelTable) << "getAllGroupChannels:" << query.lastError().text();
         return {};
     }
-    std::vector<ChannelPlace> places;
+    ChannelPlaces places;
     QList<KVGroupChannel*> channels = readChannels(query, &places);
-    if (std::is_sorted(places.cbegin(), places.cend()))
-        return channels;
-    std::vector<qsizetype> order(places.size());
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return places[a] < places[b]; });
-    QList<KVGroupChannel*> sorted;
-    sorted.reserve(channels.size());
-    for (const qsizetype row : order)
-        sorted.append(channels.at(row));
-    return sorted;
+    if (!places.sorted) {
+        std::sort(channels.begin(), channels.end(),
+            [&](const KVGroupChannel* a, const KVGroupChannel* b) { return places.less(a, b); });
+    }
+    return channels;
 }
 
 bool KVGroupChannelTable::updateOrderNums(const QList<KVGroupChannel*>& channels)

@@ -142,8 +142,26 @@ bool KVGroupDevice::setCheckState(quint8 state)
         channel->setCheckState(state);
     }
     checkState = state;
-    emit checkStateChange();
+    reportCheckState();
     return true;
+}
+
+KVGroup* KVGroupDevice::reportsTo() const
+{
+    return m_reportsTo;
+}
+
+void KVGroupDevice::setReportsTo(KVGroup* group)
+{
+    m_reportsTo = group;
+}
+
+void KVGroupDevice::reportCheckState()
+{
+    // A blocked placement tells nobody, its group included.
+    if (m_reportsTo && !signalsBlocked())
+        m_reportsTo->placementCheckStateChanged(this);
+    emit checkStateChange();
 }
 
 bool KVGroupDevice::hasCheckableChannels() const
@@ -177,13 +195,15 @@ void KVGroupDevice::channelCheckStateChanged(KVGroupChannel* channel)
         checkState = 1;
     // Tells the listeners which channel changed, for as long as they are being told.
     m_checkChangeSource = channel;
-    emit checkStateChange();
+    reportCheckState();
     m_checkChangeSource = nullptr;
 }
 
 void KVGroupDevice::destoryResponse()
 {
     qCDebug(lcGroupTree) << "destoryResponse()";
+    if (m_reportsTo && !signalsBlocked())
+        m_reportsTo->destroyedResponse(this);
     emit destroyedRequest(this);
 }
 

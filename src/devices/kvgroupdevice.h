@@ -5,6 +5,7 @@
 #include "platform/adapter/qkvadapterconstants.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 class KVGroup;
@@ -44,6 +45,11 @@ public:
     void setAlarmSubscribed(bool subscribed) { m_alarmSubscribed = subscribed; }
     bool isVirtual() const { return m_virtual; }
     void setVirtual(bool isVirtual) { m_virtual = isVirtual; }
+    // The group that hears of this placement's check changes and removal requests before any
+    // other listener, called directly: two connections per placement cost a large tree's
+    // load a good part of its memory. Null: no group listens.
+    KVGroup* reportsTo() const;
+    void setReportsTo(KVGroup* group);
 
     KVGroupDevice* previousSibling() const;
 
@@ -102,6 +108,8 @@ private:
     void detachChannel(KVGroupChannel* channel);
     void redrawRows();
     void redrawChannel(KVGroupChannel* channel);
+    // Tells the listening group and then every listener that the check state changed.
+    void reportCheckState();
 
     KVDevice* m_device = nullptr;
     KVGroup* m_group = nullptr;
@@ -109,4 +117,5 @@ private:
     bool m_alarmSubscribed = false;
     bool m_virtual = false;
     KVGroupChannel* m_checkChangeSource = nullptr;
+    QPointer<KVGroup> m_reportsTo;
 };

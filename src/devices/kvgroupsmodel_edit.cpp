@@ -258,8 +258,7 @@ void KVGroupsModel::showGroupDevice(KVGroup* group, KVGroupDevice* groupDevice, 
         log->writeAddGroupDeviceLog(groupDevice);
     beginInsertRows(indexOfGroup(group), row, row);
     group->groupDevices().insert(row, groupDevice);
-    connect(groupDevice, &KVModel_Base::destroyedRequest, group, &KVGroup::destroyedResponse);
-    connect(groupDevice, &KVGroupDevice::checkStateChange, group, &KVGroup::checkStateChangeResponse);
+    groupDevice->setReportsTo(group);
     endInsertRows();
 }
 
@@ -803,7 +802,7 @@ int KVGroupsModel::deleteItem(const QModelIndex& index)
         emit deleteItemForhotSpotDeleted(channelIdsOfGroupDevice(groupDevice));
         removeGroupDeviceItems(group, row);
         endRemoveRows();
-        group->checkStateChangeResponse();
+        group->placementCheckStateChanged(nullptr);
         return 0;
     }
 

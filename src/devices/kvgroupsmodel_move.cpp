@@ -231,9 +231,7 @@ void KVGroupsModel::placeGroupDevice(
     groupDevice->setParent(to);
     groupDevice->GroupID = to->ID;
     // Its check marks and its removal are now the new group's business.
-    disconnect(groupDevice, nullptr, from, nullptr);
-    connect(groupDevice, &KVModel_Base::destroyedRequest, to, &KVGroup::destroyedResponse);
-    connect(groupDevice, &KVGroupDevice::checkStateChange, to, &KVGroup::checkStateChangeResponse);
+    groupDevice->setReportsTo(to);
 }
 
 int KVGroupsModel::moveGroupDevice(KVGroupDevice* groupDevice, const QModelIndex& target, bool above)
@@ -322,8 +320,8 @@ int KVGroupsModel::moveGroupDevice(KVGroupDevice* groupDevice, const QModelIndex
         return -1;
     }
     if (from != to) {
-        from->checkStateChangeResponse();
-        to->checkStateChangeResponse();
+        from->placementCheckStateChanged(nullptr);
+        to->placementCheckStateChanged(nullptr);
     }
     if (KVDeviceListLog* log = KVDeviceListLog::instance())
         log->writeModifyGroupDeviceLog(groupDevice);

@@ -230,6 +230,8 @@ void tst_GroupTreeScale::wholeTableReadsKeepDisplayOrder()
     QVERIFY(addChannel(22, 3, 0, 0));
     QVERIFY(addChannel(23, 5, 1, 0));
     QVERIFY(addChannel(24, 5, 2, 2));
+    // A position beyond the item's 16-bit field still sorts as stored: after position 0.
+    QVERIFY(addChannel(20, 3, 1, 65536));
 
     const QList<KVGroupDevice*> placements = KVGroupDeviceTable().getAllGroupDevices();
     QCOMPARE(idsOf(placements), (QList<qint64> { 9, 4, 3, 5 }));
@@ -237,9 +239,9 @@ void tst_GroupTreeScale::wholeTableReadsKeepDisplayOrder()
     QCOMPARE(placements.at(3)->DeviceID, qint64(1));
     QCOMPARE(placements.at(3)->GroupID, qint64(2));
     const QList<KVGroupChannel*> channels = KVGroupChannelTable().getAllGroupChannels();
-    QCOMPARE(idsOf(channels), (QList<qint64> { 22, 23, 21, 24 }));
-    QCOMPARE(channels.at(2)->GroupDeviceID, qint64(5));
-    QCOMPARE(channels.at(2)->NO, ushort(0));
+    QCOMPARE(idsOf(channels), (QList<qint64> { 22, 20, 23, 21, 24 }));
+    QCOMPARE(channels.at(3)->GroupDeviceID, qint64(5));
+    QCOMPARE(channels.at(3)->NO, ushort(0));
     qDeleteAll(placements);
     qDeleteAll(channels);
 }

@@ -156,6 +156,7 @@ private Q_SLOTS:
     void clearedAlarmStrategySilencesChannel();
     void strategiesAreAppliedAndSaved();
     void mapMarksOnlyMatchingChannels();
+    void loadedGroupsHearTheirPlacements();
 
 private:
     // groups x placements per group x channels, each placement on its own device.
@@ -586,6 +587,40 @@ void tst_KVGroupChecks::mapMarksOnlyMatchingChannels()
         for (KVGroupChannel* item : placement(g, 0)->channels())
             onMap += item->onMap;
     QCOMPARE(onMap, 1);
+}
+
+void tst_KVGroupChecks::loadedGroupsHearTheirPlacements()
+{
+    populate(2, 2, 2);
+    KVGroup* group = m_model->groups().at(0);
+    KVGroup* other = m_model->groups().at(1);
+    KVGroupDevice* first = placement(0, 0);
+    QList<KVGroupDevice*> sources;
+    connect(group, &KVGroup::checkStateChange, this, [&] { sources << group->checkChangeSource(); });
+    QSignalSpy otherChanges(other, &KVGroup::checkStateChange);
+
+    QVERIFY(channel(0, 0, 0)->setCheckState(2));
+    QCOMPARE(first->checkState, quint8(1));
+    QCOMPARE(group->checkState, quint8(1));
+    QCOMPARE(sources, QList<KVGroupDevice*> { first });
+    QVERIFY(first->setCheckState(2));
+    QVERIFY(placement(0, 1)->setCheckState(2));
+    QCOMPARE(group->checkState, quint8(2));
+    QCOMPARE(sources.size(), 3);
+    {
+        // A placement whose signals are blocked tells its group nothing either.
+        const QSignalBlocker quiet(first);
+        QVERIFY(first->setCheckState(0));
+    }
+    QCOMPARE(group->checkState, quint8(2));
+    QCOMPARE(sources.size(), 3);
+    QCOMPARE(otherChanges.size(), 0);
+
+    // A removal request of the placement reaches its group.
+    QList<KVGroupDevice*> removals;
+    connect(group, &KVGroup::dostroyDev, this, [&](KVGroupDevice* removed) { removals << removed; });
+    first->destoryResponse();
+    QCOMPARE(removals, QList<KVGroupDevice*> { first });
 }
 
 QTEST_MAIN(tst_KVGroupChecks)

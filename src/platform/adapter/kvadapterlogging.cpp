@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavutil/log.h>
 }
+#include "kvcodeclibrary.h"
 
 #include <cstdarg>
 #include <cstring>

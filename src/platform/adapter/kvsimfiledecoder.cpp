@@ -13,6 +13,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libswscale/swscale.h>
 }
+#include "kvcodeclibrary.h"
 
 #include <algorithm>
 #include <atomic>

@@ -16,6 +16,7 @@ extern "C" {
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
+#include "kvcodeclibrary.h"
 
 #include <cstdio>
 #include <vector>
