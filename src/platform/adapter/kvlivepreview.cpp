@@ -437,6 +437,13 @@ void KVLivePreview::drawOsd(QPainter& painter)
     painter.restore();
 }
 
+QImage KVLivePreview::stillPicture()
+{
+    if (!m_frameClock && m_source.feed->channelDelivers(m_channel))
+        takeFrame();
+    return streamPicture();
+}
+
 QImage KVLivePreview::streamPicture() const
 {
     const qint64 time = m_playedTime.load();

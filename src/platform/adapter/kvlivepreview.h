@@ -106,6 +106,9 @@ public:
     // The stream's current picture at the stream's own size, without overlays; null before the
     // first frame. Any thread.
     QImage streamPicture() const;
+    // The picture the stream would show if it started now, drawn on the caller's thread for a
+    // stream that is never started (a still capture): null when the channel delivers nothing.
+    QImage stillPicture();
     // Local recording: frames go to the file from the next one on. The companion picture, when
     // its path is not empty, is written at once. The file is made before the call returns (so a
     // path that cannot be written fails it), its encoder is opened on the recording's own thread.

@@ -21,11 +21,9 @@ int kvSimCaptureDeviceChannel(KVAdapterHandle connection, int channel, const QSt
         return KVAdapterFailure;
     setup.connection = connection;
     setup.channel = channel;
-    // A short-lived stream of its own: the picture is the one a preview would show now.
-    auto stream = std::make_shared<KVLivePreview>(setup);
-    stream->start();
-    const QImage picture = stream->streamPicture();
-    stream->stop();
+    // A stream of its own that never runs: the picture is the one a preview would show now,
+    // drawn here without a render thread to start and join.
+    const QImage picture = KVLivePreview(setup).stillPicture();
     core.closeStream(setup.source.handle);
     if (picture.isNull()) {
         qCDebug(lcAdapter) << "alarm capture of channel" << channel << "refused: no picture";
