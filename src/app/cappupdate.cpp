@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLibrary>
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -12,8 +13,6 @@
 #include <QUrl>
 
 #include <curl/curl.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <mutex>
@@ -110,13 +109,13 @@ struct CurlLibrary
 CurlLibrary openCurl()
 {
     CurlLibrary library;
-    void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        qCWarning(lcUpdate) << "no transfer library:" << dlerror();
+    QLibrary curl(QStringLiteral("curl"), 4);
+    if (!curl.load()) {
+        qCWarning(lcUpdate) << "no transfer library:" << curl.errorString();
         return library;
     }
-    auto find = [handle](auto& function, const char* name) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+    auto find = [&curl](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(curl.resolve(name));
         return function != nullptr;
     };
     library.loaded = find(library.globalInit, "curl_global_init") && find(library.easyInit, "curl_easy_init")

@@ -223,12 +223,15 @@ sqlite3* directHandle(const KVDatabase& db)
     sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
     if (!connection)
         return nullptr;
-    // The driver's library names its source through SQL; the linked one through its API.
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT sqlite_source_id()")) || !query.next()
-        || query.value(0).toString() != QLatin1String(sqlite3_sourceid()))
-        return nullptr;
-    return sqlite3_initialize() == SQLITE_OK ? connection : nullptr;
+    // The driver's library names its source through SQL; the linked one through its API. Every
+    // connection runs on the one driver plugin, so the first connection asked answers for all.
+    static const bool sameLibrary = [&db] {
+        QSqlQuery query(db);
+        return query.exec(QStringLiteral("SELECT sqlite_source_id()")) && query.next()
+            && query.value(0).toString() == QLatin1String(sqlite3_sourceid())
+            && sqlite3_initialize() == SQLITE_OK;
+    }();
+    return sameLibrary ? connection : nullptr;
 }
 
 // A text column of the current row; a NULL reads as a null string.
@@ -287,6 +290,15 @@ bool readDirectly(sqlite3* connection, const QString& statementText, const QVari
     return true;
 }
 
+bool readSearchDirectly(sqlite3* connection, KVDatabase& db, const QString& table,
+    const KVLogSql::SearchFilter& filter, const KVLogSql::SubjectRowSink& take)
+{
+    QString statement;
+    QVariantList values;
+    return searchStatement(db, table, subjectColumns(), filter, &statement, &values)
+        && readDirectly(connection, statement, values, take);
+}
+
 } // namespace
 
 bool KVLogSql::runSearch(
@@ -315,13 +327,8 @@ bool KVLogSql::runSearch(
 bool KVLogSql::readSubjectRows(
     KVDatabase& db, const QString& table, const SearchFilter& filter, const SubjectRowSink& take)
 {
-    if (sqlite3* connection = directHandle(db)) {
-        QString statement;
-        QVariantList values;
-        if (!searchStatement(db, table, subjectColumns(), filter, &statement, &values))
-            return false;
-        return readDirectly(connection, statement, values, take);
-    }
+    if (sqlite3* connection = directHandle(db))
+        return readSearchDirectly(connection, db, table, filter, take);
     return readSubjectRowsThroughDriver(db, table, filter, take);
 }
 
@@ -329,11 +336,7 @@ bool KVLogSql::readSubjectRowsDirectly(
     KVDatabase& db, const QString& table, const SearchFilter& filter, const SubjectRowSink& take)
 {
     sqlite3* connection = directHandle(db);
-    QString statement;
-    QVariantList values;
-    if (!connection || !searchStatement(db, table, subjectColumns(), filter, &statement, &values))
-        return false;
-    return readDirectly(connection, statement, values, take);
+    return connection && readSearchDirectly(connection, db, table, filter, take);
 }
 
 bool KVLogSql::readSubjectRowsThroughDriver(

@@ -3,7 +3,7 @@
 
 #include "kvadapterlogging.h"
 
-#include <dlfcn.h>
+#include <QLibrary>
 
 #include <cerrno>
 #include <type_traits>
@@ -26,24 +26,25 @@ template <typename Result, typename... Arguments> void fail(Result (*&function)(
     function = &unavailable<Result, Arguments...>;
 }
 
-#define KV_STRINGIFY(x) #x
-#define KV_SONAME(name, major) "lib" name ".so." KV_STRINGIFY(major)
-
 KVCodecLibrary load()
 {
     KVCodecLibrary library;
-    // In the order of their dependencies; each stays open for the rest of the run.
-    void* handles[] = {
-        dlopen(KV_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL),
-        dlopen(KV_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL),
-        dlopen(KV_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL),
-        dlopen(KV_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL),
+    // In the order of their dependencies; each stays loaded for the rest of the run.
+    QLibrary libraries[] = {
+        QLibrary(QStringLiteral("avutil"), LIBAVUTIL_VERSION_MAJOR),
+        QLibrary(QStringLiteral("swscale"), LIBSWSCALE_VERSION_MAJOR),
+        QLibrary(QStringLiteral("avcodec"), LIBAVCODEC_VERSION_MAJOR),
+        QLibrary(QStringLiteral("avformat"), LIBAVFORMAT_VERSION_MAJOR),
     };
+    for (QLibrary& opened : libraries) {
+        if (!opened.load())
+            qCWarning(lcAdapter).noquote() << "codec libraries:" << opened.errorString();
+    }
     bool complete = true;
     auto find = [&](const char* name) -> void* {
-        for (void* handle : handles) {
-            if (void* symbol = handle ? dlsym(handle, name) : nullptr)
-                return symbol;
+        for (QLibrary& opened : libraries) {
+            if (QFunctionPointer symbol = opened.isLoaded() ? opened.resolve(name) : nullptr)
+                return reinterpret_cast<void*>(symbol);
         }
         qCWarning(lcAdapter, "codec libraries: no %s", name);
         complete = false;
