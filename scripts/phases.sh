@@ -3,8 +3,9 @@
 #
 #   phase_begin NAME / phase_end        time one phase
 #   slowest_tests_from FILE LABEL       keep the ten slowest tests of a ctest output
-#   failures_from FILE LABEL            keep the failed tests of a ctest output, with their failures
+#   failures_from FILE LABEL [PASSED]   keep the failed tests of a ctest output, with their failures
 #   note_failure TEXT                   keep a line on another kind of failure
+#   note_rerun TEXT                     keep a line on a test that was run a second time
 #   print_phases                        the table (from an EXIT trap)
 #
 # The failures come last: CI may show only the end of a run's output.
@@ -16,6 +17,7 @@ kv_phase_start=0
 kv_run_start=$SECONDS
 kv_slowest=""
 kv_failures=""
+kv_reruns=""
 
 phase_begin() {
     kv_phase_name="$1"
@@ -38,8 +40,10 @@ slowest_tests_from() {
 
 failures_from() {
     local failed details
-    # ctest's list at the end: "The following tests FAILED:" then "\t 17 - tst_name (Failed)".
+    # ctest's list at the end: "The following tests FAILED:" then "\t 17 - tst_name (Failed)";
+    # the tests named in $3 (a|b) passed when they were run a second time.
     failed=$(sed -n '/^The following tests FAILED:/,$p' "$1" | sed -n 's/^[[:space:]]*[0-9]* - /  /p')
+    [ -z "${3:-}" ] || failed=$(grep -v -E "^  (${3}) " <<<"$failed" || true)
     [ -n "$failed" ] || return 0
     # What each failure said: QtTest's FAIL! and its location, a timeout, a sanitizer's summary.
     details=$(grep -E -A1 -e 'FAIL! ' -e '\*\*\*Timeout' -e 'SUMMARY: [A-Za-z]*Sanitizer' \
@@ -50,6 +54,10 @@ failures_from() {
 
 note_failure() {
     kv_failures+="$1"$'\n'
+}
+
+note_rerun() {
+    kv_reruns+="$1"$'\n'
 }
 
 print_phases() {
@@ -67,6 +75,11 @@ print_phases() {
     done
     printf "  %6d s  %s\n" $((SECONDS - kv_run_start)) "in all"
     [ -z "$kv_slowest" ] || printf "%s" "$kv_slowest"
+    if [ -n "$kv_reruns" ]; then
+        echo
+        echo "== Run a second time"
+        printf "%s" "$kv_reruns"
+    fi
     if [ -n "$kv_failures" ]; then
         echo
         echo "== Failures"
