@@ -554,9 +554,6 @@ void Widget_AlarmConfig::delStraTegy()
     if (shown)
         shownConfigs.clear();
     delete listWidget->takeItem(row);
-}
-
-void Widget_AlarmConfig::clickTreeItemRes(const QModelIndex& index)
     // Channels ticked afterwards would be linked to a strategy that is gone and would never run
     // an alarm action: the tree takes the strategy that is current now, or none.
     KVGroupsModel* tree = Model_ServiceLocator::groupsModel();
@@ -566,6 +563,9 @@ void Widget_AlarmConfig::clickTreeItemRes(const QModelIndex& index)
         itemClickRes(current);
     if (tree->currentAlarmStrategyId == strategyId)
         tree->setCurrentAlarmStrategy(-1);
+}
+
+void Widget_AlarmConfig::clickTreeItemRes(const QModelIndex& index)
 {
     if (!index.isValid())
         return;

@@ -282,8 +282,6 @@ void KVLocalRecordFileInfosMng::load()
             table.remove(row);
         delete row;
     }
-    QMutexLocker locker(&rowsMutex);
-    rows = kept;
     // A kill between the start of a file and the insert of its row leaves a file under its
     // writing name that no row names: it is repaired and gets a row, or goes.
     QStringList roots;
@@ -312,6 +310,8 @@ void KVLocalRecordFileInfosMng::load()
         QFile::remove(path);
         qCWarning(lcRecordFiles) << "record file cut short by the end of a run removed" << path;
     }
+    QMutexLocker locker(&rowsMutex);
+    rows = kept;
 }
 
 KVLocalRecordFileInfo* KVLocalRecordFileInfosMng::createRecordFile(KVGroupChannel* channel, const QString& path)

@@ -406,7 +406,6 @@ void tst_LocalPlaybackPage::daySearchWithoutCheckedChannel()
     QVERIFY(m_page->searchButton()->isEnabled());
 }
 
-void tst_LocalPlaybackPage::daySearchWhilePlayingChangesNothing()
 namespace {
 // Notes the busy notices that are shown, with what they show.
 class SplashWatch : public QObject
@@ -444,6 +443,7 @@ void tst_LocalPlaybackPage::daySearchShowsTheClientsBusyPicture()
     QCOMPARE(watch.messages.first(), KVLanguage::text(879));
 }
 
+void tst_LocalPlaybackPage::daySearchWhilePlayingChangesNothing()
 {
     check(0);
     m_page->searchRecFilesByDay();
