@@ -20,12 +20,13 @@ void tst_IconNames::everyIconAskedForExists()
 {
     const QString root = QStringLiteral(KV_SOURCE_ROOT);
     // The calls that load a themed icon by a literal name: the locator's paths, the pages' own
-    // icon helpers, the button makers that take the icon last, and style-sheet urls.
+    // icon helpers, the button makers that take the icon last or before its text, and style-sheet urls.
     const QList<QRegularExpression> calls {
         QRegularExpression(QStringLiteral(
             R"re(\b(?:iconPath|iconResourcePath|themedIcon|icon)\(\s*(?:QStringLiteral\(|QLatin1String\()?"([\w\-]+)")re")),
         QRegularExpression(QStringLiteral(
-            R"re(makeButton\(\s*(?:"\w+",\s*)?(?:\w+,\s*)?(?:QStringLiteral\()?"([\w\-]+)"\)*\s*[;,])re")),
+            R"re(makeButton\(\s*(?:"\w+",\s*)?(?:\w+,\s*)?(?:QStringLiteral\()?"([\w\-]+)"\)+\s*[;,])re")),
+        QRegularExpression(QStringLiteral(R"re(makeButton\((?:this,\s*)?"([\w\-]+)",\s*Text\w+\))re")),
         QRegularExpression(QStringLiteral(R"re(:/icons/res/gray1/([\w\-]+)\.png)re")),
     };
     // Asked for only after checking that the icon set holds it, with a stand-in otherwise.
