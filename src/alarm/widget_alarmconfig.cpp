@@ -554,6 +554,15 @@ void Widget_AlarmConfig::delStraTegy()
     if (shown)
         shownConfigs.clear();
     delete listWidget->takeItem(row);
+    // Channels ticked afterwards would be linked to a strategy that is gone and would never run
+    // an alarm action: the tree takes the strategy that is current now, or none.
+    KVGroupsModel* tree = Model_ServiceLocator::groupsModel();
+    if (!tree || tree->currentAlarmStrategyId != strategyId)
+        return;
+    if (QListWidgetItem* current = listWidget->currentItem())
+        itemClickRes(current);
+    if (tree->currentAlarmStrategyId == strategyId)
+        tree->setCurrentAlarmStrategy(-1);
 }
 
 void Widget_AlarmConfig::clickTreeItemRes(const QModelIndex& index)

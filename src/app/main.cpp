@@ -6,7 +6,7 @@
 #include "app/kvexitsequence.h"
 #include "app/kvproxystyle.h"
 #include "app/kvquitsignals.h"
-#include "app/kvsplashscreen.h"
+#include "widgets/kvsplashscreen.h"
 #include "app/kvstartup.h"
 #include "app/window_main.h"
 #include "common/filesearch.h"

@@ -1,9 +1,11 @@
 #include "common/filesearch.h"
 
+#include "common/filesearchrecovery.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -14,8 +16,32 @@
 namespace {
 QMutex g_stampLock;
 // Per stamped second (its calendar fields read as UTC, in seconds since the epoch), the last
-// counter given in it: 0 for the stamp alone.
-QHash<qint64, int> g_stampCounters;
+// counter given in it (0 for the stamp alone) and when it was given (steady clock).
+struct StampCounter
+{
+    int counter = 0;
+    qint64 givenAt = 0;
+};
+QHash<qint64, StampCounter> g_stampCounters;
+// A name's file is on disk (finished or being written) moments after its stamp was given, and
+// the name builders step over names found on disk; a counter only has to outlive that moment.
+constexpr qint64 StampHeldMs = 60 * 1000;
+
+qint64 steadyMilliseconds()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+qint64 (*g_stampClock)() = &steadyMilliseconds;
+
+// Every suffix a file of the client may carry: a base name is in use when any of them is.
+QStringList writtenSuffixes()
+{
+    return FileSearch::recordSuffixes() + FileSearch::pictureSuffixes()
+        + QStringList { QStringLiteral("avi") };
+}
 
 constexpr int TextTypeOther = 85;
 constexpr int TextKind = 86;
@@ -104,14 +130,19 @@ QString FileSearch::makeTimeStamp(const QDateTime& time)
     int counter = 0;
     {
         QMutexLocker locker(&g_stampLock);
+        const qint64 now = g_stampClock();
+        g_stampCounters.removeIf([now](const QHash<qint64, StampCounter>::iterator it) {
+            return now - it.value().givenAt > StampHeldMs;
+        });
         for (;; ++second) {
             auto it = g_stampCounters.find(second);
             if (it == g_stampCounters.end()) {
-                g_stampCounters.insert(second, 0);
+                g_stampCounters.insert(second, { 0, now });
                 break;
             }
-            if (it.value() < 999) {
-                counter = ++it.value();
+            if (it.value().counter < 999) {
+                counter = ++it.value().counter;
+                it.value().givenAt = now;
                 break;
             }
         }
@@ -125,6 +156,42 @@ void FileSearch::forgetTimeStamps()
 {
     QMutexLocker locker(&g_stampLock);
     g_stampCounters.clear();
+}
+
+int FileSearch::heldTimeStamps()
+{
+    QMutexLocker locker(&g_stampLock);
+    return int(g_stampCounters.size());
+}
+
+void FileSearch::setTimeStampClock(qint64 (*milliseconds)())
+{
+    QMutexLocker locker(&g_stampLock);
+    g_stampClock = milliseconds ? milliseconds : &steadyMilliseconds;
+}
+
+bool FileSearch::baseNameIsFree(const QString& basePath)
+{
+    for (const QString& suffix : writtenSuffixes()) {
+        const QString path = basePath + QLatin1Char('.') + suffix;
+        if (QFileInfo::exists(path) || QFileInfo::exists(writingPathFor(path)))
+            return false;
+    }
+    return true;
+}
+
+QString FileSearch::makeFreeFileBaseName(const QString& folder, const QString& deviceName,
+    const QString& channelName, int code, qint64 deviceId, qint64 channelId, const QDateTime& time)
+{
+    // Each try takes a further stamp; a second whose counters run out hands on to the next, so
+    // the bound only guards against a folder that answers every name as taken.
+    QString base;
+    for (int tries = 0; tries < 10000; ++tries) {
+        base = folder + makeFileName(deviceName, channelName, code, deviceId, channelId, time);
+        if (baseNameIsFree(QDir::fromNativeSeparators(base)))
+            break;
+    }
+    return base;
 }
 
 QString FileSearch::makeSettingsDateFolder(const QDateTime& time, int kind)

@@ -39,12 +39,24 @@ bool fitsCharBuffer(const QString& text, int size);
 QString makeTimeStamp(const QDateTime& time);
 // Starts the stamps afresh, as at program start (tests).
 void forgetTimeStamps();
+// The seconds whose counters are still held (tests).
+int heldTimeStamps();
+// Replaces the steady clock (milliseconds) by which held stamps age; null restores it (tests).
+void setTimeStampClock(qint64 (*milliseconds)());
 // The date folder of the time under "file/picture" (kind 0) or "file/video" (kind 1),
 // created when missing; empty when the root is empty or the folder cannot be made.
 QString makeSettingsDateFolder(const QDateTime& time, int kind);
 // The file name without folder and suffix, the characters a file name may not hold replaced.
-QString makeFileName(const QString& deviceName, const QString& channelName, int code,
-    qint64 deviceId, qint64 channelId, const QDateTime& time);
+QString makeFileName(const QString& deviceName, const QString& channelName, int code, qint64 deviceId,
+    qint64 channelId, const QDateTime& time);
+
+// Whether no file the client writes under this base (a full path without suffix) is on disk:
+// neither a finished one of any suffix it writes nor one still being written.
+bool baseNameIsFree(const QString& basePath);
+// makeFileName under the folder (with its trailing '/'), taking further stamps while the name
+// is in use on disk: counters live in memory only, so files of earlier runs are met here.
+QString makeFreeFileBaseName(const QString& folder, const QString& deviceName, const QString& channelName,
+    int code, qint64 deviceId, qint64 channelId, const QDateTime& time);
 
 // What a file name (or a full path) says, read from the right because device and channel
 // names may hold '_' and '.'. A name that is too short, has no '.' or fewer than five '_'

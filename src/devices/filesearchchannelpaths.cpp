@@ -2,8 +2,8 @@
 // device, which the common area cannot see, so they are built with the channels: every area that
 // takes pictures or records (live view, playback, alarms) links the devices anyway.
 
-#include "common/filesearch.h"
 #include "devices/filesearchchannelpaths.h"
+#include "common/filesearch.h"
 
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
@@ -47,9 +47,8 @@ QString baseName(const QDateTime& time, KVGroupChannel* channel, int code)
     }
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    return folder
-        + FileSearch::makeFileName(
-            groupDevice->Name, channel->Name, code, groupDevice->ID, channel->ID, time);
+    return FileSearch::makeFreeFileBaseName(
+        folder, groupDevice->Name, channel->Name, code, groupDevice->ID, channel->ID, time);
 }
 
 } // namespace

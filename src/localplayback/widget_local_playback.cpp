@@ -22,6 +22,7 @@
 #include "users/kvusersmodel.h"
 #include "widgets/kvcalendar.h"
 #include "widgets/kvcombobox.h"
+#include "widgets/kvsplashscreen.h"
 #include "widgets/kvtreeview.h"
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_searchbox.h"
@@ -37,7 +38,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpacerItem>
-#include <QSplashScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -422,7 +422,8 @@ void widget_local_playback::searchRecFilesByDay()
     // changes.
     if (anyTilePlays() || m_syncRecord)
         return;
-    auto* busy = new QSplashScreen(QPixmap(240, 60));
+    auto* busy = new KvSplashScreen;
+    busy->setPixmap(QPixmap(Model_ServiceLocator::iconPath(QStringLiteral("Start"))));
     busy->showMessage(KVLanguage::text(TextSearching), Qt::AlignCenter, Qt::red);
     busy->show();
     m_pBtnSearch->setEnabled(false);

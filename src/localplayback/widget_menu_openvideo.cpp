@@ -402,6 +402,11 @@ void Widget_Menu_OpenVideo::play(quint64 time)
         showText(TextFileMissing);
         return;
     }
+    // A cut path would have the library play another file, or none, without a word.
+    if (!KvTileFiles::fitsPathField(m_currentPath, int(sizeof(LocalPlayFileRequest::path)))) {
+        showText(TextPathTooLong);
+        return;
+    }
 
     LocalPlayOpenRequest open;
     std::memset(&open, 0, sizeof open);

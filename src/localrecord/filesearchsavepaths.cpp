@@ -1,8 +1,8 @@
 // The file names that depend on the save paths of scheduled recording. They live with the save
 // paths because the common area cannot see them; local recording and every later area link them.
 
-#include "common/filesearch.h"
 #include "localrecord/filesearchsavepaths.h"
+#include "common/filesearch.h"
 
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
@@ -46,8 +46,8 @@ QString FileSearch::makeFileBaseName(const QDateTime& time, KVGroupChannel* chan
     const QString folder = makeDateFolder(time);
     if (folder.isEmpty())
         return QString();
-    return withSlash(folder)
-        + makeFileName(groupDevice->Name, channel->Name, code, groupDevice->ID, channel->ID, time);
+    return makeFreeFileBaseName(
+        withSlash(folder), groupDevice->Name, channel->Name, code, groupDevice->ID, channel->ID, time);
 }
 
 QString FileSearch::recordFilePathInSavePath(const QDateTime& time, KVGroupChannel* channel, int code)
@@ -70,7 +70,15 @@ QString FileSearch::pictureFilePathForRecord(const QString& recordPath)
             Model_MsgHelper::instance()->showMessage(KVLanguage::text(TextNoFolder));
         return QString();
     }
-    return withSlash(folder) + parts.names + QLatin1Char('_') + QString::number(CaptureWhilePlayingCode)
-        + QLatin1Char('_') + parts.deviceId + QLatin1Char('_') + parts.channelId + QLatin1Char('_')
-        + makeTimeStamp(now) + QStringLiteral(".png");
+    const QString named = withSlash(folder) + parts.names + QLatin1Char('_')
+        + QString::number(CaptureWhilePlayingCode) + QLatin1Char('_') + parts.deviceId + QLatin1Char('_')
+        + parts.channelId + QLatin1Char('_');
+    // Counters live in memory only: a picture of an earlier run may hold the stamp.
+    QString base;
+    for (int tries = 0; tries < 10000; ++tries) {
+        base = named + makeTimeStamp(now);
+        if (baseNameIsFree(base))
+            break;
+    }
+    return base + QStringLiteral(".png");
 }

@@ -5,6 +5,8 @@
 #include "common/filesearchrecovery.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvgroupchannel.h"
+#include "localrecord/kvtreemodel.h"
+#include "localrecord/savepathinfo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -279,6 +281,34 @@ void KVLocalRecordFileInfosMng::load()
         if (files.folderExists(file.absolutePath()))
             table.remove(row);
         delete row;
+    }
+    // A kill between the start of a file and the insert of its row leaves a file under its
+    // writing name that no row names: it is repaired and gets a row, or goes.
+    QStringList roots;
+    {
+        KVTreeModel* paths = KVTreeModel::instance();
+        QMutexLocker pathsLocker(&paths->mutex());
+        for (const SavePathInfo* entry : std::as_const(paths->m_savePathInfos))
+            roots << entry->path;
+    }
+    for (const KVLocalRecordFileInfo* row : std::as_const(kept))
+        roots << QFileInfo(QFileInfo(row->filePath).absolutePath()).absolutePath();
+    roots.removeDuplicates();
+    for (const QString& path : FileSearch::recoverCutRecordFiles(roots)) {
+        const FileSearch::NameParts parts = FileSearch::readFileName(path);
+        auto* row = new KVLocalRecordFileInfo;
+        row->GroupDevId = parts.deviceId.toLongLong();
+        row->ChannelId = parts.channelId.toLongLong();
+        row->filePath = path;
+        row->SaveTime = parts.time.isValid() ? parts.time : QFileInfo(path).lastModified();
+        if (table.insert(row)) {
+            kept.append(row);
+            continue;
+        }
+        // Not indexed it would never be listed nor rotated.
+        delete row;
+        QFile::remove(path);
+        qCWarning(lcRecordFiles) << "record file cut short by the end of a run removed" << path;
     }
     QMutexLocker locker(&rowsMutex);
     rows = kept;

@@ -40,6 +40,21 @@ Q_LOGGING_CATEGORY(lcRecorder, "kv.localrecord.recorder")
 
 namespace {
 constexpr int TextScheduledWriteFailed = 9803;
+constexpr int TextScheduledNotIndexed = 9982;
+
+// Shown on the GUI thread: the recorder's thread may be the caller.
+void tellLater(const QString& text)
+{
+    QPointer<Model_MsgHelper> helper = Model_MsgHelper::instance();
+    if (helper)
+        QMetaObject::invokeMethod(
+            helper,
+            [helper, text]() {
+                if (helper)
+                    helper->showMessage(text);
+            },
+            Qt::QueuedConnection);
+}
 
 std::atomic<KVLocalRecordOperator*> g_operator { nullptr };
 
@@ -216,8 +231,29 @@ void KVLocalRecordOperator::DirFullShowMsg(bool available)
         return;
     }
     QMutexLocker locker(recorderLock());
+    stopForFullDisks();
+}
+
+void KVLocalRecordOperator::stopForFullDisks()
+{
+    const QList<KVGroupChannel*> open = previews.keys();
     closeEverything(true);
     stopped = true;
+    // A channel due to record that never got to start would show only "Not recording": it says
+    // why, as one whose file was closed does. The times are read afresh: the strategies' rows
+    // may have been replaced since the last pass.
+    const QList<KVLocalRecordStrategy*> strategies = scheduledStrategies();
+    rebuildStrategyTimes(strategies);
+    for (KVLocalRecordStrategy* strategy : strategies) {
+        const int state = scheduleStateOf(strategy);
+        if (state != 0)
+            continue;
+        QMutexLocker channelLocker(&channelMutex);
+        for (KVGroupChannel* channel : std::as_const(strategy->channels)) {
+            if (channel->IsStart && !open.contains(channel))
+                report(channel, state, LocalRecordDisksFull);
+        }
+    }
 }
 
 void KVLocalRecordOperator::timerEvent(QTimerEvent* event)
@@ -235,8 +271,7 @@ void KVLocalRecordOperator::runPass()
     if (KVTreeModel::instance()->allSavePathsFull()) {
         // Nothing may run into a full volume: the files are closed with their times and the
         // channels say why they stopped.
-        closeEverything(true);
-        stopped = true;
+        stopForFullDisks();
         return;
     }
     const QList<KVLocalRecordStrategy*> strategies = scheduledStrategies();
@@ -350,12 +385,25 @@ void KVLocalRecordOperator::startRecordFile(KVAdapterHandle handle, KVGroupChann
         report(channel, scheduleState, LocalRecordFileRefused);
         return;
     }
+    // The row first: a file the index does not hold is never listed and never rotated, so it
+    // must not be written on.
+    KVLocalRecordFileInfo* row = nullptr;
+    if (KVLocalRecordFileInfosMng* files = Model_ServiceLocator::localRecordFileInfosMng()) {
+        row = files->createRecordFile(channel, path);
+        if (!row) {
+            QKVAdapterStoplocalrecord(handle, port, nullptr, nullptr, 0, 0);
+            QFile::remove(writing);
+            // Every pass would fail the same way: the channel waits for its schedule to end.
+            writeFailed.insert(channel);
+            report(channel, scheduleState, LocalRecordWriteFailed);
+            tellLater(KVLanguage::text(TextScheduledNotIndexed).arg(channel->Name));
+            return;
+        }
+    }
     writingPaths.insert(channel, writing);
     report(channel, scheduleState, LocalRecordRecording);
-    if (KVLocalRecordFileInfosMng* files = Model_ServiceLocator::localRecordFileInfosMng()) {
-        if (KVLocalRecordFileInfo* row = files->createRecordFile(channel, path))
-            emit addRecordFileReq(row);
-    }
+    if (row)
+        emit addRecordFileReq(row);
     records.insert(channel, result);
 }
 
@@ -466,17 +514,8 @@ void KVLocalRecordOperator::recordWriteFailed(KVGroupChannel* channel, const QSt
     closePreview(channel);
     writeFailed.insert(channel);
     report(channel, scheduleState, LocalRecordWriteFailed);
-    const QString text = KVLanguage::text(TextScheduledWriteFailed)
-                             .arg(channel->Name, QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
-    QPointer<Model_MsgHelper> helper = Model_MsgHelper::instance();
-    if (helper)
-        QMetaObject::invokeMethod(
-            helper,
-            [helper, text]() {
-                if (helper)
-                    helper->showMessage(text);
-            },
-            Qt::QueuedConnection);
+    tellLater(KVLanguage::text(TextScheduledWriteFailed)
+                  .arg(channel->Name, QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
 }
 
 // --- Operations of the GUI thread --------------------------------------------------------------

@@ -111,6 +111,8 @@ private:
     void closeFile(KVGroupChannel* channel);
     void closePreview(KVGroupChannel* channel);
     void closeEverything(bool reportFull);
+    // Every save path is full: everything stops, and each channel due to record says why.
+    void stopForFullDisks();
     void dropChannelsWhere(const std::function<bool(KVGroupChannel*)>& matches);
     static KVAdapterHandle connectionOf(KVGroupChannel* channel);
     // The library could not write the channel's file: it stops and the operator is told.

@@ -63,6 +63,7 @@ constexpr int TextSpanDone = 1130;
 constexpr int TextDialogTitle = 1147;
 constexpr int TextCancel = 1488;
 constexpr int TextOtherDay = 1753;
+constexpr int TextDownloadNotNamed = 9981;
 
 // File-name code of downloaded record files.
 constexpr int DownloadCode = 0x101;
@@ -792,8 +793,22 @@ void Widget_Playback_FileDownload::endCurrentDownload(int reason)
     m_handle = nullptr;
     m_connection = nullptr;
     m_running = 0;
-    if (reason == EndFinished && !QFile::rename(m_writingPath, m_finishedPath))
-        qCWarning(lcFileDownload) << "a downloaded file keeps its temporary name" << m_writingPath;
+    if (reason == EndFinished && !QFile::rename(m_writingPath, m_finishedPath)) {
+        // The name was free when the transfer began; whatever took it since, a file left under
+        // its writing name is never listed and goes at the next start, so the row is not done.
+        qCWarning(lcFileDownload) << "a downloaded file could not take its name" << m_finishedPath;
+        QFile::remove(m_writingPath);
+        if (Model_MsgHelper* helper = Model_MsgHelper::instance())
+            helper->showMessage(
+                KVLanguage::text(TextDownloadNotNamed).arg(QDir::toNativeSeparators(m_finishedPath)));
+        m_writingPath.clear();
+        m_finishedPath.clear();
+        if (!m_byDate)
+            setRowStatus(m_current, KVDownloadStatus_None);
+        else
+            setEntryStatus(m_current, KVDownloadStatus_None);
+        return;
+    }
     m_writingPath.clear();
     m_finishedPath.clear();
     if (reason == EndFinished) {

@@ -292,6 +292,30 @@ private Q_SLOTS:
         QCOMPARE(page->listWidget->count(), 0);
     }
 
+    void deleteHandsTheTreeTheStrategyLeft()
+    {
+        manager()->createStrategy(QStringLiteral("A"));
+        const qint64 leftId = manager()->createStrategy(QStringLiteral("B"))->ID;
+        page = std::make_unique<Widget_AlarmConfig>();
+        page->listWidget->setCurrentRow(0);
+        page->itemClickRes(page->listWidget->item(0));
+        page->delStraTegy();
+        QCOMPARE(page->listWidget->count(), 1);
+        QCOMPARE(tree()->currentAlarmStrategyId, leftId);
+        QCOMPARE(page->shownConfigs.first()->StrategyID, leftId);
+        // A channel ticked now is linked to a strategy that exists.
+        QVERIFY(
+            tree()->setData(tree()->indexOfItem(channelNumbered(1)), Qt::Checked, AlarmStrategyCheckRole));
+        QCOMPARE(channelNumbered(1)->alarmStrategyId, leftId);
+
+        page->delStraTegy();
+        QCOMPARE(page->listWidget->count(), 0);
+        QCOMPARE(tree()->currentAlarmStrategyId, qint64(-1));
+        QVERIFY(
+            tree()->setData(tree()->indexOfItem(channelNumbered(2)), Qt::Checked, AlarmStrategyCheckRole));
+        QCOMPARE(channelNumbered(2)->alarmStrategyId, qint64(-1));
+    }
+
     void doubleClickShowsTheChannelsStrategy()
     {
         KVAlarmConfigStrategy* other = manager()->createStrategy(QStringLiteral("Other"));

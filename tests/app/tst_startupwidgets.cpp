@@ -1,5 +1,5 @@
 #include "app/kvproxystyle.h"
-#include "app/kvsplashscreen.h"
+#include "widgets/kvsplashscreen.h"
 #include "app/kvstartup.h"
 #include "common/kvappinfo.h"
 #include "common/kvappsettings.h"

@@ -4,6 +4,7 @@
 #include "common/kvlanguage.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSet>
 #include <QTest>
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void stampsCountWithinASecond();
     void thousandthFurtherStampMovesToTheNextSecond();
     void stampsFromTwoThreadsNeverRepeat();
+    void onlyRecentStampsAreHeld();
 
     void deviceTimeIsReadAsUtc_data();
     void deviceTimeIsReadAsUtc();
@@ -120,6 +122,38 @@ void tst_FileSearchNames::thousandthFurtherStampMovesToTheNextSecond()
     QCOMPARE(last, QStringLiteral("20310314030000_999"));
     QCOMPARE(FileSearch::makeTimeStamp(time), QStringLiteral("20310314030001"));
     QCOMPARE(FileSearch::makeTimeStamp(time), QStringLiteral("20310314030001_001"));
+}
+
+namespace {
+qint64 g_fakeMilliseconds = 0;
+qint64 fakeClock()
+{
+    return g_fakeMilliseconds;
+}
+} // namespace
+
+void tst_FileSearchNames::onlyRecentStampsAreHeld()
+{
+    FileSearch::forgetTimeStamps();
+    FileSearch::setTimeStampClock(&fakeClock);
+    const auto restore = qScopeGuard([] {
+        FileSearch::setTimeStampClock(nullptr);
+        FileSearch::forgetTimeStamps();
+    });
+    g_fakeMilliseconds = 1000;
+    const QDateTime start(QDate(2031, 5, 2), QTime(8, 0, 0));
+    // A day of recording that switches files every few seconds.
+    for (int i = 0; i < 3000; ++i)
+        FileSearch::makeTimeStamp(start.addSecs(i * 5));
+    QCOMPARE(FileSearch::heldTimeStamps(), 3000);
+    // Within the minute a second stamped before still counts on.
+    g_fakeMilliseconds += 30 * 1000;
+    QCOMPARE(FileSearch::makeTimeStamp(start), QStringLiteral("20310502080000_001"));
+    g_fakeMilliseconds += 45 * 1000;
+    FileSearch::makeTimeStamp(start.addSecs(1));
+    // Only what was given within the last minute is kept.
+    QCOMPARE(FileSearch::heldTimeStamps(), 2);
+    QCOMPARE(FileSearch::makeTimeStamp(start), QStringLiteral("20310502080000_002"));
 }
 
 void tst_FileSearchNames::stampsFromTwoThreadsNeverRepeat()

@@ -28,11 +28,13 @@
 #include "widgets/kvcalendar.h"
 #include "widgets/kvcalendarbutton.h"
 #include "widgets/kvitemroles.h"
+#include "widgets/kvsplashscreen.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSplashScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -90,6 +92,7 @@ private Q_SLOTS:
     void outOfRangeIndexesChangeNothing();
     void daySearchFillsTilesInCheckOrder();
     void daySearchWithoutCheckedChannel();
+    void daySearchShowsTheClientsBusyPicture();
     void daySearchWhilePlayingChangesNothing();
     void monthMarksCoverTheCheckedChannelsDays();
     void synchronousSpeedSteps_data();
@@ -401,6 +404,43 @@ void tst_LocalPlaybackPage::daySearchWithoutCheckedChannel()
     m_page->searchRecFilesByDay();
     QCOMPARE(notes(), QStringList({ KVLanguage::text(1392) }));
     QVERIFY(m_page->searchButton()->isEnabled());
+}
+
+namespace {
+// Notes the busy notices that are shown, with what they show.
+class SplashWatch : public QObject
+{
+public:
+    QList<QImage> pictures;
+    QStringList messages;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* splash = qobject_cast<QSplashScreen*>(watched)) {
+                pictures << splash->pixmap().toImage();
+                messages << (qobject_cast<KvSplashScreen*>(splash) ? splash->message() : QString());
+            }
+        }
+        return false;
+    }
+};
+} // namespace
+
+void tst_LocalPlaybackPage::daySearchShowsTheClientsBusyPicture()
+{
+    SplashWatch watch;
+    qApp->installEventFilter(&watch);
+    const auto remove = qScopeGuard([&watch] { qApp->removeEventFilter(&watch); });
+    check(0);
+    m_page->searchRecFilesByDay();
+    QCOMPARE(watch.pictures.size(), 1);
+    // The client's own picture, not an uninitialised one, with the searching text.
+    QCOMPARE(watch.pictures.first(),
+        QImage(Model_ServiceLocator::iconPath(QStringLiteral("Start")))
+            .convertToFormat(watch.pictures.first().format()));
+    QCOMPARE(watch.messages.first(), KVLanguage::text(879));
 }
 
 void tst_LocalPlaybackPage::daySearchWhilePlayingChangesNothing()

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void speedButtonsSendTheLadder();
     void sameAbsolutePathKeepsOneEntry();
     void vanishedFileLosesItsEntry();
+    void pathLongerThanTheFieldIsRefused();
     void endOfFileResetsLabelAndSlider();
     void sliderReleaseSeeksIntoTheFile();
     void startPositionIsApplied();
@@ -255,6 +256,23 @@ void tst_Widget_Menu_OpenVideo::vanishedFileLosesItsEntry()
     QCOMPARE(player->playMode(), int(KVPlayStopped));
     QVERIFY(!player->playHandle());
     QVERIFY(KvTest::notesContain(KvTest::takeNoteTexts(), KVLanguage::text(1075)));
+}
+
+void tst_Widget_Menu_OpenVideo::pathLongerThanTheFieldIsRefused()
+{
+    Widget_Menu_OpenVideo* player = makePlayer();
+    // Two folders of 200 characters: the file exists but its path does not fit the library's field.
+    const QString deep
+        = QStringLiteral("%1/%2").arg(QString(200, QLatin1Char('a')), QString(200, QLatin1Char('b')));
+    QVERIFY(QDir(m_dir.path()).mkpath(deep));
+    const QString path = writeFile(deep + QStringLiteral("/long.264"), 2);
+    QVERIFY(!path.isEmpty());
+    KvTest::takeNoteTexts();
+    player->openFile(path, 0);
+    QVERIFY(!player->playHandle());
+    QCOMPARE(player->playMode(), int(KVPlayStopped));
+    QVERIFY(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterStartLocalPlayHandle")).isEmpty());
+    QVERIFY(KvTest::notesContain(KvTest::takeNoteTexts(), KVLanguage::text(1951)));
 }
 
 void tst_Widget_Menu_OpenVideo::endOfFileResetsLabelAndSlider()

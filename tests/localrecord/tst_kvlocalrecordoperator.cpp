@@ -2,6 +2,7 @@
 #include "kvtestsupport.h"
 
 #include "common/filesearch.h"
+#include "common/filesearchrecovery.h"
 #include "common/kvappsettings.h"
 #include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
@@ -31,6 +32,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
@@ -119,6 +121,9 @@ private Q_SLOTS:
     void fullDisksCloseFilesWithTheirTimes();
     void unwritableFileStopsTheChannelAndNamesTheFolder();
     void recordingCutByAKillIsRepairedAtTheNextStart();
+    void refusedRowEndsTheFileAndTells();
+    void fileWithoutARowIsListedAtTheNextStart();
+    void disksFullBeforeAnyStartAreTold();
     void droppedChannelLeavesNothingBehind();
     void deletedDeviceHandsOverItsChannelsFirst();
     void queuedReportForAnUnlinkedChannelIsIgnored();
@@ -695,6 +700,126 @@ void tst_KVLocalRecordOperator::recordingCutByAKillIsRepairedAtTheNextStart()
     QCOMPARE(begin, row->StartTime);
     QVERIFY2(end <= row->EndTime && end >= begin, qPrintable(end.toString(Qt::ISODateWithMs)));
     QCOMPARE(listed(), QStringList { finished });
+}
+
+namespace {
+bool execStatement(const QString& statement)
+{
+    KVDatabase db;
+    return db.query().exec(statement);
+}
+
+bool noteShows(const QString& text)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (const QLabel* label : top->findChildren<QLabel*>()) {
+            if (top->isVisible() && label->text().contains(text))
+                return true;
+        }
+    }
+    return false;
+}
+
+QStringList recordFilesUnder(const QString& root)
+{
+    QStringList files;
+    QDirIterator it(root, { QStringLiteral("*.264") }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+} // namespace
+
+void tst_KVLocalRecordOperator::refusedRowEndsTheFileAndTells()
+{
+    QVERIFY(execStatement(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON TLocalRecordFileInfo "
+                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    const auto lift = qScopeGuard([] { execStatement(QStringLiteral("DROP TRIGGER refuse")); });
+    KVLocalRecordRunningInfoModel::instance()->localRecordStatusChanegeRes(
+        m_channel, new LocalRecordResults { 0, LocalRecordNotRecording });
+    const QStringList before = recordFilesUnder(m_root.path());
+    const qsizetype rowsBefore = rowsOf(m_channel).size();
+    QSignalSpy added(m_recorder, &KVLocalRecordOperator::addRecordFileReq);
+    QList<int> shown;
+    QVERIFY(QTest::qWaitFor(
+        [this, &shown] {
+            m_recorder->runPass();
+            shown << lastCode(m_channel);
+            return shown.last() == LocalRecordWriteFailed;
+        },
+        5000));
+    // It never said it recorded, wrote no file nobody knows of, and stays stopped in its schedule.
+    QVERIFY(!shown.contains(int(LocalRecordRecording)));
+    QCOMPARE(added.count(), 0);
+    QVERIFY(!m_recorder->isRecording(m_channel));
+    QCOMPARE(recordFilesUnder(m_root.path()), before);
+    QCOMPARE(rowsOf(m_channel).size(), rowsBefore);
+    QTRY_VERIFY_WITH_TIMEOUT(noteShows(KVLanguage::text(9982).arg(m_channel->Name)), 30000);
+    m_recorder->runPass();
+    QVERIFY(!m_recorder->isRecording(m_channel));
+}
+
+void tst_KVLocalRecordOperator::fileWithoutARowIsListedAtTheNextStart()
+{
+    QVERIFY(passUntilRecording(m_channel));
+    KVLocalRecordFileInfo* row = rowsOf(m_channel).last();
+    const qint64 rowId = row->ID;
+    const QString finished = row->filePath;
+    const QString writing = FileSearch::writingPathFor(finished);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(writing).size() > 30000, 30000);
+    // A kill between the library's start and the insert: the file is there, no row names it.
+    QByteArray cut = contentsOf(writing);
+    cut.chop(40);
+    m_recorder->stopAllRecords();
+    QVERIFY(QFile::remove(finished));
+    {
+        QFile file(writing);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(cut), cut.size());
+    }
+    {
+        KVDatabase db;
+        QSqlQuery& query = db.query();
+        query.prepare(QStringLiteral("DELETE FROM TLocalRecordFileInfo WHERE ID = ?"));
+        query.addBindValue(rowId);
+        QVERIFY(query.exec());
+    }
+    // And one that holds no whole picture goes.
+    const QString empty
+        = QFileInfo(writing).dir().filePath(QStringLiteral("Yard_Gate 1_131073_1_1_20260310090000.part.264"));
+    {
+        QFile file(empty);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("no picture") > 0);
+    }
+
+    KVLocalRecordFileInfosMng nextStart;
+    KVLocalRecordFileInfo* listed = nullptr;
+    for (KVLocalRecordFileInfo* loaded : std::as_const(nextStart.rows))
+        listed = loaded->filePath == finished ? loaded : listed;
+    QVERIFY(listed);
+    QVERIFY(listed->ID > 0);
+    QCOMPARE(listed->ChannelId, m_channel->ID);
+    QCOMPARE(listed->GroupDevId, m_channel->GroupDeviceID);
+    QVERIFY(!listed->timesSaved);
+    QVERIFY(QFileInfo::exists(finished));
+    QVERIFY(!QFileInfo::exists(writing));
+    QVERIFY(!QFileInfo::exists(empty));
+}
+
+void tst_KVLocalRecordOperator::disksFullBeforeAnyStartAreTold()
+{
+    KVAppSettings::instance()->localRecordSaveIsCover.setBoolValue(false);
+    const auto restore
+        = qScopeGuard([] { KVAppSettings::instance()->localRecordSaveIsCover.setBoolValue(true); });
+    m_recorder->stopAllRecords();
+    KVLocalRecordRunningInfoModel::instance()->localRecordStatusChanegeRes(
+        m_channel, new LocalRecordResults { 0, LocalRecordNotRecording });
+    m_storage->setFree(m_root.path(), 100);
+    m_recorder->runPass();
+    QVERIFY(m_recorder->isStopped());
+    QVERIFY(!m_recorder->hasPreview(m_channel));
+    QCOMPARE(lastCode(m_channel), int(LocalRecordDisksFull));
 }
 
 void tst_KVLocalRecordOperator::droppedChannelLeavesNothingBehind()

@@ -2,6 +2,7 @@
 #include "kvtilefixture.h"
 
 #include "common/filesearch.h"
+#include "common/filesearchrecovery.h"
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
@@ -136,6 +137,9 @@ private Q_SLOTS:
     void refusedStartAndFailureMoveTheQueueOn();
     void channelGoneMidBatchEndsTheBatch();
     void unfinishedDownloadIsNeverListed();
+    void downloadAgainInALaterRunGetsANameOfItsOwn_data();
+    void downloadAgainInALaterRunGetsANameOfItsOwn();
+    void nameTakenDuringTheTransferIsToldAndTheRowIsNotDone();
     void tileKeepsOneDialogAndTheStopperReachesIt();
     void remotePlaybackNoticeStopsTheBusyDialog();
 
@@ -681,6 +685,70 @@ void tst_Widget_Playback_FileDownload::unfinishedDownloadIsNeverListed()
         FileSearch::readListedName(QFileInfo(files.first()).fileName(), &parts), qPrintable(files.first()));
     QCOMPARE(parts.timeOfDay, QTime(10, 0));
     QCOMPARE(packetsIn(files.first()), 300);
+}
+
+void tst_Widget_Playback_FileDownload::downloadAgainInALaterRunGetsANameOfItsOwn_data()
+{
+    QTest::addColumn<bool>("byDate");
+    QTest::newRow("by files") << false;
+    QTest::newRow("by time, same start second") << true;
+}
+
+void tst_Widget_Playback_FileDownload::downloadAgainInALaterRunGetsANameOfItsOwn()
+{
+    QFETCH(bool, byDate);
+    giveRecords({ { QTime(10, 0), QTime(10, 2) } });
+    for (int run = 0; run < 2; ++run) {
+        // A new run knows none of the stamps the first one gave.
+        FileSearch::forgetTimeStamps();
+        openDialog();
+        if (byDate) {
+            setSpan(QTime(10, 0), QTime(10, 1));
+        } else {
+            m_dialog->fileTable()->item(0, 0)->setCheckState(Qt::Checked);
+        }
+        m_dialog->button("downloadButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 90000);
+        QCOMPARE(statuses(), QList<int> { 3 });
+        QVERIFY2(KvTest::takeNoteTexts().isEmpty(), "nothing to tell");
+        // The ruler keeps the status; the next run searches afresh.
+        giveRecords({ { QTime(10, 0), QTime(10, 2) } });
+    }
+    const QStringList files = recordFiles();
+    QCOMPARE(files.size(), 2);
+    for (const QString& file : files) {
+        FileSearch::ListedName parts;
+        QVERIFY2(FileSearch::readListedName(QFileInfo(file).fileName(), &parts), qPrintable(files.join('|')));
+        QCOMPARE(parts.timeOfDay, QTime(10, 0));
+    }
+}
+
+void tst_Widget_Playback_FileDownload::nameTakenDuringTheTransferIsToldAndTheRowIsNotDone()
+{
+    KVAdapterControl::setDownloadRate(20);
+    giveRecords({ { QTime(10, 0), QTime(10, 5) } });
+    openDialog();
+    check(0, true);
+    m_dialog->button("downloadButton")->click();
+    QTRY_COMPARE(recordFiles().size(), 1);
+    const QString writing = recordFiles().first();
+    QVERIFY(FileSearch::isWritingPath(writing));
+    const QString finished = FileSearch::finishedPathFor(writing);
+    QFile other(finished);
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    QVERIFY(other.write("another file") > 0);
+    other.close();
+
+    KVAdapterControl::setDownloadRate(1200);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), 90000);
+    QCOMPARE(statuses(), QList<int> { 0 });
+    QCOMPARE(m_dialog->fileTable()->item(0, 4)->text(), text(1124));
+    QVERIFY(
+        KvTest::notesContain(KvTest::takeNoteTexts(), text(9981).arg(QDir::toNativeSeparators(finished))));
+    QCOMPARE(recordFiles(), QStringList { finished });
+    QFile kept(finished);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("another file"));
 }
 
 void tst_Widget_Playback_FileDownload::tileKeepsOneDialogAndTheStopperReachesIt()

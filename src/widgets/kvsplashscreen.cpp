@@ -1,4 +1,4 @@
-#include "app/kvsplashscreen.h"
+#include "widgets/kvsplashscreen.h"
 
 #include "common/kvappsettings.h"
 #include "common/model_servicelocator.h"
