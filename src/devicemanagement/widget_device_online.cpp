@@ -258,6 +258,11 @@ void Widget_Device_Online::selectionChangedResponse(const QModelIndex& index)
     m_netMask->setText(record->netMask);
     m_port->setText(QString::number(record->port));
     m_version->setText(record->version);
+    // setText leaves the cursor at the end, and a field narrower than its text then shows only
+    // the tail: a version string reads from its start.
+    for (QLineEdit* edit :
+        { m_edtIP, m_port, m_netMask, m_mac, m_iePort, m_devName, m_channelNum, m_version })
+        edit->setCursorPosition(0);
 }
 
 void Widget_Device_Online::select()

@@ -90,9 +90,9 @@ void Widget_emap_Object::setDisplayName(const QString& name)
 
 QString Widget_emap_Object::drawnName() const
 {
-    if (m_displayName.size() <= 8)
-        return m_displayName;
-    return m_displayName.left(5) + QStringLiteral("...");
+    // Names of channels share their start ("Channel 1", "Channel 2", "Yard NVR-Channel 3"): a
+    // name that does not fit keeps both ends, so that neighbours on the map stay told apart.
+    return m_Emapobject->fontMetrics().elidedText(m_displayName, Qt::ElideMiddle, NameWidth);
 }
 
 void Widget_emap_Object::refreshToolTip()
@@ -206,7 +206,7 @@ void Widget_emap_Object::paintIconArea()
         if (icon)
             painter.drawPixmap(QRect(15, 5, 30, 30),
                                QPixmap(Model_ServiceLocator::iconPath(QLatin1String(icon))));
-        painter.drawText(QRect(0, 40, 60, 20), Qt::AlignHCenter | Qt::TextSingleLine,
+        painter.drawText(QRect(0, 40, NameWidth, 20), Qt::AlignHCenter | Qt::TextSingleLine,
                          drawnName());
     }
     painter.restore();

@@ -30,7 +30,9 @@ public:
     QColor textColor() const { return m_textColor; }
     // Previews a name; the record keeps its own.
     void setDisplayName(const QString& name);
-    // What is drawn under the icon: long names are cut to five characters and "...".
+    // Width of the name under the icon, the object's own width without an alarm shown.
+    static constexpr int NameWidth = 60;
+    // What is drawn under the icon: a name wider than the object loses its middle.
     QString drawnName() const;
     KVEmapObject* emapObject() const { return m_object; }
     void refreshToolTip();

@@ -88,9 +88,27 @@ int LocalTimeRuler_label::stepOfLevel(int level)
     return level >= 0 && level <= MaxZoomLevel ? steps[level] : 0;
 }
 
+QList<int> LocalTimeRuler_label::tickPositions() const
+{
+    // Whole multiples of the step from the begin on, as far as the axis reaches: a tick past
+    // its end would stand under the scroll button with its time cut in half.
+    const int b = secondsOfDay(m_beginDateTime);
+    const int v = (m_step - b % m_step) % m_step;
+    const int x0 = m_margin + v * m_intervalWidth / m_step;
+    const int candidates = b % m_step == 0 ? 14 : 13;
+    QList<int> positions;
+    for (int i = 0; i < candidates; ++i) {
+        const int x = x0 + i * m_intervalWidth;
+        if (x > m_margin + m_rulerWidth)
+            break;
+        positions << x;
+    }
+    return positions;
+}
+
 int LocalTimeRuler_label::tickCount() const
 {
-    return secondsOfDay(m_beginDateTime) % m_step == 0 ? 14 : 13;
+    return int(tickPositions().size());
 }
 
 void LocalTimeRuler_label::announce()
@@ -206,16 +224,15 @@ void LocalTimeRuler_label::paintEvent(QPaintEvent* event)
     const int bottom = rect().bottom();
     const int b = secondsOfDay(m_beginDateTime);
     const int v = (m_step - b % m_step) % m_step;
-    const int x0 = m_margin + v * m_intervalWidth / m_step;
     const QTime first = m_beginDateTime.addSecs(v);
 
     painter.setPen(QPen(m_tickColour, 2));
     QFont font = painter.font();
     font.setPixelSize(10);
     painter.setFont(font);
-    const int ticks = tickCount();
-    for (int i = 0; i < ticks; ++i) {
-        const int x = x0 + i * m_intervalWidth;
+    const QList<int> ticks = tickPositions();
+    for (int i = 0; i < ticks.size(); ++i) {
+        const int x = ticks.at(i);
         painter.drawLine(x, bottom, x, bottom - 6);
         painter.drawText(QRect(QPoint(x - 18, bottom - 18), QPoint(x + 17, bottom - 9)), Qt::AlignCenter,
             first.addSecs(qint64(i) * m_step).toString(QStringLiteral("hh:mm")));

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QList>
 #include <QTime>
 #include <QWidget>
 
@@ -45,8 +46,11 @@ public:
     int step() const { return m_step; }
     int intervalWidth() const { return m_intervalWidth; }
     int zoomLevel() const { return m_zoomLevel; }
-    // Ticks the ruler paints: 14 when the begin is on a multiple of the step, else 13.
+    // Pixels of the ticks the ruler paints, the multiples of the step that lie on its axis.
+    QList<int> tickPositions() const;
     int tickCount() const;
+    int axisLeft() const { return m_margin; }
+    int axisRight() const { return m_margin + m_rulerWidth; }
     static int stepOfLevel(int level);
     // Step and begin chosen from the day's earliest and latest file times; the zoom level stays.
     void fitTo(QTime start, QTime end);

@@ -4,8 +4,11 @@
 #include "mainwindow/widget_cpu.h"
 #include "mainwindow/widget_tabwidget.h"
 
+#include "common/model_servicelocator.h"
+
 #include <QAction>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QToolButton>
@@ -24,6 +27,11 @@ Widget_TabBar::Widget_TabBar(Widget_TabWidget* tabWidget)
     m_pOverflowButton->setMenu(m_pOverflowMenu);
     m_pOverflowButton->setStyleSheet(
         QStringLiteral("QToolButton{border:0px;padding:0px;margin:1px; min-height:40px;}"));
+    // Without a picture of its own the button is a bare stub beside the tabs; the application
+    // style sheet gives it the tabs' colours by this name.
+    m_pOverflowButton->setObjectName(QStringLiteral("overflowButton"));
+    m_pOverflowButton->setIcon(QIcon(Model_ServiceLocator::iconPath(QStringLiteral("tabbar-more"))));
+    m_pOverflowButton->setIconSize(QSize(20, 20));
     m_pOverflowButton->hide();
     m_pCpu = new Widget_Cpu(this);
     m_pTabBar = new TabBar(this);

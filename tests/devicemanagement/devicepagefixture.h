@@ -29,7 +29,7 @@ inline const QByteArray kFleet = R"({"recorders": [
    "mode": 0, "accounts": [{"user": "admin", "password": "Dvr-pass1", "rights": "all"}]},
   {"id": "gate", "name": "Gate DVR", "profile": "older", "channels": 4, "address": "10.4.0.5", "port": 9000,
    "webPort": 80, "netMask": "255.255.255.0", "gateway": "10.4.0.1", "mac": "02:4B:56:00:04:05",
-   "accounts": [{"user": "admin", "password": "Gate-pass1", "rights": "all"}]}
+   "firmware": "V4.1.0 build 160302", "accounts": [{"user": "admin", "password": "Gate-pass1", "rights": "all"}]}
 ]})";
 
 inline FoundDeviceInfo announcement(const char* address, quint16 port, qint32 channels, const char* name = "")

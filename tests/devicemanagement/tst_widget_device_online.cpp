@@ -28,6 +28,7 @@ private slots:
     void identicalAnnouncementsShareTheFirstRecord();
     void recordsWithoutChannelsAreDropped();
     void clickedRowShowsItsDetails();
+    void longDetailsShowTheirStart();
     void choosingRows_data();
     void choosingRows();
     void exitReturnsZeroAndLeavesTheSearchToTheCaller();
@@ -189,6 +190,19 @@ void tst_Widget_Device_Online::clickedRowShowsItsDetails()
         dialog.selectionChangedResponse({});
         QCOMPARE(part<QLineEdit>(&dialog, QStringLiteral("m_pEdtIP"))->text(), QStringLiteral("10.4.0.3"));
     }
+}
+
+void tst_Widget_Device_Online::longDetailsShowTheirStart()
+{
+    Widget_Device_Online dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isSearching(), 15000);
+    dialog.selectionChangedResponse(rowOf(QStringLiteral("10.4.0.5")));
+    auto* version = part<QLineEdit>(&dialog, QStringLiteral("m_pVersion"));
+    QCOMPARE(version->text(), QStringLiteral("V4.1.0 build 160302"));
+    // A field narrower than its text shows it from where its cursor stands: at the start.
+    QCOMPARE(version->cursorPosition(), 0);
 }
 
 void tst_Widget_Device_Online::choosingRows_data()

@@ -364,7 +364,9 @@ void tst_EmapCanvasObjects::cancelRestoresNameAndColourAfterPreviews()
         body->nameEdit()->setFocus();
         body->nameEdit()->selectAll();
         QTest::keyClicks(body->nameEdit(), QStringLiteral("somewhere"));
-        if (object->drawnName() != QStringLiteral("somew..."))
+        // The preview shows the typed name (whole, or without its middle where it is too wide).
+        const QString drawn = object->drawnName();
+        if (!drawn.startsWith(QLatin1String("som")) || !drawn.endsWith(QLatin1String("ere")))
             return 98;
         return -1;
     });

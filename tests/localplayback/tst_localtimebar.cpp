@@ -118,8 +118,11 @@ void tst_LocalTimeBar::ticksOnAndOffTheStep_data()
 {
     QTest::addColumn<QTime>("begin");
     QTest::addColumn<int>("ticks");
-    QTest::newRow("on the step") << QTime(10, 0) << 14;
-    QTest::newRow("off the step") << QTime(10, 2) << 13;
+    // Twelve intervals: thirteen multiples of the step lie on the axis when it begins on one,
+    // twelve when it begins between two.
+    QTest::newRow("on the step") << QTime(10, 0) << 13;
+    QTest::newRow("off the step") << QTime(10, 2) << 12;
+    QTest::newRow("just off the step") << QTime(10, 4) << 12;
 }
 
 void tst_LocalTimeBar::ticksOnAndOffTheStep()
@@ -130,6 +133,17 @@ void tst_LocalTimeBar::ticksOnAndOffTheStep()
     ruler->fitTo(begin, begin.addSecs(3600));
     QCOMPARE(ruler->step(), 300);
     QCOMPARE(ruler->tickCount(), ticks);
+    // Every tick stands on the axis and its time label lies whole inside the ruler.
+    const QList<int> positions = ruler->tickPositions();
+    QVERIFY(!positions.isEmpty());
+    for (int x : positions) {
+        QVERIFY2(x >= ruler->axisLeft() && x <= ruler->axisRight(),
+            qPrintable(QStringLiteral("tick at %1, axis %2 to %3")
+                           .arg(x)
+                           .arg(ruler->axisLeft())
+                           .arg(ruler->axisRight())));
+        QVERIFY(x - 18 >= 0 && x + 17 < ruler->width());
+    }
 }
 
 void tst_LocalTimeBar::scrollButtonsMoveByAStep()

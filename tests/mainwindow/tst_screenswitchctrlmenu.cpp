@@ -12,10 +12,14 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTest>
 
 #include <memory>
@@ -88,6 +92,8 @@ private Q_SLOTS:
     void restartingGlobalTourRestartsItsCountdown();
     void saveStateHoldsIndexModeAndRunning();
     void showRefreshesControlsFromState();
+    void togglesStandOnADarkGround_data();
+    void togglesStandOnADarkGround();
 
 private:
     static DevMsgDistributor* distributor() { return Model_ServiceLocator::devMsgDistributor(); }
@@ -422,6 +428,64 @@ void tst_ScreenSwitchCtrlMenu::showRefreshesControlsFromState()
     if (!shots.isEmpty())
         QVERIFY(menu.grab().save(QDir(shots).filePath(QStringLiteral("h9-screenswitchmenu.png"))));
     menu.hide();
+}
+
+void tst_ScreenSwitchCtrlMenu::togglesStandOnADarkGround_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("toggle");
+    QTest::newRow("independent") << QStringLiteral("mSoleSwitchPage") << 0;
+    QTest::newRow("follow the global tour") << QStringLiteral("mSoleSwitchPage") << 1;
+    QTest::newRow("force") << QStringLiteral("mGlobalSwitchPage") << 0;
+}
+
+void tst_ScreenSwitchCtrlMenu::togglesStandOnADarkGround()
+{
+    QFETCH(QString, page);
+    QFETCH(int, toggle);
+    QFile styleSheet(QStringLiteral(":/qss/res/gray1/Kelvomar_gray1.qss"));
+    QVERIFY(styleSheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+    {
+        ScreenSwitchCtrlMenu menu;
+        menu.setWindowFlags(Qt::Window);
+        auto* tabs = menu.findChild<QTabWidget*>();
+        QWidget* tab = menu.findChild<QWidget*>(page);
+        QVERIFY(tabs && tab);
+        tabs->setCurrentWidget(tab);
+        menu.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        const QList<QAbstractButton*> toggles = tab->findChildren<QAbstractButton*>();
+        QAbstractButton* button = nullptr;
+        int seen = 0;
+        for (QAbstractButton* candidate : toggles) {
+            if (!qobject_cast<QRadioButton*>(candidate) && !qobject_cast<QCheckBox*>(candidate))
+                continue;
+            if (seen++ == toggle)
+                button = candidate;
+        }
+        QVERIFY(button);
+        // The ground is the colour most of the button's box shows; its text is drawn in its
+        // foreground colour.
+        const QImage image = menu.grab().toImage();
+        const QRect box(button->mapTo(&menu, QPoint(0, 0)), button->size());
+        QHash<QRgb, int> counts;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                ++counts[image.pixel(x, y)];
+        QRgb ground = 0;
+        int most = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > most) {
+                most = it.value();
+                ground = it.key();
+            }
+        const QColor text = button->palette().color(button->foregroundRole());
+        const int contrast = qAbs(QColor(ground).lightness() - text.lightness());
+        QVERIFY2(contrast > 120,
+            qPrintable(QStringLiteral("text %1 on ground %2").arg(text.name(), QColor(ground).name())));
+    }
+    qApp->setStyleSheet(QString());
 }
 
 QTEST_MAIN(tst_ScreenSwitchCtrlMenu)

@@ -9,7 +9,10 @@
 #include "kvtestsupport.h"
 
 #include <QAction>
+#include <QFile>
+#include <QImage>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -43,6 +46,7 @@ private Q_SLOTS:
     void restoreKeepsTheSavedOrderAndFitsOnce();
     void dropIndicatorPlaces_data();
     void dropIndicatorPlaces();
+    void overflowButtonWearsTheStripColours();
 
 private:
     FramePage* add(const QString& kind, const QString& text, int index = -1);
@@ -433,6 +437,31 @@ void tst_TabWidget::dropIndicatorPlaces()
     QCOMPARE(bar->dropIndicator()->y(), 3);
     bar->showDropIndicator(-2);
     QVERIFY(!bar->dropIndicator()->isVisibleTo(bar));
+}
+
+void tst_TabWidget::overflowButtonWearsTheStripColours()
+{
+    QFile styleSheet(QStringLiteral(":/qss/res/gray1/Kelvomar_gray1.qss"));
+    QVERIFY(styleSheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    add(QStringLiteral("controlpanel"), QStringLiteral("Control panel"));
+    for (int i = 0; i < 12; ++i)
+        add(QStringLiteral("mainview"), QStringLiteral("Live view number %1").arg(i));
+    QToolButton* button = m_tabs->strip()->overflowButton();
+    QVERIFY(button->isVisibleTo(m_window));
+    QVERIFY(!button->icon().isNull());
+    QTRY_VERIFY(button->isVisible() && button->width() >= 20);
+    // Not a white stub: the button's ground is the tabs' grey.
+    const QImage image = button->grab().toImage();
+    qint64 white = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c(image.pixel(x, y));
+            white += c.red() > 235 && c.green() > 235 && c.blue() > 235;
+        }
+    QVERIFY2(white * 5 < qint64(image.width()) * image.height(),
+        qPrintable(QStringLiteral("%1 of %2 pixels white").arg(white).arg(image.width() * image.height())));
 }
 
 QTEST_MAIN(tst_TabWidget)

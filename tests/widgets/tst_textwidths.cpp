@@ -1,0 +1,153 @@
+// The English texts that stand in labels of a fixed width: each must fit whole into its label in
+// the font the application style sheet gives, since a label cuts what does not fit. And the
+// wordings that must stay consistent with each other.
+
+#include "kvtestsupport.h"
+
+#include "common/kvlanguage.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+class tst_TextWidths : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void labelTextFits_data();
+    void labelTextFits();
+    void pageNamesDifferFromTheirGroup_data();
+    void pageNamesDifferFromTheirGroup();
+    void strategyNamesKeepTheirPrefix();
+    void pageCountsShareOneForm();
+};
+
+void tst_TextWidths::initTestCase()
+{
+    QVERIFY(KvTest::setUpClient());
+    KVLanguage::create(KvTest::programFolder() + QStringLiteral("/Language/ENU.xml"));
+    QFile styleSheet(QStringLiteral(":/qss/res/gray1/Kelvomar_gray1.qss"));
+    QVERIFY(styleSheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+}
+
+void tst_TextWidths::cleanupTestCase()
+{
+    qApp->setStyleSheet(QString());
+}
+
+void tst_TextWidths::labelTextFits_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("width");
+
+    struct Page
+    {
+        const char* name;
+        int width;
+        std::initializer_list<int> numbers;
+    };
+    const Page pages[] = {
+        // Camera image page: every row label 110 wide, the slider value labels 30.
+        { "camera image", 110,
+            { 1481, 1790, 1791, 1794, 1795, 1796, 1797, 1798, 1799, 1800, 1612, 1610, 1615, 1801, 1802 } },
+        // Date and time page.
+        { "date and time", 98, { 128, 129, 131, 132, 133, 135, 154 } },
+        { "date and time, flag", 112, { 134 } },
+        { "date and time, daylight saving", 150, { 137, 138 } },
+        { "date and time, week and date rows", 102, { 140, 141 } },
+        { "date and time, synchronisation", 200, { 144, 145 } },
+        // Download dialog's size lines.
+        { "download sizes", 200, { 1119, 1120 } },
+        // Firmware update page.
+        { "firmware update", 150, { 113, 115 } },
+        // Live page of the older recorders.
+        { "live", 160, { 1479, 232, 233, 234, 235, 236, 237 } },
+        // Sub stream page.
+        { "sub stream", 110, { 1481, 317, 318, 319, 320 } },
+        // Mobile, RTSP, FTP and system id pages.
+        { "mobile", 110, { 311, 312, 313 } },
+        { "rtsp", 120, { 1446, 1447, 1448, 1449 } },
+        { "ftp", 120, { 1452, 1453, 1454, 1455, 1456, 1457, 1459 } },
+        { "ftp, unit", 20, { 1458 } },
+        { "system id", 150, { 711 } },
+        // Channel labels of the channel pages.
+        { "channel, motion", 60, { 1481 } },
+        { "channel, streams", 125, { 1481 } },
+        { "channel, privacy", 120, { 1481 } },
+        { "channel, alarm", 115, { 1481 } },
+        { "main stream, unit", 35, { 260 } },
+        // E-mail page's server rows.
+        { "email", 110, { 44, 48 } },
+        // Local settings: language and picture rows, disk limit.
+        { "local settings", 154, { 896, 897 } },
+        { "local settings, folders", 251, { 886, 889 } },
+        { "local settings, unit", 20, { 888 } },
+    };
+    for (const Page& page : pages)
+        for (int number : page.numbers)
+            QTest::addRow("%s, text %d", page.name, number) << number << page.width;
+}
+
+void tst_TextWidths::labelTextFits()
+{
+    QFETCH(int, number);
+    QFETCH(int, width);
+    const QString text = KVLanguage::text(number);
+    QVERIFY2(!text.isEmpty(), qPrintable(QStringLiteral("text %1 has no English wording").arg(number)));
+    QLabel label(text);
+    label.setFixedSize(width, 23);
+    label.ensurePolished();
+    const int needed = label.fontMetrics().horizontalAdvance(text);
+    QVERIFY2(needed <= label.contentsRect().width(),
+        qPrintable(
+            QStringLiteral("\"%1\" needs %2 px, its label gives %3").arg(text).arg(needed).arg(width)));
+}
+
+void tst_TextWidths::pageNamesDifferFromTheirGroup_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("group");
+    // The remote configuration list: each page button under its group's button.
+    const int display = 223, record = 224, network = 225, alarm = 226, device = 227, system = 228,
+              advanced = 229, analysis = 230;
+    const QList<QPair<int, int>> pages = { { 612, display }, { 613, display }, { 615, display },
+        { 1789, display }, { 616, record }, { 617, record }, { 618, record }, { 621, record },
+        { 316, record }, { 619, network }, { 621, network }, { 622, network }, { 623, network },
+        { 624, network }, { 642, network }, { 643, network }, { 625, alarm }, { 626, alarm }, { 627, device },
+        { 628, device }, { 629, device }, { 630, system }, { 631, system }, { 632, system }, { 633, system },
+        { 634, advanced }, { 635, advanced }, { 636, advanced }, { 637, advanced }, { 638, analysis },
+        { 639, analysis }, { 640, analysis }, { 641, analysis } };
+    for (const auto& [page, group] : pages)
+        QTest::addRow("page %d in group %d", page, group) << page << group;
+}
+
+void tst_TextWidths::pageNamesDifferFromTheirGroup()
+{
+    QFETCH(int, page);
+    QFETCH(int, group);
+    QVERIFY(KVLanguage::text(page).compare(KVLanguage::text(group), Qt::CaseInsensitive) != 0);
+}
+
+void tst_TextWidths::strategyNamesKeepTheirPrefix()
+{
+    // A new strategy's number is read after as many characters as the prefix text has.
+    const QString name = KVLanguage::text(858).arg(12);
+    const QString prefix = KVLanguage::text(859);
+    QVERIFY(name.startsWith(prefix));
+    QCOMPARE(name.mid(prefix.size()), QStringLiteral("12"));
+    QVERIFY2(name.contains(QLatin1Char(' ')), qPrintable(name));
+}
+
+void tst_TextWidths::pageCountsShareOneForm()
+{
+    // The live grid's first page information reads as the grid's later ones do.
+    QCOMPARE(KVLanguage::text(1032), KVLanguage::text(577).arg(1).arg(1));
+}
+
+QTEST_MAIN(tst_TextWidths)
+#include "tst_textwidths.moc"
