@@ -197,6 +197,8 @@ private:
     bool slotInUse(int slot) const;
     // Frees the slot's list once no tile is mapped to it any more.
     void releaseSlotIfUnused(int slot);
+    // No tile shows the channel's day list any more, and the list is freed.
+    void releaseTilesOf(KVGroupChannel* channel);
     QList<KVLocalRecordFileInfo*> indexedRows(int channelId) const;
     QModelIndex indexOfDevice(KVGroupDevice* device) const;
     KVGroupDevice* deviceNodeOf(qint64 groupDevId) const;

@@ -279,6 +279,20 @@ void KVTreeModel::releaseSlotIfUnused(int slot)
     unused->files = nullptr;
 }
 
+void KVTreeModel::releaseTilesOf(KVGroupChannel* channel)
+{
+    const int loaded = channel ? loadedSlotOf(keyOf(channel->ID)) : -1;
+    if (loaded < 0)
+        return;
+    for (auto it = m_tileSlots.begin(); it != m_tileSlots.end();) {
+        if (it.value() == loaded)
+            it = m_tileSlots.erase(it);
+        else
+            ++it;
+    }
+    releaseSlotIfUnused(loaded);
+}
+
 void KVTreeModel::loadChannelDayFiles(KVGroupChannel* channel, QDate day, int tile)
 {
     if (!channel || !m_checkedChannels.contains(channel) || !validTile(tile))
@@ -303,17 +317,17 @@ void KVTreeModel::loadChannelDayFiles(KVGroupChannel* channel, QDate day, int ti
     if (rows.isEmpty())
         return;
     // The tile's own number first, so that a day search puts channel i into slot i.
-    int free = slotInUse(tile) ? -1 : tile;
-    for (int i = 0; free < 0 && i < m_playSlots.size(); ++i) {
+    int chosen = slotInUse(tile) ? -1 : tile;
+    for (int i = 0; chosen < 0 && i < m_playSlots.size(); ++i) {
         if (!slotInUse(i))
-            free = i;
+            chosen = i;
     }
-    if (free < 0)
+    if (chosen < 0)
         return;
-    PlaySlot* slot = m_playSlots.at(free);
+    PlaySlot* slot = m_playSlots.at(chosen);
     slot->files = new QList<PlayFileItem*>;
     slot->channelId = key;
-    m_tileSlots.insert(tile, free);
+    m_tileSlots.insert(tile, chosen);
     for (RowTimes copy : rows) {
         if (copy.channelId != channel->ID)
             continue;

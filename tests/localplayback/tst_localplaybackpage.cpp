@@ -45,6 +45,8 @@
 namespace {
 
 constexpr int ChannelCount = 3;
+// Tile number to the channel it shows.
+using ShownTiles = QMap<int, int>;
 const QDate Day(2026, 3, 2);
 
 // Device 9 with channels 100, 101 and 102.
@@ -643,34 +645,34 @@ void tst_LocalPlaybackPage::eachTileShowsOnlyItsOwnChannel_data()
     // Steps: "check C", "uncheck C", "search", "drop C on T", "stop". Expected: tile -> channel
     // for every tile that shows one; every other tile shows nothing.
     QTest::addColumn<QStringList>("steps");
-    QTest::addColumn<QMap<int, int>>("shown");
+    QTest::addColumn<ShownTiles>("shown");
     QTest::newRow("two drops on two tiles")
-        << QStringList({ "drop 0 on 0", "drop 1 on 1" }) << QMap<int, int>({ { 0, 0 }, { 1, 1 } });
-    QTest::newRow("the second channel dropped back on the first tile") << QStringList(
-        { "drop 0 on 0", "drop 1 on 1", "drop 1 on 0" }) << QMap<int, int>({ { 0, 1 }, { 1, 1 } });
+        << QStringList({ "drop 0 on 0", "drop 1 on 1" }) << ShownTiles({ { 0, 0 }, { 1, 1 } });
+    QTest::newRow("the second channel dropped back on the first tile")
+        << QStringList({ "drop 0 on 0", "drop 1 on 1", "drop 1 on 0" }) << ShownTiles({ { 0, 1 }, { 1, 1 } });
     QTest::newRow("drop after a search") << QStringList({ "check 0", "check 1", "search", "drop 2 on 2" })
-                                         << QMap<int, int>({ { 0, 0 }, { 1, 1 }, { 2, 2 } });
+                                         << ShownTiles({ { 0, 0 }, { 1, 1 }, { 2, 2 } });
     QTest::newRow("drop on a searched tile that does not play") << QStringList(
-        { "check 0", "check 1", "search", "drop 2 on 0" }) << QMap<int, int>({ { 0, 2 }, { 1, 1 } });
+        { "check 0", "check 1", "search", "drop 2 on 0" }) << ShownTiles({ { 0, 2 }, { 1, 1 } });
     QTest::newRow("uncheck after a search")
         << QStringList({ "check 0", "check 1", "search", "check 2", "check 0", "uncheck 2" })
-        << QMap<int, int>({ { 0, 0 }, { 1, 1 } });
+        << ShownTiles({ { 0, 0 }, { 1, 1 } });
     QTest::newRow("uncheck after a drop")
-        << QStringList({ "drop 1 on 3", "check 1", "uncheck 1" }) << QMap<int, int>({ { 3, 1 } });
+        << QStringList({ "drop 1 on 3", "check 1", "uncheck 1" }) << ShownTiles({ { 3, 1 } });
     QTest::newRow("search after drops")
         << QStringList({ "drop 0 on 0", "drop 1 on 1", "stop", "check 2", "search" })
-        << QMap<int, int>({ { 0, 2 } });
-    QTest::newRow("one channel on two tiles, one of them then replaced") << QStringList(
-        { "drop 2 on 0", "drop 2 on 1", "drop 0 on 1" }) << QMap<int, int>({ { 0, 2 }, { 1, 0 } });
+        << ShownTiles({ { 0, 2 } });
+    QTest::newRow("one channel on two tiles, one of them then replaced")
+        << QStringList({ "drop 2 on 0", "drop 2 on 1", "drop 0 on 1" }) << ShownTiles({ { 0, 2 }, { 1, 0 } });
     QTest::newRow("checks and drops mixed")
-        << QStringList({ "check 2", "drop 0 on 1", "check 1", "drop 2 on 0", "uncheck 1" })
-        << QMap<int, int>({ { 0, 2 }, { 1, 0 } });
+        << QStringList({ "check 2", "check 1", "drop 0 on 1", "check 1", "uncheck 1", "drop 2 on 0" })
+        << ShownTiles({ { 0, 2 }, { 1, 0 } });
 }
 
 void tst_LocalPlaybackPage::eachTileShowsOnlyItsOwnChannel()
 {
     QFETCH(QStringList, steps);
-    QFETCH(QMap<int, int>, shown);
+    QFETCH(ShownTiles, shown);
     KVTreeModel* model = KVTreeModel::instance();
     const auto stopGuard = qScopeGuard([this] { m_page->stopAll(); });
     for (const QString& step : std::as_const(steps)) {
