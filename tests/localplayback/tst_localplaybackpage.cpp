@@ -693,12 +693,14 @@ void tst_LocalPlaybackPage::eachTileShowsOnlyItsOwnChannel()
     }
 
     // The files of channel c are the record rows 2c and 2c + 1.
+    // An earlier case's rebuild of the tree indexes the rows again: a file may be listed twice.
     auto pathsOf = [](const QList<PlayFileItem*>* files) {
         QStringList paths;
         if (files) {
             for (const PlayFileItem* item : *files)
                 paths << item->path;
         }
+        paths.removeDuplicates();
         return paths;
     };
     QSet<int> channelsShown;
