@@ -285,7 +285,8 @@ void tst_KVPreviewVideoForEmap::colourPanelTakesTheRecordersRange()
     KVPreviewVideoForEmap window(depot->channels().at(1));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(window.tile()->setVideoColor(200, 150, 100, 250, false));
+    // Values within the narrow range: only the recorder's range can widen the sliders.
+    QVERIFY(window.tile()->setVideoColor(20, 30, 40, 50, false));
     KVVideoControlBar* bar = window.controlBar();
     bar->showRgbPanel();
     PreviewRgbPanel* panel = bar->rgbPanel();
@@ -294,8 +295,8 @@ void tst_KVPreviewVideoForEmap::colourPanelTakesTheRecordersRange()
     QCOMPARE(sliders.size(), 4);
     for (QSlider* slider : sliders)
         QCOMPARE(slider->maximum(), 255);
-    QCOMPARE(sliders.at(0)->value(), 200);
-    QCOMPARE(sliders.at(3)->value(), 250);
+    QCOMPARE(sliders.at(0)->value(), 20);
+    QCOMPARE(sliders.at(3)->value(), 50);
     panel->hide();
 }
 
