@@ -88,7 +88,8 @@ KVEditEmapWidget::KVEditEmapWidget(QWidget* parent)
     }
     if (Model_Alarms* alarms = Model_ServiceLocator::alarmsModel()) {
         connect(alarms, &Model_Alarms::sendAlarmInfoForEmap, this, &KVEditEmapWidget::processArrivedAlarm);
-        connect(alarms, &Model_Alarms::clearAllAlarmForEmap, this, &KVEditEmapWidget::ProcessClearAllAlarmReq);
+        connect(
+            alarms, &Model_Alarms::clearAllAlarmForEmap, this, &KVEditEmapWidget::ProcessClearAllAlarmReq);
     }
 }
 
@@ -144,9 +145,7 @@ void KVEditEmapWidget::largerres()
     setSlider(value);
 }
 
-void KVEditEmapWidget::moveContinue()
-{
-}
+void KVEditEmapWidget::moveContinue() { }
 
 void KVEditEmapWidget::smaller()
 {
@@ -234,8 +233,8 @@ void KVEditEmapWidget::updateEditEmapRes()
     const QRectF v = m_preview->view();
     const double pw = m_picture.width();
     const double ph = m_picture.height();
-    if (nearlyEqual(v.x(), 0) && nearlyEqual(v.y(), 0) && nearlyEqual(v.width(), kW) &&
-        nearlyEqual(v.height(), kH))
+    if (nearlyEqual(v.x(), 0) && nearlyEqual(v.y(), 0) && nearlyEqual(v.width(), kW)
+        && nearlyEqual(v.height(), kH))
         m_source = QRectF(0, 0, pw, ph);
     else
         m_source = QRectF(v.x() * pw / kW, v.y() * ph / kH, v.width() * pw / kW, v.height() * ph / kH);
@@ -289,8 +288,11 @@ void KVEditEmapWidget::loadObjects()
         channelIds.append(record->ChannelID);
     }
     m_channels.clear();
-    if (KVGroupsModel* groups = Model_ServiceLocator::groupsModel())
-        m_channels = groups->markMapChannels(channelIds);
+    if (KVGroupsModel* groups = Model_ServiceLocator::groupsModel()) {
+        const QMap<qint64, KVGroupChannel*> marked = groups->markMapChannels(channelIds);
+        for (auto it = marked.cbegin(); it != marked.cend(); ++it)
+            m_channels.insert(it.key(), it.value());
+    }
 }
 
 void KVEditEmapWidget::openEmap(KVPicLable* label, int width, int height)
@@ -299,6 +301,7 @@ void KVEditEmapWidget::openEmap(KVPicLable* label, int width, int height)
         return;
     m_label = label;
     KVEmap* emap = label->emap();
+    m_openMapId = emap->ID;
     if (emap->ZoomRate > -1e-9 && emap->ZoomRate < 1e-9) {
         m_editMode = true;
         m_preview->setMap(label);
@@ -377,13 +380,30 @@ bool KVEditEmapWidget::saveAndCloseEmap()
     m_preview->m_selectedObject = nullptr;
     m_zoom = 0;
     m_label = nullptr;
+    m_openMapId = -1;
     return written;
+}
+
+KVPicLable* KVEditEmapWidget::currentPicLable() const
+{
+    return m_label.data();
+}
+
+void KVEditEmapWidget::dropDeletedEmap()
+{
+    const QList<Widget_emap_Object*> objects = m_preview->m_objects;
+    m_preview->m_objects.clear();
+    m_preview->m_selectedObject = nullptr;
+    for (Widget_emap_Object* object : objects)
+        delete object;
+    resetEmap();
 }
 
 void KVEditEmapWidget::resetEmap()
 {
     m_zoom = 0;
     m_label = nullptr;
+    m_openMapId = -1;
     m_picture = QPixmap();
     m_fit = 0;
 }
@@ -417,9 +437,19 @@ bool KVEditEmapWidget::hasChannel(qint64 channelId) const
     return false;
 }
 
+QMap<qint64, KVGroupChannel*> KVEditEmapWidget::channelTable() const
+{
+    QMap<qint64, KVGroupChannel*> live;
+    for (auto it = m_channels.cbegin(); it != m_channels.cend(); ++it) {
+        if (it.value())
+            live.insert(it.key(), it.value());
+    }
+    return live;
+}
+
 bool KVEditEmapWidget::unmarkChannel(qint64 channelId)
 {
-    KVGroupChannel* channel = m_channels.take(channelId);
+    KVGroupChannel* channel = m_channels.take(channelId).data();
     if (!channel)
         return false;
     channel->onMap = false;
@@ -597,8 +627,8 @@ void KVEditEmapWidget::deleteEmapObject()
 
 void KVEditEmapWidget::deleteEmapObject(QList<qint64> channelIds)
 {
-    if (m_preview->m_objects.isEmpty())
-        return;
+    // The table keeps the channels of a map after it closed: the deleted ones leave it even when
+    // no map is open.
     KVEMapsModel* maps = Model_ServiceLocator::eMapsModel();
     for (qint64 channelId : std::as_const(channelIds)) {
         if (maps)
@@ -919,8 +949,8 @@ bool KVEditEmapWidget::fromChannelTree(const QObject* source) const
 
 bool KVEditEmapWidget::inOverviewArea(const QPoint& point) const
 {
-    return point.x() >= width() - kW && point.x() <= width() - 1 && point.y() >= height() - kH &&
-        point.y() <= height() - 1;
+    return point.x() >= width() - kW && point.x() <= width() - 1 && point.y() >= height() - kH
+        && point.y() <= height() - 1;
 }
 
 void KVEditEmapWidget::mousePressEvent(QMouseEvent* event)

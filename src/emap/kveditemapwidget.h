@@ -39,7 +39,12 @@ public:
     bool saveAndCloseEmap();
     void resetEmap();
     void applyEmapChange(KVEmap* emap);
-    KVPicLable* currentPicLable() const { return m_label; }
+    KVPicLable* currentPicLable() const;
+    // The ID of the open map, -1 when none is open; kept apart from the label, which goes as
+    // soon as any page deletes the map.
+    qint64 openMapId() const { return m_openMapId; }
+    // The open map was deleted (by another page): its objects go without anything being stored.
+    void dropDeletedEmap();
     bool hasChannel(qint64 channelId) const;
     bool unmarkChannel(qint64 channelId);
     void selectChannelObject(qint64 channelId);
@@ -54,7 +59,8 @@ public:
     const QPixmap& picture() const { return m_picture; }
     Widget_emap_movePanel* movePanel() const { return m_movePanel; }
     widget_emap_thumbnails_preview* overviewPanel() const { return m_preview; }
-    QMap<qint64, KVGroupChannel*> channelTable() const { return m_channels; }
+    // The channels of the table that still exist.
+    QMap<qint64, KVGroupChannel*> channelTable() const;
     Dialog_Base* liveDialog() const;
 
     // The MIME type of a channel dragged from the map's channel tree. The payload is the
@@ -153,10 +159,14 @@ private:
     void openLiveWindow(KVGroupChannel* channel);
     int runDialog(Dialog_Base& shell);
 
-    QMap<qint64, KVGroupChannel*> m_channels;
+    // The group tree deletes its channels, and the table outlives the open map: an entry reads
+    // null once its channel is gone.
+    QMap<qint64, QPointer<KVGroupChannel>> m_channels;
     bool m_editMode = false;
     QPointer<Dialog_Base> m_liveDialog;
-    KVPicLable* m_label = nullptr;
+    // The label is the map list's thumbnail, which goes when any page deletes its map.
+    QPointer<KVPicLable> m_label;
+    qint64 m_openMapId = -1;
     double m_zoom = 1.0;
     QPixmap m_picture;
     double m_fit = 0;

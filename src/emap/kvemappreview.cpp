@@ -55,6 +55,8 @@ KVEmapPreview::KVEmapPreview(QWidget* parent, KVEMapsModel* model)
     }
     eMapPicListShow();
     setLayout(m_layout);
+    if (m_model)
+        connect(m_model, &KVEMapsModel::emapRemoved, this, &KVEmapPreview::dropThumbnailOf);
 }
 
 KVEmapPreview::~KVEmapPreview()
@@ -68,8 +70,7 @@ KVEmapPreview::~KVEmapPreview()
 KVEmapShowWidget* KVEmapPreview::createThumbnail(KVEmap* emap)
 {
     auto* thumbnail = new KVEmapShowWidget(emap, this);
-    connect(thumbnail->picLable(), &KVPicLable::editPiclableRequest, this,
-        &KVEmapPreview::editEmapRequest);
+    connect(thumbnail->picLable(), &KVPicLable::editPiclableRequest, this, &KVEmapPreview::editEmapRequest);
     thumbnail->setNormalBorder();
     return thumbnail;
 }
@@ -197,7 +198,13 @@ void KVEmapPreview::deleteSelectedEmap()
             return;
         }
     }
+    m_thumbnails.removeOne(thumbnail);
+    m_layout->removeWidget(thumbnail);
+    thumbnail->setParent(nullptr);
+    delete thumbnail;
+    m_selected = nullptr;
     if (m_model) {
+        // Every other page lets go of the map before its record goes.
         m_model->removeEmap(emap);
         const QList<qint64> channels = m_model->takeChannelsOnlyOn(emap->ID);
         if (!channels.isEmpty())
@@ -207,15 +214,29 @@ void KVEmapPreview::deleteSelectedEmap()
     // only when no other map shows it.
     if (!KVEmapPictureFolder::removeUnusedPicture(emap->Path, m_model, emap->ID))
         notify(464);
-    m_thumbnails.removeOne(thumbnail);
-    m_layout->removeWidget(thumbnail);
-    thumbnail->setParent(nullptr);
-    delete thumbnail;
-    m_selected = nullptr;
     delete emap;
     if (m_thumbnails.isEmpty())
         createAddButton();
     notify(466);
+}
+
+void KVEmapPreview::dropThumbnailOf(qint64 mapId)
+{
+    bool dropped = false;
+    for (qsizetype i = m_thumbnails.size() - 1; i >= 0; --i) {
+        KVEmapShowWidget* thumbnail = m_thumbnails.at(i);
+        if (thumbnail->emap() && thumbnail->emap()->ID != mapId)
+            continue;
+        if (m_selected == thumbnail)
+            m_selected = nullptr;
+        m_thumbnails.removeAt(i);
+        m_layout->removeWidget(thumbnail);
+        thumbnail->setParent(nullptr);
+        delete thumbnail;
+        dropped = true;
+    }
+    if (dropped && m_thumbnails.isEmpty() && !m_addButton)
+        createAddButton();
 }
 
 void KVEmapPreview::applyEmapChange(KVEmap* changed)

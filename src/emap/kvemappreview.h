@@ -31,6 +31,8 @@ public:
     // replaces the old one only once the change is stored; a failed change removes the copy.
     void applyEmapChange(KVEmap* emap);
     void markEmapsOfChannel(qint64 channelId);
+    // Takes the thumbnail of a map that left the model's list away.
+    void dropThumbnailOf(qint64 mapId);
     // Makes the thumbnail of the map the selection; an id no map has clears it.
     void selectMap(qint64 mapId);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 
 class KVEmap;
 class KVPicLable;
@@ -21,7 +22,7 @@ public:
     KVEmapShowWidget(KVEmap* emap, QWidget* parent = nullptr);
     ~KVEmapShowWidget() override;
 
-    KVEmap* emap() const { return m_emap; }
+    KVEmap* emap() const { return m_emap.data(); }
     KVPicLable* picLable() const { return m_picLable; }
     QLabel* nameLabel() const { return m_nameLabel; }
 
@@ -42,5 +43,6 @@ private:
     KVPicLable* m_picLable = nullptr;
     QLabel* m_nameLabel = nullptr;
     QVBoxLayout* m_layout = nullptr;
-    KVEmap* m_emap = nullptr;
+    // The record is the maps model's; another map page may delete it.
+    QPointer<KVEmap> m_emap;
 };

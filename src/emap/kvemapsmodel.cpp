@@ -82,7 +82,10 @@ bool KVEMapsModel::modifyEmap(KVEmap* emap)
 
 bool KVEMapsModel::removeEmap(KVEmap* emap)
 {
-    return m_emaps.removeOne(emap);
+    if (!emap || !m_emaps.removeOne(emap))
+        return false;
+    emit emapRemoved(emap->ID);
+    return true;
 }
 
 bool KVEMapsModel::hasMapName(const QString& name) const

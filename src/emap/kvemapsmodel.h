@@ -45,6 +45,10 @@ public:
     // The channel index, for inspection.
     QMap<qint64, QList<qint64>> channelMaps() const { return m_channelMaps; }
 
+signals:
+    // The map left the list; its record is deleted right after. Every page lets go of it.
+    void emapRemoved(qint64 mapId);
+
 private:
     void load();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPointer>
 
 class KVEmap;
 class QImage;
@@ -14,7 +15,7 @@ public:
     KVPicLable(KVEmap* emap, QWidget* parent = nullptr);
     ~KVPicLable() override;
 
-    KVEmap* emap() const { return m_emap; }
+    KVEmap* emap() const { return m_emap.data(); }
     // Shows the map's picture stretched to width x height (square when height is 0); tells the
     // user when the file is missing or is no picture.
     void loadPicture(int width, int height = 0);
@@ -35,7 +36,8 @@ private:
     // Empty when the file is missing.
     QString pictureKey(int width, int height) const;
 
-    KVEmap* m_emap = nullptr;
+    // The record is the maps model's; another map page may delete it.
+    QPointer<KVEmap> m_emap;
     // What the shown picture was read from: the list reloads every thumbnail whenever it is
     // laid out again, and an unchanged file need not be decoded twice.
     QString m_loadedKey;

@@ -183,6 +183,13 @@ void KVVideoControlBar::placePanel(QWidget* panel)
 
 void KVVideoControlBar::showRgbPanel()
 {
+    if (m_tile && !m_tile->colourAddressable()) {
+        // The panel would read and write another camera's picture: the tile says why not.
+        m_tile->videoColor(nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    // The recorder's own range, as on the live view.
+    m_rgbPanel->adjustRangesFor(m_tile ? m_tile->channel() : nullptr);
     placePanel(m_rgbPanel);
     m_rgbPanel->show();
     m_rgbPanel->setInfoText(KVLanguage::text(551));

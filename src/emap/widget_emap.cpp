@@ -212,6 +212,8 @@ void widget_Emap::connectButtons()
     connect(
         m_pCanvas, &KVEditEmapWidget::showNewMapEditButtonsReq, this, &widget_Emap::showNewMapEditButtons);
     connect(m_pTreeView, &QTreeView::clicked, this, &widget_Emap::pressTreeChannel);
+    if (KVEMapsModel* maps = Model_ServiceLocator::eMapsModel())
+        connect(maps, &KVEMapsModel::emapRemoved, this, &widget_Emap::emapRemovedRes);
     if (KVUsersModel* users = Model_ServiceLocator::usersModel())
         connect(users, &KVUsersModel::curUserChangeSingal, this, &widget_Emap::curUserChangeRes);
 }
@@ -541,6 +543,19 @@ void widget_Emap::jumpTOTargetMapRes(int mapId, bool)
 void widget_Emap::curUserChangeRes()
 {
     applyRights();
+}
+
+void widget_Emap::emapRemovedRes(qint64 mapId)
+{
+    if (m_pCanvas->openMapId() != mapId)
+        return;
+    m_pCanvas->dropDeletedEmap();
+    m_pPreview->history()->enterMap(KVEmapForwordAndBackup::MapList);
+    m_pCanvas->hide();
+    m_pScrollArea->show();
+    showListButtons();
+    m_pBackupParMap->show();
+    m_pNext->hide();
 }
 
 // --- operations for the main window --------------------------------------------------------

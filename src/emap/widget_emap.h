@@ -64,6 +64,8 @@ public slots:
     void backup();
     void jumpTOTargetMapRes(int mapId, bool fromHistory);
     void curUserChangeRes();
+    // A map left the maps model (deleted on any page): the canvas lets go of it when it is open.
+    void emapRemovedRes(qint64 mapId);
 
 private:
     void buildForm();

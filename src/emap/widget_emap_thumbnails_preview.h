@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
@@ -60,6 +61,6 @@ private:
     int m_pressX = 0;
     int m_pressY = 0;
     QWidget* m_Fullwidget = nullptr;
-    KVPicLable* m_label = nullptr;
+    QPointer<KVPicLable> m_label;
     QPixmap m_picture;
 };

@@ -218,7 +218,12 @@ int PreviewRgbPanel::maximumForRangeField(quint32 word)
 
 void PreviewRgbPanel::adjustRanges()
 {
-    KVDevice* device = m_pVideoFrame ? deviceOf(m_pVideoFrame->channel()) : nullptr;
+    adjustRangesFor(m_pVideoFrame ? m_pVideoFrame->channel() : nullptr);
+}
+
+void PreviewRgbPanel::adjustRangesFor(KVGroupChannel* channel)
+{
+    KVDevice* device = channel ? deviceOf(channel) : nullptr;
     if (!device)
         return;
     KVDeviceInfo info;

@@ -6,6 +6,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QSpinBox;
+class KVGroupChannel;
 class PreviewVideoFrame;
 
 // The popup with which the operator adjusts the picture of one camera: colour, brightness,
@@ -36,6 +37,9 @@ public:
     // Ranges for the served tile's device: 0 to 255 or 0 to 63 as its device information says;
     // left as they are when it says neither or cannot be read.
     void adjustRanges();
+    // The same for the device of a channel that no tile frame of the grid serves (the map's live
+    // window).
+    void adjustRangesFor(KVGroupChannel* channel);
     // The device information's range field (bits 8 to 11 of the word at offset 4) as maxima: 255
     // for 3, 63 for 0, and 0 (keep the current ones) for any other value.
     static int maximumForRangeField(quint32 word);

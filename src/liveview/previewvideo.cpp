@@ -46,6 +46,9 @@ constexpr int TextRecordStopFailed = 418;
 constexpr int TextRecordSwitchFailed = 419;
 constexpr int TextRecordSwitched = 420;
 constexpr int TextColourFailed = 421;
+constexpr int TextColourChannelOutOfMask = 1953;
+// Channels the colour request's 32-bit channel mask can name.
+constexpr int ColourMaskChannels = 32;
 constexpr int TextNoFolder = 74;
 constexpr int TextPathTooLong = 1951;
 constexpr int TextPreviewFailed = 1952;
@@ -546,12 +549,20 @@ void PreviewVideo::toggleDisplayScale()
         QKVAdapterVideoDisplayscale(m_connection, port(), m_displayScaleMode);
 }
 
-void PreviewVideo::videoColor(
+bool PreviewVideo::videoColor(
     unsigned char* colour, unsigned char* brightness, unsigned char* contrast, unsigned char* saturation)
 {
     std::memset(&m_colour, 0, sizeof(m_colour));
+    for (unsigned char* value : { colour, brightness, contrast, saturation }) {
+        if (value)
+            *value = 0;
+    }
+    if (m_channelNumber >= ColourMaskChannels) {
+        showText(TextColourChannelOutOfMask);
+        return false;
+    }
     m_colour.size = sizeof(VideoColorRecord);
-    m_colour.channelMask = quint32(1) << (m_channelNumber & 31);
+    m_colour.channelMask = quint32(1) << m_channelNumber;
     const ParamSelector selector { sizeof(ParamSelector), m_colour.channelMask };
     ParamAsyncRequest request {};
     request.paramId = ColourParameter;
@@ -561,7 +572,8 @@ void PreviewVideo::videoColor(
         std::memcpy(&static_cast<PreviewVideo*>(user)->m_colour, record, sizeof(VideoColorRecord));
     };
     request.user = this;
-    if (QKVAdapterQueryParam(m_connection, &request) == 1)
+    const bool failed = QKVAdapterQueryParam(m_connection, &request) == 1;
+    if (failed)
         showText(TextColourFailed);
     if (colour)
         *colour = m_colour.colour;
@@ -571,14 +583,19 @@ void PreviewVideo::videoColor(
         *contrast = m_colour.contrast;
     if (saturation)
         *saturation = m_colour.saturation;
+    return !failed;
 }
 
-void PreviewVideo::setVideoColor(unsigned char colour, unsigned char brightness, unsigned char contrast,
+bool PreviewVideo::setVideoColor(unsigned char colour, unsigned char brightness, unsigned char contrast,
     unsigned char saturation, bool restoreDefaults)
 {
     std::memset(&m_colour, 0, sizeof(m_colour));
+    if (m_channelNumber >= ColourMaskChannels) {
+        showText(TextColourChannelOutOfMask);
+        return false;
+    }
     m_colour.size = sizeof(VideoColorRecord);
-    m_colour.channelMask = quint32(1) << (m_channelNumber & 31);
+    m_colour.channelMask = quint32(1) << m_channelNumber;
     m_colour.colour = colour;
     m_colour.brightness = brightness;
     m_colour.contrast = contrast;
@@ -588,8 +605,11 @@ void PreviewVideo::setVideoColor(unsigned char colour, unsigned char brightness,
     request.paramId = ColourParameter;
     request.items = &m_colour;
     request.itemCount = 1;
-    if (QKVAdapterSetParam(m_connection, &request) == 1)
+    if (QKVAdapterSetParam(m_connection, &request) == 1) {
         showText(TextColourFailed);
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

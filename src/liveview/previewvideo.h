@@ -41,10 +41,13 @@ public:
 
     void toggleDisplayScale();
     int displayScale() const { return m_displayScaleMode; }
-    // Parameter 508 of the channel; zeros when nothing arrived.
-    void videoColor(
+    // Parameter 508 of the channel; zeros when nothing arrived. The request names its channel by
+    // one bit of a 32-bit mask: a channel past the 32nd cannot be named, so both refuse it with a
+    // message and return false without asking the device.
+    bool colourAddressable() const { return m_channelNumber < 32; }
+    bool videoColor(
         unsigned char* colour, unsigned char* brightness, unsigned char* contrast, unsigned char* saturation);
-    void setVideoColor(unsigned char colour, unsigned char brightness, unsigned char contrast,
+    bool setVideoColor(unsigned char colour, unsigned char brightness, unsigned char contrast,
         unsigned char saturation, bool restoreDefaults);
 
     // The map's live window: no registry, no preview mark, no analytics.

@@ -388,6 +388,12 @@ void VideoControlBarManager::placeRgbPanel()
 
 void VideoControlBarManager::showRgbPanel()
 {
+    PreviewVideo* video = m_pCurrentVideo ? m_pCurrentVideo->previewVideo() : nullptr;
+    if (video && !video->colourAddressable()) {
+        // The panel would read and write another camera's picture: the tile says why not.
+        video->videoColor(nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
     placeRgbPanel();
     m_pRgbPanel->setVideoFrame(m_pCurrentVideo);
     m_pRgbPanel->adjustRanges();

@@ -323,6 +323,9 @@ void Widget_local_Playback_Video::play(QPlayHandle sysPlayID)
 {
     if (!m_channel || !m_playSlot || !m_playSlot->files)
         return;
+    // The slot may have been freed and loaded with another channel since this tile took it.
+    if (m_playSlot->channelId != int(quint32(quint64(m_channel->ID))))
+        return;
     if (m_playHandle) {
         m_playMode = KVPlayNormal;
         sendMode(m_playMode);

@@ -163,8 +163,11 @@ public:
     QIcon* m_channelIcon = nullptr;
     QMap<int, QList<KVLocalRecordFileInfo*>> m_channelId2Path;
     QList<KVGroupChannel*> m_checkedChannels;
+    // The loaded days, at most one slot per channel; a slot stays loaded while a tile is mapped
+    // to it, whatever becomes of the checked list.
     QList<PlaySlot*> m_playSlots;
     QDate m_playDate;
+    // Tile number to the slot it shows.
     QMap<int, int> m_tileSlots;
     QList<KVGroup*> m_groups;
 
@@ -188,6 +191,14 @@ private:
     void addTreeNodesOf(qint64 groupDevId, qint64 channelId);
     void removeChannelNodeOf(qint64 groupDevId, qint64 channelId);
     void dropCheckedChannel(int position);
+    // The slot that holds the channel's loaded day, -1 when none does.
+    int loadedSlotOf(int channelKey) const;
+    // A slot is taken while it holds a list or a tile is mapped to it.
+    bool slotInUse(int slot) const;
+    // Frees the slot's list once no tile is mapped to it any more.
+    void releaseSlotIfUnused(int slot);
+    // No tile shows the channel's day list any more, and the list is freed.
+    void releaseTilesOf(KVGroupChannel* channel);
     QList<KVLocalRecordFileInfo*> indexedRows(int channelId) const;
     QModelIndex indexOfDevice(KVGroupDevice* device) const;
     KVGroupDevice* deviceNodeOf(qint64 groupDevId) const;

@@ -17,6 +17,7 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <algorithm>
 #include <cstring>
 
 Q_LOGGING_CATEGORY(lcRecordIndex, "kv.localrecord.index")
@@ -228,59 +229,105 @@ void KVTreeModel::dropCheckedChannel(int position)
 {
     if (position < 0 || position >= m_checkedChannels.size())
         return;
+    // Only the list: the loaded day lists belong to the tiles that show them, and a tile may
+    // show a channel long after the search or drop took it off the checked list.
     m_checkedChannels.removeAt(position);
-    // The slots and tile mappings follow their channels: the slot of the dropped channel is
-    // emptied and moves to the end, those after it move down with their channels.
-    PlaySlot* dropped = m_playSlots.takeAt(position);
-    if (dropped->files) {
-        qDeleteAll(*dropped->files);
-        delete dropped->files;
-        dropped->files = nullptr;
-    }
-    dropped->channelId = 0;
-    m_playSlots.append(dropped);
-    for (auto it = m_tileSlots.begin(); it != m_tileSlots.end();) {
-        if (it.value() == position) {
-            it = m_tileSlots.erase(it);
-        } else {
-            if (it.value() > position)
-                it.value() -= 1;
-            ++it;
-        }
-    }
 }
 
 bool KVTreeModel::removeTileChannel(int tile, KVGroupChannel* channel)
 {
-    const int position = channel ? int(m_checkedChannels.indexOf(channel)) : -1;
+    if (!channel)
+        return false;
+    // The tile stops showing the channel whether or not the channel is still checked: a search
+    // or a drop unchecks every channel while the tiles keep playing theirs.
+    const int slot = positionOfTile(tile);
+    if (validTile(slot) && m_playSlots.at(slot)->channelId == keyOf(channel->ID))
+        removeTileMapping(tile);
+    const int position = int(m_checkedChannels.indexOf(channel));
     if (position < 0)
         return false;
-    removeTileMapping(tile);
     dropCheckedChannel(position);
     Q_EMIT LocalRecordChannleCheckBoxChange();
     return true;
 }
 
+int KVTreeModel::loadedSlotOf(int channelKey) const
+{
+    for (int i = 0; i < m_playSlots.size(); ++i) {
+        const PlaySlot* slot = m_playSlots.at(i);
+        if (slot->files && slot->channelId == channelKey)
+            return i;
+    }
+    return -1;
+}
+
+bool KVTreeModel::slotInUse(int slot) const
+{
+    return m_playSlots.at(slot)->files
+        || std::find(m_tileSlots.cbegin(), m_tileSlots.cend(), slot) != m_tileSlots.cend();
+}
+
+void KVTreeModel::releaseSlotIfUnused(int slot)
+{
+    if (!validTile(slot) || std::find(m_tileSlots.cbegin(), m_tileSlots.cend(), slot) != m_tileSlots.cend())
+        return;
+    PlaySlot* unused = m_playSlots.at(slot);
+    if (!unused->files)
+        return;
+    qDeleteAll(*unused->files);
+    delete unused->files;
+    unused->files = nullptr;
+}
+
+void KVTreeModel::releaseTilesOf(KVGroupChannel* channel)
+{
+    const int loaded = channel ? loadedSlotOf(keyOf(channel->ID)) : -1;
+    if (loaded < 0)
+        return;
+    for (auto it = m_tileSlots.begin(); it != m_tileSlots.end();) {
+        if (it.value() == loaded)
+            it = m_tileSlots.erase(it);
+        else
+            ++it;
+    }
+    releaseSlotIfUnused(loaded);
+}
+
 void KVTreeModel::loadChannelDayFiles(KVGroupChannel* channel, QDate day, int tile)
 {
-    const int position = channel ? int(m_checkedChannels.indexOf(channel)) : -1;
-    if (position < 0 || position >= MaxPlayChannels)
+    if (!channel || !m_checkedChannels.contains(channel) || !validTile(tile))
         return;
     if (day != m_playDate) {
         clearTileFiles();
         m_playDate = day;
     }
-    PlaySlot* slot = m_playSlots.at(position);
-    if (slot->files) {
-        addTileMapping(tile, position);
+    // A slot holds one channel's day and is shared by every tile that shows that channel; the
+    // tile lets go of what it showed before, which is freed once no tile shows it.
+    const int key = keyOf(channel->ID);
+    const int shown = positionOfTile(tile);
+    if (validTile(shown) && m_playSlots.at(shown)->files && m_playSlots.at(shown)->channelId == key)
+        return;
+    removeTileMapping(tile);
+    const int loaded = loadedSlotOf(key);
+    if (loaded >= 0) {
+        m_tileSlots.insert(tile, loaded);
         return;
     }
     const QList<RowTimes> rows = channelRowTimes(channel->ID);
     if (rows.isEmpty())
         return;
+    // The tile's own number first, so that a day search puts channel i into slot i.
+    int chosen = slotInUse(tile) ? -1 : tile;
+    for (int i = 0; chosen < 0 && i < m_playSlots.size(); ++i) {
+        if (!slotInUse(i))
+            chosen = i;
+    }
+    if (chosen < 0)
+        return;
+    PlaySlot* slot = m_playSlots.at(chosen);
     slot->files = new QList<PlayFileItem*>;
-    slot->channelId = keyOf(channel->ID);
-    addTileMapping(tile, position);
+    slot->channelId = key;
+    m_tileSlots.insert(tile, chosen);
     for (RowTimes copy : rows) {
         if (copy.channelId != channel->ID)
             continue;
@@ -321,7 +368,10 @@ void KVTreeModel::mapTileToChannel(int tile, int position)
 {
     if (!validTile(tile) || !validTile(position))
         return;
+    const int old = positionOfTile(tile);
     m_tileSlots.insert(tile, position);
+    if (old != position)
+        releaseSlotIfUnused(old);
 }
 
 void KVTreeModel::addTileMapping(int tile, int position)
@@ -333,7 +383,9 @@ void KVTreeModel::addTileMapping(int tile, int position)
 
 void KVTreeModel::removeTileMapping(int tile)
 {
-    m_tileSlots.remove(tile);
+    const int old = positionOfTile(tile);
+    if (m_tileSlots.remove(tile))
+        releaseSlotIfUnused(old);
 }
 
 int KVTreeModel::positionOfTile(int tile) const
@@ -343,9 +395,11 @@ int KVTreeModel::positionOfTile(int tile) const
 
 void KVTreeModel::setChannelTile(KVGroupChannel* channel, int tile)
 {
-    const int position = channel ? int(m_checkedChannels.indexOf(channel)) : -1;
-    if (position >= 0 && m_tileSlots.contains(tile))
-        m_tileSlots.insert(tile, position);
+    if (!channel || !m_checkedChannels.contains(channel) || !m_tileSlots.contains(tile))
+        return;
+    const int loaded = loadedSlotOf(keyOf(channel->ID));
+    if (loaded >= 0)
+        mapTileToChannel(tile, loaded);
 }
 
 QList<PlayFileItem*>* KVTreeModel::tileFiles(int tile) const
@@ -360,8 +414,8 @@ QList<PlayFileItem*>* KVTreeModel::tileFiles(int tile) const
 
 PlaySlot* KVTreeModel::playSlotOfChannel(KVGroupChannel* channel) const
 {
-    const int position = channel ? int(m_checkedChannels.indexOf(channel)) : -1;
-    return validTile(position) ? m_playSlots.at(position) : nullptr;
+    const int loaded = channel ? loadedSlotOf(keyOf(channel->ID)) : -1;
+    return loaded >= 0 ? m_playSlots.at(loaded) : nullptr;
 }
 
 char* KVTreeModel::buildPlayFileEntries(PlaySlot* slot, int* count)

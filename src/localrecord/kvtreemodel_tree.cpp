@@ -411,6 +411,7 @@ void KVTreeModel::removeChannelNodeOf(qint64 groupDevId, qint64 channelId)
             dropCheckedChannel(position);
             checkedChanged = true;
         }
+        releaseTilesOf(channel);
     }
     // A tile may still show a node the day search took off the checked list.
     const QList<KVGroupChannel*> shown = deviceNode->channels();

@@ -13,8 +13,9 @@ struct PlayFileItem
     QDateTime end;
 };
 
-// The loaded day list of one checked channel; a tile keeps a pointer to it while it shows the
-// channel, and the 32 slots live as long as the model.
+// The loaded day list of one channel; a tile keeps a pointer to it while it shows the channel,
+// and the 32 slots live as long as the model. The list may be freed and the slot loaded with
+// another channel once no tile shows it, so a holder checks channelId before it plays.
 struct PlaySlot
 {
     int channelId = 0; // low 32 bits of the channel whose files were last loaded here

@@ -23,6 +23,7 @@
 
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 
@@ -35,7 +36,9 @@ namespace {
 const QByteArray kFleet = R"({"recorders": [
   {"id": "dvr", "name": "Yard DVR", "profile": "older", "channels": 4, "address": "10.8.0.1", "port": 9000,
    "streams": {"main": {"width": 352, "height": 288, "fps": 10}},
-   "accounts": [{"user": "admin", "password": "Dvr-pass1", "rights": "all"}]}
+   "accounts": [{"user": "admin", "password": "Dvr-pass1", "rights": "all"}]},
+  {"id": "depot", "name": "Depot NVR", "profile": "nvr", "channels": 40, "address": "10.8.0.2", "port": 9000,
+   "accounts": [{"user": "admin", "password": "Depot-pass1", "rights": "all"}]}
 ]})";
 
 enum class Rights { Super, ViewOnly };
@@ -80,6 +83,8 @@ private Q_SLOTS:
     void presetOfFirstRowSendsOne();
     void stopThenDeleteStopsAndLogsOnce();
     void alarmPopupShowsTheWindow();
+    void colourPanelTakesTheRecordersRange();
+    void colourPanelRefusesAChannelPastTheMask();
 
 private:
     KVGroupChannel* channel(int n) const { return m_dvr->channels().at(n); }
@@ -270,6 +275,47 @@ void tst_KVPreviewVideoForEmap::alarmPopupShowsTheWindow()
     KVAlarmPopupVideo plain(channel(3));
     QVERIFY(!qobject_cast<KVPreviewVideoForEmap*>(plain.body()));
     QVERIFY(plain.video() && plain.video()->isPreviewing());
+}
+
+void tst_KVPreviewVideoForEmap::colourPanelTakesTheRecordersRange()
+{
+    KVGroupDevice* depot = m_fleet.placeDevice(
+        QStringLiteral("depot"), QStringLiteral("10.8.0.2"), QStringLiteral("Depot-pass1"), 9000, 40);
+    QTRY_COMPARE(depot->deviceStatus(), int(DEV_LOGIN));
+    KVPreviewVideoForEmap window(depot->channels().at(1));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Values within the narrow range: only the recorder's range can widen the sliders.
+    QVERIFY(window.tile()->setVideoColor(20, 30, 40, 50, false));
+    KVVideoControlBar* bar = window.controlBar();
+    bar->showRgbPanel();
+    PreviewRgbPanel* panel = bar->rgbPanel();
+    QVERIFY(panel->isVisible());
+    const QList<QSlider*> sliders = panel->findChildren<QSlider*>(QStringLiteral("rgbSlider"));
+    QCOMPARE(sliders.size(), 4);
+    for (QSlider* slider : sliders)
+        QCOMPARE(slider->maximum(), 255);
+    QCOMPARE(sliders.at(0)->value(), 20);
+    QCOMPARE(sliders.at(3)->value(), 50);
+    panel->hide();
+}
+
+void tst_KVPreviewVideoForEmap::colourPanelRefusesAChannelPastTheMask()
+{
+    KVGroupDevice* depot = m_fleet.placeDevice(
+        QStringLiteral("depot"), QStringLiteral("10.8.0.2"), QStringLiteral("Depot-pass1"), 9000, 40);
+    QTRY_COMPARE(depot->deviceStatus(), int(DEV_LOGIN));
+    KVPreviewVideoForEmap window(depot->channels().at(33));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    KvTest::takeNoteTexts();
+    clearCalls();
+    KVVideoControlBar* bar = window.controlBar();
+    bar->showRgbPanel();
+    QVERIFY(!bar->rgbPanel()->isVisible());
+    QVERIFY(KvTest::notesContain(KvTest::takeNoteTexts(), KVLanguage::text(1953)));
+    for (const Call& call : calls())
+        QVERIFY2(call.function != QLatin1String("QKVAdapterQueryParam"), "the colour was asked for");
 }
 
 QTEST_MAIN(tst_KVPreviewVideoForEmap)

@@ -78,6 +78,10 @@ private Q_SLOTS:
     void mapOpenOnAnotherPageIsReleasedWhenThatPageCloses();
     void deletedChannelRemovesExactlyItsObjects();
     void treeShowsTheMapMarks();
+    void mapDeletedOnAnotherPageLeavesItsList();
+    void mapDeletedOnAnotherPageClosesItsCanvas();
+    // Deletes a channel of the site: last, so that no test before it misses the channel.
+    void deletedChannelLeavesTheTableOfAClosedMap();
 
 private:
     KVEmap* addMap(const QString& name, bool saved = true);
@@ -544,6 +548,90 @@ void tst_Widget_Emap::treeShowsTheMapMarks()
     QVERIFY(qobject_cast<KvItemDelegateForHotSpot*>(m_page->treeView()->itemDelegate()));
     QCOMPARE(m_page->treeView()->model(), Model_ServiceLocator::groupsModel());
     QCOMPARE(m_page->treeView()->canvas(), m_page->mapCanvas());
+}
+
+void tst_Widget_Emap::mapDeletedOnAnotherPageLeavesItsList()
+{
+    addMap(QStringLiteral("hall"));
+    KVEmap* yard = addMap(QStringLiteral("yard"));
+    const qint64 yardId = yard->ID;
+    // The detached window's page lists both maps.
+    auto other = newPage();
+    QVERIFY(other);
+    QCOMPARE(other->mapList()->thumbnails().size(), 2);
+    m_page = newPage();
+    QVERIFY(m_page);
+    m_page->mapList()->selectMap(yardId);
+    m_page->setDialogRunner([](Dialog_Base&) { return 0; });
+    barButton(m_page.get(), "m_pDelMap")->click();
+    QVERIFY(!Model_ServiceLocator::eMapsModel()->containsMap(yardId));
+
+    const QList<KVEmapShowWidget*> left = other->mapList()->thumbnails();
+    QCOMPARE(left.size(), 1);
+    QVERIFY(left.first()->emap());
+    QCOMPARE(left.first()->emap()->Name, QStringLiteral("hall"));
+    // Going back to a map by its ID finds only maps that still exist.
+    other->showMap(int(yardId));
+    QVERIFY(other->mapCanvas()->isHidden());
+    KVPicLable* hall = left.first()->picLable();
+    QTest::mouseDClick(hall, Qt::LeftButton, {}, hall->rect().center());
+    QVERIFY(!other->mapCanvas()->isHidden());
+    QCOMPARE(other->currentMapId(), int(left.first()->emap()->ID));
+}
+
+void tst_Widget_Emap::mapDeletedOnAnotherPageClosesItsCanvas()
+{
+    KVEmap* hall = addMap(QStringLiteral("hall"));
+    const qint64 hallId = hall->ID;
+    QVERIFY(storeChannelObject(hallId, channel(1)->ID) > 0);
+    auto other = newPage();
+    QVERIFY(other);
+    other->showMap(int(hallId));
+    QVERIFY(!other->mapCanvas()->isHidden());
+    QCOMPARE(other->mapCanvas()->overviewPanel()->m_objects.size(), 1);
+    m_page = newPage();
+    QVERIFY(m_page);
+    m_page->mapList()->selectMap(hallId);
+    m_page->setDialogRunner([](Dialog_Base&) { return 0; });
+    barButton(m_page.get(), "m_pDelMap")->click();
+    QVERIFY(!Model_ServiceLocator::eMapsModel()->containsMap(hallId));
+
+    QVERIFY(other->mapCanvas()->isHidden());
+    QVERIFY(!other->listArea()->isHidden());
+    QCOMPARE(other->mapCanvas()->openMapId(), qint64(-1));
+    QVERIFY(!other->mapCanvas()->currentPicLable());
+    QVERIFY(other->mapCanvas()->overviewPanel()->m_objects.isEmpty());
+    QVERIFY(other->mapList()->thumbnails().isEmpty());
+    // Leaving the list stores nothing of the deleted map.
+    other->showPicList();
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TEmap")), 0);
+}
+
+void tst_Widget_Emap::deletedChannelLeavesTheTableOfAClosedMap()
+{
+    KVEmap* hall = addMap(QStringLiteral("hall"));
+    const qint64 hallId = hall->ID;
+    KVGroupChannel* doomed = channel(3);
+    const qint64 doomedId = doomed->ID;
+    QVERIFY(storeChannelObject(hallId, doomedId) > 0);
+    m_page = newPage();
+    QVERIFY(m_page);
+    m_page->showMap(int(hallId));
+    QVERIFY(m_page->mapCanvas()->channelTable().contains(doomedId));
+    // Back to the list: the canvas holds no object any more.
+    m_page->showPicList();
+    QVERIFY(m_page->mapCanvas()->overviewPanel()->m_objects.isEmpty());
+
+    KVGroupsModel* groups = Model_ServiceLocator::groupsModel();
+    QCOMPARE(groups->deleteItem(groups->indexOfChannel(doomed)), 0);
+    QVERIFY(!m_page->mapCanvas()->channelTable().contains(doomedId));
+    QVERIFY(!Model_ServiceLocator::eMapsModel()->channelMaps().contains(doomedId));
+
+    // Deleting the map the channel was on unmarks the channels only it held.
+    m_page->mapList()->selectMap(hallId);
+    m_page->setDialogRunner([](Dialog_Base&) { return 0; });
+    barButton(m_page.get(), "m_pDelMap")->click();
+    QVERIFY(!Model_ServiceLocator::eMapsModel()->containsMap(hallId));
 }
 
 QTEST_MAIN(tst_Widget_Emap)

@@ -47,7 +47,9 @@ const QByteArray kFleet = R"({"recorders": [
    "streams": {"main": {"width": 352, "height": 288, "fps": 10}},
    "accounts": [{"user": "admin", "password": "Dvr-pass1", "rights": "all"}]},
   {"id": "nvr", "name": "Hall NVR", "profile": "nvr", "channels": 4, "address": "10.3.0.2", "port": 9000,
-   "accounts": [{"user": "admin", "password": "Nvr-pass1", "rights": "all"}]}
+   "accounts": [{"user": "admin", "password": "Nvr-pass1", "rights": "all"}]},
+  {"id": "depot", "name": "Depot NVR", "profile": "nvr", "channels": 40, "address": "10.3.0.3", "port": 9000,
+   "accounts": [{"user": "admin", "password": "Depot-pass1", "rights": "all"}]}
 ]})";
 
 QStringList takeNotes()
@@ -102,6 +104,8 @@ private Q_SLOTS:
     void lettersAreTheFramesLetters_data();
     void lettersAreTheFramesLetters();
     void colourRoundTrip();
+    void colourOfAChannelPastTheMaskIsRefused_data();
+    void colourOfAChannelPastTheMaskIsRefused();
     void analysisOverlayLiesOnThePicture();
     void mapVariantLeavesRegistryAndMark();
 
@@ -847,6 +851,50 @@ void tst_PreviewVideo::colourRoundTrip()
     tile->videoColor(&c, &b, &k, &s);
     QCOMPARE(QList<int>({ c, b, k, s }), QList<int>({ 0, 0, 0, 0 }));
     QVERIFY(notesContain(takeNotes(), KVLanguage::text(421)));
+}
+
+void tst_PreviewVideo::colourOfAChannelPastTheMaskIsRefused_data()
+{
+    // The colour request names its channel by one bit of 32: a channel past the 32nd would name
+    // the camera of its number less 32 (or 64).
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("named");
+    QTest::addColumn<bool>("addressable");
+    QTest::newRow("channel 32 of 40") << 31 << 0 << true;
+    QTest::newRow("channel 33 of 40") << 32 << 0 << false;
+    QTest::newRow("channel 34 of 40") << 33 << 1 << false;
+    QTest::newRow("channel 40 of 40") << 39 << 7 << false;
+}
+
+void tst_PreviewVideo::colourOfAChannelPastTheMaskIsRefused()
+{
+    QFETCH(int, channel);
+    QFETCH(int, named);
+    QFETCH(bool, addressable);
+    KVGroupDevice* depot = m_fleet.placeDevice(
+        QStringLiteral("depot"), QStringLiteral("10.3.0.3"), QStringLiteral("Depot-pass1"), 9000, 40);
+    QTRY_COMPARE(depot->deviceStatus(), int(DEV_LOGIN));
+    PreviewVideo* other = playingTile(depot, named);
+    unsigned char before[4] = { 0, 0, 0, 0 };
+    QVERIFY(other->videoColor(&before[0], &before[1], &before[2], &before[3]));
+    PreviewVideo* tile = playingTile(depot, channel);
+    takeNotes();
+
+    QCOMPARE(tile->setVideoColor(11, 22, 33, 44, false), addressable);
+    unsigned char c = 0, b = 0, k = 0, s = 0;
+    QCOMPARE(tile->videoColor(&c, &b, &k, &s), addressable);
+    if (addressable) {
+        QCOMPARE(QList<int>({ c, b, k, s }), QList<int>({ 11, 22, 33, 44 }));
+        QVERIFY(takeNotes().isEmpty());
+    } else {
+        QCOMPARE(QList<int>({ c, b, k, s }), QList<int>({ 0, 0, 0, 0 }));
+        QVERIFY(notesContain(takeNotes(), KVLanguage::text(1953)));
+    }
+    // The camera the mask's bit would have named keeps its own picture.
+    unsigned char after[4] = { 0, 0, 0, 0 };
+    QVERIFY(other->videoColor(&after[0], &after[1], &after[2], &after[3]));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(after), 4),
+        QByteArray(reinterpret_cast<const char*>(before), 4));
 }
 
 void tst_PreviewVideo::analysisOverlayLiesOnThePicture()

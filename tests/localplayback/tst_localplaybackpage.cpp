@@ -33,6 +33,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSplashScreen>
 #include <QTest>
@@ -46,6 +47,8 @@
 namespace {
 
 constexpr int ChannelCount = 3;
+// Tile number to the channel it shows.
+using ShownTiles = QMap<int, int>;
 const QDate Day(2026, 3, 2);
 
 // Device 9 with channels 100, 101 and 102.
@@ -104,6 +107,8 @@ private Q_SLOTS:
     void closeChannelOfTheGroupTreeStopsItsTile();
     void rotationTakingTheLastFileFreesTheTile();
     void tilePlayingDisablesCalendarAndBox();
+    void eachTileShowsOnlyItsOwnChannel_data();
+    void eachTileShowsOnlyItsOwnChannel();
 
 private:
     void check(int channel);
@@ -144,7 +149,8 @@ void tst_LocalPlaybackPage::initTestCase()
             const QDateTime begin(Day, QTime(8, 0).addSecs(part * 6 + c), Qt::UTC);
             for (int i = 0; i < 40; ++i) {
                 picture.fill(QColor::fromHsv((i * 9 + c * 90) % 360, 180, 220));
-                QVERIFY(writer.writeFrame(picture, FileSearch::dateTimeToMicroseconds(begin) + qint64(i) * 100000));
+                QVERIFY(writer.writeFrame(
+                    picture, FileSearch::dateTimeToMicroseconds(begin) + qint64(i) * 100000));
             }
             writer.close();
             auto* row = new KVLocalRecordFileInfo;
@@ -548,7 +554,8 @@ void tst_LocalPlaybackPage::synchronousPlayRunsOnOneClock()
     QVERIFY(!m_page->syncHandle());
     QCOMPARE(KVAdapterControl::syncPlayCount(), 0);
     QVERIFY(!m_page->isPlaying());
-    for (const char* name : { "m_pBtnPlay", "m_pBtnPause", "m_pBtnStop", "m_pBtnBack", "m_pBtnForward", "m_pBtnSound" })
+    for (const char* name :
+        { "m_pBtnPlay", "m_pBtnPause", "m_pBtnStop", "m_pBtnBack", "m_pBtnForward", "m_pBtnSound" })
         QVERIFY2(m_page->controlButton(name)->isEnabled(), name);
 }
 
@@ -669,6 +676,99 @@ void tst_LocalPlaybackPage::tilePlayingDisablesCalendarAndBox()
     m_page->stop();
     QVERIFY(m_page->calendar()->isEnabled());
     QVERIFY(m_page->synchronousBox()->isEnabled());
+}
+
+// --- Tiles and their channels ---------------------------------------------------------------------
+
+void tst_LocalPlaybackPage::eachTileShowsOnlyItsOwnChannel_data()
+{
+    // Steps: "check C", "uncheck C", "search", "drop C on T", "stop". Expected: tile -> channel
+    // for every tile that shows one; every other tile shows nothing.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<ShownTiles>("shown");
+    QTest::newRow("two drops on two tiles")
+        << QStringList({ "drop 0 on 0", "drop 1 on 1" }) << ShownTiles({ { 0, 0 }, { 1, 1 } });
+    QTest::newRow("the second channel dropped back on the first tile")
+        << QStringList({ "drop 0 on 0", "drop 1 on 1", "drop 1 on 0" }) << ShownTiles({ { 0, 1 }, { 1, 1 } });
+    QTest::newRow("drop after a search") << QStringList({ "check 0", "check 1", "search", "drop 2 on 2" })
+                                         << ShownTiles({ { 0, 0 }, { 1, 1 }, { 2, 2 } });
+    QTest::newRow("drop on a searched tile that does not play") << QStringList(
+        { "check 0", "check 1", "search", "drop 2 on 0" }) << ShownTiles({ { 0, 2 }, { 1, 1 } });
+    QTest::newRow("uncheck after a search")
+        << QStringList({ "check 0", "check 1", "search", "check 2", "check 0", "uncheck 2" })
+        << ShownTiles({ { 0, 0 }, { 1, 1 } });
+    QTest::newRow("uncheck after a drop")
+        << QStringList({ "drop 1 on 3", "check 1", "uncheck 1" }) << ShownTiles({ { 3, 1 } });
+    QTest::newRow("search after drops")
+        << QStringList({ "drop 0 on 0", "drop 1 on 1", "stop", "check 2", "search" })
+        << ShownTiles({ { 0, 2 } });
+    QTest::newRow("one channel on two tiles, one of them then replaced")
+        << QStringList({ "drop 2 on 0", "drop 2 on 1", "drop 0 on 1" }) << ShownTiles({ { 0, 2 }, { 1, 0 } });
+    QTest::newRow("checks and drops mixed")
+        << QStringList({ "check 2", "check 1", "drop 0 on 1", "check 1", "uncheck 1", "drop 2 on 0" })
+        << ShownTiles({ { 0, 2 }, { 1, 0 } });
+}
+
+void tst_LocalPlaybackPage::eachTileShowsOnlyItsOwnChannel()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(ShownTiles, shown);
+    KVTreeModel* model = KVTreeModel::instance();
+    const auto stopGuard = qScopeGuard([this] { m_page->stopAll(); });
+    for (const QString& step : std::as_const(steps)) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        if (words.first() == QLatin1String("check")) {
+            check(words.at(1).toInt());
+        } else if (words.first() == QLatin1String("uncheck")) {
+            QVERIFY(model->setData(channelIndex(words.at(1).toInt()), 0, KvItemRole::ChannelCheck));
+        } else if (words.first() == QLatin1String("search")) {
+            m_page->searchRecFilesByDay();
+        } else if (words.first() == QLatin1String("stop")) {
+            m_page->stopAll();
+        } else {
+            KVGroupChannel* channel = model->channelOfIndex(channelIndex(words.at(1).toInt()));
+            QVERIFY(channel);
+            m_page->searchResponse(channel, m_page->tile(words.at(3).toInt()));
+        }
+    }
+
+    // The files of channel c are the record rows 2c and 2c + 1.
+    // An earlier case's rebuild of the tree indexes the rows again: a file may be listed twice.
+    auto pathsOf = [](const QList<PlayFileItem*>* files) {
+        QStringList paths;
+        if (files) {
+            for (const PlayFileItem* item : *files)
+                paths << item->path;
+        }
+        paths.removeDuplicates();
+        return paths;
+    };
+    QSet<int> channelsShown;
+    for (int tile = 0; tile < widget_local_playback::TileCount; ++tile) {
+        const QList<PlayFileItem*>* row = m_page->timeCtrl()->rows()->rowAt(tile)->bar()->entries();
+        KVGroupChannel* channel = m_page->tile(tile)->channel();
+        if (!shown.contains(tile)) {
+            QVERIFY2(!channel, qPrintable(QStringLiteral("tile %1").arg(tile)));
+            QVERIFY2(pathsOf(row).isEmpty(), qPrintable(QStringLiteral("row %1").arg(tile)));
+            continue;
+        }
+        const int c = shown.value(tile);
+        channelsShown.insert(c);
+        const QStringList own = { m_rows.at(2 * c)->filePath, m_rows.at(2 * c + 1)->filePath };
+        QVERIFY2(channel, qPrintable(QStringLiteral("tile %1").arg(tile)));
+        QCOMPARE(channel->ID, qint64(100 + c));
+        QCOMPARE(pathsOf(model->tileFiles(tile)), own);
+        QCOMPARE(pathsOf(row), own);
+        PlaySlot* slot = model->playSlotOfChannel(channel);
+        QVERIFY(slot);
+        QCOMPARE(slot->channelId, 100 + c);
+        QCOMPARE(pathsOf(slot->files), own);
+    }
+    // A day list no tile shows is freed.
+    int loaded = 0;
+    for (const PlaySlot* slot : std::as_const(model->m_playSlots))
+        loaded += slot->files ? 1 : 0;
+    QCOMPARE(loaded, int(channelsShown.size()));
 }
 
 QTEST_MAIN(tst_LocalPlaybackPage)

@@ -181,9 +181,11 @@ KVGroupChannel* tst_LocalPlaybackTile::makeChannel(int id, int seconds)
     KVTreeModel* model = KVTreeModel::instance();
     if (!model->addCheckedChannel(channel))
         return nullptr;
-    PlaySlot* slot = model->playSlotOfChannel(channel);
+    // The slot a day search loads the channel into: the one of its checked position.
+    PlaySlot* slot = model->m_playSlots.value(int(model->checkedChannels().indexOf(channel)));
     if (!slot)
         return nullptr;
+    slot->channelId = id;
     if (slot->files) {
         qDeleteAll(*slot->files);
         delete slot->files;
@@ -796,9 +798,12 @@ void tst_LocalPlaybackTile::demoDayScreenshot()
     auto* channel = new KVGroupChannel(QStringLiteral("Shop DVR CH01"), 900, m_device.get());
     channel->NO = 1;
     m_channels << channel;
-    QVERIFY(KVTreeModel::instance()->addCheckedChannel(channel));
-    PlaySlot* slot = KVTreeModel::instance()->playSlotOfChannel(channel);
+    KVTreeModel* model = KVTreeModel::instance();
+    QVERIFY(model->addCheckedChannel(channel));
+    // The slot a day search loads the channel into: the one of its checked position.
+    PlaySlot* slot = model->m_playSlots.value(int(model->checkedChannels().indexOf(channel)));
     QVERIFY(slot);
+    slot->channelId = 900;
     if (slot->files)
         qDeleteAll(*slot->files);
     delete slot->files;

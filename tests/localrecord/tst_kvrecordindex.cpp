@@ -398,9 +398,9 @@ void tst_KVRecordIndex::slotsFollowTheirChannels()
     QVERIFY(m_model->removeTileChannel(0, channels.at(0)));
     QCOMPARE(changes.count(), 1);
 
-    // The former second channel now stands first; its slot still holds its own files.
+    // The former second channel now stands first; its slot, still its own, holds its files.
     PlaySlot* slot = m_model->playSlotOfChannel(channels.at(1));
-    QCOMPARE(slot, m_model->m_playSlots.at(0));
+    QCOMPARE(slot, m_model->m_playSlots.at(1));
     QCOMPARE(slot->channelId, 71);
     QVERIFY(slot->files);
     QCOMPARE(slot->files->first()->path, m_dir->filePath(QStringLiteral("f1")));
