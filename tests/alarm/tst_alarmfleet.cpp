@@ -1,11 +1,13 @@
 #include "alarm/kvalarmrowsmodel.h"
 #include "alarm/kvdockwidget.h"
+#include "alarm/model_alarm.h"
 #include "alarm/model_alarms.h"
 #include "alarm/widget_statusbar.h"
 #include "alarm/widget_statuswidget.h"
 #include "alarmfleetsupport.h"
 #include "alarmtestsupport.h"
 #include "common/kvappsettings.h"
+#include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/devmsgdistributor.h"
@@ -15,6 +17,9 @@
 #include "devices/kvgroupdevice.h"
 #include "devices/kvgroupsmodel.h"
 #include "kvtestsupport.h"
+#include "log/kvlog.h"
+#include "log/kvlogtypes.h"
+#include "log/kvlogwriter.h"
 #include "platform/adapter/qkvadapterconstants.h"
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
@@ -23,6 +28,8 @@
 #include "alarm/kvalarmtableview.h"
 
 #include <QImage>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <memory>
@@ -118,6 +125,43 @@ private Q_SLOTS:
         QVERIFY(below.height() > 0);
         QVERIFY(!drawnIn(picture, QRect(view->viewport()->mapTo(&dock, below.topLeft()), below.size())));
         QVERIFY(KvTest::saveShot(picture, QStringLiteral("h6-dock-fleet.png")));
+    }
+
+    void alarmInputBeginAndEndReachTheAlarmLog()
+    {
+        // Someone is logged in, and each log record is stored as it comes.
+        const qint64 user = AlarmTest::insertRow(
+            QStringLiteral("INSERT INTO TUser(Name, Password, Type) VALUES('guard', '', 1)"), {});
+        QVERIFY(user > 0);
+        KVLog::setCurrentUserIdSource([user]() { return std::optional<qint64>(user); });
+        const auto forget = qScopeGuard([]() { KVLog::setCurrentUserIdSource({}); });
+        KVLogWriter::stopThread();
+
+        // The placement the log page's group device filter names.
+        KVGroupDevice* hall = Model_ServiceLocator::groupsModel()->groups().first()->groupDevices().first();
+        const qint64 placement = hall->ID;
+        QVERIFY(placement > 0);
+        const int before = int(alarms()->alarms.size());
+        // The recorder's third alarm input closes and opens again.
+        QCOMPARE(KVAdapterControl::raiseAlarm(QStringLiteral("hall"), KVMsgAlarmInput, 2, true), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(int(alarms()->alarms.size()), before + 1, 30000);
+        QCOMPARE(KVAdapterControl::raiseAlarm(QStringLiteral("hall"), KVMsgAlarmInput, 2, false), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(int(alarms()->alarms.size()), before + 2, 30000);
+        QCOMPARE(alarms()->alarms.at(before)->stateText, KVLanguage::text(326));
+        QCOMPARE(alarms()->alarms.at(before + 1)->stateText, KVLanguage::text(327));
+
+        // One row for the begin and one for the end, of the alarm-input kind the log page searches.
+        const auto inputRows = [placement]() {
+            KVDatabase db;
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("SELECT COUNT(*) FROM TAlarmLog WHERE LogType = ? AND Content = ?"
+                                         " AND GroupDeviceID = ? AND GroupChannelID IS NULL"));
+            query.addBindValue(int(KVAlarmLogKind_AlarmInput));
+            query.addBindValue(int(KVAlarmLogKind_AlarmInput));
+            query.addBindValue(placement);
+            return query.exec() && query.next() ? query.value(0).toInt() : -1;
+        };
+        QTRY_COMPARE(inputRows(), 2);
     }
 };
 

@@ -84,7 +84,12 @@ private Q_SLOTS:
             << 1 << 1 << 0 << all << true << true << QList<int> { KVAlarmLogKind_Motion } << 324;
         QTest::newRow("motion ends") << 1 << 0 << 0 << all << true << true
                                      << QList<int> { KVAlarmLogKind_Motion } << 325;
-        QTest::newRow("alarm input") << 0 << 1 << 1 << all << true << true << QList<int>() << 326;
+        QTest::newRow("alarm input begins")
+            << 0 << 1 << 1 << all << true << true << QList<int> { KVAlarmLogKind_AlarmInput } << 326;
+        QTest::newRow("alarm input ends")
+            << 1 << 0 << 1 << all << true << true << QList<int> { KVAlarmLogKind_AlarmInput } << 327;
+        QTest::newRow("alarm input of a channel the group device lacks")
+            << 5 << 1 << 1 << all << false << false << QList<int>() << 0;
         QTest::newRow("video loss ends")
             << 0 << 0 << 2 << all << true << true << QList<int> { KVAlarmLogKind_VideoLoss } << 329;
         QTest::newRow("filtered-out type") << 0 << 1 << 0 << QVector<int> { 1, 2 } << true << false

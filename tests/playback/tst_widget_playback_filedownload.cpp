@@ -71,6 +71,9 @@ struct Rec
     int status = 0;
 };
 
+// The frames a recorded second of the simulated recorder's main stream downloads to.
+constexpr int FramesPerSecond = 25;
+
 int packetsIn(const QString& path)
 {
     AVFormatContext* format = nullptr;
@@ -407,7 +410,7 @@ void tst_Widget_Playback_FileDownload::byDateDownloadFetchesTheSpan()
             [&](const QString& f) { return f.contains(stamps[i]) && f.endsWith(QLatin1String(".264")); });
         QVERIFY2(match != files.cend(), qPrintable(files.join('|')));
         QVERIFY(match->contains(QLatin1String("/20240219/")));
-        QCOMPARE(packetsIn(*match), seconds[i]);
+        QCOMPARE(packetsIn(*match), seconds[i] * FramesPerSecond);
     }
 }
 
@@ -456,7 +459,7 @@ void tst_Widget_Playback_FileDownload::fileFormatFollowsTheSettingByFilesOnly()
     const QStringList files = recordFiles();
     QCOMPARE(files.size(), 1);
     QVERIFY2(files.first().endsWith(suffix), qPrintable(files.first()));
-    QCOMPARE(packetsIn(files.first()), 120);
+    QCOMPARE(packetsIn(files.first()), 120 * FramesPerSecond);
 }
 
 void tst_Widget_Playback_FileDownload::stopRequeuesTheFileAndDownloadFetchesItAgain()
@@ -483,7 +486,7 @@ void tst_Widget_Playback_FileDownload::stopRequeuesTheFileAndDownloadFetchesItAg
     QCOMPARE(m_dialog->fileTable()->item(0, 4)->text(), text(1127));
     const QStringList files = recordFiles();
     QCOMPARE(files.size(), 1);
-    QCOMPARE(packetsIn(files.first()), 1800);
+    QCOMPARE(packetsIn(files.first()), 1800 * FramesPerSecond);
 }
 
 void tst_Widget_Playback_FileDownload::finishAfterStopChangesNothing()
@@ -684,7 +687,7 @@ void tst_Widget_Playback_FileDownload::unfinishedDownloadIsNeverListed()
     QVERIFY2(
         FileSearch::readListedName(QFileInfo(files.first()).fileName(), &parts), qPrintable(files.first()));
     QCOMPARE(parts.timeOfDay, QTime(10, 0));
-    QCOMPARE(packetsIn(files.first()), 300);
+    QCOMPARE(packetsIn(files.first()), 300 * FramesPerSecond);
 }
 
 void tst_Widget_Playback_FileDownload::downloadAgainInALaterRunGetsANameOfItsOwn_data()

@@ -283,6 +283,7 @@ public:
         QString recorderName;
         QString recorderId; // whose privacy masks the pictures carry
         QList<std::pair<qint64, qint64>> spans; // recorded parts of the asked span, device time
+        KVSimStreamFormat format; // what playback of the recordings shows
         KVAdapterHandle handle = nullptr;
     };
     // Checks connection and channel, finds what the channel recorded from one device time to

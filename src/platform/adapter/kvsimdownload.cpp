@@ -69,6 +69,7 @@ public:
     QString recorderId;
     int channel = 0;
     QList<std::pair<qint64, qint64>> spans;
+    KVSimStreamFormat format;
     qint64 seconds = 0;
     QString path;
     std::unique_ptr<KVVideoFileWriter> writer;
@@ -104,9 +105,10 @@ private:
 const QImage& KVSimDownloadTransfer::picture(qint64 deviceTime)
 {
     if (canvas.isNull())
-        canvas = QImage(KVSimDownloads::PictureWidth, KVSimDownloads::PictureHeight, QImage::Format_RGB32);
+        canvas = QImage(format.width, format.height, QImage::Format_RGB32);
     QImage& image = canvas;
-    // The picture changes every second, so each one shows where it stands in the recording.
+    // The picture changes every second, so each one shows where it stands in the recording; flat
+    // but for a line of text, it costs little to encode.
     const int shade = int((deviceTime / MicrosecondsPerSecond) % 60) * 2;
     image.fill(QColor(20 + shade, 40, 70));
     QPainter painter(&image);
@@ -115,10 +117,11 @@ const QImage& KVSimDownloadTransfer::picture(qint64 deviceTime)
     font.setPixelSize(20);
     painter.setFont(font);
     const QString time = dateTimeOf(deviceTime).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    painter.drawText(QRect(0, 80, image.width(), 40), Qt::AlignCenter, time);
+    const int middle = image.height() / 2;
+    painter.drawText(QRect(0, middle - 40, image.width(), 40), Qt::AlignCenter, time);
     font.setPixelSize(14);
     painter.setFont(font);
-    painter.drawText(QRect(0, 130, image.width(), 30), Qt::AlignCenter,
+    painter.drawText(QRect(0, middle + 10, image.width(), 30), Qt::AlignCenter,
         recorderName + QStringLiteral("  CH") + QString::number(channel + 1));
     // A fetched recording shows the channel's privacy masks as its live picture does.
     KVSimMasks::paintMasks(painter, recorderId, channel, QSizeF(image.size()), QTransform(), image.rect());
@@ -166,7 +169,17 @@ void KVSimDownloadTransfer::run(const std::atomic<int>& rate)
                 running = false;
                 return;
             }
-            if (!writer->writeFrame(picture(time), time)) {
+            // A recorded second is the stream's frames: its picture, then the same picture at
+            // every further frame of the second (ready-made, not encoded again).
+            bool stored = writer->writeFrame(picture(time), time);
+            const qint64 secondEnd = qMin(to, time + MicrosecondsPerSecond);
+            for (int frame = 1; stored; ++frame) {
+                const qint64 at = time + frame * MicrosecondsPerSecond / format.framesPerSecond;
+                if (at >= secondEnd)
+                    break;
+                stored = writer->repeatFrame(at);
+            }
+            if (!stored) {
                 fail("the file could not be written");
                 running = false;
                 return;
@@ -252,11 +265,15 @@ KVAdapterHandle KVSimDownloads::start(KVAdapterHandle connection, const KVDownlo
     transfer->recorderId = open.recorderId;
     transfer->channel = request->channel;
     transfer->spans = open.spans;
+    transfer->format = open.format;
     for (const auto& [from, to] : std::as_const(open.spans))
         transfer->seconds += (to - from + MicrosecondsPerSecond - 1) / MicrosecondsPerSecond;
     transfer->path = path;
     transfer->writer = std::make_unique<KVVideoFileWriter>();
-    if (!transfer->writer->open(path, PictureWidth, PictureHeight, 1)) {
+    // Both formats hold H.264, as the recorders' own downloads do: a second that stands still
+    // takes a few bytes per frame.
+    if (!transfer->writer->open(path, open.format.width, open.format.height, open.format.framesPerSecond,
+            KVVideoFileWriter::AviVideo::H264)) {
         qCDebug(lcAdapter) << "download target" << path << "cannot be created";
         core.closeDownload(open.handle);
         return nullptr;
@@ -371,6 +388,8 @@ bool KVAdapterCore::openDownload(KVAdapterHandle connection, int channel, qint64
     open->feed = c->feed;
     open->recorderName = r->name;
     open->recorderId = r->id;
+    // A recording plays at the recorder's main stream (openPlayback); its download holds the same.
+    open->format = r->mainStream;
     open->handle = newHandle(TagDownload);
     m_downloadTargets.insert(open->handle, target);
     return true;

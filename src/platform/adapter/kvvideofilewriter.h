@@ -10,11 +10,11 @@
 bool kvWritePicture(const QImage& picture, const QString& path);
 
 // Writes the pictures of a stream to a video file that common players open, in the format its
-// suffix names: ".avi" is Motion-JPEG in an AVI container, anything else (".264") an H.264
-// elementary stream. Every ".264" frame carries its device time in a user-data SEI message (the
-// identifier below, then the time as 8 big-endian bytes), and a key frame comes at least once a
-// second, so a reader can tell times and seek from the file alone. Every writer of record files
-// in the library goes through this class.
+// suffix names: ".avi" is Motion-JPEG in an AVI container (H.264 when asked for), anything else
+// (".264") an H.264 elementary stream. Every H.264 frame carries its device time in a user-data
+// SEI message (the identifier below, then the time as 8 big-endian bytes), and a key frame comes
+// at least once a second, so a reader can tell times and seek from the file alone. Every writer
+// of record files in the library goes through this class.
 //
 // Not thread-safe: one thread at a time (callers hold their own lock).
 class KVVideoFileWriter
@@ -29,12 +29,19 @@ public:
     KVVideoFileWriter(const KVVideoFileWriter&) = delete;
     KVVideoFileWriter& operator=(const KVVideoFileWriter&) = delete;
 
+    enum class AviVideo { MotionJpeg, H264 };
+
     // Creates the file (owner read and write only); false, with nothing left behind, when it
     // cannot be made or the encoder cannot start. Width and height are rounded down to even.
-    bool open(const QString& path, int width, int height, int framesPerSecond);
+    bool open(const QString& path, int width, int height, int framesPerSecond,
+        AviVideo aviVideo = AviVideo::MotionJpeg);
     bool isOpen() const;
     // Encodes one picture (scaled to the file's size when it differs) taken at deviceTimeUs.
     bool writeFrame(const QImage& picture, qint64 deviceTimeUs);
+    // The picture written last once more, taken at deviceTimeUs. An H.264 file gets a ready-made
+    // frame of skipped blocks instead of an encoded one, so that a picture that stands still
+    // for a second costs a few bytes and no encoding. False before the first picture.
+    bool repeatFrame(qint64 deviceTimeUs);
     // Flushes the encoder and closes the file; the times stay readable.
     void close();
 

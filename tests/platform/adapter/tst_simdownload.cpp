@@ -3,9 +3,11 @@
 
 #include "common/kvappinfo.h"
 #include "platform/adapter/kvdeviceevent.h"
+#include "platform/adapter/kvsimfiledecoder.h"
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvadapterdiskroom.h"
 #include "platform/adapter/qkvosadapter.h"
+#include "platform/adapter/qrgbimageevent.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -35,6 +37,25 @@ const char* const Fleet = R"({"recorders": [
 const QDate Day(2024, 2, 19);
 const QDateTime Clock(QDate(2024, 2, 20), QTime(12, 0, 0), Qt::UTC);
 
+qint64 deviceTime(const QTime& time)
+{
+    return QDateTime(Day, time, Qt::UTC).toMSecsSinceEpoch() * 1000;
+}
+
+// What a playback tile receives: the stream's current picture when asked for it.
+class TileSink : public QObject
+{
+public:
+    QImage lastPicture;
+
+protected:
+    void customEvent(QEvent* event) override
+    {
+        if (auto* picture = dynamic_cast<QRGBImageEvent*>(event))
+            lastPicture = picture->GetImage();
+    }
+};
+
 // What the download dialog receives.
 class DownloadSink : public QObject
 {
@@ -60,6 +81,9 @@ struct MediaFacts
     int packets = 0;
     double seconds = 0;
     QByteArray codec;
+    int width = 0;
+    int height = 0;
+    double framesPerSecond = 0;
 };
 
 MediaFacts readMedia(const QString& path)
@@ -71,7 +95,14 @@ MediaFacts readMedia(const QString& path)
         return facts;
     facts.opened = true;
     if (avformat_find_stream_info(format, nullptr) >= 0 && format->nb_streams > 0) {
-        facts.codec = avcodec_get_name(format->streams[0]->codecpar->codec_id);
+        const AVStream* stream = format->streams[0];
+        facts.codec = avcodec_get_name(stream->codecpar->codec_id);
+        facts.width = stream->codecpar->width;
+        facts.height = stream->codecpar->height;
+        if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0)
+            facts.framesPerSecond = av_q2d(stream->avg_frame_rate);
+        else if (stream->r_frame_rate.num > 0 && stream->r_frame_rate.den > 0)
+            facts.framesPerSecond = av_q2d(stream->r_frame_rate);
         if (format->duration != AV_NOPTS_VALUE)
             facts.seconds = double(format->duration) / AV_TIME_BASE;
         AVPacket* packet = av_packet_alloc();
@@ -98,6 +129,8 @@ private slots:
 
     void downloadWritesAPlayableFileOverTheSpan_data();
     void downloadWritesAPlayableFileOverTheSpan();
+    void downloadHoldsThePicturesPlaybackShows_data();
+    void downloadHoldsThePicturesPlaybackShows();
     void startsThatCannotBeMadeGiveNull_data();
     void startsThatCannotBeMadeGiveNull();
     void searchedSizeIsWhatTheDownloadWrites_data();
@@ -175,10 +208,10 @@ void tst_SimDownload::downloadWritesAPlayableFileOverTheSpan_data()
     QTest::newRow("elementary, clipped")
         << "a.264" << 1 << QTime(10, 0) << QTime(10, 30) << 1800 << QByteArray("h264");
     QTest::newRow("avi, clipped") << "a.avi" << 2 << QTime(10, 0) << QTime(10, 30) << 1800
-                                  << QByteArray("mjpeg");
+                                  << QByteArray("h264");
     // Only what was recorded is written: the gap between the recordings is left out.
     QTest::newRow("avi over a gap") << "b.avi" << 2 << QTime(10, 30) << QTime(11, 10) << 1200
-                                    << QByteArray("mjpeg");
+                                    << QByteArray("h264");
 }
 
 void tst_SimDownload::downloadWritesAPlayableFileOverTheSpan()
@@ -196,7 +229,7 @@ void tst_SimDownload::downloadWritesAPlayableFileOverTheSpan()
     const QString path = m_folder->filePath(name);
     const KVAdapterHandle download = start(connection, &sink, path, format, from, to);
     QVERIFY(download);
-    QTRY_COMPARE_WITH_TIMEOUT(sink.count(KVDownloadComplete), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(sink.count(KVDownloadComplete), 1, 60000);
     QCOMPARE(sink.codes.last(), int(KVDownloadComplete));
     QVERIFY(sink.count(KVDownloadProgress) >= 2);
     // The percent rises and ends at 100.
@@ -212,11 +245,106 @@ void tst_SimDownload::downloadWritesAPlayableFileOverTheSpan()
     const MediaFacts facts = readMedia(path);
     QVERIFY(facts.opened);
     QCOMPARE(facts.codec, codec);
-    // One picture per recorded second.
-    QCOMPARE(facts.packets, seconds);
+    // The recorder's 25 frames per recorded second.
+    QCOMPARE(facts.packets, seconds * 25);
     if (format == 2)
         QVERIFY2(qAbs(facts.seconds - seconds) <= 1.0, qPrintable(QString::number(facts.seconds)));
     QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+void tst_SimDownload::downloadHoldsThePicturesPlaybackShows_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QSize>("streamSize"); // empty: the recorder's own main stream
+    QTest::addColumn<int>("streamRate");
+
+    QTest::newRow("elementary, the recorder's stream") << "p.264" << 1 << QSize() << 0;
+    QTest::newRow("avi, the recorder's stream") << "p.avi" << 2 << QSize() << 0;
+    QTest::newRow("elementary, 1280 x 720 at 30") << "q.264" << 1 << QSize(1280, 720) << 30;
+    QTest::newRow("avi, 640 x 360 at 15") << "q.avi" << 2 << QSize(640, 360) << 15;
+}
+
+void tst_SimDownload::downloadHoldsThePicturesPlaybackShows()
+{
+    QFETCH(QString, name);
+    QFETCH(int, format);
+    QFETCH(QSize, streamSize);
+    QFETCH(int, streamRate);
+    if (!streamSize.isEmpty())
+        QVERIFY(KVAdapterControl::setStreamFormat(
+            QStringLiteral("dvr"), false, streamSize.width(), streamSize.height(), streamRate));
+    const KVAdapterHandle connection = m_logins.connect("10.1.0.1", "admin", "pw");
+    QVERIFY(connection);
+
+    // What playback of the recording shows: the picture's size, and the rate its frames step at.
+    QSize playedSize;
+    int playedRate = 0;
+    {
+        TileSink tile;
+        KvTest::PlayGuard guard;
+        const KVAdapterHandle play = guard.keep(connection, KvTest::startDayPlay(connection, 0, &tile, Day));
+        QVERIFY(play);
+        const int id = kvAdapterHandleId(play);
+        QVERIFY(KvTest::waitForPlayedTime(connection, id));
+        QVERIFY(KVAdapterControl::postCapturedPicture(id, KVImageFlagSave));
+        QTRY_VERIFY(!tile.lastPicture.isNull());
+        playedSize = tile.lastPicture.size();
+        QCOMPARE(QKVAdapterSetPlayMode(connection, id, KVPlayPause, 1, 0, 0), 0);
+        const quint64 frames = KVAdapterControl::previewFrameCount(id);
+        // A frame already on its way may still come.
+        QVERIFY(
+            !QTest::qWaitFor([&]() { return KVAdapterControl::previewFrameCount(id) > frames + 1; }, 300));
+        const quint64 paused = KVAdapterControl::previewFrameCount(id);
+        const qint64 pausedAt = QKVAdapterGetCurPlayedTime(connection, id, 1, 0);
+        QCOMPARE(QKVAdapterSetPlayMode(connection, id, KVPlaySingleFrame, 1, 0, 0), 0);
+        QTRY_COMPARE(KVAdapterControl::previewFrameCount(id), paused + 1);
+        const qint64 step = QKVAdapterGetCurPlayedTime(connection, id, 1, 0) - pausedAt;
+        QVERIFY(step > 0);
+        playedRate = int((1'000'000 + step / 2) / step);
+    }
+    if (!streamSize.isEmpty()) {
+        QCOMPARE(playedSize, streamSize);
+        QCOMPARE(playedRate, streamRate);
+    }
+
+    // A minute of the recording.
+    DownloadSink sink;
+    const QString path = m_folder->filePath(name);
+    const KVAdapterHandle download = start(connection, &sink, path, format, QTime(10, 0), QTime(10, 1));
+    QVERIFY(download);
+    QTRY_COMPARE_WITH_TIMEOUT(sink.count(KVDownloadComplete), 1, 60000);
+    QCOMPARE(QKVAdapterStopDownloadRecord(connection, download), KVAdapterSuccess);
+
+    // As the client's file reader finds it.
+    const KVRecordFileFrames frames = kvReadRecordFileFrames(path);
+    QVERIFY(frames.readable);
+    QVERIFY(frames.timed);
+    QCOMPARE(QSize(frames.width, frames.height), playedSize);
+    QCOMPARE(frames.framesPerSecond, playedRate);
+    QCOMPARE(int(frames.times.size()), 60 * playedRate);
+    QCOMPARE(frames.times.first(), deviceTime(QTime(10, 0)));
+    QVERIFY(frames.times.last() < deviceTime(QTime(10, 1)));
+    // (at most a microsecond short of a whole frame per frame, where the rate does not divide a second)
+    QVERIFY(frames.times.last() >= deviceTime(QTime(10, 1)) - 1'000'000 / playedRate - playedRate);
+    // A key frame each second.
+    QCOMPARE(int(frames.keyFrames.size()), 60);
+    // As FFmpeg's libraries find it.
+    const MediaFacts facts = readMedia(path);
+    QVERIFY(facts.opened);
+    QCOMPARE(QSize(facts.width, facts.height), playedSize);
+    QCOMPARE(qRound(facts.framesPerSecond), playedRate);
+    QCOMPARE(facts.packets, 60 * playedRate);
+    if (format == 2)
+        QVERIFY2(qAbs(facts.seconds - 60) <= 0.1, qPrintable(QString::number(facts.seconds)));
+
+    // Within a second the picture stands; the next second shows the next one.
+    KVRecordFileDecoder decoder;
+    QVERIFY(decoder.open(path, frames));
+    const QImage first = decoder.picture(0);
+    QCOMPARE(first.size(), playedSize);
+    QCOMPARE(decoder.picture(playedRate - 1), first);
+    QVERIFY(decoder.picture(playedRate) != first);
 }
 
 void tst_SimDownload::startsThatCannotBeMadeGiveNull_data()
@@ -281,7 +409,7 @@ void tst_SimDownload::searchedSizeIsWhatTheDownloadWrites()
         QTime(segment.start.hour, segment.start.minute, segment.start.second),
         QTime(segment.end.hour, segment.end.minute, segment.end.second), 1);
     QVERIFY(download);
-    QTRY_COMPARE_WITH_TIMEOUT(sink.count(KVDownloadComplete), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(sink.count(KVDownloadComplete), 1, 60000);
     QCOMPARE(QKVAdapterStopDownloadRecord(connection, download), KVAdapterSuccess);
     // The download dialog sums the sizes the search gives: they are what is written, near enough.
     const double written = double(QFileInfo(path).size());

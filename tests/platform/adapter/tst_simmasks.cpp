@@ -304,7 +304,8 @@ void tst_SimMasks::fetchedRecordingCarriesTheMask()
     const KVAdapterHandle download = QKVAdapterStartDownloadRecord(connection, &request);
     QVERIFY(download);
     KVRecordFileFrames frames;
-    QTRY_VERIFY_WITH_TIMEOUT((frames = kvReadRecordFileFrames(path)).times.size() >= 3, 20000);
+    // Three seconds of the recorder's 25 frames a second.
+    QTRY_VERIFY_WITH_TIMEOUT((frames = kvReadRecordFileFrames(path)).times.size() >= 3 * 25, 20000);
     QCOMPARE(QKVAdapterStopDownloadRecord(connection, download), KVAdapterSuccess);
     KVRecordFileDecoder decoder;
     QVERIFY(decoder.open(path, kvReadRecordFileFrames(path)));
