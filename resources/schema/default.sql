@@ -123,6 +123,9 @@ END;
 -- Each parent column's index also holds HappenTime, so that a search for one user or object
 -- reads only the rows of its time range, already in order. The log clean-up creates the same
 -- indexes in databases made before they existed (KVLogSql::ensureSearchIndexes).
+-- A channel that goes (a recorder back with fewer channels) leaves its operation and alarm rows
+-- in place without the channel link; the clean-up gives older databases that link
+-- (KVLogSql::keepRowsOfRemovedChannels).
 CREATE TABLE TSystemLog (
     ID INTEGER PRIMARY KEY ASC,
     UserID INTEGER,
@@ -148,7 +151,7 @@ CREATE TABLE TOperationLog (
     CONSTRAINT "UserID" FOREIGN KEY (UserID) REFERENCES TUser(ID) ON DELETE CASCADE,
     CONSTRAINT "GroupID" FOREIGN KEY (GroupID) REFERENCES TGroup(ID) ON DELETE CASCADE,
     CONSTRAINT "GroupDeviceID" FOREIGN KEY (GroupDeviceID) REFERENCES TGroupDevice(ID) ON DELETE CASCADE,
-    CONSTRAINT "GroupChannelID" FOREIGN KEY (GroupChannelID) REFERENCES TGroupChannel(ID) ON DELETE CASCADE
+    CONSTRAINT "GroupChannelID" FOREIGN KEY (GroupChannelID) REFERENCES TGroupChannel(ID) ON DELETE SET NULL
 );
 CREATE INDEX IX_TOperationLog_HappenTime ON TOperationLog(HappenTime);
 CREATE INDEX IX_TOperationLog_UserID_HappenTime ON TOperationLog(UserID, HappenTime);
@@ -169,7 +172,7 @@ CREATE TABLE TAlarmLog (
     CONSTRAINT "UserID" FOREIGN KEY (UserID) REFERENCES TUser(ID) ON DELETE CASCADE,
     CONSTRAINT "GroupID" FOREIGN KEY (GroupID) REFERENCES TGroup(ID) ON DELETE CASCADE,
     CONSTRAINT "GroupDeviceID" FOREIGN KEY (GroupDeviceID) REFERENCES TGroupDevice(ID) ON DELETE CASCADE,
-    CONSTRAINT "GroupChannelID" FOREIGN KEY (GroupChannelID) REFERENCES TGroupChannel(ID) ON DELETE CASCADE
+    CONSTRAINT "GroupChannelID" FOREIGN KEY (GroupChannelID) REFERENCES TGroupChannel(ID) ON DELETE SET NULL
 );
 CREATE INDEX IX_TAlarmLog_HappenTime ON TAlarmLog(HappenTime);
 CREATE INDEX IX_TAlarmLog_UserID_HappenTime ON TAlarmLog(UserID, HappenTime);

@@ -1,5 +1,6 @@
 #include "devicemanagement/groupview.h"
 
+#include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devicemanagement/widget_device_group_input.h"
@@ -41,6 +42,8 @@ constexpr int kTextDeleteBusyChannel = 157;
 constexpr int kTextDeleteItem = 158;
 constexpr int kTextAddGroup = 159;
 constexpr int kTextNoRight = 1474;
+constexpr int kTextDeviceNotRenamed = 486;
+constexpr int kTextDeviceNameInUse = 954;
 constexpr int kTextExpand = 1617;
 constexpr int kTextCollapse = 1618;
 constexpr int kTextModify = 1620;
@@ -224,17 +227,48 @@ void GroupView::modifyItem(const QModelIndex& index)
     if (!newName || !item.isValid())
         return;
     KVModel_Base* renamed = tree->itemFromIndex(item);
-    // The model reports its own refusals; the device takes the name only when the placements
-    // took it, so the device list and the tree never disagree.
-    if (tree->modifyItem(item, *newName) != 0 || renamed->kind != KVModel_Base::DeviceKind)
-        return;
     KVDevicesModel* devices = Model_ServiceLocator::devicesModel();
-    KVDevice* device
-        = devices ? devices->deviceById(static_cast<KVGroupDevice*>(renamed)->DeviceID) : nullptr;
-    if (!device)
+    KVDevice* device = renamed->kind == KVModel_Base::DeviceKind && devices
+        ? devices->deviceById(static_cast<KVGroupDevice*>(renamed)->DeviceID)
+        : nullptr;
+    if (!device) {
+        // The model reports its own refusals.
+        tree->modifyItem(item, *newName);
         return;
+    }
+
+    // The device and its placements take the name together or not at all, so that the device
+    // list and the tree never disagree, now or at the next start. The device's row goes first:
+    // the tree changes its items only once its own rows are written.
+    KVDatabase db;
+    if (!db.beginTransaction()) {
+        showNote(kTextDeviceNotRenamed);
+        return;
+    }
+    const QString oldName = device->Name;
+    const QString oldPlacementName = static_cast<KVGroupDevice*>(renamed)->Name;
     device->Name = *newName;
-    KVDeviceTable().updateDevice(device);
+    const int stored = KVDeviceTable().updateDevice(device);
+    if (stored != 0) {
+        device->Name = oldName;
+        db.rollbackTransaction();
+        showNote(stored == 2 ? kTextDeviceNameInUse : kTextDeviceNotRenamed);
+        return;
+    }
+    if (tree->modifyItem(item, *newName) != 0) {
+        device->Name = oldName;
+        db.rollbackTransaction();
+        return;
+    }
+    if (!db.commitTransaction()) {
+        db.rollbackTransaction();
+        device->Name = oldName;
+        // The placements' rows went back with the device's: their items follow.
+        if (item.isValid())
+            tree->modifyItem(item, oldPlacementName);
+        showNote(kTextDeviceNotRenamed);
+        return;
+    }
     KVLog::writeModifyDeviceLog();
     emit refresh({ device }, -2);
 }

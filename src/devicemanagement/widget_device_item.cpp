@@ -45,6 +45,7 @@ constexpr int kTextChannel = 1481;
 constexpr int kTextModify = 1620;
 constexpr int kTextDelete = 1621;
 constexpr int kTextPrompt = 1622;
+constexpr int kTextChangeNotStored = 9531;
 
 void showNote(int textNumber)
 {
@@ -574,7 +575,14 @@ void Widget_Device_Item::applyVirtualDeviceEdits(KVDevice* device, KVDevice* edi
     if (!device || !editedCopy)
         return;
     device->removeMarkedVirtualChannels();
-    device->saveVirtualChannels(editedCopy);
+    if (!device->saveVirtualChannels(editedCopy)) {
+        // The members stay as stored; the name waits for the next edit as well, so that what
+        // is shown is what the next start finds.
+        device->renamePending = false;
+        if (Model_MsgHelper* helper = Model_MsgHelper::instance())
+            helper->showMessage(device->Name + KVLanguage::text(kTextChangeNotStored));
+        return;
+    }
     if (device->renamePending) {
         device->applyPendingName();
         device->renamePending = false;
@@ -586,11 +594,11 @@ void Widget_Device_Item::applyVirtualDevice(KVDevice* editedCopy)
     if (!m_device || !editedCopy)
         return;
     const bool rename = m_device->renamePending;
-    const QString name = m_device->pendingName;
     applyVirtualDeviceEdits(m_device, editedCopy);
+    // The name that was stored: a refused rename leaves the old one.
     if (rename)
         m_pName->setText(QStringLiteral("%1(%2)")
-                             .arg(name, 0, QLatin1Char(' '))
+                             .arg(m_device->Name, 0, QLatin1Char(' '))
                              .arg(unsigned(m_device->ChannelNum), 0, 10, QLatin1Char(' ')));
     refresh();
 }

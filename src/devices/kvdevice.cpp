@@ -1,6 +1,7 @@
 #include "devices/kvdevice.h"
 
 #include "common/kvappsettings.h"
+#include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvalarmrecordreader.h"
@@ -345,28 +346,57 @@ void KVDevice::removeMarkedVirtualChannels()
     }
 }
 
-void KVDevice::saveVirtualChannels(KVDevice* edited)
+bool KVDevice::saveVirtualChannels(KVDevice* edited)
 {
     if (!edited || edited == this)
-        return;
-    KVVirtualChannelTable table;
+        return true;
     QList<KVVirtualChannel*>& editedList = edited->m_virtualChannels;
-    for (int i = 0; i < editedList.size(); ++i) {
+
+    // The rows first, all of them or none; the members move only once they are stored. A member
+    // kept here without its row would count in ChannelNum now and be gone at the next start.
+    KVDatabase db;
+    const bool begun = db.beginTransaction();
+    bool stored = begun;
+    KVVirtualChannelTable table;
+    QList<KVVirtualChannel*> inserted;
+    QList<QPair<KVVirtualChannel*, int>> moved; // stored members and their RowNo before
+    for (int i = 0; stored && i < editedList.size(); ++i) {
         KVVirtualChannel* member = editedList.at(i);
         if (member->ID == -1) {
             member->RowNo = i;
             member->VirtualDeviceID = ID;
-            member->handedOver = true;
-            table.insert(member);
-            member->setParent(nullptr);
-            m_virtualChannels.insert(std::min<qsizetype>(i, m_virtualChannels.size()), member);
-            ++ChannelNum;
-        } else if (KVVirtualChannel* stored = virtualChannelById(member->ID)) {
-            if (stored->RowNo != i) {
-                stored->RowNo = i;
-                table.updateRowNo(stored);
+            stored = table.insert(member);
+            if (stored)
+                inserted << member;
+        } else if (KVVirtualChannel* kept = virtualChannelById(member->ID)) {
+            if (kept->RowNo != i) {
+                moved << qMakePair(kept, kept->RowNo);
+                kept->RowNo = i;
+                stored = table.updateRowNo(kept);
             }
         }
+    }
+    if (stored && !db.commitTransaction())
+        stored = false;
+    if (!stored) {
+        if (begun)
+            db.rollbackTransaction();
+        for (KVVirtualChannel* member : std::as_const(inserted))
+            member->ID = -1;
+        for (const auto& [member, rowNo] : std::as_const(moved))
+            member->RowNo = rowNo;
+        qCWarning(lcDevices) << "virtual device members not stored:" << Name;
+        return false;
+    }
+
+    for (int i = 0; i < editedList.size(); ++i) {
+        KVVirtualChannel* member = editedList.at(i);
+        if (!inserted.contains(member))
+            continue;
+        member->handedOver = true;
+        member->setParent(nullptr);
+        m_virtualChannels.insert(std::min<qsizetype>(i, m_virtualChannels.size()), member);
+        ++ChannelNum;
     }
     editedList.erase(std::remove_if(editedList.begin(), editedList.end(),
                                     [](KVVirtualChannel* member) { return member->handedOver; }),
@@ -376,6 +406,7 @@ void KVDevice::saveVirtualChannels(KVDevice* edited)
     // Members that only changed their place keep list order = RowNo order.
     std::stable_sort(m_virtualChannels.begin(), m_virtualChannels.end(),
                      [](const KVVirtualChannel* a, const KVVirtualChannel* b) { return a->RowNo < b->RowNo; });
+    return true;
 }
 
 void KVDevice::loadVirtualChannels()

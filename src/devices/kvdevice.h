@@ -168,7 +168,10 @@ public:
     void setVirtualChannelMarked(int position, bool marked);
     int addVirtualChannels(KVDevice* source, int channel, quint64* addedMask);
     void removeMarkedVirtualChannels();
-    void saveVirtualChannels(KVDevice* edited);
+    // Stores the members added and moved in the edited copy and takes the added ones over; all
+    // of them or none. False when they could not be stored: this device and the copy are then
+    // as they were.
+    bool saveVirtualChannels(KVDevice* edited);
     void loadVirtualChannels();
     void renumberVirtualChannels();
     void applyPendingName();

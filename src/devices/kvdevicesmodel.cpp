@@ -340,6 +340,8 @@ int KVDevicesModel::addDeviceRecord(KVDevice* device)
                 db.rollbackTransaction();
             device->ID = idBefore;
             qCDebug(lcDevices) << "device not stored:" << device->Name;
+            // Refused by the database, not for a name or address in use: nothing was kept.
+            noteFailure(device, kTextChangeNotStored);
             return -1;
         }
     }
@@ -714,8 +716,8 @@ void KVDevicesModel::dropVirtualChannelItems(KVDevice* virtualDevice, KVVirtualC
         if (KVDeviceListRouter* router = KVDeviceListRouter::instance())
             router->closeVirtualChannelViews(virtualDevice->ID, channel->ID);
     }
-    if (tree)
-        tree->removeVirtualChannelItems(virtualDevice->ID, channel->ID);
+    if (tree && !tree->removeVirtualChannelItems(virtualDevice->ID, channel->ID))
+        noteFailure(virtualDevice, kTextChannelsNotTrimmed);
 }
 
 // --- Following the devices ------------------------------------------------------------------

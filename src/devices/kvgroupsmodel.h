@@ -98,7 +98,9 @@ public:
     void removeDeviceItems(KVDevice* device);
     void trimDeviceChannels(KVDevice* device);
     void uncheckVirtualChannel(qint64 virtualChannelId);
-    void removeVirtualChannelItems(qint64 virtualDeviceId, qint64 virtualChannelId);
+    // The channels that show the member leave the tree with their rows. False when a row could
+    // not be deleted: that channel stays, as the next start would show it.
+    bool removeVirtualChannelItems(qint64 virtualDeviceId, qint64 virtualChannelId);
     // The device is going away: channels of virtual placements that it served forget it.
     void detachRealDevice(KVDevice* device);
 
@@ -110,7 +112,9 @@ public:
     // The strategy is being deleted: its channels lose it.
     void clearRecordStrategy(KVLocalRecordStrategy* strategy);
     void applyRecordSchedules(const QList<KVGroupTreeRecordSchedule>& rows);
-    void saveRecordSchedules();
+    // Replaces the stored schedules by the channels' strategies and marks, all of them or none;
+    // false when they could not be stored (the stored ones then stay as they were).
+    bool saveRecordSchedules();
     void setCurrentAlarmStrategy(qint64 strategyId);
     void clearAlarmStrategy(qint64 strategyId);
     void applyChannelAlarmStrategies(const QList<KVGroupTreeChannelAlarmStrategy>& rows);

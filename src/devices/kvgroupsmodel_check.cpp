@@ -13,9 +13,12 @@
 #include "platform/adapter/qkvadapterrecords.h"
 #include "widgets/model_msghelper.h"
 
+#include <QLoggingCategory>
 #include <QSet>
 
 #include <cstring>
+
+Q_DECLARE_LOGGING_CATEGORY(lcGroupTree)
 
 namespace {
 
@@ -396,19 +399,27 @@ void KVGroupsModel::applyRecordSchedules(const QList<KVGroupTreeRecordSchedule>&
     });
 }
 
-void KVGroupsModel::saveRecordSchedules()
+bool KVGroupsModel::saveRecordSchedules()
 {
     KVGroupTreeRecordService* recorder = KVGroupTreeRecordService::instance();
     if (!recorder)
-        return;
-    // A failed row leaves the others written.
-    KVDbTransaction transaction;
-    recorder->deleteAllSchedules();
+        return true;
+    // All rows or none: a channel left without its row would lose its schedule at the next
+    // start while the page said it was saved.
+    KVDatabase db;
+    const bool begun = db.beginTransaction();
+    bool stored = begun && recorder->deleteAllSchedules();
     forEachChannel(groupList, [&](KVGroupChannel* channel) {
-        if (channel->localRecordStrategy)
-            recorder->insertSchedule(channel->ID, recorder->strategyId(channel->localRecordStrategy),
+        if (stored && channel->localRecordStrategy)
+            stored = recorder->insertSchedule(channel->ID, recorder->strategyId(channel->localRecordStrategy),
                 channel->IsChecked, channel->IsStart);
     });
+    if (stored && db.commitTransaction())
+        return true;
+    if (begun)
+        db.rollbackTransaction();
+    qCWarning(lcGroupTree) << "record schedules not stored";
+    return false;
 }
 
 // --- Alarm strategies ---------------------------------------------------------------------------

@@ -246,10 +246,11 @@ void KVGroupsModel::uncheckVirtualChannel(qint64 virtualChannelId)
     }
 }
 
-void KVGroupsModel::removeVirtualChannelItems(qint64 virtualDeviceId, qint64 virtualChannelId)
+bool KVGroupsModel::removeVirtualChannelItems(qint64 virtualDeviceId, qint64 virtualChannelId)
 {
     if (virtualDeviceId == -1 || virtualChannelId == -1)
-        return;
+        return true;
+    bool allRemoved = true;
     KVGroupTreeRecordService* recorder = KVGroupTreeRecordService::instance();
     QMutexLocker locker(scheduleMutex());
     for (KVGroup* group : std::as_const(groupList)) {
@@ -258,12 +259,17 @@ void KVGroupsModel::removeVirtualChannelItems(qint64 virtualDeviceId, qint64 vir
                 || groupDevice->device()->ID != virtualDeviceId)
                 continue;
             bool removedAny = false;
-            for (int row = groupDevice->indexOfVirtualChannel(virtualChannelId); row >= 0;
-                 row = groupDevice->indexOfVirtualChannel(virtualChannelId)) {
+            for (int row = int(groupDevice->channels().size()) - 1; row >= 0; --row) {
                 KVGroupChannel* channel = groupDevice->channels().at(row);
-                emit deleteItemForhotSpotDeleted({ channel->ID });
-                if (!KVGroupChannelTable().deleteGroupChannel(channel))
+                if (channel->VirtualChID != virtualChannelId)
+                    continue;
+                // A channel whose row stays would come back at the next start: it stays now too.
+                if (!KVGroupChannelTable().deleteGroupChannel(channel)) {
                     qCWarning(lcGroupTree) << "could not delete the row of channel" << channel->ID;
+                    allRemoved = false;
+                    continue;
+                }
+                emit deleteItemForhotSpotDeleted({ channel->ID });
                 QMutexLocker recorderLocker(recorder ? recorder->recorderMutex() : nullptr);
                 takeChannelAt(groupDevice, row);
                 removedAny = true;
@@ -272,6 +278,7 @@ void KVGroupsModel::removeVirtualChannelItems(qint64 virtualDeviceId, qint64 vir
                 groupDevice->channelcheckStateChangeresponse();
         }
     }
+    return allRemoved;
 }
 
 void KVGroupsModel::detachRealDevice(KVDevice* device)

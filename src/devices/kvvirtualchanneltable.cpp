@@ -67,11 +67,24 @@ bool KVVirtualChannelTable::insertChannels(KVDevice* device)
     if (!device)
         return true;
     const QList<KVVirtualChannel*> channels = device->virtualChannels();
-    for (int i = 0; i < channels.size(); ++i) {
+    // All members or none: a device stored without one of them would show it now and lose it
+    // at the next start. Inside the caller's transaction this is a savepoint of it.
+    if (!m_db.beginTransaction())
+        return false;
+    QList<qint64> idsBefore;
+    bool stored = true;
+    for (int i = 0; i < channels.size() && stored; ++i) {
+        idsBefore << channels[i]->ID;
         channels[i]->RowNo = i;
-        insert(channels[i]);
+        stored = insert(channels[i]);
     }
-    return true;
+    if (stored && m_db.commitTransaction())
+        return true;
+    m_db.rollbackTransaction();
+    // Rows that were rolled back leave no IDs behind.
+    for (int i = 0; i < idsBefore.size(); ++i)
+        channels[i]->ID = idsBefore.at(i);
+    return false;
 }
 
 QList<KVVirtualChannel*> KVVirtualChannelTable::channelsOfDevice(KVDevice* device)

@@ -18,6 +18,8 @@ public:
     bool updateRowNo(KVVirtualChannel* channel);
     bool remove(KVVirtualChannel* channel);
     bool removeByVirtualDevice(KVDevice* device);
+    // Stores every member of the device, RowNo set to its place; all of them or none. False
+    // when one could not be stored: then no row was kept and every member keeps its ID.
     bool insertChannels(KVDevice* device);
     // New parentless channels of the device in RowNo order; the caller owns them.
     QList<KVVirtualChannel*> channelsOfDevice(KVDevice* device);

@@ -29,6 +29,7 @@
 
 namespace {
 
+constexpr int TextSchedulesNotSaved = 529;
 constexpr int TextNotAChannel = 1272;
 constexpr int TextNoStrategy = 1273;
 constexpr int TextListEmpty = 1274;
@@ -519,9 +520,13 @@ void Widget_local_record_schedule::SaveStrategyResponse()
         else
             strategy->LocalRecordStreamType = streamType;
     }
-    if (KVGroupsModel* groups = Model_ServiceLocator::groupsModel())
-        groups->saveRecordSchedules();
-    showText(storeDayMasks(strategy->ID) == 0 ? TextSaved : TextNoDayRows);
+    KVGroupsModel* groups = Model_ServiceLocator::groupsModel();
+    const bool schedulesStored = !groups || groups->saveRecordSchedules();
+    const bool daysStored = storeDayMasks(strategy->ID) == 0;
+    if (!schedulesStored)
+        showText(TextSchedulesNotSaved);
+    else
+        showText(daysStored ? TextSaved : TextNoDayRows);
 }
 
 void Widget_local_record_schedule::everyDayClickedRes(int state)

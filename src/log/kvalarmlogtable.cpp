@@ -23,16 +23,19 @@ bool KVAlarmLogTable::deleteBefore(const QDateTime& cutoff)
 }
 
 QList<KVLogStruct*> KVAlarmLogTable::select(std::optional<qint64> user, KVGroup* group, KVGroupDevice* device,
-    KVGroupChannel* channel, int logType, const QDateTime& from, const QDateTime& to)
+    KVGroupChannel* channel, int logType, const QDateTime& from, const QDateTime& to, bool* ok)
 {
     if (objectLevel(group, device, channel) == KVLogSql::NoObjectLevel) {
         qCWarning(lcLog) << "log search: objects that form no level";
+        if (ok)
+            *ok = false;
         return {};
     }
     const KVLogSql::SearchFilter filter = KVLogSql::subjectFilter(
         user, group, device, channel, logType, KVAlarmLogKind_All, from, to);
-    return KVLogSql::selectSubjectRows<KVAlarmLog>(m_db, QStringLiteral("TAlarmLog"), filter,
-        [](const KVAlarmLog& record) { return kindText(record.LogType); });
+    return KVLogSql::selectSubjectRows<KVAlarmLog>(
+        m_db, QStringLiteral("TAlarmLog"), filter,
+        [](const KVAlarmLog& record) { return kindText(record.LogType); }, ok);
 }
 
 int KVAlarmLogTable::objectLevel(KVGroup* group, KVGroupDevice* device, KVGroupChannel* channel)

@@ -29,9 +29,10 @@ public:
     // The rows between from and to (both included), newest first, as new KVAlarmLog records with
     // their names and display text filled; the caller owns them. user: only that user's rows;
     // group, device, channel: only rows of that object, each needing the one above it (see
-    // objectLevel). logType KVAlarmLogKind_All: any kind. Empty on failure.
+    // objectLevel). logType KVAlarmLogKind_All: any kind. Empty on failure, also on one part-way;
+    // ok, when given, is false after a failure and true after a search that ran to its end.
     QList<KVLogStruct*> select(std::optional<qint64> user, KVGroup* group, KVGroupDevice* device,
-        KVGroupChannel* channel, int logType, const QDateTime& from, const QDateTime& to);
+        KVGroupChannel* channel, int logType, const QDateTime& from, const QDateTime& to, bool* ok = nullptr);
     // The KVLogLevel of the objects a search names; 6 when they form no level.
     static int objectLevel(KVGroup* group, KVGroupDevice* device, KVGroupChannel* channel);
 

@@ -421,9 +421,11 @@ void KVLog::deleteExpiredLogs()
     KVAppSettings* settings = Model_ServiceLocator::appSettings();
     const int keepingTime = settings ? settings->logKeepingTime.intValue() : 0;
     {
-        // Start-up runs this first; databases made before the search indexes get them here.
-        // Where they exist this costs a lookup per index.
+        // Start-up runs this first, before any recorder logs in and trims its channels;
+        // databases made before the search indexes, or before log rows outlived their channel,
+        // get them here. Where they are in place this costs a lookup per index and table.
         KVDatabase db;
+        KVLogSql::keepRowsOfRemovedChannels(db);
         KVLogSql::ensureSearchIndexes(db);
     }
     deleteLogsBefore(expiryCutoff(current, keepingTime));

@@ -109,10 +109,12 @@ void KVLogsModel::setLogs(const QList<KVLogStruct*>& logs)
     replaceLogs(logs);
 }
 
-void KVLogsModel::search(std::optional<qint64> user, KVGroup* group, KVGroupDevice* groupDevice,
+bool KVLogsModel::search(std::optional<qint64> user, KVGroup* group, KVGroupDevice* groupDevice,
     KVGroupChannel* channel, int typeIndex, const QDateTime& start, const QDateTime& end, int kind)
 {
-    replaceLogs(queryLogs(user, group, groupDevice, channel, typeIndex, start, end, kind));
+    bool ok = true;
+    replaceLogs(queryLogs(user, group, groupDevice, channel, typeIndex, start, end, kind, &ok));
+    return ok;
 }
 
 KVLogStruct* KVLogsModel::logAt(int row) const
@@ -129,19 +131,21 @@ void KVLogsModel::replaceLogs(const QList<KVLogStruct*>& logs)
 }
 
 QList<KVLogStruct*> queryLogs(std::optional<qint64> user, KVGroup* group, KVGroupDevice* groupDevice,
-    KVGroupChannel* channel, int typeIndex, const QDateTime& start, const QDateTime& end, int kind)
+    KVGroupChannel* channel, int typeIndex, const QDateTime& start, const QDateTime& end, int kind, bool* ok)
 {
+    if (ok)
+        *ok = true;
     const QVector<KVLogTypeItem>* types = typeList(kind);
     if (!types || typeIndex < 0 || typeIndex >= types->size())
         return {};
     const int value = types->at(typeIndex).value;
     switch (kind) {
     case KVLogKind_Alarm:
-        return KVAlarmLogTable().select(user, group, groupDevice, channel, value, start, end);
+        return KVAlarmLogTable().select(user, group, groupDevice, channel, value, start, end, ok);
     case KVLogKind_Operation:
-        return KVOperationLogTable().select(user, group, groupDevice, channel, value, start, end);
+        return KVOperationLogTable().select(user, group, groupDevice, channel, value, start, end, ok);
     case KVLogKind_System:
-        return KVSystemLogTable().select(user, value, start, end);
+        return KVSystemLogTable().select(user, value, start, end, ok);
     default:
         return {};
     }

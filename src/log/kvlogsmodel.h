@@ -39,8 +39,9 @@ public:
 
     // Replaces the rows by these records and takes them over.
     void setLogs(const QList<KVLogStruct*>& logs);
-    // Replaces the rows by what queryLogs finds for the same arguments.
-    void search(std::optional<qint64> user, KVGroup* group, KVGroupDevice* groupDevice,
+    // Replaces the rows by what queryLogs finds for the same arguments. False when the search
+    // failed (also part-way): the table is then empty, never a part of the result.
+    bool search(std::optional<qint64> user, KVGroup* group, KVGroupDevice* groupDevice,
         KVGroupChannel* channel, int typeIndex, const QDateTime& start, const QDateTime& end, int kind);
     // The record of a row below rowCount().
     KVLogStruct* logAt(int row) const;
@@ -55,8 +56,10 @@ private:
 // Searches the log of that kind (KVLogKind) with the type of row typeIndex of the kind's type
 // list; the records are new and belong to the caller. Another kind finds nothing and touches no
 // database. Null objects and no user mean no filter on them; the system log has no objects.
+// ok, when given, is false when the search failed (its list is then empty).
 QList<KVLogStruct*> queryLogs(std::optional<qint64> user, KVGroup* group, KVGroupDevice* groupDevice,
-    KVGroupChannel* channel, int typeIndex, const QDateTime& start, const QDateTime& end, int kind);
+    KVGroupChannel* channel, int typeIndex, const QDateTime& start, const QDateTime& end, int kind,
+    bool* ok = nullptr);
 // The names of the kind's type list, all-types row first; empty for another kind.
 QStringList logTypeNames(int kind);
 // Which object filters apply to row typeIndex of the kind's type list (KVLogTypeItem::FilterFlag);

@@ -283,10 +283,12 @@ bool readDirectly(sqlite3* connection, const QString& statementText, const QVari
         row.comment = textColumn(statement.get(), 7);
         take(row);
     }
-    // A failure part-way (the file went bad under the search) keeps the rows read so far, as
-    // the driver's reading does.
-    if (code != SQLITE_DONE)
+    // A failure part-way (the file went bad under the search) fails the search: the rows read so
+    // far are not the result.
+    if (code != SQLITE_DONE) {
         qCWarning(lcLog) << "log search stopped:" << sqlite3_errmsg(connection);
+        return false;
+    }
     return true;
 }
 
@@ -356,6 +358,11 @@ bool KVLogSql::readSubjectRowsThroughDriver(
         row.content = query.value(6).toUInt();
         row.comment = query.value(7).toString();
         take(row);
+    }
+    // next() is false also when reading stopped on an error.
+    if (query.lastError().isValid()) {
+        qCWarning(lcLog) << "log search stopped:" << query.lastError().text();
+        return false;
     }
     return true;
 }
@@ -433,4 +440,112 @@ void KVLogSql::ensureSearchIndexes(KVDatabase& db)
         if (!query.exec(statement))
             qCWarning(lcLog) << "log index:" << query.lastError().text();
     }
+}
+
+namespace {
+
+// The ON DELETE action of the table's reference to TGroupChannel; empty when it has none or it
+// cannot be read.
+QString channelLinkAction(QSqlQuery& query, const QString& table)
+{
+    // PRAGMA takes no bound values; the name comes from the fixed list of the caller.
+    if (!query.exec(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(table)))
+        return QString();
+    QString action;
+    while (query.next()) {
+        if (query.value(QStringLiteral("table"))
+                .toString()
+                .compare(QLatin1String("TGroupChannel"), Qt::CaseInsensitive)
+            == 0)
+            action = query.value(QStringLiteral("on_delete")).toString().toUpper();
+    }
+    query.finish();
+    return action;
+}
+
+// Copies the table into one of the same columns whose channel link is cleared on delete, and
+// puts the copy in its place with the table's indexes. Runs inside the caller's transaction.
+bool rebuildWithChannelLinkKept(QSqlQuery& query, const QString& table, const QString& contentType)
+{
+    const QString copy = table + QStringLiteral("_Kept");
+    const QString create = QStringLiteral(
+        "CREATE TABLE %1 (\n"
+        "    ID INTEGER PRIMARY KEY ASC,\n"
+        "    UserID INTEGER,\n"
+        "    GroupID INTEGER,\n"
+        "    GroupDeviceID INTEGER,\n"
+        "    GroupChannelID INTEGER,\n"
+        "    HappenTime DATETIME,\n"
+        "    LogType INTEGER,\n"
+        "    Content %2,\n"
+        "    Comment TEXT,\n"
+        "    CONSTRAINT \"UserID\" FOREIGN KEY (UserID) REFERENCES TUser(ID) ON DELETE CASCADE,\n"
+        "    CONSTRAINT \"GroupID\" FOREIGN KEY (GroupID) REFERENCES TGroup(ID) ON DELETE CASCADE,\n"
+        "    CONSTRAINT \"GroupDeviceID\" FOREIGN KEY (GroupDeviceID) REFERENCES TGroupDevice(ID) "
+        "ON DELETE CASCADE,\n"
+        "    CONSTRAINT \"GroupChannelID\" FOREIGN KEY (GroupChannelID) REFERENCES TGroupChannel(ID) "
+        "ON DELETE SET NULL\n"
+        ")");
+    const QString columns = QStringLiteral(
+        "ID, UserID, GroupID, GroupDeviceID, GroupChannelID, HappenTime, LogType, Content, Comment");
+    const QStringList steps {
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(copy),
+        create.arg(copy, contentType),
+        QStringLiteral("INSERT INTO %1(%3) SELECT %3 FROM %2").arg(copy, table, columns),
+        QStringLiteral("DROP TABLE %1").arg(table),
+        QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(copy, table),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS IX_%1_HappenTime ON %1(HappenTime)").arg(table),
+    };
+    for (const QString& step : steps) {
+        if (!query.exec(step)) {
+            qCWarning(lcLog) << "log table" << table
+                             << "keeps its channel cascade:" << query.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool KVLogSql::keepRowsOfRemovedChannels(KVDatabase& db)
+{
+    static const char* const tables[][2] = { { "TOperationLog", "TEXT" }, { "TAlarmLog", "INTEGER" } };
+    QSqlQuery query(db);
+    QStringList stale;
+    for (const auto& table : tables) {
+        if (channelLinkAction(query, QLatin1String(table[0])) == QLatin1String("CASCADE"))
+            stale << QLatin1String(table[0]);
+    }
+    if (stale.isEmpty())
+        return true;
+
+    // A table is only replaced with foreign keys off (dropping it would otherwise be checked
+    // row by row); SQLite ignores the switch inside a transaction.
+    if (KVDatabase::transactionDepth() > 0) {
+        qCWarning(lcLog) << "log tables keep their channel cascade: a transaction is open";
+        return false;
+    }
+    if (!query.exec(QStringLiteral("PRAGMA foreign_keys = OFF"))) {
+        qCWarning(lcLog) << "log tables keep their channel cascade:" << query.lastError().text();
+        return false;
+    }
+    bool ok = db.beginTransaction();
+    for (int i = 0; ok && i < int(std::size(tables)); ++i) {
+        const QString table = QLatin1String(tables[i][0]);
+        if (stale.contains(table))
+            ok = rebuildWithChannelLinkKept(query, table, QLatin1String(tables[i][1]));
+    }
+    if (ok) {
+        ok = db.commitTransaction();
+        if (!ok)
+            qCWarning(lcLog) << "log tables keep their channel cascade: the change could not be stored";
+    } else if (KVDatabase::transactionDepth() > 0) {
+        db.rollbackTransaction();
+    }
+    if (!query.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
+        qCWarning(lcLog) << "foreign keys stay off:" << query.lastError().text();
+    if (ok)
+        ensureSearchIndexes(db);
+    return ok;
 }

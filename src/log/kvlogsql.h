@@ -46,6 +46,12 @@ QString notNull(const QString& text);
 // no-op where they exist. Failures go to the debug output only: searches still work, slower.
 void ensureSearchIndexes(KVDatabase& db);
 
+// Gives the operation and alarm log tables of a database made before it their link to a group
+// channel that lets the rows outlive the channel (the link is cleared instead of the row going
+// with it), keeping every row; a no-op where the tables have it. False when a table could not
+// be changed (it is then left as it was); the reason goes to the debug output.
+bool keepRowsOfRemovedChannels(KVDatabase& db);
+
 // What a log search asks for. Missing IDs mean no filter on that column.
 struct SearchFilter
 {
@@ -122,7 +128,8 @@ using SubjectRowSink = std::function<void(SubjectRow&)>;
 // connection's driver runs on the SQLite library this program is linked with, the rows are read
 // from the library directly: for a search of tens of thousands of rows the driver's conversion
 // of every column into a variant costs as much as everything else together. False, with no row
-// handed over, when the search cannot run.
+// handed over, when the search cannot run; false too when reading stops on an error part-way,
+// after some rows were handed over: they are no result.
 bool readSubjectRows(
     KVDatabase& db, const QString& table, const SearchFilter& filter, const SubjectRowSink& take);
 // The two ways of reading, each on its own. readSubjectRowsDirectly is false also when the
@@ -170,19 +177,26 @@ SearchFilter subjectFilter(std::optional<qint64> user, const Group* group, const
 }
 
 // Runs an operation or alarm search and reads its rows as Record, each with the content text
-// textOf gives it. Empty on failure.
+// textOf gives it. Empty on failure, also when it failed part-way; ok (when given) tells a
+// failure from a search that found nothing.
 template <class Record, class TextOf>
-QList<KVLogStruct*> selectSubjectRows(KVDatabase& db, const QString& table, const SearchFilter& filter,
-    TextOf textOf)
+QList<KVLogStruct*> selectSubjectRows(
+    KVDatabase& db, const QString& table, const SearchFilter& filter, TextOf textOf, bool* ok = nullptr)
 {
     QList<KVLogStruct*> result;
     NameCache names(db);
-    readSubjectRows(db, table, filter, [&](SubjectRow& row) {
+    const bool read = readSubjectRows(db, table, filter, [&](SubjectRow& row) {
         auto* record = new Record(static_cast<QObject*>(nullptr));
         fillSubjectRecord(row, record, names);
         record->ContentText = textOf(*record);
         result.append(record);
     });
+    if (!read) {
+        qDeleteAll(result);
+        result.clear();
+    }
+    if (ok)
+        *ok = read;
     return result;
 }
 

@@ -22,16 +22,20 @@ bool KVOperationLogTable::deleteBefore(const QDateTime& cutoff)
 }
 
 QList<KVLogStruct*> KVOperationLogTable::select(std::optional<qint64> user, KVGroup* group,
-    KVGroupDevice* device, KVGroupChannel* channel, int logType, const QDateTime& from, const QDateTime& to)
+    KVGroupDevice* device, KVGroupChannel* channel, int logType, const QDateTime& from, const QDateTime& to,
+    bool* ok)
 {
     if (objectLevel(group, device, channel) == KVLogSql::NoObjectLevel) {
         qCWarning(lcLog) << "log search: objects that form no level";
+        if (ok)
+            *ok = false;
         return {};
     }
     const KVLogSql::SearchFilter filter = KVLogSql::subjectFilter(
         user, group, device, channel, logType, KVOperationLogType_All, from, to);
-    return KVLogSql::selectSubjectRows<KVOperationLog>(m_db, QStringLiteral("TOperationLog"), filter,
-        [](const KVOperationLog& record) { return typeText(record.LogType, int(record.Content)); });
+    return KVLogSql::selectSubjectRows<KVOperationLog>(
+        m_db, QStringLiteral("TOperationLog"), filter,
+        [](const KVOperationLog& record) { return typeText(record.LogType, int(record.Content)); }, ok);
 }
 
 int KVOperationLogTable::objectLevel(KVGroup* group, KVGroupDevice* device, KVGroupChannel* channel)

@@ -1,8 +1,11 @@
 #include "log/kvsystemlogtable.h"
 
+#include "log/kvlogcategory.h"
 #include "log/kvlogsql.h"
 #include "log/kvlogtypes.h"
 #include "log/kvsystemlog.h"
+
+#include <QSqlError>
 
 KVLogWriteResult KVSystemLogTable::insert(KVSystemLog* log)
 {
@@ -20,8 +23,10 @@ bool KVSystemLogTable::deleteBefore(const QDateTime& cutoff)
 }
 
 QList<KVLogStruct*> KVSystemLogTable::select(
-    std::optional<qint64> user, int logType, const QDateTime& from, const QDateTime& to)
+    std::optional<qint64> user, int logType, const QDateTime& from, const QDateTime& to, bool* ok)
 {
+    if (ok)
+        *ok = false;
     KVLogSql::SearchFilter filter;
     filter.user = user;
     filter.logType = logType;
@@ -46,6 +51,14 @@ QList<KVLogStruct*> KVSystemLogTable::select(
         record->Comment = query.value(5).toString();
         result.append(record);
     }
+    // next() is false also when reading stopped on an error: the rows read so far are no result.
+    if (query.lastError().isValid()) {
+        qCWarning(lcLog) << "log search stopped:" << query.lastError().text();
+        qDeleteAll(result);
+        return {};
+    }
+    if (ok)
+        *ok = true;
     return result;
 }
 

@@ -60,6 +60,7 @@ enum Text {
     TextBackupFailed = 1022,
     TextBackupDamaged = 9721,
     TextBackupTooManyRows = 9788,
+    TextSearchFailed = 9975,
 };
 
 const QString BackupSuffix = QStringLiteral("xml");
@@ -546,9 +547,13 @@ void Widget_Log::searchLogs()
         }
     }
 
-    m_logsModel->search(user, group, groupDevice, channel, f.m_pCbMinorType->currentIndex(),
-        f.m_pDateStart->dateTime(), f.m_pDateEnd->dateTime(), f.m_pCbLogType->currentIndex());
+    const bool searched
+        = m_logsModel->search(user, group, groupDevice, channel, f.m_pCbMinorType->currentIndex(),
+            f.m_pDateStart->dateTime(), f.m_pDateEnd->dateTime(), f.m_pCbLogType->currentIndex());
     f.m_pBtnBackup->setEnabled(m_logsModel->rowCount() > 0);
+    // An empty table alone would read as "nothing found".
+    if (!searched)
+        showNote(KVLanguage::text(TextSearchFailed));
 }
 
 void Widget_Log::keyPressEvent(QKeyEvent* event)

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace DeviceListTest;
@@ -215,6 +216,8 @@ private slots:
     void addGroupSelectsTheNewGroup();
     void renamedPlacementRenamesItsDevice();
     void refusedRenameLeavesTheDeviceName();
+    void refusedDeviceRowKeepsEveryName_data();
+    void refusedDeviceRowKeepsEveryName();
     void deleteAsksByBusinessAndHoldsTheScheduleLock_data();
     void deleteAsksByBusinessAndHoldsTheScheduleLock();
     void dialogsComeUpActive_data();
@@ -632,6 +635,46 @@ void tst_GroupView::refusedRenameLeavesTheDeviceName()
     QCOMPARE(Model_ServiceLocator::devicesModel()->deviceById(m_nvr)->Name, QString("NVR"));
     QCOMPARE(text("SELECT Name FROM TDevice WHERE ID = ?", { m_nvr }), QString("NVR"));
     QVERIFY(refreshed.isEmpty());
+}
+
+void tst_GroupView::refusedDeviceRowKeepsEveryName_data()
+{
+    QTest::addColumn<bool>("commitFails");
+    QTest::newRow("device row refused") << false;
+    QTest::newRow("commit refused") << true;
+}
+
+// The device and its placements take a name together or not at all; a refusal is told and
+// nothing is logged or announced as renamed.
+void tst_GroupView::refusedDeviceRowKeepsEveryName()
+{
+    QFETCH(bool, commitFails);
+    if (commitFails) {
+        // Every write passes; the dangling link it leaves is checked at the commit.
+        QVERIFY(exec("CREATE TABLE TTestCommitGuard (Ref INTEGER REFERENCES TGroup (ID) DEFERRABLE "
+                     "INITIALLY DEFERRED)"));
+        QVERIFY(exec("CREATE TRIGGER TTestRefuseDevice AFTER UPDATE ON TDevice BEGIN "
+                     "INSERT INTO TTestCommitGuard VALUES (-1); END"));
+    } else {
+        QVERIFY(exec("CREATE TRIGGER TTestRefuseDevice BEFORE UPDATE ON TDevice BEGIN "
+                     "SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    const auto allow = qScopeGuard([] {
+        exec("DROP TRIGGER IF EXISTS TTestRefuseDevice");
+        exec("DROP TABLE IF EXISTS TTestCommitGuard");
+    });
+    QSignalSpy refreshed(m_view.get(), &GroupView::refresh);
+    const QString name = QStringLiteral("Front NVR");
+    const auto answer = answerNextName(&name);
+    m_view->modifyItem(at("g0/d0"));
+
+    QVERIFY(notes().contains(KVLanguage::text(486)));
+    QVERIFY(refreshed.isEmpty());
+    QCOMPARE(KVDatabase::transactionDepth(), 0);
+    QCOMPARE(Model_ServiceLocator::devicesModel()->deviceById(m_nvr)->Name, QString("NVR"));
+    QCOMPARE(text("SELECT Name FROM TDevice WHERE ID = ?", { m_nvr }), QString("NVR"));
+    QCOMPARE(static_cast<KVGroupDevice*>(m_tree->itemFromIndex(at("g0/d0")))->Name, QString("NVR"));
+    QCOMPARE(count("SELECT COUNT(*) FROM TGroupDevice WHERE Name = 'Front NVR'"), 0);
 }
 
 void tst_GroupView::deleteAsksByBusinessAndHoldsTheScheduleLock_data()

@@ -56,6 +56,7 @@ private slots:
     void removeDeviceItemsRemovesEveryPlacement();
     void placementOutsideTheTreeIsIgnored();
     void removeVirtualChannelItemsRemovesTheMemberEverywhere();
+    void memberChannelWhoseRowStaysStaysInTheTree();
     void uncheckVirtualChannelIgnoresMinusOne();
 
 private:
@@ -267,6 +268,33 @@ void tst_GroupsFollow::removeVirtualChannelItemsRemovesTheMemberEverywhere()
     QCOMPARE(m_neighbours->calls.filter("stopChannelAlarmActions:").size(), 2);
     tree->removeVirtualChannelItems(-1, m_member);
     tree->removeVirtualChannelItems(m_combined, -1);
+}
+
+// A channel row the database keeps comes back at the next start: the channel stays in the tree
+// now as well, and the caller hears of it.
+void tst_GroupsFollow::memberChannelWhoseRowStaysStaysInTheTree()
+{
+    KVGroupsModel* tree = createTree();
+    KVGroupDevice* kept = tree->groups().at(1)->groupDevices().at(1);
+    KVGroupChannel* keptChannel = kept->channels().at(0);
+    QCOMPARE(keptChannel->VirtualChID, m_member);
+    QVERIFY(
+        exec(QStringLiteral("CREATE TRIGGER TTestKeepChannel BEFORE DELETE ON TGroupChannel WHEN OLD.ID = %1 "
+                            "BEGIN SELECT RAISE(ABORT, 'kept'); END")
+                 .arg(keptChannel->ID)));
+    QSignalSpy hotspots(tree, &KVGroupsModel::deleteItemForhotSpotDeleted);
+    QSignalSpy removed(tree, &QAbstractItemModel::rowsRemoved);
+    const bool allRemoved = tree->removeVirtualChannelItems(m_combined, m_member);
+    QVERIFY(exec("DROP TRIGGER TTestKeepChannel"));
+
+    QVERIFY(!allRemoved);
+    QCOMPARE(hotspots.size(), 1);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(tree->groups().at(0)->groupDevices().at(1)->channels().size(), 1);
+    QCOMPARE(kept->channels().size(), 2);
+    QCOMPARE(kept->channels().at(0), keptChannel);
+    QCOMPARE(count("SELECT COUNT(*) FROM TGroupChannel WHERE VirtualChID = ?", { m_member }), 1);
+    QCOMPARE(m_neighbours->calls.filter("stopChannelAlarmActions:").size(), 1);
 }
 
 void tst_GroupsFollow::uncheckVirtualChannelIgnoresMinusOne()

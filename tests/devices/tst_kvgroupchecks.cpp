@@ -84,11 +84,24 @@ public:
     bool deleteAllSchedules() override
     {
         scheduleRows.clear();
+        if (inTable) {
+            KVDatabase db;
+            return QSqlQuery(db).exec(QStringLiteral("DELETE FROM TLocalRecordSchedule"));
+        }
         return true;
     }
     bool insertSchedule(qint64 channelId, qint64 strategyId, bool isChecked, bool isStart) override
     {
         scheduleRows.append({ channelId, strategyId, qint64(isChecked), qint64(isStart) });
+        if (inTable) {
+            KVDatabase db;
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("INSERT INTO TLocalRecordSchedule(ChannelID, StrategyID, IsChecked, "
+                                         "IsStart) VALUES(?, ?, ?, ?)"));
+            for (const qint64 value : { channelId, strategyId, qint64(isChecked), qint64(isStart) })
+                query.addBindValue(value);
+            return query.exec();
+        }
         return true;
     }
     void clearStrategies() override { }
@@ -107,6 +120,8 @@ public:
     }
 
     QMutex mutex;
+    // The schedule rows go to the schedule table as well, as the local recording stores them.
+    bool inTable = false;
     bool mayEdit = true;
     bool mayConfigure = true;
     QStringList calls;
@@ -155,6 +170,8 @@ private Q_SLOTS:
     void selectingStrategyCountsPlacements();
     void clearedAlarmStrategySilencesChannel();
     void strategiesAreAppliedAndSaved();
+    void refusedScheduleRowKeepsTheStoredSchedules_data();
+    void refusedScheduleRowKeepsTheStoredSchedules();
     void mapMarksOnlyMatchingChannels();
     void loadedGroupsHearTheirPlacements();
 
@@ -572,6 +589,68 @@ void tst_KVGroupChecks::strategiesAreAppliedAndSaved()
     QCOMPARE(m_areas->scheduleRows, (QList<QList<qint64>> { { c, 12, 1, 0 } }));
     m_model->saveChannelAlarmStrategies();
     QCOMPARE(m_areas->alarmRows, (QList<QList<qint64>> { { a, 4 } }));
+}
+
+void tst_KVGroupChecks::refusedScheduleRowKeepsTheStoredSchedules_data()
+{
+    QTest::addColumn<bool>("commitFails");
+    QTest::newRow("a row refused") << false;
+    QTest::newRow("the commit refused") << true;
+}
+
+// The schedules are stored all or none, and the caller hears which: a channel must never be
+// left without its row while the page says saved.
+void tst_KVGroupChecks::refusedScheduleRowKeepsTheStoredSchedules()
+{
+    QFETCH(bool, commitFails);
+    populate(1, 1, 3);
+    m_areas->inTable = true;
+    KVLocalRecordStrategy& strategy = newStrategy();
+    strategy.ID = 12;
+    QList<qint64> ids;
+    for (int n = 0; n < 3; ++n) {
+        channel(0, 0, n)->localRecordStrategy = &strategy;
+        channel(0, 0, n)->IsChecked = true;
+        ids << channel(0, 0, n)->ID;
+    }
+    const auto storedRows = [] {
+        KVDatabase db;
+        QSqlQuery query(db);
+        query.exec(QStringLiteral(
+            "SELECT ChannelID || ':' || StrategyID FROM TLocalRecordSchedule ORDER BY ChannelID"));
+        QStringList rows;
+        while (query.next())
+            rows << query.value(0).toString();
+        return rows;
+    };
+    QVERIFY(exec(QStringLiteral("DELETE FROM TLocalRecordSchedule")));
+    QVERIFY(exec(QStringLiteral("INSERT INTO TLocalRecordSchedule(ChannelID, StrategyID, IsChecked, IsStart) "
+                                "VALUES(%1, 7, 1, 1)")
+                     .arg(ids.first())));
+    const QStringList before = storedRows();
+
+    if (commitFails) {
+        // Every write passes; the dangling link it leaves is checked at the commit.
+        QVERIFY(exec(QStringLiteral("CREATE TABLE TTestCommitGuard (Ref INTEGER REFERENCES TGroup (ID) "
+                                    "DEFERRABLE INITIALLY DEFERRED)")));
+        QVERIFY(exec(QStringLiteral("CREATE TRIGGER TTestRefuseSchedule AFTER INSERT ON TLocalRecordSchedule "
+                                    "BEGIN INSERT INTO TTestCommitGuard VALUES (-1); END")));
+    } else {
+        QVERIFY(
+            exec(QStringLiteral("CREATE TRIGGER TTestRefuseSchedule BEFORE INSERT ON TLocalRecordSchedule "
+                                "WHEN NEW.ChannelID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                     .arg(ids.last())));
+    }
+    const bool saved = m_model->saveRecordSchedules();
+    QVERIFY(exec(QStringLiteral("DROP TRIGGER IF EXISTS TTestRefuseSchedule")));
+    QVERIFY(exec(QStringLiteral("DROP TABLE IF EXISTS TTestCommitGuard")));
+    QVERIFY(!saved);
+    QCOMPARE(KVDatabase::transactionDepth(), 0);
+    QCOMPARE(storedRows(), before);
+
+    QVERIFY(m_model->saveRecordSchedules());
+    QCOMPARE(storedRows().size(), 3);
+    QVERIFY(exec(QStringLiteral("DELETE FROM TLocalRecordSchedule")));
 }
 
 void tst_KVGroupChecks::mapMarksOnlyMatchingChannels()

@@ -49,6 +49,34 @@ QList<QList<qint64>> storedRows(qint64 virtualDeviceId)
     return rows;
 }
 
+bool run(const QString& statement)
+{
+    KVDatabase db;
+    QSqlQuery query(db);
+    return query.exec(statement);
+}
+
+// The database refuses to store a member of that channel number.
+bool refuseChannelNo(int channelNo)
+{
+    return run(QStringLiteral("CREATE TRIGGER TTestRefuseMember BEFORE INSERT ON TVirtualChannel "
+                              "WHEN NEW.ChannelNo = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                   .arg(channelNo));
+}
+
+bool allowMembers()
+{
+    return run(QStringLiteral("DROP TRIGGER IF EXISTS TTestRefuseMember"));
+}
+
+QList<int> channelNumbers(const KVDevice& device)
+{
+    QList<int> numbers;
+    for (const KVVirtualChannel* member : device.virtualChannels())
+        numbers << member->ChannelNo;
+    return numbers;
+}
+
 } // namespace
 
 class tst_KVVirtualChannels : public QObject
@@ -68,6 +96,10 @@ private slots:
     void deviceCopyReplacesMemberList();
     void insertLoadAndRenumber();
     void rowsWithGapsLoadInOrderAndSaveRenumbers();
+    void refusedMemberStoresNoneOfTheMembers_data();
+    void refusedMemberStoresNoneOfTheMembers();
+    void refusedEditLeavesDeviceAndCopyAsTheyWere_data();
+    void refusedEditLeavesDeviceAndCopyAsTheyWere();
     void statementsOnUnstoredChannelRunAndChangeNothing();
     void removingMarkedChannelsDeletesTheirRows();
     void virtualDeviceWithoutRowsLoadsEmpty();
@@ -326,6 +358,111 @@ void tst_KVVirtualChannels::rowsWithGapsLoadInOrderAndSaveRenumbers()
     for (const auto& row : rows)
         storedNos << int(row[2]);
     QCOMPARE(storedNos, channelNos);
+}
+
+void tst_KVVirtualChannels::refusedMemberStoresNoneOfTheMembers_data()
+{
+    QTest::addColumn<int>("refused");
+    QTest::newRow("first") << 0;
+    QTest::newRow("in the middle") << 2;
+    QTest::newRow("last") << 3;
+}
+
+// A virtual device is stored with all its members or none: a member row the database refuses
+// takes the others back, and no member keeps an ID of a row that is not there.
+void tst_KVVirtualChannels::refusedMemberStoresNoneOfTheMembers()
+{
+    QFETCH(int, refused);
+    const qint64 realId = insertDeviceRow(QStringLiteral("real R%1").arg(refused), false);
+    const qint64 virtualId = insertDeviceRow(QStringLiteral("virtual R%1").arg(refused), true);
+    auto real = realDevice(realId, 4);
+    KVDevice stored;
+    stored.IsVirtualDevice = true;
+    stored.ID = virtualId;
+    stored.addVirtualChannels(real.get(), -1, nullptr);
+    stored.renumberVirtualChannels();
+
+    QVERIFY(refuseChannelNo(refused));
+    const bool result = KVVirtualChannelTable().insertChannels(&stored);
+    QVERIFY(allowMembers());
+    QVERIFY(!result);
+    QVERIFY(storedRows(virtualId).isEmpty());
+    for (const KVVirtualChannel* member : stored.virtualChannels())
+        QCOMPARE(member->ID, qint64(-1));
+    QCOMPARE(KVDatabase::transactionDepth(), 0);
+
+    // Stored again once the database takes them.
+    QVERIFY(KVVirtualChannelTable().insertChannels(&stored));
+    QCOMPARE(storedRows(virtualId).size(), 4);
+}
+
+void tst_KVVirtualChannels::refusedEditLeavesDeviceAndCopyAsTheyWere_data()
+{
+    QTest::addColumn<bool>("commitFails");
+    QTest::newRow("a new member refused") << false;
+    QTest::newRow("the commit refused") << true;
+}
+
+// The edits of the virtual device dialog are stored all or none: when they cannot be, the
+// device keeps its members, order and count, and the copy keeps the new members for another try.
+void tst_KVVirtualChannels::refusedEditLeavesDeviceAndCopyAsTheyWere()
+{
+    QFETCH(bool, commitFails);
+    const qint64 realId = insertDeviceRow(QStringLiteral("real E%1").arg(commitFails), false);
+    const qint64 virtualId = insertDeviceRow(QStringLiteral("virtual E%1").arg(commitFails), true);
+    auto real = realDevice(realId, 8);
+    KVDevice stored;
+    stored.IsVirtualDevice = true;
+    stored.ID = virtualId;
+    stored.addVirtualChannels(real.get(), 0, nullptr);
+    stored.addVirtualChannels(real.get(), 1, nullptr);
+    stored.renumberVirtualChannels();
+    QVERIFY(KVVirtualChannelTable().insertChannels(&stored));
+    const auto rowsBefore = storedRows(virtualId);
+
+    // The copy: member 1 moves to the front, then new channels 5 and 6.
+    KVDevice edited;
+    edited = stored;
+    KVVirtualChannel* second = edited.virtualChannelAt(1);
+    KVVirtualChannel* first = edited.virtualChannelAt(0);
+    edited.removeVirtualChannelAt(1);
+    edited.removeVirtualChannelAt(0);
+    KVDevice order;
+    order.appendVirtualChannel(second);
+    order.appendVirtualChannel(first);
+    QCOMPARE(order.addVirtualChannels(real.get(), 5, nullptr), 1);
+    QCOMPARE(order.addVirtualChannels(real.get(), 6, nullptr), 1);
+
+    if (commitFails) {
+        // Every write passes; the dangling link it leaves is checked at the commit.
+        QVERIFY(run("CREATE TABLE TTestCommitGuard (Ref INTEGER REFERENCES TDevice (ID) DEFERRABLE "
+                    "INITIALLY DEFERRED)"));
+        QVERIFY(run("CREATE TRIGGER TTestGuardMember AFTER INSERT ON TVirtualChannel BEGIN "
+                    "INSERT INTO TTestCommitGuard VALUES (-1); END"));
+    } else {
+        QVERIFY(refuseChannelNo(6));
+    }
+    const bool result = stored.saveVirtualChannels(&order);
+    QVERIFY(allowMembers());
+    QVERIFY(run("DROP TRIGGER IF EXISTS TTestGuardMember"));
+    QVERIFY(run("DROP TABLE IF EXISTS TTestCommitGuard"));
+    QVERIFY(!result);
+    QCOMPARE(KVDatabase::transactionDepth(), 0);
+
+    QCOMPARE(channelNumbers(stored), (QList<int> { 0, 1 }));
+    QCOMPARE(int(stored.ChannelNum), 2);
+    QCOMPARE(stored.virtualChannelAt(0)->RowNo, 0);
+    QCOMPARE(stored.virtualChannelAt(1)->RowNo, 1);
+    QCOMPARE(storedRows(virtualId), rowsBefore);
+    QCOMPARE(channelNumbers(order), (QList<int> { 1, 0, 5, 6 }));
+    QCOMPARE(order.virtualChannelAt(2)->ID, qint64(-1));
+    QCOMPARE(order.virtualChannelAt(3)->ID, qint64(-1));
+
+    // The same edit once the database takes it.
+    QVERIFY(stored.saveVirtualChannels(&order));
+    QCOMPARE(channelNumbers(stored), (QList<int> { 1, 0, 5, 6 }));
+    QCOMPARE(int(stored.ChannelNum), 4);
+    QCOMPARE(storedRows(virtualId).size(), 4);
 }
 
 void tst_KVVirtualChannels::statementsOnUnstoredChannelRunAndChangeNothing()

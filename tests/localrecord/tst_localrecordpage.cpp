@@ -130,6 +130,7 @@ private Q_SLOTS:
     void everyDayStoresOnlyItsRow();
     void switchingStoresMasksButNotMinutesOrStream();
     void refusedSaveLeavesTheStoredValues();
+    void refusedSchedulesAreTold();
     void deleteStoresTheShownMasksThenRemovesTheRow();
     void rights_data();
     void rights();
@@ -433,6 +434,28 @@ void tst_LocalRecordPage::refusedSaveLeavesTheStoredValues()
     QTRY_VERIFY(noteTexts().contains(KVLanguage::text(1280)));
     QCOMPARE(strategy->SwitchFileTime, quint16(45));
     QCOMPARE(strategy->LocalRecordStreamType, quint16(1));
+}
+
+// Save stores the channels' schedules as well: when they cannot be stored, Save says so rather
+// than "saved".
+void tst_LocalRecordPage::refusedSchedulesAreTold()
+{
+    auto page = makePage();
+    QVERIFY(exec(QStringLiteral("INSERT INTO TLocalRecordSchedule(ChannelID, StrategyID, IsChecked, IsStart) "
+                                "VALUES(NULL, 1, 0, 0)")));
+    QVERIFY(exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON TLocalRecordSchedule "
+                                "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    page->weekDayBox(0)->setChecked(true);
+    page->saveButton()->click();
+    QTRY_VERIFY(noteTexts().contains(KVLanguage::text(529)));
+    QVERIFY(!noteTexts().contains(KVLanguage::text(1280)));
+    QVERIFY(exec(QStringLiteral("DROP TRIGGER refuse")));
+    QCOMPARE(KVDatabase::transactionDepth(), 0);
+
+    closeNotes();
+    page->saveButton()->click();
+    QTRY_VERIFY(noteTexts().contains(KVLanguage::text(1280)));
+    QVERIFY(exec(QStringLiteral("DELETE FROM TLocalRecordSchedule")));
 }
 
 void tst_LocalRecordPage::deleteStoresTheShownMasksThenRemovesTheRow()

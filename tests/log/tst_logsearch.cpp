@@ -21,6 +21,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -148,6 +149,8 @@ private Q_SLOTS:
     void rowsCarryNamesAndTextNewestFirst();
     void directReadingGivesTheDriversRows_data();
     void directReadingGivesTheDriversRows();
+    void searchThatStopsPartWayFails_data();
+    void searchThatStopsPartWayFails();
 
     void modelSearchFillsRows();
     void modelShowsHeadersAndNumbersRows();
@@ -684,6 +687,81 @@ void tst_LogSearch::directReadingGivesTheDriversRows()
     QVERIFY(ranThroughDriver);
     QVERIFY(!direct.isEmpty());
     QCOMPARE(direct, throughDriver);
+}
+
+void tst_LogSearch::searchThatStopsPartWayFails_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("operation") << "TOperationLog" << int(KVLogKind_Operation);
+    QTest::newRow("alarm") << "TAlarmLog" << int(KVLogKind_Alarm);
+    QTest::newRow("system") << "TSystemLog" << int(KVLogKind_System);
+}
+
+// A row that cannot be read (here one whose type overflows as it is read; a page of the file
+// that went bad does the same) ends a search part-way: that is a failed search, not a shorter
+// result.
+void tst_LogSearch::searchThatStopsPartWayFails()
+{
+    QFETCH(QString, table);
+    QFETCH(int, kind);
+    const bool system = table == QLatin1String("TSystemLog");
+    for (int i = 0; i < 6; ++i) {
+        const QString time = QStringLiteral("2024-05-10 12:00:%1").arg(i, 2, 10, QLatin1Char('0'));
+        QVERIFY(system ? insertSystemRow(m_tree.user, time, 1)
+                       : insertSubjectRow(table, m_tree.user, m_tree.group, 0, 0, time, 1, 0));
+    }
+    // The oldest row, read last.
+    QVERIFY(exec(QStringLiteral("UPDATE %1 SET Comment = 'unreadable' WHERE ID = (SELECT MIN(ID) FROM %1)")
+                     .arg(table),
+                {})
+        >= 0);
+    const QString columns = system
+        ? QStringLiteral("ID, UserID, HappenTime, %1 AS LogType, Content, Comment")
+        : QStringLiteral("ID, UserID, GroupID, GroupDeviceID, GroupChannelID, HappenTime, %1 AS LogType, "
+                         "Content, Comment");
+    const QString overflowing = QStringLiteral(
+        "CASE WHEN Comment = 'unreadable' THEN abs(-9223372036854775807 - 1) ELSE LogType END");
+    {
+        // A view of this connection stands in front of the table of the same name.
+        KVDatabase db;
+        QSqlQuery query(db);
+        QVERIFY2(query.exec(QStringLiteral("CREATE TEMP VIEW %1 AS SELECT %2 FROM main.%1")
+                                .arg(table, columns.arg(overflowing))),
+            qPrintable(query.lastError().text()));
+    }
+    auto dropView = qScopeGuard([table] {
+        KVDatabase db;
+        QSqlQuery(db).exec(QStringLiteral("DROP VIEW temp.%1").arg(table));
+    });
+
+    if (!system) {
+        const KVLogSql::SearchFilter filter = KVLogSql::subjectFilter<KVGroup, KVGroupDevice, KVGroupChannel>(
+            std::nullopt, nullptr, nullptr, nullptr, -1, -1, dayStart, dayEnd);
+        bool ran = true;
+        readRows(true, table, filter, &ran);
+        QVERIFY(!ran);
+        ran = true;
+        readRows(false, table, filter, &ran);
+        QVERIFY(!ran);
+    }
+    bool ok = true;
+    Result result(queryLogs(std::nullopt, nullptr, nullptr, nullptr, 0, dayStart, dayEnd, kind, &ok));
+    QVERIFY(!ok);
+    QVERIFY(result.logs.isEmpty());
+
+    KVLogsModel model;
+    QVERIFY(!model.search(std::nullopt, nullptr, nullptr, nullptr, 0, dayStart, dayEnd, kind));
+    QCOMPARE(model.rowCount(), 0);
+
+    // The same search over readable rows runs to its end.
+    dropView.dismiss();
+    {
+        KVDatabase db;
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("DROP VIEW temp.%1").arg(table)));
+    }
+    QVERIFY(model.search(std::nullopt, nullptr, nullptr, nullptr, 0, dayStart, dayEnd, kind));
+    QCOMPARE(model.rowCount(), 6);
 }
 
 QTEST_MAIN(tst_LogSearch)

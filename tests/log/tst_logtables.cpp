@@ -7,8 +7,13 @@
 #include "logtestdb.h"
 
 #include "common/kvdatabase.h"
+#include "devices/kvgroupchannel.h"
+#include "devices/kvgroupchanneltable.h"
+#include "log/kvlog.h"
 
+#include <QDateTime>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 class tst_LogTables : public QObject
@@ -29,6 +34,8 @@ private Q_SLOTS:
     void deletingGroupCascadesToItsLogRows();
     void recordOfAChannelThatWentIsKeptWithoutItsLink_data();
     void recordOfAChannelThatWentIsKeptWithoutItsLink();
+    void rowsOfATrimmedChannelStay();
+    void olderDatabaseKeepsRowsOfATrimmedChannelAfterStartUp();
 
 private:
     LogTestDb::Tree m_tree;
@@ -270,6 +277,168 @@ void tst_LogTables::deletingGroupCascadesToItsLogRows()
     late.GroupID = other.group;
     late.HappenTime = QLatin1String(happenTime);
     QCOMPARE(late.write(), KVLogWriteResult::Dropped);
+}
+
+namespace {
+
+// Writes one operation and one alarm row for each level of the tree, dated now so that the
+// start-up clean-up keeps them.
+void writeEveryLevel(const LogTestDb::Tree& tree)
+{
+    const QString now = QDateTime::currentDateTime().toString(KVLogStruct::timeFormat());
+    const auto fill = [&](auto& log) {
+        log.UserID = tree.user;
+        log.GroupID = tree.group;
+        log.GroupDeviceID = tree.groupDevice;
+        log.GroupChannelID = tree.groupChannel;
+        log.HappenTime = now;
+        QCOMPARE(log.write(), KVLogWriteResult::Stored);
+    };
+    for (int level : { 1, 2, 4, 5 }) {
+        KVOperationLog operation(7, 2, level);
+        fill(operation);
+        KVAlarmLog alarm(3, level);
+        fill(alarm);
+    }
+}
+
+int channelRows(const QString& table, qint64 channel)
+{
+    KVDatabase db;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE GroupChannelID = ?").arg(table));
+    query.addBindValue(channel);
+    return query.exec() && query.next() ? query.value(0).toInt() : -1;
+}
+
+// What the recorder's trim does to a channel beyond its new count.
+bool trimChannel(qint64 id)
+{
+    KVGroupChannel channel;
+    channel.ID = id;
+    return KVGroupChannelTable().deleteGroupChannel(&channel);
+}
+
+QString channelLinkAction(const QString& table)
+{
+    KVDatabase db;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(table)))
+        return QString();
+    while (query.next()) {
+        if (query.value(QStringLiteral("table")).toString() == QLatin1String("TGroupChannel"))
+            return query.value(QStringLiteral("on_delete")).toString();
+    }
+    return QString();
+}
+
+bool sameRows(const QList<QSqlRecord>& before, const QList<QSqlRecord>& after)
+{
+    if (before.size() != after.size())
+        return false;
+    for (int i = 0; i < before.size(); ++i) {
+        for (int c = 0; c < before.at(i).count(); ++c) {
+            const QString column = before.at(i).fieldName(c);
+            if (before.at(i).value(column) != after.at(i).value(column))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// A recorder that logs in with fewer channels loses the channels beyond the count; the log rows
+// already stored for them stay, without the link.
+void tst_LogTables::rowsOfATrimmedChannelStay()
+{
+    const LogTestDb::Tree tree = LogTestDb::insertTree(QStringLiteral("trimmed"));
+    writeEveryLevel(tree);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(LogTestDb::count("TOperationLog"), 4);
+    QCOMPARE(LogTestDb::count("TAlarmLog"), 4);
+    QCOMPARE(channelRows("TAlarmLog", tree.groupChannel), 1);
+
+    QVERIFY(trimChannel(tree.groupChannel));
+    QCOMPARE(LogTestDb::count("TOperationLog"), 4);
+    QCOMPARE(LogTestDb::count("TAlarmLog"), 4);
+    QCOMPARE(channelRows("TOperationLog", tree.groupChannel), 0);
+    QCOMPARE(channelRows("TAlarmLog", tree.groupChannel), 0);
+    for (const char* table : { "TOperationLog", "TAlarmLog" }) {
+        const QSqlRecord channelRow = LogTestDb::rows(table).last();
+        QVERIFY(channelRow.isNull("GroupChannelID"));
+        QCOMPARE(channelRow.value("GroupDeviceID").toLongLong(), tree.groupDevice);
+    }
+}
+
+// A database made when the rows went with their channel gets the kept link at start-up, with
+// every row it held.
+void tst_LogTables::olderDatabaseKeepsRowsOfATrimmedChannelAfterStartUp()
+{
+    const auto oldTable = [](const char* table, const char* contentType) {
+        return QStringLiteral(
+            "CREATE TABLE %1 (ID INTEGER PRIMARY KEY ASC, UserID INTEGER, GroupID INTEGER, "
+            "GroupDeviceID INTEGER, GroupChannelID INTEGER, HappenTime DATETIME, LogType INTEGER, "
+            "Content %2, Comment TEXT, "
+            "CONSTRAINT \"UserID\" FOREIGN KEY (UserID) REFERENCES TUser(ID) ON DELETE CASCADE, "
+            "CONSTRAINT \"GroupID\" FOREIGN KEY (GroupID) REFERENCES TGroup(ID) ON DELETE CASCADE, "
+            "CONSTRAINT \"GroupDeviceID\" FOREIGN KEY (GroupDeviceID) REFERENCES TGroupDevice(ID) "
+            "ON DELETE CASCADE, "
+            "CONSTRAINT \"GroupChannelID\" FOREIGN KEY (GroupChannelID) REFERENCES TGroupChannel(ID) "
+            "ON DELETE CASCADE)")
+            .arg(QLatin1String(table), QLatin1String(contentType));
+    };
+    {
+        KVDatabase db;
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("PRAGMA foreign_keys = OFF")));
+        QVERIFY(query.exec(QStringLiteral("DROP TABLE TOperationLog")));
+        QVERIFY(query.exec(QStringLiteral("DROP TABLE TAlarmLog")));
+        QVERIFY(query.exec(oldTable("TOperationLog", "TEXT")));
+        QVERIFY(query.exec(oldTable("TAlarmLog", "INTEGER")));
+        QVERIFY(query.exec(QStringLiteral("PRAGMA foreign_keys = ON")));
+    }
+    QCOMPARE(channelLinkAction("TAlarmLog"), QStringLiteral("CASCADE"));
+    const LogTestDb::Tree tree = LogTestDb::insertTree(QStringLiteral("older"));
+    writeEveryLevel(tree);
+    if (QTest::currentTestFailed())
+        return;
+    const QList<QSqlRecord> operationsBefore = LogTestDb::rows("TOperationLog");
+    const QList<QSqlRecord> alarmsBefore = LogTestDb::rows("TAlarmLog");
+    QCOMPARE(operationsBefore.size(), 4);
+
+    KVLog::deleteExpiredLogs();
+    for (const char* table : { "TOperationLog", "TAlarmLog" })
+        QCOMPARE(channelLinkAction(table), QStringLiteral("SET NULL"));
+    QVERIFY(sameRows(operationsBefore, LogTestDb::rows("TOperationLog")));
+    QVERIFY(sameRows(alarmsBefore, LogTestDb::rows("TAlarmLog")));
+    {
+        // The alarm table keeps its integer content.
+        KVDatabase db;
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("SELECT typeof(Content) FROM TAlarmLog LIMIT 1")) && query.next());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("integer"));
+    }
+
+    QVERIFY(trimChannel(tree.groupChannel));
+    QCOMPARE(LogTestDb::count("TOperationLog"), 4);
+    QCOMPARE(LogTestDb::count("TAlarmLog"), 4);
+    QCOMPARE(channelRows("TAlarmLog", tree.groupChannel), 0);
+    {
+        // Deleting the group still takes its rows.
+        KVDatabase db;
+        QSqlQuery query(db);
+        QVERIFY(query.prepare(QStringLiteral("DELETE FROM TGroup WHERE ID = ?")));
+        query.addBindValue(tree.group);
+        QVERIFY(query.exec());
+    }
+    QCOMPARE(LogTestDb::count("TOperationLog"), 1);
+    QCOMPARE(LogTestDb::count("TAlarmLog"), 1);
+    // A second start finds nothing to change.
+    KVLog::deleteExpiredLogs();
+    QCOMPARE(LogTestDb::count("TAlarmLog"), 1);
+    QCOMPARE(channelLinkAction("TAlarmLog"), QStringLiteral("SET NULL"));
 }
 
 QTEST_GUILESS_MAIN(tst_LogTables)

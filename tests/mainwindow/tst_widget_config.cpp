@@ -127,9 +127,9 @@ QStringList dialogKeys()
     const KVAppSettings* s = Model_ServiceLocator::appSettings();
     QStringList keys;
     for (const KVSettingItem* item : { &s->languageMask, &s->languageCurrent, &s->logKeepingTime,
-             &s->autoLoginUserName, &s->enableMultiSound, &s->autoOpenSound, &s->liveViewStatus,
-             &s->videoPath, &s->picturePath, &s->diskFree, &s->isSetDiskFree, &s->recordType,
-             &s->motionDetectionSound, &s->videoExceptionSound, &s->alarmInputSound })
+             &s->autoLogin, &s->autoLoginUserName, &s->enableMultiSound, &s->autoOpenSound,
+             &s->liveViewStatus, &s->videoPath, &s->picturePath, &s->diskFree, &s->isSetDiskFree,
+             &s->recordType, &s->motionDetectionSound, &s->videoExceptionSound, &s->alarmInputSound })
         keys << item->key();
     return keys;
 }
@@ -377,19 +377,27 @@ void tst_Widget_Config::logKeepingTimeOutsideTheListSavesMinusOne()
 
 void tst_Widget_Config::autoLoginStoresTheUserLoggedInNow_data()
 {
+    QTest::addColumn<bool>("switchOn");
     QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("shown");
     QTest::addColumn<bool>("tick");
     QTest::addColumn<QString>("saved");
-    QTest::newRow("ticked by the stored name, another user now") << "admin" << true << "operator7";
-    QTest::newRow("ticked by the user") << "" << true << "operator7";
-    QTest::newRow("unticked") << "admin" << false << "";
+    QTest::newRow("ticked by the stored login, another user now")
+        << true << "admin" << true << true << "operator7";
+    QTest::newRow("ticked by the user") << false << "" << false << true << "operator7";
+    QTest::newRow("unticked") << true << "admin" << true << false << "";
+    // What this dialog used to store: a name that start-up does not log in.
+    QTest::newRow("name without the switch, ticked") << false << "admin" << false << true << "operator7";
 }
 
 void tst_Widget_Config::autoLoginStoresTheUserLoggedInNow()
 {
+    QFETCH(bool, switchOn);
     QFETCH(QString, stored);
+    QFETCH(bool, shown);
     QFETCH(bool, tick);
     QFETCH(QString, saved);
+    m_settings->autoLogin.setBoolValue(switchOn);
     m_settings->autoLoginUserName.setStringValue(stored);
     auto user = std::make_unique<KVUser>();
     user->Name = QStringLiteral("operator7");
@@ -397,10 +405,11 @@ void tst_Widget_Config::autoLoginStoresTheUserLoggedInNow()
     auto logOut = qScopeGuard([] { Model_ServiceLocator::setCurUser(nullptr); });
 
     Widget_Config dialog;
-    QCOMPARE(dialog.generalPage()->logincheckBox->isChecked(), !stored.isEmpty());
+    QCOMPARE(dialog.generalPage()->logincheckBox->isChecked(), shown);
     dialog.generalPage()->logincheckBox->setChecked(tick);
     save(dialog);
     QCOMPARE(m_settings->autoLoginUserName.stringValue(), saved);
+    QCOMPARE(m_settings->autoLogin.boolValue(), tick);
 }
 
 void tst_Widget_Config::smallOrMissingDiskLimitRefusesTheWholeSave_data()
