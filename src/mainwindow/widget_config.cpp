@@ -9,7 +9,6 @@
 #include "mainwindow/widget_config_alarmsound.h"
 #include "mainwindow/widget_config_file.h"
 #include "mainwindow/widget_config_general.h"
-#include "users/kvaccountform.h"
 #include "users/kvuser.h"
 #include "widgets/dialog_base.h"
 #include "widgets/kvcombobox.h"
@@ -101,10 +100,8 @@ Widget_Config::Widget_Config(QWidget* parent)
     configlabel->setText(KVLanguage::text(868));
     configlabel_2->setText(KVLanguage::text(869));
 
-    // Ticked exactly when start-up will log somebody in by itself: it needs the switch and a name.
-    const KVAppSettings* settings = Model_ServiceLocator::appSettings();
     m_general->logincheckBox->setChecked(
-        settings->autoLogin.boolValue() && !settings->autoLoginUserName.stringValue().isEmpty());
+        !Model_ServiceLocator::appSettings()->autoLoginUserName.stringValue().isEmpty());
 
     connect(configlistWidget, &QListWidget::currentRowChanged, this, &Widget_Config::setCurrentWidget);
     connect(configsaveButton, &QPushButton::clicked, this, &Widget_Config::SaveSet);
@@ -248,8 +245,7 @@ void Widget_Config::writeSettings()
         if (KVUser* user = Model_ServiceLocator::curUser())
             loginName = user->Name;
     }
-    // The switch too, as the login dialogs store it: a name alone logs nobody in.
-    KVAccountForm::storeAutomaticLogin(!loginName.isEmpty(), loginName);
+    settings->autoLoginUserName.setStringValue(loginName);
     settings->enableMultiSound.setBoolValue(m_general->mEnMultiSound->isChecked());
     settings->autoOpenSound.setBoolValue(m_general->mAutoOpensound->isChecked());
     settings->liveViewStatus.setBoolValue(m_general->statuecheckBox->isChecked());

@@ -55,7 +55,7 @@ bool KVStartupLogin::run()
     std::unique_ptr<KVUser> superUser(users->superUser());
     if (superUser) {
         const QString autoName = settings->autoLoginUserName.stringValue();
-        if (settings->autoLogin.boolValue() && !autoName.isEmpty() && users->loginByName(autoName)) {
+        if (!autoName.isEmpty() && users->loginByName(autoName)) {
             KVLog::writeLoginLog();
             return true;
         }

@@ -386,8 +386,9 @@ void tst_Widget_Config::autoLoginStoresTheUserLoggedInNow_data()
         << true << "admin" << true << true << "operator7";
     QTest::newRow("ticked by the user") << false << "" << false << true << "operator7";
     QTest::newRow("unticked") << true << "admin" << true << false << "";
-    // What this dialog used to store: a name that start-up does not log in.
-    QTest::newRow("name without the switch, ticked") << false << "admin" << false << true << "operator7";
+    // Start-up logs a stored name in whatever the login dialogs' switch says, so the box shows it.
+    QTest::newRow("name without the switch") << false << "admin" << true << true << "operator7";
+    QTest::newRow("name without the switch, unticked") << false << "admin" << true << false << "";
 }
 
 void tst_Widget_Config::autoLoginStoresTheUserLoggedInNow()
@@ -409,7 +410,8 @@ void tst_Widget_Config::autoLoginStoresTheUserLoggedInNow()
     dialog.generalPage()->logincheckBox->setChecked(tick);
     save(dialog);
     QCOMPARE(m_settings->autoLoginUserName.stringValue(), saved);
-    QCOMPARE(m_settings->autoLogin.boolValue(), tick);
+    // The login dialogs' own switch is theirs: this page neither shows nor writes it.
+    QCOMPARE(m_settings->autoLogin.boolValue(), switchOn);
 }
 
 void tst_Widget_Config::smallOrMissingDiskLimitRefusesTheWholeSave_data()

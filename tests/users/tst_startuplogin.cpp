@@ -47,8 +47,8 @@ private Q_SLOTS:
     void firstRunRegistersSuperUser();
     void cancelledFirstRunEndsProgram();
     void autoCreatedAdminSetsPasswordFirst();
-    void autoLoginNeedsSettingAndExistingUser_data();
-    void autoLoginNeedsSettingAndExistingUser();
+    void autoLoginNeedsAStoredExistingUser_data();
+    void autoLoginNeedsAStoredExistingUser();
     void loginDialogBoxTurnsAutomaticLoginOnAndOff();
     void rememberedNameStartsInThePasswordField();
 };
@@ -119,18 +119,19 @@ void tst_StartupLogin::autoCreatedAdminSetsPasswordFirst()
     QVERIFY(sawLoginDialog);
 }
 
-void tst_StartupLogin::autoLoginNeedsSettingAndExistingUser_data()
+void tst_StartupLogin::autoLoginNeedsAStoredExistingUser_data()
 {
     QTest::addColumn<bool>("autoLogin");
     QTest::addColumn<QString>("storedName");
     QTest::addColumn<bool>("dialogExpected");
     QTest::newRow("both set") << true << "root" << false;
-    QTest::newRow("switch off") << false << "root" << true;
+    // The stored name alone decides, as the local settings dialog stores only the name.
+    QTest::newRow("switch off") << false << "root" << false;
     QTest::newRow("no name") << true << "" << true;
     QTest::newRow("unknown name") << true << "gone" << true;
 }
 
-void tst_StartupLogin::autoLoginNeedsSettingAndExistingUser()
+void tst_StartupLogin::autoLoginNeedsAStoredExistingUser()
 {
     QFETCH(bool, autoLogin);
     QFETCH(QString, storedName);
