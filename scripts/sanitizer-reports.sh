@@ -49,8 +49,11 @@ rerun_leak_checker_crashes() {
         local reports=("$logs"/report."$test".*) eligible=1
         [ -e "${reports[0]}" ] || eligible=0
         if [ "$eligible" = 1 ]; then
+            # Nothing but the checker's own words: the tracer's signal, the fatal error and its hints.
+            grep -q 'Tracer caught signal' "${reports[@]}" || eligible=0
             grep -q 'LeakSanitizer has encountered a fatal error' "${reports[@]}" || eligible=0
-            ! grep -q -E 'ERROR: [A-Za-z]*Sanitizer|runtime error|SUMMARY: ' "${reports[@]}" || eligible=0
+            ! grep -h -v -E '^$|Tracer caught signal [0-9]+|LeakSanitizer has encountered a fatal error|==[0-9]+==HINT: ' \
+                "${reports[@]}" | grep -q . || eligible=0
         fi
         if [ "$eligible" = 1 ]; then
             # The test's own output: QtTest's totals with nothing failed, no failed function.
@@ -69,7 +72,9 @@ rerun_leak_checker_crashes() {
             left=$((left + 1))
         fi
     done
-    [ "${#candidates[@]}" -gt 0 ] || return "$((left > 0))"
+    # A failed run with no failed test named (ctest itself stopped) stays failed.
+    [ -n "$failed" ] || return 1
+    [ "${#candidates[@]}" -gt 0 ] || return 1
     local pattern
     pattern=$(IFS='|'; echo "${candidates[*]}")
     echo "== Running once more, after the leak checker's own crash at exit: ${candidates[*]}"
