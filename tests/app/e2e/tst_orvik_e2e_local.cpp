@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QPair>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
@@ -25,6 +26,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
+#include "platform/adapter/kvsimfiledecoder.h"
 #include "platform/adapter/kvvideofilewriter.h"
 
 using namespace e2e;
@@ -90,6 +94,73 @@ constexpr QRect kFileGrid(230, 190, 780, 480);
 
 } // namespace
 
+namespace {
+
+// The tree's channel rows where a drag takes them, the centres of the first two tiles of the
+// page's four, and the time bar's rows under them (main window coordinates).
+constexpr int kLocalTreeNameX = 130;
+constexpr QPoint kLocalTileCentres[] = { QPoint(410, 195), QPoint(810, 195) };
+constexpr QRect kLocalTiles[] = { QRect(230, 100, 360, 190), QRect(630, 100, 360, 190) };
+constexpr QRect kLocalBarRows[] = { QRect(210, 646, 800, 14), QRect(210, 671, 800, 14) };
+
+// The hue of a picture's mean colour, in degrees: the simulated recorder paints each channel on
+// a gradient of its own hue, and bars of black around a scaled picture leave the hue as it is.
+qreal meanHue(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    qint64 red = 0;
+    qint64 green = 0;
+    qint64 blue = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            red += qRed(line[x]);
+            green += qGreen(line[x]);
+            blue += qBlue(line[x]);
+        }
+    }
+    const qint64 count = qMax<qint64>(1, qint64(rgb.width()) * rgb.height());
+    return QColor(int(red / count), int(green / count), int(blue / count)).hsvHueF() * 360;
+}
+
+qreal hueDistance(qreal a, qreal b)
+{
+    const qreal d = std::fmod(std::abs(a - b), 360.0);
+    return qMin(d, 360 - d);
+}
+
+// The middle picture of a record file, decoded; null when the file does not read.
+QImage middlePicture(const QString& path)
+{
+    const KVRecordFileFrames frames = kvReadRecordFileFrames(path);
+    KVRecordFileDecoder decoder;
+    if (!frames.readable || frames.times.isEmpty() || !decoder.open(path, frames))
+        return QImage();
+    return decoder.picture(int(frames.times.size() / 2));
+}
+
+// The first and last column of a time bar row where it draws a file's span (green); (-1, -1)
+// when it draws none.
+QPair<int, int> spanColumns(const QImage& row)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < row.width(); ++x) {
+        for (int y = 0; y < row.height(); ++y) {
+            const QRgb pixel = row.pixel(x, y);
+            if (qGreen(pixel) > qRed(pixel) + 60 && qGreen(pixel) > qBlue(pixel) + 60) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return { first, last };
+}
+
+} // namespace
+
 class tst_Orvik_E2E_Local : public E2EFixture
 {
     Q_OBJECT
@@ -98,6 +169,7 @@ private Q_SLOTS:
     void scheduledRecorderWritesDayFoldersAndTimesAtClose();
     void localRecordPageOpensAndItsStartedChannelRecords();
     void localPlaybackPlaysTwoRecordedChannelsTogether();
+    void droppedChannelsPlayTheirOwnRecordingsOnTheirTiles();
     void fileMenuPlaysAVideoAndShowsAPictureAndALog();
     void recordNotePlaysItsFileInThePlayer();
     void localFilePageFindsARecordingAndPlaysIt();
@@ -266,6 +338,112 @@ void tst_Orvik_E2E_Local::localPlaybackPlaysTwoRecordedChannelsTogether()
     // Recording, playing and the ordered exit print nothing below a warning.
     const QStringList quiet = linesBelowWarning(printed.text() + program.readAllStandardOutput());
     QVERIFY2(quiet.isEmpty(), qPrintable(quiet.join(QLatin1Char('\n'))));
+}
+
+// Two demo channels, each with recordings of its own that the scheduled recorder made in a run of
+// its own, the first channel's run before the second's; on the local playback page the operator
+// drops the first channel on the first tile and the second on the second tile, same day: each
+// tile plays its own channel's picture and each time bar row draws its own channel's span, not
+// the first channel's twice.
+void tst_Orvik_E2E_Local::droppedChannelsPlayTheirOwnRecordingsOnTheirTiles()
+{
+    if (xdotool().isEmpty())
+        QSKIP("xdotool is needed to work the program's windows");
+    QVERIFY(runDemoTool());
+    seedAutoLoginSuperUser();
+    const QStringList channels = rows(QStringLiteral("SELECT ID FROM TGroupChannel ORDER BY ID LIMIT 2"));
+    QCOMPARE(channels.size(), 2);
+    QTemporaryDir saveRoot;
+    QVERIFY(seedAllDayRecording(QStringLiteral("All day"), 1, { channels.at(0) }, saveRoot.path()));
+    const QString filesOf
+        = QStringLiteral("SELECT filePath FROM TLocalRecordFileInfo WHERE ChannelId = %1 ORDER BY StartTime");
+
+    // The local record page (10) starts the schedule; each run records one channel and is closed.
+    writeLayout(layoutPath(), QList<int> { 0, 10 });
+    for (int c = 0; c < 2; ++c) {
+        rows(QStringLiteral("UPDATE TLocalRecordSchedule SET ChannelID = %1")
+                 .arg(channels.at(c).toLongLong()));
+        QProcess recorder;
+        startProgram(recorder);
+        const auto stop = qScopeGuard([&] { stopProgram(recorder); });
+        const QString window = showMainWindow(recorder);
+        QVERIFY2(!window.isEmpty(), "the main window did not appear");
+        QTRY_VERIFY_WITH_TIMEOUT(!rows(filesOf.arg(channels.at(c))).isEmpty(), patience(40000));
+        const QString path = rows(filesOf.arg(channels.at(c))).first();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(writingNameOf(path)).size() > 150000, patience(30000));
+        const QString offer = windowsNamed(englishText(1754)).value(0);
+        if (!offer.isEmpty())
+            QVERIFY(closeWithEscape(offer, englishText(1754), 5000));
+        closeWithYes(recorder, window);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QFileInfo::exists(path));
+        // A time bar column stands for several seconds: the second run starts well after the
+        // first ended, so that the two channels' spans lie apart on the bar.
+        if (c == 0) {
+            const QDateTime ended = QDateTime::currentDateTime();
+            QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime() > ended.addSecs(30), 40000);
+        }
+    }
+    QCOMPARE(rows(QStringLiteral("SELECT COUNT(DISTINCT ChannelId) FROM TLocalRecordFileInfo")).value(0),
+        QStringLiteral("2"));
+    // Each channel's own look, from the middle of its first file.
+    QList<qreal> ownHue;
+    for (const QString& channel : channels) {
+        const QImage picture = middlePicture(rows(filesOf.arg(channel)).first());
+        QVERIFY2(!picture.isNull(), qPrintable(channel));
+        ownHue << meanHue(picture);
+    }
+    QVERIFY2(hueDistance(ownHue.at(0), ownHue.at(1)) > 20,
+        qPrintable(QStringLiteral("%1 %2").arg(ownHue.at(0)).arg(ownHue.at(1))));
+
+    // Nothing records now; the local playback page (9) is shown.
+    rows(QStringLiteral("UPDATE TLocalRecordSchedule SET IsStart = 0"));
+    writeLayout(layoutPath(), QList<int> { 0, 9 });
+    QProcess program;
+    startProgram(program);
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    const QString mainWindow = showMainWindow(program);
+    QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
+    // The demo fleet's firmware offer would cover the tiles.
+    QVERIFY2(closeFirmwareOffer(mainWindow), "the firmware-upgrade list did not pop up");
+    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    saveScreenshot(screenNow(), QStringLiteral("local-playback-drops-page.png"));
+
+    // The tree lists the two channels with files under their recorder; each is dragged to a tile.
+    for (int tile = 0; tile < 2; ++tile) {
+        const QRect area = kLocalTiles[tile];
+        const QImage before = windowPart(mainWindow, area);
+        QVERIFY(
+            dragIn(mainWindow, QPoint(kLocalTreeNameX, kLocalTreeFirstChannelY + tile * kLocalTreeRowHeight),
+                kLocalTileCentres[tile], 10, 80));
+        QVERIFY2(waitForChange(mainWindow, area, before, patience(15000)),
+            qPrintable(QStringLiteral("tile %1 shows no picture").arg(tile)));
+    }
+    QTest::qWait(1500);
+    const QImage screen = screenNow();
+    saveScreenshot(screen, QStringLiteral("local-playback-drops.png"));
+
+    // Each tile's picture has its own channel's colours, nearer to them than to the other's.
+    for (int tile = 0; tile < 2; ++tile) {
+        const qreal hue = meanHue(windowPart(mainWindow, kLocalTiles[tile]));
+        const QString seen = QStringLiteral("tile %1: hue %2, channels' %3 and %4")
+                                 .arg(tile)
+                                 .arg(hue)
+                                 .arg(ownHue.at(0))
+                                 .arg(ownHue.at(1));
+        QVERIFY2(hueDistance(hue, ownHue.at(tile)) < hueDistance(hue, ownHue.at(1 - tile)), qPrintable(seen));
+    }
+    // The first channel recorded before the second: the first row's span lies left of the second's.
+    const QPair<int, int> first = spanColumns(windowPart(mainWindow, kLocalBarRows[0]));
+    const QPair<int, int> second = spanColumns(windowPart(mainWindow, kLocalBarRows[1]));
+    const QString spans = QStringLiteral("rows' spans %1-%2 and %3-%4")
+                              .arg(first.first)
+                              .arg(first.second)
+                              .arg(second.first)
+                              .arg(second.second);
+    QVERIFY2(first.first >= 0 && second.first >= 0, qPrintable(spans));
+    QVERIFY2(first.second < second.first, qPrintable(spans));
 }
 
 // The File menu of the main window: "Open Video" shows the player, whose add button takes a
