@@ -22,6 +22,8 @@ private slots:
     void labelTextFits();
     void pageNamesDifferFromTheirGroup_data();
     void pageNamesDifferFromTheirGroup();
+    void pageTitlesAreTheirListNames_data();
+    void pageTitlesAreTheirListNames();
     void strategyNamesKeepTheirPrefix();
     void pageCountsShareOneForm();
 };
@@ -130,7 +132,36 @@ void tst_TextWidths::pageNamesDifferFromTheirGroup()
 {
     QFETCH(int, page);
     QFETCH(int, group);
-    QVERIFY(KVLanguage::text(page).compare(KVLanguage::text(group), Qt::CaseInsensitive) != 0);
+    const QString name = KVLanguage::text(page);
+    const QString groupName = KVLanguage::text(group);
+    QVERIFY2(!name.contains(groupName, Qt::CaseInsensitive),
+        qPrintable(QStringLiteral("\"%1 › %2\"").arg(groupName, name)));
+}
+
+void tst_TextWidths::pageTitlesAreTheirListNames_data()
+{
+    QTest::addColumn<int>("listName");
+    QTest::addColumn<int>("infoLine");
+    // Each page's list button and the info line at the top of the page. The status line names a
+    // page after its list button when it is loaded and after its info line's title (the text
+    // before the colon) when it is refreshed or applied: both must read the same.
+    const QList<QPair<int, int>> pages = { { 612, 231 }, { 613, 172 }, { 615, 422 }, { 616, 597 },
+        { 617, 673 }, { 618, 253 }, { 619, 351 }, { 621, 699 }, { 316, 315 }, { 622, 49 }, { 623, 310 },
+        { 624, 41 }, { 642, 1445 }, { 643, 1451 }, { 625, 347 }, { 626, 2 }, { 627, 160 }, { 628, 372 },
+        { 629, 26 }, { 630, 127 }, { 631, 712 }, { 632, 203 }, { 633, 710 }, { 634, 112 }, { 635, 244 },
+        { 636, 69 }, { 637, 295 }, { 639, 1419 }, { 640, 1397 }, { 641, 1409 }, { 638, 673 },
+        { 1789, 1812 }, { 9813, 9813 } };
+    for (const auto& [listName, infoLine] : pages)
+        QTest::addRow("page %d, info line %d", listName, infoLine) << listName << infoLine;
+}
+
+void tst_TextWidths::pageTitlesAreTheirListNames()
+{
+    QFETCH(int, listName);
+    QFETCH(int, infoLine);
+    const QString info = KVLanguage::text(infoLine);
+    const int colon = info.indexOf(QLatin1Char(':'));
+    QCOMPARE(colon < 0 ? info : info.left(colon), KVLanguage::text(listName));
 }
 
 void tst_TextWidths::strategyNamesKeepTheirPrefix()
