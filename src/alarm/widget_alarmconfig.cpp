@@ -512,8 +512,8 @@ void Widget_AlarmConfig::addStrategy()
         const QString name = listWidget->item(row)->text();
         qCDebug(lcAlarm) << name;
         const QString number = name.startsWith(prefix) ? name.mid(prefix.size()).trimmed()
-            : name.size() > spaced.size()               ? name.mid(spaced.size())
-                                                        : name;
+            : name.size() > spaced.size()              ? name.mid(spaced.size())
+                                                       : name;
         largest = qMax(largest, number.toInt());
     }
     const QString name = text(TextStrategyName).arg(largest + 1);

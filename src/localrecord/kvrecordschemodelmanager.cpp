@@ -157,8 +157,9 @@ QString KVRecordScheModelManager::nextStrategyName(QListWidget* widget) const
     qint64 highest = 0;
     for (int i = 0; i < widget->count(); ++i) {
         const QString stored = widget->item(i)->text();
-        const QString tail = stored.startsWith(prefix) ? stored.mid(prefix.size()).trimmed()
-                                                       : stored.mid(KVLanguage::text(kTextStrategyPrefix).size());
+        const QString tail = stored.startsWith(prefix)
+            ? stored.mid(prefix.size()).trimmed()
+            : stored.mid(KVLanguage::text(kTextStrategyPrefix).size());
         bool ok = false;
         const qint64 number = tail.toLongLong(&ok);
         if (ok)

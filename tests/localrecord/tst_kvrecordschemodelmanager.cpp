@@ -93,8 +93,8 @@ void tst_KVRecordScheModelManager::nextStrategyName_data()
                                            << 4;
     // Names stored before the prefix had its space are numbered as well.
     QTest::newRow("stored without and with the space")
-        << QStringList{QStringLiteral("Strategy3"), QStringLiteral("Strategy 4")} << 5;
-    QTest::newRow("stored without the space only") << QStringList{QStringLiteral("Strategy7")} << 8;
+        << QStringList { QStringLiteral("Strategy3"), QStringLiteral("Strategy 4") } << 5;
+    QTest::newRow("stored without the space only") << QStringList { QStringLiteral("Strategy7") } << 8;
 }
 
 void tst_KVRecordScheModelManager::nextStrategyName()

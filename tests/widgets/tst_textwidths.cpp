@@ -145,12 +145,12 @@ void tst_TextWidths::pageTitlesAreTheirListNames_data()
     // Each page's list button and the info line at the top of the page. The status line names a
     // page after its list button when it is loaded and after its info line's title (the text
     // before the colon) when it is refreshed or applied: both must read the same.
-    const QList<QPair<int, int>> pages = { { 612, 231 }, { 613, 172 }, { 615, 422 }, { 616, 597 },
-        { 617, 673 }, { 618, 253 }, { 619, 351 }, { 621, 699 }, { 316, 315 }, { 622, 49 }, { 623, 310 },
-        { 624, 41 }, { 642, 1445 }, { 643, 1451 }, { 625, 347 }, { 626, 2 }, { 627, 160 }, { 628, 372 },
-        { 629, 26 }, { 630, 127 }, { 631, 712 }, { 632, 203 }, { 633, 710 }, { 634, 112 }, { 635, 244 },
-        { 636, 69 }, { 637, 295 }, { 639, 1419 }, { 640, 1397 }, { 641, 1409 }, { 638, 673 },
-        { 1789, 1812 }, { 9813, 9813 } };
+    const QList<QPair<int, int>> pages
+        = { { 612, 231 }, { 613, 172 }, { 615, 422 }, { 616, 597 }, { 617, 673 }, { 618, 253 }, { 619, 351 },
+              { 621, 699 }, { 316, 315 }, { 622, 49 }, { 623, 310 }, { 624, 41 }, { 642, 1445 },
+              { 643, 1451 }, { 625, 347 }, { 626, 2 }, { 627, 160 }, { 628, 372 }, { 629, 26 }, { 630, 127 },
+              { 631, 712 }, { 632, 203 }, { 633, 710 }, { 634, 112 }, { 635, 244 }, { 636, 69 }, { 637, 295 },
+              { 639, 1419 }, { 640, 1397 }, { 641, 1409 }, { 638, 673 }, { 1789, 1812 }, { 9813, 9813 } };
     for (const auto& [listName, infoLine] : pages)
         QTest::addRow("page %d, info line %d", listName, infoLine) << listName << infoLine;
 }
