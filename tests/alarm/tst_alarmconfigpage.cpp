@@ -262,11 +262,11 @@ private Q_SLOTS:
 
     void newFollowsNamesStoredWithoutTheSpace()
     {
+        manager()->createStrategy(QStringLiteral("Strategy 2"));
         manager()->createStrategy(QStringLiteral("Strategy3"));
-        manager()->createStrategy(QStringLiteral("Strategy 4"));
         page = std::make_unique<Widget_AlarmConfig>();
         page->addStrategy();
-        QCOMPARE(page->listWidget->currentItem()->text(), QStringLiteral("Strategy 5"));
+        QCOMPARE(page->listWidget->currentItem()->text(), QStringLiteral("Strategy 4"));
     }
 
     void deleteUnlinksTheCurrentRowsStrategy()
