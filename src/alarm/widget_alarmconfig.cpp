@@ -504,12 +504,16 @@ void Widget_AlarmConfig::applyPanel(KVAlarmConfig* config)
 
 void Widget_AlarmConfig::addStrategy()
 {
-    const int prefix = int(text(TextStrategyPrefix).size());
+    // Names stored before the prefix had its space ("Strategy3") are read as well.
+    const QString spaced = text(TextStrategyPrefix);
+    const QString prefix = spaced.trimmed();
     int largest = 0;
     for (int row = 0; row < listWidget->count(); ++row) {
         const QString name = listWidget->item(row)->text();
         qCDebug(lcAlarm) << name;
-        const QString number = name.size() > prefix ? name.mid(prefix) : name;
+        const QString number = name.startsWith(prefix) ? name.mid(prefix.size()).trimmed()
+            : name.size() > spaced.size()              ? name.mid(spaced.size())
+                                                       : name;
         largest = qMax(largest, number.toInt());
     }
     const QString name = text(TextStrategyName).arg(largest + 1);

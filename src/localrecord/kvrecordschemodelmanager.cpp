@@ -152,11 +152,16 @@ QString KVRecordScheModelManager::nextStrategyName(QListWidget* widget) const
     const QString name = KVLanguage::text(kTextStrategyName);
     if (widget->count() == 0)
         return name.arg(0);
-    const qsizetype prefix = KVLanguage::text(kTextStrategyPrefix).size();
+    // Names stored before the prefix had its space ("Strategy3") are read as well.
+    const QString prefix = KVLanguage::text(kTextStrategyPrefix).trimmed();
     qint64 highest = 0;
     for (int i = 0; i < widget->count(); ++i) {
+        const QString stored = widget->item(i)->text();
+        const QString tail = stored.startsWith(prefix)
+            ? stored.mid(prefix.size()).trimmed()
+            : stored.mid(KVLanguage::text(kTextStrategyPrefix).size());
         bool ok = false;
-        const qint64 number = widget->item(i)->text().mid(prefix).toLongLong(&ok);
+        const qint64 number = tail.toLongLong(&ok);
         if (ok)
             highest = qMax(highest, number);
     }

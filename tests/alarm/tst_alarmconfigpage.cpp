@@ -260,6 +260,15 @@ private Q_SLOTS:
         QCOMPARE(tree()->currentAlarmStrategyId, manager()->strategies.last()->ID);
     }
 
+    void newFollowsNamesStoredWithoutTheSpace()
+    {
+        manager()->createStrategy(QStringLiteral("Strategy 2"));
+        manager()->createStrategy(QStringLiteral("Strategy3"));
+        page = std::make_unique<Widget_AlarmConfig>();
+        page->addStrategy();
+        QCOMPARE(page->listWidget->currentItem()->text(), QStringLiteral("Strategy 4"));
+    }
+
     void deleteUnlinksTheCurrentRowsStrategy()
     {
         KVAlarmConfigStrategy* shown = manager()->createStrategy(QStringLiteral("A"));

@@ -91,6 +91,10 @@ void tst_KVRecordScheModelManager::nextStrategyName_data()
     QTest::newRow("0, 3 and a non-number") << QStringList{prefix + QStringLiteral("0"), prefix + QStringLiteral("3"),
                                                           prefix + QStringLiteral("abc")}
                                            << 4;
+    // Names stored before the prefix had its space are numbered as well.
+    QTest::newRow("stored without and with the space")
+        << QStringList { QStringLiteral("Strategy3"), QStringLiteral("Strategy 4") } << 5;
+    QTest::newRow("stored without the space only") << QStringList { QStringLiteral("Strategy7") } << 8;
 }
 
 void tst_KVRecordScheModelManager::nextStrategyName()

@@ -8,6 +8,7 @@
 #include "remoteconfig/nvrpages/networkpage.h"
 #include "remoteconfig/nvrpages/networkrecord.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 using namespace RemoteConfigTest;
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void modeListFollowsRecorderAndEdition_data();
     void modeListFollowsRecorderAndEdition();
     void unlistedModeIsSavedBackUnchanged();
+    void labelsCarryNoColon();
     void rowValueAbove16BitsKeepsTheRecordersValue();
     void rowsFollowTheMode_data();
     void rowsFollowTheMode();
@@ -192,6 +194,22 @@ void tst_NetworkPage::modeListFollowsRecorderAndEdition()
         QCOMPARE(page.modeOfCombo(), modes.at(i));
     }
     QCOMPARE(page.edit(NetworkPage::RowMediaPort)->isEnabled(), edition != QLatin1String("tamsel"));
+}
+
+void tst_NetworkPage::labelsCarryNoColon()
+{
+    // The port, mask and gateway texts end in a colon where the modify dialog shows them.
+    auto* page = m_open.open<NetworkPage>(QStringLiteral("newer"), Network);
+    QVERIFY(page);
+    const QList<QLabel*> labels = page->findChildren<QLabel*>();
+    int formLabels = 0;
+    for (QLabel* label : labels) {
+        if (label == page->infoLabel() || label->text().isEmpty())
+            continue;
+        ++formLabels;
+        QVERIFY2(!label->text().endsWith(QLatin1Char(':')), qPrintable(label->text()));
+    }
+    QVERIFY(formLabels >= 16);
 }
 
 void tst_NetworkPage::unlistedModeIsSavedBackUnchanged()

@@ -47,6 +47,8 @@ void Email_And_EmailSchedulePage::initPage()
 {
     m_pInfoLabel->hide();
     hand(m_pEmailPage);
+    // The frame names this page in its status line after the title of its info line.
+    m_pInfoLabel->setText(m_pEmailPage->infoLabel()->text());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -125,11 +125,17 @@ NetworkPage::NetworkPage(QWidget* parent)
     m_pInfoLabel->setText(text(TextInfo));
 
     const bool kestrin = edition(&KVAppSettings::isKestrin);
-    const QString labelTexts[RowCount] = { kestrin ? QStringLiteral("Media Port") : text(TextMediaPort),
+    QString labelTexts[RowCount] = { kestrin ? QStringLiteral("Media Port") : text(TextMediaPort),
         kestrin ? QStringLiteral("Web port") : text(TextWebPort), text(TextRowValue), text(TextUser),
         text(TextPassword), text(TextModeThreeFirst), text(TextModeThreeSecond), text(TextUser),
         text(TextPassword), text(TextAddress), text(TextMask), text(TextGateway), text(TextFirstDns),
         text(TextSecondDns), text(TextFirstSwitch), text(TextSecondSwitch) };
+    // The port, mask and gateway texts are shared with the device list's modify dialog, whose
+    // labels end in a colon; the labels of this form have none.
+    for (QString& label : labelTexts) {
+        if (label.endsWith(QLatin1Char(':')))
+            label.chop(1);
+    }
 
     auto* grid = new QGridLayout;
     grid->setContentsMargins(0, 0, 0, 0);

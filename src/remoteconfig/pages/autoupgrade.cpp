@@ -37,7 +37,7 @@ AutoUpgrade::AutoUpgrade(QWidget* parent)
     , m_record(RecordSize, '\0')
 {
     setObjectName(QStringLiteral("pageWidget"));
-    m_pInfoLabel->setText(QStringLiteral("auto Upgrade"));
+    m_pInfoLabel->setText(QStringLiteral("Auto-Upgrade"));
 
     auto* label = new QLabel(QStringLiteral("AutoUpgrade"), this);
     label->setFixedSize(115, 23);
