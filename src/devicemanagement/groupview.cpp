@@ -1,6 +1,5 @@
 #include "devicemanagement/groupview.h"
 
-#include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devicemanagement/widget_device_group_input.h"
@@ -238,35 +237,18 @@ void GroupView::modifyItem(const QModelIndex& index)
     }
 
     // The device and its placements take the name together or not at all, so that the device
-    // list and the tree never disagree, now or at the next start. The device's row goes first:
-    // the tree changes its items only once its own rows are written.
-    KVDatabase db;
-    if (!db.beginTransaction()) {
-        showNote(kTextDeviceNotRenamed);
-        return;
-    }
+    // list and the tree never disagree, now or at the next start: the device's row is written
+    // in the tree's transaction, and nothing is shown, announced or logged before it commits.
     const QString oldName = device->Name;
-    const QString oldPlacementName = static_cast<KVGroupDevice*>(renamed)->Name;
-    device->Name = *newName;
-    const int stored = KVDeviceTable().updateDevice(device);
-    if (stored != 0) {
+    const int renamedAll = tree->renameGroupDeviceWith(item, *newName, [&]() {
+        device->Name = *newName;
+        const int stored = KVDeviceTable().updateDevice(device);
+        if (stored != 0)
+            showNote(stored == 2 ? kTextDeviceNameInUse : kTextDeviceNotRenamed);
+        return stored;
+    });
+    if (renamedAll != 0) {
         device->Name = oldName;
-        db.rollbackTransaction();
-        showNote(stored == 2 ? kTextDeviceNameInUse : kTextDeviceNotRenamed);
-        return;
-    }
-    if (tree->modifyItem(item, *newName) != 0) {
-        device->Name = oldName;
-        db.rollbackTransaction();
-        return;
-    }
-    if (!db.commitTransaction()) {
-        db.rollbackTransaction();
-        device->Name = oldName;
-        // The placements' rows went back with the device's: their items follow.
-        if (item.isValid())
-            tree->modifyItem(item, oldPlacementName);
-        showNote(kTextDeviceNotRenamed);
         return;
     }
     KVLog::writeModifyDeviceLog();

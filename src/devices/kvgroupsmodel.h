@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QModelIndex>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -142,6 +143,12 @@ public:
     int importDevice(KVDevice* device, const QModelIndex& target);
     // 0 done; -1 refused or failed; -2 invalid index; -3 unknown kind.
     int modifyItem(const QModelIndex& index, const QString& name);
+    // Renames a placement as modifyItem does, with storeFirst (the device's own row, say) run
+    // first inside the same transaction: it returns 0 when stored, else its refusal, which it
+    // reports itself. Nothing in memory changes, is announced or logged unless storeFirst and
+    // the commit both succeed. 0 done; storeFirst's refusal; -1 refused or failed.
+    int renameGroupDeviceWith(
+        const QModelIndex& index, const QString& name, const std::function<int()>& storeFirst);
     // 0 deleted; -1 or -2 not deleted; -2 invalid index.
     int deleteItem(const QModelIndex& index);
     void grantChannelRight(KVGroupChannel* channel);
@@ -229,7 +236,8 @@ private:
     int importIntoPlacement(KVGroupDevice* existing, std::vector<std::unique_ptr<KVGroupChannel>>& channels);
     int importAsPlacement(KVGroup* group, KVDevice* device, int row, bool renumber,
         std::vector<std::unique_ptr<KVGroupChannel>>& channels);
-    int renameGroupDevice(KVGroupDevice* renamed, const QString& name);
+    int renameGroupDevice(
+        KVGroupDevice* renamed, const QString& name, const std::function<int()>& storeFirst = {});
     void removeGroupDeviceItems(KVGroup* group, int row);
     int moveGroup(KVGroup* group, const QModelIndex& target, bool above);
     int moveGroupDevice(KVGroupDevice* groupDevice, const QModelIndex& target, bool above);

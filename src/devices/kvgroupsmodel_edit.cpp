@@ -644,10 +644,22 @@ int KVGroupsModel::modifyItem(const QModelIndex& index, const QString& name)
     return 0;
 }
 
+int KVGroupsModel::renameGroupDeviceWith(
+    const QModelIndex& index, const QString& name, const std::function<int()>& storeFirst)
+{
+    if (itemType(index) != OBJECT_GROUP_DEVICE) {
+        showNote(kTextNothingSelected);
+        return -2;
+    }
+    return renameGroupDevice(static_cast<KVGroupDevice*>(itemFromIndex(index)), name, storeFirst);
+}
+
 // Renames the device in every group: each placement of it, and the member channels that
 // virtual placements show of it. All rows are written in one transaction before anything in
-// memory changes, so a refused write leaves every name as it was.
-int KVGroupsModel::renameGroupDevice(KVGroupDevice* renamed, const QString& name)
+// memory changes, so a refused write leaves every name as it was, and only a committed
+// rename is shown, announced and logged.
+int KVGroupsModel::renameGroupDevice(
+    KVGroupDevice* renamed, const QString& name, const std::function<int()>& storeFirst)
 {
     auto* ownGroup = qobject_cast<KVGroup*>(renamed->parent());
     if (ownGroup) {
@@ -693,6 +705,13 @@ int KVGroupsModel::renameGroupDevice(KVGroupDevice* renamed, const QString& name
     if (!db.beginTransaction()) {
         showNote(kTextGroupDeviceNotRenamed);
         return -1;
+    }
+    if (storeFirst) {
+        // Nothing in memory changed yet; the refusal was told by whoever refused.
+        if (const int refused = storeFirst(); refused != 0) {
+            db.rollbackTransaction();
+            return refused;
+        }
     }
     bool stored = true;
     {

@@ -6,6 +6,9 @@
 #include "devices/devmsgdistributor.h"
 #include "devices/kvgroup.h"
 #include "devices/kvgroupdevice.h"
+#include "log/kvlogdevicelistlog.h"
+#include "log/kvlogtypes.h"
+#include "log/kvlogwriter.h"
 #include "users/kvuser.h"
 #include "users/kvusersservices.h"
 #include "widgets/qindicatorlinedelegate.h"
@@ -175,6 +178,17 @@ QStringList storedGroupNames()
     return names;
 }
 
+// Stores the queued log records and counts the rows that say a device or a placement was
+// changed.
+int modifyLogs()
+{
+    KVLogWriter::instance()->wmQuit();
+    return count(
+        "SELECT COUNT(*) FROM TOperationLog WHERE LogType IN (?, ?) AND CAST(Content AS INTEGER) = ?",
+        { int(KVOperationLogType_Device), int(KVOperationLogType_GroupDevice),
+            int(KVOperationLogSubType_Modify) });
+}
+
 void setUser(int type)
 {
     auto* user = new KVUser;
@@ -262,6 +276,12 @@ void tst_GroupView::initTestCase()
     m_locator->createLoginServices();
     setUser(KVUserType_Super);
     m_locator->createServices();
+    // Renames are logged as the program logs them, for the users the tests log in.
+    KVLogDeviceListLog::install();
+    for (int type : { int(KVUserType_Super), int(KVUserType_Administrator), int(KVUserType_Operator) })
+        QVERIFY(exec("INSERT INTO TUser(ID, Name, Password, Type, LoginTimes, LastLoginTime) "
+                     "VALUES(?, ?, 'x', ?, 0, '')",
+            { 900 + type, QStringLiteral("user%1").arg(type), type }));
     QVERIFY(Model_ServiceLocator::devicesModel());
     QVERIFY(Model_ServiceLocator::devMsgDistributor());
 }
@@ -612,9 +632,12 @@ void tst_GroupView::addGroupSelectsTheNewGroup()
 void tst_GroupView::renamedPlacementRenamesItsDevice()
 {
     QSignalSpy refreshed(m_view.get(), &GroupView::refresh);
+    const int logsBefore = modifyLogs();
     const QString name = QStringLiteral("Front NVR");
     const auto answer = answerNextName(&name);
     m_view->modifyItem(at("g0/d0"));
+    // The device's and its one placement's.
+    QCOMPARE(modifyLogs() - logsBefore, 2);
     KVDevice* nvr = Model_ServiceLocator::devicesModel()->deviceById(m_nvr);
     QCOMPARE(nvr->Name, name);
     QCOMPARE(text("SELECT Name FROM TDevice WHERE ID = ?", { m_nvr }), name);
@@ -664,10 +687,12 @@ void tst_GroupView::refusedDeviceRowKeepsEveryName()
         exec("DROP TABLE IF EXISTS TTestCommitGuard");
     });
     QSignalSpy refreshed(m_view.get(), &GroupView::refresh);
+    const int logsBefore = modifyLogs();
     const QString name = QStringLiteral("Front NVR");
     const auto answer = answerNextName(&name);
     m_view->modifyItem(at("g0/d0"));
 
+    QCOMPARE(modifyLogs(), logsBefore);
     QVERIFY(notes().contains(KVLanguage::text(486)));
     QVERIFY(refreshed.isEmpty());
     QCOMPARE(KVDatabase::transactionDepth(), 0);

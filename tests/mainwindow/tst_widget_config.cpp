@@ -8,7 +8,11 @@
 #include "mainwindow/widget_config_alarmsound.h"
 #include "mainwindow/widget_config_file.h"
 #include "mainwindow/widget_config_general.h"
+#include "users/kvstartuplogin.h"
 #include "users/kvuser.h"
+#include "users/kvusersmodel.h"
+#include "users/kvusersservices.h"
+#include "users/kvusertable.h"
 #include "widgets/dialog_base.h"
 #include "widgets/kvcombobox.h"
 #include "widgets/kvfilecombobox.h"
@@ -139,6 +143,33 @@ QString text(int number)
     return KVLanguage::text(number);
 }
 
+// Cancels every modal dialog that opens while it lives, noting the class of its body: the
+// start-up login step runs its dialogs in their own event loop, inside exec().
+class ModalCanceller : public QObject
+{
+public:
+    ModalCanceller()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ModalCanceller::look);
+        m_timer.start(5);
+    }
+
+    QStringList bodies;
+
+private:
+    void look()
+    {
+        auto* shell = qobject_cast<Dialog_Base*>(QApplication::activeModalWidget());
+        if (!shell || !shell->isVisible())
+            return;
+        const QWidget* body = shell->bodyWidget();
+        bodies << QString::fromLatin1(body ? body->metaObject()->className() : "");
+        shell->closeDialog(-1);
+    }
+
+    QTimer m_timer;
+};
+
 } // namespace
 
 class tst_Widget_Config : public QObject
@@ -159,6 +190,7 @@ private Q_SLOTS:
     void logKeepingTimeOutsideTheListSavesMinusOne();
     void autoLoginStoresTheUserLoggedInNow_data();
     void autoLoginStoresTheUserLoggedInNow();
+    void autoLoginBoxDecidesTheNextStart();
     void smallOrMissingDiskLimitRefusesTheWholeSave_data();
     void smallOrMissingDiskLimitRefusesTheWholeSave();
     void refusedLimitsTipGoesWithTheNextGoodSave();
@@ -207,6 +239,7 @@ void tst_Widget_Config::initTestCase()
     QVERIFY(!text(866).isEmpty());
     QString error;
     QVERIFY2(KvTest::freshDatabase(&error), qPrintable(error));
+    KVUsersServices::registerServices();
     Model_MsgHelper::registerService();
     KVLogTimer::registerService();
     DevMsgDistributor::registerService();
@@ -400,9 +433,10 @@ void tst_Widget_Config::autoLoginStoresTheUserLoggedInNow()
     QFETCH(QString, saved);
     m_settings->autoLogin.setBoolValue(switchOn);
     m_settings->autoLoginUserName.setStringValue(stored);
-    auto user = std::make_unique<KVUser>();
+    // The locator owns the logged-in user, as after a login.
+    auto* user = new KVUser;
     user->Name = QStringLiteral("operator7");
-    Model_ServiceLocator::setCurUser(user.get());
+    Model_ServiceLocator::setCurUser(user);
     auto logOut = qScopeGuard([] { Model_ServiceLocator::setCurUser(nullptr); });
 
     Widget_Config dialog;
@@ -412,6 +446,57 @@ void tst_Widget_Config::autoLoginStoresTheUserLoggedInNow()
     QCOMPARE(m_settings->autoLoginUserName.stringValue(), saved);
     // The login dialogs' own switch is theirs: this page neither shows nor writes it.
     QCOMPARE(m_settings->autoLogin.boolValue(), switchOn);
+}
+
+void tst_Widget_Config::autoLoginBoxDecidesTheNextStart()
+{
+    KVUsersModel* users = Model_ServiceLocator::usersModel();
+    QVERIFY(users);
+    // The only (super) user; the login dialogs' own box was never ticked.
+    KVUser account;
+    account.Name = QStringLiteral("operator7");
+    account.Password = QStringLiteral("op7-secret");
+    account.Type = KVUserType_Super;
+    QCOMPARE(KVUserTable().addUser(&account), 0);
+    auto removeAccount = qScopeGuard([&account] {
+        Model_ServiceLocator::setCurUser(nullptr);
+        KVUserTable().deleteUser(&account);
+    });
+    m_settings->autoLogin.setBoolValue(false);
+    QVERIFY(users->login(account.Name, QStringLiteral("op7-secret")));
+
+    // One start: nobody logged in, the login step of start-up decides; a dialog it opens is
+    // cancelled, which ends the program. Returns whether somebody was logged in.
+    QStringList dialogs;
+    const auto start = [users, &dialogs]() {
+        Model_ServiceLocator::setCurUser(nullptr);
+        users->reload();
+        ModalCanceller canceller;
+        const bool loggedIn = KVStartupLogin::run();
+        dialogs = canceller.bodies;
+        return loggedIn;
+    };
+
+    {
+        Widget_Config dialog;
+        QVERIFY(!dialog.generalPage()->logincheckBox->isChecked());
+        dialog.generalPage()->logincheckBox->setChecked(true);
+        save(dialog);
+    }
+    QVERIFY(start());
+    QCOMPARE(dialogs, QStringList());
+    QVERIFY(Model_ServiceLocator::curUser());
+    QCOMPARE(Model_ServiceLocator::curUser()->Name, account.Name);
+
+    {
+        Widget_Config dialog;
+        QVERIFY(dialog.generalPage()->logincheckBox->isChecked());
+        dialog.generalPage()->logincheckBox->setChecked(false);
+        save(dialog);
+    }
+    QVERIFY(!start());
+    QCOMPARE(dialogs, QStringList { QStringLiteral("Widget_Account_Login") });
+    QCOMPARE(Model_ServiceLocator::curUser(), nullptr);
 }
 
 void tst_Widget_Config::smallOrMissingDiskLimitRefusesTheWholeSave_data()
