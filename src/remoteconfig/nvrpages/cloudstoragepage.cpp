@@ -4,6 +4,7 @@
 #include "remoteconfig/common/recschedulebox.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
+#include "remoteconfig/nvrpages/alarmpagecontrols.h"
 #include "remoteconfig/nvrpages/cloudrecords.h"
 #include "remoteconfig/nvrpages/servicepageforms.h"
 
@@ -223,7 +224,9 @@ int CloudStoragePage::saveParams()
         QByteArray& r = m_longRecord;
         RecordFields::setU8(r, CloudStorageRecord::OffsetEnable,
             quint8(chosenOr(m_pEnableList, RecordFields::u8(r, CloudStorageRecord::OffsetEnable))));
-        RecordFields::setU32(r, CloudStorageRecord::OffsetChannels, mask);
+        RecordFields::setU32(r, CloudStorageRecord::OffsetChannels,
+            AlarmControls::mergedMask(RecordFields::u32(r, CloudStorageRecord::OffsetChannels), mask,
+                AlarmControls::lowBits(m_pChannelRow->cellCount())));
         RecordFields::setU8(r, CloudStorageRecord::OffsetChoice,
             quint8(chosenOr(m_pChoiceList, RecordFields::u8(r, CloudStorageRecord::OffsetChoice))));
         RecordFields::setU8(r, CloudStorageRecord::OffsetSwitch,
@@ -239,7 +242,9 @@ int CloudStoragePage::saveParams()
         QByteArray& r = m_basicRecord;
         RecordFields::setU8(r, CloudStorageBasicRecord::OffsetEnable,
             quint8(chosenOr(m_pEnableList, RecordFields::u8(r, CloudStorageBasicRecord::OffsetEnable))));
-        RecordFields::setU32(r, CloudStorageBasicRecord::OffsetChannels, mask);
+        RecordFields::setU32(r, CloudStorageBasicRecord::OffsetChannels,
+            AlarmControls::mergedMask(RecordFields::u32(r, CloudStorageBasicRecord::OffsetChannels), mask,
+                AlarmControls::lowBits(m_pChannelRow->cellCount())));
         RecordFields::setU8(r, CloudStorageBasicRecord::OffsetChoice,
             quint8(chosenOr(m_pChoiceList, RecordFields::u8(r, CloudStorageBasicRecord::OffsetChoice))));
         RecordFields::setU8(r, CloudStorageBasicRecord::OffsetSwitch,

@@ -9,6 +9,7 @@
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/nvrpages/alarmpagecontrols.h"
 #include "remoteconfig/nvrpages/servicepageforms.h"
 #include "widgets/model_msghelper.h"
 
@@ -349,9 +350,9 @@ int DDNSPage::loadParams()
             if (!(providers & (quint32(1) << j)))
                 continue;
             m_pProviderList->addItem(providerName(j), j);
-            if (j == selected)
-                m_pProviderList->setCurrentIndex(m_pProviderList->count() - 1);
         }
+        // A provider the recorder does not offer shows nothing and goes back as it came.
+        m_pProviderList->setCurrentIndex(m_pProviderList->findData(selected));
     }
     m_pTestButton->setEnabled(m_pGroup->isChecked());
     OnCbnSelchangeComboAddress();
@@ -376,8 +377,10 @@ int DDNSPage::saveParams()
         RecordFields::setText(m_record, DdnsRecord::Password, DdnsRecord::TextWidth, m_pPasswordEdit->text());
     }
     m_ddnsOn = m_pGroup->isChecked();
-    RecordFields::setU8(m_record, DdnsRecord::On, m_ddnsOn ? 1 : 0);
-    RecordFields::setU8(m_record, DdnsRecord::Provider, quint8(provider));
+    RecordFields::setU8(m_record, DdnsRecord::On,
+        AlarmControls::switchValue(m_ddnsOn, RecordFields::u8(m_record, DdnsRecord::On)));
+    if (m_pProviderList->currentIndex() >= 0)
+        RecordFields::setU8(m_record, DdnsRecord::Provider, quint8(provider));
     return ParamRequests::set(m_handle, DdnsRecord::ParamId, m_record.constData(), nullptr, 0);
 }
 

@@ -1,5 +1,7 @@
 #include "remoteconfig/nvrpages/networkpage.h"
 
+#include "remoteconfig/nvrpages/alarmpagecontrols.h"
+
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
@@ -370,12 +372,12 @@ int NetworkPage::loadParams()
         // Not offered here: shown as it was, and saved back as the recorder has it.
         m_unlistedMode = mode;
     }
-    m_pFirstSwitch->setCurrentIndex(qBound(0, int(RecordFields::u8(m_record, NR::OffsetFirstSwitch)), 1));
+    // A switch value the list lacks shows blank (no index past the entries) and goes back as it came.
+    m_pFirstSwitch->setCurrentIndex(int(RecordFields::u8(m_record, NR::OffsetFirstSwitch)));
     for (const TextRow& row : TextRows)
         edit(row.row)->setText(RecordFields::text(m_record, row.offset, NR::TextWidth));
     if (edition(&KVAppSettings::isGalvo))
-        m_pSecondSwitch->setCurrentIndex(
-            qBound(0, int(RecordFields::u8(m_record, NR::OffsetSecondSwitch)), 1));
+        m_pSecondSwitch->setCurrentIndex(int(RecordFields::u8(m_record, NR::OffsetSecondSwitch)));
     doChannelComboBoxMode();
     paramTrackingState().tracking = 1;
     setEnabled(true);
@@ -430,10 +432,11 @@ int NetworkPage::saveParams()
     else
         edit(RowValue)->setText(QString::number(RecordFields::u16(m_record, NR::OffsetRowValue)));
     RecordFields::setU8(m_record, NR::OffsetMode, quint8(modeToSave()));
-    RecordFields::setU8(m_record, NR::OffsetFirstSwitch, quint8(qMax(0, m_pFirstSwitch->currentIndex())));
+    RecordFields::setU8(m_record, NR::OffsetFirstSwitch,
+        AlarmControls::entryOf(m_pFirstSwitch, RecordFields::u8(m_record, NR::OffsetFirstSwitch)));
     if (edition(&KVAppSettings::isGalvo))
-        RecordFields::setU8(
-            m_record, NR::OffsetSecondSwitch, quint8(qMax(0, m_pSecondSwitch->currentIndex())));
+        RecordFields::setU8(m_record, NR::OffsetSecondSwitch,
+            AlarmControls::entryOf(m_pSecondSwitch, RecordFields::u8(m_record, NR::OffsetSecondSwitch)));
     for (const TextRow& row : TextRows)
         RecordFields::setText(m_record, row.offset, NR::TextWidth, edit(row.row)->text());
     RecordFields::setU32(m_record, 0, NR::Size);
