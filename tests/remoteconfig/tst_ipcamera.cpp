@@ -227,7 +227,7 @@ void tst_IPCamera::editDialogChecksItsEntries()
 void tst_IPCamera::editDialogKeepsUnlistedChoices()
 {
     QByteArray served = IpcChannelRecord::blank();
-    IpcChannelRecord::prepare(served, 1, true);
+    IpcChannelRecord::prepare(served, 0, true);
     RecordFields::setText(served, IpcChannelRecord::OffsetAddress, 64, QStringLiteral("192.168.1.10"));
     RecordFields::setI32(served, IpcChannelRecord::OffsetPort, 80);
     // A protocol and an alias position of a newer firmware.

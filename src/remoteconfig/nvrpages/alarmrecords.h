@@ -99,7 +99,8 @@ constexpr int storedValue(int entry, bool shifted, int served)
 // The entry a stored value shows; -1 (blank) for a value no entry holds.
 constexpr int shownEntry(int value, bool shifted, int entryCount)
 {
-    const int entry = shifted ? (value == 0 ? 0 : value - 3) : value;
+    // Shifted lists hold no 1 to 3: entry 0 is a stored 0 only.
+    const int entry = shifted ? (value == 0 ? 0 : (value > 3 ? value - 3 : -1)) : value;
     return entry >= 0 && entry < entryCount ? entry : -1;
 }
 
