@@ -66,6 +66,12 @@ struct ComputedField
 const ComputedField PageComputed[] = {
     { 524, 8, 14, "date and time: the recorder's clock as the page reads it when saving" },
     { 503, 5, 527, "disk header: sent zeroed but for its size and the overwrite byte" },
+
+    // Newer recorders' pages: one value kept in two places, each sent as the one the page read.
+    { 518, 9, 9, "alarm inputs: with one output, byte 9 carries the output box read from byte 20 (kind 3)" },
+    { 531, 9, 9, "alarm inputs by source: with one output, byte 9 carries the output box read from byte 20" },
+    { 517, 16, 16, "device exceptions: with one output, byte 16 carries the output list read from byte 12" },
+    { 516, 54, 54, "motion: with one output, byte 54 carries the output list read from byte 56 (kind 3)" },
 };
 
 // --- Fields the recorder owns: served as the recorder has them in every pass. ---

@@ -541,7 +541,10 @@ void MotionPage::exchangeChannel(int index, bool store, bool show)
             } else if (rows != RectangleRows && rows != SingleSensitivityRectangleRows
                 && columns != RectangleRows) {
                 const int offset = maskOffset(m_areaLayout);
-                std::memcpy(record.data() + offset, m_pSurface->m_mask, size_t(maskBytes(m_areaLayout)));
+                // Only the bytes that hold cells of the grid: those past it go back as they came.
+                const qint64 cellBytes = qint64(m_rows.load()) * m_columns.load() / 8 + 1;
+                const qint64 bytes = qBound(qint64(0), cellBytes, qint64(maskBytes(m_areaLayout)));
+                std::memcpy(record.data() + offset, m_pSurface->m_mask, size_t(bytes));
             }
             RecordFields::setU8(
                 record, OffsetRecordDelay, entryOf(m_pRecordDelay, served(OffsetRecordDelay)));
