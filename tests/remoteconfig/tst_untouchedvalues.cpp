@@ -72,6 +72,10 @@ const ComputedField PageComputed[] = {
     { 531, 9, 9, "alarm inputs by source: with one output, byte 9 carries the output box read from byte 20" },
     { 517, 16, 16, "device exceptions: with one output, byte 16 carries the output list read from byte 12" },
     { 516, 54, 54, "motion: with one output, byte 54 carries the output list read from byte 56 (kind 3)" },
+    { 516, 56, 56,
+        "motion: with one output, byte 56 carries the output list read from byte 54 (other kinds)" },
+    { 518, 20, 20,
+        "alarm inputs: with one output, byte 20 carries the output box read from byte 9 (other kinds)" },
 };
 
 // --- Fields the recorder owns: served as the recorder has them in every pass. ---
