@@ -66,6 +66,7 @@ struct ComputedField
 const ComputedField PageComputed[] = {
     { 524, 8, 14, "date and time: the recorder's clock as the page reads it when saving" },
     { 503, 5, 527, "disk header: sent zeroed but for its size and the overwrite byte" },
+    { 549, 153, 155, "FTP: reserved bytes, sent as zero: a save rebuilds the record from the form" },
 
     // Newer recorders' pages: one value kept in two places, each sent as the one the page read.
     { 518, 9, 9, "alarm inputs: with one output, byte 9 carries the output box read from byte 20 (kind 3)" },

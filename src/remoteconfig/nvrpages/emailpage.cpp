@@ -6,6 +6,7 @@
 #include "platform/adapter/qkvadapterconstants.h"
 #include "platform/records/emailrecords.h"
 #include "remoteconfig/common/recordfields.h"
+#include "remoteconfig/common/servedtext.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/nvrpages/emailservicesettings.h"
 #include "remoteconfig/nvrpages/servicepageforms.h"
@@ -284,6 +285,8 @@ int EmailPage::loadParams()
             edit->setText(RecordFields::text(m_record, EmailRecord::Receivers[i], EmailRecord::TextWidth));
     }
     m_pPortEdit->setText(QString::number(RecordFields::i32(m_record, EmailRecord::Port)));
+    // The edit holds five characters: a port it cuts goes back as it came unless edited.
+    ServedText::remember(m_pPortEdit);
     ServicePageForms::selectQuietly(m_pSslList, RecordFields::u8(m_record, EmailRecord::Ssl));
     ServicePageForms::selectQuietly(m_pChoiceList, RecordFields::u8(m_record, EmailRecord::Choice));
     setEnabled(true);
@@ -307,9 +310,11 @@ int EmailPage::saveParams()
         if (ParamTracking::LineEdit* edit = m_receiverEdits[size_t(i)])
             RecordFields::setText(m_record, EmailRecord::Receivers[i], EmailRecord::TextWidth, edit->text());
     }
-    bool number = false;
-    const int port = m_pPortEdit->text().toInt(&number);
-    RecordFields::setI32(m_record, EmailRecord::Port, number ? port : 0);
+    if (!ServedText::untouched(m_pPortEdit)) {
+        bool number = false;
+        const int port = m_pPortEdit->text().toInt(&number);
+        RecordFields::setI32(m_record, EmailRecord::Port, number ? port : 0);
+    }
     RecordFields::setU8(m_record, EmailRecord::Ssl,
         quint8(ServicePageForms::chosenOr(m_pSslList, RecordFields::u8(m_record, EmailRecord::Ssl))));
     RecordFields::setU8(m_record, EmailRecord::Choice,
