@@ -63,6 +63,7 @@ constexpr int TextVideoStreams = 9960; // the older recorders' stream holder
 constexpr int TextRecorderChanged = 9790;
 constexpr int TextNotConnected = 9791;
 constexpr int TextRefusedWithCode = 9792;
+constexpr int TextNotAppliedUnloaded = 9793;
 constexpr int InfoChannelCount = 166;
 constexpr int TextLensShading = 9813;
 constexpr int ByteMailCodes = 232;
@@ -764,10 +765,21 @@ bool RemoteSetWidget::followRecorderChange()
     if (m_pDevice->upgradePage
         && std::find(m_pages.cbegin(), m_pages.cend(), m_pDevice->upgradePage) != m_pages.cend())
         m_pDevice->upgradePage = nullptr;
+    // A page may be inside a question or a copy dialog of its own right now (this runs from a
+    // posted event): it is deleted later, once the loops that were running have returned, and
+    // it is told that it went so that it does nothing more when its loop returns.
+    for (ParamDlg* page : m_pages) {
+        if (page)
+            page->retire();
+    }
     while (m_pStack->count() > 0) {
         QWidget* page = m_pStack->widget(0);
         m_pStack->removeWidget(page);
-        delete page; // inner pages of a holder go with it
+        for (ParamDlg* inner : page->findChildren<ParamDlg*>())
+            inner->retire();
+        if (auto* paramPage = qobject_cast<ParamDlg*>(page))
+            paramPage->retire();
+        page->deleteLater(); // inner pages of a holder go with it
     }
     m_pages.fill(nullptr);
     m_notBuilt.fill(1);
@@ -951,6 +963,15 @@ void RemoteSetWidget::paramSetSlot()
         m_pApplyAllButton->setEnabled(true);
         return;
     }
+    if (m_loadPending[size_t(index)]) {
+        // Its records are not the recorder's: sending them would overwrite what it holds.
+        m_applyPending = false;
+        m_pageTitle = page->title();
+        m_pStatusLabel->setText(text(TextNotAppliedUnloaded).arg(m_pageTitle));
+        m_pApplyButton->setEnabled(true);
+        m_pApplyAllButton->setEnabled(true);
+        return;
+    }
     m_saveResult = page->saveParams();
     m_pageTitle = page->title();
     if (m_saveResult == 0) {
@@ -1004,9 +1025,15 @@ void RemoteSetWidget::allParamSetSlot()
     }
     m_pStatusLabel->setText(text(TextApplyAll) + QLatin1Char(',') + text(TextWait));
     m_saveResult = 0;
+    m_notApplied.clear();
     for (int i = 0; i < RemoteConfigPageCount; ++i) {
         if (!state.isDirty(i) || !m_pages[size_t(i)])
             continue;
+        if (m_loadPending[size_t(i)]) {
+            // Not loaded: it stays changed and unsent until a load succeeds.
+            m_notApplied.append(m_pages[size_t(i)]->title());
+            continue;
+        }
         const int result = m_pages[size_t(i)]->saveParams();
         if (result == 0)
             state.setDirty(i, false);
@@ -1027,6 +1054,9 @@ void RemoteSetWidget::saveAllTimeGet()
         QString failed = joined({ text(TextApplyAll), text(TextFailed) });
         if (m_saveResult != 0)
             failed = joined({ failed, applyFailure(m_saveResult) });
+        if (!m_notApplied.isEmpty())
+            failed = joined(
+                { failed, text(TextNotAppliedUnloaded).arg(m_notApplied.join(QStringLiteral(", "))) });
         m_pStatusLabel->setText(failed);
         m_pApplyButton->setEnabled(paramTrackingState().isDirty(shownPageIndex()));
         m_pApplyAllButton->setEnabled(true);
@@ -1351,7 +1381,10 @@ void RemoteSetWidget::runRemoteTest(int index, int testType, int testingText, in
     if (!owner)
         return;
     m_pStatusLabel->setText(text(testingText));
+    ParamDlg* ownerPage = m_pages[size_t(index)];
     const int result = owner->startRemoteTest(testType);
+    if (ownerPage->retired())
+        return; // the recorder came back with other channels while the page asked
     RemoteTestState* state = owner->remoteTestState(testType);
     if (result == KVRemoteTestRefused || result == KVRemoteTestRefusedBusy) {
         const int shown = result == KVRemoteTestRefused ? refusedText : busyText;
@@ -1401,7 +1434,10 @@ void RemoteSetWidget::Instant_Reboot()
     RemoteTestPage* owner = testPage(Maintain);
     if (!owner)
         return;
+    ParamDlg* ownerPage = m_pages[Maintain];
     const int result = owner->startRemoteTest(RemoteTestReboot);
+    if (ownerPage->retired())
+        return; // the recorder came back with other channels while the page asked
     m_pStatusLabel->setText(text(TextRebooting));
     RemoteTestState* state = owner->remoteTestState(RemoteTestReboot);
     int shown = 0;

@@ -184,6 +184,8 @@ private:
     int m_appliedPage = -1;
     int m_saveResult = 0;
     QString m_pageTitle;
+    // Titles of the changed pages the last Apply all left unsent because their load had failed.
+    QStringList m_notApplied;
     int m_lastRefreshed = -1;
     QTimer m_saveTimer;
     QTimer m_saveAllTimer;
