@@ -75,15 +75,14 @@ private:
 };
 
 // Types the password; while the confirm box is open the recorder goes away and logs in again
-// with four channels instead of sixteen, and only once the frame has followed it is the box
-// answered yes. Every step is one look of the timer, inside the box's own loop.
+// with four channels instead of sixteen, and only once the frame has heard of the login is the
+// box answered no. Every step is one look of the timer, inside the box's own loop.
 class ChangeWhileAsking : public QObject
 {
 public:
-    ChangeWhileAsking(const QString& typed, KVDevice* device, RemoteSetWidget* frame)
+    ChangeWhileAsking(const QString& typed, KVDevice* device)
         : m_typed(typed)
         , m_device(device)
-        , m_frame(frame)
     {
         connect(&m_timer, &QTimer::timeout, this, &ChangeWhileAsking::look);
         m_timer.start(5);
@@ -116,11 +115,13 @@ private:
             }
             break;
         case 2:
-            if (m_frame->channelCount() == 4) {
-                answered = true;
-                box->yesRequest();
+            if (m_device->status() == DEV_LOGIN)
                 m_step = 3;
-            }
+            break;
+        case 3:
+            answered = true;
+            box->cancelRequest();
+            m_step = 4;
             break;
         default:
             break;
@@ -129,7 +130,6 @@ private:
     QTimer m_timer;
     QString m_typed;
     KVDevice* m_device;
-    RemoteSetWidget* m_frame;
     int m_step = 0;
 };
 
@@ -454,7 +454,8 @@ void tst_SystemPages::rebootRunsAfterPasswordAndConfirmation()
 }
 
 // The recorder logs in again with fewer channels while the reboot question is open: the page
-// built for the old channels comes back from its question, sees that it went and sends nothing.
+// built for the old channels comes back from its question alive, and only then are the pages
+// built again for four channels.
 void tst_SystemPages::rebootQuestionOutlivesARecorderChange()
 {
     QByteArray sixteen = Fleet;
@@ -468,7 +469,7 @@ void tst_SystemPages::rebootQuestionOutlivesARecorderChange()
     QPointer<MaintainPage> asked = page<MaintainPage>(Maintain);
     QVERIFY(asked);
     {
-        ChangeWhileAsking answerer(password(QStringLiteral("dvr")), m_device.get(), frame);
+        ChangeWhileAsking answerer(password(QStringLiteral("dvr")), m_device.get());
         QTimer limit; // a box nobody answers must not hold the run
         limit.setSingleShot(true);
         connect(&limit, &QTimer::timeout, frame, [] {
@@ -479,9 +480,9 @@ void tst_SystemPages::rebootQuestionOutlivesARecorderChange()
         frame->Instant_Reboot();
         QVERIFY(answerer.answered);
     }
-    QCOMPARE(frame->channelCount(), 4);
     QCOMPARE(KVAdapterControl::runningRemoteTests(), 0);
-    QTRY_VERIFY(!asked); // gone once its question had returned
+    QTRY_COMPARE(frame->channelCount(), 4);
+    QVERIFY(!asked); // gone once its question had returned
     auto* now = page<MaintainPage>(Maintain);
     QVERIFY(now);
     QCOMPARE(frame->shownPageIndex(), int(Maintain));

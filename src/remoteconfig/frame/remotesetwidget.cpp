@@ -12,6 +12,7 @@
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_confirmbox.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHash>
@@ -23,6 +24,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -273,6 +275,8 @@ RemoteSetWidget::RemoteSetWidget(QWidget* parent)
     m_saveAllTimer.setSingleShot(true);
     connect(&m_saveTimer, &QTimer::timeout, this, &RemoteSetWidget::saveTimeGet);
     connect(&m_saveAllTimer, &QTimer::timeout, this, &RemoteSetWidget::saveAllTimeGet);
+    m_recorderChangeRetry.setInterval(50);
+    connect(&m_recorderChangeRetry, &QTimer::timeout, this, &RemoteSetWidget::retryRecorderChange);
 }
 
 RemoteSetWidget::~RemoteSetWidget()
@@ -749,6 +753,17 @@ bool RemoteSetWidget::followRecorderChange()
     const int channels = deviceInfoByte(info, InfoChannelCount);
     if (channels == m_channelCount)
         return false;
+    if (pageLoopOpen()) {
+        // This runs from a posted event, maybe inside a page's question box or copy dialog: the
+        // pages are built again once that has returned, never under the page that waits.
+        if (!m_recorderChangeRetry.isActive()) {
+            m_recorderChangeLoopLevel = QThread::currentThread()->loopLevel();
+            m_recorderChangeFreeOnce = false;
+            m_recorderChangeRetry.start();
+        }
+        return true;
+    }
+    m_recorderChangeRetry.stop();
     qCDebug(lcRemoteConfig) << "the recorder now has" << channels << "channels instead of" << m_channelCount
                             << "; the pages are built again";
     const int shown = shownPageIndex();
@@ -765,9 +780,8 @@ bool RemoteSetWidget::followRecorderChange()
     if (m_pDevice->upgradePage
         && std::find(m_pages.cbegin(), m_pages.cend(), m_pDevice->upgradePage) != m_pages.cend())
         m_pDevice->upgradePage = nullptr;
-    // A page may be inside a question or a copy dialog of its own right now (this runs from a
-    // posted event): it is deleted later, once the loops that were running have returned, and
-    // it is told that it went so that it does nothing more when its loop returns.
+    // No page waits in a loop of its own now; one that still reaches code of its own later (a
+    // queued call) sees that it went.
     for (ParamDlg* page : m_pages) {
         if (page)
             page->retire();
@@ -779,7 +793,7 @@ bool RemoteSetWidget::followRecorderChange()
             inner->retire();
         if (auto* paramPage = qobject_cast<ParamDlg*>(page))
             paramPage->retire();
-        page->deleteLater(); // inner pages of a holder go with it
+        delete page; // inner pages of a holder go with it
     }
     m_pages.fill(nullptr);
     m_notBuilt.fill(1);
@@ -802,6 +816,31 @@ bool RemoteSetWidget::followRecorderChange()
     m_pApplyAllButton->setEnabled(false);
     m_pStatusLabel->setText(text(TextRecorderChanged).arg(channels));
     return true;
+}
+
+bool RemoteSetWidget::pageLoopOpen() const
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal != window();
+}
+
+void RemoteSetWidget::retryRecorderChange()
+{
+    if (pageLoopOpen()) {
+        m_recorderChangeFreeOnce = false;
+        return;
+    }
+    // The answer that closed the page's window may have come in this very pass of its loop, which
+    // then returns to the page only after this pass: wait until the loop has gone, or for a
+    // second pass without a modal window (a window shown modal without a loop of its own).
+    const bool loopGone = QThread::currentThread()->loopLevel() < m_recorderChangeLoopLevel;
+    if (!loopGone && !m_recorderChangeFreeOnce) {
+        m_recorderChangeFreeOnce = true;
+        return;
+    }
+    m_recorderChangeRetry.stop();
+    if (m_pDevice && m_pDevice->status() == DEV_LOGIN)
+        deviceConnectStatus(true);
 }
 
 QString RemoteSetWidget::applyFailure(int result) const
