@@ -81,26 +81,12 @@ QString ParamDlg::title() const
     return colon < 0 ? text : text.left(colon);
 }
 
-void ParamDlg::retire()
-{
-    m_retired = true;
-    // The status table is the device's and may be rebuilt for the new channels; the handle may
-    // name a connection that went.
-    m_pChannelStatus = nullptr;
-    m_channelStatusCount = 0;
-    m_handle = nullptr;
-    setEnabled(false);
-    hide();
-}
-
 void ParamDlg::customEvent(QEvent* event)
 {
     if (event->type() != ParamTracking::ParamChangedEventType) {
         Widget_DialogBase::customEvent(event);
         return;
     }
-    if (m_retired)
-        return; // its dirty byte now belongs to the page built in its place
     paramTrackingState().setDirty(m_pageIndex, true);
     ParamTracking::reportPageDirty(this);
 }

@@ -66,12 +66,6 @@ public:
     QString title() const;
     QLabel* infoLabel() const { return m_pInfoLabel; }
 
-    // Set when the frame drops the page (the recorder came back with another channel count).
-    // The page is deleted only once no question or dialog of its own is open any more; one that
-    // returns from such a loop sees that it went and does nothing further.
-    bool retired() const { return m_retired; }
-    void retire();
-
     int pageIndex() const { return m_pageIndex; }
     void setPageIndex(int index) { m_pageIndex = index; }
 
@@ -93,7 +87,6 @@ protected:
 
 private:
     int m_pageIndex = -1;
-    bool m_retired = false;
 };
 
 // Sends a page's query and set requests; 0 = success.

@@ -780,19 +780,9 @@ bool RemoteSetWidget::followRecorderChange()
     if (m_pDevice->upgradePage
         && std::find(m_pages.cbegin(), m_pages.cend(), m_pDevice->upgradePage) != m_pages.cend())
         m_pDevice->upgradePage = nullptr;
-    // No page waits in a loop of its own now; one that still reaches code of its own later (a
-    // queued call) sees that it went.
-    for (ParamDlg* page : m_pages) {
-        if (page)
-            page->retire();
-    }
     while (m_pStack->count() > 0) {
         QWidget* page = m_pStack->widget(0);
         m_pStack->removeWidget(page);
-        for (ParamDlg* inner : page->findChildren<ParamDlg*>())
-            inner->retire();
-        if (auto* paramPage = qobject_cast<ParamDlg*>(page))
-            paramPage->retire();
         delete page; // inner pages of a holder go with it
     }
     m_pages.fill(nullptr);
@@ -1420,10 +1410,7 @@ void RemoteSetWidget::runRemoteTest(int index, int testType, int testingText, in
     if (!owner)
         return;
     m_pStatusLabel->setText(text(testingText));
-    ParamDlg* ownerPage = m_pages[size_t(index)];
     const int result = owner->startRemoteTest(testType);
-    if (ownerPage->retired())
-        return; // the recorder came back with other channels while the page asked
     RemoteTestState* state = owner->remoteTestState(testType);
     if (result == KVRemoteTestRefused || result == KVRemoteTestRefusedBusy) {
         const int shown = result == KVRemoteTestRefused ? refusedText : busyText;
@@ -1473,10 +1460,7 @@ void RemoteSetWidget::Instant_Reboot()
     RemoteTestPage* owner = testPage(Maintain);
     if (!owner)
         return;
-    ParamDlg* ownerPage = m_pages[Maintain];
     const int result = owner->startRemoteTest(RemoteTestReboot);
-    if (ownerPage->retired())
-        return; // the recorder came back with other channels while the page asked
     m_pStatusLabel->setText(text(TextRebooting));
     RemoteTestState* state = owner->remoteTestState(RemoteTestReboot);
     int shown = 0;

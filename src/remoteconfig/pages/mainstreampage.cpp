@@ -900,10 +900,7 @@ void MainStreamPage::clickCopyButtonOk()
     m_pCopyWidget->copyMask = int(quint32(mask));
     OlderChannelPage::copyToTickedChannels(
         m_records, source, mask, m_switchChannels, [](const MainStreamRecord&) { return true; });
-    const bool withinBudget = checkFrameBudget();
-    if (retired())
-        return; // the recorder came back with other channels while the page told its budget
-    if (!withinBudget)
+    if (!checkFrameBudget())
         loadParams();
     m_pCopyWidget->close();
 }

@@ -360,14 +360,13 @@ int MaintainPage::OnBtnInstantReboot()
         shell.raise();
         shell.activateWindow();
         prompt->setPasswordFocus();
-        // The page may have gone while it asked (the recorder came back with other channels).
-        if (shell.exec() != 1 || retired())
+        if (shell.exec() != 1)
             return 2;
     }
     {
         auto* box = new Widget_ConfirmBox(text(TextConfirmReboot));
         Dialog_Base shell(box, QString(), nullptr);
-        if (shell.exec() != 0 || retired())
+        if (shell.exec() != 0)
             return 2;
     }
     return RemoteTests::start(m_handle, this, m_reboot, RemoteTestReboot);

@@ -252,8 +252,6 @@ int PIZPage::saveParams()
             Dialog_Base shell(box, text(TextPrompt), nullptr);
             shell.exec();
         }
-        if (retired())
-            return -1; // the recorder came back with other channels while the page asked
         loadParams();
         return -1;
     }
