@@ -74,10 +74,8 @@ void seedRecords(KVAdapterHandle handle, int paramId, int items)
         QCOMPARE(setItems(handle, paramId, header, {}), 0);
         return;
     }
-    QList<QByteArray> records = storedItems(Recorder, paramId, items);
-    for (int n = 0; n < records.size(); ++n)
-        records[n][4] = char(n + 1);
-    QCOMPARE(setItems(handle, paramId, QByteArray(), records), 0);
+    // Per-channel records as the recorder holds them: a zeroed one differs from each.
+    QCOMPARE(setItems(handle, paramId, QByteArray(), storedItems(Recorder, paramId, items)), 0);
 }
 
 QList<QByteArray> held(const QList<Served>& records)
