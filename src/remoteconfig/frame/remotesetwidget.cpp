@@ -12,7 +12,6 @@
 #include "widgets/model_msghelper.h"
 #include "widgets/widget_confirmbox.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHash>
@@ -753,7 +752,7 @@ bool RemoteSetWidget::followRecorderChange()
     const int channels = deviceInfoByte(info, InfoChannelCount);
     if (channels == m_channelCount)
         return false;
-    if (pageLoopOpen()) {
+    if (pageLoopOpen(this)) {
         // This runs from a posted event, maybe inside a page's question box or copy dialog: the
         // pages are built again once that has returned, never under the page that waits.
         if (!m_recorderChangeRetry.isActive()) {
@@ -808,15 +807,9 @@ bool RemoteSetWidget::followRecorderChange()
     return true;
 }
 
-bool RemoteSetWidget::pageLoopOpen() const
-{
-    QWidget* modal = QApplication::activeModalWidget();
-    return modal && modal != window();
-}
-
 void RemoteSetWidget::retryRecorderChange()
 {
-    if (pageLoopOpen()) {
+    if (pageLoopOpen(this)) {
         m_recorderChangeFreeOnce = false;
         return;
     }

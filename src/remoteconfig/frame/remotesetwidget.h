@@ -158,8 +158,6 @@ private:
     // loaded again for it and the operator is told; true when that happened or was put off
     // because a page is inside a question or dialog of its own.
     bool followRecorderChange();
-    // A window other than the dialog is modal: some page waits in its own loop for an answer.
-    bool pageLoopOpen() const;
     void retryRecorderChange();
     // Why a save that returned `result` was not applied, for the status line.
     QString applyFailure(int result) const;
