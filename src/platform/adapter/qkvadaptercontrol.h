@@ -107,6 +107,10 @@ QKVOSADAPTER_EXPORT bool postCapturedPicture(int port, quint32 flags);
 QKVOSADAPTER_EXPORT VideoColorRecord videoColour(const QString& id, int channel);
 // Handle objects (connections, previews, talks, searches) given out and not yet stopped.
 QKVOSADAPTER_EXPORT int handleObjectCount();
+// Whether a stopped handle's object rests a while before its memory is given back (the default).
+// Off, it is freed at once, so that a client that reads a handle after stopping it reads freed
+// memory, which the address checker reports; the tests turn it off. Kept across a release.
+QKVOSADAPTER_EXPORT void setFreedHandlesKept(bool kept);
 
 // The recorder ends every two-way talk (event 1011, code 350); returns how many.
 QKVOSADAPTER_EXPORT int endTalks(const QString& id);

@@ -322,10 +322,11 @@ int AlarmPage::loadParams()
     const ParamSelector selector = RecordFields::allChannels();
     const int result = ParamRequests::query(
         m_handle, R::ParamId, &selector, nullptr, 0, buffer.data(), R::Size, m_channelCount);
-    m_records.clear();
-    for (int n = 0; n < m_channelCount; ++n)
-        m_records.append(RecordFields::recordAt(buffer.constData(), buffer.size(), n, R::Size));
     if (result == 0) {
+        // A refused query leaves the records as the last good load had them.
+        m_records.clear();
+        for (int n = 0; n < m_channelCount; ++n)
+            m_records.append(RecordFields::recordAt(buffer.constData(), buffer.size(), n, R::Size));
         if (m_shownInput < 0) {
             {
                 const QSignalBlocker blocker(m_pInputList);

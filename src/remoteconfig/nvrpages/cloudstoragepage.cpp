@@ -163,11 +163,14 @@ int CloudStoragePage::loadParams()
         return 1;
     int result = 0;
     if (longForm()) {
-        m_longRecord.fill('\0');
-        RecordFields::setU32(m_longRecord, 0, CloudStorageRecord::Size);
-        result = ParamRequests::query(m_handle, CloudStorageRecord::ParamId, nullptr, m_longRecord.data(),
+        // Only a load that succeeded replaces the record: the bytes the page does not show go
+        // back as the recorder last served them.
+        QByteArray served(CloudStorageRecord::Size, '\0');
+        RecordFields::setU32(served, 0, CloudStorageRecord::Size);
+        result = ParamRequests::query(m_handle, CloudStorageRecord::ParamId, nullptr, served.data(),
             CloudStorageRecord::Size, nullptr, 0, 0);
         if (result == 0) {
+            m_longRecord = served;
             const QByteArray& r = m_longRecord;
             selectQuietly(m_pEnableList, RecordFields::u8(r, CloudStorageRecord::OffsetEnable));
             m_pChannelRow->setCheckedMask(int(RecordFields::u32(r, CloudStorageRecord::OffsetChannels)));
@@ -180,11 +183,12 @@ int CloudStoragePage::loadParams()
                 m_pSelectionList->findData(int(RecordFields::u8(r, CloudStorageRecord::OffsetSelection))));
         }
     } else {
-        m_basicRecord.fill('\0');
-        RecordFields::setU32(m_basicRecord, 0, CloudStorageBasicRecord::Size);
-        result = ParamRequests::query(m_handle, CloudStorageBasicRecord::ParamId, nullptr,
-            m_basicRecord.data(), CloudStorageBasicRecord::Size, nullptr, 0, 0);
+        QByteArray served(CloudStorageBasicRecord::Size, '\0');
+        RecordFields::setU32(served, 0, CloudStorageBasicRecord::Size);
+        result = ParamRequests::query(m_handle, CloudStorageBasicRecord::ParamId, nullptr, served.data(),
+            CloudStorageBasicRecord::Size, nullptr, 0, 0);
         if (result == 0) {
+            m_basicRecord = served;
             const QByteArray& r = m_basicRecord;
             m_pChannelRow->applyCheckLimit(0);
             selectQuietly(m_pEnableList, RecordFields::u8(r, CloudStorageBasicRecord::OffsetEnable));

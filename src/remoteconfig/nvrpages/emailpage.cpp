@@ -268,14 +268,16 @@ int EmailPage::loadParams()
 {
     if (m_test.awaited())
         return 1;
-    m_record.fill('\0');
-    RecordFields::setU32(m_record, 0, EmailRecord::Size);
+    // Only a load that succeeded replaces the record.
+    QByteArray served(EmailRecord::Size, '\0');
+    RecordFields::setU32(served, 0, EmailRecord::Size);
     const int result = ParamRequests::query(
-        m_handle, EmailRecord::ParamId, nullptr, m_record.data(), EmailRecord::Size, nullptr, 0, 0);
+        m_handle, EmailRecord::ParamId, nullptr, served.data(), EmailRecord::Size, nullptr, 0, 0);
     if (result != 0) {
         setEnabled(false);
         return result;
     }
+    m_record = served;
     ServicePageForms::selectQuietly(m_pModeList, RecordFields::u8(m_record, EmailRecord::Mode));
     m_pServerEdit->setText(RecordFields::text(m_record, EmailRecord::Server, EmailRecord::TextWidth));
     m_pAccountEdit->setText(RecordFields::text(m_record, EmailRecord::Account, EmailRecord::TextWidth));

@@ -318,13 +318,15 @@ int EventsPage::loadParams()
 {
     if (!m_handle)
         return 1;
-    m_records.fill('\0');
-    const int result = ParamRequests::query(
-        m_handle, R::ParamId, nullptr, nullptr, 0, m_records.data(), R::Size, R::Count);
+    // Only a load that succeeded replaces the records.
+    QByteArray served(m_records.size(), '\0');
+    const int result
+        = ParamRequests::query(m_handle, R::ParamId, nullptr, nullptr, 0, served.data(), R::Size, R::Count);
     if (result != 0) {
         setEnabled(false);
         return result;
     }
+    m_records = served;
     showRecord(m_nextRecord);
     paramTrackingState().tracking = 1;
     setEnabled(true);

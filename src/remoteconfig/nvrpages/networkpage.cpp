@@ -349,14 +349,16 @@ void NetworkPage::OnEnChangeEditPort() { }
 
 int NetworkPage::loadParams()
 {
-    m_record.fill('\0');
-    RecordFields::setU32(m_record, 0, NR::Size);
+    // Only a load that succeeded replaces the record: its reserved bytes go back as served.
+    QByteArray served(NR::Size, '\0');
+    RecordFields::setU32(served, 0, NR::Size);
     const int result
-        = ParamRequests::query(m_handle, NR::ParamId, nullptr, m_record.data(), NR::Size, nullptr, 0, 0);
+        = ParamRequests::query(m_handle, NR::ParamId, nullptr, served.data(), NR::Size, nullptr, 0, 0);
     if (result != 0) {
         setEnabled(false);
         return result;
     }
+    m_record = served;
     for (const AddressRow& address : AddressRows)
         edit(address.row)->setText(NR::address(m_record, address.offset));
     edit(RowMediaPort)->setText(QString::number(RecordFields::u32(m_record, NR::OffsetMediaPort)));

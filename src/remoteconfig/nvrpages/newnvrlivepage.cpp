@@ -131,6 +131,11 @@ void NewNVRLivePage::buildForm()
     grid->addWidget(m_pChoice, 4, 1);
 
     m_pVideo = new NewNVRLiveVideoWidget(this, &m_preview);
+    // Another page's preview may stop this one: the text widget must not go on reading it.
+    m_preview.setStoppedByAnother([this] {
+        m_pVideo->setPreviewHandle(m_handle, nullptr);
+        m_pVideo->surface()->update();
+    });
     m_pVideo->setFixedSize(PreviewWidth, PreviewHeight);
     auto* previewColumn = new QVBoxLayout;
     previewColumn->addSpacing(10);

@@ -82,12 +82,14 @@ void AutoUpgrade::initPage()
 
 int AutoUpgrade::loadParams()
 {
-    m_record.fill('\0', RecordSize);
-    RecordFields::setU32(m_record, 0, RecordSize);
+    // Only a load that succeeded replaces the record.
+    QByteArray served(RecordSize, '\0');
+    RecordFields::setU32(served, 0, RecordSize);
     const int result = ParamRequests::query(
-        m_handle, ParamIdAutoUpgrade, nullptr, m_record.data(), RecordSize, nullptr, 0, 0);
+        m_handle, ParamIdAutoUpgrade, nullptr, served.data(), RecordSize, nullptr, 0, 0);
     if (result != 0)
         return result;
+    m_record = served;
     m_pModeList->setCurrentIndex(RecordFields::u8(m_record, ModeByte));
     m_pCheckBox->setChecked(RecordFields::u8(m_record, CheckByte) == 1);
     paramTrackingState().tracking = 1;

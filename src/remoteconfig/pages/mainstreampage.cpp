@@ -797,8 +797,13 @@ void MainStreamPage::onChannelRecord(const void* record, void* page)
 
 int MainStreamPage::loadParams()
 {
+    // The callbacks fill the header and append the records; a refused query gives back what the
+    // last good load delivered.
+    const ResolutionModeHeader previousHeader = m_960ResoMode;
+    QList<MainStreamRecord> previous;
+    previous.swap(m_records);
+    const bool previousLoaded = m_loaded;
     std::memset(&m_960ResoMode, 0, sizeof m_960ResoMode);
-    m_records.clear();
     m_loaded = false;
     m_overflow = false;
     const int r = m_nLoginRspResolution;
@@ -809,10 +814,12 @@ int MainStreamPage::loadParams()
         int(sizeof(MainStreamRecord)), &MainStreamPage::onChannelRecord, this);
     if (result == 0 && m_overflow) {
         qCWarning(lcMainStreamPage) << "recorder sent more than" << MaxRecords << "main-stream records";
-        m_records.clear();
         result = 1;
     }
     if (result != 0) {
+        m_records.swap(previous);
+        m_960ResoMode = previousHeader;
+        m_loaded = previousLoaded;
         setEnabled(false);
         return result;
     }

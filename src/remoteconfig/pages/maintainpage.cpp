@@ -224,11 +224,14 @@ int MaintainPage::loadParams()
 {
     if (m_reboot.testAwaited)
         return 1;
+    // The callback fills the record; a refused query gives back the last good load's.
+    const QByteArray previous = m_record;
     m_record.fill('\0');
     RecordFields::setU32(m_record, 0, RecordSize);
     const int result = ParamRequests::queryAsync(m_handle, ParamIdMaintain, m_record.constData(), RecordSize,
         &MaintainPage::recordCallback, 0, nullptr, this);
     if (result != 0) {
+        m_record = previous;
         setEnabled(false);
         return result;
     }

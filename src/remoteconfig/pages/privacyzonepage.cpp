@@ -276,11 +276,14 @@ void PrivacyZonePage::showZones(int index)
 
 int PrivacyZonePage::loadParams()
 {
-    m_items.clear();
+    // The callback appends the items; a refused query gives back the last good load's.
+    std::vector<QByteArray> previous;
+    previous.swap(m_items);
     const ParamSelector selector { sizeof(ParamSelector), 0xFFFFFFFFu };
     const int result = ParamRequests::queryAsync(
         m_handle, ParamIdPrivacyZone, &selector, 0, nullptr, ItemSize, itemCallback, this);
     if (result != 0) {
+        m_items.swap(previous);
         setEnabled(false);
         return result;
     }

@@ -188,13 +188,19 @@ void RecParaPage::itemCallback(const void* record, void* user)
 int RecParaPage::loadParams()
 {
     m_layout = m_pContext ? m_pContext->byte(ByteScheduleLayout) : 0;
-    m_items.clear();
+    // The callbacks fill the header and append the items; a refused query gives back the last
+    // good load's.
+    std::vector<QByteArray> previousItems;
+    previousItems.swap(m_items);
+    const QByteArray previousHeader = m_header;
     m_header = QByteArray(RecParaHeader::Size, '\0');
     RecordFields::setU32(m_header, 0, RecParaHeader::Size);
     const ParamSelector selector { sizeof(ParamSelector), 0xFFFFFFFFu };
     const int result = ParamRequests::queryAsync(m_handle, RecParaHeader::ParamId, &selector,
         RecParaHeader::Size, headerCallback, RecParaItem::Size, itemCallback, this);
     if (result != 0) {
+        m_items.swap(previousItems);
+        m_header = previousHeader;
         setEnabled(false);
         return result;
     }

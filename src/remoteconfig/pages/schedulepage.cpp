@@ -381,8 +381,6 @@ void SchedulePage::doModeComboBoxChanged()
 
 int SchedulePage::loadParams()
 {
-    m_loaded = false;
-    m_records.clear();
     if (m_channelCount <= 0 || m_channelCount > MaxRecords) {
         qCWarning(lcSchedulePage) << "schedule of" << m_channelCount << "channels not read";
         setEnabled(false);
@@ -396,6 +394,8 @@ int SchedulePage::loadParams()
         setEnabled(false);
         return result;
     }
+    // Only a load that succeeded replaces the records.
+    m_records.clear();
     m_records.reserve(size_t(m_channelCount));
     for (int channel = 0; channel < m_channelCount; ++channel)
         m_records.push_back(buffer.mid(qsizetype(channel) * RecordSize, RecordSize));

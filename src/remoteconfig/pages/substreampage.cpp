@@ -220,25 +220,25 @@ void SubStreamPage::initPage()
 
 int SubStreamPage::loadParams()
 {
-    m_loaded = false;
-    m_records.clear();
     if (m_channelCount > MaxRecords) {
         qCWarning(lcSubStreamPage) << "recorder reports" << m_channelCount << "channels; the page holds"
                                    << MaxRecords;
         setEnabled(false);
         return 1;
     }
-    m_records.resize(m_channelCount);
-    if (!m_records.isEmpty())
+    // Only a load that succeeded replaces the records.
+    QVector<StreamChannelRecord> served(m_channelCount);
+    if (!served.isEmpty())
         std::memset(
-            static_cast<void*>(m_records.data()), 0, sizeof(StreamChannelRecord) * size_t(m_records.size()));
+            static_cast<void*>(served.data()), 0, sizeof(StreamChannelRecord) * size_t(served.size()));
     const ParamSelector all { sizeof(ParamSelector), 0xFFFFFFFFu };
-    const int result = ParamRequests::query(m_handle, ParamIdSubStream, &all, nullptr, 0, m_records.data(),
-        int(sizeof(StreamChannelRecord)), int(m_records.size()));
+    const int result = ParamRequests::query(m_handle, ParamIdSubStream, &all, nullptr, 0, served.data(),
+        int(sizeof(StreamChannelRecord)), int(served.size()));
     if (result != 0) {
         setEnabled(false);
         return result;
     }
+    m_records.swap(served);
     m_loaded = true;
     if (m_currentChannel == -1) {
         m_currentChannel = 0;
