@@ -86,6 +86,23 @@ const ComputedField RecorderOwned[] = {
     { 505, 0, 143, "the accounts: who may log in to run the table at all" },
     { 524, 4, 7, "the date-time block's size word" },
 };
+// --- Texts a page checks on every save, whoever wrote them: served so that they pass. ---
+// The pass that serves each list's largest value + 1 leaves texts at the recorder's defaults; a
+// default that fails such a check would only show the check, not whether untouched values go back.
+struct CheckedText
+{
+    int paramId;
+    int offset;
+    int width;
+    const char* value;
+    const char* reason;
+};
+const CheckedText CheckedOnEverySave[] = {
+    { 548, 48, 32, "served",
+        "RTSP: a password shorter than six characters is refused on every save where the recorder "
+        "requires an account (and in one edition always)" },
+};
+
 // Every record starts with its size word; per-channel records then name their channel.
 constexpr int SizeWordEnd = 3;
 constexpr int ChannelWordEnd = 7;
@@ -440,6 +457,18 @@ void tst_UntouchedValues::savedRecordsAreTheServedOnes()
                              KVAdapterControl::storedParameter(recorder, field.paramId, field.item))
                          .first;
             it->second[field.offset] = char(field.largest + 1);
+        }
+        for (const CheckedText& field : CheckedOnEverySave) {
+            auto it = changed.find({ field.paramId, -1 });
+            if (it == changed.end()) {
+                const QByteArray held = KVAdapterControl::storedParameter(recorder, field.paramId, -1);
+                if (held.isEmpty())
+                    continue;
+                it = changed.emplace(std::pair { field.paramId, -1 }, held).first;
+            }
+            const QByteArray value(field.value);
+            it->second.replace(
+                field.offset, field.width, value + QByteArray(field.width - value.size(), '\0'));
         }
         for (const auto& [key, record] : changed)
             QVERIFY(KVAdapterControl::serveParameter(recorder, key.first, key.second, record));
