@@ -303,6 +303,7 @@ void MainStreamPage::fillBitrates(const QList<int>& texts, const QList<int>& cod
 {
     const QSignalBlocker blocker(m_pBitrateList);
     m_pBitrateList->clear();
+    m_shown.bitrate = -3; // a new list: whatever it shows now is the page's or the operator's choice
     for (int i = 0; i < texts.size() && i < codes.size(); ++i) {
         // A negative text is a number of Kbps shown as it is.
         m_pBitrateList->addItem(
@@ -314,6 +315,7 @@ void MainStreamPage::fillBitrateRange(int low, int high)
 {
     const QSignalBlocker blocker(m_pBitrateList);
     m_pBitrateList->clear();
+    m_shown.bitrate = -3; // a new list: whatever it shows now is the page's or the operator's choice
     for (int index = qMax(0, low); index <= high && index < StreamLists::MainBitrateCount; ++index)
         m_pBitrateList->addItem(QString::number(StreamLists::MainBitrateList[index]), index);
 }
@@ -438,6 +440,7 @@ void MainStreamPage::doChannelComboBoxMainresolution()
     if (!tamselOrObrant() && !velmont()) {
         const QSignalBlocker blocker(m_pBitrateList);
         m_pBitrateList->clear();
+        m_shown.bitrate = -3; // a new list: whatever it shows now is the page's or the operator's choice
     }
     doChannelComboBoxMianfps();
 }
@@ -581,6 +584,7 @@ void MainStreamPage::doChannelComboBoxMianfps()
     if (m_standard != 0 && m_standard != 1) {
         const QSignalBlocker blocker(m_pBitrateList);
         m_pBitrateList->clear();
+        m_shown.bitrate = -3; // a new list: whatever it shows now is the page's or the operator's choice
         return;
     }
     if (zemro) {
