@@ -12,8 +12,12 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
+#include <algorithm>
 #include <map>
+#include <set>
+#include <vector>
 
 using namespace RemoteConfigTest;
 
@@ -29,6 +33,8 @@ using namespace RemoteConfigTest;
 //   tst_untouchedvalues "savedRecordsAreTheServedOnes:kelvomar nvr General random-1021"
 // The passes: "random-<seed>" (every byte from a generator seeded with <seed>), "all-ff" (every
 // byte 0xFF) and "beyond-lists" (each list's largest value + 1 where the page's lists store it).
+// ctest runs the table as several shards side by side (tst_untouchedvalues-shard<n>); the
+// executable started by hand runs every row.
 
 struct LearntField;
 
@@ -50,6 +56,8 @@ private:
     std::unique_ptr<Model_ServiceLocator> m_locator;
     KVUser* m_user = nullptr;
     std::map<QString, std::unique_ptr<KVDevice>> m_devices;
+    // The parameter ids the dialog read for a page of a recorder (in any edition).
+    std::map<std::pair<QString, int>, std::set<int>> m_readIds;
 };
 
 namespace {
@@ -221,6 +229,22 @@ QString differences(int paramId, const QByteArray& served, const QByteArray& sen
     return found.join(QStringLiteral(", "));
 }
 
+// The parameter ids the recorder was asked for since the calls were last cleared.
+std::set<int> queriedIds(const QString& recorder)
+{
+    std::set<int> ids;
+    for (const KVAdapterControl::Call& call : KVAdapterControl::calls()) {
+        if (call.recorderId != recorder || call.arguments.isEmpty())
+            continue;
+        if (call.function == QLatin1String("QKVAdapterQueryParamEx")
+            || call.function == QLatin1String("QKVAdapterQueryParam"))
+            ids.insert(int(call.arguments.first()));
+        else if (call.function == QLatin1String("QKVAdapterQueryTemporaryParam"))
+            ids.insert(530); // the cameras found are those no channel's record holds
+    }
+    return ids;
+}
+
 } // namespace
 
 // A byte one of a page's lists stores, with the largest value of the list.
@@ -301,25 +325,56 @@ void tst_UntouchedValues::savedRecordsAreTheServedOnes_data()
         { "Nimbi", { Maintain, General } },
         { "Pexa", { Maintain, General } },
     };
+    struct Row
+    {
+        const char* company;
+        const char* recorder;
+        int page;
+        quint32 seed;
+    };
+    QList<Row> rows;
     quint32 seed = 1000;
     for (const auto& [company, pages] : editions) {
         for (const char* recorder : { "dvr", "nvr", "newer" }) {
             for (int page : pages) {
-                if (sendsNoServedRecord(page))
-                    continue;
-                const char* name = pageNames().at(page);
-                ++seed;
-                QTest::addRow("%s %s %s random-%u", company, recorder, name, seed)
-                    << QString::fromLatin1(company) << QString::fromLatin1(recorder) << page
-                    << QStringLiteral("random") << seed;
-                QTest::addRow("%s %s %s all-ff", company, recorder, name)
-                    << QString::fromLatin1(company) << QString::fromLatin1(recorder) << page
-                    << QStringLiteral("all-ff") << 0u;
-                QTest::addRow("%s %s %s beyond-lists", company, recorder, name)
-                    << QString::fromLatin1(company) << QString::fromLatin1(recorder) << page
-                    << QStringLiteral("beyond-lists") << 0u;
+                if (!sendsNoServedRecord(page))
+                    rows.append({ company, recorder, page, ++seed });
             }
         }
+    }
+    // Run as one of several shards (KV_TEST_SHARD), a page of a recorder keeps all its rows in
+    // one shard, since they share what was learnt of the records its dialog reads; the pages
+    // go, the most rows first, each to the shard with the fewest rows so far.
+    const KvTest::Shard shard = KvTest::testShard();
+    std::map<std::pair<QString, int>, int> shardOf;
+    {
+        std::map<std::pair<QString, int>, int> sizes;
+        for (const Row& row : std::as_const(rows))
+            ++sizes[{ QString::fromLatin1(row.recorder), row.page }];
+        std::vector<std::pair<int, std::pair<QString, int>>> bySize;
+        for (const auto& [key, size] : sizes)
+            bySize.push_back({ -size, key });
+        std::stable_sort(
+            bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<int> load(size_t(shard.count), 0);
+        for (const auto& [size, key] : bySize) {
+            const auto lightest = std::min_element(load.begin(), load.end());
+            *lightest -= size;
+            shardOf[key] = int(lightest - load.begin());
+        }
+    }
+    for (const Row& row : std::as_const(rows)) {
+        if (shardOf[{ QString::fromLatin1(row.recorder), row.page }] != shard.index)
+            continue;
+        const QString company = QString::fromLatin1(row.company);
+        const QString recorder = QString::fromLatin1(row.recorder);
+        const char* name = pageNames().at(row.page);
+        QTest::addRow("%s %s %s random-%u", row.company, row.recorder, name, row.seed)
+            << company << recorder << row.page << QStringLiteral("random") << row.seed;
+        QTest::addRow("%s %s %s all-ff", row.company, row.recorder, name)
+            << company << recorder << row.page << QStringLiteral("all-ff") << 0u;
+        QTest::addRow("%s %s %s beyond-lists", row.company, row.recorder, name)
+            << company << recorder << row.page << QStringLiteral("beyond-lists") << 0u;
     }
 }
 
@@ -335,6 +390,21 @@ QStringList tst_UntouchedValues::saveUntouched(const QString& recorder, int inde
     for (const auto& [paramId, item] : records)
         served[{ paramId, item }] = KVAdapterControl::storedParameter(recorder, paramId, item);
     DialogAnswerer answerer(false);
+    // The dialog opens on the live display page (the IP camera page on some recorders), which
+    // costs as much to build as the row's own page and plays no part in it (only the row's
+    // page is saved): a bare page stands in for it, but in the rows of that page.
+    std::map<int, RemoteSetWidget::PageFactory> opening;
+    for (int start : { int(Live), int(IPCamera) }) {
+        if (start == index)
+            continue;
+        opening[start] = RemoteSetWidget::pageFactory(start);
+        RemoteSetWidget::setPageFactory(
+            start, [](RemoteSetWidget* frame) { return new ScriptedPage(frame); });
+    }
+    const auto restoreOpening = qScopeGuard([&] {
+        for (const auto& [start, factory] : opening)
+            RemoteSetWidget::setPageFactory(start, factory);
+    });
     auto dialog = std::make_unique<RemoteConfigDialogBase>(device(recorder));
     if (!dialog->isUsable())
         return { QStringLiteral("dialog not usable") };
@@ -439,52 +509,87 @@ void tst_UntouchedValues::savedRecordsAreTheServedOnes()
         for (int item = 0; item < items; ++item)
             records.append({ paramId, item });
     }
+    // What the recorder is to hold for the row, by record.
+    std::map<std::pair<int, int>, QByteArray> planned;
+    std::set<int>& read = m_readIds[{ recorder, page }];
     if (pass == QLatin1String("beyond-lists")) {
         QList<LearntField> learnt;
+        KVAdapterControl::clearCalls();
         const QStringList problems = saveUntouched(recorder, page, records, pass, &learnt);
         if (problems == QStringList { QStringLiteral("not offered") })
             QSKIP("the page is not offered here");
+        const std::set<int> queried = queriedIds(recorder);
+        read.insert(queried.cbegin(), queried.cend());
         KVAdapterControl::forgetStoredSettings();
-        std::map<std::pair<int, int>, QByteArray> changed;
         for (const LearntField& field : std::as_const(learnt)) {
             if (field.largest == 0xFF
                 || ownedByRecorder(field.paramId, field.item, field.offset, perChannel[field.paramId]))
                 continue;
-            auto it = changed.find({ field.paramId, field.item });
-            if (it == changed.end())
-                it = changed
+            auto it = planned.find({ field.paramId, field.item });
+            if (it == planned.end())
+                it = planned
                          .emplace(std::pair { field.paramId, field.item },
                              KVAdapterControl::storedParameter(recorder, field.paramId, field.item))
                          .first;
             it->second[field.offset] = char(field.largest + 1);
         }
+        // Each changed record is one the page sent, hence one it read.
+        for (const auto& [key, record] : planned)
+            read.insert(key.first);
         for (const CheckedText& field : CheckedOnEverySave) {
-            auto it = changed.find({ field.paramId, -1 });
-            if (it == changed.end()) {
+            if (!read.count(field.paramId))
+                continue;
+            auto it = planned.find({ field.paramId, -1 });
+            if (it == planned.end()) {
                 const QByteArray held = KVAdapterControl::storedParameter(recorder, field.paramId, -1);
                 if (held.isEmpty())
                     continue;
-                it = changed.emplace(std::pair { field.paramId, -1 }, held).first;
+                it = planned.emplace(std::pair { field.paramId, -1 }, held).first;
             }
             const QByteArray value(field.value);
             it->second.replace(
                 field.offset, field.width, value + QByteArray(field.width - value.size(), '\0'));
         }
-        for (const auto& [key, record] : changed)
-            QVERIFY(KVAdapterControl::serveParameter(recorder, key.first, key.second, record));
     } else {
         QRandomGenerator generator(seed);
         for (const auto& [paramId, item] : std::as_const(records)) {
             QByteArray record = KVAdapterControl::storedParameter(recorder, paramId, item);
+            const bool channelRecord = perChannel[paramId];
             for (int i = 0; i < record.size(); ++i) {
-                if (ownedByRecorder(paramId, item, i, perChannel[paramId]))
+                if (ownedByRecorder(paramId, item, i, channelRecord))
                     continue;
                 record[i] = pass == QLatin1String("all-ff") ? char(0xFF) : char(generator.bounded(256));
             }
-            QVERIFY(KVAdapterControl::serveParameter(recorder, paramId, item, record));
+            planned.emplace(std::pair { paramId, item }, record);
         }
     }
-    const QStringList faults = saveUntouched(recorder, page, records, pass, nullptr);
+    // The store is written out whole at each record served, so serving every record of the
+    // recorder costs seconds a row; the recorder serves only the records of the ids the dialog
+    // reads (learnt from the dialog itself), and the row runs again should it read another.
+    QStringList faults;
+    for (int attempt = 0;; ++attempt) {
+        KVAdapterControl::forgetStoredSettings();
+        for (const auto& [key, record] : planned) {
+            if (read.count(key.first))
+                QVERIFY(KVAdapterControl::serveParameter(recorder, key.first, key.second, record));
+        }
+        KVAdapterControl::clearCalls();
+        faults = saveUntouched(recorder, page, records, pass, nullptr);
+        QStringList unserved;
+        for (int id : queriedIds(recorder)) {
+            const auto next = planned.lower_bound({ id, -1 }); // the header, else item 0
+            const bool held = next != planned.end() && next->first.first == id;
+            if (read.insert(id).second && held)
+                unserved << QString::number(id);
+        }
+        if (unserved.isEmpty() || faults == QStringList { QStringLiteral("not offered") })
+            break;
+        if (attempt == 3) {
+            faults << QStringLiteral("the dialog still reads records not served: %1")
+                          .arg(unserved.join(QStringLiteral(", ")));
+            break;
+        }
+    }
     KVAdapterControl::forgetStoredSettings();
     if (faults == QStringList { QStringLiteral("not offered") })
         QSKIP("the page is not offered here");

@@ -591,6 +591,28 @@ static int setIpCameras(const KVSimRecorder& recorder, const ParamSetRequest* re
     return KVAdapterSuccess;
 }
 
+// Whether a set sends back exactly the records the recorder holds (header and items in channel
+// order): the recorder takes back what it holds, whatever its lists say.
+static bool sameAsHeld(const KVSimRecorder& recorder, const Shape& shape, const ParamSetRequest* request)
+{
+    QMutexLocker locker(&g_lock);
+    if (request->header) {
+        const QByteArray held = recordLocked(recorder, shape, ItemHeader);
+        if (shape.headerSize == 0 || wordAt(request->header) != quint32(shape.headerSize)
+            || held != QByteArray(static_cast<const char*>(request->header), shape.headerSize))
+            return false;
+    }
+    if (request->itemCount < 0 || request->itemCount > itemCount(recorder, shape) || shape.itemSize == 0)
+        return false;
+    const auto* items = static_cast<const char*>(request->items);
+    for (int i = 0; items && i < request->itemCount; ++i) {
+        if (recordLocked(recorder, shape, i)
+            != QByteArray(items + qsizetype(i) * shape.itemSize, shape.itemSize))
+            return false;
+    }
+    return true;
+}
+
 int set(const KVSimRecorder& recorder, const ParamSetRequest* request)
 {
     // factory defaults by category: a 521 record names the categories to reset
@@ -603,7 +625,8 @@ int set(const KVSimRecorder& recorder, const ParamSetRequest* request)
         return setWithEffect(recorder, *shape, request);
     if (KVSimIpCameras::serves(shape->id)) // IP cameras on the channels
         return setIpCameras(recorder, request);
-    if (KVSimOldStreams::serves(shape->id) && KVSimOldStreams::check(recorder, request) != KVAdapterSuccess)
+    if (KVSimOldStreams::serves(shape->id) && !sameAsHeld(recorder, *shape, request)
+        && KVSimOldStreams::check(recorder, request) != KVAdapterSuccess)
         return KVAdapterFailure; // older stream encodings: only what the recorder's lists offer
     QHash<QString, QByteArray> changed;
     QList<int> channels;

@@ -5,6 +5,7 @@
 #include "platform/adapter/qkvadapterconstants.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "remoteconfig/common/recordfields.h"
+#include "remoteconfig/common/servedvalue.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
@@ -90,8 +91,9 @@ int AutoUpgrade::loadParams()
     if (result != 0)
         return result;
     m_record = served;
-    m_pModeList->setCurrentIndex(RecordFields::u8(m_record, ModeByte));
-    m_pCheckBox->setChecked(RecordFields::u8(m_record, CheckByte) == 1);
+    ServedValue::showChoice(m_pModeList, RecordFields::u8(m_record, ModeByte));
+    ServedValue::showSwitch(
+        m_pCheckBox, RecordFields::u8(m_record, CheckByte), RecordFields::u8(m_record, CheckByte) == 1);
     paramTrackingState().tracking = 1;
     setEnabled(true);
     return 0;
@@ -101,8 +103,8 @@ int AutoUpgrade::saveParams()
 {
     if (!m_handle || !m_pContext)
         return 1;
-    RecordFields::setU8(m_record, ModeByte, quint8(qMax(0, m_pModeList->currentIndex())));
-    RecordFields::setU8(m_record, CheckByte, m_pCheckBox->isChecked() ? 1 : 0);
+    RecordFields::setU8(m_record, ModeByte, quint8(ServedValue::choice(m_pModeList)));
+    RecordFields::setU8(m_record, CheckByte, quint8(ServedValue::switchValue(m_pCheckBox)));
     RecordFields::setU32(m_record, 0, RecordSize);
     return ParamRequests::set(m_handle, ParamIdAutoUpgrade, m_record.constData(), nullptr, 0);
 }

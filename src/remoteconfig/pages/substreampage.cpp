@@ -113,8 +113,9 @@ void SubStreamPage::buildLayout()
     QList<FormRow> rows;
     if (m_deviceKind != 3)
         rows.append({ m_pFirstLabel, m_pFirstList });
-    rows << FormRow { m_pResolutionLabel, m_pResolutionList } << FormRow { m_pFrameRateLabel, m_pFrameRateList }
-         << FormRow { m_pBitrateLabel, m_pBitrateList } << FormRow { m_pSwitchLabel, m_pSwitchList };
+    rows << FormRow { m_pResolutionLabel, m_pResolutionList }
+         << FormRow { m_pFrameRateLabel, m_pFrameRateList } << FormRow { m_pBitrateLabel, m_pBitrateList }
+         << FormRow { m_pSwitchLabel, m_pSwitchList };
     layOut(50, nullptr, {}, rows);
 }
 
@@ -303,7 +304,10 @@ void SubStreamPage::saveAndShowChannel(int channel, bool store)
         if (m_pSwitchList->currentIndex() >= 0)
             record.limitedSwitch = quint8(m_pSwitchList->currentIndex());
         record.bitrateCode = storedBitrateCode(record.bitrateCode);
-        record.firstSwitch = newerKind() ? NoFirstSwitch : quint8(qMax(0, m_pFirstList->currentIndex()));
+        if (newerKind())
+            record.firstSwitch = NoFirstSwitch;
+        else if (m_pFirstList->currentIndex() >= 0) // none shown: the record's value goes back
+            record.firstSwitch = quint8(m_pFirstList->currentIndex());
         if (m_pFrameRateList->currentIndex() >= 0)
             record.framesPerSecond = quint8(m_pFrameRateList->currentIndex() + offset);
     }
