@@ -41,19 +41,21 @@ function(kv_autogen_follows_sources target)
     endif()
 endfunction()
 
-# kv_add_test(NAME tst_x SOURCES ... [DEPENDS ...] [ENV VAR=value...] [TIMEOUT s] [LABELS ...])
+# kv_add_test(NAME tst_x SOURCES ... [DEPENDS ...] [ENV VAR=value...] [TIMEOUT s] [LABELS ...] [SHARDS n])
 # One QtTest executable, run headless with a HOME of its own inside the build tree. Its labels are
 # LABELS and those a folder gives all its tests (KV_TEST_LABELS). In a sanitizer
 # build (KV_SANITIZE) it also gets the sanitizers' options; ENV comes last and may override them.
+# With SHARDS, ctest runs the executable as n tests, tst_x-shard1 ... tst_x-shardn, side by side:
+# each gets KV_TEST_SHARD=<i>/<n> and a HOME of its own, and runs its share of the rows (see
+# KvTest::testShard), each within TIMEOUT.
 function(kv_add_test)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;DEPENDS;ENV;LABELS" ${ARGN})
+    cmake_parse_arguments(T "" "NAME;TIMEOUT;SHARDS" "SOURCES;DEPENDS;ENV;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     kv_autogen_follows_sources(${T_NAME} ${T_SOURCES})
     kv_precompiled_headers(${T_NAME} tests)
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test kv_testsupport kv_testexit ${T_DEPENDS})
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KV_TEST_DIR})
     add_dependencies(${T_NAME} kv_program_folder_tests)
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${KV_TEST_DIR})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
@@ -62,18 +64,35 @@ function(kv_add_test)
         math(EXPR T_TIMEOUT "${T_TIMEOUT} * 4")
     endif()
     set(labels ${T_LABELS} ${KV_TEST_LABELS})
-    set(home ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
-    file(MAKE_DIRECTORY ${home} ${CMAKE_BINARY_DIR}/xdg-runtime)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/xdg-runtime)
     # Qt wants the runtime folder to be the user's alone, as the system makes it.
     file(CHMOD ${CMAKE_BINARY_DIR}/xdg-runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-    set(env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime HOME=${home}
-        KV_TEST_HOME=${home} XDG_CONFIG_HOME=${home}/.config QT_LOGGING_RULES=*.debug=false
-        ${KV_SANITIZER_ENV} ${T_ENV})
-    # A clean tree has no record of how long each test ran: the time limit stands in for it, so
-    # that the long tests start first and the short ones fill the cores around them.
-    set_tests_properties(${T_NAME} PROPERTIES
-        TIMEOUT ${T_TIMEOUT}
-        COST ${T_TIMEOUT}
-        LABELS "${labels}"
-        ENVIRONMENT "${env}")
+    set(tests ${T_NAME})
+    if(T_SHARDS GREATER 1)
+        set(tests "")
+        foreach(shard RANGE 1 ${T_SHARDS})
+            list(APPEND tests ${T_NAME}-shard${shard})
+        endforeach()
+    endif()
+    set(shard 0)
+    foreach(test ${tests})
+        math(EXPR shard "${shard} + 1")
+        set(home ${CMAKE_BINARY_DIR}/test-home/${test})
+        file(MAKE_DIRECTORY ${home})
+        set(share "")
+        if(T_SHARDS GREATER 1)
+            set(share KV_TEST_SHARD=${shard}/${T_SHARDS})
+        endif()
+        set(env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime HOME=${home}
+            KV_TEST_HOME=${home} XDG_CONFIG_HOME=${home}/.config QT_LOGGING_RULES=*.debug=false
+            ${share} ${KV_SANITIZER_ENV} ${T_ENV})
+        add_test(NAME ${test} COMMAND ${T_NAME} WORKING_DIRECTORY ${KV_TEST_DIR})
+        # A clean tree has no record of how long each test ran: the time limit stands in for it, so
+        # that the long tests start first and the short ones fill the cores around them.
+        set_tests_properties(${test} PROPERTIES
+            TIMEOUT ${T_TIMEOUT}
+            COST ${T_TIMEOUT}
+            LABELS "${labels}"
+            ENVIRONMENT "${env}")
+    endforeach()
 endfunction()

@@ -26,7 +26,9 @@ if [ "${#tests[@]}" -eq 0 ]; then
     exit 1
 fi
 echo "ThreadSanitizer: ${#tests[@]} tests: ${tests[*]}"
-nice cmake --build "$build" --parallel "$jobs" --target "${tests[@]}"
+# A test run as several shards is one executable: its target is the test's name without "-shard<n>".
+mapfile -t targets < <(printf '%s\n' "${tests[@]}" | sed 's/-shard[0-9]*$//' | sort -u)
+nice cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 logs="$build/sanitizer-logs"
 rm -rf "$logs"
 mkdir -p "$logs"

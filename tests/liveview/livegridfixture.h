@@ -60,6 +60,7 @@ inline bool setUpOnce()
     qputenv("QKV_ADAPTER_DATA", QDir(KvTest::homePath()).filePath(QStringLiteral("recorders")).toLocal8Bit());
     if (QKVAdapterInit() != 0)
         return false;
+    KVAdapterControl::setFreedHandlesKept(false); // a handle read after its stop is then reported
     KVAdapterControl::setTiming(5, 20, 80);
     KVDevice::setReconnectDelay(50);
     return true;

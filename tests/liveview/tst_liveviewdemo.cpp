@@ -5,6 +5,7 @@
 #include "liveview/mainviewtree.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
+#include "platform/adapter/qkvadaptercontrol.h"
 #include "users/kvuser.h"
 #include "users/kvusersservices.h"
 
@@ -45,6 +46,7 @@ void tst_LiveViewDemo::initTestCase()
     KVLanguage::create(QDir(KvTest::programFolder()).filePath(QStringLiteral("Language/ENU.xml")));
     qputenv("QKV_ADAPTER_DATA", QDir(KvTest::homePath()).filePath(QStringLiteral("recorders")).toLocal8Bit());
     QCOMPARE(QKVAdapterInit(), 0);
+    KVAdapterControl::setFreedHandlesKept(false); // a handle read after its stop is then reported
     QString error;
     QVERIFY2(KVAdapterControl::loadFleet(KvTest::programFolder() + QStringLiteral("/kvfleet.json"), &error),
         qPrintable(error));

@@ -107,6 +107,7 @@ void tst_PreviewRgbPanel::initTestCase()
     m_locator->createServices();
     qputenv("QKV_ADAPTER_DATA", QDir(KvTest::homePath()).filePath(QStringLiteral("recorders")).toLocal8Bit());
     QCOMPARE(QKVAdapterInit(), 0);
+    KVAdapterControl::setFreedHandlesKept(false); // a handle read after its stop is then reported
     setTiming(5, 20, 80);
 }
 

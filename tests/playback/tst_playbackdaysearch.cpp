@@ -110,6 +110,7 @@ void TestPlaybackDaySearch::initTestCase()
 void TestPlaybackDaySearch::init()
 {
     QCOMPARE(QKVAdapterInit(), 0);
+    KVAdapterControl::setFreedHandlesKept(false); // a handle read after its stop is then reported
     QVERIFY(KVAdapterControl::recorderIds().contains(Recorder));
     KVAdapterControl::setTiming(5, 20, 80, 0, 2);
     QVERIFY(KVAdapterControl::setRecorderClock(Recorder, Clock.toMSecsSinceEpoch() * 1000));

@@ -182,6 +182,7 @@ void tst_PlaybackTileStreams::initTestCase()
     m_locator->createServices();
     qputenv("QKV_ADAPTER_DATA", QDir(KvTest::homePath()).filePath(QStringLiteral("recorders")).toLocal8Bit());
     QCOMPARE(QKVAdapterInit(), 0);
+    KVAdapterControl::setFreedHandlesKept(false); // a handle read after its stop is then reported
     setTiming(5, 20, 80);
     KVDevice::setReconnectDelay(50);
     QFile demo(QStringLiteral(KV_DEMO_FLEET));

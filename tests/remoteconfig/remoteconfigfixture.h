@@ -46,6 +46,7 @@ inline std::unique_ptr<Model_ServiceLocator> setUpClient()
     KVLanguage::create(QDir(KvTest::programFolder()).filePath(QStringLiteral("Language/ENU.xml")));
     qputenv("QKV_ADAPTER_DATA", QDir(KvTest::homePath()).filePath(QStringLiteral("recorders")).toLocal8Bit());
     QKVAdapterInit();
+    KVAdapterControl::setFreedHandlesKept(false); // a handle read after its stop is then reported
     KVAdapterControl::setTiming(1, 20, 80);
     KVDevice::setReconnectDelay(-1);
     return locator;

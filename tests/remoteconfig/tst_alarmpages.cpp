@@ -111,6 +111,9 @@ private Q_SLOTS:
     void eventsOutputs();
     void eventsPlainRecorderHidesOutputs();
 
+    void untouchedValuesGoBackAsServed_data();
+    void untouchedValuesGoBackAsServed();
+
 private:
     template <class Page> Page* openPage(const QString& id, int index)
     {
@@ -188,12 +191,13 @@ void tst_AlarmPages::editionValueMapping()
     QCOMPARE(EditionRules::eventValues(kind, galvo), eventShifted);
     const QList<int> shifted { 0, 4, 5, 6 };
     for (int entry = 0; entry < 4; ++entry) {
-        const int value = EditionRules::storedValue(entry, alarmShifted);
+        const int value = EditionRules::storedValue(entry, alarmShifted, 9);
         QCOMPARE(value, alarmShifted ? shifted.at(entry) : entry);
         QCOMPARE(EditionRules::shownEntry(value, alarmShifted, 4), entry);
     }
-    // A value the list cannot show falls back to the first entry.
-    QCOMPARE(EditionRules::shownEntry(9, alarmShifted, 4), 0);
+    // A value the list cannot show leaves it blank, and blank stores the value as it came.
+    QCOMPARE(EditionRules::shownEntry(9, alarmShifted, 4), -1);
+    QCOMPARE(EditionRules::storedValue(-1, alarmShifted, 9), 9);
 }
 
 void tst_AlarmPages::standInKeepsWhatIsSetAndRefusesWrongRecords()
@@ -268,7 +272,8 @@ void tst_AlarmPages::alarmListsFollowEdition()
     QCOMPARE(page->valueCondition(), shifted);
     // The list shows the entries whose values it stores.
     QCOMPARE(page->delayList()->itemText(1), KVLanguage::text(shifted ? 1501 : 1500));
-    QCOMPARE(page->delayList()->currentIndex(), shifted ? 3 : 0);
+    // A 6 the plain list lacks shows nothing.
+    QCOMPARE(page->delayList()->currentIndex(), shifted ? 3 : -1);
     QCOMPARE(page->specialList()->isHidden(), !layout);
     QCOMPARE(page->switch1464()->isHidden(), layout);
     QCOMPARE(page->linkageList()->count(), layout ? 5 : 4);
@@ -278,8 +283,8 @@ void tst_AlarmPages::alarmListsFollowEdition()
     QCOMPARE(page->saveParams(), 0);
     const QByteArray record = stored(id, 518, 0);
     QCOMPARE(byteOf(record, 10), quint8(shifted ? 5 : 2));
-    // Byte 19 goes back through the control that read it.
-    QCOMPARE(byteOf(record, 19), quint8(shifted ? 3 : 1));
+    // Byte 19 goes back as it came, whether a list or a check box read it.
+    QCOMPARE(byteOf(record, 19), quint8(3));
 }
 
 void tst_AlarmPages::alarmSingleOutputWritesBothBytes_data()
@@ -601,7 +606,7 @@ void tst_AlarmPages::eventsValueFollowsEdition()
     QCOMPARE(page->list1470()->itemText(1), KVLanguage::text(shifted ? 1501 : 1500));
     QCOMPARE(page->list1470()->currentIndex(), 0);
     page->kindList()->setCurrentIndex(1);
-    QCOMPARE(page->list1470()->currentIndex(), shifted ? 3 : 0);
+    QCOMPARE(page->list1470()->currentIndex(), shifted ? 3 : -1);
     choose(page->list1470(), 1);
     QCOMPARE(page->saveParams(), 0);
     QCOMPARE(byteOf(stored(id, 517, 1), 13), quint8(shifted ? 4 : 1));
@@ -628,7 +633,8 @@ void tst_AlarmPages::eventsOutputs()
     auto* page = openPage<EventsPage>(QStringLiteral("nvr"), Events);
     QVERIFY(page);
     if (outputs == 1) {
-        QCOMPARE(page->outputList()->currentIndex(), 1);
+        // The list holds 0 and 1 only: a 7 shows nothing until an entry is picked.
+        QCOMPARE(page->outputList()->currentIndex(), -1);
         choose(page->outputList(), 0);
     } else if (outputs > 1) {
         QCOMPARE(page->outputCells()->cellCount(), qMin(outputs, 16));
@@ -639,7 +645,7 @@ void tst_AlarmPages::eventsOutputs()
     QCOMPARE(record.size(), 32);
     switch (outputs) {
     case 0:
-        QCOMPARE(byteOf(record, 12), quint8(1));
+        QCOMPARE(byteOf(record, 12), quint8(7));
         for (int i = 16; i < 32; ++i)
             QCOMPARE(byteOf(record, i), quint8(0x20 + i));
         break;
@@ -649,13 +655,14 @@ void tst_AlarmPages::eventsOutputs()
         QCOMPARE(byteOf(record, 17), quint8(0x20 + 17));
         break;
     case 4:
-        QCOMPARE(record.mid(16, 4), QByteArray("\x00\x01\x01\x00", 4));
+        // Outputs that stay driven keep their bytes.
+        QCOMPARE(record.mid(16, 4), QByteArray("\x00\x31\x32\x00", 4));
         QCOMPARE(byteOf(record, 20), quint8(0x20 + 20));
         break;
     default:
-        QCOMPARE(byteOf(record, 16), quint8(1));
+        QCOMPARE(byteOf(record, 16), quint8(0x30));
         QCOMPARE(byteOf(record, 17), quint8(0));
-        QCOMPARE(byteOf(record, 31), quint8(1));
+        QCOMPARE(byteOf(record, 31), quint8(0x3F));
         break;
     }
 }
@@ -674,6 +681,77 @@ void tst_AlarmPages::eventsPlainRecorderHidesOutputs()
     QVERIFY(page->outputsHidden());
     QVERIFY(page->outputList()->isHidden());
     QVERIFY(page->list1470()->isHidden());
+}
+
+void tst_AlarmPages::untouchedValuesGoBackAsServed_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("outputs");
+    QTest::addColumn<bool>("galvo");
+    QTest::addColumn<quint8>("fill");
+    // Values the lists and switches do not hold: from another client, edition or firmware.
+    for (const quint8 fill : { quint8(3), quint8(9), quint8(0xFF) }) {
+        const QByteArray value = QByteArray::number(fill);
+        for (const int outputs : { 1, 4 }) {
+            const QByteArray out = " " + QByteArray::number(outputs) + " output(s), every byte ";
+            QTest::newRow("alarm inputs, kind 0" + out + value)
+                << "dvr" << int(Alarm) << outputs << false << fill;
+            QTest::newRow("alarm inputs, kind 0 Galvo" + out + value)
+                << "dvr" << int(Alarm) << outputs << true << fill;
+            QTest::newRow("alarm inputs, kind 3" + out + value)
+                << "nvr" << int(Alarm) << outputs << false << fill;
+            QTest::newRow("video diagnosis" + out + value) << "big" << int(AVD) << outputs << false << fill;
+            QTest::newRow("device exceptions, kind 3" + out + value)
+                << "nvr" << int(Events) << outputs << false << fill;
+            QTest::newRow("device exceptions, kind 0 Galvo" + out + value)
+                << "dvr" << int(Events) << outputs << true << fill;
+        }
+    }
+}
+
+void tst_AlarmPages::untouchedValuesGoBackAsServed()
+{
+    QFETCH(QString, id);
+    QFETCH(int, page);
+    QFETCH(int, outputs);
+    QFETCH(bool, galvo);
+    QFETCH(quint8, fill);
+    setEditions(galvo, false);
+    KVAdapterControl::setDeviceInfoByte(id, 169, quint8(outputs));
+    const int paramId = page == Alarm ? 518 : (page == AVD ? 567 : 517);
+    const int count = page == Events ? 3 : (id == QLatin1String("big") ? 16 : 4);
+    QList<QByteArray> served;
+    seed(id, paramId, count, [&](QList<QByteArray>& items) {
+        // Every byte the page shows; the first eight carry the record's own framing.
+        for (QByteArray& item : items) {
+            for (int i = 8; i < item.size(); ++i)
+                item[i] = char(fill);
+        }
+        served = items;
+    });
+    QWidget* shown = nullptr;
+    if (page == Alarm)
+        shown = openPage<AlarmPage>(id, page);
+    else if (page == AVD)
+        shown = openPage<AVDPage>(id, page);
+    else
+        shown = openPage<EventsPage>(id, page);
+    QVERIFY(shown);
+    if (auto* alarm = qobject_cast<AlarmPage*>(shown)) {
+        // Switching to another input and back writes the shown one back twice.
+        alarm->inputList()->setCurrentIndex(1);
+        alarm->inputList()->setCurrentIndex(0);
+        QCOMPARE(alarm->saveParams(), 0);
+    } else if (auto* avd = qobject_cast<AVDPage*>(shown)) {
+        QCOMPARE(avd->saveParams(), 0);
+    } else if (auto* events = qobject_cast<EventsPage*>(shown)) {
+        events->kindList()->setCurrentIndex(1);
+        events->kindList()->setCurrentIndex(0);
+        QCOMPARE(events->saveParams(), 0);
+    }
+    for (int item = 0; item < count; ++item)
+        QCOMPARE(stored(id, paramId, item).toHex(' '), served.at(item).toHex(' '));
 }
 
 QTEST_MAIN(tst_AlarmPages)

@@ -95,6 +95,7 @@ private Q_SLOTS:
     void ddnsCheckOutcomeFollowsTheAccount();
     void ddnsIdOfNoneEmptiesTheEdit();
     void ddnsSaveOfAnAccountlessProviderKeepsTheHost();
+    void ddnsUnofferedProviderAndSwitchGoBackAsTheyCame();
 
 private:
     static void resetEditions();
@@ -529,6 +530,32 @@ void tst_EmailDdnsPages::ddnsSaveOfAnAccountlessProviderKeepsTheHost()
     QCOMPARE(RecordFields::text(stored, DdnsRecord::Host, DdnsRecord::TextWidth), QStringLiteral("kept"));
     QCOMPARE(RecordFields::text(stored, DdnsRecord::DeviceId, DdnsRecord::DeviceIdWidth), id);
     QCOMPARE(quint8(stored.at(DdnsRecord::Provider)), quint8(23));
+}
+
+void tst_EmailDdnsPages::ddnsUnofferedProviderAndSwitchGoBackAsTheyCame()
+{
+    auto* page = m_open.open<DDNSPage>(QStringLiteral("dvr"), DDNS);
+    QVERIFY(page);
+    // Set by another client: a provider the recorder no longer offers and an "on" of 3.
+    QByteArray record = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 512, -1);
+    RecordFields::setU32(record, DdnsRecord::ProviderMask, 0x00FFu);
+    RecordFields::setU8(record, DdnsRecord::Provider, 17);
+    RecordFields::setU8(record, DdnsRecord::On, 3);
+    QCOMPARE(ParamRequests::set(page->m_handle, 512, record.constData(), nullptr, 0), 0);
+    QCOMPARE(page->loadParams(), 0);
+    QCOMPARE(page->providerList()->currentIndex(), -1);
+    QVERIFY(page->ddnsGroup()->isChecked());
+    QCOMPARE(page->saveParams(), 0);
+    QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 512, -1);
+    QCOMPARE(quint8(stored.at(DdnsRecord::Provider)), quint8(17));
+    QCOMPARE(quint8(stored.at(DdnsRecord::On)), quint8(3));
+    // What the operator picks goes as picked.
+    page->providerList()->setCurrentIndex(page->providerList()->findData(4));
+    page->ddnsGroup()->setChecked(false);
+    QCOMPARE(page->saveParams(), 0);
+    stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 512, -1);
+    QCOMPARE(quint8(stored.at(DdnsRecord::Provider)), quint8(4));
+    QCOMPARE(quint8(stored.at(DdnsRecord::On)), quint8(0));
 }
 
 QTEST_MAIN(tst_EmailDdnsPages)

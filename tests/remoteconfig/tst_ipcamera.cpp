@@ -31,6 +31,7 @@ private Q_SLOTS:
     void addressesAreNormalised();
     void editDialogChecksItsEntries_data();
     void editDialogChecksItsEntries();
+    void editDialogKeepsUnlistedChoices();
     void hybridRecorderShowsAnalogueRows();
     void poePortsAreReserved();
     void poePortsFreedByTheRecorder();
@@ -221,6 +222,30 @@ void tst_IPCamera::editDialogChecksItsEntries()
     QCOMPARE(IpcChannelRecord::address(record->record), written);
     QCOMPARE(RecordFields::u8(record->record, IpcChannelRecord::OffsetProtocol), quint8(3));
     QCOMPARE(RecordFields::u8(record->record, IpcChannelRecord::OffsetNetmask + 3), quint8(0));
+}
+
+void tst_IPCamera::editDialogKeepsUnlistedChoices()
+{
+    QByteArray served = IpcChannelRecord::blank();
+    IpcChannelRecord::prepare(served, 0, true);
+    RecordFields::setText(served, IpcChannelRecord::OffsetAddress, 64, QStringLiteral("192.168.1.10"));
+    RecordFields::setI32(served, IpcChannelRecord::OffsetPort, 80);
+    // A protocol and an alias position of a newer firmware.
+    RecordFields::setU8(served, IpcChannelRecord::OffsetProtocol, 200);
+    RecordFields::setU8(served, IpcChannelRecord::OffsetAliasPosition, 77);
+    IPCEdit dialog(served);
+    dialog.setRecordList({ served });
+    dialog.m_pEditNetmask->setText(QStringLiteral("255.255.255.0"));
+    // The first protocol stays selected, yet the recorder's protocol is what goes back.
+    QCOMPARE(dialog.m_pComProtocol->currentIndex(), 0);
+    QSignalSpy done(&dialog, &Widget_DialogBase::doneRequest);
+    dialog.OnClickOk();
+    QCOMPARE(done.count(), 1);
+    std::unique_ptr<QObject> result(done.at(0).at(1).value<QObject*>());
+    auto* record = dynamic_cast<IpcRecordResult*>(result.get());
+    QVERIFY(record);
+    QCOMPARE(RecordFields::u8(record->record, IpcChannelRecord::OffsetProtocol), quint8(200));
+    QCOMPARE(RecordFields::u8(record->record, IpcChannelRecord::OffsetAliasPosition), quint8(77));
 }
 
 void tst_IPCamera::hybridRecorderShowsAnalogueRows()

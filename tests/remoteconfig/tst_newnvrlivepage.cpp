@@ -49,6 +49,7 @@ private Q_SLOTS:
     void copyLeavesTheNames();
     void longNameIsCutAtTheField();
     void timeLabelFollowsTheRecorderClock();
+    void anotherPreviewLeavesNothingToRead();
 
 private:
     NewNVRLivePage* openPage();
@@ -293,6 +294,38 @@ void tst_NewNVRLivePage::timeLabelFollowsTheRecorderClock()
     QTRY_VERIFY_WITH_TIMEOUT(
         page->videoWidget()->timeLabel()->text().startsWith(QStringLiteral("31-12-2015 09:0")), 5000);
     QVERIFY(page->videoWidget()->timeLabel()->text().endsWith(QStringLiteral("PM")));
+}
+
+// Another page's preview, started while this page's runs, stops this one: the text widget must
+// let go of the stopped preview instead of reading it every second and on every drag.
+void tst_NewNVRLivePage::anotherPreviewLeavesNothingToRead()
+{
+    NewNVRLivePage* page = openPage();
+    QVERIFY(page);
+    QTRY_VERIFY(page->previewRunning());
+    QWidget surface;
+    surface.resize(200, 150);
+    PagePreview other(&PreviewRunningFlags::motion);
+    QVERIFY(other.start(page->m_handle, 1, PreviewStreamChoice {}, &surface, &surface, nullptr, nullptr));
+    QVERIFY(!page->previewRunning());
+    QCOMPARE(previewRunningFlags().newNvrLive, quint8(0));
+
+    NewNVRLiveVideoWidget* video = page->videoWidget();
+    video->RefreshTime(); // what its one-second timer does
+    QLabel* label = video->nameLabel();
+    const auto send
+        = [label](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+              QMouseEvent event(type, at, label->mapToGlobal(at), button, buttons, {});
+              QApplication::sendEvent(label, &event);
+          };
+    send(QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(25, 15), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(25, 15), Qt::LeftButton, Qt::NoButton);
+    other.stop();
+
+    // Shown again, the page's own preview comes back.
+    page->startPreview();
+    QVERIFY(page->previewRunning());
 }
 
 QTEST_MAIN(tst_NewNVRLivePage)

@@ -28,8 +28,7 @@ using NvrStreamRecord::OffsetResolution;
 namespace {
 
 // A stream page given its members and records as the frame and a load would give them.
-template <typename Page>
-class Harness : public Page
+template <typename Page> class Harness : public Page
 {
 public:
     Harness(QWidget* parent, int kind, int channels, const KVChannelStatusEntry* status = nullptr)
@@ -112,6 +111,8 @@ private slots:
     void typedBitrateIsPulledIntoTheOfferedRange_data();
     void typedBitrateIsPulledIntoTheOfferedRange();
     void entryWithoutBitratesKeepsTheStoredBitrate();
+    void untouchedValuesTheListsLackGoBackAsTheyCame_data();
+    void untouchedValuesTheListsLackGoBackAsTheyCame();
     void proposedBitratesFollowTheUsersPick_data();
     void proposedBitratesFollowTheUsersPick();
     void refilledFrameRatesProposeNothing();
@@ -200,8 +201,8 @@ void tst_NvrStreamPages::recorderWithStatusTableListsOnlineChannels_data()
     QTest::addColumn<QList<int>>("capable");
     QTest::addColumn<QList<int>>("listed");
     QTest::addColumn<int>("shownChannel");
-    QTest::newRow("1, 2, 4 online") << QList<int> { 0, 1, 3 } << QList<int> { 0, 1, 2, 3 } << QList<int> { 0, 1, 3 }
-                                    << 0;
+    QTest::newRow("1, 2, 4 online") << QList<int> { 0, 1, 3 } << QList<int> { 0, 1, 2, 3 }
+                                    << QList<int> { 0, 1, 3 } << 0;
     QTest::newRow("first online lacks the bit")
         << QList<int> { 1, 2, 3 } << QList<int> { 2, 3 } << QList<int> { 1, 2, 3 } << 2;
     QTest::newRow("none online") << QList<int> {} << QList<int> { 0, 1, 2, 3 } << QList<int> {} << -1;
@@ -276,7 +277,8 @@ void tst_NvrStreamPages::channelWithoutTheCapabilityIsRefused()
     page.channelList()->setCurrentIndex(1);
     QCOMPARE(page.channelList()->currentIndex(), 0);
     QCOMPARE(page.shownChannel(), 0);
-    QTRY_VERIFY(shownNotes().contains(QStringLiteral("Channel2 Connect a camera that supports it and try again.")));
+    QTRY_VERIFY(
+        shownNotes().contains(QStringLiteral("Channel2 Connect a camera that supports it and try again.")));
     // Nothing was written back: the refused switch is no switch.
     QCOMPARE(RecordFields::u8(page.stored().at(0), OffsetResolution), quint8(0));
 }
@@ -285,7 +287,9 @@ void tst_NvrStreamPages::listsComeFromTheChannelsOwnEntries()
 {
     QList<Capability> entries { entry(0, 1920, 1080, bits(0, 25), 1, 15), entry(1, 0, 0, bits(0, 3)),
         entry(2, 1280, 720, bits(0, 10), 5, 8), entry(3, 704, 576, bits(0, 2)) };
-    Settings s { .resolution = 2, .frameRate = 7, .bitrateIndex = 4, .kbps = 96, .onOffOffered = 1, .onOff = 1 };
+    Settings s {
+        .resolution = 2, .frameRate = 7, .bitrateIndex = 4, .kbps = 96, .onOffOffered = 1, .onOff = 1
+    };
     MainHarness page(nullptr, 4, 1);
     page.deliver({ record(entries, s) });
     QCOMPARE(itemTexts(page.resolutionList()), (QStringList { "1920x1080", "1280x720", "704x576" }));
@@ -372,6 +376,49 @@ void tst_NvrStreamPages::entryWithoutBitratesKeepsTheStoredBitrate()
     page.writeBack();
     QCOMPARE(RecordFields::u8(page.stored().at(0), OffsetBitrateIndex), quint8(9));
     QCOMPARE(RecordFields::u16(page.stored().at(0), OffsetBitrate), quint16(256));
+}
+
+void tst_NvrStreamPages::untouchedValuesTheListsLackGoBackAsTheyCame_data()
+{
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<int>("frameRate");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("bitrateIndex");
+    QTest::addColumn<int>("kbps");
+    QTest::addColumn<int>("onOff");
+    // Values of another client or a newer firmware, which the channel's own lists lack.
+    QTest::newRow("frame rate above the entry's highest") << 0 << 60 << 0 << 9 << 256 << 0;
+    QTest::newRow("resolution of an unused entry") << 5 << 25 << 0 << 9 << 256 << 0;
+    QTest::newRow("listed bitrate the entry does not offer") << 0 << 25 << 0 << 27 << 7777 << 0;
+    QTest::newRow("typed bitrate below the lowest") << 0 << 25 << 1 << 9 << 10 << 0;
+    QTest::newRow("on/off value 7") << 0 << 25 << 0 << 9 << 256 << 7;
+}
+
+void tst_NvrStreamPages::untouchedValuesTheListsLackGoBackAsTheyCame()
+{
+    QFETCH(int, resolution);
+    QFETCH(int, frameRate);
+    QFETCH(int, mode);
+    QFETCH(int, bitrateIndex);
+    QFETCH(int, kbps);
+    QFETCH(int, onOff);
+    const Settings s { .resolution = resolution,
+        .frameRate = frameRate,
+        .mode = mode,
+        .bitrateIndex = bitrateIndex,
+        .kbps = kbps,
+        .onOffOffered = 1,
+        .onOff = onOff };
+    // Channel 1 shows first so that its lists are what channel 0 would inherit.
+    const QByteArray other
+        = record({ entry(0, 1920, 1080, bits(0, 25), 1, 30) }, Settings { .frameRate = 30 });
+    const QByteArray served = record({ entry(0, 1920, 1080, bits(0, 25)) }, s);
+    MainHarness page(nullptr, 4, 2);
+    page.deliver({ served, other });
+    page.channelList()->setCurrentIndex(1);
+    page.channelList()->setCurrentIndex(0);
+    page.writeBack();
+    QCOMPARE(page.stored().at(0).toHex(' '), served.toHex(' '));
 }
 
 void tst_NvrStreamPages::proposedBitratesFollowTheUsersPick_data()
@@ -572,7 +619,8 @@ void tst_NvrStreamPages::newerRecorderSavesAndReloadsTheMainStream()
     int height = 0;
     int rate = 0;
     bool served = false;
-    QVERIFY(KVAdapterControl::channelStream(QStringLiteral("newer"), 0, false, &width, &height, &rate, &served));
+    QVERIFY(
+        KVAdapterControl::channelStream(QStringLiteral("newer"), 0, false, &width, &height, &rate, &served));
     QCOMPARE(width, 1280);
     QCOMPARE(height, 720);
     QCOMPARE(rate, 10);

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void duplicateAddressesAreRefused_data();
     void duplicateAddressesAreRefused();
     void copyKeepsTheTargetAddress();
+    void copyFromAChannelWithoutRecordCopiesNothing();
     void addressOutsideTheBusNeverIndexesTheTable();
 
 private:
@@ -225,6 +226,33 @@ void tst_PizPage::copyKeepsTheTargetAddress()
         QCOMPARE(RecordFields::i32(record, PtzSerialRecord::Address), channel + 1);
     }
     QTRY_VERIFY(paramTrackingState().isDirty(18));
+}
+
+// The recorder serves four records for a page laid out for eight channels: a copy from a channel
+// whose record never came reads nothing past the records and copies nothing, and nothing is sent.
+void tst_PizPage::copyFromAChannelWithoutRecordCopiesNothing()
+{
+    auto page = makePage();
+    page->m_channelCount = 8;
+    page->initPage();
+    QCOMPARE(page->loadParams(), 0);
+    QCOMPARE(page->records().size(), size_t(4));
+    const std::vector<QByteArray> served = page->records();
+    const int item = page->channelList()->findData(6);
+    QVERIFY(item >= 0);
+    page->channelList()->setCurrentIndex(item);
+    select(page.get(), PIZPage::ProtocolField, 1);
+    page->copyWindows();
+    CopyWidget* popup = page->copyPopup();
+    QVERIFY(popup);
+    popup->channelBoxes[0]->setChecked(true);
+    popup->channelBoxes[1]->setChecked(true);
+    page->clickCopyButtonOk();
+    QCOMPARE(popup->copyMask, 0b11);
+    QCOMPARE(page->records(), served);
+    KVAdapterControl::clearCalls();
+    QCOMPARE(page->saveParams(), 1);
+    QVERIFY(KVAdapterControl::callsOf("QKVAdapterSetParam").isEmpty());
 }
 
 void tst_PizPage::addressOutsideTheBusNeverIndexesTheTable()

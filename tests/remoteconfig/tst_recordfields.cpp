@@ -12,6 +12,8 @@ private slots:
     void textStopsAtZeroAndWidth();
     void writtenTextIsCutAtACharacterBoundary_data();
     void writtenTextIsCutAtACharacterBoundary();
+    void textReadingTheSameKeepsTheFieldsBytes_data();
+    void textReadingTheSameKeepsTheFieldsBytes();
 };
 
 void tst_RecordFields::integersAreLittleEndianAtAnyOffset()
@@ -76,7 +78,40 @@ void tst_RecordFields::writtenTextIsCutAtACharacterBoundary()
     QCOMPARE(record.at(width), '\0'); // the field's last byte is always a terminator
     QCOMPARE(record.at(0), '\x55');
     QCOMPARE(record.at(width + 1), '\x55');
-    QVERIFY(QString::fromUtf8(record.mid(1, width).constData()).toUtf8() == RecordFields::fittedText(value, width));
+    QVERIFY(QString::fromUtf8(record.mid(1, width).constData()).toUtf8()
+        == RecordFields::fittedText(value, width));
+}
+
+void tst_RecordFields::textReadingTheSameKeepsTheFieldsBytes_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<QByteArray>("written");
+    // What a recorder may hold: text from a legacy code page, bytes after the terminator, no
+    // terminator at all. Shown and saved unedited, each goes back byte for byte.
+    QTest::newRow("not utf-8") << QByteArray("caf\xE9\xFF\x80\0", 8) << false
+                               << QByteArray("caf\xE9\xFF\x80\0", 8);
+    QTest::newRow("bytes after the terminator")
+        << QByteArray("ab\0\x01\xFFxyz", 8) << false << QByteArray("ab\0\x01\xFFxyz", 8);
+    QTest::newRow("no terminator") << QByteArray("abcdefgh", 8) << false << QByteArray("abcdefgh", 8);
+    QTest::newRow("all 0xff") << QByteArray(8, '\xFF') << false << QByteArray(8, '\xFF');
+    // An edited text is written as UTF-8, cut to leave a terminator and zero-filled.
+    QTest::newRow("edited") << QByteArray("caf\xE9\0xyz", 8) << true << QByteArray("caf\xEF\xBF\xBDx\0", 8);
+}
+
+void tst_RecordFields::textReadingTheSameKeepsTheFieldsBytes()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(bool, edited);
+    QFETCH(QByteArray, written);
+    QByteArray record = QByteArray(2, '\x55') + field + QByteArray(2, '\x55');
+    QString shown = RecordFields::text(record, 2, int(field.size()));
+    if (edited)
+        shown += QLatin1Char('x');
+    RecordFields::setText(record, 2, int(field.size()), shown);
+    QCOMPARE(record.mid(2, field.size()), written);
+    QCOMPARE(record.left(2), QByteArray(2, '\x55'));
+    QCOMPARE(record.right(2), QByteArray(2, '\x55'));
 }
 
 QTEST_GUILESS_MAIN(tst_RecordFields)

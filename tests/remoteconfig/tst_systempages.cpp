@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -73,6 +74,65 @@ private:
     bool m_yes;
 };
 
+// Types the password; while the confirm box is open the recorder goes away and logs in again
+// with four channels instead of sixteen, and only once the frame has heard of the login is the
+// box answered no. Every step is one look of the timer, inside the box's own loop.
+class ChangeWhileAsking : public QObject
+{
+public:
+    ChangeWhileAsking(const QString& typed, KVDevice* device)
+        : m_typed(typed)
+        , m_device(device)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ChangeWhileAsking::look);
+        m_timer.start(5);
+    }
+    bool answered = false;
+
+private:
+    void look()
+    {
+        auto* shell = qobject_cast<Dialog_Base*>(QApplication::activeModalWidget());
+        if (!shell)
+            return;
+        if (auto* prompt = shell->findChild<Widget_Check_Password*>()) {
+            prompt->findChild<QLineEdit*>()->setText(m_typed);
+            prompt->loginResponse();
+            return;
+        }
+        auto* box = shell->findChild<Widget_ConfirmBox*>();
+        if (!box)
+            return;
+        switch (m_step) {
+        case 0:
+            KVAdapterControl::setRecorderOnline(QStringLiteral("dvr"), false);
+            m_step = 1;
+            break;
+        case 1:
+            if (m_device->status() != DEV_LOGIN) {
+                KVAdapterControl::loadFleetJson(RemoteConfigTest::Fleet);
+                m_step = 2;
+            }
+            break;
+        case 2:
+            if (m_device->status() == DEV_LOGIN)
+                m_step = 3;
+            break;
+        case 3:
+            answered = true;
+            box->cancelRequest();
+            m_step = 4;
+            break;
+        default:
+            break;
+        }
+    }
+    QTimer m_timer;
+    QString m_typed;
+    KVDevice* m_device;
+    int m_step = 0;
+};
+
 // Pictures of the pages for a look by eye.
 bool shot(QWidget* widget, const QString& name)
 {
@@ -119,6 +179,7 @@ private Q_SLOTS:
     void rebootCancelledAtThePromptSendsNothing();
     void rebootRunsAfterPasswordAndConfirmation();
     void closingStopsARunningReboot();
+    void rebootQuestionOutlivesARecorderChange();
     void automaticRebootMoment_data();
     void automaticRebootMoment();
     void automaticRebootTakesTheRecorderDownAndBack();
@@ -390,6 +451,43 @@ void tst_SystemPages::rebootRunsAfterPasswordAndConfirmation()
     QTRY_VERIFY(maintainPage->isEnabled());
     QTRY_VERIFY(wentOffline(states));
     QTRY_COMPARE(m_device->status(), DEV_LOGIN);
+}
+
+// The recorder logs in again with fewer channels while the reboot question is open: the page
+// built for the old channels comes back from its question alive, and only then are the pages
+// built again for four channels.
+void tst_SystemPages::rebootQuestionOutlivesARecorderChange()
+{
+    QByteArray sixteen = Fleet;
+    sixteen.replace(R"("id": "dvr", "profile": "older", "channels": 4,)",
+        R"("id": "dvr", "profile": "older", "channels": 16,)");
+    QVERIFY(sixteen != Fleet);
+    QVERIFY(KVAdapterControl::loadFleetJson(sixteen));
+    RemoteSetWidget* frame = openPage(QStringLiteral("dvr"), Maintain);
+    QVERIFY(frame);
+    QCOMPARE(frame->channelCount(), 16);
+    QPointer<MaintainPage> asked = page<MaintainPage>(Maintain);
+    QVERIFY(asked);
+    {
+        ChangeWhileAsking answerer(password(QStringLiteral("dvr")), m_device.get());
+        QTimer limit; // a box nobody answers must not hold the run
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, frame, [] {
+            if (auto* shell = qobject_cast<Dialog_Base*>(QApplication::activeModalWidget()))
+                shell->closeDialog(-1);
+        });
+        limit.start(60000);
+        frame->Instant_Reboot();
+        QVERIFY(answerer.answered);
+    }
+    QCOMPARE(KVAdapterControl::runningRemoteTests(), 0);
+    QTRY_COMPARE(frame->channelCount(), 4);
+    QVERIFY(!asked); // gone once its question had returned
+    auto* now = page<MaintainPage>(Maintain);
+    QVERIFY(now);
+    QCOMPARE(frame->shownPageIndex(), int(Maintain));
+    QVERIFY(!now->rebootTest().testStarted);
+    QCOMPARE(frame->statusLabel()->text(), KVLanguage::text(9790).arg(4));
 }
 
 void tst_SystemPages::closingStopsARunningReboot()

@@ -42,6 +42,18 @@ void wipeHome()
     }
 }
 
+Shard testShard()
+{
+    const QList<QByteArray> parts = qgetenv("KV_TEST_SHARD").split('/');
+    bool numberOk = false;
+    bool countOk = false;
+    const int number = parts.size() == 2 ? parts.at(0).toInt(&numberOk) : 0;
+    const int count = parts.size() == 2 ? parts.at(1).toInt(&countOk) : 0;
+    if (!numberOk || !countOk || count < 1 || number < 1 || number > count)
+        return {};
+    return { number - 1, count };
+}
+
 QString programFolder()
 {
     return QCoreApplication::applicationDirPath();

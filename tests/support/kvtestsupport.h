@@ -20,6 +20,16 @@ namespace KvTest {
 QString homePath();
 void wipeHome();
 
+// Which share of its rows a test executable runs, when ctest runs it as several shards
+// (kv_add_test's SHARDS gives each "KV_TEST_SHARD=<n>/<count>", n from 1): index from 0 below
+// count. Without it, the one shard of all rows.
+struct Shard
+{
+    int index = 0;
+    int count = 1;
+};
+Shard testShard();
+
 // The folder of the test executable, laid out like the program folder (default.ini,
 // default.db, Language/ENU.xml ...).
 QString programFolder();

@@ -43,6 +43,7 @@ bool startTileAdapter(int reconnectDelayMs)
     qputenv("QKV_ADAPTER_DATA", QDir(homePath()).filePath(QStringLiteral("recorders")).toLocal8Bit());
     if (QKVAdapterInit() != 0)
         return false;
+    KVAdapterControl::setFreedHandlesKept(false); // a handle read after its stop is then reported
     KVAdapterControl::setTiming(5, 20, 80);
     KVDevice::setReconnectDelay(reconnectDelayMs);
     return true;

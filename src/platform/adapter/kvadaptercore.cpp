@@ -205,6 +205,10 @@ void KVAdapterCore::freeHandle(KVAdapterHandle handle)
     KVAdapterHandleObject* object = m_handleObjects.take(handle);
     if (!object)
         return;
+    if (!m_freedHandlesKept) {
+        delete object;
+        return;
+    }
     m_retiredHandles.emplace_back(object);
     if (m_retiredHandles.size() > RetiredHandleLimit)
         m_retiredHandles.pop_front();
@@ -1035,6 +1039,14 @@ QString KVAdapterCore::fleetProblem() const
 {
     QMutexLocker locker(&m_lock);
     return m_fleetProblem;
+}
+
+void KVAdapterCore::setFreedHandlesKept(bool kept)
+{
+    QMutexLocker locker(&m_lock);
+    m_freedHandlesKept = kept;
+    if (!kept)
+        m_retiredHandles.clear();
 }
 
 int KVAdapterCore::handleObjectCount() const

@@ -64,6 +64,7 @@ public:
     bool loadFleetFile(const QString& path, QString* error);
     QString fleetProblem() const;
     int handleObjectCount() const;
+    void setFreedHandlesKept(bool kept);
     QStringList recorderIds() const;
     void forgetStoredSettings();
     void setTiming(int connectDelayMs, int retryBaseMs, int retryMaxMs, int searchStepMs, int upgradeStepMs);
@@ -215,6 +216,7 @@ private:
     // does not name a new stream or connection at once.
     QHash<KVAdapterHandle, KVAdapterHandleObject*> m_handleObjects;
     std::deque<std::unique_ptr<KVAdapterHandleObject>> m_retiredHandles;
+    bool m_freedHandlesKept = true; // m_lock
     qint32 m_nextId = 1;
 
     QHash<KVAdapterHandle, ConnectionPtr> m_connections;

@@ -13,11 +13,51 @@
 #include "kvsimparamstore.h" // parameter store
 #include "kvsimtalk.h" // date-time record form (524)
 
+#include "qkvadaptercontrol.h"
+
+#include <QMutex>
+
 #include <cstring>
 
 namespace {
 
 constexpr int ServedVideoColour = 508;
+
+QMutex g_sentLock;
+QList<KVAdapterControl::SentParameter> g_sent;
+
+// Keeps what a set sends, as sent, for the tests to compare with what the recorder served.
+void noteSent(const QString& recorder, const ParamSetRequest* request)
+{
+    const KVSimParamStore::Shape* shape = KVSimParamStore::shapeOf(request->paramId);
+    if (!shape)
+        return;
+    QList<KVAdapterControl::SentParameter> sent;
+    QList<int> targets;
+    if (request->header) {
+        quint32 size = 0;
+        std::memcpy(&size, request->header, sizeof size);
+        if (shape->headerSize > 0 && size == quint32(shape->headerSize)) {
+            sent.append({ recorder, request->paramId, -1,
+                QByteArray(static_cast<const char*>(request->header), shape->headerSize) });
+        } else if (size == sizeof(ParamSelector)) {
+            const auto* selector = static_cast<const ParamSelector*>(request->header);
+            for (int channel = 0; channel < 32 && selector->channelMask != 0xFFFFFFFFu; ++channel) {
+                if (selector->channelMask & (1u << channel))
+                    targets.append(channel);
+            }
+        }
+    }
+    if (request->items && shape->itemSize > 0) {
+        const auto* items = static_cast<const char*>(request->items);
+        for (int i = 0; i < request->itemCount && i < 1024; ++i) {
+            sent.append({ recorder, request->paramId, i < targets.size() ? targets.at(i) : i,
+                QByteArray(items + qsizetype(i) * shape->itemSize, shape->itemSize) });
+        }
+    }
+    QMutexLocker locker(&g_sentLock);
+    g_sent.append(sent);
+}
 
 } // namespace
 
@@ -84,6 +124,7 @@ int QKVAdapterSetParam(KVAdapterHandle connection, const ParamSetRequest* reques
     const QString recorder = core.recorderOf(connection);
     if (recorder.isEmpty())
         return KVAdapterFailure;
+    noteSent(recorder, request);
     if (KVSimNvrStreams::serves(request->paramId)) // newer recorders' stream records
         return KVSimNvrStreams::set(recorder, request);
     if (KVSimNetwork::serves(request->paramId)) // network record
@@ -93,3 +134,19 @@ int QKVAdapterSetParam(KVAdapterHandle connection, const ParamSetRequest* reques
     qCDebug(lcAdapter) << "parameter" << request->paramId << "is not served by the simulated recorders yet";
     return KVAdapterFailure;
 }
+
+namespace KVAdapterControl {
+
+QList<SentParameter> sentParameters()
+{
+    QMutexLocker locker(&g_sentLock);
+    return g_sent;
+}
+
+void clearSentParameters()
+{
+    QMutexLocker locker(&g_sentLock);
+    g_sent.clear();
+}
+
+} // namespace KVAdapterControl

@@ -1,28 +1,28 @@
 #include "kvsimparamstore.h"
-#include "kvsimupgrade.h" // serial PTZ and automatic upgrade
 #include "kvsimalarmparams.h" // alarm inputs, video diagnosis and device exceptions
+#include "kvsimupgrade.h" // serial PTZ and automatic upgrade
 
 #include "kvadaptercore.h"
 #include "kvadapterlogging.h"
 #include "kvsimaccounts.h"
-#include "kvsimnvrstreams.h" // newer recorders' stream records
-#include "kvsimmotion.h" // motion detection
-#include "kvsimimage.h" // on-screen text and camera image
-#include "kvsimfleet.h"
-#include "kvsimipcameras.h" // IP cameras on the channels
-#include "kvsimoldstreams.h" // older stream encodings
-#include "kvsimmasks.h" // privacy masks and recording schedules take effect
-#include "kvsimnetwork.h" // network record
-#include "kvsimemail.h" // e-mail settings and hours
+#include "kvsimanalytics.h" // perimeter rules and object areas
+#include "kvsimcloud.h"
 #include "kvsimddns.h" // dynamic DNS
-#include "kvsimschedules.h" // week schedules
+#include "kvsimemail.h" // e-mail settings and hours
+#include "kvsimfleet.h"
+#include "kvsimimage.h" // on-screen text and camera image
+#include "kvsimipcameras.h" // IP cameras on the channels
+#include "kvsimlivedisplay.h" // live display, mobile stream and lens switch
+#include "kvsimmasks.h" // privacy masks and recording schedules take effect
+#include "kvsimmotion.h" // motion detection
+#include "kvsimnetservices.h"
+#include "kvsimnetwork.h" // network record
+#include "kvsimnvrstreams.h" // newer recorders' stream records
+#include "kvsimoldstreams.h" // older stream encodings
 #include "kvsimrecorder.h"
+#include "kvsimschedules.h" // week schedules
 #include "kvsimsystemparams.h" // factory defaults by category
 #include "kvsimtalk.h"
-#include "kvsimlivedisplay.h" // live display, mobile stream and lens switch
-#include "kvsimcloud.h"
-#include "kvsimnetservices.h"
-#include "kvsimanalytics.h" // perimeter rules and object areas
 
 #include "platform/records/cloudrecords.h"
 #include "platform/records/ddnsrecord.h"
@@ -591,6 +591,28 @@ static int setIpCameras(const KVSimRecorder& recorder, const ParamSetRequest* re
     return KVAdapterSuccess;
 }
 
+// Whether a set sends back exactly the records the recorder holds (header and items in channel
+// order): the recorder takes back what it holds, whatever its lists say.
+static bool sameAsHeld(const KVSimRecorder& recorder, const Shape& shape, const ParamSetRequest* request)
+{
+    QMutexLocker locker(&g_lock);
+    if (request->header) {
+        const QByteArray held = recordLocked(recorder, shape, ItemHeader);
+        if (shape.headerSize == 0 || wordAt(request->header) != quint32(shape.headerSize)
+            || held != QByteArray(static_cast<const char*>(request->header), shape.headerSize))
+            return false;
+    }
+    if (request->itemCount < 0 || request->itemCount > itemCount(recorder, shape) || shape.itemSize == 0)
+        return false;
+    const auto* items = static_cast<const char*>(request->items);
+    for (int i = 0; items && i < request->itemCount; ++i) {
+        if (recordLocked(recorder, shape, i)
+            != QByteArray(items + qsizetype(i) * shape.itemSize, shape.itemSize))
+            return false;
+    }
+    return true;
+}
+
 int set(const KVSimRecorder& recorder, const ParamSetRequest* request)
 {
     // factory defaults by category: a 521 record names the categories to reset
@@ -603,7 +625,8 @@ int set(const KVSimRecorder& recorder, const ParamSetRequest* request)
         return setWithEffect(recorder, *shape, request);
     if (KVSimIpCameras::serves(shape->id)) // IP cameras on the channels
         return setIpCameras(recorder, request);
-    if (KVSimOldStreams::serves(shape->id) && KVSimOldStreams::check(recorder, request) != KVAdapterSuccess)
+    if (KVSimOldStreams::serves(shape->id) && !sameAsHeld(recorder, *shape, request)
+        && KVSimOldStreams::check(recorder, request) != KVAdapterSuccess)
         return KVAdapterFailure; // older stream encodings: only what the recorder's lists offer
     QHash<QString, QByteArray> changed;
     QList<int> channels;
@@ -663,7 +686,8 @@ int set(const KVSimRecorder& recorder, const ParamSetRequest* request)
 QByteArray record(const KVSimRecorder& recorder, int id, int item)
 {
     const Shape* shape = shapeOf(id);
-    if (!shape)
+    // An id without a header has no header record, one without items no item records.
+    if (!shape || item < ItemHeader || (item == ItemHeader ? shape->headerSize : shape->itemSize) == 0)
         return QByteArray();
     QMutexLocker locker(&g_lock);
     return recordLocked(recorder, *shape, item);
@@ -781,6 +805,31 @@ int setOf(const QString& recorderId, const ParamSetRequest* request)
     return result;
 }
 
+bool serveOf(const QString& recorderId, int id, int item, const QByteArray& record)
+{
+    KVSimRecorder recorder;
+    const Shape* shape = shapeOf(id);
+    if (!shape || !snapshot(recorderId, &recorder) || item < ItemHeader
+        || record.size() != (item == ItemHeader ? shape->headerSize : shape->itemSize) || record.isEmpty()
+        || (item != ItemHeader && item >= itemCount(recorder, *shape)))
+        return false;
+    QByteArray held = record;
+    if (KVSimNetwork::serves(id)) // the network record answers where the recorder is
+        KVSimNetwork::answerWith(recorder, held);
+    QMutexLocker locker(&g_lock);
+    loadLocked();
+    g_changes[recorderId].records.insert(keyOf(id, item), held);
+    saveLocked();
+    return true;
+}
+
+int itemCountOf(const QString& recorderId, int id)
+{
+    KVSimRecorder recorder;
+    const Shape* shape = shapeOf(id);
+    return shape && shape->itemSize > 0 && snapshot(recorderId, &recorder) ? itemCount(recorder, *shape) : 0;
+}
+
 QByteArray recordOf(const QString& recorderId, int id, int item)
 {
     KVSimRecorder recorder;
@@ -805,8 +854,10 @@ int QKVAdapterQueryTemporaryParam(KVAdapterHandle connection, const TemporaryPar
         || request->entrySize != IpcSearchEntry::Size || !core.recorderSnapshot(id, &self))
         return KVAdapterFailure;
     // IP cameras on the channels: those on the recorder's network that no channel holds
-    const QList<QByteArray> entries = KVSimIpCameras::foundCameras(
-        self, [](const KVSimRecorder& recorder, int channel) { return KVSimParamStore::record(recorder, 530, channel); });
+    const QList<QByteArray> entries
+        = KVSimIpCameras::foundCameras(self, [](const KVSimRecorder& recorder, int channel) {
+              return KVSimParamStore::record(recorder, 530, channel);
+          });
     if (request->entryCallback) {
         for (const QByteArray& entry : std::as_const(entries))
             request->entryCallback(entry.constData(), request->user);
@@ -827,6 +878,21 @@ QByteArray storedParameter(const QString& id, int paramId, int item)
 void reloadStoredParameters()
 {
     KVSimParamStore::dropCache();
+}
+
+bool serveParameter(const QString& id, int paramId, int item, const QByteArray& record)
+{
+    return KVSimParamStore::serveOf(id, paramId, item, record);
+}
+
+QList<int> parameterIds()
+{
+    return KVSimParamStore::knownIds();
+}
+
+int parameterItemCount(const QString& id, int paramId)
+{
+    return KVSimParamStore::itemCountOf(id, paramId);
 }
 
 } // namespace KVAdapterControl

@@ -53,6 +53,11 @@ QByteArray record(const KVSimRecorder& recorder, int id, int item);
 bool storedRecord(const QString& recorderId, int id, int item, QByteArray* record);
 // The stored (or default) record of the recorder of that id; empty for an unknown recorder.
 QByteArray recordOf(const QString& recorderId, int id, int item);
+// Makes the recorder of that id hold record for item n (-1 the header), as if another client had
+// set it, whatever its fields say; false for an unknown recorder or id, or a record of another size.
+bool serveOf(const QString& recorderId, int id, int item, const QByteArray& record);
+// How many item records the recorder of that id holds for id (channels, disks, accounts ...).
+int itemCountOf(const QString& recorderId, int id);
 // Forgets what the client set for one id on every recorder.
 void forgetId(int id);
 // factory defaults by category: forgets what the client set for these ids on one recorder.

@@ -215,6 +215,11 @@ int handleObjectCount()
     return core().handleObjectCount();
 }
 
+void setFreedHandlesKept(bool kept)
+{
+    core().setFreedHandlesKept(kept);
+}
+
 int endTalks(const QString& id)
 {
     return core().endTalks(id);

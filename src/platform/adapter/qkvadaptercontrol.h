@@ -79,8 +79,8 @@ QKVOSADAPTER_EXPORT bool setFirmwareAnswer(const QString& id, quint8 answer);
 QKVOSADAPTER_EXPORT bool setStreamFormat(
     const QString& id, bool subStream, int width, int height, int framesPerSecond);
 // newer recorders' stream records: the stream one channel runs now, and whether it is served.
-QKVOSADAPTER_EXPORT bool channelStream(const QString& id, int channel, bool subStream, int* width, int* height,
-    int* framesPerSecond, bool* served);
+QKVOSADAPTER_EXPORT bool channelStream(const QString& id, int channel, bool subStream, int* width,
+    int* height, int* framesPerSecond, bool* served);
 // Sets the recorder's wall clock (device time, microseconds; see qkvosadapter.h); it runs on
 // from there. recorderClock reads it now (0 for an unknown recorder).
 QKVOSADAPTER_EXPORT bool setRecorderClock(const QString& id, qint64 deviceTimeUs);
@@ -107,6 +107,10 @@ QKVOSADAPTER_EXPORT bool postCapturedPicture(int port, quint32 flags);
 QKVOSADAPTER_EXPORT VideoColorRecord videoColour(const QString& id, int channel);
 // Handle objects (connections, previews, talks, searches) given out and not yet stopped.
 QKVOSADAPTER_EXPORT int handleObjectCount();
+// Whether a stopped handle's object rests a while before its memory is given back (the default).
+// Off, it is freed at once, so that a client that reads a handle after stopping it reads freed
+// memory, which the address checker reports; the tests turn it off. Kept across a release.
+QKVOSADAPTER_EXPORT void setFreedHandlesKept(bool kept);
 
 // The recorder ends every two-way talk (event 1011, code 350); returns how many.
 QKVOSADAPTER_EXPORT int endTalks(const QString& id);
@@ -227,7 +231,8 @@ struct RemoteTestScript
     QByteArray text;
     int delayMs = 10;
 };
-QKVOSADAPTER_EXPORT bool scriptRemoteTests(const QString& id, int testType, const QList<RemoteTestScript>& scripts);
+QKVOSADAPTER_EXPORT bool scriptRemoteTests(
+    const QString& id, int testType, const QList<RemoteTestScript>& scripts);
 // Tests started and not yet finished or stopped, on every recorder.
 QKVOSADAPTER_EXPORT int runningRemoteTests();
 // The body of the last test of that type the recorder got (copied in the call).
@@ -236,6 +241,26 @@ QKVOSADAPTER_EXPORT QByteArray lastRemoteTestBody(const QString& id, int testTyp
 QKVOSADAPTER_EXPORT QByteArray storedParameter(const QString& id, int paramId, int item);
 // Forgets what is held in memory of the stored parameters, as a restart of the program does.
 QKVOSADAPTER_EXPORT void reloadStoredParameters();
+// The recorder holds this record (item -1 the header) from now on, as if another client, edition
+// or firmware had set it: its fields are not checked (the network record still answers where the
+// recorder is). False for an unknown recorder or id, or a record of another size;
+// forgetStoredSettings() brings the defaults back.
+QKVOSADAPTER_EXPORT bool serveParameter(const QString& id, int paramId, int item, const QByteArray& record);
+// The parameter ids the recorders hold, and how many item records one holds for an id.
+QKVOSADAPTER_EXPORT QList<int> parameterIds();
+QKVOSADAPTER_EXPORT int parameterItemCount(const QString& id, int paramId);
+// The records the client sent with QKVAdapterSetParam since clearSentParameters(), as sent and in
+// order, whether the recorder took them or not: item -1 is the header record, else the channel
+// (or item) the record is for.
+struct SentParameter
+{
+    QString recorderId;
+    int paramId = 0;
+    int item = -1;
+    QByteArray record;
+};
+QKVOSADAPTER_EXPORT QList<SentParameter> sentParameters();
+QKVOSADAPTER_EXPORT void clearSentParameters();
 // --- scheduled recorder's record notice ---
 // Posts event 1012 for the hidden preview on port to its receiver, as the library does when the
 // preview's record file ends; withHandle sends another handle (unknown or null) instead.

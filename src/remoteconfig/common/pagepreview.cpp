@@ -55,8 +55,12 @@ bool PagePreview::start(KVAdapterHandle connection, int channel, PreviewStreamCh
 {
     if (!connection || m_running)
         return m_running;
-    if (s_current && s_current != this)
-        s_current->stop();
+    if (s_current && s_current != this) {
+        PagePreview* other = s_current;
+        other->stop();
+        if (other->m_stoppedByAnother)
+            other->m_stoppedByAnother();
+    }
     PreviewRequest request;
     std::memset(&request, 0, sizeof(request));
     request.channel = channel;

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 // Which previewing page class has its live picture running. Written and read on the GUI thread
 // only; the configuration frame reads it to stop every preview but the shown page's.
 struct PreviewRunningFlags
@@ -54,6 +56,9 @@ public:
     // Stops a running preview; no draw callback runs once it returns. The library's result, 0 when
     // nothing ran (the library is not called then).
     int stop();
+    // Run after another page's preview, starting, stopped this one: the owning page lets go of
+    // what it still holds of the stopped preview.
+    void setStoppedByAnother(std::function<void()> handler) { m_stoppedByAnother = std::move(handler); }
 
     bool running() const { return m_running; }
     KVAdapterHandle handle() const { return m_handle; }
@@ -73,6 +78,7 @@ private:
     KVAdapterHandle m_handle = nullptr;
     int m_channel = -1;
     bool m_running = false;
+    std::function<void()> m_stoppedByAnother;
 };
 
 // A plain surface for a page preview: its paint event has the library paint the latest picture,

@@ -99,9 +99,12 @@ inline QByteArray fittedText(const QString& value, int width)
     return bytes;
 }
 
+// A value that reads the same as the field leaves the field's bytes as they are: a recorder may
+// hold bytes that are not UTF-8 (another client, a legacy code page), no terminator or bytes after
+// it, and a text the operator did not edit goes back exactly as it came.
 inline void setText(QByteArray& record, int offset, int width, const QString& value)
 {
-    if (!fits(record, offset, width) || width <= 0)
+    if (!fits(record, offset, width) || width <= 0 || value == text(record, offset, width))
         return;
     const QByteArray bytes = fittedText(value, width);
     char* field = record.data() + offset;

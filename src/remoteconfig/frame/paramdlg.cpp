@@ -3,6 +3,7 @@
 #include "platform/adapter/qkvosadapter.h"
 #include "remoteconfig/frame/paramtracking.h"
 
+#include <QApplication>
 #include <QLabel>
 
 #include <cstring>
@@ -28,6 +29,12 @@ quint8 deviceInfoByte(const KVDeviceInfo& info, int offset)
     if (offset < 0 || offset >= int(sizeof(KVDeviceInfo)))
         return 0;
     return reinterpret_cast<const quint8*>(&info)[offset];
+}
+
+bool pageLoopOpen(const QWidget* frame)
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && (!frame || modal != frame->window());
 }
 
 void RemoteDeviceContext::clearPassword()

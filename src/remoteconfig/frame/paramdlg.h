@@ -15,6 +15,10 @@ int remoteDeviceKind(const KVDeviceInfo& info);
 // Byte at offset of the device-information record (0 beyond it).
 quint8 deviceInfoByte(const KVDeviceInfo& info, int offset);
 
+// A window other than the one that holds frame is modal: a page waits in a loop of its own (a
+// question box, a copy dialog) for the operator's answer.
+bool pageLoopOpen(const QWidget* frame);
+
 // What every page needs to reach its recorder. Owned by the dialog body; pages hold a pointer.
 // The password is never logged and is wiped when the context goes.
 struct RemoteDeviceContext

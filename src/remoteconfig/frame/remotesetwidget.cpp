@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -63,6 +64,7 @@ constexpr int TextVideoStreams = 9960; // the older recorders' stream holder
 constexpr int TextRecorderChanged = 9790;
 constexpr int TextNotConnected = 9791;
 constexpr int TextRefusedWithCode = 9792;
+constexpr int TextNotAppliedUnloaded = 9793;
 constexpr int InfoChannelCount = 166;
 constexpr int TextLensShading = 9813;
 constexpr int ByteMailCodes = 232;
@@ -272,6 +274,8 @@ RemoteSetWidget::RemoteSetWidget(QWidget* parent)
     m_saveAllTimer.setSingleShot(true);
     connect(&m_saveTimer, &QTimer::timeout, this, &RemoteSetWidget::saveTimeGet);
     connect(&m_saveAllTimer, &QTimer::timeout, this, &RemoteSetWidget::saveAllTimeGet);
+    m_recorderChangeRetry.setInterval(50);
+    connect(&m_recorderChangeRetry, &QTimer::timeout, this, &RemoteSetWidget::retryRecorderChange);
 }
 
 RemoteSetWidget::~RemoteSetWidget()
@@ -748,6 +752,17 @@ bool RemoteSetWidget::followRecorderChange()
     const int channels = deviceInfoByte(info, InfoChannelCount);
     if (channels == m_channelCount)
         return false;
+    if (pageLoopOpen(this)) {
+        // This runs from a posted event, maybe inside a page's question box or copy dialog: the
+        // pages are built again once that has returned, never under the page that waits.
+        if (!m_recorderChangeRetry.isActive()) {
+            m_recorderChangeLoopLevel = QThread::currentThread()->loopLevel();
+            m_recorderChangeFreeOnce = false;
+            m_recorderChangeRetry.start();
+        }
+        return true;
+    }
+    m_recorderChangeRetry.stop();
     qCDebug(lcRemoteConfig) << "the recorder now has" << channels << "channels instead of" << m_channelCount
                             << "; the pages are built again";
     const int shown = shownPageIndex();
@@ -790,6 +805,25 @@ bool RemoteSetWidget::followRecorderChange()
     m_pApplyAllButton->setEnabled(false);
     m_pStatusLabel->setText(text(TextRecorderChanged).arg(channels));
     return true;
+}
+
+void RemoteSetWidget::retryRecorderChange()
+{
+    if (pageLoopOpen(this)) {
+        m_recorderChangeFreeOnce = false;
+        return;
+    }
+    // The answer that closed the page's window may have come in this very pass of its loop, which
+    // then returns to the page only after this pass: wait until the loop has gone, or for a
+    // second pass without a modal window (a window shown modal without a loop of its own).
+    const bool loopGone = QThread::currentThread()->loopLevel() < m_recorderChangeLoopLevel;
+    if (!loopGone && !m_recorderChangeFreeOnce) {
+        m_recorderChangeFreeOnce = true;
+        return;
+    }
+    m_recorderChangeRetry.stop();
+    if (m_pDevice && m_pDevice->status() == DEV_LOGIN)
+        deviceConnectStatus(true);
 }
 
 QString RemoteSetWidget::applyFailure(int result) const
@@ -951,6 +985,15 @@ void RemoteSetWidget::paramSetSlot()
         m_pApplyAllButton->setEnabled(true);
         return;
     }
+    if (m_loadPending[size_t(index)]) {
+        // Its records are not the recorder's: sending them would overwrite what it holds.
+        m_applyPending = false;
+        m_pageTitle = page->title();
+        m_pStatusLabel->setText(text(TextNotAppliedUnloaded).arg(m_pageTitle));
+        m_pApplyButton->setEnabled(true);
+        m_pApplyAllButton->setEnabled(true);
+        return;
+    }
     m_saveResult = page->saveParams();
     m_pageTitle = page->title();
     if (m_saveResult == 0) {
@@ -1004,9 +1047,15 @@ void RemoteSetWidget::allParamSetSlot()
     }
     m_pStatusLabel->setText(text(TextApplyAll) + QLatin1Char(',') + text(TextWait));
     m_saveResult = 0;
+    m_notApplied.clear();
     for (int i = 0; i < RemoteConfigPageCount; ++i) {
         if (!state.isDirty(i) || !m_pages[size_t(i)])
             continue;
+        if (m_loadPending[size_t(i)]) {
+            // Not loaded: it stays changed and unsent until a load succeeds.
+            m_notApplied.append(m_pages[size_t(i)]->title());
+            continue;
+        }
         const int result = m_pages[size_t(i)]->saveParams();
         if (result == 0)
             state.setDirty(i, false);
@@ -1027,6 +1076,9 @@ void RemoteSetWidget::saveAllTimeGet()
         QString failed = joined({ text(TextApplyAll), text(TextFailed) });
         if (m_saveResult != 0)
             failed = joined({ failed, applyFailure(m_saveResult) });
+        if (!m_notApplied.isEmpty())
+            failed = joined(
+                { failed, text(TextNotAppliedUnloaded).arg(m_notApplied.join(QStringLiteral(", "))) });
         m_pStatusLabel->setText(failed);
         m_pApplyButton->setEnabled(paramTrackingState().isDirty(shownPageIndex()));
         m_pApplyAllButton->setEnabled(true);

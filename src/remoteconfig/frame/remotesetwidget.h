@@ -155,8 +155,10 @@ private:
     void openCategory(int category);
     void setLoadStatus(int result, int index);
     // After a login: when the recorder now has another channel count, every page is built and
-    // loaded again for it and the operator is told; true when that happened.
+    // loaded again for it and the operator is told; true when that happened or was put off
+    // because a page is inside a question or dialog of its own.
     bool followRecorderChange();
+    void retryRecorderChange();
     // Why a save that returned `result` was not applied, for the status line.
     QString applyFailure(int result) const;
     void applyKestrinTexts();
@@ -184,9 +186,15 @@ private:
     int m_appliedPage = -1;
     int m_saveResult = 0;
     QString m_pageTitle;
+    // Titles of the changed pages the last Apply all left unsent because their load had failed.
+    QStringList m_notApplied;
     int m_lastRefreshed = -1;
     QTimer m_saveTimer;
     QTimer m_saveAllTimer;
+    // Looks again for a recorder change that was put off while a page's loop ran.
+    QTimer m_recorderChangeRetry;
+    int m_recorderChangeLoopLevel = 0; // the loop level when it was put off
+    bool m_recorderChangeFreeOnce = false; // no modal window at the previous look
     int m_confirmInterval = 2000;
     QScrollArea* m_pListArea = nullptr;
     ListTreeWidget* m_pListTree = nullptr;

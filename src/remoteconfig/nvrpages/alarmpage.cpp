@@ -322,10 +322,11 @@ int AlarmPage::loadParams()
     const ParamSelector selector = RecordFields::allChannels();
     const int result = ParamRequests::query(
         m_handle, R::ParamId, &selector, nullptr, 0, buffer.data(), R::Size, m_channelCount);
-    m_records.clear();
-    for (int n = 0; n < m_channelCount; ++n)
-        m_records.append(RecordFields::recordAt(buffer.constData(), buffer.size(), n, R::Size));
     if (result == 0) {
+        // A refused query leaves the records as the last good load had them.
+        m_records.clear();
+        for (int n = 0; n < m_channelCount; ++n)
+            m_records.append(RecordFields::recordAt(buffer.constData(), buffer.size(), n, R::Size));
         if (m_shownInput < 0) {
             {
                 const QSignalBlocker blocker(m_pInputList);
@@ -349,30 +350,38 @@ void AlarmPage::storeShown()
     if (m_shownInput < 0 || m_shownInput >= m_records.size())
         return;
     QByteArray& record = m_records[m_shownInput];
-    RecordFields::setU8(
-        record, R::Delay, quint8(EditionRules::storedValue(m_pDelayList->currentIndex(), m_valueCondition)));
-    RecordFields::setU8(record, R::Option, entryOf(m_pOptionList));
-    RecordFields::setU8(
-        record, R::Extra, m_valueCondition ? entryOf(m_pSpecialList) : quint8(m_pSwitch1464->isChecked()));
-    RecordFields::setU8(record, R::Type, entryOf(m_pTypeList));
+    const auto served = [&record](int offset) { return RecordFields::u8(record, offset); };
+    RecordFields::setU8(record, R::Delay,
+        quint8(EditionRules::storedValue(m_pDelayList->currentIndex(), m_valueCondition, served(R::Delay))));
+    RecordFields::setU8(record, R::Option, entryOf(m_pOptionList, served(R::Option)));
+    RecordFields::setU8(record, R::Extra,
+        m_valueCondition ? entryOf(m_pSpecialList, served(R::Extra))
+                         : switchValue(m_pSwitch1464->isChecked(), served(R::Extra)));
+    RecordFields::setU8(record, R::Type, entryOf(m_pTypeList, served(R::Type)));
     quint32 mask = 0;
     for (int channel = 0; channel < boxCount(); ++channel) {
         if (m_channelBoxes[size_t(channel)]->isChecked())
             mask |= quint32(1) << channel;
     }
-    RecordFields::setU32(record, R::ChannelMask, mask);
-    RecordFields::setU8(record, R::Linkage, entryOf(m_pLinkageList));
-    RecordFields::setU8(record, R::Switch1468, m_pSwitch1468->isChecked());
-    RecordFields::setU8(record, R::Switch1467, m_pSwitch1467->isChecked());
-    RecordFields::setU8(record, R::Record, m_pRecordBox->isChecked());
+    RecordFields::setU32(record, R::ChannelMask,
+        mergedMask(RecordFields::u32(record, R::ChannelMask), mask, lowBits(boxCount())));
+    RecordFields::setU8(record, R::Linkage, entryOf(m_pLinkageList, served(R::Linkage)));
+    RecordFields::setU8(
+        record, R::Switch1468, switchValue(m_pSwitch1468->isChecked(), served(R::Switch1468)));
+    RecordFields::setU8(
+        record, R::Switch1467, switchValue(m_pSwitch1467->isChecked(), served(R::Switch1467)));
+    RecordFields::setU8(record, R::Record, switchValue(m_pRecordBox->isChecked(), served(R::Record)));
     // A selector without entries has nothing to say about the input's source.
     if (m_pSourceList->count() > 0)
-        RecordFields::setU8(record, R::Source, quint8(m_pSourceList->currentIndex()));
+        RecordFields::setU8(record, R::Source, entryOf(m_pSourceList, served(R::Source)));
     if (m_outputCount > 1) {
         AlarmOutputs::writeMask(record, R::Outputs, m_outputCount, m_pOutputCells->checkedMask());
     } else {
-        RecordFields::setU8(record, R::Outputs, m_pOutputBox->isChecked());
-        RecordFields::setU8(record, R::SingleOutput, m_pOutputBox->isChecked());
+        // The box reads one of the two bytes; both carry what it says.
+        const int readFrom = m_deviceKind == 3 ? R::Outputs : R::SingleOutput;
+        const quint8 output = switchValue(m_pOutputBox->isChecked(), served(readFrom));
+        RecordFields::setU8(record, R::Outputs, output);
+        RecordFields::setU8(record, R::SingleOutput, output);
     }
 }
 
@@ -402,10 +411,8 @@ void AlarmPage::showInput(int input, bool writeBack)
     }
     setBox(m_pAllChannelsBox, boxCount() > 0 && checked == boxCount());
     selectEntry(m_pLinkageList, RecordFields::u8(record, R::Linkage));
-    if (m_pSourceList->count() > 0) {
-        const QSignalBlocker blocker(m_pSourceList);
-        m_pSourceList->setCurrentIndex(RecordFields::u8(record, R::Source));
-    }
+    if (m_pSourceList->count() > 0)
+        selectEntry(m_pSourceList, RecordFields::u8(record, R::Source));
     setBox(m_pSwitch1468, RecordFields::u8(record, R::Switch1468) != 0);
     setBox(m_pSwitch1467, RecordFields::u8(record, R::Switch1467) != 0);
     setBox(m_pRecordBox, RecordFields::u8(record, R::Record) != 0);

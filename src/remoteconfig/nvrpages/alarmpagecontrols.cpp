@@ -19,12 +19,30 @@ const char* const CellStyle = ":checked {background-color: rgb(0, 147, 220);}";
 void selectEntry(QComboBox* list, int entry)
 {
     const QSignalBlocker blocker(list);
-    list->setCurrentIndex(entry >= 0 && entry < list->count() ? entry : (list->count() > 0 ? 0 : -1));
+    list->setCurrentIndex(entry >= 0 && entry < list->count() ? entry : -1);
 }
 
-quint8 entryOf(const QComboBox* list)
+quint8 entryOf(const QComboBox* list, quint8 served)
 {
-    return quint8(qMax(0, list->currentIndex()));
+    const int entry = list->currentIndex();
+    return entry < 0 ? served : quint8(entry);
+}
+
+quint8 switchValue(bool on, quint8 served)
+{
+    return on == (served != 0) ? served : quint8(on ? 1 : 0);
+}
+
+quint32 mergedMask(quint32 served, quint32 edited, quint32 shown)
+{
+    return (served & ~shown) | (edited & shown);
+}
+
+quint32 lowBits(int count)
+{
+    if (count <= 0)
+        return 0;
+    return count >= 32 ? ~quint32(0) : (quint32(1) << count) - 1;
 }
 
 RecScheduleBox* cellRow(QWidget* parent, int width, int height)

@@ -22,7 +22,8 @@ namespace AlarmControls {
 // Makes Page the page of index for every kind of recorder, in place of any page before it.
 template <class Page> void installForEveryRecorder(int index)
 {
-    RemoteSetWidget::setPageFactory(index, [](RemoteSetWidget* frame) -> ParamDlg* { return new Page(frame); });
+    RemoteSetWidget::setPageFactory(
+        index, [](RemoteSetWidget* frame) -> ParamDlg* { return new Page(frame); });
 }
 
 // Makes the page `make` builds the page of index for the recorders `usedFor` takes; the others
@@ -49,7 +50,8 @@ template <class Page> void installForNewerRecorders(int index)
     installOver(index, newerRecorder, [](RemoteSetWidget* frame) -> ParamDlg* { return new Page(frame); });
 }
 
-// Selects entry of list, the first entry when entry is out of range, without signals.
+// Selects entry of list without signals. A value no entry holds leaves the list blank: the
+// recorder may hold values this client does not list (another client, a newer firmware).
 void selectEntry(QComboBox* list, int entry);
 
 // Check boxes and checkable group boxes alike, without signals.
@@ -59,8 +61,20 @@ template <class Box> void setBox(Box* box, bool checked)
     box->setChecked(checked);
 }
 
-// The selected entry as a record byte; 0 when nothing is selected.
-quint8 entryOf(const QComboBox* list);
+// The selected entry as a record byte; served while the list is blank, so that a value no entry
+// holds goes back as it came until the operator picks an entry.
+quint8 entryOf(const QComboBox* list, quint8 served);
+
+// A switch's record byte: served while the switch still says what served said (a byte other
+// than 0 and 1 reads as on), 0 or 1 once the operator has turned it.
+quint8 switchValue(bool on, quint8 served);
+
+// The bits of shown from edited, every other bit as served: bits without a control go back as
+// they came.
+quint32 mergedMask(quint32 served, quint32 edited, quint32 shown);
+
+// The mask of the first count bits (all 32 from 32 on, none below 1).
+quint32 lowBits(int count);
 
 // A headerless row of numbered cells from 1, shown checked in the page blue.
 RecScheduleBox* cellRow(QWidget* parent, int width, int height);

@@ -16,8 +16,12 @@ int maskOf(const QByteArray& record, int offset, int count)
 
 void writeMask(QByteArray& record, int offset, int count, int mask)
 {
-    for (int i = 0; i < count && i < 32; ++i)
-        RecordFields::setU8(record, offset + i, (quint32(mask) >> i) & 1 ? 1 : 0);
+    for (int i = 0; i < count && i < 32; ++i) {
+        const bool driven = (quint32(mask) >> i) & 1;
+        // A byte that already says the same goes back as it came, whatever its value.
+        if ((RecordFields::u8(record, offset + i) != 0) != driven)
+            RecordFields::setU8(record, offset + i, driven ? 1 : 0);
+    }
 }
 
 } // namespace AlarmOutputs

@@ -87,19 +87,21 @@ constexpr bool eventValues(int kind, bool galvo)
     return galvo && kind != 3;
 }
 
-// A list entry as stored: shifted lists store 0, 4, 5, 6 for entries 0-3.
-constexpr int storedValue(int entry, bool shifted)
+// A list entry as stored: shifted lists store 0, 4, 5, 6 for entries 0-3. No entry (a value the
+// list does not hold, shown blank) stores served as it came.
+constexpr int storedValue(int entry, bool shifted, int served)
 {
     if (entry < 0)
-        return 0;
+        return served;
     return shifted && entry != 0 ? entry + 3 : entry;
 }
 
-// The entry a stored value shows; out-of-range values show the first entry.
+// The entry a stored value shows; -1 (blank) for a value no entry holds.
 constexpr int shownEntry(int value, bool shifted, int entryCount)
 {
-    const int entry = shifted ? (value == 0 ? 0 : value - 3) : value;
-    return entry >= 0 && entry < entryCount ? entry : 0;
+    // Shifted lists hold no 1 to 3: entry 0 is a stored 0 only.
+    const int entry = shifted ? (value == 0 ? 0 : (value > 3 ? value - 3 : -1)) : value;
+    return entry >= 0 && entry < entryCount ? entry : -1;
 }
 
 } // namespace EditionRules

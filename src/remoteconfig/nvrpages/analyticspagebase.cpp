@@ -442,21 +442,27 @@ void AnalyticsPageBase::storeChannel(bool onlyThisChannelOn)
         }
     }
     QByteArray& record = *held;
-    RecordFields::setU8(record, R::AnalysisOn, on ? 1 : 0);
-    RecordFields::setU8(record, R::List1469, entryOf(m_pList1469));
-    RecordFields::setU8(record, R::List1470, entryOf(m_pList1470));
-    RecordFields::setU8(record, R::List1462, entryOf(m_pList1462));
+    const auto served = [&record](int offset) { return RecordFields::u8(record, offset); };
+    RecordFields::setU8(record, R::AnalysisOn, switchValue(on, served(R::AnalysisOn)));
+    RecordFields::setU8(record, R::List1469, entryOf(m_pList1469, served(R::List1469)));
+    RecordFields::setU8(record, R::List1470, entryOf(m_pList1470, served(R::List1470)));
+    RecordFields::setU8(record, R::List1462, entryOf(m_pList1462, served(R::List1462)));
     if (m_outputCells > 0)
         AlarmOutputs::writeMask(record, R::Outputs, m_outputCells, m_pOutputCells->checkedMask());
     else
-        RecordFields::setU8(record, R::Outputs, entryOf(m_pOutputCombo));
+        RecordFields::setU8(record, R::Outputs, entryOf(m_pOutputCombo, served(R::Outputs)));
     // With more channels than the mask holds there are no cells to read it from.
     if (m_pChannelCells->cellCount() > 0)
-        RecordFields::setU32(record, R::RecordChannels, quint32(m_pChannelCells->checkedMask()));
-    RecordFields::setU8(record, R::RecordOn, m_pRecordBox->isChecked() ? 1 : 0);
-    RecordFields::setU8(record, R::Switch1467, m_pSwitch1467->isChecked() ? 1 : 0);
-    RecordFields::setU8(record, R::Switch1468, m_pSwitch1468->isChecked() ? 1 : 0);
-    RecordFields::setU8(record, R::Switch1464, m_pSwitch1464->isChecked() ? 1 : 0);
+        RecordFields::setU32(record, R::RecordChannels,
+            mergedMask(RecordFields::u32(record, R::RecordChannels), quint32(m_pChannelCells->checkedMask()),
+                lowBits(m_pChannelCells->cellCount())));
+    RecordFields::setU8(record, R::RecordOn, switchValue(m_pRecordBox->isChecked(), served(R::RecordOn)));
+    RecordFields::setU8(
+        record, R::Switch1467, switchValue(m_pSwitch1467->isChecked(), served(R::Switch1467)));
+    RecordFields::setU8(
+        record, R::Switch1468, switchValue(m_pSwitch1468->isChecked(), served(R::Switch1468)));
+    RecordFields::setU8(
+        record, R::Switch1464, switchValue(m_pSwitch1464->isChecked(), served(R::Switch1464)));
     storeRules(record);
 }
 

@@ -315,28 +315,39 @@ void AVDPage::storeChannel()
     if (!held)
         return;
     QByteArray& record = *held;
-    RecordFields::setU8(record, R::AlarmOn, m_pAlarmGroup->isChecked());
-    RecordFields::setU8(record, R::List1469, entryOf(m_pList1469));
-    RecordFields::setU8(record, R::List1470, entryOf(m_pList1470));
+    const auto served = [&record](int offset) { return RecordFields::u8(record, offset); };
+    RecordFields::setU8(record, R::AlarmOn, switchValue(m_pAlarmGroup->isChecked(), served(R::AlarmOn)));
+    RecordFields::setU8(record, R::List1469, entryOf(m_pList1469, served(R::List1469)));
+    RecordFields::setU8(record, R::List1470, entryOf(m_pList1470, served(R::List1470)));
     quint32 types = 0;
     for (int bit = 0; bit < R::TypeCount; ++bit) {
         if (m_typeBoxes[size_t(bit)]->isChecked())
             types |= quint32(1) << bit;
     }
-    RecordFields::setU32(record, R::Types, types);
-    RecordFields::setU8(record, R::Sensitivity, quint8(m_pSensitivity->value()));
+    RecordFields::setU32(
+        record, R::Types, mergedMask(RecordFields::u32(record, R::Types), types, lowBits(R::TypeCount)));
+    // A sensitivity the slider cannot show goes back as it came until the slider is moved.
+    const quint8 sensitivity = served(R::Sensitivity);
+    if (m_pSensitivity->value()
+        != qBound(m_pSensitivity->minimum(), int(sensitivity), m_pSensitivity->maximum()))
+        RecordFields::setU8(record, R::Sensitivity, quint8(m_pSensitivity->value()));
     if (m_pContext && m_pContext->byte(ByteOutputs) > 1)
         AlarmOutputs::writeMask(record, R::Outputs, m_outputCount, m_pOutputCells->checkedMask());
     else
-        RecordFields::setU8(record, R::Outputs, entryOf(m_pOutputList));
+        RecordFields::setU8(record, R::Outputs, entryOf(m_pOutputList, served(R::Outputs)));
     // With more channels than the mask holds there are no cells to read it from.
     if (m_pRecordCells->cellCount() > 0)
-        RecordFields::setU32(record, R::RecordChannels, quint32(m_pRecordCells->checkedMask()));
-    RecordFields::setU8(record, R::RecordOn, m_pRecordBox->isChecked());
-    RecordFields::setU8(record, R::List1462, entryOf(m_pList1462));
-    RecordFields::setU8(record, R::Switch1467, m_pSwitch1467->isChecked());
-    RecordFields::setU8(record, R::Switch1468, m_pSwitch1468->isChecked());
-    RecordFields::setU8(record, R::Switch1464, m_pSwitch1464->isChecked());
+        RecordFields::setU32(record, R::RecordChannels,
+            mergedMask(RecordFields::u32(record, R::RecordChannels), quint32(m_pRecordCells->checkedMask()),
+                lowBits(m_pRecordCells->cellCount())));
+    RecordFields::setU8(record, R::RecordOn, switchValue(m_pRecordBox->isChecked(), served(R::RecordOn)));
+    RecordFields::setU8(record, R::List1462, entryOf(m_pList1462, served(R::List1462)));
+    RecordFields::setU8(
+        record, R::Switch1467, switchValue(m_pSwitch1467->isChecked(), served(R::Switch1467)));
+    RecordFields::setU8(
+        record, R::Switch1468, switchValue(m_pSwitch1468->isChecked(), served(R::Switch1468)));
+    RecordFields::setU8(
+        record, R::Switch1464, switchValue(m_pSwitch1464->isChecked(), served(R::Switch1464)));
 }
 
 int AVDPage::loadParams()

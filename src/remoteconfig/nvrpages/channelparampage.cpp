@@ -103,14 +103,23 @@ void ChannelParamPage::rebuildChannelList()
 
 int ChannelParamPage::queryRecords(int paramId, int recordSize)
 {
-    m_records.clear();
+    // The callbacks append to the records; a refused query gives back what the last good load
+    // delivered.
+    QList<QByteArray> previous;
+    previous.swap(m_records);
+    const int previousSize = m_recordSize;
     m_recordSize = recordSize;
     const ParamSelector selector = RecordFields::allChannels();
     const ParamAsyncRequest request = RecordFields::callbackQuery(
         paramId, &selector, 0, nullptr, recordSize, &ChannelParamPage::appendRecord, this);
     const KVAdapterHandle handle = m_pContext ? m_pContext->handle : m_handle;
-    return ParamRequests::queryAsync(handle, request.paramId, request.input, request.headerSize,
+    const int result = ParamRequests::queryAsync(handle, request.paramId, request.input, request.headerSize,
         request.headerCallback, request.itemSize, request.itemCallback, request.user);
+    if (result != 0) {
+        m_records.swap(previous);
+        m_recordSize = previousSize;
+    }
+    return result;
 }
 
 int ChannelParamPage::sendRecords(int paramId, int recordSize)

@@ -192,13 +192,15 @@ int CloudEmailPage::loadParams()
     QByteArray& r = longForm() ? m_longRecord : m_basicRecord;
     const int size = longForm() ? EL::Size : CloudEmailBasicRecord::Size;
     const int id = longForm() ? EL::ParamId : CloudEmailBasicRecord::ParamId;
-    r.fill('\0');
-    RecordFields::setU32(r, 0, quint32(size));
-    const int result = ParamRequests::query(m_handle, id, nullptr, r.data(), size, nullptr, 0, 0);
+    // Only a load that succeeded replaces the record.
+    QByteArray served(r.size(), '\0');
+    RecordFields::setU32(served, 0, quint32(size));
+    const int result = ParamRequests::query(m_handle, id, nullptr, served.data(), size, nullptr, 0, 0);
     if (result != 0) {
         setEnabled(false);
         return result;
     }
+    r = served;
     // The mode is applied below, with the loaded values as the ones it replaces.
     m_modeShown = 0;
     selectQuietly(m_pModeList, RecordFields::u8(r, EL::OffsetMode));

@@ -4,6 +4,7 @@
 #include "remoteconfig/common/recschedulebox.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
+#include "remoteconfig/nvrpages/alarmpagecontrols.h"
 #include "remoteconfig/nvrpages/cloudrecords.h"
 #include "remoteconfig/nvrpages/servicepageforms.h"
 
@@ -162,11 +163,14 @@ int CloudStoragePage::loadParams()
         return 1;
     int result = 0;
     if (longForm()) {
-        m_longRecord.fill('\0');
-        RecordFields::setU32(m_longRecord, 0, CloudStorageRecord::Size);
-        result = ParamRequests::query(m_handle, CloudStorageRecord::ParamId, nullptr, m_longRecord.data(),
+        // Only a load that succeeded replaces the record: the bytes the page does not show go
+        // back as the recorder last served them.
+        QByteArray served(CloudStorageRecord::Size, '\0');
+        RecordFields::setU32(served, 0, CloudStorageRecord::Size);
+        result = ParamRequests::query(m_handle, CloudStorageRecord::ParamId, nullptr, served.data(),
             CloudStorageRecord::Size, nullptr, 0, 0);
         if (result == 0) {
+            m_longRecord = served;
             const QByteArray& r = m_longRecord;
             selectQuietly(m_pEnableList, RecordFields::u8(r, CloudStorageRecord::OffsetEnable));
             m_pChannelRow->setCheckedMask(int(RecordFields::u32(r, CloudStorageRecord::OffsetChannels)));
@@ -179,11 +183,12 @@ int CloudStoragePage::loadParams()
                 m_pSelectionList->findData(int(RecordFields::u8(r, CloudStorageRecord::OffsetSelection))));
         }
     } else {
-        m_basicRecord.fill('\0');
-        RecordFields::setU32(m_basicRecord, 0, CloudStorageBasicRecord::Size);
-        result = ParamRequests::query(m_handle, CloudStorageBasicRecord::ParamId, nullptr,
-            m_basicRecord.data(), CloudStorageBasicRecord::Size, nullptr, 0, 0);
+        QByteArray served(CloudStorageBasicRecord::Size, '\0');
+        RecordFields::setU32(served, 0, CloudStorageBasicRecord::Size);
+        result = ParamRequests::query(m_handle, CloudStorageBasicRecord::ParamId, nullptr, served.data(),
+            CloudStorageBasicRecord::Size, nullptr, 0, 0);
         if (result == 0) {
+            m_basicRecord = served;
             const QByteArray& r = m_basicRecord;
             m_pChannelRow->applyCheckLimit(0);
             selectQuietly(m_pEnableList, RecordFields::u8(r, CloudStorageBasicRecord::OffsetEnable));
@@ -223,7 +228,9 @@ int CloudStoragePage::saveParams()
         QByteArray& r = m_longRecord;
         RecordFields::setU8(r, CloudStorageRecord::OffsetEnable,
             quint8(chosenOr(m_pEnableList, RecordFields::u8(r, CloudStorageRecord::OffsetEnable))));
-        RecordFields::setU32(r, CloudStorageRecord::OffsetChannels, mask);
+        RecordFields::setU32(r, CloudStorageRecord::OffsetChannels,
+            AlarmControls::mergedMask(RecordFields::u32(r, CloudStorageRecord::OffsetChannels), mask,
+                AlarmControls::lowBits(m_pChannelRow->cellCount())));
         RecordFields::setU8(r, CloudStorageRecord::OffsetChoice,
             quint8(chosenOr(m_pChoiceList, RecordFields::u8(r, CloudStorageRecord::OffsetChoice))));
         RecordFields::setU8(r, CloudStorageRecord::OffsetSwitch,
@@ -239,7 +246,9 @@ int CloudStoragePage::saveParams()
         QByteArray& r = m_basicRecord;
         RecordFields::setU8(r, CloudStorageBasicRecord::OffsetEnable,
             quint8(chosenOr(m_pEnableList, RecordFields::u8(r, CloudStorageBasicRecord::OffsetEnable))));
-        RecordFields::setU32(r, CloudStorageBasicRecord::OffsetChannels, mask);
+        RecordFields::setU32(r, CloudStorageBasicRecord::OffsetChannels,
+            AlarmControls::mergedMask(RecordFields::u32(r, CloudStorageBasicRecord::OffsetChannels), mask,
+                AlarmControls::lowBits(m_pChannelRow->cellCount())));
         RecordFields::setU8(r, CloudStorageBasicRecord::OffsetChoice,
             quint8(chosenOr(m_pChoiceList, RecordFields::u8(r, CloudStorageBasicRecord::OffsetChoice))));
         RecordFields::setU8(r, CloudStorageBasicRecord::OffsetSwitch,

@@ -9,6 +9,7 @@
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/nvrpages/alarmpagecontrols.h"
 #include "remoteconfig/nvrpages/servicepageforms.h"
 #include "widgets/model_msghelper.h"
 
@@ -50,7 +51,7 @@ constexpr int ProviderTamsel = 8;
 constexpr int ProviderObrant = 22;
 
 // The device-side providers. Entries 2, 5, 6, 10, 16, 18 and 30 are names of our own.
-const char* const ProviderNames[DDNSPage::ProviderCount] = { "MYBORVA", "QENCCTV", "HOSTLINK", "3322",
+const char* const DdnsProviderTable[DDNSPage::ProviderCount] = { "MYBORVA", "QENCCTV", "HOSTLINK", "3322",
     "DYNDNS", "NAMEREACH", "SITEPOINT", "KESTRIN", "TAMSELDDNS", "TELLOWINDNS", "dnslane.example", "XIB",
     "NO-IP", "FREEDNS", "CHANGEIP", "DNSEXIT", "homehost.example", "BREVIKDVR", "devid.example", "Mo-Vell",
     "CASKELDDNS", "PRANEDDNS", "OBRANT", "GALVODDNS", "HARVELIN", "tesqa.ddns", "bralm.ddns", "ny-orb",
@@ -180,7 +181,7 @@ void DDNSPage::install()
 
 QString DDNSPage::providerName(int provider)
 {
-    return provider >= 0 && provider < ProviderCount ? QString::fromLatin1(ProviderNames[provider])
+    return provider >= 0 && provider < ProviderCount ? QString::fromLatin1(DdnsProviderTable[provider])
                                                      : QString();
 }
 
@@ -304,20 +305,22 @@ int DDNSPage::loadParams()
 {
     if (m_ddnsTest.awaited() || m_idTest.awaited())
         return 1;
+    // Only a load that succeeded replaces the record and the remembered texts.
+    QByteArray served(DdnsRecord::Size, '\0');
+    RecordFields::setU32(served, 0, DdnsRecord::Size);
+    const int result = ParamRequests::query(
+        m_handle, DdnsRecord::ParamId, nullptr, served.data(), DdnsRecord::Size, nullptr, 0, 0);
+    if (result != 0) {
+        setEnabled(false);
+        return result;
+    }
+    m_record = served;
     m_lastAccountMode = true;
     m_deviceIdTextPending = true;
     m_accountHostTextPending = true;
     m_accountHostText.clear();
     m_deviceIdText.clear();
 
-    m_record.fill('\0');
-    RecordFields::setU32(m_record, 0, DdnsRecord::Size);
-    const int result = ParamRequests::query(
-        m_handle, DdnsRecord::ParamId, nullptr, m_record.data(), DdnsRecord::Size, nullptr, 0, 0);
-    if (result != 0) {
-        setEnabled(false);
-        return result;
-    }
     m_pHostEdit->setText(RecordFields::text(m_record, DdnsRecord::Host, DdnsRecord::TextWidth));
     m_pUserEdit->setText(RecordFields::text(m_record, DdnsRecord::User, DdnsRecord::TextWidth));
     m_pPasswordEdit->setText(RecordFields::text(m_record, DdnsRecord::Password, DdnsRecord::TextWidth));
@@ -349,9 +352,9 @@ int DDNSPage::loadParams()
             if (!(providers & (quint32(1) << j)))
                 continue;
             m_pProviderList->addItem(providerName(j), j);
-            if (j == selected)
-                m_pProviderList->setCurrentIndex(m_pProviderList->count() - 1);
         }
+        // A provider the recorder does not offer shows nothing and goes back as it came.
+        m_pProviderList->setCurrentIndex(m_pProviderList->findData(selected));
     }
     m_pTestButton->setEnabled(m_pGroup->isChecked());
     OnCbnSelchangeComboAddress();
@@ -376,8 +379,10 @@ int DDNSPage::saveParams()
         RecordFields::setText(m_record, DdnsRecord::Password, DdnsRecord::TextWidth, m_pPasswordEdit->text());
     }
     m_ddnsOn = m_pGroup->isChecked();
-    RecordFields::setU8(m_record, DdnsRecord::On, m_ddnsOn ? 1 : 0);
-    RecordFields::setU8(m_record, DdnsRecord::Provider, quint8(provider));
+    RecordFields::setU8(m_record, DdnsRecord::On,
+        AlarmControls::switchValue(m_ddnsOn, RecordFields::u8(m_record, DdnsRecord::On)));
+    if (m_pProviderList->currentIndex() >= 0)
+        RecordFields::setU8(m_record, DdnsRecord::Provider, quint8(provider));
     return ParamRequests::set(m_handle, DdnsRecord::ParamId, m_record.constData(), nullptr, 0);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/adapter/qkvadapterconstants.h"
 #include "platform/records/emailrecords.h"
 #include "remoteconfig/common/recordfields.h"
+#include "remoteconfig/common/servedtext.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/nvrpages/emailservicesettings.h"
 #include "remoteconfig/nvrpages/servicepageforms.h"
@@ -267,14 +268,16 @@ int EmailPage::loadParams()
 {
     if (m_test.awaited())
         return 1;
-    m_record.fill('\0');
-    RecordFields::setU32(m_record, 0, EmailRecord::Size);
+    // Only a load that succeeded replaces the record.
+    QByteArray served(EmailRecord::Size, '\0');
+    RecordFields::setU32(served, 0, EmailRecord::Size);
     const int result = ParamRequests::query(
-        m_handle, EmailRecord::ParamId, nullptr, m_record.data(), EmailRecord::Size, nullptr, 0, 0);
+        m_handle, EmailRecord::ParamId, nullptr, served.data(), EmailRecord::Size, nullptr, 0, 0);
     if (result != 0) {
         setEnabled(false);
         return result;
     }
+    m_record = served;
     ServicePageForms::selectQuietly(m_pModeList, RecordFields::u8(m_record, EmailRecord::Mode));
     m_pServerEdit->setText(RecordFields::text(m_record, EmailRecord::Server, EmailRecord::TextWidth));
     m_pAccountEdit->setText(RecordFields::text(m_record, EmailRecord::Account, EmailRecord::TextWidth));
@@ -284,6 +287,8 @@ int EmailPage::loadParams()
             edit->setText(RecordFields::text(m_record, EmailRecord::Receivers[i], EmailRecord::TextWidth));
     }
     m_pPortEdit->setText(QString::number(RecordFields::i32(m_record, EmailRecord::Port)));
+    // The edit holds five characters: a port it cuts goes back as it came unless edited.
+    ServedText::remember(m_pPortEdit);
     ServicePageForms::selectQuietly(m_pSslList, RecordFields::u8(m_record, EmailRecord::Ssl));
     ServicePageForms::selectQuietly(m_pChoiceList, RecordFields::u8(m_record, EmailRecord::Choice));
     setEnabled(true);
@@ -307,9 +312,11 @@ int EmailPage::saveParams()
         if (ParamTracking::LineEdit* edit = m_receiverEdits[size_t(i)])
             RecordFields::setText(m_record, EmailRecord::Receivers[i], EmailRecord::TextWidth, edit->text());
     }
-    bool number = false;
-    const int port = m_pPortEdit->text().toInt(&number);
-    RecordFields::setI32(m_record, EmailRecord::Port, number ? port : 0);
+    if (!ServedText::untouched(m_pPortEdit)) {
+        bool number = false;
+        const int port = m_pPortEdit->text().toInt(&number);
+        RecordFields::setI32(m_record, EmailRecord::Port, number ? port : 0);
+    }
     RecordFields::setU8(m_record, EmailRecord::Ssl,
         quint8(ServicePageForms::chosenOr(m_pSslList, RecordFields::u8(m_record, EmailRecord::Ssl))));
     RecordFields::setU8(m_record, EmailRecord::Choice,

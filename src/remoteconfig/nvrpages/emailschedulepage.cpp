@@ -274,15 +274,17 @@ void EmailSchedulePage::OnCbnSelchangeComboChooseweekday()
 
 int EmailSchedulePage::loadParams()
 {
-    m_record.fill('\0');
-    // The record covers every channel: the selector asks for all of them.
+    // The record covers every channel: the selector asks for all of them. Only a load that
+    // succeeded replaces it.
+    QByteArray served(m_record.size(), '\0');
     const ParamSelector selector = RecordFields::allChannels();
-    const int result = ParamRequests::query(m_handle, EmailScheduleRecord::ParamId, &selector,
-        m_record.data(), EmailScheduleRecord::Size, nullptr, 0, 0);
+    const int result = ParamRequests::query(m_handle, EmailScheduleRecord::ParamId, &selector, served.data(),
+        EmailScheduleRecord::Size, nullptr, 0, 0);
     if (result != 0) {
         setEnabled(false);
         return result;
     }
+    m_record = served;
     // A reload shows what the recorder holds: the rows on screen are dropped, not stored.
     {
         const QSignalBlocker channels(m_pChannelList);

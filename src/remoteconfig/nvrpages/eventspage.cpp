@@ -259,22 +259,25 @@ void EventsPage::storeShown()
     if (m_shownRecord < 0 || m_shownRecord >= R::Count)
         return;
     QByteArray record = this->record(m_shownRecord);
+    const auto served = [&record](int offset) { return RecordFields::u8(record, offset); };
     const bool outputListShown = m_outputCount == 1 && !m_outputsHidden;
+    // Without the list the output switch goes back as it was loaded.
     if (outputListShown) {
-        const quint8 index = entryOf(m_pOutputList);
+        const quint8 index = entryOf(m_pOutputList, served(R::OutputSwitch));
         RecordFields::setU8(record, R::OutputSwitch, index);
         RecordFields::setU8(record, R::Outputs, index);
-    } else {
-        RecordFields::setU8(record, R::OutputSwitch, m_cachedOutput);
     }
     if (m_outputCount > 1)
         AlarmOutputs::writeMask(record, R::Outputs, m_outputCount, m_pOutputCells->checkedMask());
     RecordFields::setU8(record, R::Value1470,
-        quint8(EditionRules::storedValue(m_pList1470->currentIndex(), m_valueCondition)));
-    RecordFields::setU8(record, R::List1469, entryOf(m_pList1469));
-    RecordFields::setU8(record, R::ReactionOn, m_pGroup->isChecked());
-    RecordFields::setU8(record, R::Switch1468, m_pSwitch1468->isChecked());
-    RecordFields::setU8(record, R::Switch1467, m_pSwitch1467->isChecked());
+        quint8(
+            EditionRules::storedValue(m_pList1470->currentIndex(), m_valueCondition, served(R::Value1470))));
+    RecordFields::setU8(record, R::List1469, entryOf(m_pList1469, served(R::List1469)));
+    RecordFields::setU8(record, R::ReactionOn, switchValue(m_pGroup->isChecked(), served(R::ReactionOn)));
+    RecordFields::setU8(
+        record, R::Switch1468, switchValue(m_pSwitch1468->isChecked(), served(R::Switch1468)));
+    RecordFields::setU8(
+        record, R::Switch1467, switchValue(m_pSwitch1467->isChecked(), served(R::Switch1467)));
     m_records.replace(qsizetype(m_shownRecord) * R::Size, R::Size, record);
 }
 
@@ -284,7 +287,6 @@ void EventsPage::showRecord(int index)
         return;
     m_shownRecord = index;
     const QByteArray record = this->record(index);
-    m_cachedOutput = RecordFields::u8(record, R::OutputSwitch) != 0;
     selectEntry(m_pList1470,
         EditionRules::shownEntry(
             RecordFields::u8(record, R::Value1470), m_valueCondition, m_pList1470->count()));
@@ -293,7 +295,7 @@ void EventsPage::showRecord(int index)
     m_cached1468 = RecordFields::u8(record, R::Switch1468) != 0;
     m_cached1467 = RecordFields::u8(record, R::Switch1467) != 0;
     if (m_pOutputList->count() > 0)
-        selectEntry(m_pOutputList, m_cachedOutput ? 1 : 0);
+        selectEntry(m_pOutputList, RecordFields::u8(record, R::OutputSwitch));
     if (m_outputCount > 1)
         m_pOutputCells->setCheckedMask(AlarmOutputs::maskOf(record, R::Outputs, m_outputCount));
     setBox(m_pGroup, m_cachedGroup);
@@ -316,13 +318,15 @@ int EventsPage::loadParams()
 {
     if (!m_handle)
         return 1;
-    m_records.fill('\0');
-    const int result = ParamRequests::query(
-        m_handle, R::ParamId, nullptr, nullptr, 0, m_records.data(), R::Size, R::Count);
+    // Only a load that succeeded replaces the records.
+    QByteArray served(m_records.size(), '\0');
+    const int result
+        = ParamRequests::query(m_handle, R::ParamId, nullptr, nullptr, 0, served.data(), R::Size, R::Count);
     if (result != 0) {
         setEnabled(false);
         return result;
     }
+    m_records = served;
     showRecord(m_nextRecord);
     paramTrackingState().tracking = 1;
     setEnabled(true);

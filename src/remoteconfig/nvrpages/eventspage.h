@@ -72,7 +72,6 @@ private:
     QByteArray m_records;
     int m_shownRecord = -1;
     int m_nextRecord = 2;
-    bool m_cachedOutput = false;
     bool m_cachedGroup = false;
     bool m_cached1467 = false;
     bool m_cached1468 = false;

@@ -1,6 +1,7 @@
 #include "remoteconfig/nvrpages/ftppage.h"
 
 #include "remoteconfig/common/recordfields.h"
+#include "remoteconfig/common/servedtext.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
@@ -136,12 +137,12 @@ int FTPPage::loadParams()
     if (const int result = queryRecord(this, FR::ParamId, m_record))
         return result;
     selectQuietly(m_pEnableList, RecordFields::u8(m_record, FR::OffsetEnable));
-    m_pServerEdit->setText(RecordFields::text(m_record, FR::OffsetServer, FR::ServerWidth));
+    ServedText::showText(m_pServerEdit, m_record, FR::OffsetServer, FR::ServerWidth);
     m_pPortEdit->setText(QString::number(RecordFields::u32(m_record, FR::OffsetPort)));
-    m_pUserEdit->setText(RecordFields::text(m_record, FR::OffsetUser, FR::AccountWidth));
-    m_pPasswordEdit->setText(RecordFields::text(m_record, FR::OffsetPassword, FR::AccountWidth));
+    ServedText::showText(m_pUserEdit, m_record, FR::OffsetUser, FR::AccountWidth);
+    ServedText::showText(m_pPasswordEdit, m_record, FR::OffsetPassword, FR::AccountWidth);
     m_pNumberEdit->setText(QString::number(RecordFields::u32(m_record, FR::OffsetNumber)));
-    m_pTextEdit->setText(RecordFields::text(m_record, FR::OffsetText, FR::TextWidth));
+    ServedText::showText(m_pTextEdit, m_record, FR::OffsetText, FR::TextWidth);
     // The fields follow the recorder's switch on every load, also when the list already stood
     // where the recorder has it.
     OnCurrentIndexChanged(m_pEnableList->currentIndex());
@@ -156,15 +157,23 @@ int FTPPage::saveParams()
     // Rebuilt whole: what the form does not show goes back as zero, but a switch value the
     // list cannot show goes back as it came.
     const quint8 enable = quint8(chosenOr(m_pEnableList, RecordFields::u8(m_record, FR::OffsetEnable)));
+    const QByteArray served = m_record;
+    // A text the operator did not edit goes back byte for byte, however the recorder wrote it.
+    const auto saveText = [&](const QLineEdit* edit, int offset, int width) {
+        if (ServedText::untouched(edit))
+            m_record.replace(offset, width, served.mid(offset, width));
+        else
+            RecordFields::setText(m_record, offset, width, edit->text());
+    };
     m_record.fill('\0');
     RecordFields::setU32(m_record, 0, FR::Size);
     RecordFields::setU32(m_record, FR::OffsetPort, m_pPortEdit->text().toUInt());
     RecordFields::setU8(m_record, FR::OffsetEnable, enable);
     RecordFields::setU32(m_record, FR::OffsetNumber, m_pNumberEdit->text().toUInt());
-    RecordFields::setText(m_record, FR::OffsetServer, FR::ServerWidth, m_pServerEdit->text());
-    RecordFields::setText(m_record, FR::OffsetUser, FR::AccountWidth, m_pUserEdit->text());
-    RecordFields::setText(m_record, FR::OffsetPassword, FR::AccountWidth, m_pPasswordEdit->text());
-    RecordFields::setText(m_record, FR::OffsetText, FR::TextWidth, m_pTextEdit->text());
+    saveText(m_pServerEdit, FR::OffsetServer, FR::ServerWidth);
+    saveText(m_pUserEdit, FR::OffsetUser, FR::AccountWidth);
+    saveText(m_pPasswordEdit, FR::OffsetPassword, FR::AccountWidth);
+    saveText(m_pTextEdit, FR::OffsetText, FR::TextWidth);
     if (!m_handle || !m_pContext)
         return 1;
     return ParamRequests::set(m_handle, FR::ParamId, m_record.constData(), nullptr, 0);

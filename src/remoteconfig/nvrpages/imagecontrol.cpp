@@ -61,8 +61,8 @@ constexpr int CapabilityImage = 11;
 const QString ComboName = QStringLiteral("specialCombox");
 
 const char* const ShutterTexts[ShutterItems] = { "1/25", "1/30", "1/50", "1/60", "1/100", "1/120", "1/150",
-    "1/180", "1/200", "1/240", "1/250", "1/300", "1/360", "1/480", "1/500", "1/600", "1/700", "1/1000", "1/1500",
-    "1/2500", "1/5000", "1/10000", "1/12000" };
+    "1/180", "1/200", "1/240", "1/250", "1/300", "1/360", "1/480", "1/500", "1/600", "1/700", "1/1000",
+    "1/1500", "1/2500", "1/5000", "1/10000", "1/12000" };
 
 QString text(int number)
 {
@@ -336,8 +336,8 @@ int ImageControl::loadParams()
         m_records = QByteArray(qsizetype(Channels) * Size, '\0');
         const ParamSelector selector = RecordFields::allChannels();
         // The buffer holds 32 records: never more are asked for.
-        result = ParamRequests::query(
-            m_handle, ChannelParamId, &selector, nullptr, 0, m_records.data(), Size, qMin(m_channelCount, Channels));
+        result = ParamRequests::query(m_handle, ChannelParamId, &selector, nullptr, 0, m_records.data(), Size,
+            qMin(m_channelCount, Channels));
     } else {
         m_records = QByteArray(Size, '\0');
         // A zeroed input record with its size word, so a library reading all of it stays inside.
@@ -388,7 +388,8 @@ int ImageControl::saveParams()
     store();
     show(m_shownIndex);
     if (m_deviceKind == 3)
-        return ParamRequests::set(m_handle, ChannelParamId, nullptr, m_records.constData(), qMin(m_channelCount, Channels));
+        return ParamRequests::set(
+            m_handle, ChannelParamId, nullptr, m_records.constData(), qMin(m_channelCount, Channels));
     return ParamRequests::set(m_handle, DeviceParamId, m_records.constData(), nullptr, 0);
 }
 
@@ -555,6 +556,10 @@ void ImageControl::doAngleFlipClicked()
 void ImageControl::modeChanged(int& remembered, int position)
 {
     showDependentRows();
+    // A list left blank by a value it lacks is nobody's pick: applying it would show the record
+    // again, blank the list again and apply again without end.
+    if (position < 0)
+        return;
     const bool byUser = remembered != -1 && position != remembered;
     remembered = position;
     if (byUser)
@@ -594,7 +599,8 @@ void ImageControl::OnChannelComboxChange()
         m_pChannel->setCurrentIndex(m_shownIndex);
     }
     if (Model_MsgHelper* helper = Model_MsgHelper::instance())
-        helper->showMessage(text(TextChannelItem) + QString::number(channel + 1) + QLatin1Char(' ') + text(TextNotCapable));
+        helper->showMessage(
+            text(TextChannelItem) + QString::number(channel + 1) + QLatin1Char(' ') + text(TextNotCapable));
 }
 
 void ImageControl::doPreview()

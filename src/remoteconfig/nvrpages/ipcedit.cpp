@@ -2,6 +2,7 @@
 
 #include "common/kvlanguage.h"
 #include "remoteconfig/common/recordfields.h"
+#include "remoteconfig/nvrpages/alarmpagecontrols.h"
 #include "remoteconfig/nvrpages/ipcchannelrecord.h"
 #include "remoteconfig/nvrpages/ipcdialogform.h"
 #include "widgets/model_msghelper.h"
@@ -83,7 +84,8 @@ void IPCEdit::showRecord()
     m_pEditChAlias->setText(
         RecordFields::text(m_record, IpcChannelRecord::OffsetAlias, IpcChannelRecord::TextWidth));
     const int position = RecordFields::u8(m_record, IpcChannelRecord::OffsetAliasPosition);
-    m_pComAliasPos->setCurrentIndex(position < m_pComAliasPos->count() ? position : 0);
+    // A position the list lacks shows blank and goes back as it came.
+    m_pComAliasPos->setCurrentIndex(position < m_pComAliasPos->count() ? position : -1);
     m_pEditIP->setText(IpcChannelRecord::address(m_record));
     m_pEditNetmask->setText(IpcChannelRecord::netmaskText(m_record));
     m_pEditPort->setText(QString::number(RecordFields::i32(m_record, IpcChannelRecord::OffsetPort)));
@@ -107,8 +109,9 @@ void IPCEdit::OnClickOk()
     }
     RecordFields::setText(
         m_record, IpcChannelRecord::OffsetAlias, IpcChannelRecord::TextWidth, m_pEditChAlias->text());
-    RecordFields::setU8(
-        m_record, IpcChannelRecord::OffsetAliasPosition, quint8(qMax(0, m_pComAliasPos->currentIndex())));
+    RecordFields::setU8(m_record, IpcChannelRecord::OffsetAliasPosition,
+        AlarmControls::entryOf(
+            m_pComAliasPos, RecordFields::u8(m_record, IpcChannelRecord::OffsetAliasPosition)));
     RecordFields::setText(m_record, IpcChannelRecord::OffsetAddress, IpcChannelRecord::AddressWidth,
         normalizedAddress(m_pEditIP->text().trimmed()));
     IpcChannelRecord::setNetmask(m_record, netmask.trimmed());
@@ -117,8 +120,13 @@ void IPCEdit::OnClickOk()
         m_record, IpcChannelRecord::OffsetUser, IpcChannelRecord::CredentialWidth, m_pEditUser->text());
     RecordFields::setText(
         m_record, IpcChannelRecord::OffsetPassword, IpcChannelRecord::CredentialWidth, m_pEditPwd->text());
-    RecordFields::setU8(
-        m_record, IpcChannelRecord::OffsetProtocol, quint8(m_pComProtocol->currentData().toInt()));
+    // A protocol the list lacks shows the first entry, yet goes back as it came until another
+    // entry is picked.
+    const quint8 protocol = RecordFields::u8(m_record, IpcChannelRecord::OffsetProtocol);
+    const bool unlisted = m_pComProtocol->findData(int(protocol)) < 0;
+    if (!(unlisted && m_pComProtocol->currentIndex() <= 0))
+        RecordFields::setU8(
+            m_record, IpcChannelRecord::OffsetProtocol, quint8(m_pComProtocol->currentData().toInt()));
     Q_EMIT doneRequest(Accept, new IpcRecordResult(m_record));
 }
 

@@ -68,10 +68,13 @@ void LensShade::takeRecord(const void* record, void* user)
 
 int LensShade::loadParams()
 {
+    // The callback fills the record; a refused query gives back the last good load's.
+    const QByteArray previous = m_record;
     m_record.fill('\0');
     const int result = ParamRequests::queryAsync(m_handle, LensShadeRecord::ParamId, nullptr,
         LensShadeRecord::Size, &LensShade::takeRecord, 0, nullptr, this);
     if (result != 0) {
+        m_record = previous;
         setEnabled(false);
         return result;
     }

@@ -1,6 +1,7 @@
 #include "remoteconfig/nvrpages/mobilepage.h"
 
 #include "remoteconfig/common/recordfields.h"
+#include "remoteconfig/common/servedtext.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
@@ -97,6 +98,8 @@ int MobilePage::loadParams()
     m_pUserEdit->setText(RecordFields::text(m_record, MR::OffsetUser, MR::TextWidth));
     m_pPasswordEdit->setText(RecordFields::text(m_record, MR::OffsetPassword, MR::TextWidth));
     m_pPortEdit->setText(QString::number(RecordFields::u32(m_record, MR::OffsetPort)));
+    // The edit holds five characters: a port it cuts goes back as it came unless edited.
+    ServedText::remember(m_pPortEdit);
     paramTrackingState().tracking = 1;
     setEnabled(true);
     return 0;
@@ -108,7 +111,7 @@ int MobilePage::saveParams()
         return refuseAt(m_pUserEdit, TextEmptyUser);
     // Editions that do not let the port be edited send back the one the recorder has.
     quint32 port = RecordFields::u32(m_record, MR::OffsetPort);
-    if (!portKeptAsLoaded() && !parsePort(m_pPortEdit->text(), &port))
+    if (!portKeptAsLoaded() && !ServedText::untouched(m_pPortEdit) && !parsePort(m_pPortEdit->text(), &port))
         return refuseAt(m_pPortEdit, TextBadPort);
     RecordFields::setText(m_record, MR::OffsetUser, MR::TextWidth, m_pUserEdit->text());
     RecordFields::setText(m_record, MR::OffsetPassword, MR::TextWidth, m_pPasswordEdit->text());

@@ -10,6 +10,7 @@
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
 #include "remoteconfig/nvrpages/alarmpagecontrols.h"
+#include "remoteconfig/nvrpages/alarmrecords.h"
 #include "widgets/kvcombobox.h"
 #include "widgets/model_msghelper.h"
 
@@ -32,6 +33,10 @@ Q_LOGGING_CATEGORY(lcMotionPage, "orvik.remoteconfig.motion")
 namespace {
 
 using namespace MotionChannelRecord;
+using AlarmControls::entryOf;
+using AlarmControls::lowBits;
+using AlarmControls::mergedMask;
+using AlarmControls::switchValue;
 
 enum TextNumber {
     TextInfo = 347,
@@ -184,7 +189,8 @@ void MotionPage::buildForm()
     auto* rectangleRows = new QGridLayout(m_pRectangleRows);
     rectangleRows->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < Rectangles; ++i) {
-        rectangleRows->addWidget(makeLabel(text(TextSensitivity) + QString::number(i + 1), m_pRectangleRows), i, 0);
+        rectangleRows->addWidget(
+            makeLabel(text(TextSensitivity) + QString::number(i + 1), m_pRectangleRows), i, 0);
         m_pRectangleSensitivity[size_t(i)] = makeCombo(m_pRectangleRows);
         rectangleRows->addWidget(m_pRectangleSensitivity[size_t(i)], i, 1);
     }
@@ -501,41 +507,53 @@ void MotionPage::exchangeChannel(int index, bool store, bool show)
         QByteArray* r = recordOfItem(m_shownIndex);
         if (r && r->size() >= Size) {
             QByteArray& record = *r;
-            const int output = qMax(0, m_pOutput->currentIndex());
-            RecordFields::setU8(record, OffsetOutputOn, quint8(output));
-            RecordFields::setU8(record, OffsetOutputs, quint8(output));
-            if (m_outputs > 1) {
-                const int mask = m_pOutputCells->checkedMask();
-                for (int i = 0; i < m_outputs; ++i)
-                    RecordFields::setU8(record, OffsetOutputs + i, quint8((mask >> i) & 1));
-            }
+            const auto served = [&record](int offset) { return RecordFields::u8(record, offset); };
+            // Byte 54 and byte 56 both carry the one output; the combo was shown from one of them.
+            const quint8 output
+                = entryOf(m_pOutput, served(m_deviceKind == 3 ? OffsetOutputs : OffsetOutputOn));
+            RecordFields::setU8(record, OffsetOutputOn, output);
+            RecordFields::setU8(record, OffsetOutputs, output);
+            if (m_outputs > 1)
+                AlarmOutputs::writeMask(record, OffsetOutputs, m_outputs, m_pOutputCells->checkedMask());
             if (m_outputs > 0 && m_pDuration->currentIndex() >= 0)
                 RecordFields::setU8(record, OffsetDuration, quint8(m_pDuration->currentData().toInt()));
-            RecordFields::setU8(record, OffsetLatch, quint8(qMax(0, m_pLatch->currentIndex())));
-            RecordFields::setU8(record, OffsetMotionOn, m_pMotionBox->isChecked() ? 1 : 0);
+            RecordFields::setU8(record, OffsetLatch, entryOf(m_pLatch, served(OffsetLatch)));
+            RecordFields::setU8(
+                record, OffsetMotionOn, switchValue(m_pMotionBox->isChecked(), served(OffsetMotionOn)));
             RecordFields::setU8(record, OffsetBuzzer,
-                quint8(m_deviceKind == 0 ? qMax(0, m_pBuzzer->currentIndex()) : (m_pBuzzerCheck->isChecked() ? 1 : 0)));
-            RecordFields::setU8(record, OffsetRecordOn, m_recordOn ? 1 : 0);
+                m_deviceKind == 0 ? entryOf(m_pBuzzer, served(OffsetBuzzer))
+                                  : switchValue(m_pBuzzerCheck->isChecked(), served(OffsetBuzzer)));
+            RecordFields::setU8(record, OffsetRecordOn, switchValue(m_recordOn, served(OffsetRecordOn)));
             quint32 channels = 0;
             for (int i = 0; i < m_channelCount && i < ChannelBoxes; ++i) {
                 if (m_pChannelBoxes[size_t(i)]->isChecked())
                     channels |= quint32(1) << i;
             }
-            RecordFields::setU32(record, OffsetRecordChannels, channels);
+            RecordFields::setU32(record, OffsetRecordChannels,
+                mergedMask(RecordFields::u32(record, OffsetRecordChannels), channels,
+                    lowBits(qMin(m_channelCount, int(ChannelBoxes)))));
             const int rows = RecordFields::u8(record, OffsetRows);
             const int columns = RecordFields::u8(record, OffsetColumns);
             if (rows == RectangleRows && columns == RectangleRows) {
                 for (int i = 0; i < Rectangles; ++i)
                     RecordFields::setU8(record, OffsetRectangleSensitivity + i,
-                        quint8(qMax(0, m_pRectangleSensitivity[size_t(i)]->currentIndex())));
-            } else if (rows != RectangleRows && rows != SingleSensitivityRectangleRows && columns != RectangleRows) {
+                        entryOf(m_pRectangleSensitivity[size_t(i)], served(OffsetRectangleSensitivity + i)));
+            } else if (rows != RectangleRows && rows != SingleSensitivityRectangleRows
+                && columns != RectangleRows) {
                 const int offset = maskOffset(m_areaLayout);
-                std::memcpy(record.data() + offset, m_pSurface->m_mask, size_t(maskBytes(m_areaLayout)));
+                // Only the bytes that hold cells of the grid: those past it go back as they came.
+                const qint64 cellBytes = qint64(m_rows.load()) * m_columns.load() / 8 + 1;
+                const qint64 bytes = qBound(qint64(0), cellBytes, qint64(maskBytes(m_areaLayout)));
+                std::memcpy(record.data() + offset, m_pSurface->m_mask, size_t(bytes));
             }
-            RecordFields::setU8(record, OffsetRecordDelay, quint8(qMax(0, m_pRecordDelay->currentIndex())));
-            RecordFields::setU8(record, OffsetScreenSwitch, m_pScreenCheck->isChecked() ? 1 : 0);
-            RecordFields::setU8(record, OffsetSensitivity, quint8(qMax(0, m_pSensitivity->currentIndex())));
-            RecordFields::setU8(record, OffsetMailSwitch, m_pMailCheck->isChecked() ? 1 : 0);
+            RecordFields::setU8(
+                record, OffsetRecordDelay, entryOf(m_pRecordDelay, served(OffsetRecordDelay)));
+            RecordFields::setU8(record, OffsetScreenSwitch,
+                switchValue(m_pScreenCheck->isChecked(), served(OffsetScreenSwitch)));
+            RecordFields::setU8(
+                record, OffsetSensitivity, entryOf(m_pSensitivity, served(OffsetSensitivity)));
+            RecordFields::setU8(
+                record, OffsetMailSwitch, switchValue(m_pMailCheck->isChecked(), served(OffsetMailSwitch)));
         }
     }
     if (show) {
@@ -550,8 +568,9 @@ void MotionPage::exchangeChannel(int index, bool store, bool show)
                     box->setChecked(false);
                 }
             }
+            // A value the list lacks shows blank (the combo takes no index past its entries).
             m_pOutput->setCurrentIndex(
-                qMin<int>(RecordFields::u8(record, m_deviceKind == 3 ? OffsetOutputs : OffsetOutputOn), 1));
+                RecordFields::u8(record, m_deviceKind == 3 ? OffsetOutputs : OffsetOutputOn));
             if (m_outputs > 1) {
                 int mask = 0;
                 for (int i = 0; i < m_outputs; ++i)
@@ -623,10 +642,10 @@ void MotionPage::exchangeChannel(int index, bool store, bool show)
 void MotionPage::setAllEnable(bool on)
 {
     m_motionOn = on;
-    for (QWidget* widget : std::initializer_list<QWidget*> { m_pSensitivityLabel, m_pSensitivity, m_pRecordBox,
-             m_pBuzzerLabel, m_pBuzzer, m_pBuzzerCheck, m_pOutputLabel, m_pOutput, m_pOutputCells, m_pDurationLabel,
-             m_pDuration, m_pLatchLabel, m_pLatch, m_pMailCheck, m_pScreenCheck, m_pSelectButton, m_pClearButton,
-             m_pSurface })
+    for (QWidget* widget : std::initializer_list<QWidget*> { m_pSensitivityLabel, m_pSensitivity,
+             m_pRecordBox, m_pBuzzerLabel, m_pBuzzer, m_pBuzzerCheck, m_pOutputLabel, m_pOutput,
+             m_pOutputCells, m_pDurationLabel, m_pDuration, m_pLatchLabel, m_pLatch, m_pMailCheck,
+             m_pScreenCheck, m_pSelectButton, m_pClearButton, m_pSurface })
         widget->setEnabled(on);
 }
 
@@ -902,7 +921,8 @@ void MotionPage::rectanglePress(const QPoint& at)
         if (RecordFields::u8(*record, OffsetPresent + i) != 1)
             continue;
         const QRect r = toSurface(MotionChannelRecord::rectangle(*record, i), size);
-        if (at.x() < r.x() || at.y() < r.y() || at.x() > r.x() + r.width() - 1 || at.y() > r.y() + r.height() - 1)
+        if (at.x() < r.x() || at.y() < r.y() || at.x() > r.x() + r.width() - 1
+            || at.y() > r.y() + r.height() - 1)
             continue;
         postChange();
         {
@@ -938,7 +958,8 @@ void MotionPage::rectangleMove(const QPoint& at)
     if (qAbs(at.x() - start.x()) < DragThreshold && qAbs(at.y() - start.y()) < DragThreshold)
         return;
     postChange();
-    const QPoint clamped(qBound(0, at.x(), m_pSurface->width() - 1), qBound(0, at.y(), m_pSurface->height() - 1));
+    const QPoint clamped(
+        qBound(0, at.x(), m_pSurface->width() - 1), qBound(0, at.y(), m_pSurface->height() - 1));
     {
         QMutexLocker locker(&m_dragLock);
         m_dragEnd = clamped;
@@ -1070,7 +1091,8 @@ void MotionPage::drawRectangles(QPainter* painter)
         painter->setPen(QPen(snapshot.marks[size_t(i)] == 1 ? MarkedColour : RectangleColour, 1));
         painter->drawRect(QRect(r.x(), r.y(), r.width(), r.height()));
         painter->setPen(MarkedColour);
-        painter->drawText(QPoint(r.x(), r.y() + painter->fontMetrics().ascent()), QString::number(i + 1) + QLatin1Char(' '));
+        painter->drawText(QPoint(r.x(), r.y() + painter->fontMetrics().ascent()),
+            QString::number(i + 1) + QLatin1Char(' '));
     }
     if (m_dragging.load()) {
         QPoint start;

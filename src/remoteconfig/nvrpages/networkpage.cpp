@@ -1,5 +1,7 @@
 #include "remoteconfig/nvrpages/networkpage.h"
 
+#include "remoteconfig/nvrpages/alarmpagecontrols.h"
+
 #include "common/kvappsettings.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
@@ -353,14 +355,16 @@ void NetworkPage::OnEnChangeEditPort() { }
 
 int NetworkPage::loadParams()
 {
-    m_record.fill('\0');
-    RecordFields::setU32(m_record, 0, NR::Size);
+    // Only a load that succeeded replaces the record: its reserved bytes go back as served.
+    QByteArray served(NR::Size, '\0');
+    RecordFields::setU32(served, 0, NR::Size);
     const int result
-        = ParamRequests::query(m_handle, NR::ParamId, nullptr, m_record.data(), NR::Size, nullptr, 0, 0);
+        = ParamRequests::query(m_handle, NR::ParamId, nullptr, served.data(), NR::Size, nullptr, 0, 0);
     if (result != 0) {
         setEnabled(false);
         return result;
     }
+    m_record = served;
     for (const AddressRow& address : AddressRows)
         edit(address.row)->setText(NR::address(m_record, address.offset));
     edit(RowMediaPort)->setText(QString::number(RecordFields::u32(m_record, NR::OffsetMediaPort)));
@@ -376,12 +380,12 @@ int NetworkPage::loadParams()
         // Not offered here: shown as it was, and saved back as the recorder has it.
         m_unlistedMode = mode;
     }
-    m_pFirstSwitch->setCurrentIndex(qBound(0, int(RecordFields::u8(m_record, NR::OffsetFirstSwitch)), 1));
+    // A switch value the list lacks shows blank (no index past the entries) and goes back as it came.
+    m_pFirstSwitch->setCurrentIndex(int(RecordFields::u8(m_record, NR::OffsetFirstSwitch)));
     for (const TextRow& row : TextRows)
         edit(row.row)->setText(RecordFields::text(m_record, row.offset, NR::TextWidth));
     if (edition(&KVAppSettings::isGalvo))
-        m_pSecondSwitch->setCurrentIndex(
-            qBound(0, int(RecordFields::u8(m_record, NR::OffsetSecondSwitch)), 1));
+        m_pSecondSwitch->setCurrentIndex(int(RecordFields::u8(m_record, NR::OffsetSecondSwitch)));
     doChannelComboBoxMode();
     paramTrackingState().tracking = 1;
     setEnabled(true);
@@ -436,10 +440,11 @@ int NetworkPage::saveParams()
     else
         edit(RowValue)->setText(QString::number(RecordFields::u16(m_record, NR::OffsetRowValue)));
     RecordFields::setU8(m_record, NR::OffsetMode, quint8(modeToSave()));
-    RecordFields::setU8(m_record, NR::OffsetFirstSwitch, quint8(qMax(0, m_pFirstSwitch->currentIndex())));
+    RecordFields::setU8(m_record, NR::OffsetFirstSwitch,
+        AlarmControls::entryOf(m_pFirstSwitch, RecordFields::u8(m_record, NR::OffsetFirstSwitch)));
     if (edition(&KVAppSettings::isGalvo))
-        RecordFields::setU8(
-            m_record, NR::OffsetSecondSwitch, quint8(qMax(0, m_pSecondSwitch->currentIndex())));
+        RecordFields::setU8(m_record, NR::OffsetSecondSwitch,
+            AlarmControls::entryOf(m_pSecondSwitch, RecordFields::u8(m_record, NR::OffsetSecondSwitch)));
     for (const TextRow& row : TextRows)
         RecordFields::setText(m_record, row.offset, NR::TextWidth, edit(row.row)->text());
     RecordFields::setU32(m_record, 0, NR::Size);

@@ -44,7 +44,6 @@ void NewDVRSchedulePage::install()
 
 int NewDVRSchedulePage::loadParams()
 {
-    zeroRecords();
     const int result = queryRecords(WeekScheduleRecord::ParamIdAnalysis, nullptr, 0);
     if (result != 0) {
         setEnabled(false);

@@ -131,6 +131,11 @@ void NewNVRLivePage::buildForm()
     grid->addWidget(m_pChoice, 4, 1);
 
     m_pVideo = new NewNVRLiveVideoWidget(this, &m_preview);
+    // Another page's preview may stop this one: the text widget must not go on reading it.
+    m_preview.setStoppedByAnother([this] {
+        m_pVideo->setPreviewHandle(m_handle, nullptr);
+        m_pVideo->surface()->update();
+    });
     m_pVideo->setFixedSize(PreviewWidth, PreviewHeight);
     auto* previewColumn = new QVBoxLayout;
     previewColumn->addSpacing(10);
@@ -212,8 +217,10 @@ void NewNVRLivePage::showChannel()
     m_pName->setText(name);
     m_shownName = m_pName->text();
     const quint8 formats = RecordFields::u8(r, OffsetFormats);
-    m_pDateFormat->setCurrentIndex(dateFormatOf(formats) < m_pDateFormat->count() ? dateFormatOf(formats) : -1);
-    m_pTimeFormat->setCurrentIndex(timeFormatOf(formats) < m_pTimeFormat->count() ? timeFormatOf(formats) : -1);
+    m_pDateFormat->setCurrentIndex(
+        dateFormatOf(formats) < m_pDateFormat->count() ? dateFormatOf(formats) : -1);
+    m_pTimeFormat->setCurrentIndex(
+        timeFormatOf(formats) < m_pTimeFormat->count() ? timeFormatOf(formats) : -1);
     const quint8 choice = RecordFields::u8(r, OffsetChoice);
     const bool offered = choice != ChoiceNotOffered;
     m_pChoiceLabel->setVisible(offered);
@@ -236,8 +243,10 @@ void NewNVRLivePage::storeChannel()
     if (m_shownIndex < 0 || !record)
         return;
     QByteArray& r = *record;
-    RecordFields::setU8(r, OffsetShowName, m_pShowName->isChecked() ? 1 : 0);
-    RecordFields::setU8(r, OffsetShowTime, m_pShowTime->isChecked() ? 1 : 0);
+    RecordFields::setU8(r, OffsetShowName,
+        AlarmControls::switchValue(m_pShowName->isChecked(), RecordFields::u8(r, OffsetShowName)));
+    RecordFields::setU8(r, OffsetShowTime,
+        AlarmControls::switchValue(m_pShowTime->isChecked(), RecordFields::u8(r, OffsetShowTime)));
     // A longer name from the recorder than the line edit holds stays whole unless it is edited.
     if (m_pName->text() != m_shownName)
         RecordFields::setText(r, OffsetName, NameWidth, m_pName->text());
@@ -251,7 +260,8 @@ void NewNVRLivePage::storeChannel()
     // A choice the channel does not offer keeps its mark: the hidden combo still shows an
     // earlier channel's choice.
     if (RecordFields::u8(r, OffsetChoice) != ChoiceNotOffered)
-        RecordFields::setU8(r, OffsetChoice, quint8(m_pChoice->currentIndex()));
+        RecordFields::setU8(
+            r, OffsetChoice, AlarmControls::entryOf(m_pChoice, RecordFields::u8(r, OffsetChoice)));
     const QPoint name = m_pVideo->namePosition();
     if (name != m_shownNamePosition) {
         RecordFields::setU16(r, OffsetNameX, quint16(scaled(name.x(), FrameWidth, m_previewWidth)));
@@ -292,7 +302,8 @@ void NewNVRLivePage::startPreview()
     const int channel = m_pChannelList->itemData(index).toInt();
     const PreviewStreamChoice choice
         = PagePreview::streamChoice(m_deviceKind, m_pChannelStatus, m_channelStatusCount, channel);
-    m_preview.start(m_handle, channel, choice, this, m_pVideo->surface(), &NewNVRLivePage::drawCallback, this);
+    m_preview.start(
+        m_handle, channel, choice, this, m_pVideo->surface(), &NewNVRLivePage::drawCallback, this);
     m_pVideo->setPreviewHandle(m_handle, m_preview.handle());
     if (m_preview.running())
         m_pVideo->raiseLabels();

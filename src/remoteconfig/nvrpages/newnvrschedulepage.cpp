@@ -126,12 +126,10 @@ int NewNVRSchedulePage::loadParams()
 {
     if (m_mode != 0 && m_mode != 1)
         return 1;
-    zeroRecords();
     int result = 0;
     if (m_mode == 0) {
         result = queryRecords(RecordScheduleRecord::ParamId, nullptr, 0);
     } else {
-        m_header.fill(0);
         result = queryRecords(EmailScheduleHeader::ParamId, m_header.data(), EmailScheduleHeader::Size);
     }
     if (result != 0) {

@@ -6,6 +6,7 @@
 #include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/frame/paramtracking.h"
+#include "remoteconfig/nvrpages/alarmpagecontrols.h"
 #include "widgets/kvcombobox.h"
 
 #include <QGridLayout>
@@ -186,6 +187,8 @@ NvrStreamPage::NvrStreamPage(QWidget* parent, Stream stream)
     if (stream == Stream::Main)
         connect(m_pFrameRateList, &QComboBox::currentIndexChanged, this, &NvrStreamPage::OnFpsChanged);
     connect(m_pBitrateModeList, &QComboBox::currentIndexChanged, this, &NvrStreamPage::OnBitrateModeChanged);
+    connect(m_pFrameRateList, &QComboBox::activated, this, [this] { m_frameRateStandIn = false; });
+    connect(m_pBitrateList, &QComboBox::activated, this, [this] { m_bitrateStandIn = false; });
     connect(m_pCopyButton, &QPushButton::clicked, this, &NvrStreamPage::OnClickBtnCopy);
     if (m_pEnableSwitch)
         connect(m_pEnableSwitch, &QCheckBox::clicked, this, &NvrStreamPage::OnEnableClicked);
@@ -256,6 +259,7 @@ void NvrStreamPage::fillFrameRates(const Capability& entry, const QByteArray& re
         m_pFrameRateList->addItem(QString::number(rate));
     const int stored = m_pFrameRateList->findText(QString::number(RecordFields::u8(record, OffsetFrameRate)));
     m_pFrameRateList->setCurrentIndex(stored >= 0 ? stored : (m_pFrameRateList->count() > 0 ? 0 : -1));
+    m_frameRateStandIn = stored < 0;
 }
 
 void NvrStreamPage::fillBitrates(const Capability& entry)
@@ -267,12 +271,14 @@ void NvrStreamPage::fillBitrates(const Capability& entry)
         m_pBitrateList->addItem(QString::number(item.kbps), item.index);
     m_lowestBitrate = offered.isEmpty() ? 0 : offered.first().kbps;
     m_highestBitrate = offered.isEmpty() ? 0 : offered.last().kbps;
+    m_bitrateStandIn = false;
 }
 
 void NvrStreamPage::selectBitrateIndex(int index)
 {
     const int position = m_pBitrateList->findData(index);
     m_pBitrateList->setCurrentIndex(position >= 0 ? position : (m_pBitrateList->count() > 0 ? 0 : -1));
+    m_bitrateStandIn = position < 0;
 }
 
 void NvrStreamPage::showShownChannel()
@@ -302,8 +308,16 @@ void NvrStreamPage::showShownChannel()
                     selectBitrateIndex(bitrateIndex);
             }
         }
-        if (position >= 0)
-            m_pResolutionList->setCurrentIndex(position);
+        // A resolution the channel does not offer shows nothing (the first item added would
+        // stand selected otherwise) and goes back as it came.
+        m_pResolutionList->setCurrentIndex(position);
+        if (position < 0) {
+            // Nor are the previous channel's rates and bitrates this channel's.
+            const QSignalBlocker rates(m_pFrameRateList);
+            m_pFrameRateList->clear();
+            m_frameRateStandIn = false;
+            fillBitrates(Capability());
+        }
         if (m_stream == Stream::Main && bitrateIndex == MainLateEntry) {
             const int late = m_pBitrateList->findData(MainLateEntry);
             if (late >= 0)
@@ -312,7 +326,9 @@ void NvrStreamPage::showShownChannel()
     }
     m_pBitrateModeList->setCurrentIndex(mode == ModeListed || mode == ModeTyped ? mode : -1);
     if (mode == ModeTyped)
-        m_pBitrateEdit->setText(QString::number(qMax<int>(RecordFields::u16(record, OffsetBitrate), m_lowestBitrate)));
+        m_pBitrateEdit->setText(
+            QString::number(qMax<int>(RecordFields::u16(record, OffsetBitrate), m_lowestBitrate)));
+    m_shownBitrateText = mode == ModeTyped ? m_pBitrateEdit->text() : QString();
     if (RecordFields::u8(record, OffsetOnOffOffered) == 1) {
         const int onOff = RecordFields::u8(record, OffsetOnOff);
         m_pOnOffList->setCurrentIndex(onOff <= 1 ? onOff : -1);
@@ -333,14 +349,17 @@ void NvrStreamPage::writeBackShown()
         return;
     if (m_pResolutionList->currentIndex() >= 0)
         RecordFields::setU8(*record, OffsetResolution, quint8(m_pResolutionList->currentData().toInt()));
-    if (m_pFrameRateList->currentIndex() >= 0)
+    if (m_pFrameRateList->currentIndex() >= 0 && !m_frameRateStandIn)
         RecordFields::setU8(*record, OffsetFrameRate, quint8(m_pFrameRateList->currentText().toInt()));
     const int mode = m_pBitrateModeList->currentIndex();
-    if (mode == ModeListed && m_pBitrateList->currentIndex() >= 0) {
+    if (mode == ModeListed && m_pBitrateList->currentIndex() >= 0 && !m_bitrateStandIn) {
         // An entry that allows no bitrate leaves the stored bitrate as it came.
         RecordFields::setU8(*record, OffsetBitrateMode, ModeListed);
         RecordFields::setU8(*record, OffsetBitrateIndex, quint8(m_pBitrateList->currentData().toInt()));
         RecordFields::setU16(*record, OffsetBitrate, quint16(m_pBitrateList->currentText().toInt()));
+    } else if (mode == ModeTyped && RecordFields::u8(*record, OffsetBitrateMode) == ModeTyped
+        && m_pBitrateEdit->text() == m_shownBitrateText) {
+        // The bitrate shown as typed is untouched: one below the list's lowest goes back as it came.
     } else if (mode == ModeTyped) {
         RecordFields::setU8(*record, OffsetBitrateMode, ModeTyped);
         bool number = false;
@@ -361,7 +380,9 @@ void NvrStreamPage::writeBackShown()
     if (RecordFields::u8(*record, OffsetOnOffOffered) == 1 && m_pOnOffList->currentIndex() >= 0)
         RecordFields::setU8(*record, OffsetOnOff, quint8(m_pOnOffList->currentIndex()));
     if (m_pEnableSwitch)
-        RecordFields::setU8(*record, OffsetMobileOn, m_pEnableSwitch->isChecked() ? 1 : 0);
+        RecordFields::setU8(*record, OffsetMobileOn,
+            AlarmControls::switchValue(
+                m_pEnableSwitch->isChecked(), RecordFields::u8(*record, OffsetMobileOn)));
 }
 
 void NvrStreamPage::OnChannelChanged(int index)
@@ -392,7 +413,8 @@ void NvrStreamPage::applyResolutionRule(int position, bool proposeDefault)
     fillBitrates(entry);
     selectBitrateIndex(RecordFields::u8(*record, OffsetBitrateIndex));
     if (proposeDefault && proposesBitrates())
-        applyDefaultBitrate(defaultBitrate(entry.width, entry.height, RecordFields::u8(*record, OffsetFrameRate)));
+        applyDefaultBitrate(
+            defaultBitrate(entry.width, entry.height, RecordFields::u8(*record, OffsetFrameRate)));
 }
 
 void NvrStreamPage::OnFpsChanged(int position)
@@ -412,6 +434,8 @@ void NvrStreamPage::applyDefaultBitrate(int kbps)
 {
     if (kbps < 0)
         return;
+    // A proposal answers a pick of a size or a rate: it counts as the bitrate's own pick.
+    m_bitrateStandIn = false;
     const int count = m_pBitrateList->count();
     if (kbps >= m_highestBitrate) {
         m_pBitrateList->setCurrentIndex(count - 1);
@@ -486,7 +510,7 @@ void NvrStreamPage::OnClickCopyButtonOk()
     if (source) {
         const QByteArray from = *source;
         const int entry = m_pResolutionList->currentIndex() >= 0 ? m_pResolutionList->currentData().toInt()
-                                                                  : RecordFields::u8(from, OffsetResolution);
+                                                                 : RecordFields::u8(from, OffsetResolution);
         for (int channel = 0; channel < m_records.size(); ++channel) {
             if (RecordFields::channelBit(targets, channel))
                 copySettings(from, entry, m_records[channel], m_stream);

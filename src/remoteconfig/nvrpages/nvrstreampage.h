@@ -76,6 +76,13 @@ private:
     int m_lowestBitrate = 0;
     int m_highestBitrate = 0;
     bool m_editShown = false;
+    // The shown channel's frame rate is not in the list (its first item stands in for it) and the
+    // operator has not picked one: the stored rate goes back as it came.
+    bool m_frameRateStandIn = false;
+    // Likewise for a listed bitrate the list does not offer.
+    bool m_bitrateStandIn = false;
+    // The bitrate edit's text as filled from the shown channel's record.
+    QString m_shownBitrateText;
     bool m_onOffShown = true;
 
     QLabel* m_pChannelLabel = nullptr;

@@ -142,6 +142,12 @@ quint8 OSCPage::checkedAreas() const
     return mask;
 }
 
+quint8 OSCPage::areaByte(quint8 served) const
+{
+    // Bits past the area boxes go back as the recorder sent them.
+    return quint8(AlarmControls::mergedMask(served, checkedAreas(), AlarmControls::lowBits(AreasPerRule)));
+}
+
 void OSCPage::showAreaBoxes(quint8 mask)
 {
     for (int a = 0; a < AreasPerRule; ++a)
@@ -202,7 +208,7 @@ void OSCPage::storeRules(QByteArray& record)
     RecordFields::setU8(record, R::SwitchMask, m_switchMask);
     RecordFields::setU8(record, R::TypeMask, m_typeMask);
     RecordFields::setU8(record, R::SceneMask, m_sceneMask);
-    RecordFields::setU8(record, R::AreaEnable + r, checkedAreas());
+    RecordFields::setU8(record, R::AreaEnable + r, areaByte(RecordFields::u8(record, R::AreaEnable + r)));
     QMutexLocker locker(&m_areaLock);
     for (int i = 0; i < R::AreaCount; ++i) {
         const OscAreaSlot& entry = m_areas.areas[size_t(i)];
@@ -229,7 +235,8 @@ void OSCPage::OnComboRuleNumberChanged(int index)
     if (!record)
         return;
     const int p = ruleNumber();
-    RecordFields::setU8(*record, R::AreaEnable + m_shownRule, checkedAreas());
+    RecordFields::setU8(*record, R::AreaEnable + m_shownRule,
+        areaByte(RecordFields::u8(*record, R::AreaEnable + m_shownRule)));
     showAreaBoxes(RecordFields::u8(*record, R::AreaEnable + p));
     selectEntry(m_pRuleSwitch, bitOf(m_switchMask, p));
     selectEntry(m_pRuleType, bitOf(m_typeMask, p));

@@ -80,6 +80,7 @@ private:
     void release();
     int ruleNumber() const;
     quint8 checkedAreas() const;
+    quint8 areaByte(quint8 served) const;
     void showAreaBoxes(quint8 mask);
 
     mutable QMutex m_areaLock; // m_areas

@@ -1,6 +1,7 @@
 #include "remoteconfig/nvrpages/rtsppage.h"
 
 #include "remoteconfig/common/recordfields.h"
+#include "remoteconfig/common/servedtext.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
@@ -119,8 +120,8 @@ int RTSPPage::loadParams()
     selectQuietly(m_pEnableList, int(RecordFields::u32(m_record, RR::OffsetEnable)));
     selectQuietly(m_pAuthList, int(RecordFields::u32(m_record, RR::OffsetAuthMode)));
     m_pPortEdit->setText(QString::number(RecordFields::u32(m_record, RR::OffsetPort)));
-    m_pUserEdit->setText(RecordFields::text(m_record, RR::OffsetUser, RR::TextWidth));
-    m_pPasswordEdit->setText(RecordFields::text(m_record, RR::OffsetPassword, RR::TextWidth));
+    ServedText::showText(m_pUserEdit, m_record, RR::OffsetUser, RR::TextWidth);
+    ServedText::showText(m_pPasswordEdit, m_record, RR::OffsetPassword, RR::TextWidth);
     // The fields follow the recorder's switch on every load, also when the list already stood
     // where the recorder has it.
     OnCurrentIndexChanged(m_pEnableList->currentIndex());
@@ -145,8 +146,8 @@ int RTSPPage::saveParams()
     RecordFields::setU32(m_record, RR::OffsetAuthMode,
         quint32(chosenOr(m_pAuthList, int(RecordFields::u32(m_record, RR::OffsetAuthMode)))));
     RecordFields::setU32(m_record, RR::OffsetPort, m_pPortEdit->text().toUInt());
-    RecordFields::setText(m_record, RR::OffsetUser, RR::TextWidth, m_pUserEdit->text());
-    RecordFields::setText(m_record, RR::OffsetPassword, RR::TextWidth, m_pPasswordEdit->text());
+    ServedText::saveText(m_pUserEdit, m_record, RR::OffsetUser, RR::TextWidth);
+    ServedText::saveText(m_pPasswordEdit, m_record, RR::OffsetPassword, RR::TextWidth);
     RecordFields::setU32(m_record, 0, RR::Size);
     return ParamRequests::set(m_handle, RR::ParamId, m_record.constData(), nullptr, 0);
 }

@@ -90,12 +90,16 @@ QHBoxLayout* indentedRow(int indent)
 
 int queryRecord(ParamDlg* page, int paramId, QByteArray& record)
 {
-    record.fill('\0');
-    RecordFields::setU32(record, 0, quint32(record.size()));
-    const int result
-        = ParamRequests::query(page->m_handle, paramId, nullptr, record.data(), int(record.size()), nullptr, 0, 0);
+    // Only a load that succeeded replaces the record: what the page does not show goes back as
+    // the recorder last served it.
+    QByteArray served(record.size(), '\0');
+    RecordFields::setU32(served, 0, quint32(served.size()));
+    const int result = ParamRequests::query(
+        page->m_handle, paramId, nullptr, served.data(), int(served.size()), nullptr, 0, 0);
     if (result != 0)
         page->setEnabled(false);
+    else
+        record = served;
     return result;
 }
 

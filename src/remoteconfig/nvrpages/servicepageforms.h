@@ -44,8 +44,9 @@ QGridLayout* formGrid(int horizontalSpacing);
 // 180 by 23. The number of rows added.
 int addFormRows(QGridLayout* grid, QWidget* page, std::initializer_list<std::pair<int, QWidget*>> rows);
 
-// Asks the recorder for the page's one record of paramId: the record zeroed and its size word set
-// first. A failure disables the page. The query's result.
+// Asks the recorder for the page's one record of paramId (a zeroed record of its size, with its
+// size word set, goes as the query's buffer). Only a success replaces the record; a failure
+// disables the page. The query's result.
 int queryRecord(ParamDlg* page, int paramId, QByteArray& record);
 
 // Tells the operator why nothing was sent, in a confirm box titled "Prompt" (text 1623), and

@@ -159,16 +159,20 @@ unsigned char* WeekSchedulePage::gridOf(int channel)
     return data ? reinterpret_cast<unsigned char*>(data + m_gridOffset) : nullptr;
 }
 
-void WeekSchedulePage::zeroRecords()
-{
-    std::fill(m_records.begin(), m_records.end(), 0);
-}
-
 int WeekSchedulePage::queryRecords(int paramId, void* header, int headerSize)
 {
+    // Zeroed buffers go to the recorder; only a load that succeeded replaces what the page holds.
+    std::vector<char> served(m_records.size(), 0);
+    std::vector<char> servedHeader(size_t(header ? headerSize : 0), 0);
     const ParamSelector selector = RecordFields::allChannels();
-    return ParamRequests::query(
-        m_handle, paramId, &selector, header, headerSize, m_records.data(), m_recordSize, exchangedCount());
+    const int result = ParamRequests::query(m_handle, paramId, &selector,
+        header ? servedHeader.data() : nullptr, headerSize, served.data(), m_recordSize, exchangedCount());
+    if (result == 0) {
+        m_records.swap(served);
+        if (header && headerSize > 0)
+            std::memcpy(header, servedHeader.data(), size_t(headerSize));
+    }
+    return result;
 }
 
 int WeekSchedulePage::sendRecords(int paramId, const void* header)

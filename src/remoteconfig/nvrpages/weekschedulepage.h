@@ -60,9 +60,9 @@ protected:
     void buildForm(NewNvrScheduleFrame* frame, int typeMask, const QStringList& typeTexts);
     // The records exchanged with the recorder: one per channel, at most the 32 kept.
     int exchangedCount() const;
-    void zeroRecords();
     char* recordData(int channel);
-    // Queries the records (and the header, when given) for all channels.
+    // Queries the records (and the header, when given) for all channels; they are replaced only
+    // when the query succeeds.
     int queryRecords(int paramId, void* header, int headerSize);
     // Sends the exchanged records (and the header, when given); refused with 1, nothing sent,
     // when a channel's record never came from the recorder.

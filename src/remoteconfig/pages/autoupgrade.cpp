@@ -5,6 +5,7 @@
 #include "platform/adapter/qkvadapterconstants.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "remoteconfig/common/recordfields.h"
+#include "remoteconfig/common/servedvalue.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
@@ -82,14 +83,17 @@ void AutoUpgrade::initPage()
 
 int AutoUpgrade::loadParams()
 {
-    m_record.fill('\0', RecordSize);
-    RecordFields::setU32(m_record, 0, RecordSize);
+    // Only a load that succeeded replaces the record.
+    QByteArray served(RecordSize, '\0');
+    RecordFields::setU32(served, 0, RecordSize);
     const int result = ParamRequests::query(
-        m_handle, ParamIdAutoUpgrade, nullptr, m_record.data(), RecordSize, nullptr, 0, 0);
+        m_handle, ParamIdAutoUpgrade, nullptr, served.data(), RecordSize, nullptr, 0, 0);
     if (result != 0)
         return result;
-    m_pModeList->setCurrentIndex(RecordFields::u8(m_record, ModeByte));
-    m_pCheckBox->setChecked(RecordFields::u8(m_record, CheckByte) == 1);
+    m_record = served;
+    ServedValue::showChoice(m_pModeList, RecordFields::u8(m_record, ModeByte));
+    ServedValue::showSwitch(
+        m_pCheckBox, RecordFields::u8(m_record, CheckByte), RecordFields::u8(m_record, CheckByte) == 1);
     paramTrackingState().tracking = 1;
     setEnabled(true);
     return 0;
@@ -99,8 +103,8 @@ int AutoUpgrade::saveParams()
 {
     if (!m_handle || !m_pContext)
         return 1;
-    RecordFields::setU8(m_record, ModeByte, quint8(qMax(0, m_pModeList->currentIndex())));
-    RecordFields::setU8(m_record, CheckByte, m_pCheckBox->isChecked() ? 1 : 0);
+    RecordFields::setU8(m_record, ModeByte, quint8(ServedValue::choice(m_pModeList)));
+    RecordFields::setU8(m_record, CheckByte, quint8(ServedValue::switchValue(m_pCheckBox)));
     RecordFields::setU32(m_record, 0, RecordSize);
     return ParamRequests::set(m_handle, ParamIdAutoUpgrade, m_record.constData(), nullptr, 0);
 }

@@ -4,6 +4,7 @@
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "remoteconfig/common/recordfields.h"
+#include "remoteconfig/common/servedvalue.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
@@ -588,29 +589,29 @@ void GeneralPage::showRecord(const QByteArray& record)
     m_pName->setText(text(nameText(u8(offset(NewName, OldName)))));
     fitWholeText(m_pName);
     m_pFlag->setText(text(u8(offset(NewFlag, OldFlag)) == 0 ? TextFlagOff : TextFlagOn));
-    m_pOption->setCurrentIndex(u8(offset(NewOption, OldOption)));
-    m_pSwitch154->setCurrentIndex(u8(offset(NewSwitch154, OldSwitch154)));
+    ServedValue::showChoice(m_pOption, u8(offset(NewOption, OldOption)));
+    ServedValue::showChoice(m_pSwitch154, u8(offset(NewSwitch154, OldSwitch154)));
     if (!m_oldLayout)
-        m_pSwitch1813->setCurrentIndex(u8(NewSwitch1813));
+        ServedValue::showChoice(m_pSwitch1813, u8(NewSwitch1813));
 
-    m_pSyncGroup->setChecked(u8(OffsetSyncOn) != 0);
-    m_pServer->setCurrentIndex(u8(OffsetServer) - (isTamsel() ? 1 : 0));
-    m_pZone->setCurrentIndex(u8(OffsetZone));
+    ServedValue::showSwitch(m_pSyncGroup, u8(OffsetSyncOn));
+    ServedValue::showChoice(m_pServer, u8(OffsetServer), isTamsel() ? 1 : 0);
+    ServedValue::showChoice(m_pZone, u8(OffsetZone));
 
     const bool kind3Formats = m_deviceKind == 3 && !m_oldLayout;
     const int timeFormat = u8(kind3Formats ? NewTimeFormatKind3 : OffsetTimeFormat);
     if (m_pTimeFormat->currentIndex() == timeFormat)
         OnCbnSelchangeTimeformat();
-    m_pTimeFormat->setCurrentIndex(timeFormat);
-    m_pDateFormat->setCurrentIndex(u8(kind3Formats ? NewDateFormatKind3 : OffsetDateFormat));
+    ServedValue::showChoice(m_pTimeFormat, timeFormat);
+    ServedValue::showChoice(m_pDateFormat, u8(kind3Formats ? NewDateFormatKind3 : OffsetDateFormat));
 
-    m_pDstGroup->setChecked(u8(OffsetDstOn) != 0);
-    m_pDstOption->setCurrentIndex(u8(OffsetDstOption));
-    m_pDstMode->setCurrentIndex(u8(OffsetDstMode));
+    ServedValue::showSwitch(m_pDstGroup, u8(OffsetDstOn));
+    ServedValue::showChoice(m_pDstOption, u8(OffsetDstOption));
+    ServedValue::showChoice(m_pDstMode, u8(OffsetDstMode));
     OnCbnSelchangeDstmode();
     for (int i = 0; i < 3; ++i) {
-        m_pWeekStart[i]->setCurrentIndex(u8(OffsetWeekRule + i));
-        m_pWeekEnd[i]->setCurrentIndex(u8(OffsetWeekRule + 3 + i));
+        ServedValue::showChoice(m_pWeekStart[i], u8(OffsetWeekRule + i));
+        ServedValue::showChoice(m_pWeekEnd[i], u8(OffsetWeekRule + 3 + i));
     }
 
     const QDateTime current = validDateTime(2000 + RecordFields::u16(m_record, OffsetYear), u8(OffsetMonth),
@@ -635,11 +636,15 @@ void GeneralPage::showRecord(const QByteArray& record)
     };
     loadDst(OffsetDstStart, m_pDstStartDate, m_pWeekStartTime, m_pDateStartTime);
     loadDst(OffsetDstEnd, m_pDstEndDate, m_pWeekEndTime, m_pDateEndTime);
+    m_shownStart = { m_pDstStartDate->date(), m_pWeekStartTime->time(), m_pDateStartTime->time() };
+    m_shownEnd = { m_pDstEndDate->date(), m_pWeekEndTime->time(), m_pDateEndTime->time() };
 }
 
 bool GeneralPage::checkFields()
 {
-    if (m_pSyncGroup->isChecked() && m_pServer->currentText().trimmed().isEmpty()) {
+    // A server the recorder holds and this edition does not list goes back as it came.
+    const bool serverKept = m_pServer->currentIndex() < 0 && ServedValue::keepsServed(m_pServer);
+    if (m_pSyncGroup->isChecked() && m_pServer->currentText().trimmed().isEmpty() && !serverKept) {
         if (Model_MsgHelper* helper = Model_MsgHelper::instance())
             helper->showMessage(text(TextNoServer));
         m_pServer->setFocus();
@@ -667,9 +672,9 @@ int GeneralPage::saveParams()
     if (!checkFields())
         return 1;
     const auto set8 = [this](int at, int value) { RecordFields::setU8(m_record, at, quint8(value)); };
-    set8(OffsetSyncOn, m_pSyncGroup->isChecked() ? 1 : 0);
-    set8(OffsetServer, m_pServer->currentIndex() + (isTamsel() ? 1 : 0));
-    set8(OffsetZone, m_pZone->currentIndex());
+    set8(OffsetSyncOn, ServedValue::switchValue(m_pSyncGroup));
+    set8(OffsetServer, ServedValue::choice(m_pServer, isTamsel() ? 1 : 0));
+    set8(OffsetZone, ServedValue::choice(m_pZone));
 
     const QDateTime current = shownDateTime();
     if (!current.isValid())
@@ -681,48 +686,55 @@ int GeneralPage::saveParams()
     set8(OffsetMinute, current.time().minute());
     set8(OffsetSecond, current.time().second());
     const bool kind3Formats = m_deviceKind == 3 && !m_oldLayout;
-    set8(kind3Formats ? NewTimeFormatKind3 : OffsetTimeFormat, m_pTimeFormat->currentIndex());
-    set8(kind3Formats ? NewDateFormatKind3 : OffsetDateFormat, m_pDateFormat->currentIndex());
-    set8(OffsetDstOn, m_pDstGroup->isChecked() ? 1 : 0);
-    set8(OffsetDstOption, m_pDstOption->currentIndex());
-    const int mode = m_pDstMode->currentIndex();
+    set8(kind3Formats ? NewTimeFormatKind3 : OffsetTimeFormat, ServedValue::choice(m_pTimeFormat));
+    set8(kind3Formats ? NewDateFormatKind3 : OffsetDateFormat, ServedValue::choice(m_pDateFormat));
+    set8(OffsetDstOn, ServedValue::switchValue(m_pDstGroup));
+    set8(OffsetDstOption, ServedValue::choice(m_pDstOption));
+    const int mode = ServedValue::choice(m_pDstMode);
     set8(OffsetDstMode, mode);
-    QTime startTime = m_pDateStartTime->time();
-    QTime endTime = m_pDateEndTime->time();
-    if (mode == 0) {
-        for (int i = 0; i < 3; ++i) {
-            set8(OffsetWeekRule + i, m_pWeekStart[i]->currentIndex());
-            set8(OffsetWeekRule + 3 + i, m_pWeekEnd[i]->currentIndex());
-        }
-        startTime = m_pWeekStartTime->time();
-        endTime = m_pWeekEndTime->time();
-    } else {
-        const auto setDate = [&](int at, const QDate& date) {
-            set8(at, date.year() - 2000);
-            set8(at + 1, date.month());
-            set8(at + 2, date.day());
-        };
-        setDate(OffsetDstStart, m_pDstStartDate->date());
-        setDate(OffsetDstEnd, m_pDstEndDate->date());
-    }
-    const auto setTime = [&](int at, const QTime& time) {
+    // Only what the operator changed is written: a period the edits could not show (a date or
+    // time out of their range) goes back as the recorder sent it.
+    const auto setTime = [&](int at, const QTime& time, const QTime& shown) {
+        if (time == shown)
+            return;
         set8(at + 4, time.hour());
         set8(at + 5, time.minute());
         set8(at + 6, time.second());
     };
-    setTime(OffsetDstStart, startTime);
-    setTime(OffsetDstEnd, endTime);
+    if (mode == 0) {
+        for (int i = 0; i < 3; ++i) {
+            set8(OffsetWeekRule + i, ServedValue::choice(m_pWeekStart[i]));
+            set8(OffsetWeekRule + 3 + i, ServedValue::choice(m_pWeekEnd[i]));
+        }
+        setTime(OffsetDstStart, m_pWeekStartTime->time(), m_shownStart.weekTime);
+        setTime(OffsetDstEnd, m_pWeekEndTime->time(), m_shownEnd.weekTime);
+    } else if (mode == 1) {
+        const auto setDate = [&](int at, const QDate& date, const QDate& shown) {
+            if (date == shown)
+                return;
+            set8(at, date.year() - 2000);
+            set8(at + 1, date.month());
+            set8(at + 2, date.day());
+        };
+        setDate(OffsetDstStart, m_pDstStartDate->date(), m_shownStart.date);
+        setDate(OffsetDstEnd, m_pDstEndDate->date(), m_shownEnd.date);
+        setTime(OffsetDstStart, m_pDateStartTime->time(), m_shownStart.dateTime);
+        setTime(OffsetDstEnd, m_pDateEndTime->time(), m_shownEnd.dateTime);
+    }
 
     if (m_oldLayout) {
         RecordFields::setU32(m_record, 0, OldSize);
         RecordFields::setU32(m_record, OffsetSyncBlockSize, OldSyncBlockSize);
-        set8(OldOption, m_pOption->currentIndex());
-        set8(OldSwitch154, m_pSwitch154->currentIndex());
+        set8(OldOption, ServedValue::choice(m_pOption));
+        set8(OldSwitch154, ServedValue::choice(m_pSwitch154));
     } else {
-        set8(NewSwitch1813, m_pSwitch1813->currentIndex());
-        set8(NewOption, m_pOption->currentIndex());
-        set8(NewSwitch154, m_pSwitch154->currentIndex());
+        set8(NewSwitch1813, ServedValue::choice(m_pSwitch1813));
+        set8(NewOption, ServedValue::choice(m_pOption));
+        set8(NewSwitch154, ServedValue::choice(m_pSwitch154));
     }
+    // What was sent is what the fields hold now.
+    m_shownStart = { m_pDstStartDate->date(), m_pWeekStartTime->time(), m_pDateStartTime->time() };
+    m_shownEnd = { m_pDstEndDate->date(), m_pWeekEndTime->time(), m_pDateEndTime->time() };
     return ParamRequests::set(m_handle, ParamIdDateTime, m_record.constData(), nullptr, 0);
 }
 

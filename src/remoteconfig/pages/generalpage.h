@@ -97,6 +97,16 @@ private:
 
     QByteArray m_record;
     bool m_oldLayout = false;
+    // What the DST period's fields showed after the load: a field the operator left goes back as
+    // the recorder sent it, also when the edit could not show it.
+    struct ShownPeriod
+    {
+        QDate date;
+        QTime weekTime;
+        QTime dateTime;
+    };
+    ShownPeriod m_shownStart;
+    ShownPeriod m_shownEnd;
     ParamTracking::DateEdit* m_pDate = nullptr;
     SolarDateEdit* m_pSolarDate = nullptr;
     ParamTracking::TimeEdit* m_pTime = nullptr;

@@ -4,6 +4,7 @@
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "remoteconfig/common/recordfields.h"
+#include "remoteconfig/common/servedvalue.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
@@ -123,7 +124,7 @@ void HDDPage::headerCallback(const void* record, void* user)
     auto* page = static_cast<HDDPage*>(user);
     const HddRecord::Header header
         = HddRecord::header(QByteArray(static_cast<const char*>(record), HddRecord::HeaderSize));
-    page->m_pOverwrite->setCurrentIndex(header.overwrite);
+    ServedValue::showChoice(page->m_pOverwrite, header.overwrite);
     page->m_numberByRow = header.numberByRow;
 }
 
@@ -165,6 +166,6 @@ int HDDPage::saveParams()
 {
     QByteArray record(HddRecord::HeaderSize, '\0');
     RecordFields::setU32(record, 0, HddRecord::HeaderSize);
-    RecordFields::setU8(record, HddRecord::OffsetOverwrite, quint8(m_pOverwrite->currentIndex()));
+    RecordFields::setU8(record, HddRecord::OffsetOverwrite, quint8(ServedValue::choice(m_pOverwrite)));
     return ParamRequests::set(m_handle, HddRecord::ParamId, record.constData(), nullptr, 0);
 }

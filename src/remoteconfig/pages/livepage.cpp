@@ -186,12 +186,18 @@ void LivePage::takeRecord(const void* record, void* user)
 int LivePage::loadParams()
 {
     m_byte234 = m_pContext ? m_pContext->byte(ByteDisplayVariant) : 0;
+    // The callbacks fill the header and append the records; a refused query gives back the last
+    // good load's.
+    const QByteArray previousHeader = m_header;
+    QList<QByteArray> previous;
+    previous.swap(m_records);
     m_header = QByteArray(LiveDisplayHeader::Size, '\0');
-    m_records.clear();
     const ParamSelector all = RecordFields::allChannels();
     const int result = ParamRequests::queryAsync(m_handle, ParamIdLiveDisplay, &all, LiveDisplayHeader::Size,
         &LivePage::takeHeader, LiveDisplayRecord::Size, &LivePage::takeRecord, this);
     if (result != 0) {
+        m_header = previousHeader;
+        m_records.swap(previous);
         setEnabled(false);
         return result;
     }

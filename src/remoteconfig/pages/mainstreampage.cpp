@@ -303,6 +303,7 @@ void MainStreamPage::fillBitrates(const QList<int>& texts, const QList<int>& cod
 {
     const QSignalBlocker blocker(m_pBitrateList);
     m_pBitrateList->clear();
+    m_shown.bitrate = -3; // a new list: whatever it shows now is the page's or the operator's choice
     for (int i = 0; i < texts.size() && i < codes.size(); ++i) {
         // A negative text is a number of Kbps shown as it is.
         m_pBitrateList->addItem(
@@ -314,6 +315,7 @@ void MainStreamPage::fillBitrateRange(int low, int high)
 {
     const QSignalBlocker blocker(m_pBitrateList);
     m_pBitrateList->clear();
+    m_shown.bitrate = -3; // a new list: whatever it shows now is the page's or the operator's choice
     for (int index = qMax(0, low); index <= high && index < StreamLists::MainBitrateCount; ++index)
         m_pBitrateList->addItem(QString::number(StreamLists::MainBitrateList[index]), index);
 }
@@ -404,9 +406,9 @@ void MainStreamPage::selectFrameRate(int framesPerSecond)
     }
     const int entry = m_pFrameRateList->findData(framesPerSecond);
     // The edition list keeps its selection for a rate it does not offer; other lists show none.
-    if (entry < 0 && m_editionFrameRates)
-        return;
-    m_pFrameRateList->setCurrentIndex(entry);
+    if (entry >= 0 || !m_editionFrameRates)
+        m_pFrameRateList->setCurrentIndex(entry);
+    m_shown.rate = m_pFrameRateList->currentIndex();
 }
 
 void MainStreamPage::selectBitrateCode(int code, int fallback)
@@ -438,6 +440,7 @@ void MainStreamPage::doChannelComboBoxMainresolution()
     if (!tamselOrObrant() && !velmont()) {
         const QSignalBlocker blocker(m_pBitrateList);
         m_pBitrateList->clear();
+        m_shown.bitrate = -3; // a new list: whatever it shows now is the page's or the operator's choice
     }
     doChannelComboBoxMianfps();
 }
@@ -480,6 +483,8 @@ void MainStreamPage::doChannelComboBoxMode()
             add(Text1080P);
             m_pResolutionList->setCurrentIndex(0);
         }
+        // The page showed the record under the mode: the operator has picked no resolution.
+        m_shown.resolution = m_pResolutionList->currentIndex();
     }
     const int r = m_nLoginRspResolution;
     if ((r == 7 || (r == 1 && m_modelHigh == High5)) && m_pModeList->currentIndex() >= 0) {
@@ -579,6 +584,7 @@ void MainStreamPage::doChannelComboBoxMianfps()
     if (m_standard != 0 && m_standard != 1) {
         const QSignalBlocker blocker(m_pBitrateList);
         m_pBitrateList->clear();
+        m_shown.bitrate = -3; // a new list: whatever it shows now is the page's or the operator's choice
         return;
     }
     if (zemro) {
@@ -681,15 +687,19 @@ bool MainStreamPage::saveAndShowChannel(int channel, bool store, bool check)
 {
     if (store && hasRecord(m_currentChannel)) {
         MainStreamRecord& record = m_records[m_currentChannel];
+        // Only the lists the operator moved are stored: a record's value no list holds goes back
+        // as it came.
         const int rate = storedFrameRate();
-        if (rate > 0)
+        if (rate > 0 && (isModelA() || m_pFrameRateList->currentIndex() != m_shown.rate))
             record.framesPerSecond = quint8(rate);
-        record.bitrateCode = storedBitrateCode(record.bitrateCode);
-        if (m_pLevelList->currentIndex() >= 0)
+        if (m_pBitrateList->currentIndex() != m_shown.bitrate)
+            record.bitrateCode = storedBitrateCode(record.bitrateCode);
+        if (m_pLevelList->currentIndex() >= 0 && m_pLevelList->currentIndex() != m_shown.level)
             record.level = quint8(m_pLevelList->currentIndex());
-        if (m_pSwitchList->currentIndex() >= 0)
+        if (m_pSwitchList->currentIndex() >= 0 && m_pSwitchList->currentIndex() != m_shown.limitedSwitch)
             record.limitedSwitch = quint8(m_pSwitchList->currentIndex());
-        storeResolution(record);
+        if (m_pResolutionList->currentIndex() != m_shown.resolution)
+            storeResolution(record);
         if (check && !checkFrameBudget())
             return false;
     }
@@ -722,6 +732,11 @@ bool MainStreamPage::saveAndShowChannel(int channel, bool store, bool check)
         m_pLevelList->setCurrentIndex(record.level < m_pLevelList->count() ? record.level : 0);
         m_pSwitchList->setCurrentIndex(record.limitedSwitch < 2 ? record.limitedSwitch : 0);
     }
+    m_shown.rate = m_pFrameRateList->currentIndex();
+    m_shown.resolution = m_pResolutionList->currentIndex();
+    m_shown.bitrate = m_pBitrateList->currentIndex();
+    m_shown.level = m_pLevelList->currentIndex();
+    m_shown.limitedSwitch = m_pSwitchList->currentIndex();
     return true;
 }
 
@@ -773,6 +788,7 @@ void MainStreamPage::updateSwitchVisibility()
     }
     const QSignalBlocker blocker(m_pSwitchList);
     m_pSwitchList->setCurrentIndex(0);
+    m_shown.limitedSwitch = 0; // hidden, not picked: the record keeps its switch
     m_pSwitchLabel->hide();
     m_pSwitchList->hide();
 }
@@ -797,8 +813,13 @@ void MainStreamPage::onChannelRecord(const void* record, void* page)
 
 int MainStreamPage::loadParams()
 {
+    // The callbacks fill the header and append the records; a refused query gives back what the
+    // last good load delivered.
+    const ResolutionModeHeader previousHeader = m_960ResoMode;
+    QList<MainStreamRecord> previous;
+    previous.swap(m_records);
+    const bool previousLoaded = m_loaded;
     std::memset(&m_960ResoMode, 0, sizeof m_960ResoMode);
-    m_records.clear();
     m_loaded = false;
     m_overflow = false;
     const int r = m_nLoginRspResolution;
@@ -809,10 +830,12 @@ int MainStreamPage::loadParams()
         int(sizeof(MainStreamRecord)), &MainStreamPage::onChannelRecord, this);
     if (result == 0 && m_overflow) {
         qCWarning(lcMainStreamPage) << "recorder sent more than" << MaxRecords << "main-stream records";
-        m_records.clear();
         result = 1;
     }
     if (result != 0) {
+        m_records.swap(previous);
+        m_960ResoMode = previousHeader;
+        m_loaded = previousLoaded;
         setEnabled(false);
         return result;
     }
@@ -824,6 +847,7 @@ int MainStreamPage::loadParams()
             m_pModeList->setCurrentIndex(entry);
         }
     }
+    m_shown.mode = m_pModeList->currentIndex();
     const int channel = m_currentChannel != 0 ? m_pChannelList->currentIndex() : 0;
     saveAndShowChannel(qMax(0, channel), false, true);
     updateSwitchVisibility();
@@ -843,7 +867,9 @@ int MainStreamPage::saveParams()
     const void* header = nullptr;
     if (hasModeList(r)) {
         const int mode = currentMode();
-        if (mode >= 0 && mode != m_960ResoMode.ResolutionMode) {
+        // A mode the list lacks goes back as it came until the operator picks one.
+        if (mode >= 0 && mode != m_960ResoMode.ResolutionMode
+            && m_pModeList->currentIndex() != m_shown.mode) {
             // Every channel's codes change with the mode: each record is stored again under it.
             for (int i = 0; i < m_records.size(); ++i)
                 saveAndShowChannel(i, true, false);

@@ -5,6 +5,7 @@
 #include "common/model_servicelocator.h"
 #include "platform/adapter/qkvosadapter.h"
 #include "remoteconfig/common/recordfields.h"
+#include "remoteconfig/common/servedvalue.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
@@ -22,6 +23,8 @@
 #include <cstring>
 
 namespace {
+
+constexpr char ShownTimeProperty[] = "kvShownTime";
 
 constexpr int ParamIdMaintain = 525;
 constexpr int RecordSize = 272;
@@ -224,11 +227,14 @@ int MaintainPage::loadParams()
 {
     if (m_reboot.testAwaited)
         return 1;
+    // The callback fills the record; a refused query gives back the last good load's.
+    const QByteArray previous = m_record;
     m_record.fill('\0');
     RecordFields::setU32(m_record, 0, RecordSize);
     const int result = ParamRequests::queryAsync(m_handle, ParamIdMaintain, m_record.constData(), RecordSize,
         &MaintainPage::recordCallback, 0, nullptr, this);
     if (result != 0) {
+        m_record = previous;
         setEnabled(false);
         return result;
     }
@@ -238,7 +244,8 @@ int MaintainPage::loadParams()
     const int period = RecordFields::u8(m_record, OffsetPeriod);
     m_pPeriodList->setCurrentIndex(period < m_pPeriodList->count() ? period : -1);
     timeChose(period);
-    m_pEnableList->setCurrentIndex(RecordFields::u8(m_record, OffsetEnabled) & 0x01);
+    ServedValue::showChoice(m_pEnableList, RecordFields::u8(m_record, OffsetEnabled), 0,
+        RecordFields::u8(m_record, OffsetEnabled) & 0x01);
 
     const int day = RecordFields::u8(m_record, OffsetDay);
     if (period == PeriodWeekly) {
@@ -269,6 +276,11 @@ int MaintainPage::loadParams()
     } else {
         m_pAmPmList->hide();
     }
+    // The time goes back as it came until the operator changes it (also one the edit cannot show).
+    m_pTimeEdit->setProperty(ShownTimeProperty, m_pTimeEdit->time());
+    m_pAmPmList->setProperty(ShownTimeProperty, m_pAmPmList->currentIndex());
+    if (m_pNameList->isVisibleTo(this))
+        ServedValue::remember(m_pNameList, RecordFields::u8(m_record, OffsetChosenName));
     if (edition && edition->isKestrin)
         m_pAmPmList->hide();
     disableChose(m_pEnableList->currentIndex());
@@ -318,7 +330,7 @@ int MaintainPage::saveParams()
     if (!m_pContext)
         return 1;
     RecordFields::setU32(m_record, 0, RecordSize);
-    RecordFields::setU8(m_record, OffsetEnabled, quint8(m_pEnableList->currentIndex()));
+    RecordFields::setU8(m_record, OffsetEnabled, quint8(ServedValue::choice(m_pEnableList)));
     const int period = m_pPeriodList->currentIndex();
     if (period >= 0)
         RecordFields::setU8(m_record, OffsetPeriod, quint8(period));
@@ -330,9 +342,12 @@ int MaintainPage::saveParams()
         const int number = m_pDayList->currentData().toInt();
         RecordFields::setU8(m_record, OffsetDay, quint8(m_deviceKind == 3 ? number : number + MonthDayShift));
     }
-    if (RecordFields::u8(m_record, OffsetNamesOffered) != 0)
+    if (RecordFields::u8(m_record, OffsetNamesOffered) != 0 && !ServedValue::keepsServed(m_pNameList))
         RecordFields::setU8(m_record, OffsetChosenName, quint8(m_pNameList->currentData().toInt()));
     const QTime time = m_pTimeEdit->time();
+    if (time == m_pTimeEdit->property(ShownTimeProperty).toTime()
+        && m_pAmPmList->currentIndex() == m_pAmPmList->property(ShownTimeProperty).toInt())
+        return ParamRequests::set(m_handle, ParamIdMaintain, m_record.constData(), nullptr, 0);
     int hour = time.hour();
     if (twelveHourClock()) {
         // The edit shows 1 to 12; the list says which half of the day.

@@ -146,16 +146,19 @@ void MobileStreamPage::initPage()
 
 int MobileStreamPage::loadParams()
 {
-    m_loaded = false;
-    std::memset(
-        static_cast<void*>(m_records.data()), 0, sizeof(StreamChannelRecord) * size_t(m_records.size()));
+    // Only a load that succeeded replaces the records.
+    QVector<StreamChannelRecord> served(m_records.size());
+    if (!served.isEmpty())
+        std::memset(
+            static_cast<void*>(served.data()), 0, sizeof(StreamChannelRecord) * size_t(served.size()));
     const ParamSelector all = RecordFields::allChannels();
-    const int result = ParamRequests::query(m_handle, ParamIdMobileStream, &all, nullptr, 0, m_records.data(),
+    const int result = ParamRequests::query(m_handle, ParamIdMobileStream, &all, nullptr, 0, served.data(),
         int(sizeof(StreamChannelRecord)), recordCount());
     if (result != 0) {
         setEnabled(false);
         return result;
     }
+    m_records.swap(served);
     m_loaded = true;
     if (m_shownIndex == -1 && recordCount() > 0) {
         const QSignalBlocker blocker(m_pChannelList);

@@ -155,12 +155,14 @@ void PIZPage::itemCallback(const void* record, void* user)
 
 int PIZPage::loadParams()
 {
-    m_records.clear();
+    // The callback appends to the records; a refused query gives back the last good load's.
+    std::vector<QByteArray> previous;
+    previous.swap(m_records);
     const ParamSelector selector { sizeof(ParamSelector), 0xFFFFFFFFu };
     const int result = ParamRequests::queryAsync(m_handle, ParamIdPtzSerial, &selector, 0, nullptr,
         PtzSerialRecord::Size, &PIZPage::itemCallback, this);
     if (result != 0) {
-        m_records.clear();
+        m_records.swap(previous);
         setEnabled(false);
         return result;
     }
@@ -253,10 +255,15 @@ int PIZPage::saveParams()
         loadParams();
         return -1;
     }
+    // Every record goes back whole as it came; one of another size is not the recorder's.
+    for (const QByteArray& record : m_records) {
+        if (record.size() != PtzSerialRecord::Size)
+            return 1;
+    }
     std::vector<char> items(m_records.size() * PtzSerialRecord::Size);
     for (size_t i = 0; i < m_records.size(); ++i)
         std::memcpy(
-            items.data() + i * PtzSerialRecord::Size, m_records[i].constData(), PtzSerialRecord::Size);
+            items.data() + i * PtzSerialRecord::Size, m_records[i].constData(), size_t(m_records[i].size()));
     return ParamRequests::set(m_handle, ParamIdPtzSerial, nullptr, items.data(), int(m_records.size()));
 }
 
@@ -287,6 +294,9 @@ void PIZPage::clickCopyButtonOk()
         return;
     const int shown = channelOfItem(m_pChannelList->currentIndex());
     storeLists(shown);
+    // A recorder may deliver fewer records than it has channels: nothing is copied from one that
+    // never came.
+    const bool source = shown >= 0 && size_t(shown) < m_records.size();
     int mask = 0;
     for (int i = 0; i < qMin(m_channelCount, CopyWidget::MaxChannels); ++i) {
         QCheckBox* box = popup->channelBoxes[size_t(i)];
@@ -295,7 +305,7 @@ void PIZPage::clickCopyButtonOk()
         QCoreApplication::postEvent(this, new ParamTracking::ParamChangedEvent);
         if (i < 32)
             mask |= 1 << i;
-        if (i == shown || size_t(i) >= m_records.size() || shown < 0)
+        if (i == shown || size_t(i) >= m_records.size() || !source)
             continue;
         // The bus address stays the target's own: two cameras on one line must differ.
         for (const int byte : FieldBytes)

@@ -47,7 +47,6 @@ constexpr int StatusConnected = 2;
 constexpr quint32 CapabilityMasks = 0x40;
 constexpr int DragThreshold = 3;
 
-
 int zoneOffset(int slot, int field)
 {
     return OffsetZones + slot * ZoneSize + field;
@@ -251,11 +250,16 @@ void PrivacyZonePage::showZones(int index)
         for (int slot = 0; slot < SlotsPerItem && shown.size() < SlotsPerItem; ++slot) {
             if (RecordFields::i32(item, zoneOffset(slot, offsetof(struct PrivacyZone, valid))) == 0)
                 break;
-            const QRect device(RecordFields::i32(item, zoneOffset(slot, offsetof(struct PrivacyZone, left))),
-                RecordFields::i32(item, zoneOffset(slot, offsetof(struct PrivacyZone, top))),
-                RecordFields::i32(item, zoneOffset(slot, offsetof(struct PrivacyZone, width))),
-                RecordFields::i32(item, zoneOffset(slot, offsetof(struct PrivacyZone, height))));
-            shown.append(ZoneRect { toWidget(device), true });
+            // In floating point: a recorder's corner plus size may lie beyond any int.
+            const auto field
+                = [&](size_t at) { return double(RecordFields::i32(item, zoneOffset(slot, int(at)))); };
+            const double sx = PreviewWidth / double(float(m_frameWidth));
+            const double sy = PreviewHeight / double(float(m_frameHeight));
+            shown.append(ZoneRect { QRectF(sx * field(offsetof(struct PrivacyZone, left)),
+                                        sy * field(offsetof(struct PrivacyZone, top)),
+                                        sx * field(offsetof(struct PrivacyZone, width)),
+                                        sy * field(offsetof(struct PrivacyZone, height))),
+                true });
         }
     }
     m_shownSwitch = m_pSwitch->isChecked();
@@ -272,11 +276,14 @@ void PrivacyZonePage::showZones(int index)
 
 int PrivacyZonePage::loadParams()
 {
-    m_items.clear();
+    // The callback appends the items; a refused query gives back the last good load's.
+    std::vector<QByteArray> previous;
+    previous.swap(m_items);
     const ParamSelector selector { sizeof(ParamSelector), 0xFFFFFFFFu };
     const int result = ParamRequests::queryAsync(
         m_handle, ParamIdPrivacyZone, &selector, 0, nullptr, ItemSize, itemCallback, this);
     if (result != 0) {
+        m_items.swap(previous);
         setEnabled(false);
         return result;
     }

@@ -4,6 +4,7 @@
 #include "platform/records/recpararecords.h"
 #include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/common/recordfields.h"
+#include "remoteconfig/common/servedvalue.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
@@ -58,10 +59,11 @@ ParamTracking::ComboBox* formList(QWidget* parent, const QStringList& items)
     return list;
 }
 
+// A value no entry holds shows the first entry and goes back as it came until picked.
 void selectIndex(QComboBox* list, int index)
 {
     const QSignalBlocker blocker(list);
-    list->setCurrentIndex(index >= 0 && index < list->count() ? index : 0);
+    ServedValue::showChoice(list, index, 0, 0);
 }
 
 } // namespace
@@ -188,13 +190,19 @@ void RecParaPage::itemCallback(const void* record, void* user)
 int RecParaPage::loadParams()
 {
     m_layout = m_pContext ? m_pContext->byte(ByteScheduleLayout) : 0;
-    m_items.clear();
+    // The callbacks fill the header and append the items; a refused query gives back the last
+    // good load's.
+    std::vector<QByteArray> previousItems;
+    previousItems.swap(m_items);
+    const QByteArray previousHeader = m_header;
     m_header = QByteArray(RecParaHeader::Size, '\0');
     RecordFields::setU32(m_header, 0, RecParaHeader::Size);
     const ParamSelector selector { sizeof(ParamSelector), 0xFFFFFFFFu };
     const int result = ParamRequests::queryAsync(m_handle, RecParaHeader::ParamId, &selector,
         RecParaHeader::Size, headerCallback, RecParaItem::Size, itemCallback, this);
     if (result != 0) {
+        m_items.swap(previousItems);
+        m_header = previousHeader;
         setEnabled(false);
         return result;
     }
@@ -215,12 +223,11 @@ void RecParaPage::storeChannel(int index)
     if (index < 0 || index >= int(m_items.size()))
         return;
     QByteArray& item = m_items[size_t(index)];
-    RecordFields::setU8(item, RecParaItem::Record, quint8(qMax(0, m_pRecordList->currentIndex())));
+    RecordFields::setU8(item, RecParaItem::Record, quint8(ServedValue::choice(m_pRecordList)));
     if (streamShown())
-        RecordFields::setU8(item, RecParaItem::Stream, quint8(qMax(0, m_pStreamList->currentIndex())));
+        RecordFields::setU8(item, RecParaItem::Stream, quint8(ServedValue::choice(m_pStreamList)));
     if (settingPerChannel())
-        RecordFields::setU8(
-            item, RecParaItem::ChannelSetting, quint8(qMax(0, m_pSettingList->currentIndex())));
+        RecordFields::setU8(item, RecParaItem::ChannelSetting, quint8(ServedValue::choice(m_pSettingList)));
 }
 
 void RecParaPage::doChannelComboBoxChanged()
@@ -250,13 +257,12 @@ int RecParaPage::saveParams()
         return 1;
     update();
     storeChannel(m_pChannelList->currentIndex());
-    RecordFields::setU8(m_header, RecParaHeader::Pack, quint8(qMax(0, m_pPackList->currentIndex())));
+    RecordFields::setU8(m_header, RecParaHeader::Pack, quint8(ServedValue::choice(m_pPackList)));
     if (durationShown())
-        RecordFields::setU8(
-            m_header, RecParaHeader::Duration, quint8(qMax(0, m_pDurationList->currentIndex())));
+        RecordFields::setU8(m_header, RecParaHeader::Duration, quint8(ServedValue::choice(m_pDurationList)));
     if (!settingPerChannel())
         RecordFields::setU8(
-            m_header, RecParaHeader::DeviceSetting, quint8(qMax(0, m_pSettingList->currentIndex())));
+            m_header, RecParaHeader::DeviceSetting, quint8(ServedValue::choice(m_pSettingList)));
     QByteArray items;
     items.reserve(RecParaItem::Size * qsizetype(m_items.size()));
     for (const QByteArray& item : m_items)

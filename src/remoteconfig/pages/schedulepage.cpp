@@ -4,6 +4,7 @@
 #include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/common/recschedulebox.h"
+#include "remoteconfig/common/servedvalue.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
@@ -24,6 +25,8 @@
 Q_LOGGING_CATEGORY(lcSchedulePage, "orvik.remoteconfig.schedule")
 
 namespace {
+
+constexpr char ShownMaskProperty[] = "kvShownMask";
 
 using namespace OlderChannelPage;
 
@@ -277,17 +280,30 @@ void SchedulePage::storeDay(int channel, int weekday)
     if (!holds(channel) || weekday < 0 || weekday >= Weekdays)
         return;
     QByteArray& record = m_records[size_t(channel)];
+    // A channel whose mode offer the page does not know was never shown: it goes back as it came.
+    const quint8 offered = RecordScheduleRecord::modeOffered(record);
+    if (offered != 0 && offered != 1)
+        return;
+    // A row the operator left keeps the recorder's word, hours the grid does not show included.
+    const auto rowChanged = [this](int row) {
+        const QVariant shown = m_rows[size_t(row)]->property(ShownMaskProperty);
+        return !shown.isValid() || m_rows[size_t(row)]->checkedMask() != shown.toInt();
+    };
     RecordFields::setU8(record, OffsetMode, quint8(m_mode));
     if (m_mode == 0) {
-        for (int row = 0; row < 3; ++row)
-            RecordFields::setU32(
-                record, rowWordOffset(row, weekday), quint32(m_rows[size_t(row)]->checkedMask()));
+        for (int row = 0; row < 3; ++row) {
+            if (rowChanged(row))
+                RecordFields::setU32(
+                    record, rowWordOffset(row, weekday), quint32(m_rows[size_t(row)]->checkedMask()));
+        }
         return;
     }
-    RecordFields::setU8(record, OffsetFirstList + weekday, quint8(qMax(0, m_pFirstList->currentIndex()) + 1));
-    RecordFields::setU8(record, OffsetSecondList + weekday, quint8(qMax(0, m_pSecondList->currentIndex())));
-    RecordFields::setU32(record, OffsetMode1First + weekday * 4, quint32(m_rows[0]->checkedMask()));
-    RecordFields::setU32(record, OffsetMode1Third + weekday * 4, quint32(m_rows[2]->checkedMask()));
+    RecordFields::setU8(record, OffsetFirstList + weekday, quint8(ServedValue::choice(m_pFirstList, 1)));
+    RecordFields::setU8(record, OffsetSecondList + weekday, quint8(ServedValue::choice(m_pSecondList)));
+    if (rowChanged(0))
+        RecordFields::setU32(record, OffsetMode1First + weekday * 4, quint32(m_rows[0]->checkedMask()));
+    if (rowChanged(2))
+        RecordFields::setU32(record, OffsetMode1Third + weekday * 4, quint32(m_rows[2]->checkedMask()));
 }
 
 void SchedulePage::showDay(int channel, int weekday)
@@ -299,14 +315,22 @@ void SchedulePage::showDay(int channel, int weekday)
     if (m_mode == 0) {
         for (int row = 2; row >= 0; --row)
             m_rows[size_t(row)]->setCheckedMask(int(day.rows[size_t(row)]));
+        for (int row = 0; row < 3; ++row)
+            m_rows[size_t(row)]->setProperty(ShownMaskProperty, m_rows[size_t(row)]->checkedMask());
         return;
     }
     m_rows[2]->setCheckedMask(int(day.rows[2]));
     m_rows[0]->setCheckedMask(int(day.rows[0]));
+    for (int row = 0; row < 3; ++row)
+        m_rows[size_t(row)]->setProperty(ShownMaskProperty, m_rows[size_t(row)]->checkedMask());
     const QSignalBlocker firstBlocker(m_pFirstList);
     const QSignalBlocker secondBlocker(m_pSecondList);
-    m_pFirstList->setCurrentIndex(day.firstList);
-    m_pSecondList->setCurrentIndex(day.secondList);
+    // A list value no entry holds shows the nearest entry and goes back as it came until picked.
+    const QByteArray& record = m_records[size_t(channel)];
+    ServedValue::showChoice(
+        m_pFirstList, RecordFields::u8(record, OffsetFirstList + weekday), 1, day.firstList);
+    ServedValue::showChoice(
+        m_pSecondList, RecordFields::u8(record, OffsetSecondList + weekday), 0, day.secondList);
 }
 
 void SchedulePage::applyModeVisibility(int mode)
@@ -381,8 +405,6 @@ void SchedulePage::doModeComboBoxChanged()
 
 int SchedulePage::loadParams()
 {
-    m_loaded = false;
-    m_records.clear();
     if (m_channelCount <= 0 || m_channelCount > MaxRecords) {
         qCWarning(lcSchedulePage) << "schedule of" << m_channelCount << "channels not read";
         setEnabled(false);
@@ -396,6 +418,8 @@ int SchedulePage::loadParams()
         setEnabled(false);
         return result;
     }
+    // Only a load that succeeded replaces the records.
+    m_records.clear();
     m_records.reserve(size_t(m_channelCount));
     for (int channel = 0; channel < m_channelCount; ++channel)
         m_records.push_back(buffer.mid(qsizetype(channel) * RecordSize, RecordSize));
@@ -487,9 +511,9 @@ void SchedulePage::clickWeekCopyButtonOk()
                 RecordFields::setU32(record, OffsetMode1Third + day * 4,
                     RecordFields::u32(record, OffsetMode1Third + shownDay * 4));
                 RecordFields::setU8(
-                    record, OffsetFirstList + day, quint8(qMax(0, m_pFirstList->currentIndex()) + 1));
+                    record, OffsetFirstList + day, quint8(ServedValue::choice(m_pFirstList, 1)));
                 RecordFields::setU8(
-                    record, OffsetSecondList + day, quint8(qMax(0, m_pSecondList->currentIndex())));
+                    record, OffsetSecondList + day, quint8(ServedValue::choice(m_pSecondList)));
             }
         }
     }

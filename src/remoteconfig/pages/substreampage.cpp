@@ -113,8 +113,9 @@ void SubStreamPage::buildLayout()
     QList<FormRow> rows;
     if (m_deviceKind != 3)
         rows.append({ m_pFirstLabel, m_pFirstList });
-    rows << FormRow { m_pResolutionLabel, m_pResolutionList } << FormRow { m_pFrameRateLabel, m_pFrameRateList }
-         << FormRow { m_pBitrateLabel, m_pBitrateList } << FormRow { m_pSwitchLabel, m_pSwitchList };
+    rows << FormRow { m_pResolutionLabel, m_pResolutionList }
+         << FormRow { m_pFrameRateLabel, m_pFrameRateList } << FormRow { m_pBitrateLabel, m_pBitrateList }
+         << FormRow { m_pSwitchLabel, m_pSwitchList };
     layOut(50, nullptr, {}, rows);
 }
 
@@ -220,25 +221,25 @@ void SubStreamPage::initPage()
 
 int SubStreamPage::loadParams()
 {
-    m_loaded = false;
-    m_records.clear();
     if (m_channelCount > MaxRecords) {
         qCWarning(lcSubStreamPage) << "recorder reports" << m_channelCount << "channels; the page holds"
                                    << MaxRecords;
         setEnabled(false);
         return 1;
     }
-    m_records.resize(m_channelCount);
-    if (!m_records.isEmpty())
+    // Only a load that succeeded replaces the records.
+    QVector<StreamChannelRecord> served(m_channelCount);
+    if (!served.isEmpty())
         std::memset(
-            static_cast<void*>(m_records.data()), 0, sizeof(StreamChannelRecord) * size_t(m_records.size()));
+            static_cast<void*>(served.data()), 0, sizeof(StreamChannelRecord) * size_t(served.size()));
     const ParamSelector all { sizeof(ParamSelector), 0xFFFFFFFFu };
-    const int result = ParamRequests::query(m_handle, ParamIdSubStream, &all, nullptr, 0, m_records.data(),
-        int(sizeof(StreamChannelRecord)), int(m_records.size()));
+    const int result = ParamRequests::query(m_handle, ParamIdSubStream, &all, nullptr, 0, served.data(),
+        int(sizeof(StreamChannelRecord)), int(served.size()));
     if (result != 0) {
         setEnabled(false);
         return result;
     }
+    m_records.swap(served);
     m_loaded = true;
     if (m_currentChannel == -1) {
         m_currentChannel = 0;
@@ -303,7 +304,10 @@ void SubStreamPage::saveAndShowChannel(int channel, bool store)
         if (m_pSwitchList->currentIndex() >= 0)
             record.limitedSwitch = quint8(m_pSwitchList->currentIndex());
         record.bitrateCode = storedBitrateCode(record.bitrateCode);
-        record.firstSwitch = newerKind() ? NoFirstSwitch : quint8(qMax(0, m_pFirstList->currentIndex()));
+        if (newerKind())
+            record.firstSwitch = NoFirstSwitch;
+        else if (m_pFirstList->currentIndex() >= 0) // none shown: the record's value goes back
+            record.firstSwitch = quint8(m_pFirstList->currentIndex());
         if (m_pFrameRateList->currentIndex() >= 0)
             record.framesPerSecond = quint8(m_pFrameRateList->currentIndex() + offset);
     }
