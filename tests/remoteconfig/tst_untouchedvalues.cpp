@@ -74,13 +74,13 @@ struct ComputedField
 const ComputedField PageComputed[] = {
     { 524, 8, 14, "date and time: the recorder's clock as the page reads it when saving" },
     { 503, 5, 527, "disk header: sent zeroed but for its size and the overwrite byte" },
+    { 505, 41, 43, "accounts: the operation rights beyond the eight the page shows go as 0" },
 };
 
 // --- Fields the recorder owns: served as the recorder has them in every pass. ---
 // Not the page's values but the frame of the exchange; a recorder never sends them otherwise.
 const ComputedField RecorderOwned[] = {
     { 502, 0, 403, "the recorder's own name, number, versions and channel count" },
-    { 505, 0, 143, "the accounts: who may log in to run the table at all" },
     { 524, 4, 7, "the date-time block's size word" },
 };
 // Every record starts with its size word; per-channel records then name their channel.
@@ -157,9 +157,19 @@ bool computedByPage(int paramId, int offset)
     return inFields(std::begin(PageComputed), std::end(PageComputed), paramId, offset);
 }
 
+// The accounts: only what the table logs in with (the first account's name and passwords) and
+// the account count of the header; the switches, rights and masks are the page's to keep.
+bool loginAccountField(int paramId, int item, int offset)
+{
+    if (paramId != 505)
+        return false;
+    return item < 0 || (item == 0 && ((offset >= 8 && offset <= 32) || offset >= 80));
+}
+
 bool ownedByRecorder(int paramId, int item, int offset, bool perChannel)
 {
     return offset <= SizeWordEnd || (perChannel && item >= 0 && offset <= ChannelWordEnd)
+        || loginAccountField(paramId, item, offset)
         || inFields(std::begin(RecorderOwned), std::end(RecorderOwned), paramId, offset);
 }
 
