@@ -75,6 +75,10 @@ const ComputedField PageComputed[] = {
     { 524, 8, 14, "date and time: the recorder's clock as the page reads it when saving" },
     { 503, 5, 527, "disk header: sent zeroed but for its size and the overwrite byte" },
     { 505, 41, 43, "accounts: the operation rights beyond the eight the page shows go as 0" },
+    { 566, 8, 8, "perimeter rules: a save leaves analytics on for the shown channel only" },
+    { 566, 32, 287,
+        "perimeter rules: the rule slots are rewritten from the shapes drawn on the preview, slots 4-7 "
+        "empty" },
 };
 
 // --- Fields the recorder owns: served as the recorder has them in every pass. ---
@@ -301,7 +305,7 @@ void tst_UntouchedValues::savedRecordsAreTheServedOnes_data()
         { "Tamsel", { MainStream, Network, Email, Mobile, DDNS, RTSP, FTP, Cloud, General } },
         { "Obrant", { MainStream, Network, Email, Mobile, DDNS, RTSP, FTP, Cloud, General } },
         { "Velmont", { MainStream, Network, SubStream, Email, Maintain, General } },
-        { "Kestrin", { Schedule, Network, SubStream, Users, Maintain, General } },
+        { "Kestrin", { Schedule, Network, SubStream, Users, Maintain, General, AutoUpgrade } },
         { "Zemro", { MainStream, Motion, Alarm, HDD, Maintain, General } },
         { "Fostrel", { RTSP, FTP, Cloud, General } },
         { "Nimbi", { Maintain, General } },
@@ -324,6 +328,10 @@ void tst_UntouchedValues::savedRecordsAreTheServedOnes_data()
             }
         }
     }
+    // The analysis pages are offered only by a recorder with analytics; the other pages of such
+    // a recorder are the newer recorder's.
+    for (int page : { int(PEA), int(AVD), int(OSC), int(AnalysisSchedule) })
+        rows.append({ "kelvomar", "analytics", page, ++seed });
     // Run as one of several shards (KV_TEST_SHARD), a page of a recorder keeps all its rows in
     // one shard, since they share what was learnt of the records its dialog reads; the pages
     // go, the most rows first, each to the shard with the fewest rows so far.
