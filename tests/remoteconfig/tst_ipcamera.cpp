@@ -247,6 +247,8 @@ void tst_IPCamera::unlistedProtocolGoesBackUntilPicked()
     IPCEdit dialog(record);
     dialog.setRecordList({ record });
     QCOMPARE(dialog.m_pComProtocol->currentIndex(), 0);
+    dialog.m_pEditNetmask->setText(QStringLiteral("255.255.255.0"));
+    dialog.m_pEditPort->setText(QStringLiteral("80"));
     for (int entry : std::as_const(picks)) {
         dialog.m_pComProtocol->setCurrentIndex(entry);
         Q_EMIT dialog.m_pComProtocol->activated(entry);
