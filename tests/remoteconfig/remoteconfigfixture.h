@@ -31,7 +31,9 @@ inline const QByteArray Fleet = R"({"recorders": [
   {"id": "newer", "profile": "newer", "channels": 4, "address": "10.5.0.3", "port": 9000,
    "accounts": [{"user": "admin", "password": "New-pass1", "rights": "all"}]},
   {"id": "big", "profile": "nvr", "channels": 64, "address": "10.5.0.4", "port": 9000,
-   "accounts": [{"user": "admin", "password": "Big-pass1", "rights": "all"}]}
+   "accounts": [{"user": "admin", "password": "Big-pass1", "rights": "all"}]},
+  {"id": "analytics", "profile": "analytics", "channels": 4, "address": "10.5.0.5", "port": 9000,
+   "accounts": [{"user": "admin", "password": "Ana-pass1", "rights": "all"}]}
 ]})";
 
 inline std::unique_ptr<Model_ServiceLocator> setUpClient()
@@ -67,6 +69,8 @@ inline QString password(const QString& id)
         return QStringLiteral("Nvr-pass1");
     if (id == QLatin1String("newer"))
         return QStringLiteral("New-pass1");
+    if (id == QLatin1String("analytics"))
+        return QStringLiteral("Ana-pass1");
     return QStringLiteral("Big-pass1");
 }
 
@@ -78,6 +82,8 @@ inline QString address(const QString& id)
         return QStringLiteral("10.5.0.2");
     if (id == QLatin1String("newer"))
         return QStringLiteral("10.5.0.3");
+    if (id == QLatin1String("analytics"))
+        return QStringLiteral("10.5.0.5");
     return QStringLiteral("10.5.0.4");
 }
 

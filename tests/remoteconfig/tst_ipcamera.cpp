@@ -32,6 +32,8 @@ private Q_SLOTS:
     void editDialogChecksItsEntries_data();
     void editDialogChecksItsEntries();
     void editDialogKeepsUnlistedChoices();
+    void unlistedProtocolGoesBackUntilPicked_data();
+    void unlistedProtocolGoesBackUntilPicked();
     void hybridRecorderShowsAnalogueRows();
     void poePortsAreReserved();
     void poePortsFreedByTheRecorder();
@@ -246,6 +248,43 @@ void tst_IPCamera::editDialogKeepsUnlistedChoices()
     QVERIFY(record);
     QCOMPARE(RecordFields::u8(record->record, IpcChannelRecord::OffsetProtocol), quint8(200));
     QCOMPARE(RecordFields::u8(record->record, IpcChannelRecord::OffsetAliasPosition), quint8(77));
+}
+
+void tst_IPCamera::unlistedProtocolGoesBackUntilPicked_data()
+{
+    QTest::addColumn<QList<int>>("picks"); // entries the operator picks, in order
+    QTest::addColumn<int>("written");
+    QTest::newRow("untouched") << QList<int> {} << 40;
+    QTest::newRow("another entry") << QList<int> { 2 } << 2;
+    QTest::newRow("another entry, then the first") << QList<int> { 2, 0 } << 0;
+    QTest::newRow("the first as shown") << QList<int> { 0 } << 0;
+}
+
+void tst_IPCamera::unlistedProtocolGoesBackUntilPicked()
+{
+    // A protocol code this edition's list lacks, set by another client or a newer firmware.
+    QFETCH(QList<int>, picks);
+    QFETCH(int, written);
+    QByteArray record = IpcChannelRecord::blank();
+    IpcChannelRecord::prepare(record, 0, true);
+    RecordFields::setText(record, IpcChannelRecord::OffsetAddress, 64, QStringLiteral("192.168.1.10"));
+    RecordFields::setU8(record, IpcChannelRecord::OffsetProtocol, 40);
+    IPCEdit dialog(record);
+    dialog.setRecordList({ record });
+    QCOMPARE(dialog.m_pComProtocol->currentIndex(), 0);
+    dialog.m_pEditNetmask->setText(QStringLiteral("255.255.255.0"));
+    dialog.m_pEditPort->setText(QStringLiteral("80"));
+    for (int entry : std::as_const(picks)) {
+        dialog.m_pComProtocol->setCurrentIndex(entry);
+        Q_EMIT dialog.m_pComProtocol->activated(entry);
+    }
+    QSignalSpy done(&dialog, &Widget_DialogBase::doneRequest);
+    dialog.OnClickOk();
+    QCOMPARE(done.count(), 1);
+    std::unique_ptr<QObject> result(done.at(0).at(1).value<QObject*>());
+    auto* sent = dynamic_cast<IpcRecordResult*>(result.get());
+    QVERIFY(sent);
+    QCOMPARE(int(RecordFields::u8(sent->record, IpcChannelRecord::OffsetProtocol)), written);
 }
 
 void tst_IPCamera::hybridRecorderShowsAnalogueRows()

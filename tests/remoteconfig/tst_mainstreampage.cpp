@@ -31,6 +31,8 @@ private Q_SLOTS:
     void editionLevelTextsMapToTheirCodes();
     void familyWithoutModeSendsNoHeader();
     void modeChangeStoresEveryChannelUnderTheNewMode();
+    void modeChangeRestoresServedChannels_data();
+    void modeChangeRestoresServedChannels();
     void copyKeepsChannelWordAndSwitchBeyondTheSwitchChannels();
     void switchHiddenBeyondTheSwitchChannels();
     void exceededBudgetIsToldAndNothingIsSent();
@@ -216,6 +218,101 @@ void tst_MainStreamPage::modeChangeStoresEveryChannelUnderTheNewMode()
         QCOMPARE(int(heldMainRecord(channel).mode1Resolution), 10);
     // The stand-in's stream follows the mode's code.
     QCOMPARE(KVAdapterControl::storedParameter(StreamRecorder, 507, 1).size(), 24);
+}
+
+// Serves every channel of the recorder with these codes (the other bytes are no defaults either)
+// and the 960H mode in the header.
+static void serveChannels(int mode, int resolution, int mode1Code, int rate)
+{
+    ResolutionModeHeader header {};
+    std::memcpy(
+        &header, KVAdapterControl::storedParameter(StreamRecorder, 507, -1).constData(), sizeof header);
+    header.ResolutionMode = quint8(mode);
+    header.reserved5[0] = 0x5A;
+    QVERIFY(KVAdapterControl::serveParameter(
+        StreamRecorder, 507, -1, QByteArray(reinterpret_cast<const char*>(&header), sizeof header)));
+    for (int channel = 0; channel < 4; ++channel) {
+        MainStreamRecord record {};
+        std::memcpy(&record, KVAdapterControl::storedParameter(StreamRecorder, 507, channel).constData(),
+            sizeof record);
+        record.resolution = quint8(resolution);
+        record.mode1Resolution = quint8(mode1Code);
+        record.framesPerSecond = quint8(rate + channel % 2); // odd channels one frame more
+        record.reserved16 = quint8(0xA0 + channel);
+        record.reserved18[5] = 0x77;
+        QVERIFY(KVAdapterControl::serveParameter(
+            StreamRecorder, 507, channel, QByteArray(reinterpret_cast<const char*>(&record), sizeof record)));
+    }
+}
+
+void tst_MainStreamPage::modeChangeRestoresServedChannels_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::addColumn<int>("servedMode");
+    QTest::addColumn<int>("servedResolution");
+    QTest::addColumn<int>("servedMode1");
+    QTest::addColumn<int>("servedRate");
+    QTest::addColumn<int>("newMode"); // -1: the operator leaves the mode
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<int>("mode1");
+    QTest::addColumn<int>("rate"); // of the even channels; the odd ones served one more
+    QTest::addColumn<int>("oddRate");
+    QTest::newRow("3 to 2") << 7 << 3 << 22 << 9 << 12 << 2 << 3 << 9 << 12 << 13;
+    QTest::newRow("2 to 3") << 7 << 2 << 3 << 7 << 12 << 3 << 22 << 7 << 12 << 13;
+    QTest::newRow("2 to 3 at 24 and 25 fps") << 7 << 2 << 3 << 9 << 24 << 3 << 22 << 9 << 15 << 15;
+    QTest::newRow("0 to 1, mode-1 code 8") << 1 << 0 << 2 << 8 << 5 << 1 << 2 << 10 << 5 << 6;
+    QTest::newRow("0 to 1, mode-1 code 7") << 1 << 0 << 1 << 7 << 5 << 1 << 1 << 7 << 5 << 6;
+    QTest::newRow("untouched 3, 25 fps, code 8") << 7 << 3 << 4 << 8 << 24 << -1 << 4 << 8 << 24 << 25;
+    QTest::newRow("untouched mode 9 the list lacks") << 7 << 9 << 5 << 8 << 24 << -1 << 5 << 8 << 24 << 25;
+}
+
+void tst_MainStreamPage::modeChangeRestoresServedChannels()
+{
+    QFETCH(int, family);
+    QFETCH(int, servedMode);
+    QFETCH(int, servedResolution);
+    QFETCH(int, servedMode1);
+    QFETCH(int, servedRate);
+    QFETCH(int, newMode);
+    QFETCH(int, resolution);
+    QFETCH(int, mode1);
+    QFETCH(int, rate);
+    QFETCH(int, oddRate);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 222, quint8(family));
+    setInfoShort(StreamRecorder, 226, 2000); // a 960H budget every row fits in
+    serveChannels(servedMode, servedResolution, servedMode1, servedRate);
+    QList<QByteArray> served;
+    for (int channel = -1; channel < 4; ++channel)
+        served << KVAdapterControl::storedParameter(StreamRecorder, 507, channel);
+    MainStreamPage* page = open();
+    QVERIFY(page);
+    QVERIFY(page->modeList()->isVisibleTo(page));
+    page->channelList()->setCurrentIndex(1);
+    if (newMode >= 0) {
+        const int entry = page->modeList()->findData(newMode);
+        QVERIFY(entry >= 0);
+        choose(page->modeList(), entry);
+    }
+    page->channelList()->setCurrentIndex(2);
+    KVAdapterControl::clearSentParameters();
+    QCOMPARE(page->saveParams(), 0);
+    if (newMode < 0) {
+        QList<QByteArray> sent;
+        for (const KVAdapterControl::SentParameter& record : KVAdapterControl::sentParameters())
+            sent << record.record;
+        QCOMPARE(sent, served);
+        return;
+    }
+    QCOMPARE(int(heldModeHeader().ResolutionMode), newMode);
+    QCOMPARE(int(heldModeHeader().reserved5[0]), 0x5A);
+    for (int channel = 0; channel < 4; ++channel) {
+        const MainStreamRecord held = heldMainRecord(channel);
+        QCOMPARE(int(held.resolution), resolution);
+        QCOMPARE(int(held.mode1Resolution), mode1);
+        QCOMPARE(int(held.framesPerSecond), channel % 2 ? oddRate : rate);
+        QCOMPARE(int(held.reserved16), 0xA0 + channel);
+        QCOMPARE(int(held.reserved18[5]), 0x77);
+    }
 }
 
 void tst_MainStreamPage::copyKeepsChannelWordAndSwitchBeyondTheSwitchChannels()

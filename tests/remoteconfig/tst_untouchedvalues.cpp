@@ -85,13 +85,19 @@ const ComputedField PageComputed[] = {
         "motion: with one output, byte 56 carries the output list read from byte 54 (other kinds)" },
     { 518, 20, 20,
         "alarm inputs: with one output, byte 20 carries the output box read from byte 9 (other kinds)" },
+
+    // Older recorders' accounts and the analytics pages.
+    { 505, 41, 43, "accounts: the operation rights beyond the eight the page shows go as 0" },
+    { 566, 8, 8, "perimeter rules: a save leaves analytics on for the shown channel only" },
+    { 566, 32, 287,
+        "perimeter rules: the rule slots are rewritten from the shapes drawn on the preview, slots 4-7 "
+        "empty" },
 };
 
 // --- Fields the recorder owns: served as the recorder has them in every pass. ---
 // Not the page's values but the frame of the exchange; a recorder never sends them otherwise.
 const ComputedField RecorderOwned[] = {
     { 502, 0, 403, "the recorder's own name, number, versions and channel count" },
-    { 505, 0, 143, "the accounts: who may log in to run the table at all" },
     { 524, 4, 7, "the date-time block's size word" },
 };
 // --- Texts a page checks on every save, whoever wrote them: served so that they pass. ---
@@ -185,9 +191,19 @@ bool computedByPage(int paramId, int offset)
     return inFields(std::begin(PageComputed), std::end(PageComputed), paramId, offset);
 }
 
+// The accounts: only what the table logs in with (the first account's name and passwords) and
+// the account count of the header; the switches, rights and masks are the page's to keep.
+bool loginAccountField(int paramId, int item, int offset)
+{
+    if (paramId != 505)
+        return false;
+    return item < 0 || (item == 0 && ((offset >= 8 && offset <= 32) || offset >= 80));
+}
+
 bool ownedByRecorder(int paramId, int item, int offset, bool perChannel)
 {
     return offset <= SizeWordEnd || (perChannel && item >= 0 && offset <= ChannelWordEnd)
+        || loginAccountField(paramId, item, offset)
         || inFields(std::begin(RecorderOwned), std::end(RecorderOwned), paramId, offset);
 }
 
@@ -319,7 +335,7 @@ void tst_UntouchedValues::savedRecordsAreTheServedOnes_data()
         { "Tamsel", { MainStream, Network, Email, Mobile, DDNS, RTSP, FTP, Cloud, General } },
         { "Obrant", { MainStream, Network, Email, Mobile, DDNS, RTSP, FTP, Cloud, General } },
         { "Velmont", { MainStream, Network, SubStream, Email, Maintain, General } },
-        { "Kestrin", { Schedule, Network, SubStream, Users, Maintain, General } },
+        { "Kestrin", { Schedule, Network, SubStream, Users, Maintain, General, AutoUpgrade } },
         { "Zemro", { MainStream, Motion, Alarm, HDD, Maintain, General } },
         { "Fostrel", { RTSP, FTP, Cloud, General } },
         { "Nimbi", { Maintain, General } },
@@ -342,6 +358,10 @@ void tst_UntouchedValues::savedRecordsAreTheServedOnes_data()
             }
         }
     }
+    // The analysis pages are offered only by a recorder with analytics; the other pages of such
+    // a recorder are the newer recorder's.
+    for (int page : { int(PEA), int(AVD), int(OSC), int(AnalysisSchedule) })
+        rows.append({ "kelvomar", "analytics", page, ++seed });
     // Run as one of several shards (KV_TEST_SHARD), a page of a recorder keeps all its rows in
     // one shard, since they share what was learnt of the records its dialog reads; the pages
     // go, the most rows first, each to the shard with the fewest rows so far.

@@ -28,6 +28,8 @@ private Q_SLOTS:
 
     void everyAccountIsKeptAndSevenAreListed();
     void editedRightsAreSentWithTheWholeList();
+    void servedSwitchBytesGoBackUntilPicked_data();
+    void servedSwitchBytesGoBackUntilPicked();
     void tableFormatListsNamedAccountsButSendsAll();
     void otherConnectionCannotChangeAnotherAccount();
     void refusedNames_data();
@@ -131,6 +133,51 @@ void tst_UsersPage::editedRightsAreSentWithTheWholeList()
     // Empty password fields leave the passwords as they were.
     QVERIFY(KVAdapterControl::acceptsPassword(QStringLiteral("many"), "guard", "Guard1"));
     QVERIFY(KVAdapterControl::acceptsPassword(QStringLiteral("many"), "admin", "123456"));
+}
+
+void tst_UsersPage::servedSwitchBytesGoBackUntilPicked_data()
+{
+    QTest::addColumn<bool>("pickSwitches");
+    QTest::newRow("untouched switches") << false;
+    QTest::newRow("operator picks") << true;
+}
+
+void tst_UsersPage::servedSwitchBytesGoBackUntilPicked()
+{
+    // Another client left switch bytes the two entries do not hold on the second account.
+    QFETCH(bool, pickSwitches);
+    const QString id = QStringLiteral("many");
+    SoleUserInfo served = heldAccounts(id).at(1);
+    served.accountSwitch = 2;
+    served.passwordSwitch = 2;
+    served.liveSwitch = 2;
+    served.backupSwitch = 3;
+    served.operationRights = 0x00010101u;
+    QVERIFY(KVAdapterControl::serveParameter(
+        id, 505, 1, QByteArray(reinterpret_cast<const char*>(&served), sizeof served)));
+    UsersPage* page = openUsers();
+    QVERIFY(page);
+    page->userList()->setCurrentRow(1);
+    QCOMPARE(page->editedRow(), 1);
+    QCOMPARE(page->accountSwitch()->currentIndex(), 1);
+    QCOMPARE(page->passwordSwitch()->currentIndex(), 1);
+    QVERIFY(page->rightBox(0)->isChecked());
+    page->operationBox(3)->setChecked(true);
+    if (pickSwitches) {
+        page->accountSwitch()->setCurrentIndex(0);
+        page->rightBox(0)->setChecked(false);
+        page->rightBox(2)->setChecked(false);
+        page->rightBox(2)->setChecked(true);
+    }
+    QCOMPARE(page->saveParams(), 0);
+
+    const SoleUserInfo held = heldAccounts(id).at(1);
+    QCOMPARE(int(held.accountSwitch), pickSwitches ? 0 : 2);
+    QCOMPARE(int(held.passwordSwitch), 2);
+    QCOMPARE(int(held.liveSwitch), pickSwitches ? 0 : 2);
+    QCOMPARE(int(held.backupSwitch), 3); // toggled off and on again: as served
+    // Only the eight rights the page shows are written; the higher bits go as 0.
+    QCOMPARE(held.operationRights, 0x9u);
 }
 
 void tst_UsersPage::tableFormatListsNamedAccountsButSendsAll()
@@ -282,7 +329,8 @@ void tst_UsersPage::appliedAccountLogsInWithItsNewRights()
     page->channelRow(1)->setCheckedMask(0xA);
     frame->paramSetSlot();
     QVERIFY(frame->statusLabel()->text().startsWith(KVLanguage::text(610)));
-    QTRY_COMPARE(frame->statusLabel()->text(), KVLanguage::text(610) + QLatin1Char(' ') + KVLanguage::text(645));
+    QTRY_COMPARE(
+        frame->statusLabel()->text(), KVLanguage::text(610) + QLatin1Char(' ') + KVLanguage::text(645));
 
     m_dialog.reset();
     m_device->closeConnection(true);

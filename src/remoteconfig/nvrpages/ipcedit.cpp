@@ -67,6 +67,7 @@ IPCEdit::IPCEdit(const QByteArray& record, QWidget* parent)
     form->addRow(m_pLabPwd, m_pEditPwd);
     outer->addLayout(form);
     outer->addLayout(ipcDialogButtons(this, m_pBtnOK, m_pBtnCancel));
+    connect(m_pComProtocol, &QComboBox::activated, this, [this] { m_protocolPicked = true; });
     connect(m_pBtnOK, &QPushButton::clicked, this, &IPCEdit::OnClickOk);
     connect(m_pBtnCancel, &QPushButton::clicked, this, &IPCEdit::OnClickCancel);
     showRecord();
@@ -120,11 +121,10 @@ void IPCEdit::OnClickOk()
         m_record, IpcChannelRecord::OffsetUser, IpcChannelRecord::CredentialWidth, m_pEditUser->text());
     RecordFields::setText(
         m_record, IpcChannelRecord::OffsetPassword, IpcChannelRecord::CredentialWidth, m_pEditPwd->text());
-    // A protocol the list lacks shows the first entry, yet goes back as it came until another
-    // entry is picked.
-    const quint8 protocol = RecordFields::u8(m_record, IpcChannelRecord::OffsetProtocol);
-    const bool unlisted = m_pComProtocol->findData(int(protocol)) < 0;
-    if (!(unlisted && m_pComProtocol->currentIndex() <= 0))
+    // A protocol the list lacks shows the first entry, yet goes back as it came until the
+    // operator picks an entry.
+    const int served = RecordFields::u8(m_record, IpcChannelRecord::OffsetProtocol);
+    if (m_protocolPicked || m_pComProtocol->findData(served) >= 0)
         RecordFields::setU8(
             m_record, IpcChannelRecord::OffsetProtocol, quint8(m_pComProtocol->currentData().toInt()));
     Q_EMIT doneRequest(Accept, new IpcRecordResult(m_record));

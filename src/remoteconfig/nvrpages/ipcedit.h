@@ -53,4 +53,6 @@ public:
 private:
     QByteArray m_record;
     QList<QByteArray> m_records;
+    // The operator picked a protocol entry: a protocol code no entry holds goes back only until then.
+    bool m_protocolPicked = false;
 };

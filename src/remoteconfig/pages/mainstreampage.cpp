@@ -408,6 +408,7 @@ void MainStreamPage::selectFrameRate(int framesPerSecond)
     // The edition list keeps its selection for a rate it does not offer; other lists show none.
     if (entry >= 0 || !m_editionFrameRates)
         m_pFrameRateList->setCurrentIndex(entry);
+    m_rateShown = entry >= 0;
     m_shown.rate = m_pFrameRateList->currentIndex();
 }
 
@@ -690,7 +691,9 @@ bool MainStreamPage::saveAndShowChannel(int channel, bool store, bool check)
         // Only the lists the operator moved are stored: a record's value no list holds goes back
         // as it came.
         const int rate = storedFrameRate();
-        if (rate > 0 && (isModelA() || m_pFrameRateList->currentIndex() != m_shown.rate))
+        if (rate > 0
+            && (isModelA() || m_pFrameRateList->currentIndex() != m_shown.rate
+                || (m_storeUnderNewMode && m_rateShown)))
             record.framesPerSecond = quint8(rate);
         if (m_pBitrateList->currentIndex() != m_shown.bitrate)
             record.bitrateCode = storedBitrateCode(record.bitrateCode);
@@ -698,7 +701,7 @@ bool MainStreamPage::saveAndShowChannel(int channel, bool store, bool check)
             record.level = quint8(m_pLevelList->currentIndex());
         if (m_pSwitchList->currentIndex() >= 0 && m_pSwitchList->currentIndex() != m_shown.limitedSwitch)
             record.limitedSwitch = quint8(m_pSwitchList->currentIndex());
-        if (m_pResolutionList->currentIndex() != m_shown.resolution)
+        if (m_storeUnderNewMode || m_pResolutionList->currentIndex() != m_shown.resolution)
             storeResolution(record);
         if (check && !checkFrameBudget())
             return false;
@@ -870,10 +873,13 @@ int MainStreamPage::saveParams()
         // A mode the list lacks goes back as it came until the operator picks one.
         if (mode >= 0 && mode != m_960ResoMode.ResolutionMode
             && m_pModeList->currentIndex() != m_shown.mode) {
-            // Every channel's codes change with the mode: each record is stored again under it.
+            // Every channel's codes change with the mode: each record is stored again under it,
+            // its resolution and frame rate as the new mode shows them.
+            m_storeUnderNewMode = true;
             for (int i = 0; i < m_records.size(); ++i)
                 saveAndShowChannel(i, true, false);
             saveAndShowChannel(int(m_records.size()) - 1, true, false);
+            m_storeUnderNewMode = false;
             saveAndShowChannel(current, false, false);
             if (!checkFrameBudget())
                 return -1;

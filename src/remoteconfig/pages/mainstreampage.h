@@ -109,5 +109,11 @@ private:
         int mode = -2; // the 960H mode list, as the load left it
     };
     ShownPositions m_shown;
+    // Set while saveParams passes every record through the store under a mode the operator
+    // picked: each channel's resolution and frame rate follow the new mode, shown or not.
+    bool m_storeUnderNewMode = false;
+    // Whether the frame-rate list shows the current record's rate (or the mode's limit of it),
+    // not an entry left from another channel.
+    bool m_rateShown = false;
     QStringList m_editionFrameRateList;
 };

@@ -4,6 +4,7 @@
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "remoteconfig/common/recschedulebox.h"
+#include "remoteconfig/common/servedvalue.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
@@ -404,6 +405,12 @@ void UsersPage::initPage()
     }
 }
 
+// Any byte but 0 shows the switch on; the byte itself goes back until the operator picks.
+static void showSwitchByte(QComboBox* box, int value)
+{
+    ServedValue::showChoice(box, value, 0, value != 0 ? 1 : 0);
+}
+
 void UsersPage::headerCallback(const void* record, void* user)
 {
     auto* page = static_cast<UsersPage*>(user);
@@ -462,16 +469,16 @@ void UsersPage::takeRecord(const SoleUserInfo& record)
         m_pPassword->setEnabled(record.passwordSwitch != 0);
         m_pConfirm->setEnabled(record.passwordSwitch != 0);
         const QSignalBlocker blocker(m_pPasswordSwitch);
-        m_pPasswordSwitch->setCurrentIndex(record.passwordSwitch ? 1 : 0);
+        showSwitchByte(m_pPasswordSwitch, record.passwordSwitch);
         // A save writes the own row from the controls: they start from its record, so what
         // this table does not show goes back as it came.
         const QSignalBlocker accountBlocker(m_pAccountSwitch);
-        m_pAccountSwitch->setCurrentIndex(record.accountSwitch ? 1 : 0);
+        showSwitchByte(m_pAccountSwitch, record.accountSwitch);
         for (int bit = 0; bit < 8; ++bit)
             m_operationBoxes[size_t(bit)]->setChecked(record.operationRights & (1u << bit));
         SoleUserInfo shown = record;
         for (int right = 0; right < 4; ++right) {
-            m_rightBoxes[size_t(right)]->setChecked(rightSwitch(shown, right) != 0);
+            ServedValue::showSwitch(m_rightBoxes[size_t(right)], int(rightSwitch(shown, right)));
             m_channelRows[size_t(right)]->setCheckedMask(int(rightMask(shown, right)));
         }
         wipeRecordPasswords(shown);
@@ -520,8 +527,8 @@ void UsersPage::showUser(const SoleUserInfo& record)
     {
         const QSignalBlocker accountBlocker(m_pAccountSwitch);
         const QSignalBlocker passwordBlocker(m_pPasswordSwitch);
-        m_pAccountSwitch->setCurrentIndex(record.accountSwitch ? 1 : 0);
-        m_pPasswordSwitch->setCurrentIndex(record.passwordSwitch ? 1 : 0);
+        showSwitchByte(m_pAccountSwitch, record.accountSwitch);
+        showSwitchByte(m_pPasswordSwitch, record.passwordSwitch);
     }
     const QString password = recordPassword(record);
     m_pPassword->setText(password);
@@ -532,7 +539,7 @@ void UsersPage::showUser(const SoleUserInfo& record)
         m_operationBoxes[size_t(bit)]->setChecked(record.operationRights & (1u << bit));
     SoleUserInfo shown = record;
     for (int right = 0; right < 4; ++right) {
-        m_rightBoxes[size_t(right)]->setChecked(rightSwitch(shown, right) != 0);
+        ServedValue::showSwitch(m_rightBoxes[size_t(right)], int(rightSwitch(shown, right)));
         m_channelRows[size_t(right)]->setCheckedMask(int(rightMask(shown, right)));
     }
     wipeRecordPasswords(shown);
@@ -715,7 +722,7 @@ bool UsersPage::collectUser(SoleUserInfo& record)
     }
     if (m_deviceKind == 3 && !isKestrin() && !isPellundra()) {
         if (hasNewUserList() && m_pUserName->text() == Admin && !m_records.empty()
-            && m_pPasswordSwitch->currentIndex() != m_firstPasswordSwitch
+            && ServedValue::choice(m_pPasswordSwitch) != m_firstPasswordSwitch
             && (!m_pContext || m_pCurrentPassword->text() != m_pContext->password)) {
             if (helper)
                 helper->showMessage(text(TextCurrentWrong));
@@ -730,8 +737,9 @@ bool UsersPage::collectUser(SoleUserInfo& record)
         m_pCurrentPassword->setEnabled(
             m_pContext && m_pContext->user == Admin && m_pUserName->text() == Admin);
     }
-    record.accountSwitch = quint8(m_pAccountSwitch->currentIndex() == 1 ? 1 : 0);
-    record.passwordSwitch = quint8(m_pPasswordSwitch->currentIndex() == 1 ? 1 : 0);
+    // A switch byte the two entries do not hold goes back as served until the operator picks.
+    record.accountSwitch = quint8(ServedValue::choice(m_pAccountSwitch));
+    record.passwordSwitch = quint8(ServedValue::choice(m_pPasswordSwitch));
     putField(record.userName, int(sizeof record.userName), m_pUserName->text().left(8));
     record.userName[sizeof record.userName - 1] = 0;
     writePasswords(record);
@@ -742,7 +750,7 @@ bool UsersPage::collectUser(SoleUserInfo& record)
     }
     record.operationRights = operations;
     for (int right = 0; right < 4; ++right) {
-        rightSwitch(record, right) = m_rightBoxes[size_t(right)]->isChecked() ? 1 : 0;
+        rightSwitch(record, right) = quint8(ServedValue::switchValue(m_rightBoxes[size_t(right)]));
         rightMask(record, right) = quint32(m_channelRows[size_t(right)]->checkedMask());
     }
     return true;
@@ -777,8 +785,8 @@ bool UsersPage::verifyCurrentPassword()
         return true;
     if (m_editedRow >= 0 && m_editedRow < int(m_records.size())) {
         const SoleUserInfo& record = m_records[size_t(m_editedRow)];
-        if (m_pAccountSwitch->currentIndex() == record.accountSwitch
-            && m_pPasswordSwitch->currentIndex() == record.passwordSwitch) {
+        if (ServedValue::choice(m_pAccountSwitch) == record.accountSwitch
+            && ServedValue::choice(m_pPasswordSwitch) == record.passwordSwitch) {
             const QString typed = m_pPassword->text();
             if (m_pUserName->text() == Admin) {
                 if (typed == m_storedPassword)
@@ -811,7 +819,7 @@ bool UsersPage::collectOwnPassword()
         return true; // nothing of the connection's own to write: the list goes back unchanged
     SoleUserInfo& record = m_records[size_t(own)];
     writePasswords(record);
-    record.passwordSwitch = quint8(m_pPasswordSwitch->currentIndex() == 1 ? 1 : 0);
+    record.passwordSwitch = quint8(ServedValue::choice(m_pPasswordSwitch));
     return true;
 }
 
