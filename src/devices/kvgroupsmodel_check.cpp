@@ -23,6 +23,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcGroupTree)
 namespace {
 
 constexpr int kTextNoRightToEdit = 1474;
+constexpr int kTextNoAlarmStrategy = 9987;
 constexpr int kMaxPlaybackChannels = 4;
 
 void showNote(int textNumber)
@@ -197,8 +198,9 @@ void KVGroupsModel::updateGroupDeviceCheck(KVGroupDevice* groupDevice, bool reco
     const QList<KVGroupChannel*>& channels = groupDevice->channels();
     int inUse = 0;
     for (const KVGroupChannel* channel : channels) {
+        // An unlinked channel's -1 matches "no current strategy" but uses none.
         if (recordMode ? channel->localRecordStrategy == currentRecordStrategy
-                       : channel->alarmStrategyId == currentAlarmStrategyId)
+                       : channel->alarmStrategyId != -1 && channel->alarmStrategyId == currentAlarmStrategyId)
             ++inUse;
     }
     setStrategyMark(groupDevice, inUse == 0 ? 0 : inUse < channels.size() ? 1 : 2, recordMode);
@@ -444,6 +446,12 @@ bool KVGroupsModel::setAlarmCheck(KVModel_Base* item, int value)
     KVGroupTreeAlarmService* alarms = KVGroupTreeAlarmService::instance();
     if (!alarms || !alarms->mayConfigureAlarms()) {
         showNote(kTextNoRightToEdit);
+        return false;
+    }
+    // Once the last strategy is deleted there is none to link to: a tick would link the
+    // channels to nothing while Save said they were saved.
+    if (value != 0 && currentAlarmStrategyId == -1) {
+        showNote(kTextNoAlarmStrategy);
         return false;
     }
     return setStrategyCheck(item, value, false);

@@ -26,12 +26,15 @@ public:
     void enterMap(qint64 id);
     qint64 backup();
     qint64 next();
+    // A deleted map leaves both ways of the history; being shown, it gives way to the map list.
+    void dropMap(qint64 id);
 
     QStack<qint64> backStack() const { return m_back; }
     QStack<qint64> forwardStack() const { return m_forward; }
 
 private:
     qint64 step(QStack<qint64>& from, QStack<qint64>& to);
+    void dropFrom(QStack<qint64>& stack, qint64 id) const;
 
     QStack<qint64> m_back;
     QStack<qint64> m_forward;

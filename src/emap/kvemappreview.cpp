@@ -257,8 +257,13 @@ void KVEmapPreview::applyEmapChange(KVEmap* changed)
         // the new copy after a failed one.
         KVEmapPictureFolder::removeUnusedPicture(stored ? oldPath : changed->Path, m_model, -1);
     }
+    refreshThumbnailsOf(changed->ID);
+}
+
+void KVEmapPreview::refreshThumbnailsOf(qint64 mapId)
+{
     for (KVEmapShowWidget* thumbnail : std::as_const(m_thumbnails)) {
-        if (thumbnail->emap() && thumbnail->emap()->ID == changed->ID) {
+        if (thumbnail->emap() && thumbnail->emap()->ID == mapId) {
             thumbnail->refresh();
             thumbnail->setToolTip(KVLanguage::text(469) + thumbnail->emap()->Path);
         }

@@ -30,6 +30,7 @@ public:
     // Stores a changed map (from the modify dialog) and refreshes its thumbnail. A new picture
     // replaces the old one only once the change is stored; a failed change removes the copy.
     void applyEmapChange(KVEmap* emap);
+    void refreshThumbnailsOf(qint64 mapId);
     void markEmapsOfChannel(qint64 channelId);
     // Takes the thumbnail of a map that left the model's list away.
     void dropThumbnailOf(qint64 mapId);

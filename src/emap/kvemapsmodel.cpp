@@ -77,6 +77,7 @@ bool KVEMapsModel::modifyEmap(KVEmap* emap)
         return false;
     }
     *listed = *emap;
+    emit emapChanged(listed->ID);
     return true;
 }
 

@@ -48,6 +48,8 @@ public:
 signals:
     // The map left the list; its record is deleted right after. Every page lets go of it.
     void emapRemoved(qint64 mapId);
+    // The map's stored name, picture or view changed; every page that shows it shows it anew.
+    void emapChanged(qint64 mapId);
 
 private:
     void load();

@@ -212,8 +212,10 @@ void widget_Emap::connectButtons()
     connect(
         m_pCanvas, &KVEditEmapWidget::showNewMapEditButtonsReq, this, &widget_Emap::showNewMapEditButtons);
     connect(m_pTreeView, &QTreeView::clicked, this, &widget_Emap::pressTreeChannel);
-    if (KVEMapsModel* maps = Model_ServiceLocator::eMapsModel())
+    if (KVEMapsModel* maps = Model_ServiceLocator::eMapsModel()) {
         connect(maps, &KVEMapsModel::emapRemoved, this, &widget_Emap::emapRemovedRes);
+        connect(maps, &KVEMapsModel::emapChanged, this, &widget_Emap::emapChangedRes);
+    }
     if (KVUsersModel* users = Model_ServiceLocator::usersModel())
         connect(users, &KVUsersModel::curUserChangeSingal, this, &widget_Emap::curUserChangeRes);
 }
@@ -547,15 +549,26 @@ void widget_Emap::curUserChangeRes()
 
 void widget_Emap::emapRemovedRes(qint64 mapId)
 {
+    // Whichever page deleted it, a step back or forward must not land on it.
+    KVEmapForwordAndBackup* history = m_pPreview->history();
+    history->dropMap(mapId);
     if (m_pCanvas->openMapId() != mapId)
         return;
     m_pCanvas->dropDeletedEmap();
-    m_pPreview->history()->enterMap(KVEmapForwordAndBackup::MapList);
+    history->setCurrentMapId(KVEmapForwordAndBackup::MapList);
     m_pCanvas->hide();
     m_pScrollArea->show();
     showListButtons();
     m_pBackupParMap->show();
     m_pNext->hide();
+}
+
+void widget_Emap::emapChangedRes(qint64 mapId)
+{
+    m_pPreview->refreshThumbnailsOf(mapId);
+    KVPicLable* open = m_pCanvas->currentPicLable();
+    if (m_pCanvas->openMapId() == mapId && open && open->emap())
+        m_pCanvas->applyEmapChange(open->emap());
 }
 
 // --- operations for the main window --------------------------------------------------------

@@ -66,6 +66,8 @@ public slots:
     void curUserChangeRes();
     // A map left the maps model (deleted on any page): the canvas lets go of it when it is open.
     void emapRemovedRes(qint64 mapId);
+    // A map was changed (on any page): its thumbnail and, when it is open, the canvas show it anew.
+    void emapChangedRes(qint64 mapId);
 
 private:
     void buildForm();

@@ -1083,13 +1083,11 @@ void widget_local_playback::switchVideoFrameRes(
     const int c = tileNumber(target);
     if (b < 0 || c < 0 || b == c)
         return;
-    KVTreeModel* model = KVTreeModel::instance();
+    // Every search and drop unchecks the channels, so the tiles' lists go with the tiles whatever
+    // is checked now; an empty tile takes its emptiness along too.
+    KVTreeModel::instance()->exchangeTiles(b, c);
     m_videos[c] = source;
-    if (source->channel())
-        model->setChannelTile(source->channel(), c);
     m_videos[b] = target;
-    if (target->channel())
-        model->setChannelTile(target->channel(), b);
     source->setWndIndex(c);
     target->setWndIndex(b);
     m_firstTile = 0;

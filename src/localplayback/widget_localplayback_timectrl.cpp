@@ -651,6 +651,16 @@ void widget_Localplayback_AllBars::swapRows(int a, int b)
     if (a < 0 || a >= MaxRows || b < 0 || b >= MaxRows)
         return;
     std::swap(m_rows[size_t(a)], m_rows[size_t(b)]);
+    // A row reads its list through a tile number, and the tiles' lists changed places with the
+    // tiles: a moved row follows its list to the tile that now shows it. A cleared row stays so.
+    if (a != b) {
+        LocalRecTimeLabel* nowAtA = m_rows[size_t(a)]->bar();
+        LocalRecTimeLabel* nowAtB = m_rows[size_t(b)]->bar();
+        if (nowAtA->entriesTile() == b)
+            nowAtA->setEntriesTile(a);
+        if (nowAtB->entriesTile() == a)
+            nowAtB->setEntriesTile(b);
+    }
     int holdsA = -1;
     int holdsB = -1;
     for (int i = 0; i < MaxRows; ++i) {

@@ -105,6 +105,7 @@ public:
     void removeTileMapping(int tile);
     int positionOfTile(int tile) const;
     void setChannelTile(KVGroupChannel* channel, int tile);
+    void exchangeTiles(int first, int second);
     QList<PlayFileItem*>* tileFiles(int tile) const;
     PlaySlot* playSlotOfChannel(KVGroupChannel* channel) const;
     static char* buildPlayFileEntries(PlaySlot* slot, int* count);

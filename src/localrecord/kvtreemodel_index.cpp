@@ -393,6 +393,23 @@ int KVTreeModel::positionOfTile(int tile) const
     return m_tileSlots.value(tile, -1);
 }
 
+void KVTreeModel::exchangeTiles(int first, int second)
+{
+    if (!validTile(first) || !validTile(second) || first == second)
+        return;
+    // The two tiles trade what they show, checked or not: mapping one tile after the other would
+    // free the second tile's list for a moment, while it still shows it. The same lists stay
+    // shown, so nothing is freed.
+    const int firstSlot = positionOfTile(first);
+    const int secondSlot = positionOfTile(second);
+    m_tileSlots.remove(first);
+    m_tileSlots.remove(second);
+    if (firstSlot >= 0)
+        m_tileSlots.insert(second, firstSlot);
+    if (secondSlot >= 0)
+        m_tileSlots.insert(first, secondSlot);
+}
+
 void KVTreeModel::setChannelTile(KVGroupChannel* channel, int tile)
 {
     if (!channel || !m_checkedChannels.contains(channel) || !m_tileSlots.contains(tile))

@@ -36,6 +36,8 @@ namespace {
 
 using KvTest::drawnIn;
 
+constexpr int NoStrategyToLinkText = 9987;
+
 } // namespace
 
 // The alarm linkage page on a stored fleet of one placed device with four channels, listed in
@@ -320,9 +322,61 @@ private Q_SLOTS:
         page->delStraTegy();
         QCOMPARE(page->listWidget->count(), 0);
         QCOMPARE(tree()->currentAlarmStrategyId, qint64(-1));
-        QVERIFY(
-            tree()->setData(tree()->indexOfItem(channelNumbered(2)), Qt::Checked, AlarmStrategyCheckRole));
+        // With no strategy left a tick has nothing to link to: it is refused and said so.
+        const qsizetype toldBefore = AlarmTest::noteTexts().count(text(NoStrategyToLinkText));
+        const QModelIndex ticked = tree()->indexOfItem(channelNumbered(2));
+        QVERIFY(!tree()->setData(ticked, Qt::Checked, AlarmStrategyCheckRole));
         QCOMPARE(channelNumbered(2)->alarmStrategyId, qint64(-1));
+        QCOMPARE(tree()->data(ticked, AlarmStrategyCheckRole).toInt(), 0);
+        QTRY_COMPARE(AlarmTest::noteTexts().count(text(NoStrategyToLinkText)), toldBefore + 1);
+    }
+
+    void aTickWithoutStrategyIsRefused_data()
+    {
+        QTest::addColumn<bool>("onPlacement");
+        QTest::addColumn<int>("value");
+        QTest::newRow("channel ticked") << false << int(Qt::Checked);
+        QTest::newRow("placement ticked") << true << int(Qt::Checked);
+        QTest::newRow("placement partly ticked") << true << int(Qt::PartiallyChecked);
+    }
+
+    void aTickWithoutStrategyIsRefused()
+    {
+        QFETCH(bool, onPlacement);
+        QFETCH(int, value);
+        manager()->createStrategy(QStringLiteral("Only"));
+        page = std::make_unique<Widget_AlarmConfig>();
+        page->listWidget->setCurrentRow(0);
+        page->delStraTegy();
+        QCOMPARE(page->listWidget->count(), 0);
+        QCOMPARE(tree()->currentAlarmStrategyId, qint64(-1));
+        // A channel of another strategy, whose link a tick must not take away either.
+        channelNumbered(3)->alarmStrategyId = 4242;
+
+        const qsizetype toldBefore = AlarmTest::noteTexts().count(text(NoStrategyToLinkText));
+        const QModelIndex ticked
+            = onPlacement ? tree()->indexOfItem(placement) : tree()->indexOfItem(channelNumbered(1));
+        QVERIFY(!tree()->setData(ticked, value, AlarmStrategyCheckRole));
+        QTRY_COMPARE(AlarmTest::noteTexts().count(text(NoStrategyToLinkText)), toldBefore + 1);
+        QCOMPARE(tree()->data(ticked, AlarmStrategyCheckRole).toInt(), 0);
+        QCOMPARE(tree()->data(tree()->indexOfItem(placement), AlarmStrategyCheckRole).toInt(), 0);
+        for (int no = 0; no < 3; ++no)
+            QCOMPARE(channelNumbered(no)->alarmStrategyId, qint64(-1));
+        QCOMPARE(channelNumbered(3)->alarmStrategyId, qint64(4242));
+        channelNumbered(3)->alarmStrategyId = -1;
+    }
+
+    void anUntickWithoutStrategyLeavesThePlacementUnticked()
+    {
+        manager()->createStrategy(QStringLiteral("Only"));
+        page = std::make_unique<Widget_AlarmConfig>();
+        page->listWidget->setCurrentRow(0);
+        page->delStraTegy();
+        QCOMPARE(tree()->currentAlarmStrategyId, qint64(-1));
+        // Unlinked channels use no strategy, whatever the tree's current one is.
+        QVERIFY(
+            tree()->setData(tree()->indexOfItem(channelNumbered(1)), Qt::Unchecked, AlarmStrategyCheckRole));
+        QCOMPARE(tree()->data(tree()->indexOfItem(placement), AlarmStrategyCheckRole).toInt(), 0);
     }
 
     void doubleClickShowsTheChannelsStrategy()

@@ -80,6 +80,9 @@ private Q_SLOTS:
     void treeShowsTheMapMarks();
     void mapDeletedOnAnotherPageLeavesItsList();
     void mapDeletedOnAnotherPageClosesItsCanvas();
+    void mapDeletedOnAnotherPageLeavesTheHistory_data();
+    void mapDeletedOnAnotherPageLeavesTheHistory();
+    void mapChangedOnAnotherPageIsShownAnew();
     // Deletes a channel of the site: last, so that no test before it misses the channel.
     void deletedChannelLeavesTheTableOfAClosedMap();
 
@@ -605,6 +608,100 @@ void tst_Widget_Emap::mapDeletedOnAnotherPageClosesItsCanvas()
     // Leaving the list stores nothing of the deleted map.
     other->showPicList();
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TEmap")), 0);
+}
+
+void tst_Widget_Emap::mapDeletedOnAnotherPageLeavesTheHistory_data()
+{
+    // The detached page opens the maps in this order; the other page then deletes one. Each
+    // step is "back" or "next" and where it lands: a map, "list", or "nothing" (the page tells
+    // there is no such map and stays where it is).
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("the open map") << QStringList({ "hall", "yard" }) << "yard"
+                                  << QStringList({ "back hall", "next list", "next nothing" });
+    QTest::newRow("a map before the open one") << QStringList({ "yard", "hall" }) << "yard"
+                                               << QStringList({ "back list", "back nothing", "next hall" });
+    QTest::newRow("a map between two visits of another")
+        << QStringList({ "hall", "yard", "hall", "gate" }) << "yard"
+        << QStringList({ "back hall", "back list", "next hall", "next gate" });
+}
+
+void tst_Widget_Emap::mapDeletedOnAnotherPageLeavesTheHistory()
+{
+    QFETCH(QStringList, opened);
+    QFETCH(QString, deleted);
+    QFETCH(QStringList, steps);
+    QMap<QString, qint64> ids;
+    for (const QString& name : { QStringLiteral("hall"), QStringLiteral("yard"), QStringLiteral("gate") })
+        ids.insert(name, addMap(name)->ID);
+    auto other = newPage();
+    QVERIFY(other);
+    for (const QString& name : std::as_const(opened))
+        other->showMap(int(ids.value(name)));
+    m_page = newPage();
+    QVERIFY(m_page);
+    m_page->mapList()->selectMap(ids.value(deleted));
+    m_page->setDialogRunner([](Dialog_Base&) { return 0; });
+    barButton(m_page.get(), "m_pDelMap")->click();
+    QVERIFY(!Model_ServiceLocator::eMapsModel()->containsMap(ids.value(deleted)));
+
+    KVEmapForwordAndBackup* history = other->mapList()->history();
+    QVERIFY(!history->backStack().contains(ids.value(deleted)));
+    QVERIFY(!history->forwardStack().contains(ids.value(deleted)));
+    QString shown = QStringLiteral("list");
+    auto shows = [&other, &ids](const QString& view) {
+        if (view == QLatin1String("list"))
+            return !other->listArea()->isHidden() && other->mapCanvas()->isHidden();
+        return !other->mapCanvas()->isHidden() && other->mapCanvas()->openMapId() == ids.value(view);
+    };
+    for (const QString& step : std::as_const(steps)) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        const bool back = words.first() == QLatin1String("back");
+        closeNotes();
+        if (back)
+            other->backup();
+        else
+            other->next();
+        if (words.at(1) == QLatin1String("nothing")) {
+            QTRY_VERIFY(shownNotes().contains(KVLanguage::text(back ? 1369 : 1368)));
+        } else {
+            shown = words.at(1);
+            QVERIFY(!shownNotes().contains(KVLanguage::text(back ? 1369 : 1368)));
+        }
+        QVERIFY2(shows(shown),
+            qPrintable(QStringLiteral("%1: map %2 shown").arg(step).arg(other->currentMapId())));
+    }
+}
+
+void tst_Widget_Emap::mapChangedOnAnotherPageIsShownAnew()
+{
+    KVEmap* hall = addMap(QStringLiteral("hall"));
+    const qint64 hallId = hall->ID;
+    auto other = newPage();
+    QVERIFY(other);
+    other->showMap(int(hallId));
+    QCOMPARE(other->mapCanvas()->picture().size(), QSize(400, 300));
+    m_page = newPage();
+    QVERIFY(m_page);
+
+    // Renamed and given another picture on this page, from its list.
+    KVEmap changed(
+        QStringLiteral("lobby"), EmapTest::writeMapPicture(*m_dir, QStringLiteral("lobby"), QSize(640, 200)));
+    changed.ID = hallId;
+    changed.ZoomRate = hall->ZoomRate;
+    changed.Width = hall->Width;
+    changed.Height = hall->Height;
+    m_page->mapList()->applyEmapChange(&changed);
+    QCOMPARE(Model_ServiceLocator::eMapsModel()->emaps().first()->Name, QStringLiteral("lobby"));
+
+    for (widget_Emap* page : { m_page.get(), other.get() }) {
+        const QList<KVEmapShowWidget*> thumbnails = page->mapList()->thumbnails();
+        QCOMPARE(thumbnails.size(), 1);
+        QCOMPARE(thumbnails.first()->nameLabel()->text(), QStringLiteral("lobby"));
+    }
+    QCOMPARE(other->mapCanvas()->openMapId(), hallId);
+    QCOMPARE(other->mapCanvas()->picture().size(), QSize(640, 200));
 }
 
 void tst_Widget_Emap::deletedChannelLeavesTheTableOfAClosedMap()

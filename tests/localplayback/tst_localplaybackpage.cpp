@@ -357,10 +357,17 @@ void tst_LocalPlaybackPage::exchangeSwapsTilesMapAndRows()
     QVERIFY(model->tileFiles(0));
     m_page->timeCtrl()->clearRowRanges(1);
     QVERIFY(m_page->timeCtrl()->rowRangeCount(0) > 0);
+    const int firstSlot = model->positionOfTile(0);
+    const int secondSlot = model->positionOfTile(1);
+    QVERIFY(firstSlot >= 0 && secondSlot >= 0 && firstSlot != secondSlot);
     m_page->OnNextScreen();
     Q_EMIT first->switchVideoFrame(first, second);
     QCOMPARE(m_page->tile(1), first);
     QCOMPARE(m_page->tile(0), second);
+    // The search unchecked both channels; the tile map swaps all the same.
+    QVERIFY(model->checkedChannels().isEmpty());
+    QCOMPARE(model->positionOfTile(1), firstSlot);
+    QCOMPARE(model->positionOfTile(0), secondSlot);
     QCOMPARE(first->wndIndex(), 1);
     QCOMPARE(m_page->timeCtrl()->rowRangeCount(1), 2);
     QCOMPARE(m_page->timeCtrl()->rowRangeCount(0), 0);
@@ -682,8 +689,8 @@ void tst_LocalPlaybackPage::tilePlayingDisablesCalendarAndBox()
 
 void tst_LocalPlaybackPage::eachTileShowsOnlyItsOwnChannel_data()
 {
-    // Steps: "check C", "uncheck C", "search", "drop C on T", "stop". Expected: tile -> channel
-    // for every tile that shows one; every other tile shows nothing.
+    // Steps: "check C", "uncheck C", "search", "drop C on T", "swap S with T", "stop". Expected: tile ->
+    // channel for every tile that shows one; every other tile shows nothing.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<ShownTiles>("shown");
     QTest::newRow("two drops on two tiles")
@@ -704,6 +711,25 @@ void tst_LocalPlaybackPage::eachTileShowsOnlyItsOwnChannel_data()
         << ShownTiles({ { 0, 2 } });
     QTest::newRow("one channel on two tiles, one of them then replaced")
         << QStringList({ "drop 2 on 0", "drop 2 on 1", "drop 0 on 1" }) << ShownTiles({ { 0, 2 }, { 1, 0 } });
+    QTest::newRow("two dropped tiles exchanged, then a drop on one of them")
+        << QStringList({ "drop 0 on 0", "drop 1 on 1", "swap 0 with 1", "drop 2 on 1" })
+        << ShownTiles({ { 0, 1 }, { 1, 2 } });
+    QTest::newRow("two searched tiles exchanged")
+        << QStringList({ "check 0", "check 1", "search", "swap 1 with 0" })
+        << ShownTiles({ { 0, 1 }, { 1, 0 } });
+    QTest::newRow("two searched tiles exchanged, then a drop on each")
+        << QStringList({ "check 0", "check 1", "search", "swap 0 with 1", "drop 2 on 0", "drop 0 on 1" })
+        << ShownTiles({ { 0, 2 }, { 1, 0 } });
+    QTest::newRow("a tile moved onto an empty one, then a drop where it was") << QStringList(
+        { "drop 0 on 0", "swap 0 with 2", "drop 1 on 0" }) << ShownTiles({ { 0, 1 }, { 2, 0 } });
+    QTest::newRow("an empty tile moved onto a shown one") << QStringList(
+        { "drop 0 on 1", "swap 3 with 1", "drop 2 on 1" }) << ShownTiles({ { 1, 2 }, { 3, 0 } });
+    QTest::newRow("a tile dropped on itself")
+        << QStringList({ "drop 0 on 0", "swap 0 with 0", "drop 1 on 1" })
+        << ShownTiles({ { 0, 0 }, { 1, 1 } });
+    QTest::newRow("exchanged while checked")
+        << QStringList({ "drop 0 on 0", "drop 1 on 1", "check 0", "check 1", "swap 0 with 1", "uncheck 0" })
+        << ShownTiles({ { 0, 1 }, { 1, 0 } });
     QTest::newRow("checks and drops mixed")
         << QStringList({ "check 2", "check 1", "drop 0 on 1", "check 1", "uncheck 1", "drop 2 on 0" })
         << ShownTiles({ { 0, 2 }, { 1, 0 } });
@@ -725,6 +751,10 @@ void tst_LocalPlaybackPage::eachTileShowsOnlyItsOwnChannel()
             m_page->searchRecFilesByDay();
         } else if (words.first() == QLatin1String("stop")) {
             m_page->stopAll();
+        } else if (words.first() == QLatin1String("swap")) {
+            // A tile dragged onto another.
+            Widget_local_Playback_Video* dragged = m_page->tile(words.at(1).toInt());
+            Q_EMIT dragged->switchVideoFrame(dragged, m_page->tile(words.at(3).toInt()));
         } else {
             KVGroupChannel* channel = model->channelOfIndex(channelIndex(words.at(1).toInt()));
             QVERIFY(channel);
@@ -763,6 +793,10 @@ void tst_LocalPlaybackPage::eachTileShowsOnlyItsOwnChannel()
         QVERIFY(slot);
         QCOMPARE(slot->channelId, 100 + c);
         QCOMPARE(pathsOf(slot->files), own);
+        Widget_local_Playback_Video* video = m_page->tile(tile);
+        video->play();
+        QVERIFY2(video->playPort(), qPrintable(QStringLiteral("tile %1 plays").arg(tile)));
+        video->stop();
     }
     // A day list no tile shows is freed.
     int loaded = 0;
