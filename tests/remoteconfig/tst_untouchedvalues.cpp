@@ -89,6 +89,10 @@ const ComputedField PageComputed[] = {
     // Older recorders' accounts and the analytics pages.
     { 505, 41, 43, "accounts: the operation rights beyond the eight the page shows go as 0" },
     { 566, 8, 8, "perimeter rules: a save leaves analytics on for the shown channel only" },
+    { 568, 8, 8, "object areas: a save leaves analytics on for the shown channel only" },
+    { 568, 40, 295,
+        "object areas: all 32 area slots are written from the areas shown on the preview, converted "
+        "through its pixels, an empty one as four times -1" },
     { 566, 32, 287,
         "perimeter rules: the rule slots are rewritten from the shapes drawn on the preview, slots 4-7 "
         "empty" },

@@ -751,7 +751,11 @@ bool UsersPage::collectUser(SoleUserInfo& record)
     record.operationRights = operations;
     for (int right = 0; right < 4; ++right) {
         rightSwitch(record, right) = quint8(ServedValue::switchValue(m_rightBoxes[size_t(right)]));
-        rightMask(record, right) = quint32(m_channelRows[size_t(right)]->checkedMask());
+        // Channels past the recorder's count have no cell: their bits go back as served.
+        const int cells = m_channelRows[size_t(right)]->cellCount();
+        const quint32 shown = cells >= 32 ? ~0u : (1u << cells) - 1;
+        rightMask(record, right) = (rightMask(record, right) & ~shown)
+            | (quint32(m_channelRows[size_t(right)]->checkedMask()) & shown);
     }
     return true;
 }
