@@ -445,7 +445,9 @@ void tst_KVDevicesModel::refusedVirtualDeviceStoresNothing()
     QCOMPARE(KVDatabase::transactionDepth(), 0);
     QVERIFY(inserted.isEmpty());
     QVERIFY(!model->devices().contains(combined.get()));
-    QCOMPARE(shownNotes(), QStringList { "Combined" + KVLanguage::text(9531) });
+    QStringList notes = shownNotes();
+    notes.removeAll(QString()); // the note's picture label
+    QCOMPARE(notes, QStringList { "Combined" + KVLanguage::text(9531) });
     QCOMPARE(m_neighbours->count("writeAddDeviceLog:Combined"), 0);
 }
 
