@@ -38,6 +38,7 @@
 #include <QListWidget>
 #include <QMutexLocker>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -514,6 +515,10 @@ void tst_LocalRecordPage::refusedStartStopIsUndoneAndTold()
                                 "VALUES(NULL, 1, 0, 0)")));
     QVERIFY(exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON TLocalRecordSchedule "
                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    const auto allow = qScopeGuard([] {
+        exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse"));
+        exec(QStringLiteral("DELETE FROM TLocalRecordSchedule"));
+    });
 
     model.startCheckedChannels();
     QVERIFY(started->IsStart);
@@ -531,7 +536,6 @@ void tst_LocalRecordPage::refusedStartStopIsUndoneAndTold()
     model.startCheckedChannels();
     QVERIFY(started->IsStart && stopped->IsStart);
     QVERIFY(noteTexts().isEmpty());
-    QVERIFY(exec(QStringLiteral("DELETE FROM TLocalRecordSchedule")));
 }
 
 void tst_LocalRecordPage::deleteStoresTheShownMasksThenRemovesTheRow()
