@@ -574,18 +574,16 @@ void Widget_Device_Item::applyVirtualDeviceEdits(KVDevice* device, KVDevice* edi
 {
     if (!device || !editedCopy)
         return;
-    device->removeMarkedVirtualChannels();
-    if (!device->saveVirtualChannels(editedCopy)) {
-        // The members stay as stored; the name waits for the next edit as well, so that what
-        // is shown is what the next start finds.
-        device->renamePending = false;
+    const bool stored = device->applyVirtualEdits(editedCopy);
+    // Stored or not, the dialog's edit is over: its marks and name must not ride along with a
+    // later removal (a real device's channels dropped) or the next edit.
+    device->renamePending = false;
+    for (KVVirtualChannel* member : device->virtualChannels())
+        member->markedForRemoval = false;
+    if (!stored) {
+        // Nothing of the edit was stored, so the device keeps its members and name.
         if (Model_MsgHelper* helper = Model_MsgHelper::instance())
             helper->showMessage(device->Name + KVLanguage::text(kTextChangeNotStored));
-        return;
-    }
-    if (device->renamePending) {
-        device->applyPendingName();
-        device->renamePending = false;
     }
 }
 

@@ -332,63 +332,62 @@ void KVDevice::removeMarkedVirtualChannels()
             ++i;
             continue;
         }
-        // Stopped here as well as by the tree: a channel showing the member in no tree (or with
-        // no tree at all) would otherwise keep recording a member that is gone.
-        if (KVDeviceAlarmActions* alarms = KVDeviceAlarmActions::instance())
-            alarms->stopVirtualChannelAlarmActions(member->ID);
-        if (KVDeviceRouter* r = router())
-            r->virtualChannelRemoved(this, member);
-        m_virtualChannels.removeAt(i);
-        member->setParent(nullptr);
-        delete member;
-        if (ChannelNum > 0)
-            --ChannelNum;
+        dropVirtualChannel(member);
     }
 }
 
-bool KVDevice::saveVirtualChannels(KVDevice* edited)
+void KVDevice::dropVirtualChannel(KVVirtualChannel* member)
 {
-    if (!edited || edited == this)
-        return true;
-    QList<KVVirtualChannel*>& editedList = edited->m_virtualChannels;
+    // Stopped here as well as by the tree: a channel showing the member in no tree (or with
+    // no tree at all) would otherwise keep recording a member that is gone.
+    if (KVDeviceAlarmActions* alarms = KVDeviceAlarmActions::instance())
+        alarms->stopVirtualChannelAlarmActions(member->ID);
+    if (KVDeviceRouter* r = router())
+        r->virtualChannelRemoved(this, member);
+    m_virtualChannels.removeAll(member);
+    member->setParent(nullptr);
+    delete member;
+    if (ChannelNum > 0)
+        --ChannelNum;
+}
 
-    // The rows first, all of them or none; the members move only once they are stored. A member
-    // kept here without its row would count in ChannelNum now and be gone at the next start.
-    KVDatabase db;
-    const bool begun = db.beginTransaction();
-    bool stored = begun;
+bool KVDevice::storeVirtualChannelRows(KVDevice* edited, QList<KVVirtualChannel*>* inserted,
+                                       QList<QPair<KVVirtualChannel*, int>>* moved)
+{
+    const QList<KVVirtualChannel*>& editedList = edited->m_virtualChannels;
     KVVirtualChannelTable table;
-    QList<KVVirtualChannel*> inserted;
-    QList<QPair<KVVirtualChannel*, int>> moved; // stored members and their RowNo before
-    for (int i = 0; stored && i < editedList.size(); ++i) {
+    for (int i = 0; i < editedList.size(); ++i) {
         KVVirtualChannel* member = editedList.at(i);
         if (member->ID == -1) {
             member->RowNo = i;
             member->VirtualDeviceID = ID;
-            stored = table.insert(member);
-            if (stored)
-                inserted << member;
+            if (!table.insert(member))
+                return false;
+            *inserted << member;
         } else if (KVVirtualChannel* kept = virtualChannelById(member->ID)) {
             if (kept->RowNo != i) {
-                moved << qMakePair(kept, kept->RowNo);
+                *moved << qMakePair(kept, kept->RowNo);
                 kept->RowNo = i;
-                stored = table.updateRowNo(kept);
+                if (!table.updateRowNo(kept))
+                    return false;
             }
         }
     }
-    if (stored && !db.commitTransaction())
-        stored = false;
-    if (!stored) {
-        if (begun)
-            db.rollbackTransaction();
-        for (KVVirtualChannel* member : std::as_const(inserted))
-            member->ID = -1;
-        for (const auto& [member, rowNo] : std::as_const(moved))
-            member->RowNo = rowNo;
-        qCWarning(lcDevices) << "virtual device members not stored:" << Name;
-        return false;
-    }
+    return true;
+}
 
+void KVDevice::undoVirtualChannelRows(const QList<KVVirtualChannel*>& inserted,
+                                      const QList<QPair<KVVirtualChannel*, int>>& moved)
+{
+    for (KVVirtualChannel* member : inserted)
+        member->ID = -1;
+    for (const auto& [member, rowNo] : moved)
+        member->RowNo = rowNo;
+}
+
+void KVDevice::takeVirtualChannels(KVDevice* edited, const QList<KVVirtualChannel*>& inserted)
+{
+    QList<KVVirtualChannel*>& editedList = edited->m_virtualChannels;
     for (int i = 0; i < editedList.size(); ++i) {
         KVVirtualChannel* member = editedList.at(i);
         if (!inserted.contains(member))
@@ -406,6 +405,76 @@ bool KVDevice::saveVirtualChannels(KVDevice* edited)
     // Members that only changed their place keep list order = RowNo order.
     std::stable_sort(m_virtualChannels.begin(), m_virtualChannels.end(),
                      [](const KVVirtualChannel* a, const KVVirtualChannel* b) { return a->RowNo < b->RowNo; });
+}
+
+bool KVDevice::saveVirtualChannels(KVDevice* edited)
+{
+    if (!edited || edited == this)
+        return true;
+
+    // The rows first, all of them or none; the members move only once they are stored. A member
+    // kept here without its row would count in ChannelNum now and be gone at the next start.
+    KVDatabase db;
+    const bool begun = db.beginTransaction();
+    QList<KVVirtualChannel*> inserted;
+    QList<QPair<KVVirtualChannel*, int>> moved; // stored members and their RowNo before
+    bool stored = begun && storeVirtualChannelRows(edited, &inserted, &moved);
+    if (stored && !db.commitTransaction())
+        stored = false;
+    if (!stored) {
+        if (begun)
+            db.rollbackTransaction();
+        undoVirtualChannelRows(inserted, moved);
+        qCWarning(lcDevices) << "virtual device members not stored:" << Name;
+        return false;
+    }
+    takeVirtualChannels(edited, inserted);
+    return true;
+}
+
+bool KVDevice::applyVirtualEdits(KVDevice* edited)
+{
+    if (!edited || edited == this)
+        return false;
+    QList<KVVirtualChannel*> removed;
+    for (KVVirtualChannel* member : std::as_const(m_virtualChannels)) {
+        if (member->markedForRemoval)
+            removed << member;
+    }
+    const bool rename = renamePending && pendingName != Name;
+
+    // Every row first, in one transaction: a removal stored while the additions, the order or
+    // the name were refused would leave a device the operator never asked for.
+    KVDatabase db;
+    const bool begun = db.beginTransaction();
+    bool stored = begun;
+    KVVirtualChannelTable table;
+    for (int i = 0; stored && i < removed.size(); ++i)
+        stored = table.remove(removed.at(i));
+    QList<KVVirtualChannel*> inserted;
+    QList<QPair<KVVirtualChannel*, int>> moved;
+    if (stored)
+        stored = storeVirtualChannelRows(edited, &inserted, &moved);
+    if (stored && rename)
+        stored = KVDeviceTable().renameDevice(this, pendingName) == 0;
+    if (stored && !db.commitTransaction())
+        stored = false;
+    if (!stored) {
+        if (begun)
+            db.rollbackTransaction();
+        undoVirtualChannelRows(inserted, moved);
+        qCWarning(lcDevices) << "virtual device edit not stored:" << Name;
+        return false;
+    }
+
+    for (KVVirtualChannel* member : std::as_const(removed))
+        dropVirtualChannel(member);
+    takeVirtualChannels(edited, inserted);
+    if (rename) {
+        if (KVDeviceRouter* r = router())
+            r->renameDeviceItems(this, pendingName);
+        Name = pendingName;
+    }
     return true;
 }
 

@@ -172,6 +172,12 @@ public:
     // of them or none. False when they could not be stored: this device and the copy are then
     // as they were.
     bool saveVirtualChannels(KVDevice* edited);
+    // The whole edit of the virtual-device dialog in one transaction: the rows of the members
+    // marked for removal go, the copy's added and moved members are stored and a pending name
+    // is written; only then do the members leave, join and move, and the name change. False
+    // when any of it could not be stored: nothing was, and this device and the copy are as
+    // they were (marks and pending name included; what to do with them is the caller's).
+    bool applyVirtualEdits(KVDevice* edited);
     void loadVirtualChannels();
     void renumberVirtualChannels();
     void applyPendingName();
@@ -238,6 +244,16 @@ private:
     void resizeStatusTable(int channels);
     void freeStatusTable();
     void requestStatusRecord();
+    // Halves of storing an edited member list: the rows (inside the caller's transaction), the
+    // undoing of what the rows changed in memory when the transaction does not commit, and the
+    // taking over of the stored new members.
+    bool storeVirtualChannelRows(KVDevice* edited, QList<KVVirtualChannel*>* inserted,
+                                 QList<QPair<KVVirtualChannel*, int>>* moved);
+    static void undoVirtualChannelRows(const QList<KVVirtualChannel*>& inserted,
+                                       const QList<QPair<KVVirtualChannel*, int>>& moved);
+    void takeVirtualChannels(KVDevice* edited, const QList<KVVirtualChannel*>& inserted);
+    // A member whose row is gone leaves the list with what depends on it.
+    void dropVirtualChannel(KVVirtualChannel* member);
     void setAnalysisEntry(int channel, bool found, bool pea, const QVector<PeaLineShape>& lines,
                           const QVector<PeaPerimeterShape>& perimeters, const QVector<OscAreaShape>& areas);
 

@@ -325,15 +325,17 @@ int KVDevicesModel::addDeviceRecord(KVDevice* device)
 
     {
         // Row and member rows together: a virtual device is never stored without its members.
+        // Nothing is written without the transaction: a row written on its own would stay
+        // behind when a later part fails, with nothing to take it back.
         KVDatabase db;
         const bool begun = db.beginTransaction();
         const qint64 idBefore = device->ID;
-        bool stored = KVDeviceTable().addDevice(device) == 0;
+        bool stored = begun && KVDeviceTable().addDevice(device) == 0;
         if (stored && device->IsVirtualDevice) {
             device->renumberVirtualChannels();
             stored = KVVirtualChannelTable().insertChannels(device);
         }
-        if (stored && begun && !db.commitTransaction())
+        if (stored && !db.commitTransaction())
             stored = false;
         if (!stored) {
             if (begun)

@@ -24,6 +24,7 @@ constexpr int kTextFirstHeader = 490;
 constexpr int kTextNothingChecked = 499;
 constexpr int kTextMainStream = 500;
 constexpr int kTextSubStream = 501;
+constexpr int kTextSchedulesNotSaved = 529;
 
 int typeText(int type)
 {
@@ -342,16 +343,29 @@ void KVLocalRecordRunningInfoModel::switchCheckedChannels(bool start)
             helper->showMessage(KVLanguage::text(kTextNothingChecked));
         return;
     }
+    QList<KVGroupChannel*> switched;
     {
         QMutexLocker locker(recorderLock());
         for (KVGroupChannel* channel : std::as_const(rows)) {
-            if (channel->IsChecked && channel->IsStart != start)
+            if (channel->IsChecked && channel->IsStart != start) {
                 channel->IsStart = start;
+                switched << channel;
+            }
         }
     }
     // Stored at once: after a crash the channels record again as the operator left them.
-    if (KVGroupsModel* groups = Model_ServiceLocator::groupsModel())
-        groups->saveRecordSchedules();
+    KVGroupsModel* groups = Model_ServiceLocator::groupsModel();
+    if (!groups || groups->saveRecordSchedules())
+        return;
+    // Not stored: the channels go back to what the table holds, so the recorder does not run
+    // on a switch the next start would not know, and the operator hears of it.
+    {
+        QMutexLocker locker(recorderLock());
+        for (KVGroupChannel* channel : std::as_const(switched))
+            channel->IsStart = !start;
+    }
+    if (Model_MsgHelper* helper = Model_ServiceLocator::msgHelper())
+        helper->showMessage(KVLanguage::text(kTextSchedulesNotSaved));
 }
 
 // --- Delegate -----------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "localrecord/widget_local_record_schedule.h"
 
+#include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvgroupchannel.h"
@@ -390,6 +391,13 @@ int Widget_local_record_schedule::storeDayMasks(qint64 strategyId)
     // The recorder reads the day rows on its pass; it must see neither freed rows nor the
     // strategy without rows in between.
     QMutexLocker locker(&manager()->recordMutex);
+    return writeDayMasks(strategyId);
+}
+
+int Widget_local_record_schedule::writeDayMasks(qint64 strategyId)
+{
+    if (strategyId == -1)
+        return -1;
     manager()->removeStrategyTimes(strategyId);
     for (int day = 0; day < m_dayEditors.size(); ++day) {
         Widget_RecordSche_time* editor = m_dayEditors.at(day);
@@ -502,14 +510,41 @@ void Widget_local_record_schedule::SaveStrategyResponse()
     if (!strategy)
         return;
 
-    // The row is stored first; only a stored row changes what the recorder uses.
+    // The strategy row, the channels' schedules and the day rows are one save: stored together
+    // or not at all, so that what the page then says holds for all of them. Only a stored row
+    // changes what the recorder uses.
     const quint16 streamType = m_pMainStream->isChecked() ? 0 : 1;
     KVLocalRecordStrategy stored;
     stored.ID = strategy->ID;
     stored.Name = strategy->Name;
     stored.LocalRecordStreamType = streamType;
     stored.SwitchFileTime = quint16(minutes);
-    if (!manager()->updateStrategy(&stored)) {
+    // The recorder lock before the database's, as the recorder takes them.
+    QMutexLocker locker(&manager()->recordMutex);
+    KVDatabase db;
+    const bool begun = db.beginTransaction();
+    if (!begun || !manager()->updateStrategy(&stored)) {
+        if (begun)
+            db.rollbackTransaction();
+        locker.unlock();
+        showText(TextUpdateFailed);
+        return;
+    }
+    KVGroupsModel* groups = Model_ServiceLocator::groupsModel();
+    if (groups && !groups->saveRecordSchedules()) {
+        db.rollbackTransaction();
+        locker.unlock();
+        showText(TextSchedulesNotSaved);
+        return;
+    }
+    const bool daysStored = writeDayMasks(strategy->ID) == 0;
+    const bool committed = db.commitTransaction();
+    if (!committed)
+        db.rollbackTransaction();
+    locker.unlock();
+    if (!committed) {
+        // The day masks stay as shown, as leaving the strategy would keep them; the strategy
+        // keeps what the table holds.
         showText(TextUpdateFailed);
         return;
     }
@@ -520,13 +555,7 @@ void Widget_local_record_schedule::SaveStrategyResponse()
         else
             strategy->LocalRecordStreamType = streamType;
     }
-    KVGroupsModel* groups = Model_ServiceLocator::groupsModel();
-    const bool schedulesStored = !groups || groups->saveRecordSchedules();
-    const bool daysStored = storeDayMasks(strategy->ID) == 0;
-    if (!schedulesStored)
-        showText(TextSchedulesNotSaved);
-    else
-        showText(daysStored ? TextSaved : TextNoDayRows);
+    showText(daysStored ? TextSaved : TextNoDayRows);
 }
 
 void Widget_local_record_schedule::everyDayClickedRes(int state)

@@ -87,6 +87,8 @@ private:
     // Makes the strategy the current one and shows it; tells the user when there is none.
     void openStrategy(KVLocalRecordStrategy* strategy);
     int storeDayMasks(qint64 strategyId);
+    // storeDayMasks for a caller that holds the manager's recordMutex.
+    int writeDayMasks(qint64 strategyId);
     void clearEditors();
     void showMinutesTip(int text);
     bool mayEdit() const;

@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace DevicePage;
@@ -114,6 +115,8 @@ private slots:
     void cancelLeavesStoredDevicesAsTheyWere();
     void yesStoresNewAndEditedDevices();
     void editedDeviceWithoutCardIsStillApplied();
+    void refusedEditStoresNothing_data();
+    void refusedEditStoresNothing();
 
 private:
     void start(const QList<QList<int>>& virtuals = {});
@@ -468,6 +471,88 @@ void tst_VirtualDeviceDialog::editedDeviceWithoutCardIsStillApplied()
     QVERIFY(!solo->renamePending);
     QCOMPARE(int(solo->ChannelNum), 2);
     QCOMPARE(rowsOf(QStringLiteral("Solo")), (QList<QPair<int, int>> { { 1, 0 }, { 2, 1 } }));
+}
+
+void tst_VirtualDeviceDialog::refusedEditStoresNothing_data()
+{
+    // What the database refuses: a statement through a trigger, or the commit itself through a
+    // deferred link that the trigger leaves dangling.
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("removal refused") << "CREATE TRIGGER TTestRefuse BEFORE DELETE ON TVirtualChannel BEGIN "
+                                        "SELECT RAISE(ABORT, 'refused'); END";
+    QTest::newRow("new member refused") << "CREATE TRIGGER TTestRefuse BEFORE INSERT ON TVirtualChannel BEGIN "
+                                           "SELECT RAISE(ABORT, 'refused'); END";
+    QTest::newRow("new order refused") << "CREATE TRIGGER TTestRefuse BEFORE UPDATE ON TVirtualChannel BEGIN "
+                                          "SELECT RAISE(ABORT, 'refused'); END";
+    QTest::newRow("new name refused") << "CREATE TRIGGER TTestRefuse BEFORE UPDATE ON TDevice BEGIN "
+                                         "SELECT RAISE(ABORT, 'refused'); END";
+    QTest::newRow("commit refused") << "CREATE TRIGGER TTestRefuse AFTER INSERT ON TVirtualChannel BEGIN "
+                                       "INSERT INTO TTestCommitGuard VALUES (-1); END";
+}
+
+// The dialog's edit of a stored virtual device (a member removed, so the next one moves up, a
+// member added and a new name) is stored whole or not at all; a refusal is told and leaves the
+// device, its card and the dialog's copy as they were.
+void tst_VirtualDeviceDialog::refusedEditStoresNothing()
+{
+    QFETCH(QString, refusal);
+    start({ { 0, 1, 2 } });
+    KVDevice* stored = Client::device(QStringLiteral("V1"));
+    QList<qint64> ids;
+    for (const KVVirtualChannel* member : stored->virtualChannels())
+        ids << member->ID;
+    KVVirtualDeviceTree* tree = m_body->virtualTree();
+    tree->setCurrentItem(tree->topLevelItem(0)->child(1));
+    tree->OnDelete();
+    tree->setCurrentItem(tree->topLevelItem(0));
+    import(QStringLiteral("Four"), 3);
+    answerName(QStringLiteral("Edited"));
+    tree->OnModify();
+    QSignalSpy done(m_body.get(), &Widget_DialogBase::doneRequest);
+    m_body->OnYes();
+    std::unique_ptr<QList<KVDevice*>> list(
+        reinterpret_cast<QList<KVDevice*>*>(done.at(0).at(1).value<QObject*>()));
+    m_body.reset();
+    QCOMPARE(list->size(), 1);
+    KVDevice* copy = list->at(0);
+    const auto dropCopy = qScopeGuard([&list] { qDeleteAll(*list); });
+
+    Widget_Device_Items cards;
+    cards.addDeviceItems(Client::devices()->devices());
+    QVERIFY(exec(QStringLiteral("CREATE TABLE TTestCommitGuard (Ref INTEGER REFERENCES TDevice (ID) "
+                                "DEFERRABLE INITIALLY DEFERRED)")));
+    QVERIFY(exec(refusal));
+    const auto allow = qScopeGuard([] {
+        exec(QStringLiteral("DROP TRIGGER IF EXISTS TTestRefuse"));
+        exec(QStringLiteral("DROP TABLE IF EXISTS TTestCommitGuard"));
+    });
+    closeNotes();
+    cards.applyVirtualDevices(*list);
+
+    QCOMPARE(notes(), QStringList { QStringLiteral("V1") + note(9531) });
+    QCOMPARE(KVDatabase::transactionDepth(), 0);
+    QCOMPARE(rowsOf(QStringLiteral("V1")), (QList<QPair<int, int>> { { 0, 0 }, { 1, 1 }, { 2, 2 } }));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TDevice WHERE Name = 'Edited'")), 0);
+    QCOMPARE(stored->Name, QStringLiteral("V1"));
+    QCOMPARE(int(stored->ChannelNum), 3);
+    QList<qint64> idsAfter;
+    QList<int> channelsAfter;
+    for (const KVVirtualChannel* member : stored->virtualChannels()) {
+        idsAfter << member->ID;
+        channelsAfter << member->ChannelNo;
+        QCOMPARE(member->RowNo, channelsAfter.size() - 1);
+        QVERIFY(!member->markedForRemoval);
+    }
+    QCOMPARE(idsAfter, ids);
+    QCOMPARE(channelsAfter, (QList<int> { 0, 1, 2 }));
+    QVERIFY(!stored->renamePending);
+    QCOMPARE(cards.itemById(stored->ID)->channelList()->count(), 3);
+    // The copy still holds the edit, its new member unstored.
+    QList<int> copyChannels;
+    for (const KVVirtualChannel* member : copy->virtualChannels())
+        copyChannels << member->ChannelNo;
+    QCOMPARE(copyChannels, (QList<int> { 0, 2, 3 }));
+    QCOMPARE(copy->virtualChannelAt(2)->ID, qint64(-1));
 }
 
 QTEST_MAIN(tst_VirtualDeviceDialog)

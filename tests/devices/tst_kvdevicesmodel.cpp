@@ -93,6 +93,8 @@ private slots:
     void addingOnlyDuplicatesReturnsMinusTwoAndEmitsNothing();
     void addedDeviceConnectsIsGrantedAndLogged();
     void virtualDeviceIsStoredWithItsMembers();
+    void refusedVirtualDeviceStoresNothing_data();
+    void refusedVirtualDeviceStoresNothing();
     void nameOnlyChangeDoesNotReconnect();
     void refusedChangeOfBusyDeviceLeavesItUnchanged();
     void confirmedChangeOfBusyDeviceReconnects();
@@ -402,6 +404,51 @@ void tst_KVDevicesModel::virtualDeviceIsStoredWithItsMembers()
     QCOMPARE(count("SELECT COUNT(*) FROM TVirtualChannel WHERE VirtualDeviceID = ?", { combined->ID }), 4);
     QCOMPARE(count("SELECT MAX(RowNo) FROM TVirtualChannel WHERE VirtualDeviceID = ?", { combined->ID }), 3);
     QCOMPARE(loginAttempts(), 1); // the virtual device has no connection of its own
+}
+
+void tst_KVDevicesModel::refusedVirtualDeviceStoresNothing_data()
+{
+    QTest::addColumn<bool>("cannotBegin");
+    QTest::newRow("member row refused") << false;
+    QTest::newRow("transaction cannot begin") << true;
+}
+
+// A virtual device is stored with its members or not at all, and the refusal is told: no
+// device row may stay behind when the members could not be written.
+void tst_KVDevicesModel::refusedVirtualDeviceStoresNothing()
+{
+    QFETCH(bool, cannotBegin);
+    KVDevicesModel* model = createModel();
+    auto* real = newDevice("DVR", "10.2.0.4", 9000, "Dvr-pass1");
+    QCOMPARE(model->addDevice(real, false), 0);
+    std::unique_ptr<KVDevice> combined = std::make_unique<KVDevice>();
+    combined->Name = QStringLiteral("Combined");
+    combined->IsVirtualDevice = true;
+    QCOMPARE(combined->addVirtualChannels(real, -1, nullptr), 4);
+    QVERIFY(exec("CREATE TRIGGER TTestRefuseMember BEFORE INSERT ON TVirtualChannel WHEN NEW.ChannelNo = 2 "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const auto allow = qScopeGuard([] { exec("DROP TRIGGER IF EXISTS TTestRefuseMember"); });
+    // A transaction opened on the connection behind the program's back: its own cannot begin,
+    // while single statements still run inside the foreign one, which is committed afterwards.
+    if (cannotBegin)
+        QVERIFY(exec("BEGIN"));
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+
+    const int result = model->addDevice(combined.get(), true);
+    if (cannotBegin)
+        QVERIFY(exec("COMMIT"));
+
+    QCOMPARE(result, -2);
+    QCOMPARE(combined->ID, qint64(-1));
+    QCOMPARE(count("SELECT COUNT(*) FROM TDevice WHERE Name = 'Combined'"), 0);
+    QCOMPARE(count("SELECT COUNT(*) FROM TVirtualChannel"), 0);
+    QCOMPARE(KVDatabase::transactionDepth(), 0);
+    QVERIFY(inserted.isEmpty());
+    QVERIFY(!model->devices().contains(combined.get()));
+    QStringList notes = shownNotes();
+    notes.removeAll(QString()); // the note's picture label
+    QCOMPARE(notes, QStringList { "Combined" + KVLanguage::text(9531) });
+    QCOMPARE(m_neighbours->count("writeAddDeviceLog:Combined"), 0);
 }
 
 void tst_KVDevicesModel::nameOnlyChangeDoesNotReconnect()

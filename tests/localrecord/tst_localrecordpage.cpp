@@ -5,8 +5,12 @@
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvgroupsmodel.h"
+#include "devices/kvgroupdevice.h"
+#include "devices/kvgroupchannel.h"
+#include "devices/kvgroup.h"
 #include "localrecord/kvlocalrecordrunninginfomodel.h"
 #include "localrecord/kvlocalrecordschedule.h"
+#include "localrecord/localrecordresults.h"
 #include "localrecord/kvrecordschemodelmanager.h"
 #include "localrecord/kvtreemodel.h"
 #include "localrecord/savepathinfo.h"
@@ -34,6 +38,7 @@
 #include <QListWidget>
 #include <QMutexLocker>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -130,7 +135,9 @@ private Q_SLOTS:
     void everyDayStoresOnlyItsRow();
     void switchingStoresMasksButNotMinutesOrStream();
     void refusedSaveLeavesTheStoredValues();
+    void refusedSchedulesAreTold_data();
     void refusedSchedulesAreTold();
+    void refusedStartStopIsUndoneAndTold();
     void deleteStoresTheShownMasksThenRemovesTheRow();
     void rights_data();
     void rights();
@@ -436,26 +443,99 @@ void tst_LocalRecordPage::refusedSaveLeavesTheStoredValues()
     QCOMPARE(strategy->LocalRecordStreamType, quint16(1));
 }
 
-// Save stores the channels' schedules as well: when they cannot be stored, Save says so rather
-// than "saved".
+void tst_LocalRecordPage::refusedSchedulesAreTold_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<int>("message");
+    // The channels' schedules refused by a statement; or every statement passes and the commit
+    // is refused, through a link checked only then that the day rows leave dangling.
+    QTest::newRow("schedules refused") << "CREATE TRIGGER refuse BEFORE DELETE ON TLocalRecordSchedule "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"
+                                       << 529;
+    QTest::newRow("commit refused") << "CREATE TRIGGER refuse AFTER INSERT ON TLocalRecordStrategyTime "
+                                       "BEGIN INSERT INTO TTestCommitGuard VALUES (-1); END"
+                                    << 1282;
+}
+
+// Save stores the strategy, the channels' schedules and the day rows together: when any of it
+// cannot be stored, none of it is, and Save says so rather than "saved".
 void tst_LocalRecordPage::refusedSchedulesAreTold()
 {
+    QFETCH(QString, refusal);
+    QFETCH(int, message);
     auto page = makePage();
+    KVLocalRecordStrategy* strategy = page->currentStrategy();
     QVERIFY(exec(QStringLiteral("INSERT INTO TLocalRecordSchedule(ChannelID, StrategyID, IsChecked, IsStart) "
                                 "VALUES(NULL, 1, 0, 0)")));
-    QVERIFY(exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON TLocalRecordSchedule "
-                                "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    QVERIFY(exec(QStringLiteral("CREATE TABLE TTestCommitGuard (Ref INTEGER REFERENCES TLocalRecordStrategy (ID) "
+                                "DEFERRABLE INITIALLY DEFERRED)")));
+    QVERIFY(exec(refusal));
     page->weekDayBox(0)->setChecked(true);
+    page->switchTimeEdit()->setText(QStringLiteral("45"));
     page->saveButton()->click();
-    QTRY_VERIFY(noteTexts().contains(KVLanguage::text(529)));
+    QTRY_VERIFY(noteTexts().contains(KVLanguage::text(message)));
     QVERIFY(!noteTexts().contains(KVLanguage::text(1280)));
     QVERIFY(exec(QStringLiteral("DROP TRIGGER refuse")));
+    QVERIFY(exec(QStringLiteral("DROP TABLE TTestCommitGuard")));
     QCOMPARE(KVDatabase::transactionDepth(), 0);
+    // Nothing of the save was stored, and the recorder stays on what is.
+    QVERIFY(storedDays(strategy->ID).isEmpty());
+    KVDatabase db;
+    QSqlQuery& query = db.query();
+    query.prepare(QStringLiteral("SELECT SwitchFileTime FROM TLocalRecordStrategy WHERE ID = ?"));
+    query.addBindValue(strategy->ID);
+    QVERIFY(query.exec() && query.next());
+    QCOMPARE(query.value(0).toInt(), 30);
+    QCOMPARE(strategy->SwitchFileTime, quint16(30));
 
     closeNotes();
     page->saveButton()->click();
     QTRY_VERIFY(noteTexts().contains(KVLanguage::text(1280)));
+    QCOMPARE(storedDays(strategy->ID), QList<int> { 1 });
+    QCOMPARE(strategy->SwitchFileTime, quint16(45));
     QVERIFY(exec(QStringLiteral("DELETE FROM TLocalRecordSchedule")));
+}
+
+// Start and stop on the running-info page are stored at once; when they cannot be, the channels
+// go back to what is stored and the operator is told.
+void tst_LocalRecordPage::refusedStartStopIsUndoneAndTold()
+{
+    // The group outlives the model that shows its channels.
+    KVGroup group;
+    KVLocalRecordRunningInfoModel model(nullptr, false);
+    auto* device = new KVGroupDevice(QStringLiteral("Gate"), 1, &group);
+    auto* started = new KVGroupChannel(QStringLiteral("g1"), 101, device);
+    auto* stopped = new KVGroupChannel(QStringLiteral("g2"), 102, device);
+    started->IsChecked = true;
+    started->IsStart = true;
+    stopped->IsChecked = true;
+    QVERIFY(model.localRecordStatusChanegeRes(started, new LocalRecordResults { -1, 2 }));
+    QVERIFY(model.localRecordStatusChanegeRes(stopped, new LocalRecordResults { -1, 2 }));
+    QVERIFY(exec(QStringLiteral("INSERT INTO TLocalRecordSchedule(ChannelID, StrategyID, IsChecked, IsStart) "
+                                "VALUES(NULL, 1, 0, 0)")));
+    QVERIFY(exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON TLocalRecordSchedule "
+                                "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    const auto allow = qScopeGuard([] {
+        exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse"));
+        exec(QStringLiteral("DELETE FROM TLocalRecordSchedule"));
+    });
+
+    model.startCheckedChannels();
+    QVERIFY(started->IsStart);
+    QVERIFY(!stopped->IsStart);
+    QTRY_VERIFY(noteTexts().contains(KVLanguage::text(529)));
+    closeNotes();
+    model.stopCheckedChannels();
+    QVERIFY(started->IsStart);
+    QVERIFY(!stopped->IsStart);
+    QTRY_VERIFY(noteTexts().contains(KVLanguage::text(529)));
+
+    QVERIFY(exec(QStringLiteral("DROP TRIGGER refuse")));
+    QCOMPARE(KVDatabase::transactionDepth(), 0);
+    closeNotes();
+    model.startCheckedChannels();
+    QVERIFY(started->IsStart && stopped->IsStart);
+    QVERIFY(noteTexts().isEmpty());
 }
 
 void tst_LocalRecordPage::deleteStoresTheShownMasksThenRemovesTheRow()
