@@ -72,16 +72,18 @@ void tst_KVLocalRecordFileMng::initTestCase()
     QVERIFY2(KvTest::freshDatabase(&error), qPrintable(error));
     Model_MsgHelper::registerService();
     KVLocalRecordFileInfosMng::registerService();
-    m_locator = std::make_unique<Model_ServiceLocator>();
-    m_locator->createLoginServices();
-    m_locator->createServices();
-    QVERIFY(Model_ServiceLocator::localRecordFileInfosMng());
-
+    // The save folders before the services: loading the record index reads them (it looks there
+    // for files a run left under their writing names).
     m_storage = std::make_unique<FakeStorage>();
     m_storage->setVolume(m_rootA.path(), 500000, 100);
     m_storage->setVolume(m_rootB.path(), 500000, 100);
     KVAppSettings::remove(QStringLiteral("LocalRecordSaveMng"));
     KVAppSettings::setValue(KVTreeModel::saveRootsKey(), QStringList { m_rootA.path(), m_rootB.path() });
+    m_locator = std::make_unique<Model_ServiceLocator>();
+    m_locator->createLoginServices();
+    m_locator->createServices();
+    QVERIFY(Model_ServiceLocator::localRecordFileInfosMng());
+
     QCOMPARE(KVTreeModel::instance()->m_savePathInfos.size(), 2);
     KVLocalRecordClock::setNowFunction([this] { return m_now; });
 }
