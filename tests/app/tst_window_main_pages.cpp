@@ -4,6 +4,7 @@
 
 #include "app/window_main.h"
 #include "common/kvappinfo.h"
+#include "log/kvlogwriter.h"
 #include "liveview/kvvideoscreen.h"
 #include "liveview/mainviewtree.h"
 #include "liveview/widget_mainview.h"
@@ -144,6 +145,8 @@ void tst_Window_Main_Pages::initTestCase()
 
 void tst_Window_Main_Pages::cleanupTestCase()
 {
+    // The main window starts the log writer's thread; the program's exit sequence ends it.
+    KVLogWriter::stopThread();
     QKVAdapterRelease();
     KVLanguage::release();
 }

@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <cstdlib>
 
 // The font configuration library keeps part of its configuration until the process ends without
 // a pointer the leak checker can follow. The same rule as the test suite's suppressions: a
@@ -43,6 +46,13 @@ void ensureApplication()
     static char name[] = "fuzz";
     static char* argv[] = { name, nullptr };
     new QApplication(argc, argv);
+    // The application lives as long as the process (libFuzzer never returns from its loop), so
+    // nothing ends the threads that painting and conversions borrow from Qt's shared pool; they
+    // are ended here, at exit, before the leak check stops every thread to read it.
+    std::atexit([] {
+        if (QThreadPool* pool = QThreadPool::globalInstance())
+            pool->waitForDone();
+    });
     // The font database is read at the first text drawn, which takes seconds on a busy machine:
     // read here, it is not charged to the first input as a hang.
     QImage picture(64, 16, QImage::Format_ARGB32);
