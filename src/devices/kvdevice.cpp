@@ -385,6 +385,22 @@ void KVDevice::undoVirtualChannelRows(const QList<KVVirtualChannel*>& inserted,
         member->RowNo = rowNo;
 }
 
+bool KVDevice::storeVirtualEdit(KVDevice* edited, QList<KVVirtualChannel*>* inserted,
+                                const std::function<bool()>& before, const std::function<bool()>& after)
+{
+    KVDatabase db;
+    const bool begun = db.beginTransaction();
+    QList<QPair<KVVirtualChannel*, int>> moved; // stored members and their RowNo before
+    const bool stored = begun && (!before || before()) && storeVirtualChannelRows(edited, inserted, &moved)
+        && (!after || after());
+    if (stored && db.commitTransaction())
+        return true;
+    if (begun)
+        db.rollbackTransaction();
+    undoVirtualChannelRows(*inserted, moved);
+    return false;
+}
+
 void KVDevice::takeVirtualChannels(KVDevice* edited, const QList<KVVirtualChannel*>& inserted)
 {
     QList<KVVirtualChannel*>& editedList = edited->m_virtualChannels;
@@ -414,17 +430,8 @@ bool KVDevice::saveVirtualChannels(KVDevice* edited)
 
     // The rows first, all of them or none; the members move only once they are stored. A member
     // kept here without its row would count in ChannelNum now and be gone at the next start.
-    KVDatabase db;
-    const bool begun = db.beginTransaction();
     QList<KVVirtualChannel*> inserted;
-    QList<QPair<KVVirtualChannel*, int>> moved; // stored members and their RowNo before
-    bool stored = begun && storeVirtualChannelRows(edited, &inserted, &moved);
-    if (stored && !db.commitTransaction())
-        stored = false;
-    if (!stored) {
-        if (begun)
-            db.rollbackTransaction();
-        undoVirtualChannelRows(inserted, moved);
+    if (!storeVirtualEdit(edited, &inserted, {}, {})) {
         qCWarning(lcDevices) << "virtual device members not stored:" << Name;
         return false;
     }
@@ -445,24 +452,16 @@ bool KVDevice::applyVirtualEdits(KVDevice* edited)
 
     // Every row first, in one transaction: a removal stored while the additions, the order or
     // the name were refused would leave a device the operator never asked for.
-    KVDatabase db;
-    const bool begun = db.beginTransaction();
-    bool stored = begun;
-    KVVirtualChannelTable table;
-    for (int i = 0; stored && i < removed.size(); ++i)
-        stored = table.remove(removed.at(i));
+    const auto removeRows = [&removed] {
+        KVVirtualChannelTable table;
+        return std::all_of(removed.cbegin(), removed.cend(),
+                           [&table](KVVirtualChannel* member) { return table.remove(member); });
+    };
+    const auto renameRow = [this, rename] {
+        return !rename || KVDeviceTable().renameDevice(this, pendingName) == 0;
+    };
     QList<KVVirtualChannel*> inserted;
-    QList<QPair<KVVirtualChannel*, int>> moved;
-    if (stored)
-        stored = storeVirtualChannelRows(edited, &inserted, &moved);
-    if (stored && rename)
-        stored = KVDeviceTable().renameDevice(this, pendingName) == 0;
-    if (stored && !db.commitTransaction())
-        stored = false;
-    if (!stored) {
-        if (begun)
-            db.rollbackTransaction();
-        undoVirtualChannelRows(inserted, moved);
+    if (!storeVirtualEdit(edited, &inserted, removeRows, renameRow)) {
         qCWarning(lcDevices) << "virtual device edit not stored:" << Name;
         return false;
     }

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 
 class KVInAnalysis;
 class KVVirtualChannel;
@@ -251,6 +252,10 @@ private:
                                  QList<QPair<KVVirtualChannel*, int>>* moved);
     static void undoVirtualChannelRows(const QList<KVVirtualChannel*>& inserted,
                                        const QList<QPair<KVVirtualChannel*, int>>& moved);
+    // One transaction around before(), the member rows and after(); when any of them or the
+    // commit fails, it is rolled back and the members are put back as they were.
+    bool storeVirtualEdit(KVDevice* edited, QList<KVVirtualChannel*>* inserted,
+                          const std::function<bool()>& before, const std::function<bool()>& after);
     void takeVirtualChannels(KVDevice* edited, const QList<KVVirtualChannel*>& inserted);
     // A member whose row is gone leaves the list with what depends on it.
     void dropVirtualChannel(KVVirtualChannel* member);

@@ -49,7 +49,6 @@ constexpr int TextColourFailed = 421;
 constexpr int TextColourChannelOutOfMask = 1953;
 // Channels the colour request's 32-bit channel mask can name.
 constexpr int ColourMaskChannels = 32;
-constexpr int TextNoFolder = 74;
 constexpr int TextPathTooLong = 1951;
 constexpr int TextPreviewFailed = 1952;
 constexpr int TextPictureNotSaved = 9801;

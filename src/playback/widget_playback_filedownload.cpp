@@ -409,6 +409,15 @@ void Widget_Playback_FileDownload::setRowStatus(int row, int status)
     setEntryStatus(row, status);
 }
 
+void Widget_Playback_FileDownload::setCurrentStatus(int status)
+{
+    // By file the current download is a table row; by time, an entry of the span.
+    if (!m_byDate)
+        setRowStatus(m_current, status);
+    else
+        setEntryStatus(m_current, status);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Selection, sizes, free space
 
@@ -803,10 +812,7 @@ void Widget_Playback_FileDownload::endCurrentDownload(int reason)
                 KVLanguage::text(TextDownloadNotNamed).arg(QDir::toNativeSeparators(m_finishedPath)));
         m_writingPath.clear();
         m_finishedPath.clear();
-        if (!m_byDate)
-            setRowStatus(m_current, KVDownloadStatus_None);
-        else
-            setEntryStatus(m_current, KVDownloadStatus_None);
+        setCurrentStatus(KVDownloadStatus_None);
         return;
     }
     m_writingPath.clear();
@@ -861,10 +867,7 @@ void Widget_Playback_FileDownload::failCurrentDownload()
                                 .arg(QDir::toNativeSeparators(QFileInfo(m_writingPath).absolutePath())));
     m_writingPath.clear();
     m_finishedPath.clear();
-    if (!m_byDate)
-        setRowStatus(m_current, KVDownloadStatus_None);
-    else
-        setEntryStatus(m_current, KVDownloadStatus_None);
+    setCurrentStatus(KVDownloadStatus_None);
 }
 
 void Widget_Playback_FileDownload::stopdownload()

@@ -105,6 +105,7 @@ private:
     void setBusy(bool busy);
     void setRowStatus(int row, int status);
     void setEntryStatus(int index, int status);
+    void setCurrentStatus(int status);
     KVRecordEntry entryAt(int index) const;
     void updateSelectedSize();
     qint64 freeDiskSpaceMB(const QString& path) const;

@@ -20,5 +20,6 @@ public:
 
 private:
     QPen m_pen;
-    QTableView* m_pView;
+    // Kept for the view the delegate serves; the painting needs only the pen taken from it.
+    [[maybe_unused]] QTableView* m_pView;
 };

@@ -92,7 +92,7 @@ std::unique_ptr<IPCamera> tst_IPCamera::makePage(int channels)
     page->setPageIndex(1);
     page->setDeviceContext(m_context.get());
     if (page->m_deviceKind == 3 && m_device->hasStatusTable()) {
-        QTest::qWaitFor([&] { return m_device->statusEntryCount() > 0; }, 5000);
+        (void)QTest::qWaitFor([&] { return m_device->statusEntryCount() > 0; }, 5000);
         page->m_pChannelStatus = m_device->statusEntry(0);
         page->m_channelStatusCount = m_device->statusEntryCount();
     }

@@ -309,7 +309,7 @@ KVDevice* tst_UntouchedValues::device(const QString& id)
         device = connectDevice(id);
     if (device && id == QLatin1String("nvr")) {
         // Its channel pages offer the channels its status table reports online.
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 const KVChannelStatusEntry* last = device->statusEntry(3);
                 return last && last->connectionState == 2;

@@ -337,8 +337,8 @@ void tst_ItemDelegate::captureButtonOnlyWhereMarked()
     marked->setData(QStringLiteral("1"), Qt::UserRole);
     auto* empty = new QStandardItem;
     empty->setData(QString(), Qt::UserRole);
-    m_model->appendRow({ marked });
-    m_model->appendRow({ empty });
+    m_model->appendRow(marked);
+    m_model->appendRow(empty);
 
     KvButtonItemDelegate delegate;
     auto render = [&delegate](const QModelIndex& index) {

@@ -23,7 +23,6 @@ constexpr int OffsetWebPort = 20;
 constexpr int OffsetMode = 24;
 constexpr int OffsetFirstDns = 28;
 constexpr int OffsetSecondDns = 32;
-constexpr int ModeAutomatic = 0;
 constexpr int ModeFixed = 2;
 
 void putOctets(QByteArray& record, int offset, const QString& dotted)

@@ -22,7 +22,6 @@ constexpr int MostBodyBytes = 4096;
 constexpr int PayloadSize = 260;
 constexpr int TimedOutCode = -1;
 constexpr int DefaultDelayMs = 10;
-constexpr int RunningResult = 3;
 
 // Scripts and the last bodies, per recorder and test type.
 QMutex g_scriptLock;

@@ -25,10 +25,8 @@ qint64 handleValue(KVAdapterHandle handle)
 
 // --- One synchronous playback ---------------------------------------------------------------------
 
-KVSimSyncPlay::KVSimSyncPlay(int id, KVAdapterHandle connection, int referenceWindow)
+KVSimSyncPlay::KVSimSyncPlay(int id)
     : m_id(id)
-    , m_connection(connection)
-    , m_referenceWindow(referenceWindow)
 {
 }
 
@@ -232,7 +230,7 @@ KVAdapterHandle KVSimSyncPlays::create(const KVSyncPlayRequest* request, const S
     const KVAdapterHandle handle = core.newSyncHandle();
     const int id = kvAdapterHandleId(handle);
     QMutexLocker locker(&m_lock);
-    m_plays.insert(id, std::make_shared<KVSimSyncPlay>(id, request->connection, request->referenceWindow));
+    m_plays.insert(id, std::make_shared<KVSimSyncPlay>(id));
     m_handles.insert(id, handle);
     qCDebug(lcAdapter) << "synchronous playback" << id << "created, reference window"
                        << request->referenceWindow;
@@ -289,7 +287,7 @@ KVAdapterHandle KVSimSyncPlays::createLocal(KVAdapterHandle* syncHandle, const S
     {
         QMutexLocker locker(&m_lock);
         // The reference tile comes with every mode and time call instead.
-        m_plays.insert(id, std::make_shared<KVSimSyncPlay>(id, nullptr, -1));
+        m_plays.insert(id, std::make_shared<KVSimSyncPlay>(id));
         m_handles.insert(id, handle);
     }
     if (syncHandle)

@@ -23,7 +23,7 @@ class KVNetPlayClock;
 class KVSimSyncPlay
 {
 public:
-    KVSimSyncPlay(int id, KVAdapterHandle connection, int referenceWindow);
+    explicit KVSimSyncPlay(int id);
 
     int id() const { return m_id; }
 
@@ -59,8 +59,6 @@ private:
     void rebaseLocked();
 
     const int m_id;
-    const KVAdapterHandle m_connection;
-    const int m_referenceWindow;
 
     mutable QMutex m_lock;
     QList<Member> m_members;

@@ -39,9 +39,7 @@ constexpr int TextState = 1774;
 constexpr int TextRegistered = 1775;
 constexpr int TextNotRegistered = 1776;
 
-constexpr int ByteNewUserList = 173;
 constexpr int ByteLongPasswords = 228;
-constexpr int ByteScheduleLayout = 234;
 constexpr int UserHeaderSize = 48;
 constexpr int UserRecordSize = 144;
 constexpr int ShortPasswordOffset = 8;

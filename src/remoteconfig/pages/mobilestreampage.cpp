@@ -32,7 +32,6 @@ constexpr int TextTooFastTitle = 323;
 constexpr int TextOff = 1485;
 constexpr int TextOn = 1486;
 
-constexpr int ByteStandard = 167;
 constexpr int ByteOnOffChannels = 174;
 constexpr int ByteLowestBitrate = 179;
 constexpr int ByteHighestBitrate = 180;

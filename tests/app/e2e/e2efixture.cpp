@@ -1131,7 +1131,7 @@ QString E2EFixture::takeFirstFoundRecorder(
             shotTaken = true;
         }
         clickIn(search, 591, 493);
-        QTest::qWaitFor(addOpened, patience(1000));
+        (void)QTest::qWaitFor(addOpened, patience(1000));
     }
     const QString add = waitForNamed(addTitle, 1000);
     if (add.isEmpty() || !send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), add }))

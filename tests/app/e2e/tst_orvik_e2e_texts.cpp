@@ -37,7 +37,6 @@ constexpr QPoint kAutoSwitchButton(708, 709);
 
 // The e-map page (main window coordinates, 1024 x 768 window), as the alarm suite drives it.
 constexpr QPoint kEmapPanelButton(462, 290);
-constexpr QRect kEmapCanvas(230, 90, 770, 580);
 constexpr QPoint kEmapAddButton(476, 715);
 constexpr QPoint kEmapViewButton(50, 714);
 constexpr QPoint kEmapEditButton(136, 714);
