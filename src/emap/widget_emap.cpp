@@ -389,7 +389,6 @@ void widget_Emap::modifyEmapResponse()
     }
     if (!label || !label->emap())
         return;
-    const bool fromList = listShown();
     KVEmap* changed = nullptr;
     {
         auto* body = new Widget_AddEmap(label, nullptr);
@@ -402,8 +401,9 @@ void widget_Emap::modifyEmapResponse()
     }
     if (!changed)
         return;
-    if (!fromList && canvasShown())
-        m_pCanvas->applyEmapChange(changed);
+    // The list stores the change; the open map follows only a stored one (emapChangedRes). The
+    // canvas holds the list's own record, so writing it first would show a refused change and
+    // hide the old picture from the clean-up of a stored one.
     m_pPreview->applyEmapChange(changed);
     delete changed;
 }

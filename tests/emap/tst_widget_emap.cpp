@@ -6,6 +6,7 @@
 #include "emap/kveditemapwidget.h"
 #include "emap/kvemap.h"
 #include "emap/kvemapforwordandbackup.h"
+#include "emap/kvemappicturefolder.h"
 #include "emap/kvemappreview.h"
 #include "emap/kvemapshowwidget.h"
 #include "emap/kvemapsmodel.h"
@@ -21,6 +22,8 @@
 #include "users/kvusersservices.h"
 #include "widgets/kvitemdelegateforhotspot.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,6 +71,8 @@ private Q_SLOTS:
     void listActionsWithoutSelectionTellTheUser_data();
     void listActionsWithoutSelectionTellTheUser();
     void modifyWithTheCanvasOpenActsOnTheOpenMap();
+    void modifyFromTheCanvasShowsOnlyAStoredChange_data();
+    void modifyFromTheCanvasShowsOnlyAStoredChange();
     void deletingTheOpenMapReturnsToTheList();
     void layoutMapIdRoundTrips();
     void newlyAddedMapIsTheLayoutsMap();
@@ -289,6 +294,76 @@ void tst_Widget_Emap::modifyWithTheCanvasOpenActsOnTheOpenMap()
     });
     barButton(m_page.get(), "m_pEditMap")->click();
     QCOMPARE(offered, QStringLiteral("yard"));
+}
+
+void tst_Widget_Emap::modifyFromTheCanvasShowsOnlyAStoredChange_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("stored") << false;
+    QTest::newRow("refused") << true;
+}
+
+// The modify dialog opened on the open map renames it and gives it a new picture: a stored change
+// shows on the canvas and in the list and the old picture leaves the picture folder; a refused
+// one leaves both as stored, and the new copy goes.
+void tst_Widget_Emap::modifyFromTheCanvasShowsOnlyAStoredChange()
+{
+    QFETCH(bool, refused);
+    QVERIFY(QDir().mkpath(KVEmapPictureFolder::folder()));
+    const auto folderPicture = [](const QString& name, const QColor& colour) {
+        const QString path = KVEmapPictureFolder::folder() + name;
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(colour);
+        return picture.save(path) ? path : QString();
+    };
+    const QString oldPath = folderPicture(QStringLiteral("yard-old.png"), Qt::darkGreen);
+    const QString newPath = folderPicture(QStringLiteral("yard-new.png"), Qt::darkBlue);
+    QVERIFY(!oldPath.isEmpty() && !newPath.isEmpty());
+    auto* yard = new KVEmap(QStringLiteral("yard"), oldPath);
+    yard->ZoomRate = 1.0;
+    yard->Width = widget_emap_thumbnails_preview::W;
+    yard->Height = widget_emap_thumbnails_preview::H;
+    QVERIFY(Model_ServiceLocator::eMapsModel()->addEmap(yard));
+    m_page = newPage();
+    QVERIFY(m_page);
+    m_page->showMap(int(yard->ID));
+    m_page->showMapEdit(true);
+    if (refused)
+        exec(QStringLiteral(
+            "CREATE TRIGGER refuseMapUpdate BEFORE UPDATE ON TEmap BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const auto dropTrigger = qScopeGuard([] { exec(QStringLiteral("DROP TRIGGER IF EXISTS refuseMapUpdate")); });
+    m_page->setDialogRunner([&](Dialog_Base& shell) {
+        auto* changed = new KVEmap(*yard);
+        changed->Name = QStringLiteral("garden");
+        changed->Path = newPath;
+        shell.m_pResult = changed;
+        return 1;
+    });
+    barButton(m_page.get(), "m_pEditMap")->click();
+
+    const KVEmap* shown = m_page->mapCanvas()->currentPicLable()->emap();
+    QVERIFY(shown);
+    QString storedName;
+    for (KVEmap* row : KVEmapTable().getAllEmaps()) {
+        if (row->ID == yard->ID)
+            storedName = row->Name;
+        delete row;
+    }
+    if (refused) {
+        QCOMPARE(storedName, QStringLiteral("yard"));
+        QCOMPARE(shown->Name, QStringLiteral("yard"));
+        QCOMPARE(shown->Path, oldPath);
+        QCOMPARE(yard->Path, oldPath);
+        QVERIFY(QFileInfo(oldPath).isFile());
+        QVERIFY(!QFileInfo::exists(newPath));
+    } else {
+        QCOMPARE(storedName, QStringLiteral("garden"));
+        QCOMPARE(shown->Name, QStringLiteral("garden"));
+        QCOMPARE(shown->Path, newPath);
+        QCOMPARE(yard->Path, newPath);
+        QVERIFY(!QFileInfo::exists(oldPath));
+        QVERIFY(QFileInfo(newPath).isFile());
+    }
 }
 
 void tst_Widget_Emap::deletingTheOpenMapReturnsToTheList()
