@@ -414,6 +414,11 @@ bool waitForDrawn(const QString& window, const QRect& part, int timeout)
     return QTest::qWaitFor([&] { return darkPixels(windowPart(window, part)) > 0; }, patience(timeout));
 }
 
+bool waitForMarked(const QString& window, const QRect& part, int timeout)
+{
+    return QTest::qWaitFor([&] { return markedPixels(windowPart(window, part)) > 0; }, patience(timeout));
+}
+
 // The ids of the visible top-level windows.
 QStringList visibleWindows()
 {

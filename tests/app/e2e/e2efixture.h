@@ -88,6 +88,9 @@ int darkPixels(const QImage& image);
 QString waitForNamed(const QString& title, int timeout = 15000);
 // Waits, bounded, until a part of a window holds text or lines: it has been painted.
 bool waitForDrawn(const QString& window, const QRect& part, int timeout = 15000);
+// The same on any ground, the dark bars included: something in the part stands out from its
+// most common colour.
+bool waitForMarked(const QString& window, const QRect& part, int timeout = 15000);
 // The ids of the visible top-level windows.
 QStringList visibleWindows();
 // Clicks `button` at a point of a window and waits, bounded, for a window that did not show

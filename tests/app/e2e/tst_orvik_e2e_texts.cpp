@@ -149,7 +149,8 @@ void tst_Orvik_E2E_Texts::lanSearchShowsTheVersionFromItsStart()
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QTest::qWait(500);
+    QVERIFY2(waitForDrawn(mainWindow, QRect(kAddOnlineButton - QPoint(40, 8), QSize(80, 16))),
+        "the device page's buttons did not show");
     const QString searchTitle = englishText(940);
     QVERIFY(clickIn(mainWindow, kAddOnlineButton.x(), kAddOnlineButton.y()));
     const QString search = waitForNamed(searchTitle);
@@ -160,7 +161,7 @@ void tst_Orvik_E2E_Texts::lanSearchShowsTheVersionFromItsStart()
     const QImage empty = windowPart(search, details);
     QTRY_VERIFY2_WITH_TIMEOUT(clickIn(search, row.x(), row.y()) && windowPart(search, details) != empty,
         "no recorder's details showed", patience(30000));
-    QTest::qWait(300);
+    QVERIFY(!settledPart(search, details).isNull());
     saveScreenshot(screenNow(), QStringLiteral("texts-lan-search.png"));
     QVERIFY(closeWithEscape(search, searchTitle));
 }
@@ -177,11 +178,12 @@ void tst_Orvik_E2E_Texts::autoSwitchMenuStandsOnADarkGround()
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QTest::qWait(800);
+    QVERIFY2(waitForMarked(mainWindow, QRect(kAutoSwitchButton - QPoint(60, 10), QSize(120, 20))),
+        "the live view's control bar did not show");
     saveScreenshot(screenNow(), QStringLiteral("texts-live-view.png"));
     const QString menu = clickForPopup(mainWindow, kAutoSwitchButton);
     QVERIFY2(!menu.isEmpty(), "the auto-switch menu did not open");
-    QTest::qWait(300);
+    QVERIFY(!settledPart(menu, QRect(0, 0, windowWidth(menu), 40)).isNull());
     saveScreenshot(screenNow(), QStringLiteral("texts-auto-switch-menu.png"));
     const int lightness = meanLightness(windowImage(menu));
     QVERIFY2(
@@ -201,7 +203,8 @@ void tst_Orvik_E2E_Texts::fullTabStripShowsItsOverflowButton()
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QTest::qWait(1000);
+    QVERIFY2(waitForDrawn(mainWindow, kTabStrip), "the tabs did not show");
+    QVERIFY(!settledPart(mainWindow, kTabStrip).isNull());
     const QImage window = windowImage(mainWindow);
     saveScreenshot(screenNow(), QStringLiteral("texts-eight-tabs.png"));
     saveScreenshot(window.copy(0, 30, window.width(), 50), QStringLiteral("texts-eight-tabs-strip.png"));
@@ -231,24 +234,35 @@ void tst_Orvik_E2E_Texts::mapTellsTwoChannelsApart()
     QImage tabs = windowPart(mainWindow, kTabStrip);
     QVERIFY(clickIn(mainWindow, kEmapPanelButton.x(), kEmapPanelButton.y()));
     QVERIFY2(waitForChange(mainWindow, kTabStrip, tabs), "the e-map page did not open");
-    QTest::qWait(800);
+    QVERIFY2(waitForMarked(mainWindow, QRect(kEmapAddButton - QPoint(12, 12), QSize(24, 24))),
+        "the e-map page's add button did not show");
     const QString addTitle = englishText(465);
     QVERIFY(clickIn(mainWindow, kEmapAddButton.x(), kEmapAddButton.y()));
     const QString addDialog = waitForNamed(addTitle);
     QVERIFY2(!addDialog.isEmpty(), "the add map dialog did not open");
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), addDialog }));
-    QTest::qWait(300);
+    QVERIFY2(waitForDrawn(addDialog, QRect(kAddDialogOk - QPoint(30, 8), QSize(60, 16))),
+        "the add map dialog's buttons did not show");
+    // Each field takes its text before the next click: the typed text is drawn in it.
+    const QRect nameField(kAddDialogName - QPoint(60, 8), QSize(160, 16));
+    const QRect pictureField(kAddDialogPicture - QPoint(40, 8), QSize(160, 16));
+    const QImage noName = windowPart(addDialog, nameField);
     QVERIFY(clickIn(addDialog, kAddDialogName.x(), kAddDialogName.y()));
     QVERIFY(typeText(QStringLiteral("Ground floor")));
+    QVERIFY2(waitForChange(addDialog, nameField, noName), "the name field did not take the name");
+    const QImage noPicture = windowPart(addDialog, pictureField);
     QVERIFY(clickIn(addDialog, kAddDialogPicture.x(), kAddDialogPicture.y()));
     QVERIFY(typeText(plan));
-    QTest::qWait(300);
+    QVERIFY2(waitForChange(addDialog, pictureField, noPicture), "the picture field did not take the path");
+    QVERIFY(!settledPart(addDialog, pictureField).isNull());
     QVERIFY(clickIn(addDialog, kAddDialogOk.x(), kAddDialogOk.y()));
     QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(addTitle).isEmpty(), patience(10000));
     QTRY_VERIFY_WITH_TIMEOUT(!rows(QStringLiteral("SELECT ID FROM TEmap")).isEmpty(), patience(10000));
 
     QVERIFY(clickIn(mainWindow, kEmapEditButton.x(), kEmapEditButton.y()));
-    QTest::qWait(300);
+    // The edit mode's channel tree, its group on the first line.
+    QVERIFY2(
+        waitForDrawn(mainWindow, QRect(0, kTreeGroup.y() - 9, 200, 18)), "the map page's tree did not show");
     const auto openLine = [&](const QPoint& at) {
         const QRect lineBelow(0, at.y() + 9, 200, 18);
         const QImage closed = windowPart(mainWindow, lineBelow);
@@ -263,7 +277,8 @@ void tst_Orvik_E2E_Texts::mapTellsTwoChannelsApart()
     QVERIFY(dragIn(mainWindow, kTreeSecondChannel, kSecondDrop, 10, 80));
     QTRY_COMPARE_WITH_TIMEOUT(rows(objects).value(0), QStringLiteral("2"), patience(10000));
     QVERIFY(clickIn(mainWindow, kEmapViewButton.x(), kEmapViewButton.y()));
-    QTest::qWait(500);
+    QVERIFY(
+        !settledPart(mainWindow, QRect(kFirstDrop - QPoint(40, 40), kSecondDrop + QPoint(60, 80))).isNull());
     saveScreenshot(screenNow(), QStringLiteral("texts-emap-two-channels.png"));
     const QStringList names = rows(QStringLiteral("SELECT Name FROM TEmapObject WHERE Type = 0 ORDER BY ID"));
     QCOMPARE(names.size(), 2);
