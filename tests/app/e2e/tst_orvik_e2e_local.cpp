@@ -20,12 +20,14 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSet>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/adapter/kvsimfiledecoder.h"
@@ -269,7 +271,8 @@ void tst_Orvik_E2E_Local::localRecordPageOpensAndItsStartedChannelRecords()
                 .absolutePath()
                 .startsWith(QDir::cleanPath(saveRoot.path()) + QStringLiteral("/localRecordFile/")));
     QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordStrategy")).value(0), QStringLiteral("1"));
-    QTest::qWait(1500);
+    // The page has read its strategy and started the channel (the rows above); its clock and the
+    // recording's state keep changing, so it is taken as it stands.
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     saveScreenshot(screen, QStringLiteral("local-record-page.png"));
     QCOMPARE(rows(QStringLiteral("SELECT IsChecked, IsStart FROM TLocalRecordSchedule")).value(0),
@@ -301,8 +304,18 @@ void tst_Orvik_E2E_Local::localPlaybackPlaysTwoRecordedChannelsTogether()
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
     const QString channelsWithFiles = QStringLiteral("SELECT DISTINCT ChannelId FROM TLocalRecordFileInfo");
     QTRY_VERIFY_WITH_TIMEOUT(rows(channelsWithFiles).size() == 2, patience(40000));
-    // A few seconds of video in each file.
-    QTest::qWait(8000);
+    // A few seconds of video in a file of each channel.
+    const auto channelsWithVideo = [&] {
+        QSet<QString> filled;
+        for (const QString& row :
+            rows(QStringLiteral("SELECT ChannelId, filePath FROM TLocalRecordFileInfo"))) {
+            const QString path = row.section(QLatin1Char('|'), 1);
+            if (std::max(QFileInfo(path).size(), QFileInfo(writingNameOf(path)).size()) > 150000)
+                filled.insert(row.section(QLatin1Char('|'), 0, 0));
+        }
+        return filled.size();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(channelsWithVideo(), 2, patience(30000));
     // The demo fleet's firmware offer would cover the tiles.
     const QString offer = windowsNamed(englishText(1754)).value(0);
     if (!offer.isEmpty())
@@ -312,19 +325,25 @@ void tst_Orvik_E2E_Local::localPlaybackPlaysTwoRecordedChannelsTogether()
 
     // The tree under the search box: group, device, then the two channels with their boxes.
     const int boxX = kLocalTreeBoxX;
-    QVERIFY(clickIn(mainWindow, boxX, kLocalTreeFirstChannelY));
-    QTest::qWait(300);
-    QVERIFY(clickIn(mainWindow, boxX, kLocalTreeFirstChannelY + kLocalTreeRowHeight));
-    QTest::qWait(300);
+    for (int row = 0; row < 2; ++row) {
+        const QPoint box(boxX, kLocalTreeFirstChannelY + row * kLocalTreeRowHeight);
+        QVERIFY2(clickAndWaitForChange(mainWindow, box, QRect(box - QPoint(8, 8), QSize(16, 16))),
+            qPrintable(QStringLiteral("channel %1's box was not ticked").arg(row)));
+    }
     saveScreenshot(screenNow(), QStringLiteral("local-playback-checked.png"));
-    QVERIFY(clickIn(mainWindow, kLocalSyncBox.x(), kLocalSyncBox.y()));
+    const QRect syncBox(kLocalSyncBox - QPoint(8, 8), QSize(16, 16));
+    QVERIFY2(
+        clickAndWaitForChange(mainWindow, kLocalSyncBox, syncBox), "synchronous playback was not ticked");
+    // The search draws the channels' spans on the time bar.
+    const QRect bar(kLocalBarRows[0].united(kLocalBarRows[1]));
+    const QImage unsearched = windowPart(mainWindow, bar);
     QVERIFY(clickIn(mainWindow, kLocalSearchButton.x(), kLocalSearchButton.y()));
-    QTest::qWait(800);
+    QVERIFY2(waitForChange(mainWindow, bar, unsearched), "the search drew no spans");
+    QVERIFY(!settledPart(mainWindow, bar).isNull());
     const QRect tiles(210, 80, 800, 460);
     const QImage before = windowPart(mainWindow, tiles);
     QVERIFY(clickIn(mainWindow, kLocalPlayButton.x(), kLocalPlayButton.y()));
     QVERIFY2(waitForChange(mainWindow, tiles, before, 15000), "the tiles show no pictures");
-    QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("local-playback-synchronous.png"));
 
     // Closing the main window while the tiles play asks first.
@@ -420,7 +439,11 @@ void tst_Orvik_E2E_Local::droppedChannelsPlayTheirOwnRecordingsOnTheirTiles()
         QVERIFY2(waitForChange(mainWindow, area, before, patience(15000)),
             qPrintable(QStringLiteral("tile %1 shows no picture").arg(tile)));
     }
-    QTest::qWait(1500);
+    // Each row draws its channel's span once its tile has taken the channel's day.
+    QTRY_VERIFY_WITH_TIMEOUT(spanColumns(windowPart(mainWindow, kLocalBarRows[0])).first >= 0
+            && spanColumns(windowPart(mainWindow, kLocalBarRows[1])).first >= 0,
+        patience(10000));
+    QVERIFY(!settledPart(mainWindow, QRect(kLocalBarRows[0].united(kLocalBarRows[1]))).isNull());
     const QImage screen = screenNow();
     saveScreenshot(screen, QStringLiteral("local-playback-drops.png"));
 
@@ -493,10 +516,11 @@ void tst_Orvik_E2E_Local::fileMenuPlaysAVideoAndShowsAPictureAndALog()
         QVERIFY(closeWithEscape(offer, englishText(1754), 5000));
 
     const auto openFileMenuLine = [&](int line) {
-        if (!send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow })
-            || !clickIn(mainWindow, kFileMenu.x(), kFileMenu.y()))
+        if (!send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }))
             return false;
-        QTest::qWait(500);
+        const QString menu = clickForPopup(mainWindow, kFileMenu);
+        if (menu.isEmpty() || settledPart(menu, QRect(0, 0, 120, 3 * kFileMenuLineHeight)).isNull())
+            return false;
         return clickIn(mainWindow, 60, kFileMenuFirstLineY + line * kFileMenuLineHeight);
     };
 
@@ -504,18 +528,21 @@ void tst_Orvik_E2E_Local::fileMenuPlaysAVideoAndShowsAPictureAndALog()
     QVERIFY(openFileMenuLine(1));
     const QString player = waitForNamed(englishText(1310));
     QVERIFY2(!player.isEmpty(), "the video player did not open from the menu");
-    QTest::qWait(500);
-    const QString geometry = output(xdotool(), { QStringLiteral("getwindowgeometry"), player })
-                                 .section(QStringLiteral("Geometry: "), 1)
-                                 .trimmed();
-    const int playerHeight = geometry.section(QLatin1Char('x'), 1, 1).toInt();
-    QVERIFY2(playerHeight > 400, qPrintable(geometry));
+    // The player comes with its file list shown, and so taller than its surface alone.
+    QString geometry;
+    const auto playerHeight = [&] {
+        geometry = output(xdotool(), { QStringLiteral("getwindowgeometry"), player })
+                       .section(QStringLiteral("Geometry: "), 1)
+                       .trimmed();
+        return geometry.section(QLatin1Char('x'), 1, 1).toInt();
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(playerHeight() > 400, qPrintable(geometry), patience(5000));
     const QRect surface(20, 60, 600, 380);
-    const QImage stopped = windowPart(player, surface);
-    QVERIFY(clickIn(player, 18, playerHeight - 18));
+    const QImage stopped = settledPart(player, surface);
+    QVERIFY(!stopped.isNull());
+    QVERIFY(clickIn(player, 18, playerHeight() - 18));
     QVERIFY2(chooseFileIn(englishText(1074), video), "the record file could not be chosen");
     QVERIFY2(waitForChange(player, surface, stopped, 15000), "the player shows no picture");
-    QTest::qWait(500);
     saveScreenshot(screenNow(), QStringLiteral("local-file-player.png"));
     QVERIFY(closeWithEscape(player, englishText(1310)));
 
@@ -523,13 +550,14 @@ void tst_Orvik_E2E_Local::fileMenuPlaysAVideoAndShowsAPictureAndALog()
     QVERIFY(openFileMenuLine(0));
     const QString viewer = waitForNamed(englishText(1309));
     QVERIFY2(!viewer.isEmpty(), "the picture viewer did not open from the menu");
-    QTest::qWait(500);
+    QVERIFY(!settledPart(viewer, QRect(0, 0, 760, 120)).isNull());
     const QRect shown(40, 120, 700, 300);
-    const QImage empty = windowPart(viewer, shown);
+    const QImage empty = settledPart(viewer, shown);
+    QVERIFY(!empty.isNull());
     QVERIFY(clickIn(viewer, 150, 50));
     QVERIFY2(chooseFileIn(englishText(1059), pictureFile), "the picture could not be chosen");
     QVERIFY2(waitForChange(viewer, shown, empty, 10000), "the picture viewer shows no picture");
-    QTest::qWait(500);
+    QVERIFY(!settledPart(viewer, shown).isNull());
     saveScreenshot(screenNow(), QStringLiteral("local-picture-viewer.png"));
     QVERIFY(closeWithEscape(viewer, englishText(1309)));
 
@@ -537,13 +565,14 @@ void tst_Orvik_E2E_Local::fileMenuPlaysAVideoAndShowsAPictureAndALog()
     QVERIFY(openFileMenuLine(2));
     const QString logViewer = waitForNamed(englishText(1335));
     QVERIFY2(!logViewer.isEmpty(), "the log viewer did not open from the menu");
-    QTest::qWait(500);
+    QVERIFY(!settledPart(logViewer, QRect(0, 0, 700, 80)).isNull());
     const QRect text(20, 80, 600, 100);
-    const QImage blank = windowPart(logViewer, text);
+    const QImage blank = settledPart(logViewer, text);
+    QVERIFY(!blank.isNull());
     QVERIFY(clickIn(logViewer, 640, 50));
     QVERIFY2(chooseFileIn(englishText(1058), logFile), "the log file could not be chosen");
     QVERIFY2(waitForChange(logViewer, text, blank, 10000), "the log viewer shows no text");
-    QTest::qWait(500);
+    QVERIFY(!settledPart(logViewer, text).isNull());
     saveScreenshot(screenNow(), QStringLiteral("local-log-viewer.png"));
     QVERIFY(closeWithEscape(logViewer, englishText(1335)));
     QVERIFY(program.state() == QProcess::Running);
@@ -562,7 +591,7 @@ void tst_Orvik_E2E_Local::recordNotePlaysItsFileInThePlayer()
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QTest::qWait(500);
+    QVERIFY2(waitForMarked(mainWindow, QRect(88, 128, 40, 40)), "the control panel did not show");
     const QRect groupRow(0, 73, 200, 18);
     const QImage tabs = windowPart(mainWindow, kTabStrip);
     const QImage panelRow = windowPart(mainWindow, groupRow);
@@ -571,10 +600,8 @@ void tst_Orvik_E2E_Local::recordNotePlaysItsFileInThePlayer()
     QVERIFY2(waitForChange(mainWindow, groupRow, panelRow), "the channel tree did not show");
     // The offer would cover the grid.
     QVERIFY2(closeFirmwareOffer(mainWindow), "the firmware-upgrade list did not pop up");
-    QVERIFY(clickIn(mainWindow, 12, 82)); // opens the group
-    QTest::qWait(800);
-    QVERIFY(clickIn(mainWindow, 30, 102)); // opens the first recorder
-    QTest::qWait(800);
+    QVERIFY2(openTreeLine(mainWindow, QPoint(12, 82)), "the group did not open");
+    QVERIFY2(openTreeLine(mainWindow, QPoint(30, 100)), "the first recorder did not open");
     // Its first channel into the grid, where its live picture then moves.
     const QRect grid(210, 80, 800, 600);
     const QImage emptyGrid = windowPart(mainWindow, grid);
@@ -582,11 +609,21 @@ void tst_Orvik_E2E_Local::recordNotePlaysItsFileInThePlayer()
     QVERIFY2(waitForChange(mainWindow, grid, emptyGrid), "the channel did not come into the grid");
     QVERIFY2(
         waitForChange(mainWindow, grid, windowPart(mainWindow, grid)), "the channel's picture does not move");
-    QTest::qWait(500);
-    // The page's record button starts and, a few seconds later, stops the selected tile's file.
-    QVERIFY(clickIn(mainWindow, 503, 708));
-    QTest::qWait(4000);
-    QVERIFY(clickIn(mainWindow, 503, 708));
+    // The page's record button starts the selected tile's file and, once a few seconds of video
+    // are in it, stops it.
+    const QPoint recordButton(503, 708);
+    QVERIFY(!settledPart(mainWindow, QRect(recordButton - QPoint(14, 14), QSize(28, 28))).isNull());
+    const auto largestRecording = [&] {
+        qint64 largest = 0;
+        QDirIterator files(
+            m_home->path(), { QStringLiteral("*.264") }, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            largest = std::max(largest, QFileInfo(files.next()).size());
+        return largest;
+    };
+    QVERIFY(clickIn(mainWindow, recordButton.x(), recordButton.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(largestRecording() > 150000, patience(15000));
+    QVERIFY(clickIn(mainWindow, recordButton.x(), recordButton.y()));
     // The file's note stands in the desktop's bottom-right corner once the file is closed (the
     // note that the recording started has no link); its picture opens the file.
     const QRect desktop = QGuiApplication::primaryScreen()->geometry();
@@ -675,26 +712,29 @@ void tst_Orvik_E2E_Local::localFilePageFindsARecordingAndPlaysIt()
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
     QVERIFY(!QFileInfo::exists(writingNameOf(recording)));
     QVERIFY(QFileInfo(recording).size() > 0 && QFileInfo(recording).size() < cutSize);
-    QTest::qWait(5000);
-    const QString offer = windowsNamed(englishText(1754)).value(0);
-    if (!offer.isEmpty())
-        QVERIFY(closeWithEscape(offer, englishText(1754), 5000));
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    // The demo fleet's firmware offer would cover the grid.
+    QVERIFY2(closeFirmwareOffer(mainWindow), "the firmware-upgrade list did not pop up");
     saveScreenshot(screenNow(), QStringLiteral("local-file-page.png"));
 
     // Group and first device open with a double click; their first channel is chosen with a click.
-    QVERIFY(clickIn(mainWindow, kFileTreeGroup.x(), kFileTreeGroup.y(), 2));
-    QTest::qWait(400);
-    QVERIFY(clickIn(mainWindow, kFileTreeGroup.x() + 10, kFileTreeGroup.y() + kFileTreeRowHeight, 2));
-    QTest::qWait(400);
-    QVERIFY(clickIn(mainWindow, kFileTreeGroup.x() + 30, kFileTreeGroup.y() + 2 * kFileTreeRowHeight));
-    QTest::qWait(300);
+    const auto openLine = [&](const QPoint& at) {
+        const QRect lineBelow(0, at.y() + kFileTreeRowHeight / 2, 250, kFileTreeRowHeight);
+        const QImage closed = windowPart(mainWindow, lineBelow);
+        return clickIn(mainWindow, at.x(), at.y(), 2) && waitForChange(mainWindow, lineBelow, closed)
+            && !settledPart(mainWindow, QRect(0, at.y() - kFileTreeRowHeight / 2, 250, 200)).isNull();
+    };
+    QVERIFY2(openLine(kFileTreeGroup), "the group did not open");
+    QVERIFY2(openLine(kFileTreeGroup + QPoint(10, kFileTreeRowHeight)), "the first recorder did not open");
+    const QPoint firstChannel = kFileTreeGroup + QPoint(30, 2 * kFileTreeRowHeight);
+    QVERIFY2(clickAndWaitForChange(mainWindow, firstChannel,
+                 QRect(0, firstChannel.y() - kFileTreeRowHeight / 2, 250, kFileTreeRowHeight)),
+        "the first channel was not chosen");
     QVERIFY(clickIn(mainWindow, kFileRecordTab.x(), kFileRecordTab.y()));
-    QTest::qWait(300);
-    QImage emptyGrid = windowPart(mainWindow, kFileGrid);
+    QImage emptyGrid = settledPart(mainWindow, kFileGrid);
+    QVERIFY(!emptyGrid.isNull());
     QVERIFY(clickIn(mainWindow, kFileSearchButton.x(), kFileSearchButton.y()));
     QVERIFY2(waitForChange(mainWindow, kFileGrid, emptyGrid, 10000), "no record file was found");
-    QTest::qWait(1000);
+    QVERIFY(!settledPart(mainWindow, kFileGrid).isNull());
     saveScreenshot(screenNow(), QStringLiteral("local-file-page-records.png"));
     QVERIFY(clickIn(mainWindow, kFileFirstThumbnail.x(), kFileFirstThumbnail.y(), 2));
     const QString player = waitForNamed(englishText(1310));
@@ -707,15 +747,15 @@ void tst_Orvik_E2E_Local::localFilePageFindsARecordingAndPlaysIt()
 
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
     QVERIFY(clickIn(mainWindow, kFilePictureTab.x(), kFilePictureTab.y()));
-    QTest::qWait(300);
-    emptyGrid = windowPart(mainWindow, kFileGrid);
+    emptyGrid = settledPart(mainWindow, kFileGrid);
+    QVERIFY(!emptyGrid.isNull());
     QVERIFY(clickIn(mainWindow, kFileSearchButton.x(), kFileSearchButton.y()));
     QVERIFY2(waitForChange(mainWindow, kFileGrid, emptyGrid, 10000), "the snapshot was not found");
-    QTest::qWait(500);
+    QVERIFY(!settledPart(mainWindow, kFileGrid).isNull());
     QVERIFY(clickIn(mainWindow, kFileFirstThumbnail.x(), kFileFirstThumbnail.y(), 2));
     const QString viewer = waitForNamed(englishText(12));
     QVERIFY2(!viewer.isEmpty(), "the picture viewer did not show");
-    QTest::qWait(1000);
+    QVERIFY(!settledPart(viewer, QRect(0, 0, 640, 400)).isNull());
     saveScreenshot(screenNow(), QStringLiteral("local-file-page-picture.png"));
 }
 
