@@ -310,14 +310,17 @@ void tst_Widget_Emap::modifyFromTheCanvasShowsOnlyAStoredChange()
 {
     QFETCH(bool, refused);
     QVERIFY(QDir().mkpath(KVEmapPictureFolder::folder()));
-    const auto folderPicture = [](const QString& name, const QColor& colour) {
+    // Pictures of sizes of their own: the canvas's picture tells which one it reads.
+    const auto folderPicture = [](const QString& name, const QSize& size) {
         const QString path = KVEmapPictureFolder::folder() + name;
-        QImage picture(400, 300, QImage::Format_RGB32);
-        picture.fill(colour);
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
         return picture.save(path) ? path : QString();
     };
-    const QString oldPath = folderPicture(QStringLiteral("yard-old.png"), Qt::darkGreen);
-    const QString newPath = folderPicture(QStringLiteral("yard-new.png"), Qt::darkBlue);
+    const QSize oldSize(400, 300);
+    const QSize newSize(640, 200);
+    const QString oldPath = folderPicture(QStringLiteral("yard-old.png"), oldSize);
+    const QString newPath = folderPicture(QStringLiteral("yard-new.png"), newSize);
     QVERIFY(!oldPath.isEmpty() && !newPath.isEmpty());
     auto* yard = new KVEmap(QStringLiteral("yard"), oldPath);
     yard->ZoomRate = 1.0;
@@ -328,10 +331,12 @@ void tst_Widget_Emap::modifyFromTheCanvasShowsOnlyAStoredChange()
     QVERIFY(m_page);
     m_page->showMap(int(yard->ID));
     m_page->showMapEdit(true);
+    QCOMPARE(m_page->mapCanvas()->picture().size(), oldSize);
     if (refused)
-        exec(QStringLiteral(
-            "CREATE TRIGGER refuseMapUpdate BEFORE UPDATE ON TEmap BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    const auto dropTrigger = qScopeGuard([] { exec(QStringLiteral("DROP TRIGGER IF EXISTS refuseMapUpdate")); });
+        exec(QStringLiteral("CREATE TRIGGER refuseMapUpdate BEFORE UPDATE ON TEmap BEGIN SELECT RAISE(ABORT, "
+                            "'refused'); END"));
+    const auto dropTrigger
+        = qScopeGuard([] { exec(QStringLiteral("DROP TRIGGER IF EXISTS refuseMapUpdate")); });
     m_page->setDialogRunner([&](Dialog_Base& shell) {
         auto* changed = new KVEmap(*yard);
         changed->Name = QStringLiteral("garden");
@@ -354,6 +359,7 @@ void tst_Widget_Emap::modifyFromTheCanvasShowsOnlyAStoredChange()
         QCOMPARE(shown->Name, QStringLiteral("yard"));
         QCOMPARE(shown->Path, oldPath);
         QCOMPARE(yard->Path, oldPath);
+        QCOMPARE(m_page->mapCanvas()->picture().size(), oldSize);
         QVERIFY(QFileInfo(oldPath).isFile());
         QVERIFY(!QFileInfo::exists(newPath));
     } else {
@@ -361,6 +367,7 @@ void tst_Widget_Emap::modifyFromTheCanvasShowsOnlyAStoredChange()
         QCOMPARE(shown->Name, QStringLiteral("garden"));
         QCOMPARE(shown->Path, newPath);
         QCOMPARE(yard->Path, newPath);
+        QCOMPARE(m_page->mapCanvas()->picture().size(), newSize);
         QVERIFY(!QFileInfo::exists(oldPath));
         QVERIFY(QFileInfo(newPath).isFile());
     }

@@ -49,6 +49,9 @@ void ensureApplication()
     // The application lives as long as the process (libFuzzer never returns from its loop), so
     // nothing ends the threads that painting and conversions borrow from Qt's shared pool; they
     // are ended here, at exit, before the leak check stops every thread to read it.
+    // Kept to the end as well: a thread that expires while the fuzzer looks for leaks
+    // would be torn down in the middle of that look.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
     std::atexit([] {
         if (QThreadPool* pool = QThreadPool::globalInstance())
             pool->waitForDone();

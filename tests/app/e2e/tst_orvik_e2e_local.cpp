@@ -317,10 +317,7 @@ void tst_Orvik_E2E_Local::localPlaybackPlaysTwoRecordedChannelsTogether()
     };
     QTRY_COMPARE_WITH_TIMEOUT(channelsWithVideo(), 2, patience(30000));
     // The demo fleet's firmware offer would cover the tiles.
-    const QString offer = windowsNamed(englishText(1754)).value(0);
-    if (!offer.isEmpty())
-        QVERIFY(closeWithEscape(offer, englishText(1754), 5000));
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
+    QVERIFY2(closeFirmwareOffer(mainWindow), "the firmware-upgrade list did not pop up");
     saveScreenshot(screenNow(), QStringLiteral("local-playback-page.png"));
 
     // The tree under the search box: group, device, then the two channels with their boxes.
@@ -335,11 +332,11 @@ void tst_Orvik_E2E_Local::localPlaybackPlaysTwoRecordedChannelsTogether()
     QVERIFY2(
         clickAndWaitForChange(mainWindow, kLocalSyncBox, syncBox), "synchronous playback was not ticked");
     // The search draws the channels' spans on the time bar.
-    const QRect bar(kLocalBarRows[0].united(kLocalBarRows[1]));
-    const QImage unsearched = windowPart(mainWindow, bar);
     QVERIFY(clickIn(mainWindow, kLocalSearchButton.x(), kLocalSearchButton.y()));
-    QVERIFY2(waitForChange(mainWindow, bar, unsearched), "the search drew no spans");
-    QVERIFY(!settledPart(mainWindow, bar).isNull());
+    QTRY_VERIFY2_WITH_TIMEOUT(spanColumns(windowPart(mainWindow, kLocalBarRows[0])).first >= 0
+            && spanColumns(windowPart(mainWindow, kLocalBarRows[1])).first >= 0,
+        "the search drew no spans", patience(15000));
+    QVERIFY(!settledPart(mainWindow, kLocalBarRows[0].united(kLocalBarRows[1])).isNull());
     const QRect tiles(210, 80, 800, 460);
     const QImage before = windowPart(mainWindow, tiles);
     QVERIFY(clickIn(mainWindow, kLocalPlayButton.x(), kLocalPlayButton.y()));

@@ -149,7 +149,7 @@ void tst_Orvik_E2E_Texts::lanSearchShowsTheVersionFromItsStart()
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(waitForDrawn(mainWindow, QRect(kAddOnlineButton - QPoint(40, 8), QSize(80, 16))),
+    QVERIFY2(waitForMarked(mainWindow, QRect(kAddOnlineButton - QPoint(40, 8), QSize(80, 16))),
         "the device page's buttons did not show");
     const QString searchTitle = englishText(940);
     QVERIFY(clickIn(mainWindow, kAddOnlineButton.x(), kAddOnlineButton.y()));
@@ -203,13 +203,17 @@ void tst_Orvik_E2E_Texts::fullTabStripShowsItsOverflowButton()
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    QVERIFY2(waitForDrawn(mainWindow, kTabStrip), "the tabs did not show");
-    QVERIFY(!settledPart(mainWindow, kTabStrip).isNull());
+    // Left of the clock and meter (180 wide at the strip's right end) stands the overflow button;
+    // the strip up to there holds still once every tab is drawn.
+    const int width = windowWidth(mainWindow);
+    QVERIFY(width > 400);
+    const QRect button(width - 180 - 40, 34, 36, 38);
+    QVERIFY2(waitForMarked(mainWindow, button), "the overflow button did not show");
+    QVERIFY(!settledPart(mainWindow, QRect(0, 30, width - 180, 45)).isNull());
     const QImage window = windowImage(mainWindow);
     saveScreenshot(screenNow(), QStringLiteral("texts-eight-tabs.png"));
-    saveScreenshot(window.copy(0, 30, window.width(), 50), QStringLiteral("texts-eight-tabs-strip.png"));
-    // Left of the clock and meter (180 wide at the strip's right end) stands the overflow button.
-    const QRect button(window.width() - 180 - 40, 34, 36, 38);
+    saveScreenshot(window.copy(0, 30, width, 50), QStringLiteral("texts-eight-tabs-strip.png"));
+    QVERIFY2(markedPixels(window.copy(button)) > 10, "the overflow button shows no arrow");
     QVERIFY2(whiteShare(window.copy(button)) < 20,
         qPrintable(QStringLiteral("%1% white").arg(whiteShare(window.copy(button)))));
 }
@@ -241,28 +245,31 @@ void tst_Orvik_E2E_Texts::mapTellsTwoChannelsApart()
     const QString addDialog = waitForNamed(addTitle);
     QVERIFY2(!addDialog.isEmpty(), "the add map dialog did not open");
     QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), addDialog }));
-    QVERIFY2(waitForDrawn(addDialog, QRect(kAddDialogOk - QPoint(30, 8), QSize(60, 16))),
+    QVERIFY2(waitForMarked(addDialog, QRect(kAddDialogOk - QPoint(30, 8), QSize(60, 16))),
         "the add map dialog's buttons did not show");
-    // Each field takes its text before the next click: the typed text is drawn in it.
+    // Each field takes its text before the next click: the typed text is drawn in it, far more
+    // than the caret the click alone brings.
     const QRect nameField(kAddDialogName - QPoint(60, 8), QSize(160, 16));
     const QRect pictureField(kAddDialogPicture - QPoint(40, 8), QSize(160, 16));
-    const QImage noName = windowPart(addDialog, nameField);
-    QVERIFY(clickIn(addDialog, kAddDialogName.x(), kAddDialogName.y()));
-    QVERIFY(typeText(QStringLiteral("Ground floor")));
-    QVERIFY2(waitForChange(addDialog, nameField, noName), "the name field did not take the name");
-    const QImage noPicture = windowPart(addDialog, pictureField);
-    QVERIFY(clickIn(addDialog, kAddDialogPicture.x(), kAddDialogPicture.y()));
-    QVERIFY(typeText(plan));
-    QVERIFY2(waitForChange(addDialog, pictureField, noPicture), "the picture field did not take the path");
-    QVERIFY(!settledPart(addDialog, pictureField).isNull());
+    const auto typedInto = [&](const QRect& field, const QPoint& at, const QString& text) {
+        const int before = markedPixels(windowPart(addDialog, field));
+        return clickIn(addDialog, at.x(), at.y()) && typeText(text)
+            && QTest::qWaitFor(
+                [&] { return markedPixels(windowPart(addDialog, field)) > before + 40; }, patience(10000))
+            && !settledPart(addDialog, field).isNull();
+    };
+    QVERIFY2(typedInto(nameField, kAddDialogName, QStringLiteral("Ground floor")),
+        "the name field did not take the name");
+    QVERIFY2(typedInto(pictureField, kAddDialogPicture, plan), "the picture field did not take the path");
     QVERIFY(clickIn(addDialog, kAddDialogOk.x(), kAddDialogOk.y()));
     QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(addTitle).isEmpty(), patience(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(!rows(QStringLiteral("SELECT ID FROM TEmap")).isEmpty(), patience(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("SELECT Name FROM TEmap")),
+        QStringList { QStringLiteral("Ground floor") }, patience(10000));
 
     QVERIFY(clickIn(mainWindow, kEmapEditButton.x(), kEmapEditButton.y()));
     // The edit mode's channel tree, its group on the first line.
     QVERIFY2(
-        waitForDrawn(mainWindow, QRect(0, kTreeGroup.y() - 9, 200, 18)), "the map page's tree did not show");
+        waitForMarked(mainWindow, QRect(0, kTreeGroup.y() - 9, 200, 18)), "the map page's tree did not show");
     const auto openLine = [&](const QPoint& at) {
         const QRect lineBelow(0, at.y() + 9, 200, 18);
         const QImage closed = windowPart(mainWindow, lineBelow);
