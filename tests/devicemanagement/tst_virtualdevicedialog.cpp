@@ -121,6 +121,9 @@ private slots:
 private:
     void start(const QList<QList<int>>& virtuals = {});
     void import(const QString& device, int channel);
+    // Presses Yes: the devices the dialog hands over once, null when it handed over none or
+    // more than once.
+    std::unique_ptr<QList<KVDevice*>> pressYes();
 
     Client m_client;
     std::unique_ptr<Widget_Device_Add_Virtual> m_body;
@@ -162,6 +165,16 @@ void tst_VirtualDeviceDialog::import(const QString& device, int channel)
     m_body->OnImport();
 }
 
+std::unique_ptr<QList<KVDevice*>> tst_VirtualDeviceDialog::pressYes()
+{
+    QSignalSpy done(m_body.get(), &Widget_DialogBase::doneRequest);
+    m_body->OnYes();
+    if (done.size() != 1)
+        return nullptr;
+    return std::unique_ptr<QList<KVDevice*>>(
+        reinterpret_cast<QList<KVDevice*>*>(done.at(0).at(1).value<QObject*>()));
+}
+
 void tst_VirtualDeviceDialog::withoutVirtualDevicesOneNewDeviceIsOffered()
 {
     start();
@@ -174,11 +187,8 @@ void tst_VirtualDeviceDialog::withoutVirtualDevicesOneNewDeviceIsOffered()
     QCOMPARE(m_body->realTree()->topLevelItemCount(), 3);
     QCOMPARE(m_body->realTree()->topLevelItem(0)->childCount(), 4);
 
-    QSignalSpy done(m_body.get(), &Widget_DialogBase::doneRequest);
-    m_body->OnYes();
-    QCOMPARE(done.size(), 1);
-    std::unique_ptr<QList<KVDevice*>> list(
-        reinterpret_cast<QList<KVDevice*>*>(done.at(0).at(1).value<QObject*>()));
+    std::unique_ptr<QList<KVDevice*>> list = pressYes();
+    QVERIFY(list);
     QCOMPARE(list->size(), 1);
     QVERIFY(list->at(0)->IsVirtualDevice);
     QCOMPARE(list->at(0)->ID, qint64(-1));
@@ -418,10 +428,8 @@ void tst_VirtualDeviceDialog::yesStoresNewAndEditedDevices()
     Widget_Device_Items cards;
     cards.addDeviceItems(Client::devices()->devices());
     saveShot(m_body.get(), QStringLiteral("virtualdialog"));
-    QSignalSpy done(m_body.get(), &Widget_DialogBase::doneRequest);
-    m_body->OnYes();
-    std::unique_ptr<QList<KVDevice*>> list(
-        reinterpret_cast<QList<KVDevice*>*>(done.at(0).at(1).value<QObject*>()));
+    std::unique_ptr<QList<KVDevice*>> list = pressYes();
+    QVERIFY(list);
     m_body.reset();
     QSignalSpy announced(Client::devices(), &KVDevicesModel::refresh);
     cards.applyVirtualDevices(*list);
@@ -455,10 +463,8 @@ void tst_VirtualDeviceDialog::editedDeviceWithoutCardIsStillApplied()
     tree->setCurrentItem(tree->topLevelItem(0));
     answerName(QStringLiteral("Solo"));
     tree->OnModify();
-    QSignalSpy done(m_body.get(), &Widget_DialogBase::doneRequest);
-    m_body->OnYes();
-    std::unique_ptr<QList<KVDevice*>> list(
-        reinterpret_cast<QList<KVDevice*>*>(done.at(0).at(1).value<QObject*>()));
+    std::unique_ptr<QList<KVDevice*>> list = pressYes();
+    QVERIFY(list);
     m_body.reset();
 
     // A page that shows no card of the device.
@@ -508,10 +514,8 @@ void tst_VirtualDeviceDialog::refusedEditStoresNothing()
     import(QStringLiteral("Four"), 3);
     answerName(QStringLiteral("Edited"));
     tree->OnModify();
-    QSignalSpy done(m_body.get(), &Widget_DialogBase::doneRequest);
-    m_body->OnYes();
-    std::unique_ptr<QList<KVDevice*>> list(
-        reinterpret_cast<QList<KVDevice*>*>(done.at(0).at(1).value<QObject*>()));
+    std::unique_ptr<QList<KVDevice*>> list = pressYes();
+    QVERIFY(list);
     m_body.reset();
     QCOMPARE(list->size(), 1);
     KVDevice* copy = list->at(0);

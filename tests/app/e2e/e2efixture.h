@@ -165,6 +165,21 @@ inline constexpr QPoint kApplyButton(793, 637);
 inline constexpr QRect kApplyArea(736, 628, 114, 19);
 inline constexpr QPoint kAlarmApplyButton(793, 637);
 
+// Where the main window (1024 x 768) shows the e-map page's parts, from the control panel's
+// button on: the bar's Add, and with a map open its View and Edit buttons; in the add dialog
+// (below its 30-pixel title bar) the name and picture fields and OK; the channel tree's rows
+// (18 pixels high) of the group, the first recorder and its first channel.
+inline constexpr QPoint kEmapPanelButton(462, 290);
+inline constexpr QPoint kEmapAddButton(476, 715);
+inline constexpr QPoint kEmapViewButton(50, 714);
+inline constexpr QPoint kEmapEditButton(136, 714);
+inline constexpr QPoint kAddDialogName(250, 125);
+inline constexpr QPoint kAddDialogPicture(230, 160);
+inline constexpr QPoint kAddDialogOk(328, 255);
+inline constexpr QPoint kTreeGroup(89, 82);
+inline constexpr QPoint kTreeRecorder(96, 100);
+inline constexpr QPoint kTreeFirstChannel(117, 118);
+
 // The program's message format when a case reads its output: every message starts with its
 // type ("debug", "info", "warning", "critical", "fatal") and "| ".
 inline constexpr char kMarkedMessages[] = "%{type}| %{category}: %{message}";

@@ -128,22 +128,8 @@ QList<int> savedMapIds(const QString& path)
     return ids;
 }
 
-// Where the main window shows the e-map page's parts (window coordinates, 1024 x 768 window).
-constexpr QPoint kEmapPanelButton(462, 290);
 // The map's canvas right of the channel tree, above the page's button bar.
 constexpr QRect kEmapCanvas(230, 90, 770, 580);
-constexpr QPoint kEmapAddButton(476, 715);
-// With a map open the bar starts with the View and Edit buttons.
-constexpr QPoint kEmapViewButton(50, 714);
-constexpr QPoint kEmapEditButton(136, 714);
-// In the add dialog (below its 30-pixel title bar): the name and picture fields, and OK.
-constexpr QPoint kAddDialogName(250, 125);
-constexpr QPoint kAddDialogPicture(230, 160);
-constexpr QPoint kAddDialogOk(328, 255);
-// The channel tree's rows (18 pixels high): the group, the first recorder, its first channel.
-constexpr QPoint kTreeGroup(89, 82);
-constexpr QPoint kTreeRecorder(96, 100);
-constexpr QPoint kTreeChannel(117, 118);
 // Where the channel is dropped on the canvas.
 constexpr QPoint kDropPoint(560, 330);
 
@@ -313,7 +299,7 @@ void tst_Orvik_E2E_Alarms::emapPageBuildsAMapWatchesItAndReopensIt()
     // icon shows right of it, where before the drop only the plan is.
     const QRect motionIcon(kDropPoint + QPoint(40, -20), QSize(20, 20));
     const QImage idleIcon = windowPart(mainWindow, motionIcon);
-    QVERIFY(dragIn(mainWindow, kTreeChannel, kDropPoint, 10, 80));
+    QVERIFY(dragIn(mainWindow, kTreeFirstChannel, kDropPoint, 10, 80));
     const QString objectRows
         = QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE EmapID = %1 AND Type = 0")
               .arg(mapId.toLongLong());

@@ -421,9 +421,8 @@ void tst_Orvik_E2E_Local::droppedChannelsPlayTheirOwnRecordingsOnTheirTiles()
     const auto stop = qScopeGuard([&] { stopProgram(program); });
     const QString mainWindow = showMainWindow(program);
     QVERIFY2(!mainWindow.isEmpty(), "the main window did not appear");
-    // The demo fleet's firmware offer would cover the tiles.
+    // The demo fleet's firmware offer would cover the tiles; closing it gives the focus back.
     QVERIFY2(closeFirmwareOffer(mainWindow), "the firmware-upgrade list did not pop up");
-    QVERIFY(send({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow }));
     saveScreenshot(screenNow(), QStringLiteral("local-playback-drops-page.png"));
 
     // The tree lists the two channels with files under their recorder; each is dragged to a tile.

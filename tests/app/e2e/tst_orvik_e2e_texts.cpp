@@ -35,17 +35,7 @@ constexpr int kFoundRowHeight = 30;
 // The live view's auto-switch button on its control bar (main window coordinates).
 constexpr QPoint kAutoSwitchButton(708, 709);
 
-// The e-map page (main window coordinates, 1024 x 768 window), as the alarm suite drives it.
-constexpr QPoint kEmapPanelButton(462, 290);
-constexpr QPoint kEmapAddButton(476, 715);
-constexpr QPoint kEmapViewButton(50, 714);
-constexpr QPoint kEmapEditButton(136, 714);
-constexpr QPoint kAddDialogName(250, 125);
-constexpr QPoint kAddDialogPicture(230, 160);
-constexpr QPoint kAddDialogOk(328, 255);
-constexpr QPoint kTreeGroup(89, 82);
-constexpr QPoint kTreeRecorder(96, 100);
-constexpr QPoint kTreeFirstChannel(117, 118);
+// The e-map tree's second channel, below the first (main window coordinates).
 constexpr QPoint kTreeSecondChannel(117, 136);
 constexpr QPoint kFirstDrop(460, 330);
 constexpr QPoint kSecondDrop(660, 330);
