@@ -3,9 +3,9 @@
 #
 #   phase_begin NAME / phase_end        time one phase
 #   slowest_tests_from FILE LABEL       keep the ten slowest tests of a ctest output
-#   failures_from FILE LABEL [PASSED]   keep the failed tests of a ctest output, with their failures
+#   threads_left_from LOG LABEL         keep the tests that left threads running at exit
+#   failures_from FILE LABEL            keep the failed tests of a ctest output, with their failures
 #   note_failure TEXT                   keep a line on another kind of failure
-#   note_rerun TEXT                     keep a line on a test that was run a second time
 #   print_phases                        the table (from an EXIT trap)
 #
 # The failures come last: CI may show only the end of a run's output.
@@ -16,8 +16,8 @@ kv_phase_name=""
 kv_phase_start=0
 kv_run_start=$SECONDS
 kv_slowest=""
+kv_threads_left=""
 kv_failures=""
-kv_reruns=""
 
 phase_begin() {
     kv_phase_name="$1"
@@ -38,12 +38,19 @@ slowest_tests_from() {
     kv_slowest+="Slowest tests ($2):"$'\n'"$table"$'\n'
 }
 
+threads_left_from() {
+    local left
+    # ctest's log names each test ("12/230 Test: tst_name") before its output; the tests' exit
+    # handler (tests/support/kvthreadsatexit.cpp) names the threads that were never ended.
+    left=$(awk '/^[0-9]+\/[0-9]+ Test: / { test = $3 }
+                sub(/^Threads still running at exit:/, "") { print "  " test ":" $0 }' "$1" | cut -c1-300)
+    [ -z "$left" ] || kv_threads_left+="Threads left running at exit ($2):"$'\n'"$left"$'\n'
+}
+
 failures_from() {
     local failed details
-    # ctest's list at the end: "The following tests FAILED:" then "\t 17 - tst_name (Failed)";
-    # the tests named in $3 (a|b) passed when they were run a second time.
+    # ctest's list at the end: "The following tests FAILED:" then "\t 17 - tst_name (Failed)".
     failed=$(sed -n '/^The following tests FAILED:/,$p' "$1" | sed -n 's/^[[:space:]]*[0-9]* - /  /p')
-    [ -z "${3:-}" ] || failed=$(grep -v -E "^  (${3}) " <<<"$failed" || true)
     [ -n "$failed" ] || return 0
     # What each failure said: QtTest's FAIL! and its location, a timeout, a sanitizer's summary.
     details=$(grep -E -A1 -e 'FAIL! ' -e '\*\*\*Timeout' -e 'SUMMARY: [A-Za-z]*Sanitizer' \
@@ -54,10 +61,6 @@ failures_from() {
 
 note_failure() {
     kv_failures+="$1"$'\n'
-}
-
-note_rerun() {
-    kv_reruns+="$1"$'\n'
 }
 
 print_phases() {
@@ -75,11 +78,7 @@ print_phases() {
     done
     printf "  %6d s  %s\n" $((SECONDS - kv_run_start)) "in all"
     [ -z "$kv_slowest" ] || printf "%s" "$kv_slowest"
-    if [ -n "$kv_reruns" ]; then
-        echo
-        echo "== Run a second time"
-        printf "%s" "$kv_reruns"
-    fi
+    [ -z "$kv_threads_left" ] || printf "%s" "$kv_threads_left"
     if [ -n "$kv_failures" ]; then
         echo
         echo "== Failures"

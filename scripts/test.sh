@@ -23,23 +23,16 @@ trap print_phases EXIT
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
-# run_tests DIR LABEL [LOGS]: the whole suite of the build in DIR, its output kept for the summary.
-# With the sanitizers' report folder LOGS, a test that failed only through the leak checker's own
-# crash at exit is run once more (scripts/sanitizer-reports.sh); the table names it.
+# run_tests DIR LABEL: the whole suite of the build in DIR, its output kept for the summary.
 run_tests() {
     local dir="$1" label="$2" status=0
     phase_begin "tests ($label)"
     ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" 2>&1 | tee "$dir/ctest-output.txt" ||
         status=$?
     phase_end
-    kv_rerun_passed=""
-    if [ "$status" -ne 0 ] && [ -n "${3:-}" ]; then
-        phase_begin "tests run a second time ($label)"
-        rerun_leak_checker_crashes "$dir" "$3" && status=0
-        phase_end
-    fi
     slowest_tests_from "$dir/ctest-output.txt" "$label"
-    failures_from "$dir/ctest-output.txt" "$label" "$kv_rerun_passed"
+    threads_left_from "$dir/Testing/Temporary/LastTest.log" "$label"
+    failures_from "$dir/ctest-output.txt" "$label"
     return "$status"
 }
 
@@ -59,7 +52,7 @@ sanitizer_pass() {
     local logs="$dir/sanitizer-logs"
     rm -rf "$logs"
     mkdir -p "$logs"
-    run_tests "$dir" sanitizers "$logs" || status=$?
+    run_tests "$dir" sanitizers || status=$?
     if ! print_sanitizer_reports "$logs" "Sanitizer pass"; then
         note_failure "Sanitizer reports from programs the tests started (all of them under \"Sanitizer pass\" above):"
         note_failure "$(sanitizer_report_digest "$logs")"

@@ -1,12 +1,10 @@
-// Linked into every test: at exit, the test waits until its other threads are gone.
+// Linked into every test: at exit, names the threads the test left running.
 //
-// Qt starts its threads detached, so QThread::wait() and a thread pool's waitForDone() return
-// while the system thread is still tearing itself down. In a sanitizer build the leak check runs
-// right after the exit handlers, on a tracer that stops every thread and reads its stack and
-// thread-local blocks; a thread that is freeing those at that moment brings the tracer down
-// ("Tracer caught signal 11", "LeakSanitizer has encountered a fatal error") and with it a test
-// whose every function passed. A thread ended in order is gone within moments; one that is still
-// there after the bound was never ended, and is named so that it can be.
+// A thread still running when main has returned races the exit handlers and the static objects'
+// destructors, and may outlive what it uses. Qt starts its threads detached, so one that was ended
+// in order (QThread::wait(), a pool's waitForDone()) can still be tearing itself down for a
+// moment: such threads are given a second to go, and those still there after it were never ended.
+// They are named ("Threads still running at exit: ..."), and the test command lists them.
 
 #include <dirent.h>
 #include <sys/syscall.h>
@@ -57,7 +55,7 @@ std::vector<OtherThread> otherThreads()
 void waitForOtherThreads()
 {
     using namespace std::chrono;
-    const auto deadline = steady_clock::now() + seconds(5);
+    const auto deadline = steady_clock::now() + seconds(1);
     std::vector<OtherThread> left = otherThreads();
     while (!left.empty() && steady_clock::now() < deadline) {
         std::this_thread::sleep_for(milliseconds(1));
@@ -72,7 +70,7 @@ void waitForOtherThreads()
 }
 
 // Registered while the program starts, so it runs after every exit handler and static object that
-// came later (Qt's global thread pool among them) and before the sanitizer's own leak check.
+// came later (Qt's global thread pool among them).
 [[maybe_unused]] const int registered = std::atexit(waitForOtherThreads);
 
 } // namespace
