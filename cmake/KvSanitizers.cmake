@@ -54,11 +54,14 @@ set(KV_SANITIZER_LOG_DIR ${CMAKE_BINARY_DIR}/sanitizer-logs)
 file(MAKE_DIRECTORY ${KV_SANITIZER_LOG_DIR})
 set(kv_log log_path=${KV_SANITIZER_LOG_DIR}/report:log_exe_name=1)
 
-if("address" IN_LIST kv_sanitizers)
-    # Options that every program of the build must run with, wherever it is started from, are
-    # compiled into each executable (see the source for what they mend).
+# Options that every program of the build must run with, wherever it is started from, are
+# compiled into each executable (see the source for what they mend).
+if("address" IN_LIST kv_sanitizers OR "thread" IN_LIST kv_sanitizers)
     add_library(kv_sanitizer_options OBJECT ${CMAKE_SOURCE_DIR}/tests/sanitizers/kvsanitizeroptions.cpp)
     link_libraries("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:kv_sanitizer_options>")
+endif()
+
+if("address" IN_LIST kv_sanitizers)
     # allow_user_segv_handler: the crash reporter's own handlers replace the sanitizer's, so the
     # crash test's children still write their report and end with 128 + the signal.
     list(APPEND KV_SANITIZER_ENV
