@@ -46,7 +46,7 @@ std::vector<OtherThread> otherThreads()
                 name.assign(buffer, strcspn(buffer, "\n"));
             std::fclose(comm);
         }
-        threads.push_back({id, name});
+        threads.push_back({ id, name });
     }
     closedir(tasks);
     return threads;
@@ -65,7 +65,8 @@ void waitForOtherThreads()
         return;
     std::string names;
     for (const OtherThread& thread : left)
-        names += " " + (thread.name.empty() ? std::string("?") : thread.name) + "(" + std::to_string(thread.id) + ")";
+        names += " " + (thread.name.empty() ? std::string("?") : thread.name) + "("
+            + std::to_string(thread.id) + ")";
     std::fprintf(stderr, "Threads still running at exit:%s\n", names.c_str());
 }
 
