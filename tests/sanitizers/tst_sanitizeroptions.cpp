@@ -18,10 +18,13 @@ void tst_SanitizerOptions::leakCheckEndsWholeWithATlsBlockThatBeginsAPage()
     QTemporaryDir logs;
     QVERIFY(logs.isValid());
     // The helper's reports land here, where this test reads them, rather than in the run's folder.
+    // One runtime reads both variables, and the last path it reads wins.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString asanOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-        asanOptions + (asanOptions.isEmpty() ? "" : ":") + "log_path=" + logs.filePath("report"));
+    for (const QString variable : { QStringLiteral("ASAN_OPTIONS"), QStringLiteral("UBSAN_OPTIONS") }) {
+        const QString options = environment.value(variable);
+        environment.insert(
+            variable, options + (options.isEmpty() ? "" : ":") + "log_path=" + logs.filePath("report"));
+    }
     QProcess helper;
     helper.setProcessEnvironment(environment);
     helper.start(QStringLiteral(KV_TLS_HELPER), { QStringLiteral(KV_TLS_PROBE) });
