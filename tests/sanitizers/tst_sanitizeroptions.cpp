@@ -20,7 +20,7 @@ void tst_SanitizerOptions::leakCheckEndsWholeWithATlsBlockThatBeginsAPage()
     // The helper's reports land here, where this test reads them, rather than in the run's folder.
     // One runtime reads both variables, and the last path it reads wins.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString variable : { QStringLiteral("ASAN_OPTIONS"), QStringLiteral("UBSAN_OPTIONS") }) {
+    for (const QString& variable : { QStringLiteral("ASAN_OPTIONS"), QStringLiteral("UBSAN_OPTIONS") }) {
         const QString options = environment.value(variable);
         environment.insert(
             variable, options + (options.isEmpty() ? "" : ":") + "log_path=" + logs.filePath("report"));
