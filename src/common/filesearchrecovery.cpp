@@ -116,20 +116,25 @@ bool FileSearch::trimToLastWholePicture(const QString& path, qint64 tailBytes)
     }
 }
 
-QStringList FileSearch::recoverCutRecordFiles(const QStringList& roots)
+QStringList FileSearch::recoverCutRecordFiles(const QStringList& roots, const QStringList& folders)
 {
     QStringList kept;
-    QStringList folders;
+    QStringList searched;
     for (const QString& root : roots) {
         if (root.isEmpty() || !QFileInfo(root).isDir())
             continue;
-        folders << root;
+        searched << QDir::cleanPath(root);
         const QDir dir(root);
         for (const QString& dated : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            folders << dir.filePath(dated);
+            searched << QDir::cleanPath(dir.filePath(dated));
     }
+    for (const QString& folder : folders) {
+        if (!folder.isEmpty())
+            searched << QDir::cleanPath(folder);
+    }
+    searched.removeDuplicates();
     const QStringList filters { QStringLiteral("*") + WritingMark + QStringLiteral(".*") };
-    for (const QString& folder : std::as_const(folders)) {
+    for (const QString& folder : std::as_const(searched)) {
         const QDir dir(folder);
         for (const QString& name : dir.entryList(filters, QDir::Files)) {
             const QString writing = dir.filePath(name);

@@ -17,9 +17,10 @@ QString finishedPathFor(const QString& writingPath);
 // they were written): a recording of the client's own (an elementary stream) is cut back to its
 // last whole picture and gets its finished name, so that it lists and plays with the times it
 // holds; a download, which is only part of a recording the recorder still keeps, is removed.
-// Files are looked for in each root and its dated folders. Returns the finished paths of the
-// recordings kept.
-QStringList recoverCutRecordFiles(const QStringList& roots);
+// Files are looked for in each root and its dated folders, and in each of folders alone (a
+// folder that already holds record files), never anywhere else. Returns the finished paths of
+// the recordings kept.
+QStringList recoverCutRecordFiles(const QStringList& roots, const QStringList& folders = {});
 // Cuts an elementary stream back to its last whole picture: everything from the start of its
 // last picture's first unit on goes (a unit cut short lies there). False when it holds no picture.
 // Reads the file from its end, tailBytes first and more only when they hold too little.

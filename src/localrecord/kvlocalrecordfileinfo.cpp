@@ -283,7 +283,8 @@ void KVLocalRecordFileInfosMng::load()
         delete row;
     }
     // A kill between the start of a file and the insert of its row leaves a file under its
-    // writing name that no row names: it is repaired and gets a row, or goes.
+    // writing name that no row names: it is repaired and gets a row, or goes. It lies in a save
+    // folder's day folder, or beside files the index holds; nothing outside those is touched.
     QStringList roots;
     {
         KVTreeModel* paths = KVTreeModel::instance();
@@ -291,10 +292,10 @@ void KVLocalRecordFileInfosMng::load()
         for (const SavePathInfo* entry : std::as_const(paths->m_savePathInfos))
             roots << entry->path;
     }
+    QStringList folders;
     for (const KVLocalRecordFileInfo* row : std::as_const(kept))
-        roots << QFileInfo(QFileInfo(row->filePath).absolutePath()).absolutePath();
-    roots.removeDuplicates();
-    for (const QString& path : FileSearch::recoverCutRecordFiles(roots)) {
+        folders << QFileInfo(row->filePath).absolutePath();
+    for (const QString& path : FileSearch::recoverCutRecordFiles(roots, folders)) {
         const FileSearch::NameParts parts = FileSearch::readFileName(path);
         auto* row = new KVLocalRecordFileInfo;
         row->GroupDevId = parts.deviceId.toLongLong();

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void loadDropsOnlyFilesOfPresentFolders();
     void loadNamesWhatARunLeftUnderItsWritingName_data();
     void loadNamesWhatARunLeftUnderItsWritingName();
+    void loadLooksForWritingFilesOnlyWhereRecordsLie();
     void closesFillTheirOwnRows();
     void uninsertedCloseTouchesNoOtherRow();
     void zeroTimesStayEmpty();
@@ -38,6 +39,7 @@ private:
     static bool exec(const QString& statement);
     static QString column(qint64 id, const QString& name);
     static std::unique_ptr<KVGroupChannel> channel(qint64 id);
+    static bool writeRecording(const QString& path, int pictures);
 };
 
 bool tst_KVLocalRecordFileInfo::exec(const QString& statement)
@@ -63,6 +65,22 @@ std::unique_ptr<KVGroupChannel> tst_KVLocalRecordFileInfo::channel(qint64 id)
     made->ID = id;
     made->GroupDeviceID = 100 + id;
     return made;
+}
+
+// A recording of a few pictures as the scheduled recorder writes it.
+bool tst_KVLocalRecordFileInfo::writeRecording(const QString& path, int pictures)
+{
+    KVVideoFileWriter writer;
+    if (!writer.open(path, 64, 48, 5))
+        return false;
+    QImage picture(64, 48, QImage::Format_RGB32);
+    for (int i = 0; i < pictures; ++i) {
+        picture.fill(QColor::fromHsv(i * 40, 200, 200));
+        if (!writer.writeFrame(picture, 1773136800LL * 1000000 + i * 200000))
+            return false;
+    }
+    writer.close();
+    return true;
 }
 
 void tst_KVLocalRecordFileInfo::initTestCase()
@@ -137,14 +155,7 @@ void tst_KVLocalRecordFileInfo::loadNamesWhatARunLeftUnderItsWritingName()
     const QString path = dir.filePath(QStringLiteral("Yard_Gate 1_131073_3_7_20260310100000.264"));
     const QString writing = dir.filePath(QStringLiteral("Yard_Gate 1_131073_3_7_20260310100000.part.264"));
     if (pictures > 0) {
-        KVVideoFileWriter writer;
-        QVERIFY(writer.open(writing, 64, 48, 5));
-        QImage picture(64, 48, QImage::Format_RGB32);
-        for (int i = 0; i < pictures; ++i) {
-            picture.fill(QColor::fromHsv(i * 40, 200, 200));
-            QVERIFY(writer.writeFrame(picture, 1773136800LL * 1000000 + i * 200000));
-        }
-        writer.close();
+        QVERIFY(writeRecording(writing, pictures));
     } else {
         QFile file(writing);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -171,6 +182,45 @@ void tst_KVLocalRecordFileInfo::loadNamesWhatARunLeftUnderItsWritingName()
         QVERIFY(!manager.rows.first()->timesSaved);
         QVERIFY(QFileInfo(path).size() < written - 40);
     }
+}
+
+// Files under a writing name that no row names are looked for beside the indexed files, never in
+// the folders around them, where other programs' files and other runs' recordings lie.
+void tst_KVLocalRecordFileInfo::loadLooksForWritingFilesOnlyWhereRecordsLie()
+{
+    QTemporaryDir top;
+    const QDir day(top.filePath(QStringLiteral("records/2026-03-10")));
+    QVERIFY(day.mkpath(QStringLiteral(".")));
+    const QString indexed = day.filePath(QStringLiteral("Yard_Gate 1_131073_3_7_20260310090000.264"));
+    QVERIFY(writeRecording(indexed, 2));
+    {
+        KVDatabase db;
+        QSqlQuery& insert = db.query();
+        insert.prepare(QStringLiteral("INSERT INTO TLocalRecordFileInfo (ID, ChannelId, filePath, SaveTime, "
+                                      "StartTime, EndTime) VALUES (1, 7, ?, '20260310 09:00:00', '', '')"));
+        insert.addBindValue(indexed);
+        QVERIFY(insert.exec());
+    }
+    const QString rowless = day.filePath(QStringLiteral("Yard_Gate 1_131073_3_7_20260310100000.part.264"));
+    QVERIFY(writeRecording(rowless, 4));
+    QVERIFY(QFile::resize(rowless, QFileInfo(rowless).size() - 40));
+    // In the folder above the record files' and in a folder beside theirs.
+    const QString above
+        = top.filePath(QStringLiteral("records/Yard_Gate 1_131073_3_7_20260310110000.part.264"));
+    QVERIFY(QFile::copy(rowless, above));
+    QVERIFY(QDir(top.path()).mkpath(QStringLiteral("records/elsewhere")));
+    const QString beside = top.filePath(QStringLiteral("records/elsewhere/notes.part.txt"));
+    QVERIFY(QFile::copy(rowless, beside));
+
+    KVLocalRecordFileInfosMng manager;
+    QStringList paths;
+    for (const KVLocalRecordFileInfo* row : std::as_const(manager.rows))
+        paths << row->filePath;
+    const QString repaired = day.filePath(QStringLiteral("Yard_Gate 1_131073_3_7_20260310100000.264"));
+    QCOMPARE(paths, (QStringList { indexed, repaired }));
+    QVERIFY(!QFile::exists(rowless));
+    QVERIFY(QFile::exists(above));
+    QVERIFY(QFile::exists(beside));
 }
 
 void tst_KVLocalRecordFileInfo::closesFillTheirOwnRows()
