@@ -260,6 +260,12 @@ void tst_FailedLoads::failedQueryKeepsTheLastGoodRecords()
     QFETCH(QString, query);
     m_device = connectDevice(recorder);
     QVERIFY(m_device);
+    if (m_device->deviceType == 3) {
+        // The camera image page opens once a channel with the image right is online.
+        QTRY_VERIFY(m_device->statusEntryCount() > 0 && m_device->statusEntry(0)
+            && m_device->statusEntry(0)->connectionState == 2
+            && (m_device->statusEntry(0)->capabilities & (quint32(1) << 11)));
+    }
     DialogAnswerer answerer(false);
     auto dialog = std::make_unique<RemoteConfigDialogBase>(m_device.get());
     QVERIFY(dialog->isUsable());

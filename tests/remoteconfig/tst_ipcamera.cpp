@@ -311,6 +311,9 @@ void tst_IPCamera::dialogsTakeAnAddressAnotherChannelHas()
     QFETCH(QString, typed);
     QFETCH(bool, taken);
     connectTo(QStringLiteral("nvr"));
+    // A recorder without POE ports, so that rows 2 and 3 take cameras.
+    KVAdapterControl::setDeviceInfoByte(m_id, 233, 0);
+    QCOMPARE(QKVAdapterGetDevInfo(m_context->handle, &m_context->info, int(sizeof(KVDeviceInfo))), 0);
     const int row = adding ? 2 : 3;
     if (adding)
         QCOMPARE(setChannel(row, false), 0);
