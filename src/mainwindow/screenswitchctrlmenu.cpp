@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -202,6 +203,13 @@ ScreenSwitchCtrlMenu::ScreenSwitchCtrlMenu(QWidget* parent)
     ui->mGlobalSlider->setObjectName(QStringLiteral("screenSwitchSlider"));
     ui->mSoleIndependent->setObjectName(QStringLiteral("screenSwitchRadioBox"));
     ui->mSoleSyncGlobal->setObjectName(QStringLiteral("screenSwitchRadioBox"));
+    // The tab pages took their style sheet rules when they joined the menu, under the form's
+    // name: the rules written for the names above reach them (white labels on the dark ground)
+    // only once they are polished again.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        style()->unpolish(child);
+        style()->polish(child);
+    }
 
     m_intervalIndex = MinIntervalIndex;
     m_independent = true;
