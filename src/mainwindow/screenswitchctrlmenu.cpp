@@ -203,12 +203,12 @@ ScreenSwitchCtrlMenu::ScreenSwitchCtrlMenu(QWidget* parent)
     ui->mGlobalSlider->setObjectName(QStringLiteral("screenSwitchSlider"));
     ui->mSoleIndependent->setObjectName(QStringLiteral("screenSwitchRadioBox"));
     ui->mSoleSyncGlobal->setObjectName(QStringLiteral("screenSwitchRadioBox"));
-    // The tab pages took their style sheet rules when they joined the menu, under the form's
-    // name: the rules written for the names above reach them (white labels on the dark ground)
-    // only once they are polished again.
-    for (QWidget* child : findChildren<QWidget*>()) {
-        style()->unpolish(child);
-        style()->polish(child);
+    // The labels of the tab pages took their style sheet rules when the pages joined the menu,
+    // under the form's name: the rules written for the names above (white labels on the dark
+    // ground) reach them only once they are polished again. The toggles keep the look they have.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        style()->unpolish(label);
+        style()->polish(label);
     }
 
     m_intervalIndex = MinIntervalIndex;
