@@ -497,8 +497,9 @@ void tst_ScreenSwitchCtrlMenu::labelsStandOnADarkGround()
     QVERIFY(styleSheet.open(QIODevice::ReadOnly));
     qApp->setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
     const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    // Shown as the live-view page shows it: a popup whose window flags nobody changes (a change
+    // of them polishes the whole menu again).
     ScreenSwitchCtrlMenu menu;
-    menu.setWindowFlags(Qt::Window);
     auto* tabs = menu.findChild<QTabWidget*>();
     QVERIFY(tabs);
     for (int page = 0; page < tabs->count(); ++page) {
@@ -539,6 +540,7 @@ void tst_ScreenSwitchCtrlMenu::labelsStandOnADarkGround()
         }
         // The title, the interval caption and the five tick labels.
         QCOMPARE(seen, 7);
+        menu.hide();
         const QString shots = qEnvironmentVariable("KV_SHOTS_DIR");
         if (!shots.isEmpty())
             QVERIFY(
