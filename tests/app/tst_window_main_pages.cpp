@@ -616,8 +616,10 @@ void tst_Window_Main_Pages::mapPlacedInADetachedWindowComesBackWithItsObjects()
     QCOMPARE(maps.size(), 1);
     auto* restored = qobject_cast<widget_Emap*>(maps.first());
     QVERIFY(restored && restored != page);
-    auto* host = qobject_cast<Window_Base*>(KvPageKinds::hostWindow(restored));
-    QVERIFY(host && host != m_window.get());
+    // It sits in a window of its own again (its host stays the main window, whose map entry
+    // brings it home).
+    auto* host = qobject_cast<Window_Base*>(restored->window());
+    QVERIFY(host && host != m_window.get() && host->detached);
     m_detached.emplace_back(host);
     QCOMPARE(restored->currentMapId(), int(hallId));
     KVEditEmapWidget* shown = restored->mapCanvas();

@@ -368,9 +368,8 @@ void tst_EmapCanvasObjects::cancelRestoresNameAndColourAfterPreviews()
         body->nameEdit()->setFocus();
         body->nameEdit()->selectAll();
         QTest::keyClicks(body->nameEdit(), QStringLiteral("somewhere"));
-        // The preview shows the typed name (whole, or without its middle where it is too wide).
-        const QString drawn = object->drawnName();
-        if (!drawn.startsWith(QLatin1String("som")) || !drawn.endsWith(QLatin1String("ere")))
+        // The preview shows the typed name: nine characters, so its first five and "...".
+        if (object->drawnName() != QLatin1String("somew..."))
             return 98;
         return -1;
     });

@@ -563,7 +563,10 @@ void tst_LocalPlaybackPage::daySearchWhilePlayingChangesNothing()
 
 void tst_LocalPlaybackPage::channelWithoutRightLeavesNoDayList()
 {
-    // A user who may not play the first channel back checks it with the second.
+    // The first two channels are checked; then a user who may not play the first one back
+    // searches the day (the tree refuses to check it for that user).
+    check(0);
+    check(1);
     auto* user = new KVUser;
     user->ID = 77;
     user->Type = quint8(KVUserType_Operator);
@@ -580,8 +583,6 @@ void tst_LocalPlaybackPage::channelWithoutRightLeavesNoDayList()
     right->LocalPlayBack = false;
     Model_ServiceLocator::curUserRight()->channelRights() << right;
 
-    check(0);
-    check(1);
     m_page->searchRecFilesByDay();
     QCOMPARE(notes(), QStringList({ KVLanguage::text(1394) }));
     KVTreeModel* model = KVTreeModel::instance();
