@@ -11,9 +11,11 @@
 #include "kvtestsupport.h"
 #include "widgets/model_msghelper.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -323,16 +325,24 @@ void TstKVEditEmapWidget::saveStoresObjectsAndClearsOpened()
     const qint64 id = addObject(map.emap->ID, 10, 20);
     map.emap->opened = true;
     m_canvas->openEmap(map.label.get(), 800, 600);
-    KVEmapObject* record = m_canvas->overviewPanel()->m_objects[0]->emapObject();
-    record->CoordinateX = 55;
-    record->CoordinateY = 66;
+    // The object is dragged in edit mode and the map closes before the button is let go.
+    m_canvas->setEditMode(true);
+    Widget_emap_Object* object = m_canvas->overviewPanel()->m_objects[0];
+    QTest::mousePress(object, Qt::LeftButton, {}, QPoint(20, 20));
+    QVERIFY(object->isSelected());
+    const QPoint to(500, 400);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), m_canvas->mapToGlobal(QPointF(to)), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_canvas.get(), &move);
+    const QPointF moved = m_canvas->toOverview(QPointF(to));
+    QVERIFY(moved != QPointF(10, 20));
     QVERIFY(m_canvas->saveAndCloseEmap());
     QVERIFY(!map.emap->opened);
     QVERIFY(m_canvas->overviewPanel()->m_objects.isEmpty());
     const QList<KVEmapObject*> stored = KVEmapObjectTable().getObjectsOfMap(map.emap->ID);
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored[0]->ID, id);
-    QCOMPARE(QPointF(stored[0]->CoordinateX, stored[0]->CoordinateY), QPointF(55, 66));
+    QCOMPARE(QPointF(stored[0]->CoordinateX, stored[0]->CoordinateY), moved);
     qDeleteAll(stored);
 }
 
@@ -350,8 +360,18 @@ void TstKVEditEmapWidget::failingObjectUpdateLeavesDatabaseAsBefore()
                 .arg(failing)));
     }
     m_canvas->largerres();
-    for (Widget_emap_Object* object : m_canvas->overviewPanel()->m_objects)
-        object->emapObject()->CoordinateX += 7;
+    // The refused object is dragged in edit mode and the map closes before the button is let go.
+    m_canvas->setEditMode(true);
+    for (Widget_emap_Object* object : m_canvas->overviewPanel()->m_objects) {
+        if (object->emapObject()->ID != failing)
+            continue;
+        QTest::mousePress(object, Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(object->isSelected());
+        const QPoint to(500, 400);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), m_canvas->mapToGlobal(QPointF(to)), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_canvas.get(), &move);
+    }
 
     QVERIFY(!m_canvas->saveAndCloseEmap());
     QTRY_VERIFY(noteShows(9352));
