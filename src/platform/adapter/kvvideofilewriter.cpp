@@ -43,6 +43,22 @@ QMutex g_limitLock;
 QList<WriteLimit> g_limits;
 bool g_limitsRead = false;
 
+// Appends a unit's payload behind its start code and header with emulation prevention: no
+// 00 00 0x (x <= 3) may appear inside the unit.
+void appendEscaped(QByteArray* nal, const QByteArray& payload)
+{
+    int zeros = 0;
+    for (char c : payload) {
+        const auto byte = quint8(c);
+        if (zeros >= 2 && byte <= 3) {
+            nal->append(char(3));
+            zeros = 0;
+        }
+        nal->append(c);
+        zeros = byte == 0 ? zeros + 1 : 0;
+    }
+}
+
 QString limitFolder(const QString& folder)
 {
     QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
@@ -90,18 +106,8 @@ QByteArray frameTimeSei(qint64 deviceTimeUs)
     rbsp.append(char(payload.size()));
     rbsp.append(payload);
     rbsp.append(char(0x80)); // trailing bits
-    // Emulation prevention: no 00 00 0x (x <= 3) may appear inside the unit.
     QByteArray nal("\x00\x00\x00\x01\x06", 5);
-    int zeros = 0;
-    for (char c : std::as_const(rbsp)) {
-        const auto byte = quint8(c);
-        if (zeros >= 2 && byte <= 3) {
-            nal.append(char(3));
-            zeros = 0;
-        }
-        nal.append(c);
-        zeros = byte == 0 ? zeros + 1 : 0;
-    }
+    appendEscaped(&nal, rbsp);
     return nal;
 }
 
@@ -556,16 +562,7 @@ QByteArray movedSlice(
     out.reserve(moved.size() + moved.size() / 64 + 8);
     out.append("\x00\x00\x00\x01", 4);
     out.append(nal[0]);
-    int zeros = 0;
-    for (char c : moved) {
-        const auto byte = quint8(c);
-        if (zeros >= 2 && byte <= 3) {
-            out.append(char(3));
-            zeros = 0;
-        }
-        out.append(c);
-        zeros = byte == 0 ? zeros + 1 : 0;
-    }
+    appendEscaped(&out, moved);
     return out;
 }
 
