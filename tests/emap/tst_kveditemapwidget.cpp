@@ -57,6 +57,7 @@ private:
     };
     OpenMap storedMap(double zoom, const QRectF& view, int pictureWidth = 800, int pictureHeight = 600);
     qint64 addObject(qint64 mapId, double x, double y);
+    QPoint pressAndMove(Widget_emap_Object* object);
     static bool noteShows(int textNumber);
 
     std::unique_ptr<Model_ServiceLocator> m_locator;
@@ -96,6 +97,18 @@ void TstKVEditEmapWidget::cleanupTestCase()
 {
     m_locator.reset();
     KVLanguage::release();
+}
+
+// Presses an object and moves the mouse over the canvas with the button still down, as a drag
+// in edit mode does before the button is let go; returns the canvas point the mouse reached.
+QPoint TstKVEditEmapWidget::pressAndMove(Widget_emap_Object* object)
+{
+    QTest::mousePress(object, Qt::LeftButton, {}, QPoint(20, 20));
+    const QPoint to(500, 400);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), m_canvas->mapToGlobal(QPointF(to)), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_canvas.get(), &move);
+    return to;
 }
 
 TstKVEditEmapWidget::OpenMap TstKVEditEmapWidget::storedMap(
@@ -252,7 +265,8 @@ void TstKVEditEmapWidget::savedMapReopensWithExactZoomAndView()
     QVERIFY(!m_canvas->isEditMode());
     QCOMPARE(m_canvas->zoom(), 1.234567);
     QCOMPARE(m_canvas->overviewPanel()->view(), QRectF(12.5, 20.25, 100.5, 90.75));
-    QCOMPARE(m_canvas->sourceRect(), QRectF(12.5 * 800 / 210, 20.25 * 600 / 180, 100.5 * 800 / 210, 90.75 * 600 / 180));
+    QCOMPARE(m_canvas->sourceRect(),
+        QRectF(12.5 * 800 / 210, 20.25 * 600 / 180, 100.5 * 800 / 210, 90.75 * 600 / 180));
     QVERIFY(m_canvas->saveAndCloseEmap());
     qDeleteAll(rows);
 }
@@ -328,12 +342,8 @@ void TstKVEditEmapWidget::saveStoresObjectsAndClearsOpened()
     // The object is dragged in edit mode and the map closes before the button is let go.
     m_canvas->setEditMode(true);
     Widget_emap_Object* object = m_canvas->overviewPanel()->m_objects[0];
-    QTest::mousePress(object, Qt::LeftButton, {}, QPoint(20, 20));
+    const QPoint to = pressAndMove(object);
     QVERIFY(object->isSelected());
-    const QPoint to(500, 400);
-    QMouseEvent move(QEvent::MouseMove, QPointF(to), m_canvas->mapToGlobal(QPointF(to)), Qt::LeftButton,
-        Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(m_canvas.get(), &move);
     const QPointF moved = m_canvas->toOverview(QPointF(to));
     QVERIFY(moved != QPointF(10, 20));
     QVERIFY(m_canvas->saveAndCloseEmap());
@@ -365,12 +375,8 @@ void TstKVEditEmapWidget::failingObjectUpdateLeavesDatabaseAsBefore()
     for (Widget_emap_Object* object : m_canvas->overviewPanel()->m_objects) {
         if (object->emapObject()->ID != failing)
             continue;
-        QTest::mousePress(object, Qt::LeftButton, {}, QPoint(20, 20));
+        pressAndMove(object);
         QVERIFY(object->isSelected());
-        const QPoint to(500, 400);
-        QMouseEvent move(QEvent::MouseMove, QPointF(to), m_canvas->mapToGlobal(QPointF(to)), Qt::LeftButton,
-            Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(m_canvas.get(), &move);
     }
 
     QVERIFY(!m_canvas->saveAndCloseEmap());
