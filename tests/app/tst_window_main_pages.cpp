@@ -17,6 +17,7 @@
 #include "liveview/widget_mainview.h"
 #include "localplayback/widget_menu_openvideo.h"
 #include "log/kvlogwriter.h"
+#include "mainwindow/kvclosequestion.h"
 #include "mainwindow/kvpagekinds.h"
 #include "mainwindow/kvplaceholderpage.h"
 #include "mainwindow/tabbar.h"
@@ -31,6 +32,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSet>
 #include <QSqlQuery>
@@ -137,6 +139,7 @@ private Q_SLOTS:
     void damagedLayoutMakesNoEmptyWindowAndNoSecondSinglePage();
     void viewersOpenFromTheMenuAndNotesPlayVideos();
     void mapPlacedInADetachedWindowComesBackWithItsObjects();
+    void mapLiveWindowClosesBeforeTheExitQuestion();
 
 private:
     std::unique_ptr<Window_Main> newWindow();
@@ -629,6 +632,72 @@ void tst_Window_Main_Pages::mapPlacedInADetachedWindowComesBackWithItsObjects()
     QCOMPARE(objects.first()->emapObject()->ChannelID, placed->ID);
     QVERIFY(shown->hasChannel(placed->ID));
     QVERIFY(placed->onMap);
+}
+
+// The close of the main window closes the live window opened from a map at once, before its
+// question; a refused question leaves everything else as it was: the window and its map page
+// stay, the map stays open with its object, and nothing of it is stored.
+void tst_Window_Main_Pages::mapLiveWindowClosesBeforeTheExitQuestion()
+{
+    QTemporaryDir pictures;
+    QVERIFY(pictures.isValid());
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(QColor(230, 232, 220));
+    const QString path = pictures.filePath(QStringLiteral("yard.png"));
+    QVERIFY(picture.save(path));
+    auto* yard = new KVEmap(QStringLiteral("yard"), path);
+    QVERIFY(Model_ServiceLocator::eMapsModel()->addEmap(yard));
+    const qint64 yardId = yard->ID;
+    QVERIFY(m_client.waitReady(0));
+
+    m_window = newWindow();
+    m_window->show();
+    m_window->eMapResponse();
+    auto* page = qobject_cast<widget_Emap*>(pagesOfKind(m_window.get(), "emap").value(0));
+    QVERIFY(page);
+    page->showMap(int(yardId));
+    KVEditEmapWidget* canvas = page->mapCanvas();
+    QCOMPARE(canvas->openMapId(), yardId);
+    KVGroupChannel* placed = m_client.channel(0, 0);
+    QVERIFY(placed);
+    QMimeData data;
+    data.setData(KVEditEmapWidget::channelMimeType(), KVEditEmapWidget::channelPayload(placed->ID));
+    QVERIFY(canvas->dropChannel(&data, page->treeView(), canvas->drawnRect().center().toPoint()));
+    const QList<Widget_emap_Object*> objects = canvas->overviewPanel()->m_objects;
+    QCOMPARE(objects.size(), 1);
+    canvas->setEditMode(false);
+    emit objects.first()->eMapObjectDBPress();
+    QPointer<Dialog_Base> live = canvas->liveDialog();
+    QVERIFY(live);
+
+    bool liveAtQuestion = true;
+    int questions = 0;
+    KvCloseQuestion::setAsker([&](QWidget*, const QString&) {
+        ++questions;
+        liveAtQuestion = !live.isNull();
+        return false;
+    });
+    const auto plain = qScopeGuard([] { KvCloseQuestion::setAsker({}); });
+    QVERIFY(!m_window->close());
+    QCOMPARE(questions, 1);
+    QVERIFY(!liveAtQuestion);
+    QVERIFY(!live);
+    QVERIFY(!canvas->liveDialog());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(pagesOfKind(m_window.get(), "emap"), QList<QWidget*> { page });
+    QCOMPARE(canvas->openMapId(), yardId);
+    QCOMPARE(canvas->overviewPanel()->m_objects, objects);
+    {
+        KVDatabase db;
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT ZoomRate FROM TEmap WHERE ID = ?"));
+        query.addBindValue(yardId);
+        QVERIFY(query.exec() && query.next());
+        QCOMPARE(query.value(0).toDouble(), 0.0);
+    }
+    // The map page opens the live window again afterwards.
+    emit objects.first()->eMapObjectDBPress();
+    QVERIFY(canvas->liveDialog());
 }
 
 QTEST_MAIN(tst_Window_Main_Pages)
