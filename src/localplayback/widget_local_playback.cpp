@@ -115,14 +115,11 @@ widget_local_playback::widget_local_playback(QWidget* parent)
     m_layoutIndex = FourTileLayout;
     m_previousLayout = m_currentLayout;
 
+    // The page owns a volume popup, as the playback pages do; its sound button itself turns the
+    // current tile's sound on and off with one click.
     m_pVolumePopup = new widget_void(this);
     m_pVolumePopup->hide();
-    connect(m_pBtnSound, &QToolButton::clicked, this, &widget_local_playback::showVolumePopup);
-    connect(m_pVolumePopup, &widget_void::audioSetSignal, this, &widget_local_playback::setCurrentSound);
-    connect(m_pVolumePopup, &widget_void::currentValueChanged, this, [this](int volume) {
-        if (Widget_local_Playback_Video* current = currentVideo())
-            current->setSoundValue(volume);
-    });
+    connect(m_pBtnSound, &QToolButton::clicked, this, &widget_local_playback::sound);
     connect(m_pBtnLayoutOne, &QToolButton::clicked, this, &widget_local_playback::layout1Response);
     connect(m_searchBox, &Widget_SearchBox::searchRequest, this,
         qOverload<const QString&>(&widget_local_playback::searchResponse));
@@ -419,10 +416,6 @@ void widget_local_playback::endSearch(QWidget* busy)
 
 void widget_local_playback::searchRecFilesByDay()
 {
-    // A search would take the channels away from tiles that play: refused before anything
-    // changes.
-    if (anyTilePlays() || m_syncRecord)
-        return;
     auto* busy = new KvSplashScreen;
     busy->setPixmap(QPixmap(Model_ServiceLocator::iconPath(QStringLiteral("Start"))));
     busy->showMessage(KVLanguage::text(TextSearching), Qt::AlignCenter, Qt::red);
@@ -435,6 +428,12 @@ void widget_local_playback::searchRecFilesByDay()
     if (channels.isEmpty() || channels.size() > TileCount) {
         endSearch(busy);
         showText(TextChannelCount);
+        return;
+    }
+    // While a tile plays the search ends here, silently: the clearing above has taken every
+    // tile's channel, the playing ones' too, and their rows keep their play lines until Stop.
+    if (isPlaying()) {
+        endSearch(busy);
         return;
     }
     for (int i = 0; i < TileCount; ++i) {
@@ -815,18 +814,6 @@ void widget_local_playback::soundStateChangedRes()
 
 // ---------------------------------------------------------------------------------------------
 // Sound
-
-void widget_local_playback::showVolumePopup()
-{
-    const Widget_local_Playback_Video* current = currentVideo();
-    m_pVolumePopup->popUpAbove(m_pBtnSound, current && current->isSoundOn());
-}
-
-void widget_local_playback::setCurrentSound(int value)
-{
-    if (KVPlaybackRules::soundSwitchChanges(currentVideo(), value))
-        sound();
-}
 
 void widget_local_playback::sound()
 {

@@ -94,11 +94,8 @@ public Q_SLOTS:
     void stop();
     void fast();
     void slow();
+    // The sound button: the current tile's sound on or off.
     void sound();
-    // The sound button: the volume popup over it.
-    void showVolumePopup();
-    // The popup's switch: value 1 sound on, 0 off, for the current tile.
-    void setCurrentSound(int value);
     void openAllChannelsSound();
     void closeAllChannelsSound();
     void searchRecFilesByMonth();
@@ -171,7 +168,7 @@ private:
     QToolButton* m_pBtnFullScreen = nullptr;
     QToolButton* m_pBtnLayoutOne = nullptr;
     QToolButton* m_pBtnSound = nullptr;
-    // The sound button's volume popup.
+    // The volume popup the page owns; nothing shows it.
     widget_void* m_pVolumePopup = nullptr;
     QLabel* m_pLbSpeed = nullptr;
 

@@ -33,6 +33,7 @@
 #include "widgets/kvsplashscreen.h"
 
 #include <QCheckBox>
+#include <QIcon>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSet>
@@ -100,7 +101,8 @@ private Q_SLOTS:
     void daySearchFillsTilesInCheckOrder();
     void daySearchWithoutCheckedChannel();
     void daySearchShowsTheClientsBusyPicture();
-    void daySearchWhilePlayingChangesNothing();
+    void daySearchWhilePlayingTakesEveryChannel_data();
+    void daySearchWhilePlayingTakesEveryChannel();
     void channelWithoutRightLeavesNoDayList();
     void dropBeyondThirtyTwoCheckedIsRefused();
     void monthMarksCoverTheCheckedChannelsDays();
@@ -113,6 +115,7 @@ private Q_SLOTS:
     void closeChannelOfTheGroupTreeStopsItsTile();
     void rotationTakingTheLastFileFreesTheTile();
     void tilePlayingDisablesCalendarAndBox();
+    void soundButtonTogglesTheCurrentTilesSound();
     void eachTileShowsOnlyItsOwnChannel_data();
     void eachTileShowsOnlyItsOwnChannel();
 
@@ -513,6 +516,8 @@ class SplashWatch : public QObject
 public:
     QList<QImage> pictures;
     QStringList messages;
+    // Notices shown and not hidden again.
+    int shown = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -521,7 +526,10 @@ protected:
             if (auto* splash = qobject_cast<QSplashScreen*>(watched)) {
                 pictures << splash->pixmap().toImage();
                 messages << (qobject_cast<KvSplashScreen*>(splash) ? splash->message() : QString());
+                ++shown;
             }
+        } else if (event->type() == QEvent::Hide && qobject_cast<QSplashScreen*>(watched)) {
+            --shown;
         }
         return false;
     }
@@ -543,22 +551,51 @@ void tst_LocalPlaybackPage::daySearchShowsTheClientsBusyPicture()
     QCOMPARE(watch.messages.first(), KVLanguage::text(879));
 }
 
-void tst_LocalPlaybackPage::daySearchWhilePlayingChangesNothing()
+void tst_LocalPlaybackPage::daySearchWhilePlayingTakesEveryChannel_data()
 {
+    QTest::addColumn<bool>("synchronous");
+    QTest::newRow("tiles alone") << false;
+    QTest::newRow("synchronous") << true;
+}
+
+// Search while tiles play: the clearing takes every tile's channel, the playing ones' too; the
+// search then ends without a message, the busy notice closes, the rows of the playing tiles keep
+// their play lines and the tree keeps its check marks. Stop still ends every play.
+void tst_LocalPlaybackPage::daySearchWhilePlayingTakesEveryChannel()
+{
+    QFETCH(bool, synchronous);
     check(0);
-    m_page->searchRecFilesByDay();
-    m_page->play();
-    QVERIFY(m_page->tile(0)->playPort() != 0);
-    KVGroupChannel* playing = m_page->tile(0)->channel();
     check(1);
     m_page->searchRecFilesByDay();
-    QCOMPARE(m_page->tile(0)->channel(), playing);
+    m_page->synchronousBox()->setChecked(synchronous);
+    m_page->play();
     QVERIFY(m_page->tile(0)->playPort() != 0);
-    QCOMPARE(m_page->timeCtrl()->rowRangeCount(0), 2);
-    QVERIFY(!m_page->tile(1)->channel());
+    QVERIFY(m_page->tile(1)->playPort() != 0);
+    QCOMPARE(bool(m_page->syncHandle()), synchronous);
+    QVERIFY(playingRows().contains(0) && playingRows().contains(1));
+    check(2);
+
+    SplashWatch watch;
+    qApp->installEventFilter(&watch);
+    const auto remove = qScopeGuard([&watch] { qApp->removeEventFilter(&watch); });
+    m_page->searchRecFilesByDay();
+    QCOMPARE(watch.messages, QStringList { KVLanguage::text(879) });
+    QCOMPARE(watch.shown, 0);
+    for (int tile = 0; tile < ChannelCount; ++tile)
+        QVERIFY2(!m_page->tile(tile)->channel(), qPrintable(QString::number(tile)));
+    QVERIFY(m_page->tile(0)->playPort() != 0);
+    QVERIFY(m_page->tile(1)->playPort() != 0);
+    QVERIFY(m_page->isPlaying());
+    QVERIFY(playingRows().contains(0) && playingRows().contains(1));
+    QCOMPARE(KVTreeModel::instance()->checkedChannels().size(), 1);
+    QVERIFY(m_page->searchButton()->isEnabled());
     QVERIFY(notes().isEmpty());
+
     m_page->stopAll();
     QVERIFY(!m_page->isPlaying());
+    QVERIFY(playingRows().isEmpty());
+    QCOMPARE(KVAdapterControl::localPlayCount(), 0);
+    QCOMPARE(KVAdapterControl::syncPlayCount(), 0);
 }
 
 void tst_LocalPlaybackPage::channelWithoutRightLeavesNoDayList()
@@ -840,6 +877,34 @@ void tst_LocalPlaybackPage::tilePlayingDisablesCalendarAndBox()
     m_page->stop();
     QVERIFY(m_page->calendar()->isEnabled());
     QVERIFY(m_page->synchronousBox()->isEnabled());
+}
+
+// One click on the page's sound button turns the current tile's sound on, the next one off
+// again; the button shows the state, and no popup comes between.
+void tst_LocalPlaybackPage::soundButtonTogglesTheCurrentTilesSound()
+{
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    check(0);
+    m_page->searchRecFilesByDay();
+    m_page->play();
+    m_page->tile(0)->setSelected(true);
+    QToolButton* button = m_page->controlButton("m_pBtnSound");
+    QVERIFY(button->isEnabled());
+    QVERIFY(!m_page->tile(0)->isSoundOn());
+    const auto iconOf = [](const char* name) {
+        return QIcon(Model_ServiceLocator::iconPath(QString::fromLatin1(name))).pixmap(32, 28).toImage();
+    };
+    for (const bool on : { true, false }) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(m_page->tile(0)->isSoundOn(), on);
+        QCOMPARE(
+            button->icon().pixmap(32, 28).toImage(), iconOf(on ? "playback-sound_on" : "playback-sound_off"));
+        // The page's volume popup stays closed.
+        const auto* popup = m_page->findChild<QWidget*>(QStringLiteral("widget_void"));
+        QVERIFY(popup && !popup->isVisible());
+    }
+    m_page->stop();
 }
 
 // --- Tiles and their channels ---------------------------------------------------------------------
