@@ -29,17 +29,21 @@
 #include "widgets/widget_confirmbox.h"
 
 #include <QDataStream>
+#include <QHash>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
+#include <QSet>
 #include <QSlider>
 #include <QTableWidget>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcEmapCanvas, "kv.emap")
 
@@ -595,17 +599,28 @@ void KVEditEmapWidget::announceStored(const QList<qint64>& objectIds, qint64 map
         mapId = m_openMapId;
     if (mapId < 0 || objectIds.isEmpty())
         return;
-    if (KVEMapsModel* maps = Model_ServiceLocator::eMapsModel())
+    if (KVEMapsModel* maps = Model_ServiceLocator::eMapsModel()) {
+        const QScopedValueRollback<bool> announcing(m_announcing, true);
         maps->announceObjectsStored(mapId, objectIds);
+    }
 }
 
-Widget_emap_Object* KVEditEmapWidget::listedObject(qint64 objectId) const
+void KVEditEmapWidget::removeObjectWidgets(const QSet<Widget_emap_Object*>& objects)
 {
-    for (Widget_emap_Object* object : std::as_const(m_preview->m_objects)) {
-        if (object->emapObject() && object->emapObject()->ID == objectId)
-            return object;
+    if (objects.isEmpty())
+        return;
+    if (objects.contains(m_preview->m_selectedObject)) {
+        m_preview->m_selectedObject->unselect();
+        m_preview->m_selectedObject = nullptr;
+        emit showEditEmapObjectButton(false, -1);
     }
-    return nullptr;
+    m_preview->m_objects.removeIf(
+        [&objects](Widget_emap_Object* object) { return objects.contains(object); });
+    for (Widget_emap_Object* object : objects) {
+        object->hide();
+        object->setParent(nullptr);
+        delete object;
+    }
 }
 
 void KVEditEmapWidget::removeObjectWidget(Widget_emap_Object* object)
@@ -623,24 +638,36 @@ void KVEditEmapWidget::removeObjectWidget(Widget_emap_Object* object)
 
 void KVEditEmapWidget::emapObjectsStoredRes(qint64 mapId, QList<qint64> objectIds)
 {
-    if (mapId != m_openMapId || !m_label || objectIds.isEmpty())
+    // The canvas that stored them shows them already.
+    if (m_announcing || mapId != m_openMapId || !m_label || objectIds.isEmpty())
         return;
-    QList<KVEmapObject*> rows;
+    // The map's rows and this canvas's objects, each found by its ID: one pass over each, however
+    // many objects were stored.
+    QHash<qint64, KVEmapObject*> rows;
+    const auto freeRows = qScopeGuard([&rows] { qDeleteAll(rows); });
     {
         KVEmapObjectTable table;
-        rows = table.getObjectsOfMap(mapId);
+        const QList<KVEmapObject*> read = table.getObjectsOfMap(mapId);
+        rows.reserve(read.size());
+        for (KVEmapObject* row : read)
+            delete std::exchange(rows[row->ID], row);
     }
-    const auto freeRows = qScopeGuard([&rows] { qDeleteAll(rows); });
+    QHash<qint64, Widget_emap_Object*> shown;
+    shown.reserve(m_preview->m_objects.size());
+    for (Widget_emap_Object* object : std::as_const(m_preview->m_objects)) {
+        if (const KVEmapObject* record = object->emapObject())
+            shown.insert(record->ID, object);
+    }
+    QSet<qint64> handled;
+    QSet<Widget_emap_Object*> gone;
+    QSet<qint64> goneChannels;
     QList<qint64> newChannels;
     for (qint64 objectId : std::as_const(objectIds)) {
-        KVEmapObject* row = nullptr;
-        for (KVEmapObject* candidate : std::as_const(rows)) {
-            if (candidate->ID == objectId) {
-                row = candidate;
-                break;
-            }
-        }
-        Widget_emap_Object* object = listedObject(objectId);
+        if (handled.contains(objectId))
+            continue;
+        handled.insert(objectId);
+        KVEmapObject* row = rows.value(objectId);
+        Widget_emap_Object* object = shown.value(objectId);
         // What is stored now stands, also over a move of this canvas not stored yet.
         m_movedObjects.remove(objectId);
         if (row && object) {
@@ -652,7 +679,7 @@ void KVEditEmapWidget::emapObjectsStoredRes(qint64 mapId, QList<qint64> objectId
             if (!object->isHidden())
                 object->move(objectCorner(record->CoordinateX, record->CoordinateY));
         } else if (row) {
-            rows.removeOne(row);
+            rows.remove(objectId);
             object = addObjectWidget(row);
             m_preview->m_objects.append(object);
             object->move(objectCorner(row->CoordinateX, row->CoordinateY));
@@ -661,12 +688,21 @@ void KVEditEmapWidget::emapObjectsStoredRes(qint64 mapId, QList<qint64> objectId
                 newChannels.append(row->ChannelID);
         } else if (object) {
             const KVEmapObject* record = object->emapObject();
-            const bool isChannel = record && record->Type == KVEmapObject::Channel;
-            const qint64 channelId = record ? record->ChannelID : 0;
-            removeObjectWidget(object);
-            if (isChannel)
-                releaseChannelIfGone(channelId);
+            if (record && record->Type == KVEmapObject::Channel)
+                goneChannels.insert(record->ChannelID);
+            gone.insert(object);
         }
+    }
+    removeObjectWidgets(gone);
+    if (!goneChannels.isEmpty()) {
+        // A channel stays while another object of it is left on the map.
+        for (const Widget_emap_Object* object : std::as_const(m_preview->m_objects)) {
+            const KVEmapObject* record = object->emapObject();
+            if (record && record->Type == KVEmapObject::Channel)
+                goneChannels.remove(record->ChannelID);
+        }
+        for (qint64 channelId : std::as_const(goneChannels))
+            m_channels.remove(channelId);
     }
     m_preview->raise();
     if (newChannels.isEmpty())

@@ -162,8 +162,9 @@ private:
     void releaseChannelIfGone(qint64 channelId);
     // Tells every canvas of the open map that these of its objects were stored.
     void announceStored(const QList<qint64>& objectIds, qint64 mapId = -1);
-    Widget_emap_Object* listedObject(qint64 objectId) const;
     void removeObjectWidget(Widget_emap_Object* object);
+    // Takes these objects off the canvas in one pass over its list.
+    void removeObjectWidgets(const QSet<Widget_emap_Object*>& objects);
     void notify(int textNumber) const;
     void openLiveWindow(KVGroupChannel* channel);
     int runDialog(Dialog_Base& shell);
@@ -178,6 +179,8 @@ private:
     qint64 m_openMapId = -1;
     // Objects moved on this canvas and not stored since: all the closing stores of them.
     QSet<qint64> m_movedObjects;
+    // This canvas is telling the others what it stored (it hears its own announcement too).
+    bool m_announcing = false;
     double m_zoom = 1.0;
     QPixmap m_picture;
     double m_fit = 0;

@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 using namespace DeviceListTest;
@@ -87,6 +88,7 @@ private Q_SLOTS:
     void deletingChannelFromTreeRemovesItsObjects();
     void twoCanvasesOfOneMapKeepEachOthersStoredChanges();
     void objectDeletedOnOneCanvasLeavesTheOther();
+    void storeOfSeveralObjectsReachesTheOtherCanvasOnce();
     void mapWithoutStoredViewStillShowsItsObjects();
 
 private:
@@ -752,6 +754,66 @@ void tst_EmapCanvasObjects::objectDeletedOnOneCanvasLeavesTheOther()
     QVERIFY(other.saveAndCloseEmap());
     QCOMPARE(
         count(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE EmapID = ?"), { hall.emap->ID }), 0);
+}
+
+// Objects stored together reach the other canvas of the map in one go: added ones appear once
+// each (also when an ID is named twice), deleted ones leave it, and the channel of a deleted
+// object stays while another object of it is left. The canvas that stored them keeps its own.
+void tst_EmapCanvasObjects::storeOfSeveralObjectsReachesTheOtherCanvasOnce()
+{
+    OpenMap hall = makeMap(QStringLiteral("hall"), true);
+    OpenMap yard = makeMap(QStringLiteral("yard"));
+    OpenMap roof = makeMap(QStringLiteral("roof"));
+    const qint64 gateA = storeChannelObject(hall.emap->ID, channel(0), 60, 60);
+    const qint64 gateB = storeChannelObject(hall.emap->ID, channel(0), 90, 90);
+    const qint64 door = storeChannelObject(hall.emap->ID, channel(1), 120, 120);
+    QVERIFY(gateA > 0 && gateB > 0 && door > 0);
+    open(hall);
+    KVEditEmapWidget other;
+    other.resize(800, 600);
+    KVPicLable otherLabel(hall.emap.get());
+    other.openEmap(&otherLabel, 800, 600);
+    QCOMPARE(other.overviewPanel()->m_objects.size(), 3);
+    auto idsOf = [](KVEditEmapWidget& canvas) {
+        QList<qint64> ids;
+        for (Widget_emap_Object* object : canvas.overviewPanel()->m_objects)
+            ids << object->emapObject()->ID;
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+
+    // Two hot regions added on this canvas in one store.
+    m_canvas->setDialogRunner([](Dialog_Base& shell) {
+        auto* body = shell.findChild<Widget_emap_addHotRegion*>();
+        if (!body)
+            return -1;
+        QTableWidget* table = body->mapsTable();
+        for (int row = 0; row < table->rowCount(); ++row)
+            table->item(row, 0)->setCheckState(Qt::Checked);
+        return 1;
+    });
+    m_canvas->addHotRegion();
+    QCOMPARE(objects().size(), 5);
+    QCOMPARE(idsOf(other), idsOf(*m_canvas));
+
+    // A row stored elsewhere and named twice in one announcement shows once.
+    const qint64 late = storeChannelObject(hall.emap->ID, channel(2), 150, 150);
+    Model_ServiceLocator::eMapsModel()->announceObjectsStored(hall.emap->ID, { late, late });
+    QCOMPARE(other.overviewPanel()->m_objects.size(), 6);
+    QVERIFY(other.hasChannel(channel(2)->ID));
+    QCOMPARE(idsOf(*m_canvas), idsOf(other));
+
+    // Two objects deleted in one store: one of the gate's two and the door.
+    QVERIFY(exec(QStringLiteral("DELETE FROM TEmapObject WHERE ID IN (?, ?)"), { gateA, door }));
+    Model_ServiceLocator::eMapsModel()->announceObjectsStored(hall.emap->ID, { gateA, door });
+    const QList<qint64> left = idsOf(other);
+    QCOMPARE(left.size(), 4);
+    QVERIFY(!left.contains(gateA) && !left.contains(door));
+    QVERIFY(left.contains(gateB) && left.contains(late));
+    QCOMPARE(idsOf(*m_canvas), left);
+    QVERIFY(other.hasChannel(channel(0)->ID));
+    QVERIFY(!other.hasChannel(channel(1)->ID));
+    QVERIFY(other.saveAndCloseEmap());
 }
 
 void tst_EmapCanvasObjects::mapWithoutStoredViewStillShowsItsObjects()
