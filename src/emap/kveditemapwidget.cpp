@@ -90,8 +90,10 @@ KVEditEmapWidget::KVEditEmapWidget(QWidget* parent)
         connect(groups, &KVGroupsModel::deleteItemForhotSpotDeleted, this,
             qOverload<QList<qint64>>(&KVEditEmapWidget::deleteEmapObject));
     }
-    if (KVEMapsModel* maps = Model_ServiceLocator::eMapsModel())
+    if (KVEMapsModel* maps = Model_ServiceLocator::eMapsModel()) {
         connect(maps, &KVEMapsModel::emapObjectsStored, this, &KVEditEmapWidget::emapObjectsStoredRes);
+        connect(maps, &KVEMapsModel::emapObjectRenamed, this, &KVEditEmapWidget::emapObjectRenamedRes);
+    }
     if (Model_Alarms* alarms = Model_ServiceLocator::alarmsModel()) {
         connect(alarms, &Model_Alarms::sendAlarmInfoForEmap, this, &KVEditEmapWidget::processArrivedAlarm);
         connect(
@@ -831,7 +833,8 @@ void KVEditEmapWidget::modifyEmapObject()
         return;
     }
     QPointer<Widget_emap_Object> guard(selected);
-    KVEmapObject changed(*record);
+    QString name;
+    QString colorName;
     int result = -1;
     {
         auto* body = new Widget_emap_modify_object(record);
@@ -841,33 +844,53 @@ void KVEditEmapWidget::modifyEmapObject()
             &KVEditEmapWidget::updateEmapObjectName);
         Dialog_Base shell(body, KVLanguage::text(record->Type == KVEmapObject::Channel ? 455 : 456), nullptr);
         result = runDialog(shell);
-        changed.Name = body->editedName();
-        changed.ColorName = body->selectedColorName();
+        name = body->editedName();
+        colorName = body->selectedColorName();
     }
     if (!guard)
         return;
-    if (result == -1 || changed.Name.trimmed().isEmpty()) {
+    if (result == -1 || name.trimmed().isEmpty()) {
         selected->setTextColor(KVEmapColors::colorOf(record->ColorName));
         selected->setDisplayName(record->Name);
         return;
     }
+    // Only what the dialog changes is written: while it was open another canvas may have stored
+    // a move of the object, and a move on this canvas not stored yet is stored when the map
+    // closes, as ever.
+    KVEmapObject changed(*record);
+    changed.Name = name;
+    changed.ColorName = colorName;
     bool written = false;
     {
         KVEmapObjectTable table;
-        written = table.updateObject(&changed);
+        written = table.updateObjectNameAndColor(&changed);
     }
     if (!written) {
         qCWarning(lcEmapCanvas) << "updating a map object failed" << record->ID;
         return;
     }
-    record->Name = changed.Name;
-    record->ColorName = changed.ColorName;
+    record->Name = name;
+    record->ColorName = colorName;
     selected->setTextColor(KVEmapColors::colorOf(record->ColorName));
     selected->setDisplayName(record->Name);
     selected->refreshToolTip();
-    // The row was written whole, with this canvas's place of the object too.
-    m_movedObjects.remove(record->ID);
-    announceStored({ record->ID });
+    if (KVEMapsModel* maps = Model_ServiceLocator::eMapsModel())
+        maps->announceObjectRenamed(m_openMapId, record->ID, name, colorName);
+}
+
+void KVEditEmapWidget::emapObjectRenamedRes(qint64 mapId, qint64 objectId, QString name, QString colorName)
+{
+    if (mapId != m_openMapId || !m_label)
+        return;
+    Widget_emap_Object* object = listedObject(objectId);
+    if (!object)
+        return;
+    KVEmapObject* record = object->emapObject();
+    record->Name = name;
+    record->ColorName = colorName;
+    object->setTextColor(KVEmapColors::colorOf(record->ColorName));
+    object->setDisplayName(record->Name);
+    object->refreshToolTip();
 }
 
 void KVEditEmapWidget::deleteEmapUpdateTree(QList<qint64> channelIds)

@@ -126,6 +126,9 @@ public slots:
     // Another canvas (or this one) stored objects of a map: when it is the open map, those
     // objects are taken from the table anew (added, changed or gone).
     void emapObjectsStoredRes(qint64 mapId, QList<qint64> objectIds);
+    // A canvas stored a new name and colour of an object of the map: when it is the open map,
+    // the object takes them and stays where it is, a move of it not stored yet included.
+    void emapObjectRenamedRes(qint64 mapId, qint64 objectId, QString name, QString colorName);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

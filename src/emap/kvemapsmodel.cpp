@@ -137,6 +137,12 @@ void KVEMapsModel::announceObjectsStored(qint64 mapId, const QList<qint64>& obje
         emit emapObjectsStored(mapId, objectIds);
 }
 
+void KVEMapsModel::announceObjectRenamed(
+    qint64 mapId, qint64 objectId, const QString& name, const QString& colorName)
+{
+    emit emapObjectRenamed(mapId, objectId, name, colorName);
+}
+
 void KVEMapsModel::unmarkChannels(const QList<qint64>& channelIds)
 {
     KVGroupsModel* groups = Model_ServiceLocator::groupsModel();

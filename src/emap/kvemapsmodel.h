@@ -45,6 +45,9 @@ public:
     // A canvas stored these objects of the map: added, changed or deleted. Every canvas that
     // shows the map takes them anew from the table.
     void announceObjectsStored(qint64 mapId, const QList<qint64>& objectIds);
+    // A canvas stored a new name and colour of an object of the map, and nothing else of it.
+    // Every canvas that shows the map takes them over and keeps the object where it shows it.
+    void announceObjectRenamed(qint64 mapId, qint64 objectId, const QString& name, const QString& colorName);
     // The channels of a deleted map lose their placed-on-map mark in the group tree, found there
     // by id in one walk over the tree.
     static void unmarkChannels(const QList<qint64>& channelIds);
@@ -59,6 +62,8 @@ signals:
     void emapChanged(qint64 mapId);
     // See announceObjectsStored.
     void emapObjectsStored(qint64 mapId, QList<qint64> objectIds);
+    // See announceObjectRenamed.
+    void emapObjectRenamed(qint64 mapId, qint64 objectId, QString name, QString colorName);
 
 private:
     void load();

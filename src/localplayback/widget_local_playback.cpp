@@ -542,7 +542,7 @@ void widget_local_playback::play()
         m_syncMode = KVPlayNormal;
         updateButtons(KVPlayNormal, m_sysFlag);
         QKVAdapterSetPlayMode(
-            m_syncHandle, kvAdapterHandleId(m_syncRecord), KVPlayNormal, LocalForm, m_referenceTile, 0);
+            m_syncHandle, kvAdapterHandleId(m_syncRecord), KVPlayNormal, LocalForm, referenceWindow(), 0);
         return;
     }
     if (m_CkbSynchronous->checkState() != Qt::Checked) {
@@ -587,7 +587,7 @@ void widget_local_playback::pause()
     if (m_syncRecord) {
         m_syncMode = KVPlayPause;
         QKVAdapterSetPlayMode(
-            m_syncHandle, kvAdapterHandleId(m_syncRecord), KVPlayPause, LocalForm, m_referenceTile, 0);
+            m_syncHandle, kvAdapterHandleId(m_syncRecord), KVPlayPause, LocalForm, referenceWindow(), 0);
         updateButtons(KVPlayPause, m_sysFlag);
         return;
     }
@@ -620,6 +620,14 @@ void widget_local_playback::stop()
     m_firstTile = 0;
 }
 
+int widget_local_playback::referenceWindow() const
+{
+    // The library knows each tile by the number it opened its files under, which an exchange
+    // does not change; the reference tile's place in the list may differ from it.
+    const Widget_local_Playback_Video* tile = m_videos.value(m_referenceTile);
+    return tile ? tile->wndIndex() : -1;
+}
+
 int widget_local_playback::syncFasterMode(int mode)
 {
     return KVPlaybackRules::fasterMode(mode);
@@ -633,7 +641,8 @@ int widget_local_playback::syncSlowerMode(int mode)
 void widget_local_playback::setSyncMode(int mode)
 {
     m_syncMode = mode;
-    QKVAdapterSetPlayMode(m_syncHandle, kvAdapterHandleId(m_syncRecord), mode, LocalForm, m_referenceTile, 0);
+    QKVAdapterSetPlayMode(
+        m_syncHandle, kvAdapterHandleId(m_syncRecord), mode, LocalForm, referenceWindow(), 0);
     updateButtons(mode, m_sysFlag);
 }
 
@@ -716,7 +725,7 @@ void widget_local_playback::changeSysPointerTimer()
     if (!m_syncRecord)
         return;
     const qint64 played = QKVAdapterGetCurPlayedTime(
-        m_syncHandle, kvAdapterHandleId(m_syncRecord), LocalForm, m_referenceTile);
+        m_syncHandle, kvAdapterHandleId(m_syncRecord), LocalForm, referenceWindow());
     if (played == 0)
         return;
     const QDateTime at = FileSearch::microsecondsToDateTime(played);
@@ -1094,6 +1103,11 @@ void widget_local_playback::switchVideoFrameRes(
     KVTreeModel::instance()->exchangeTiles(b, c);
     m_videos[c] = source;
     m_videos[b] = target;
+    // The synchronous clock keeps reading the same tile at its new place.
+    if (m_referenceTile == b)
+        m_referenceTile = c;
+    else if (m_referenceTile == c)
+        m_referenceTile = b;
     // Each tile keeps its own number: the time bar's row map leads it to its row wherever the
     // exchanges took that row. Renumbering it as well would take it back to the other row.
     m_firstTile = 0;

@@ -142,6 +142,9 @@ private:
     Widget_local_Playback_Video* tileOfWidget(QWidget* widget) const;
     void bringTileIntoView(int tileNumber);
     void setSyncMode(int mode);
+    // The reference tile's own number, by which the library knows it in synchronous playback;
+    // -1 without a reference tile.
+    int referenceWindow() const;
     // Shows the next (or the previous) page of the used tiles in the current layout.
     void turnPage(bool forward);
     void endSearch(QWidget* busy);

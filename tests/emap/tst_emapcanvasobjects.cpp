@@ -87,6 +87,8 @@ private Q_SLOTS:
     void mapWindowWithTreeDropsEditsAndAlarms();
     void deletingChannelFromTreeRemovesItsObjects();
     void twoCanvasesOfOneMapKeepEachOthersStoredChanges();
+    void renameKeepsAPlaceMovedOnAnyCanvas_data();
+    void renameKeepsAPlaceMovedOnAnyCanvas();
     void objectDeletedOnOneCanvasLeavesTheOther();
     void storeOfSeveralObjectsReachesTheOtherCanvasOnce();
     void mapWithoutStoredViewStillShowsItsObjects();
@@ -724,6 +726,93 @@ void tst_EmapCanvasObjects::twoCanvasesOfOneMapKeepEachOthersStoredChanges()
         movedX);
     QCOMPARE(text(QStringLiteral("SELECT CoordinateY FROM TEmapObject WHERE ID = ?"), { yardId }).toDouble(),
         movedY);
+}
+
+void tst_EmapCanvasObjects::renameKeepsAPlaceMovedOnAnyCanvas_data()
+{
+    // Which canvas moves the object, and when: "other pending" moved on the other canvas and not
+    // stored yet; "other during the dialog" moved and stored on the other canvas while the rename
+    // dialog is open; "this pending" moved on the renaming canvas and not stored yet.
+    QTest::addColumn<QString>("move");
+    QTest::newRow("moved on the other canvas, not stored") << QStringLiteral("other pending");
+    QTest::newRow("moved and stored on the other canvas during the dialog")
+        << QStringLiteral("other during the dialog");
+    QTest::newRow("moved on the renaming canvas, not stored") << QStringLiteral("this pending");
+}
+
+void tst_EmapCanvasObjects::renameKeepsAPlaceMovedOnAnyCanvas()
+{
+    QFETCH(QString, move);
+    OpenMap hall = makeMap(QStringLiteral("hall"), true);
+    const qint64 gateId = storeChannelObject(hall.emap->ID, channel(0), 60, 60);
+    QVERIFY(gateId > 0);
+    open(hall);
+    KVEditEmapWidget other;
+    other.resize(800, 600);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    KVPicLable otherLabel(hall.emap.get());
+    other.openEmap(&otherLabel, 800, 600);
+    auto gateOn = [gateId](KVEditEmapWidget& canvas) -> Widget_emap_Object* {
+        for (Widget_emap_Object* object : canvas.overviewPanel()->m_objects) {
+            if (object->emapObject()->ID == gateId)
+                return object;
+        }
+        return nullptr;
+    };
+    QVERIFY(gateOn(*m_canvas) && gateOn(other));
+    // Drags the gate in edit mode to the canvas point; let go on the gate itself the place is
+    // stored at once, let go elsewhere only when the map closes.
+    auto drag = [&gateOn](KVEditEmapWidget& canvas, QPoint to, bool store) {
+        canvas.setEditMode(true);
+        Widget_emap_Object* gate = gateOn(canvas);
+        QTest::mousePress(gate, Qt::LeftButton, {}, QPoint(20, 20));
+        QMouseEvent moved(QEvent::MouseMove, QPointF(to), canvas.mapToGlobal(QPointF(to)), Qt::NoButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&canvas, &moved);
+        QTest::mouseRelease(&canvas, Qt::LeftButton, {}, store ? to : QPoint(790, 590));
+        return canvas.toOverview(QPointF(to));
+    };
+
+    QPointF place;
+    if (move == QLatin1String("other pending"))
+        place = drag(other, QPoint(480, 260), false);
+    else if (move == QLatin1String("this pending"))
+        place = drag(*m_canvas, QPoint(480, 260), false);
+    m_canvas->selectChannelObject(channel(0)->ID);
+    m_canvas->setDialogRunner([&](Dialog_Base& shell) {
+        if (move == QLatin1String("other during the dialog"))
+            place = drag(other, QPoint(480, 260), true);
+        shell.findChild<Widget_emap_modify_object*>()->nameEdit()->setText(QStringLiteral("Front door"));
+        return 1;
+    });
+    m_canvas->modifyEmapObject();
+    QVERIFY(place != QPointF(60, 60));
+    QCOMPARE(text(QStringLiteral("SELECT Name FROM TEmapObject WHERE ID = ?"), { gateId }),
+        QStringLiteral("Front door"));
+
+    // Both canvases show the new name; the moved place shows where it was stored or moved.
+    auto showsPlace = [&gateOn, &place](KVEditEmapWidget& canvas) {
+        const Widget_emap_Object* gate = gateOn(canvas);
+        return QPointF(gate->emapObject()->CoordinateX, gate->emapObject()->CoordinateY) == place
+            && gate->pos() == canvas.objectCorner(place.x(), place.y());
+    };
+    QCOMPARE(gateOn(*m_canvas)->emapObject()->Name, QStringLiteral("Front door"));
+    QCOMPARE(gateOn(other)->emapObject()->Name, QStringLiteral("Front door"));
+    QCOMPARE(gateOn(other)->drawnName(), QStringLiteral("Front..."));
+    QCOMPARE(showsPlace(*m_canvas), move != QLatin1String("other pending"));
+    QCOMPARE(showsPlace(other), move != QLatin1String("this pending"));
+    // Closed in turn, the map keeps the new name at the moved place.
+    QVERIFY(m_canvas->saveAndCloseEmap());
+    QVERIFY(showsPlace(other));
+    QVERIFY(other.saveAndCloseEmap());
+    QCOMPARE(text(QStringLiteral("SELECT Name FROM TEmapObject WHERE ID = ?"), { gateId }),
+        QStringLiteral("Front door"));
+    QCOMPARE(
+        QPointF(
+            text(QStringLiteral("SELECT CoordinateX FROM TEmapObject WHERE ID = ?"), { gateId }).toDouble(),
+            text(QStringLiteral("SELECT CoordinateY FROM TEmapObject WHERE ID = ?"), { gateId }).toDouble()),
+        place);
 }
 
 void tst_EmapCanvasObjects::objectDeletedOnOneCanvasLeavesTheOther()

@@ -109,6 +109,8 @@ private Q_SLOTS:
     void synchronousSpeedSteps_data();
     void synchronousSpeedSteps();
     void synchronousPlayRunsOnOneClock();
+    void synchronousClockFollowsExchangedTiles_data();
+    void synchronousClockFollowsExchangedTiles();
     void synchronousCreateRefusedIsTold();
     void dropDuringSynchronousIsRefused();
     void closeChannelStopsEverySynchronousTile();
@@ -758,6 +760,57 @@ void tst_LocalPlaybackPage::synchronousPlayRunsOnOneClock()
     for (const char* name :
         { "m_pBtnPlay", "m_pBtnPause", "m_pBtnStop", "m_pBtnBack", "m_pBtnForward", "m_pBtnSound" })
         QVERIFY2(m_page->controlButton(name)->isEnabled(), name);
+}
+
+void tst_LocalPlaybackPage::synchronousClockFollowsExchangedTiles_data()
+{
+    // Steps as in exchangedTileKeepsItsRow, with "play" the synchronous Play of the page. Then
+    // the synchronous clock moves the play line of the row at the expected position.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("position");
+    QTest::newRow("exchanged before play")
+        << QStringList({ "check 0", "search", "swap 0 with 1", "play" }) << 1;
+    QTest::newRow("exchanged with a shown tile before play")
+        << QStringList({ "check 0", "check 1", "search", "swap 1 with 2", "play" }) << 2;
+    QTest::newRow("exchanged twice before play")
+        << QStringList({ "check 0", "search", "swap 0 with 1", "swap 1 with 3", "play" }) << 3;
+    QTest::newRow("exchanged while playing")
+        << QStringList({ "check 0", "search", "play", "swap 0 with 2" }) << 2;
+    QTest::newRow("an empty tile moved onto it while playing")
+        << QStringList({ "check 0", "search", "play", "swap 3 with 0" }) << 3;
+}
+
+void tst_LocalPlaybackPage::synchronousClockFollowsExchangedTiles()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, position);
+    const auto stopGuard = qScopeGuard([this] { m_page->stopAll(); });
+    m_page->synchronousBox()->setChecked(true);
+    for (const QString& step : std::as_const(steps)) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        if (words.first() == QLatin1String("check")) {
+            check(words.at(1).toInt());
+        } else if (words.first() == QLatin1String("search")) {
+            m_page->searchRecFilesByDay();
+        } else if (words.first() == QLatin1String("play")) {
+            m_page->play();
+            QVERIFY(m_page->syncHandle());
+        } else {
+            Widget_local_Playback_Video* dragged = m_page->tile(words.at(1).toInt());
+            Q_EMIT dragged->switchVideoFrame(dragged, m_page->tile(words.at(3).toInt()));
+        }
+    }
+    QVERIFY(m_page->tile(position)->playPort());
+    QCOMPARE(m_page->referenceTile(), position);
+
+    // Every tick of the clock hands the played time to the tiles; the reference tile's row shows
+    // it and moves on past the first frame.
+    const QTime start(8, 0, 0);
+    const auto shownTime = [this, position] {
+        m_page->changeSysPointerTimer();
+        return m_page->timeCtrl()->rows()->rowAt(position)->bar()->playTime();
+    };
+    QTRY_VERIFY(shownTime().isValid() && shownTime() > start);
 }
 
 void tst_LocalPlaybackPage::synchronousCreateRefusedIsTold()

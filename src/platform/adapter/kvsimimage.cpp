@@ -170,13 +170,17 @@ Look lookOf(const QString& recorderId, int channel)
         KVSimParamStore::storedRecord(recorderId, IdDeviceImage, -1, &image);
     int colourMaximum = NarrowColourMaximum;
     if (KVSimParamStore::storedRecord(recorderId, IdColour, channel, &colour)) {
-        // The range the recorder's information tells (bits 8 to 11 of its second word): 3 wide.
         KVSimRecorder recorder;
-        if (KVAdapterCore::instance().recorderSnapshot(recorderId, &recorder)
-            && (recorder.deviceInfoByte(5) & 0x0F) == 3)
-            colourMaximum = WideColourMaximum;
+        if (KVAdapterCore::instance().recorderSnapshot(recorderId, &recorder))
+            colourMaximum = colourMaximumOf(recorder);
     }
     return lookFrom(osd, image, colour, colourMaximum);
+}
+
+int colourMaximumOf(const KVSimRecorder& recorder)
+{
+    // The range the recorder's information tells (bits 8 to 11 of its second word): 3 wide.
+    return (recorder.deviceInfoByte(5) & 0x0F) == 3 ? WideColourMaximum : NarrowColourMaximum;
 }
 
 quint64 generation()

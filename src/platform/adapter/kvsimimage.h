@@ -23,7 +23,12 @@ constexpr int IdColour = 508;
 constexpr int ColourSize = 16;
 constexpr int NarrowColourMaximum = 63;
 constexpr int WideColourMaximum = 255;
-constexpr int NeutralColour = (NarrowColourMaximum + 1) / 2;
+// The colour value that leaves the camera's own picture: the middle of the range.
+constexpr int neutralColourOf(int colourMaximum)
+{
+    return (colourMaximum + 1) / 2;
+}
+constexpr int NeutralColour = neutralColourOf(NarrowColourMaximum);
 // Positions travel in this frame, whatever the stream's size.
 constexpr double FrameWidth = 704.0;
 constexpr double FrameHeight = 576.0;
@@ -54,13 +59,16 @@ struct Look
     int brightness = NeutralColour;
     int contrast = NeutralColour;
     int saturation = NeutralColour;
-    int colourMiddle() const { return (colourMaximum + 1) / 2; }
+    int colourMiddle() const { return neutralColourOf(colourMaximum); }
     bool colourAdjusted() const
     {
         const int middle = colourMiddle();
         return hue != middle || brightness != middle || contrast != middle || saturation != middle;
     }
 };
+
+// The top of the recorder's colour range: 255 where its information says so, else 63.
+int colourMaximumOf(const KVSimRecorder& recorder);
 
 // The look from the records as set (records absent or of another size count as not set).
 // A colour record is read in the range up to colourMaximum.

@@ -105,7 +105,6 @@ constexpr int IdColour = 508;
 constexpr int IdDateTime = 524;
 constexpr quint32 DateTimeSize = 88;
 constexpr quint32 DateTimeOldSize = 72;
-constexpr quint8 DefaultColourValue = 32;
 
 constexpr int ItemHeader = -1;
 
@@ -250,7 +249,9 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
         VideoColorRecord colour {};
         colour.size = sizeof(VideoColorRecord);
         colour.channelMask = item < 32 ? quint32(1) << item : 0;
-        colour.colour = colour.brightness = colour.contrast = colour.saturation = DefaultColourValue;
+        // The middle of the recorder's range: the camera's own picture, whatever the range.
+        const auto neutral = quint8(KVSimImage::neutralColourOf(KVSimImage::colourMaximumOf(recorder)));
+        colour.colour = colour.brightness = colour.contrast = colour.saturation = neutral;
         std::memcpy(record.data(), &colour, sizeof colour);
         break;
     }
