@@ -625,6 +625,15 @@ void KVEditEmapWidget::removeObjectWidgets(const QSet<Widget_emap_Object*>& obje
     }
 }
 
+Widget_emap_Object* KVEditEmapWidget::listedObject(qint64 objectId) const
+{
+    for (Widget_emap_Object* object : std::as_const(m_preview->m_objects)) {
+        if (object->emapObject() && object->emapObject()->ID == objectId)
+            return object;
+    }
+    return nullptr;
+}
+
 void KVEditEmapWidget::removeObjectWidget(Widget_emap_Object* object)
 {
     if (m_preview->m_selectedObject == object) {

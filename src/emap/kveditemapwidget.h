@@ -165,6 +165,8 @@ private:
     void releaseChannelIfGone(qint64 channelId);
     // Tells every canvas of the open map that these of its objects were stored.
     void announceStored(const QList<qint64>& objectIds, qint64 mapId = -1);
+    // The object of this canvas with that ID, or none.
+    Widget_emap_Object* listedObject(qint64 objectId) const;
     void removeObjectWidget(Widget_emap_Object* object);
     // Takes these objects off the canvas in one pass over its list.
     void removeObjectWidgets(const QSet<Widget_emap_Object*>& objects);
