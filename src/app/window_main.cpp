@@ -30,12 +30,15 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLayout>
+#include <QLoggingCategory>
 #include <QResizeEvent>
 #include <QShortcut>
 
 #include <functional>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcWindowMain, "kv.app")
 
 // The alarm area's dock, bar and lists.
 using AlarmDock = KvDockWidget;
@@ -122,6 +125,7 @@ Window_Main::Window_Main(QWidget* parent)
 
 Window_Main::~Window_Main()
 {
+    qCDebug(lcWindowMain) << "~Window_Main";
     // Nothing may reach a window that is gone.
     if (s_mainWindow == this) {
         s_mainWindow = nullptr;

@@ -495,9 +495,10 @@ bool KVGroupsModel::saveChannelAlarmStrategies()
     KVGroupTreeAlarmService* alarms = KVGroupTreeAlarmService::instance();
     if (!alarms)
         return false;
-    // All rows or none, in a transaction of their own: a rewrite stopped halfway would unlink
-    // every channel after the failure, and rows written into someone else's transaction are
-    // stored or lost with it.
+    // All rows or none: a rewrite stopped halfway would unlink every channel after the failure.
+    // Alone this is a transaction of its own. The alarm linkage page's Save calls it on purpose
+    // inside its own transaction: the rows then go into a nested one, and are stored or rolled
+    // back with the page's records. A failure here undoes only these rows and returns false.
     KVDatabase db;
     const bool begun = db.beginTransaction();
     bool written = begun && alarms->deleteAllChannelStrategies();
