@@ -33,6 +33,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
 using namespace RemoteConfigTest;
