@@ -929,7 +929,7 @@ QStringList tst_UntouchedValues::saveUntouched(const QString& recorder, int inde
                           .arg((told + answerer.messages).join(QStringLiteral(" / ")));
         }
     };
-    if (auto* cameras = dynamic_cast<IPCamera*>(page)) {
+    if (auto* cameras = dynamic_cast<class IPCamera*>(page)) {
         // The IP-camera page writes one channel from its add or edit dialog: each row with a
         // camera is edited and given back untouched; a free row gets a camera whose address,
         // port, protocol and account the operator types, the rest of the row's record untouched.
