@@ -28,10 +28,12 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -510,6 +512,30 @@ LearntEntry asBefore(const LearntEntry& bytes, const SentList& before)
     return was;
 }
 
+// The item a sent record stands for: its place among the records sent, but for an IP camera's
+// record, which is sent alone and names its channel by its mask.
+int itemOf(const KVAdapterControl::SentParameter& sent)
+{
+    if (sent.paramId != IpcChannelRecord::ParamId || sent.record.size() < 8)
+        return sent.item;
+    const quint32 mask = qFromLittleEndian<quint32>(sent.record.constData() + 4);
+    for (int channel = 0; channel < 32; ++channel) {
+        if (mask & (quint32(1) << channel))
+            return channel;
+    }
+    return sent.item;
+}
+
+// The messages shown since the spy was last read, and the spy emptied.
+QStringList shownSince(QSignalSpy& messages)
+{
+    QStringList told;
+    for (const QList<QVariant>& message : std::as_const(messages))
+        told << message.first().toString();
+    messages.clear();
+    return told;
+}
+
 // A modal dialog body of the IP-camera page answered with OK; a dialog still open after its OK
 // (it refused what it shows) is closed, its message kept.
 class RecordDialogPresser : public QObject
@@ -832,7 +858,8 @@ QStringList tst_UntouchedValues::saveUntouched(const QString& recorder, int inde
 {
     QStringList faults;
     const RecorderTraits recorderTraits = traits(recorder);
-    DialogAnswerer answerer(false);
+    // Boxes are answered No; the IP-camera page's record dialogs are answered by their own presser.
+    std::optional<DialogAnswerer> answerer(std::in_place, false);
     QSignalSpy messages(Model_MsgHelper::instance(), &Model_MsgHelper::writeLineRequest);
     // The dialog opens on the live display page (the IP camera page on some recorders), which
     // costs as much to build as the row's own page and plays no part in it (only the row's
@@ -890,7 +917,7 @@ QStringList tst_UntouchedValues::saveUntouched(const QString& recorder, int inde
     }
     const auto compareSent = [&](const QString& how) {
         for (const KVAdapterControl::SentParameter& sent : KVAdapterControl::sentParameters()) {
-            const auto it = served.find({ sent.paramId, sent.item });
+            const auto it = served.find({ sent.paramId, itemOf(sent) });
             const QString difference = it == served.end()
                 ? QStringLiteral("not served")
                 : differences(recorderTraits, sent.paramId, sent.item, it->second, sent.record, false);
@@ -898,16 +925,14 @@ QStringList tst_UntouchedValues::saveUntouched(const QString& recorder, int inde
                 faults << QStringLiteral("%1: record %2 item %3: %4")
                               .arg(how)
                               .arg(sent.paramId)
-                              .arg(sent.item)
+                              .arg(itemOf(sent))
                               .arg(difference);
         }
     };
     // A save sends records, or is refused for a reason the table names.
     const auto checkSent = [&](const QString& how, int result) {
-        QStringList told;
-        for (const QList<QVariant>& message : std::as_const(messages))
-            told << message.first().toString();
-        messages.clear();
+        // What the page said, on the message line or in a box.
+        const QStringList told = shownSince(messages) + answerer->messages;
         if (result == 0 && KVAdapterControl::sentParameters().isEmpty()) {
             faults << QStringLiteral("%1 sent nothing").arg(how);
             return;
@@ -921,18 +946,19 @@ QStringList tst_UntouchedValues::saveUntouched(const QString& recorder, int inde
                     return;
             }
             faults << QStringLiteral("%1 refused (-1) without a reason the table names: %2")
-                          .arg(how, (told + answerer.messages).join(QStringLiteral(" / ")));
+                          .arg(how, told.join(QStringLiteral(" / ")));
         } else if (result != 0 && KVAdapterControl::sentParameters().isEmpty()) {
             faults << QStringLiteral("%1 refused (%2), nothing sent: %3")
                           .arg(how)
                           .arg(result)
-                          .arg((told + answerer.messages).join(QStringLiteral(" / ")));
+                          .arg(told.join(QStringLiteral(" / ")));
         }
     };
     if (auto* cameras = dynamic_cast<class IPCamera*>(page)) {
         // The IP-camera page writes one channel from its add or edit dialog: each row with a
         // camera is edited and given back untouched; a free row gets a camera whose address,
         // port, protocol and account the operator types, the rest of the row's record untouched.
+        answerer.reset();
         RecordDialogPresser presser;
         int free = -1;
         const int rows = int(cameras->records().size());
@@ -943,14 +969,17 @@ QStringList tst_UntouchedValues::saveUntouched(const QString& recorder, int inde
                 continue;
             }
             KVAdapterControl::clearSentParameters();
+            messages.clear();
             const int refusedBefore = presser.refused;
             emit cameras->tableRequest(OPERATION_EDIT, row);
             if (presser.refused != refusedBefore)
                 faults << QStringLiteral("edit of row %1 refused: %2")
                               .arg(row + 1)
-                              .arg(messages.isEmpty() ? QString() : messages.last().first().toString());
+                              .arg(shownSince(messages).join(QStringLiteral(" / ")));
             else if (KVAdapterControl::sentParameters().isEmpty())
-                faults << QStringLiteral("edit of row %1 sent nothing").arg(row + 1);
+                faults << QStringLiteral("edit of row %1 sent nothing: %2")
+                              .arg(row + 1)
+                              .arg(shownSince(messages).join(QStringLiteral(" / ")));
             compareSent(QStringLiteral("edit of row %1").arg(row + 1));
         }
         if (applied)
@@ -964,11 +993,16 @@ QStringList tst_UntouchedValues::saveUntouched(const QString& recorder, int inde
                 add->m_pEditPort->setText(QStringLiteral("80"));
             };
             KVAdapterControl::clearSentParameters();
+            messages.clear();
             const int refusedBefore = presser.refused;
             emit cameras->tableRequest(OPERATION_ADD, free);
             const SentList sent = KVAdapterControl::sentParameters();
             if (presser.refused != refusedBefore || sent.isEmpty())
-                faults << QStringLiteral("add on row %1 sent nothing").arg(free + 1);
+                faults << QStringLiteral("add on row %1 %2: %3")
+                              .arg(free + 1)
+                              .arg(presser.refused != refusedBefore ? QStringLiteral("refused")
+                                                                    : QStringLiteral("sent nothing"))
+                              .arg(shownSince(messages).join(QStringLiteral(" / ")));
             for (const KVAdapterControl::SentParameter& record : sent) {
                 for (int i = 0; i < record.record.size(); ++i) {
                     const bool typed = i <= 15
