@@ -200,6 +200,13 @@ bool kind3(const RecorderTraits& r)
     return r.kind == 3;
 }
 
+// Whether the page may have written sent where the recorder served served (null: any value).
+using ValueRule = bool (*)(quint8 served, quint8 sent);
+bool loweredToRateLimit(quint8 served, quint8 sent)
+{
+    return (sent == 5 || sent == 6) && served > sent;
+}
+
 struct ComputedField
 {
     int paramId;
@@ -208,6 +215,7 @@ struct ComputedField
     RecorderRule holds; // null: on every recorder
     bool shownChannelsOnly;
     const char* reason;
+    ValueRule value = nullptr;
 };
 const ComputedField PageComputed[] = {
     { 524, 8, 14, nullptr, false,
@@ -238,6 +246,15 @@ const ComputedField PageComputed[] = {
     { 516, 56, 56, otherKindWithOneOutput, false,
         "motion, one output or none, other kinds: the page writes byte 56 from the output list, "
         "which shows byte 54" },
+
+    // Older recorders' live display and mobile stream.
+    { 501, 10, 10, nullptr, true,
+        "live display: the page writes the device-wide time choice into byte 10 of a channel the "
+        "operator leaves" },
+    { 545, 14, 14, nullptr, false,
+        "mobile stream: showing a channel whose rate is above the frame-rate limit (5, or 6) brings "
+        "every other channel above it down to the limit",
+        loweredToRateLimit },
 
     // Older recorders' accounts and the analytics pages.
     { 505, 41, 43, nullptr, false,
@@ -361,11 +378,13 @@ const std::map<int, const char*>& pageNames()
     return names;
 }
 
-bool computedByPage(const RecorderTraits& recorder, int paramId, int item, int offset)
+bool computedByPage(
+    const RecorderTraits& recorder, int paramId, int item, int offset, quint8 served, quint8 sent)
 {
     for (const ComputedField& field : PageComputed) {
         if (field.paramId == paramId && offset >= field.from && offset <= field.to
-            && (!field.holds || field.holds(recorder)) && (!field.shownChannelsOnly || shownChannel(item)))
+            && (!field.holds || field.holds(recorder)) && (!field.shownChannelsOnly || shownChannel(item))
+            && (!field.value || field.value(served, sent)))
             return true;
     }
     return false;
@@ -447,7 +466,9 @@ QString differences(const RecorderTraits& recorder, int paramId, int item, const
     QStringList found;
     int count = 0;
     for (int i = 0; i < served.size(); ++i) {
-        if (served.at(i) == sent.at(i) || (!computedToo && computedByPage(recorder, paramId, item, i)))
+        if (served.at(i) == sent.at(i)
+            || (!computedToo
+                && computedByPage(recorder, paramId, item, i, quint8(served.at(i)), quint8(sent.at(i)))))
             continue;
         if (++count <= 6)
             found << QStringLiteral("byte %1: %2 -> %3")
