@@ -509,12 +509,14 @@ void MotionPage::exchangeChannel(int index, bool store, bool show)
             QByteArray& record = *r;
             const auto served = [&record](int offset) { return RecordFields::u8(record, offset); };
             // Byte 54 and byte 56 both carry the one output; the combo was shown from one of them.
+            // With several outputs byte 56 is the first output's cell, which the cells write.
             const quint8 output
                 = entryOf(m_pOutput, served(m_deviceKind == 3 ? OffsetOutputs : OffsetOutputOn));
             RecordFields::setU8(record, OffsetOutputOn, output);
-            RecordFields::setU8(record, OffsetOutputs, output);
             if (m_outputs > 1)
                 AlarmOutputs::writeMask(record, OffsetOutputs, m_outputs, m_pOutputCells->checkedMask());
+            else
+                RecordFields::setU8(record, OffsetOutputs, output);
             if (m_outputs > 0 && m_pDuration->currentIndex() >= 0)
                 RecordFields::setU8(record, OffsetDuration, quint8(m_pDuration->currentData().toInt()));
             RecordFields::setU8(record, OffsetLatch, entryOf(m_pLatch, served(OffsetLatch)));
