@@ -1,5 +1,6 @@
 #include "remoteconfig/nvrpages/networkpage.h"
 
+#include "remoteconfig/common/servedtext.h"
 #include "remoteconfig/nvrpages/alarmpagecontrols.h"
 
 #include "common/kvappsettings.h"
@@ -367,8 +368,13 @@ int NetworkPage::loadParams()
     m_record = served;
     for (const AddressRow& address : AddressRows)
         edit(address.row)->setText(NR::address(m_record, address.offset));
-    edit(RowMediaPort)->setText(QString::number(RecordFields::u32(m_record, NR::OffsetMediaPort)));
-    edit(RowWebPort)->setText(QString::number(RecordFields::u32(m_record, NR::OffsetWebPort)));
+    // The edits hold five characters: a port they cut, or one the operator could not type, goes
+    // back as it came unless edited.
+    for (const auto& [row, offset] :
+        { std::pair { RowMediaPort, NR::OffsetMediaPort }, std::pair { RowWebPort, NR::OffsetWebPort } }) {
+        edit(row)->setText(QString::number(RecordFields::u32(m_record, offset)));
+        ServedText::remember(edit(row));
+    }
     edit(RowValue)->setText(QString::number(RecordFields::u16(m_record, NR::OffsetRowValue)));
 
     const int mode = RecordFields::u8(m_record, NR::OffsetMode);
@@ -421,11 +427,11 @@ int NetworkPage::saveParams()
     const bool editable = m_fields[RowAddress]->isEnabled() && !m_fields[RowAddress]->isHidden();
     if (allOnes || (allZero && editable))
         return refuse(RowAddress, TextBadAddress);
-    quint32 mediaPort = 0;
-    quint32 webPort = 0;
-    if (!NR::parsePort(edit(RowMediaPort)->text(), &mediaPort))
+    quint32 mediaPort = RecordFields::u32(m_record, NR::OffsetMediaPort);
+    quint32 webPort = RecordFields::u32(m_record, NR::OffsetWebPort);
+    if (!ServedText::untouched(edit(RowMediaPort)) && !NR::parsePort(edit(RowMediaPort)->text(), &mediaPort))
         return refuse(RowMediaPort, TextBadPort);
-    if (!NR::parsePort(edit(RowWebPort)->text(), &webPort))
+    if (!ServedText::untouched(edit(RowWebPort)) && !NR::parsePort(edit(RowWebPort)->text(), &webPort))
         return refuse(RowWebPort, TextBadPort);
 
     for (int i = 0; i < 5; ++i)
