@@ -383,7 +383,9 @@ int NetworkPage::loadParams()
         m_pModeList->setCurrentIndex(item);
         m_unlistedMode = -1;
     } else {
-        // Not offered here: shown as it was, and saved back as the recorder has it.
+        // Not offered here: the list shows no entry, and the mode goes back as the recorder has it
+        // until the operator picks one.
+        m_pModeList->setCurrentIndex(-1);
         m_unlistedMode = mode;
     }
     // A switch value the list lacks shows blank (no index past the entries) and goes back as it came.
