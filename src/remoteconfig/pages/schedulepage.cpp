@@ -289,7 +289,9 @@ void SchedulePage::storeDay(int channel, int weekday)
         const QVariant shown = m_rows[size_t(row)]->property(ShownMaskProperty);
         return !shown.isValid() || m_rows[size_t(row)]->checkedMask() != shown.toInt();
     };
-    RecordFields::setU8(record, OffsetMode, quint8(m_mode));
+    // A mode the list does not offer shows no entry and goes back as it came until one is picked.
+    if (offered == 0 || m_pModeList->currentIndex() >= 0)
+        RecordFields::setU8(record, OffsetMode, quint8(m_mode));
     if (m_mode == 0) {
         for (int row = 0; row < 3; ++row) {
             if (rowChanged(row))
@@ -365,9 +367,10 @@ void SchedulePage::showChannel(int channel, int weekday, bool storeFirst)
         m_pModeLabel->show();
         m_pModeList->show();
         const int mode = RecordScheduleRecord::mode(m_records[size_t(channel)]);
+        const int served = RecordFields::u8(m_records[size_t(channel)], OffsetMode);
         {
             const QSignalBlocker blocker(m_pModeList);
-            m_pModeList->setCurrentIndex(mode);
+            m_pModeList->setCurrentIndex(served == 0 || served == 1 ? mode : -1);
         }
         m_mode = mode;
         applyModeVisibility(mode);
