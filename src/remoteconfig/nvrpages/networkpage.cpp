@@ -368,6 +368,7 @@ int NetworkPage::loadParams()
     m_record = served;
     for (const AddressRow& address : AddressRows)
         edit(address.row)->setText(NR::address(m_record, address.offset));
+    ServedText::remember(edit(RowAddress));
     // The edits hold five characters: a port they cut, or one the operator could not type, goes
     // back as it came unless edited.
     for (const auto& [row, offset] :
@@ -427,7 +428,8 @@ int NetworkPage::saveParams()
     const bool allOnes = (own[0] & own[1] & own[2] & own[3]) == 255;
     // An address the recorder chooses itself is not the user's to correct.
     const bool editable = m_fields[RowAddress]->isEnabled() && !m_fields[RowAddress]->isHidden();
-    if (allOnes || (allZero && editable))
+    // The broadcast address is refused as one the operator types, not as the one the recorder holds.
+    if ((allOnes && !ServedText::untouched(edit(RowAddress))) || (allZero && editable))
         return refuse(RowAddress, TextBadAddress);
     quint32 mediaPort = RecordFields::u32(m_record, NR::OffsetMediaPort);
     quint32 webPort = RecordFields::u32(m_record, NR::OffsetWebPort);
