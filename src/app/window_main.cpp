@@ -403,10 +403,14 @@ void Window_Main::shutDown()
     const QList<QWidget*> localPlaybacks = runningPages(QStringLiteral("localplayback"));
 
     KvMainShutdown::step("save layout", [this] { saveWindowLayout(); });
-    // --- e-map page: its live window goes with the main window ---
+    // --- e-map pages: their live windows go with the main window, and each stores its open
+    // map (the layout above has noted which): the pages of other windows are never destroyed,
+    // so their own end would not store it. ---
     for (QWidget* page : std::as_const(openPages)) {
-        if (auto* map = qobject_cast<widget_Emap*>(page))
+        if (auto* map = qobject_cast<widget_Emap*>(page)) {
             map->closePreviewDialog();
+            map->saveAndCloseMap();
+        }
     }
     KvMainShutdown::step("stop previews", [&liveViews] {
         for (QWidget* page : liveViews)

@@ -86,6 +86,8 @@ KVEditEmapWidget::KVEditEmapWidget(QWidget* parent)
         connect(groups, &KVGroupsModel::deleteItemForhotSpotDeleted, this,
             qOverload<QList<qint64>>(&KVEditEmapWidget::deleteEmapObject));
     }
+    if (KVEMapsModel* maps = Model_ServiceLocator::eMapsModel())
+        connect(maps, &KVEMapsModel::emapObjectsStored, this, &KVEditEmapWidget::emapObjectsStoredRes);
     if (Model_Alarms* alarms = Model_ServiceLocator::alarmsModel()) {
         connect(alarms, &Model_Alarms::sendAlarmInfoForEmap, this, &KVEditEmapWidget::processArrivedAlarm);
         connect(
@@ -309,6 +311,10 @@ void KVEditEmapWidget::openEmap(KVPicLable* label, int width, int height)
         emit showNewMapEditButtonsReq();
         computeFit(width, height);
         showPanels(width);
+        // A map whose view was never stored may hold objects all the same (placed on a page
+        // that was never closed): they are shown, and the whole map with them.
+        m_movedObjects.clear();
+        loadObjects();
         zoomEmap(width, height);
     } else {
         m_zoom = emap->ZoomRate > 1e-9 ? emap->ZoomRate : m_fit;
@@ -319,6 +325,7 @@ void KVEditEmapWidget::openEmap(KVPicLable* label, int width, int height)
         showPanels(width);
         // Setting the slider rounded the zoom to a whole percentage: the saved one holds.
         m_zoom = emap->ZoomRate >= 0 ? emap->ZoomRate : m_fit;
+        m_movedObjects.clear();
         loadObjects();
         m_preview->setViewRect(QRectF(emap->CoordinateX, emap->CoordinateY, emap->Width, emap->Height));
         layoutEmap(width, height);
@@ -348,13 +355,18 @@ bool KVEditEmapWidget::saveAndCloseEmap()
         KVEmapTable maps;
         written = maps.updateEmap(&stored);
     }
+    QList<qint64> storedObjects;
     if (written) {
         KVEmapObjectTable objects;
         for (Widget_emap_Object* object : std::as_const(m_preview->m_objects)) {
-            if (object->emapObject() && !objects.updateObject(object->emapObject())) {
+            KVEmapObject* record = object->emapObject();
+            if (!record || !m_movedObjects.contains(record->ID))
+                continue;
+            if (!objects.updateObject(record)) {
                 written = false;
                 break;
             }
+            storedObjects.append(record->ID);
         }
     }
     if (written)
@@ -380,7 +392,11 @@ bool KVEditEmapWidget::saveAndCloseEmap()
     m_preview->m_selectedObject = nullptr;
     m_zoom = 0;
     m_label = nullptr;
+    const qint64 closedMapId = m_openMapId;
     m_openMapId = -1;
+    m_movedObjects.clear();
+    if (written)
+        announceStored(storedObjects, closedMapId);
     return written;
 }
 
@@ -401,6 +417,7 @@ void KVEditEmapWidget::dropDeletedEmap()
 
 void KVEditEmapWidget::resetEmap()
 {
+    m_movedObjects.clear();
     m_zoom = 0;
     m_label = nullptr;
     m_openMapId = -1;
@@ -546,7 +563,10 @@ void KVEditEmapWidget::placeNewObject(Widget_emap_Object* object, const QPoint& 
     m_preview->raise();
     const QRectF v = m_preview->view();
     const QPointF overview = toOverview(point);
-    m_preview->saveObjectOffset(overview.x() - v.x(), overview.y() - v.y(), object);
+    // A place not stored now is stored when the map closes.
+    if (!m_preview->saveObjectOffset(overview.x() - v.x(), overview.y() - v.y(), object)
+        && object->emapObject())
+        m_movedObjects.insert(object->emapObject()->ID);
 }
 
 void KVEditEmapWidget::selectObject(Widget_emap_Object* object)
@@ -567,6 +587,96 @@ void KVEditEmapWidget::releaseChannelIfGone(qint64 channelId)
             return;
     }
     m_channels.remove(channelId);
+}
+
+void KVEditEmapWidget::announceStored(const QList<qint64>& objectIds, qint64 mapId)
+{
+    if (mapId < 0)
+        mapId = m_openMapId;
+    if (mapId < 0 || objectIds.isEmpty())
+        return;
+    if (KVEMapsModel* maps = Model_ServiceLocator::eMapsModel())
+        maps->announceObjectsStored(mapId, objectIds);
+}
+
+Widget_emap_Object* KVEditEmapWidget::listedObject(qint64 objectId) const
+{
+    for (Widget_emap_Object* object : std::as_const(m_preview->m_objects)) {
+        if (object->emapObject() && object->emapObject()->ID == objectId)
+            return object;
+    }
+    return nullptr;
+}
+
+void KVEditEmapWidget::removeObjectWidget(Widget_emap_Object* object)
+{
+    if (m_preview->m_selectedObject == object) {
+        object->unselect();
+        m_preview->m_selectedObject = nullptr;
+        emit showEditEmapObjectButton(false, -1);
+    }
+    m_preview->m_objects.removeOne(object);
+    object->hide();
+    object->setParent(nullptr);
+    delete object;
+}
+
+void KVEditEmapWidget::emapObjectsStoredRes(qint64 mapId, QList<qint64> objectIds)
+{
+    if (mapId != m_openMapId || !m_label || objectIds.isEmpty())
+        return;
+    QList<KVEmapObject*> rows;
+    {
+        KVEmapObjectTable table;
+        rows = table.getObjectsOfMap(mapId);
+    }
+    const auto freeRows = qScopeGuard([&rows] { qDeleteAll(rows); });
+    QList<qint64> newChannels;
+    for (qint64 objectId : std::as_const(objectIds)) {
+        KVEmapObject* row = nullptr;
+        for (KVEmapObject* candidate : std::as_const(rows)) {
+            if (candidate->ID == objectId) {
+                row = candidate;
+                break;
+            }
+        }
+        Widget_emap_Object* object = listedObject(objectId);
+        // What is stored now stands, also over a move of this canvas not stored yet.
+        m_movedObjects.remove(objectId);
+        if (row && object) {
+            KVEmapObject* record = object->emapObject();
+            *record = *row;
+            object->setTextColor(KVEmapColors::colorOf(record->ColorName));
+            object->setDisplayName(record->Name);
+            object->refreshToolTip();
+            if (!object->isHidden())
+                object->move(objectCorner(record->CoordinateX, record->CoordinateY));
+        } else if (row) {
+            rows.removeOne(row);
+            object = addObjectWidget(row);
+            m_preview->m_objects.append(object);
+            object->move(objectCorner(row->CoordinateX, row->CoordinateY));
+            object->show();
+            if (row->Type == KVEmapObject::Channel)
+                newChannels.append(row->ChannelID);
+        } else if (object) {
+            const KVEmapObject* record = object->emapObject();
+            const bool isChannel = record && record->Type == KVEmapObject::Channel;
+            const qint64 channelId = record ? record->ChannelID : 0;
+            removeObjectWidget(object);
+            if (isChannel)
+                releaseChannelIfGone(channelId);
+        }
+    }
+    m_preview->raise();
+    if (newChannels.isEmpty())
+        return;
+    // The page that placed them marked them in the tree already.
+    if (KVGroupsModel* groups = Model_ServiceLocator::groupsModel()) {
+        const QMap<qint64, KVGroupChannel*> marked = groups->markMapChannels(newChannels);
+        for (auto it = marked.cbegin(); it != marked.cend(); ++it)
+            m_channels.insert(it.key(), it.value());
+    }
 }
 
 void KVEditEmapWidget::deleteEmapObject()
@@ -619,10 +729,12 @@ void KVEditEmapWidget::deleteEmapObject()
         releaseChannelIfGone(channelId);
     }
     m_preview->m_selectedObject = nullptr;
+    const qint64 objectId = record->ID;
     selected->hide();
     selected->setParent(nullptr);
     delete selected;
     emit showEditEmapObjectButton(false, -1);
+    announceStored({ objectId });
 }
 
 void KVEditEmapWidget::deleteEmapObject(QList<qint64> channelIds)
@@ -630,6 +742,7 @@ void KVEditEmapWidget::deleteEmapObject(QList<qint64> channelIds)
     // The table keeps the channels of a map after it closed: the deleted ones leave it even when
     // no map is open.
     KVEMapsModel* maps = Model_ServiceLocator::eMapsModel();
+    QList<qint64> deletedObjects;
     for (qint64 channelId : std::as_const(channelIds)) {
         if (maps)
             maps->removeChannelMap(channelId, -1);
@@ -654,12 +767,14 @@ void KVEditEmapWidget::deleteEmapObject(QList<qint64> channelIds)
                 qCWarning(lcEmapCanvas) << "deleting the object of a deleted channel failed" << record->ID;
                 continue;
             }
+            deletedObjects.append(record->ID);
             m_preview->m_objects.removeAt(i);
             object->hide();
             object->setParent(nullptr);
             delete object;
         }
     }
+    announceStored(deletedObjects);
 }
 
 void KVEditEmapWidget::modifyEmapObject()
@@ -714,6 +829,9 @@ void KVEditEmapWidget::modifyEmapObject()
     selected->setTextColor(KVEmapColors::colorOf(record->ColorName));
     selected->setDisplayName(record->Name);
     selected->refreshToolTip();
+    // The row was written whole, with this canvas's place of the object too.
+    m_movedObjects.remove(record->ID);
+    announceStored({ record->ID });
 }
 
 void KVEditEmapWidget::deleteEmapUpdateTree(QList<qint64> channelIds)
@@ -724,6 +842,9 @@ void KVEditEmapWidget::deleteEmapUpdateTree(QList<qint64> channelIds)
             maps->removeChannelMap(channelId, -1);
         unmarkChannel(channelId);
     }
+    // The deleted map need never have been open on this canvas: its channels are unmarked in
+    // the tree by id, not only those of this canvas's table.
+    KVEMapsModel::unmarkChannels(channelIds);
 }
 
 void KVEditEmapWidget::processArrivedAlarm(Model_Alarm* alarm, KVGroupChannel* channel)
@@ -809,7 +930,10 @@ void KVEditEmapWidget::addHotRegion()
     if (!m_label || rows.isEmpty())
         return;
     const QPoint centre(int(m_drawn.x() + m_drawn.width() * 0.5), int(m_drawn.y() + m_drawn.height() * 0.5));
-    KVDbTransaction transaction;
+    // The regions are stored together: a commit that fails takes every one of them back.
+    KVDatabase db;
+    const bool begun = db.beginTransaction();
+    QList<Widget_emap_Object*> addedWidgets;
     for (const Row& row : std::as_const(rows)) {
         auto* record = new KVEmapObject;
         record->EmapID = mapId;
@@ -832,8 +956,25 @@ void KVEditEmapWidget::addHotRegion()
         }
         m_preview->m_objects.append(object);
         placeNewObject(object, centre);
+        addedWidgets.append(object);
+    }
+    if (begun && !db.commitTransaction()) {
+        db.rollbackTransaction();
+        qCWarning(lcEmapCanvas) << "storing the hot regions failed; none of them was stored";
+        for (Widget_emap_Object* object : std::as_const(addedWidgets)) {
+            if (object->emapObject())
+                m_movedObjects.remove(object->emapObject()->ID);
+            removeObjectWidget(object);
+        }
+        notify(459);
+        return;
+    }
+    QList<qint64> addedObjects;
+    for (Widget_emap_Object* object : std::as_const(addedWidgets)) {
+        addedObjects.append(object->emapObject()->ID);
         emit showEditEmapObjectButton(true, KVEmapObject::HotRegion);
     }
+    announceStored(addedObjects);
 }
 
 void KVEditEmapWidget::clearAllAlarm()
@@ -990,7 +1131,10 @@ void KVEditEmapWidget::mouseReleaseEvent(QMouseEvent* event)
     }
     const QRectF v = m_preview->view();
     KVEmapObject* record = over->emapObject();
-    m_preview->saveObjectOffset(record->CoordinateX - v.x(), record->CoordinateY - v.y(), over);
+    if (m_preview->saveObjectOffset(record->CoordinateX - v.x(), record->CoordinateY - v.y(), over)) {
+        m_movedObjects.remove(record->ID);
+        announceStored({ record->ID });
+    }
     event->accept();
 }
 
@@ -1014,6 +1158,7 @@ void KVEditEmapWidget::mouseMoveEvent(QMouseEvent* event)
         const QPointF overview = toOverview(point);
         selected->emapObject()->CoordinateX = overview.x();
         selected->emapObject()->CoordinateY = overview.y();
+        m_movedObjects.insert(selected->emapObject()->ID);
         return;
     }
     const QPoint point = event->position().toPoint();
@@ -1111,6 +1256,7 @@ bool KVEditEmapWidget::dropChannel(const QMimeData* data, const QObject* source,
     placeNewObject(object, point);
     m_channels.insert(channel->ID, channel);
     emit showEditEmapObjectButton(true, KVEmapObject::Channel);
+    announceStored({ record->ID });
     return true;
 }
 

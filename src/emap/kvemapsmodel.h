@@ -42,6 +42,13 @@ public:
     // For a map being deleted: drops it from every channel's list and returns the channels
     // that were on no other map.
     QList<qint64> takeChannelsOnlyOn(qint64 mapId);
+    // A canvas stored these objects of the map: added, changed or deleted. Every canvas that
+    // shows the map takes them anew from the table.
+    void announceObjectsStored(qint64 mapId, const QList<qint64>& objectIds);
+    // The channels of a deleted map lose their placed-on-map mark in the group tree, found there
+    // by id in one walk over the tree.
+    static void unmarkChannels(const QList<qint64>& channelIds);
+
     // The channel index, for inspection.
     QMap<qint64, QList<qint64>> channelMaps() const { return m_channelMaps; }
 
@@ -50,6 +57,8 @@ signals:
     void emapRemoved(qint64 mapId);
     // The map's stored name, picture or view changed; every page that shows it shows it anew.
     void emapChanged(qint64 mapId);
+    // See announceObjectsStored.
+    void emapObjectsStored(qint64 mapId, QList<qint64> objectIds);
 
 private:
     void load();

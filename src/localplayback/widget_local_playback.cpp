@@ -95,7 +95,8 @@ widget_local_playback::widget_local_playback(QWidget* parent)
             &widget_local_playback::curIndexChangedRes);
         connect(tile, &Widget_local_Playback_Video::videoSelected2profressbarSel, this,
             &widget_local_playback::profressbarSelected);
-        connect(tile, &Widget_local_Playback_Video::filePlayEnd, this, &widget_local_playback::filePlayEndRes);
+        connect(
+            tile, &Widget_local_Playback_Video::filePlayEnd, this, &widget_local_playback::filePlayEndRes);
         connect(tile, &Widget_local_Playback_Video::soundStateChanged, this,
             &widget_local_playback::soundStateChangedRes);
         connect(tile, &Widget_local_Playback_Video::speedStatusChanged, this,
@@ -446,13 +447,15 @@ void widget_local_playback::searchRecFilesByDay()
         return;
     }
     model->loadDayFiles(day);
-    m_timeCtrl->fitToFiles();
     KVCurUserRight* right = Model_ServiceLocator::curUserRight();
     int refused = 0;
     for (int i = 0; i < channels.size(); ++i) {
         KVGroupChannel* channel = channels.at(i);
         Widget_local_Playback_Video* tile = m_videos.at(i);
         if (!right || !right->canLocalPlayBack(channel)) {
+            // Its day list goes too: no tile shows it, so it counts neither in the ruler's fit
+            // nor among the files in playback.
+            model->removeTileMapping(i);
             ++refused;
             continue;
         }
@@ -464,6 +467,7 @@ void widget_local_playback::searchRecFilesByDay()
             m_timeCtrl->resetRow(i);
         }
     }
+    m_timeCtrl->fitToFiles();
     endSearch(busy);
     if (refused == channels.size())
         showText(TextAllRefused);
@@ -486,6 +490,14 @@ void widget_local_playback::searchResponse(KVGroupChannel* channel, QWidget* wid
         return;
     const int n = m_lastTileIndex;
     KVTreeModel* model = KVTreeModel::instance();
+    // The dropped channel joins the checked ones, which hold at most 32; only the channel the
+    // tile gives up makes room. Refused before the tile changes at all.
+    const bool freesACheck = tile->playPort() != 0 && model->isChannelSelected(tile->channel());
+    if (!model->isChannelSelected(channel) && model->checkedChannels().size() >= KVTreeModel::MaxPlayChannels
+        && !freesACheck) {
+        showText(TextChannelCount);
+        return;
+    }
     if (tile->playPort() != 0) {
         tile->positionTimer()->stop();
         model->removeTileChannel(n, tile->channel());
@@ -496,7 +508,10 @@ void widget_local_playback::searchResponse(KVGroupChannel* channel, QWidget* wid
     const QDate day = m_calendar->selectedDate();
     if (!day.isValid())
         return;
-    model->addCheckedChannel(channel);
+    if (!model->addCheckedChannel(channel)) {
+        showText(TextChannelCount);
+        return;
+    }
     model->loadChannelDayFiles(channel, day, n);
     tile->setChannel(channel);
     m_timeCtrl->resetRow(n);
@@ -701,8 +716,8 @@ void widget_local_playback::changeSysPointerTimer()
 {
     if (!m_syncRecord)
         return;
-    const qint64 played
-        = QKVAdapterGetCurPlayedTime(m_syncHandle, kvAdapterHandleId(m_syncRecord), LocalForm, m_referenceTile);
+    const qint64 played = QKVAdapterGetCurPlayedTime(
+        m_syncHandle, kvAdapterHandleId(m_syncRecord), LocalForm, m_referenceTile);
     if (played == 0)
         return;
     const QDateTime at = FileSearch::microsecondsToDateTime(played);
@@ -889,7 +904,8 @@ void widget_local_playback::arrangeTiles(int layoutIndex, int firstTile, int mod
     firstTile = qBound(0, firstTile, TileCount - 1);
     if (mode != 1) {
         for (int i = 0; i < m_videos.size(); ++i) {
-            const bool spared = m_videos.at(i)->playHandle() && firstTile <= i && i <= firstTile + layoutIndex;
+            const bool spared
+                = m_videos.at(i)->playHandle() && firstTile <= i && i <= firstTile + layoutIndex;
             if (!spared)
                 m_videos.at(i)->hide();
         }
@@ -989,7 +1005,10 @@ void widget_local_playback::switchVideoLayout(int layoutIndex)
 {
     if (layoutIndex < 0 || layoutIndex >= KVPlayBackVideoScreenLayoutManager::LayoutCount)
         return;
-    if (layoutIndex == m_layoutIndex)
+    // The one-tile view keeps a tile's number as the layout index: the layout of that number is
+    // then not the one shown, and choosing it must show it.
+    if (layoutIndex == m_layoutIndex
+        && m_currentLayout == KVPlayBackVideoScreenLayoutManager::instance()->layoutAt(layoutIndex))
         return;
     m_currentLayout = nullptr;
     m_layoutIndex = layoutIndex;
@@ -1088,8 +1107,8 @@ void widget_local_playback::switchVideoFrameRes(
     KVTreeModel::instance()->exchangeTiles(b, c);
     m_videos[c] = source;
     m_videos[b] = target;
-    source->setWndIndex(c);
-    target->setWndIndex(b);
+    // Each tile keeps its own number: the time bar's row map leads it to its row wherever the
+    // exchanges took that row. Renumbering it as well would take it back to the other row.
     m_firstTile = 0;
     arrangeTiles(-1, 0, 1);
     m_timeCtrl->swapRows(b, c);

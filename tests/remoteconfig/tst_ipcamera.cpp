@@ -3,15 +3,20 @@
 #include "userspagefixture.h"
 
 #include "remoteconfig/common/recordfields.h"
+#include "remoteconfig/nvrpages/ipcadd.h"
 #include "remoteconfig/nvrpages/ipcaddquick.h"
 #include "remoteconfig/nvrpages/ipcamera.h"
 #include "remoteconfig/nvrpages/ipcchannelrecord.h"
 #include "remoteconfig/nvrpages/ipcedit.h"
 
+#include <QFont>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 
 // The IP-camera page: its rows, the POE rule, the address checks of its dialogs, quick add to
 // free channels, the configuration right, and what the simulated recorder makes of the writes.
@@ -31,10 +36,15 @@ private Q_SLOTS:
     void addressesAreNormalised();
     void editDialogChecksItsEntries_data();
     void editDialogChecksItsEntries();
+    void dialogsTakeAnAddressAnotherChannelHas_data();
+    void dialogsTakeAnAddressAnotherChannelHas();
     void editDialogKeepsUnlistedChoices();
+    void editDialogSendsBackWhatWasLeft_data();
+    void editDialogSendsBackWhatWasLeft();
     void unlistedProtocolGoesBackUntilPicked_data();
     void unlistedProtocolGoesBackUntilPicked();
     void hybridRecorderShowsAnalogueRows();
+    void addressesAndNetmasksHaveRoom();
     void poePortsAreReserved();
     void poePortsFreedByTheRecorder();
     void quickAddFillsFreeChannelsInRowOrder();
@@ -158,14 +168,15 @@ void tst_IPCamera::editDialogChecksItsEntries_data()
                                           << "255.255.255.000"
                                           << "80"
                                           << "192.168.1.10";
+    // A held address written another way is refused, the channel's own included.
     QTest::newRow("own address, other spelling") << "192.168.001.010"
                                                  << "255.255.255.0"
                                                  << "80"
-                                                 << "192.168.1.10";
+                                                 << "";
     QTest::newRow("another channel's address") << "10.0.0.5"
                                                << "255.255.255.0"
                                                << "80"
-                                               << "";
+                                               << "10.0.0.5";
     QTest::newRow("same, other spelling") << "010.000.000.005"
                                           << "255.255.255.0"
                                           << "80"
@@ -201,6 +212,7 @@ void tst_IPCamera::editDialogChecksItsEntries()
         records << record;
     }
     RecordFields::setText(records[1], IpcChannelRecord::OffsetAddress, 64, QStringLiteral("192.168.1.10"));
+    RecordFields::setI32(records[1], IpcChannelRecord::OffsetPort, 80);
     RecordFields::setText(records[2], IpcChannelRecord::OffsetAddress, 64, QStringLiteral("10.0.0.5"));
     IPCEdit dialog(records.at(1));
     dialog.setRecordList(records);
@@ -226,6 +238,107 @@ void tst_IPCamera::editDialogChecksItsEntries()
     QCOMPARE(RecordFields::u8(record->record, IpcChannelRecord::OffsetNetmask + 3), quint8(0));
 }
 
+namespace {
+
+// Fills the add or edit dialog the page opens with an address and port 80 and presses OK; a
+// dialog still open at the next look was refused and is cancelled.
+class RecordDialogFiller : public QObject
+{
+public:
+    explicit RecordDialogFiller(const QString& address)
+        : m_address(address)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &RecordDialogFiller::look);
+        m_timer.start(5);
+    }
+    int opened = 0;
+    bool refused = false;
+
+private:
+    void look()
+    {
+        auto* shell = qobject_cast<Dialog_Base*>(QApplication::activeModalWidget());
+        if (!shell)
+            return;
+        auto* add = shell->findChild<IPCAdd*>();
+        auto* edit = shell->findChild<IPCEdit*>();
+        if (!add && !edit)
+            return;
+        if (shell == m_filled) {
+            refused = true;
+            if (add)
+                add->OnClickCancel();
+            else
+                edit->OnClickCancel();
+            return;
+        }
+        ++opened;
+        m_filled = shell;
+        if (add) {
+            add->m_pEditIP->setText(m_address);
+            add->m_pEditPort->setText(QStringLiteral("80"));
+            add->m_pBtnOK->click();
+        } else {
+            edit->m_pEditIP->setText(m_address);
+            edit->m_pEditPort->setText(QStringLiteral("80"));
+            edit->m_pBtnOK->click();
+        }
+    }
+    QTimer m_timer;
+    QString m_address;
+    QPointer<Dialog_Base> m_filled;
+};
+
+} // namespace
+
+void tst_IPCamera::dialogsTakeAnAddressAnotherChannelHas_data()
+{
+    QTest::addColumn<bool>("adding"); // else the camera of another channel is edited
+    QTest::addColumn<QString>("typed"); // %1: the octets of the address channel 2 holds
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("add, as held") << true << "%1.%2.%3.%4" << true;
+    QTest::newRow("add, with zeros") << true << "%1.%2.%3.00%4" << true;
+    QTest::newRow("edit, as held") << false << "%1.%2.%3.%4" << true;
+    // The one refusal: the held address written another way.
+    QTest::newRow("edit, with zeros") << false << "%1.%2.%3.00%4" << false;
+}
+
+// Two channels may name one address (a camera with several channels behind one address): the
+// add and edit dialogs take it.
+void tst_IPCamera::dialogsTakeAnAddressAnotherChannelHas()
+{
+    QFETCH(bool, adding);
+    QFETCH(QString, typed);
+    QFETCH(bool, taken);
+    connectTo(QStringLiteral("nvr"));
+    // A recorder without POE ports, so that rows 2 and 3 take cameras.
+    KVAdapterControl::setDeviceInfoByte(m_id, 233, 0);
+    QCOMPARE(QKVAdapterGetDevInfo(m_context->handle, &m_context->info, int(sizeof(KVDeviceInfo))), 0);
+    const int row = adding ? 2 : 3;
+    if (adding)
+        QCOMPARE(setChannel(row, false), 0);
+    const QString held = IpcChannelRecord::address(stored(1));
+    const QStringList octets = held.split(QLatin1Char('.'));
+    QCOMPARE(octets.size(), 4);
+    const QString address = typed.arg(octets.at(0), octets.at(1), octets.at(2), octets.at(3));
+    const QByteArray before = stored(row);
+    auto page = makePage(4);
+    QCOMPARE(page->loadParams(), 0);
+    RecordDialogFiller filler(address);
+    page->tableReponse(adding ? OPERATION_ADD : OPERATION_EDIT, row);
+    QCOMPARE(filler.opened, 1);
+    QCOMPARE(filler.refused, !taken);
+    if (!taken) {
+        QTRY_VERIFY(shownNotes().contains(KVLanguage::text(1758)));
+        QCOMPARE(stored(row), before);
+        return;
+    }
+    QCOMPARE(RecordFields::u8(stored(row), IpcChannelRecord::OffsetConfigured), quint8(1));
+    QCOMPARE(IpcChannelRecord::address(stored(row)), held);
+    QCOMPARE(IpcChannelRecord::address(stored(1)), held);
+    QCOMPARE(page->table()->item(row, 5)->text(), held);
+}
+
 void tst_IPCamera::editDialogKeepsUnlistedChoices()
 {
     QByteArray served = IpcChannelRecord::blank();
@@ -248,6 +361,54 @@ void tst_IPCamera::editDialogKeepsUnlistedChoices()
     QVERIFY(record);
     QCOMPARE(RecordFields::u8(record->record, IpcChannelRecord::OffsetProtocol), quint8(200));
     QCOMPARE(RecordFields::u8(record->record, IpcChannelRecord::OffsetAliasPosition), quint8(77));
+}
+
+void tst_IPCamera::editDialogSendsBackWhatWasLeft_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("served");
+    const auto word
+        = [](qint32 value) { return QByteArray(reinterpret_cast<const char*>(&value), sizeof value); };
+    QTest::newRow("host name") << int(IpcChannelRecord::OffsetAddress) << QByteArray("camera-7\0\0\x41", 11);
+    QTest::newRow("address with zeros")
+        << int(IpcChannelRecord::OffsetAddress) << QByteArray("192.168.001.010");
+    QTest::newRow("port 0") << int(IpcChannelRecord::OffsetPort) << word(0);
+    QTest::newRow("port 70000") << int(IpcChannelRecord::OffsetPort) << word(70000);
+    QTest::newRow("netmask 0.0.0.0") << int(IpcChannelRecord::OffsetNetmask) << word(0);
+    QTest::newRow("user of 36 characters") << int(IpcChannelRecord::OffsetUser) << QByteArray(36, 'u');
+    QTest::newRow("alias of 36 characters") << int(IpcChannelRecord::OffsetAlias) << QByteArray(36, 'a');
+}
+
+// A channel whose camera the recorder serves with values the fields cannot show or would refuse
+// can still be edited: the operator changes the password, and the rest goes back as served.
+void tst_IPCamera::editDialogSendsBackWhatWasLeft()
+{
+    QFETCH(int, offset);
+    QFETCH(QByteArray, served);
+    QByteArray record = IpcChannelRecord::blank();
+    IpcChannelRecord::prepare(record, 2, true);
+    RecordFields::setText(record, IpcChannelRecord::OffsetAddress, 64, QStringLiteral("10.0.0.9"));
+    RecordFields::setI32(record, IpcChannelRecord::OffsetPort, 80);
+    for (int i = 0; i < 4; ++i)
+        RecordFields::setU8(record, IpcChannelRecord::OffsetNetmask + i, i < 3 ? 255 : 0);
+    record.replace(offset, served.size(), served);
+    QByteArray other = IpcChannelRecord::blank();
+    IpcChannelRecord::prepare(other, 1, true);
+    RecordFields::setText(other, IpcChannelRecord::OffsetAddress, 64, QStringLiteral("192.168.1.10"));
+    IPCEdit dialog(record);
+    dialog.setRecordList({ other, record });
+    dialog.m_pEditPwd->setText(QStringLiteral("new-secret"));
+    QSignalSpy done(&dialog, &Widget_DialogBase::doneRequest);
+    dialog.OnClickOk();
+    QCOMPARE(shownNotes(), QStringList());
+    QCOMPARE(done.count(), 1);
+    std::unique_ptr<QObject> result(done.at(0).at(1).value<QObject*>());
+    auto* sent = dynamic_cast<IpcRecordResult*>(result.get());
+    QVERIFY(sent);
+    QByteArray expected = record;
+    RecordFields::setText(expected, IpcChannelRecord::OffsetPassword, IpcChannelRecord::CredentialWidth,
+        QStringLiteral("new-secret"));
+    QCOMPARE(sent->record.toHex(), expected.toHex());
 }
 
 void tst_IPCamera::unlistedProtocolGoesBackUntilPicked_data()
@@ -312,6 +473,46 @@ void tst_IPCamera::hybridRecorderShowsAnalogueRows()
     QCOMPARE(requests.count(), 1);
     QCOMPARE(requests.at(0).at(0).value<OPERATION_FLAG>(), OPERATION_ADD);
     QCOMPARE(answerer.titles.size(), 1);
+}
+
+// The longest addresses and netmasks are shown whole; the sized columns keep their sizes.
+void tst_IPCamera::addressesAndNetmasksHaveRoom()
+{
+    connectTo(QStringLiteral("nvr"));
+    for (int channel = 0; channel < 4; ++channel) {
+        QByteArray record = stored(channel);
+        RecordFields::setText(record, IpcChannelRecord::OffsetAddress, IpcChannelRecord::AddressWidth,
+            QStringLiteral("192.168.100.%1").arg(250 + channel));
+        for (int i = 0; i < 4; ++i)
+            RecordFields::setU8(record, IpcChannelRecord::OffsetNetmask + i, i < 3 ? 255 : 128);
+        QCOMPARE(ParamRequests::set(m_context->handle, 530, nullptr, record.constData(), 1), 0);
+    }
+    auto page = makePage(4);
+    QTableWidget* table = page->table();
+    // A desktop with a large font: the columns follow it.
+    QFont large = table->font();
+    large.setPixelSize(20);
+    table->setFont(large);
+    QCOMPARE(page->loadParams(), 0);
+    const int widths[] = { 32, 60, 80, 32, 50 };
+    for (int column = 0; column < 5; ++column)
+        QCOMPARE(table->columnWidth(column), widths[column]);
+    // The room a cell's text takes in an item view: the text and a margin on either side.
+    const int margins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    for (int row = 0; row < 4; ++row) {
+        for (int column : { 5, 6 }) {
+            QTableWidgetItem* item = table->item(row, column);
+            QVERIFY(item);
+            const int needed = table->fontMetrics().horizontalAdvance(item->text()) + margins;
+            QVERIFY2(table->columnWidth(column) >= needed,
+                qPrintable(QStringLiteral("column %1 is %2 px, \"%3\" needs %4")
+                               .arg(column)
+                               .arg(table->columnWidth(column))
+                               .arg(item->text())
+                               .arg(needed)));
+        }
+    }
+    QCOMPARE(table->item(0, 6)->text(), QStringLiteral("255.255.255.128"));
 }
 
 void tst_IPCamera::poePortsAreReserved()

@@ -25,6 +25,8 @@ private Q_SLOTS:
 
     void bitrateRangeFollowsStandardResolutionAndRate_data();
     void bitrateRangeFollowsStandardResolutionAndRate();
+    void levelsAtTheFourthResolutionInEitherStandard_data();
+    void levelsAtTheFourthResolutionInEitherStandard();
     void singleModelHasOneRateAndItsOwnRange();
     void singleValueEditionOffersOneBitrate();
     void hdLevelsOnTheLastResolution();
@@ -36,6 +38,8 @@ private Q_SLOTS:
     void copyKeepsChannelWordAndSwitchBeyondTheSwitchChannels();
     void switchHiddenBeyondTheSwitchChannels();
     void exceededBudgetIsToldAndNothingIsSent();
+    void channelSwitchPastTheBudgetShowsThePickedChannel_data();
+    void channelSwitchPastTheBudgetShowsThePickedChannel();
     void recorderWith64ChannelsIsLoadedWhole();
     void saveBeforeLoadIsRefused();
     void screenshots();
@@ -119,6 +123,45 @@ void tst_MainStreamPage::bitrateRangeFollowsStandardResolutionAndRate()
     QCOMPARE(shown.last(), last);
     // Every entry carries its code: the index of its bitrate.
     QCOMPARE(page->bitrateList()->itemData(0).toInt(), StreamLists::mainBitrateIndex(first.toInt()));
+}
+
+void tst_MainStreamPage::levelsAtTheFourthResolutionInEitherStandard_data()
+{
+    QTest::addColumn<int>("standard");
+    QTest::addColumn<int>("family");
+    QTest::addColumn<int>("hdLevels");
+    QTest::addColumn<QList<int>>("codes");
+    const QList<int> hd2 { 17, 21, 25, 26 };
+    const QList<int> mid { 21, 25, 26 };
+    for (int standard : { 0, 1 }) {
+        const char* name = standard == 0 ? "PAL" : "NTSC";
+        QTest::addRow("%s, five resolutions, two HD levels", name) << standard << 9 << 2 << hd2;
+        QTest::addRow("%s, five resolutions, one HD level", name)
+            << standard << 9 << 1 << QList<int> { 17, 21, 25 };
+        QTest::addRow("%s, five resolutions, no HD level", name) << standard << 9 << 0 << mid;
+        QTest::addRow("%s, four resolutions, no HD level", name) << standard << 8 << 0 << mid;
+    }
+}
+
+// The fourth resolution offers the level list, by the recorder's HD levels, in PAL as in NTSC.
+void tst_MainStreamPage::levelsAtTheFourthResolutionInEitherStandard()
+{
+    QFETCH(int, standard);
+    QFETCH(int, family);
+    QFETCH(int, hdLevels);
+    QFETCH(QList<int>, codes);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 167, quint8(standard));
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 222, quint8(family));
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 246, quint8(hdLevels));
+    MainStreamPage* page = open();
+    QVERIFY(page);
+    QVERIFY(page->resolutionList()->count() > 3);
+    choose(page->resolutionList(), 3);
+    choose(page->frameRateList(), page->frameRateList()->findData(10));
+    QList<int> shown;
+    for (int i = 0; i < page->bitrateList()->count(); ++i)
+        shown << page->bitrateList()->itemData(i).toInt();
+    QCOMPARE(shown, codes);
 }
 
 void tst_MainStreamPage::singleModelHasOneRateAndItsOwnRange()
@@ -367,6 +410,75 @@ void tst_MainStreamPage::exceededBudgetIsToldAndNothingIsSent()
     QCOMPARE(KVAdapterControl::storedParameter(StreamRecorder, 507, 0), before);
     // The edit is still on the page, for the user to lower a rate.
     QCOMPARE(page->bitrateList()->currentIndex(), 0);
+}
+
+// Serves the four channels with these resolutions and frame rates, the other bytes as held.
+static void serveRates(const QList<int>& resolutions, const QList<int>& rates)
+{
+    for (int channel = 0; channel < 4; ++channel) {
+        MainStreamRecord record = heldMainRecord(channel);
+        record.resolution = quint8(resolutions.at(channel));
+        record.framesPerSecond = quint8(rates.at(channel));
+        QVERIFY(KVAdapterControl::serveParameter(
+            StreamRecorder, 507, channel, QByteArray(reinterpret_cast<const char*>(&record), sizeof record)));
+    }
+}
+
+void tst_MainStreamPage::channelSwitchPastTheBudgetShowsThePickedChannel_data()
+{
+    QTest::addColumn<int>("budget");
+    QTest::addColumn<QList<int>>("resolutions");
+    QTest::addColumn<QList<int>>("rates");
+    QTest::addColumn<int>("editedResolution"); // picked on the first channel; -1: none
+    // CIF weighs 1, D1 4: 25 + 3 x 20 = 85 fits in 150; the first channel at D1 (100 + 60) does not.
+    QTest::newRow("an edit past the budget")
+        << 150 << QList<int> { 2, 2, 2, 2 } << QList<int> { 25, 20, 20, 20 } << 0;
+    // The recorder serves rates the budget does not hold: 4 x (25 + 24 + 23 + 22) = 376.
+    QTest::newRow("served past the budget")
+        << 300 << QList<int> { 0, 0, 0, 0 } << QList<int> { 25, 24, 23, 22 } << -1;
+}
+
+// After the budget message on a channel switch the list, the controls and the record an edit
+// goes into are the picked channel's, and every channel can be reached.
+void tst_MainStreamPage::channelSwitchPastTheBudgetShowsThePickedChannel()
+{
+    QFETCH(int, budget);
+    QFETCH(QList<int>, resolutions);
+    QFETCH(QList<int>, rates);
+    QFETCH(int, editedResolution);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 246, 0); // no HD levels
+    setInfoShort(StreamRecorder, 164, quint16(budget));
+    serveRates(resolutions, rates);
+    MainStreamPage* page = open();
+    QVERIFY(page);
+    QCOMPARE(page->records().size(), 4);
+    DialogAnswerer answerer(true);
+    int told = 0;
+    if (editedResolution >= 0)
+        choose(page->resolutionList(), editedResolution);
+    for (int channel = 1; channel < 4; ++channel) {
+        page->channelList()->setCurrentIndex(channel);
+        if (editedResolution < 0 || channel == 1)
+            ++told;
+        QCOMPARE(answerer.messages.size(), told);
+        QCOMPARE(page->channelList()->currentIndex(), channel);
+        QCOMPARE(page->currentChannel(), channel);
+        QCOMPARE(page->frameRateList()->currentData().toInt(), rates.at(channel));
+        QCOMPARE(page->resolutionList()->currentIndex(), resolutions.at(channel));
+    }
+    // The edit that broke the budget went: the recorder's values are back.
+    QCOMPARE(int(page->records().at(0).resolution), resolutions.at(0));
+    if (editedResolution < 0)
+        return; // every save past the served budget is refused (see exceededBudgetIsToldAndNothingIsSent)
+    // An edit on the channel shown goes into that channel's record.
+    choose(page->frameRateList(), page->frameRateList()->findData(10));
+    KVAdapterControl::clearSentParameters();
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(answerer.messages.size(), told);
+    for (int channel = 0; channel < 4; ++channel) {
+        QCOMPARE(int(heldMainRecord(channel).framesPerSecond), channel == 3 ? 10 : rates.at(channel));
+        QCOMPARE(int(heldMainRecord(channel).resolution), resolutions.at(channel));
+    }
 }
 
 void tst_MainStreamPage::recorderWith64ChannelsIsLoadedWhole()

@@ -358,13 +358,14 @@ int AVDPage::loadParams()
     const ParamSelector selector = RecordFields::allChannels();
     const int result = ParamRequests::query(
         m_handle, R::ParamId, &selector, nullptr, 0, buffer.data(), R::Size, m_channelCount);
-    m_records.clear();
-    for (int channel = 0; channel < m_channelCount; ++channel)
-        m_records.append(RecordFields::recordAt(buffer.constData(), buffer.size(), channel, R::Size));
     if (result != 0) {
+        // A refused query leaves the records as the last good load had them.
         setEnabled(false);
         return result;
     }
+    m_records.clear();
+    for (int channel = 0; channel < m_channelCount; ++channel)
+        m_records.append(RecordFields::recordAt(buffer.constData(), buffer.size(), channel, R::Size));
     if (m_shownIndex < 0) {
         const QSignalBlocker blocker(m_pChannelList);
         m_pChannelList->setCurrentIndex(m_pChannelList->count() > 0 ? 0 : -1);

@@ -332,6 +332,8 @@ void ImageControl::headerArrived(const void* record, void* user)
 int ImageControl::loadParams()
 {
     int result = 0;
+    // The query fills zeroed records; a refused one gives back the last good load's.
+    const QByteArray previous = m_records;
     if (m_deviceKind == 3) {
         m_records = QByteArray(qsizetype(Channels) * Size, '\0');
         const ParamSelector selector = RecordFields::allChannels();
@@ -347,6 +349,7 @@ int ImageControl::loadParams()
             input.constData(), Size, &ImageControl::headerArrived, 0, nullptr, this);
     }
     if (result != 0) {
+        m_records = previous;
         setEnabled(false);
         return result;
     }

@@ -48,16 +48,11 @@ IPCAdd::IPCAdd(QWidget* parent)
     connect(m_pBtnCancel, &QPushButton::clicked, this, &IPCAdd::OnClickCancel);
 }
 
-void IPCAdd::setRecordList(const QList<QByteArray>& records, int channel)
-{
-    m_records = records;
-    m_channel = channel;
-}
-
 void IPCAdd::OnClickOk()
 {
-    const QString problem
-        = ipcEntryProblem(m_pEditIP->text(), nullptr, m_pEditPort->text(), m_records, m_channel);
+    const QString address = m_pEditIP->text();
+    const QString port = m_pEditPort->text();
+    const QString problem = ipcEntryProblem(&address, nullptr, &port, {});
     if (!problem.isEmpty()) {
         Model_MsgHelper::instance()->showMessage(problem);
         return;

@@ -15,6 +15,7 @@
 #include "widgets/widget_confirmbox.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -29,6 +30,7 @@ constexpr int ByteIpChannelCount = 245;
 constexpr int BytePoePorts = 233;
 constexpr int StateOnline = 2;
 constexpr int StateSettleMs = 300;
+constexpr int FirstTextColumn = 5; // the address; the columns before it have fixed widths
 
 QTableWidgetItem* centred(const QString& text = QString())
 {
@@ -202,6 +204,19 @@ void IPCamera::fillTable()
             rowOccupied[h] = 0;
         }
     }
+    fitTextColumns();
+}
+
+void IPCamera::fitTextColumns()
+{
+    // Addresses, netmasks and the recorder's texts are shown whole; a column never gets
+    // narrower than it starts. The check, name and icon columns keep their fixed widths.
+    const int least = m_pTable->horizontalHeader()->defaultSectionSize();
+    for (int column = FirstTextColumn; column < m_pTable->columnCount(); ++column) {
+        m_pTable->resizeColumnToContents(column);
+        if (m_pTable->columnWidth(column) < least)
+            m_pTable->setColumnWidth(column, least);
+    }
 }
 
 void IPCamera::showChannelState(int row)
@@ -221,6 +236,7 @@ void IPCamera::showChannelStatesLater()
     QTimer::singleShot(StateSettleMs, this, [this] {
         for (int row = 0; row < m_records.size(); ++row)
             showChannelState(row);
+        fitTextColumns();
     });
 }
 
@@ -307,7 +323,6 @@ void IPCamera::tableReponse(OPERATION_FLAG flag, int nRow)
         if (isAnalogRow(nRow) || !mayWrite())
             return;
         auto* body = new IPCAdd;
-        body->setRecordList(m_records, nRow);
         runRecordDialog(body, nRow);
         break;
     }

@@ -51,6 +51,7 @@ public Q_SLOTS:
 private:
     static void recordArrived(const void* record, void* user);
     void fillTable();
+    void fitTextColumns();
     // The online icon and protocol of a row with a camera, from the channel status table.
     void showChannelState(int row);
     void showChannelStatesLater();

@@ -126,22 +126,23 @@ bool isNetmaskText(const QString& text)
     return true;
 }
 
-QString ipcEntryProblem(const QString& address, const QString* netmask, const QString& port,
-    const QList<QByteArray>& records, int ownChannel)
+QString ipcEntryProblem(
+    const QString* address, const QString* netmask, const QString* port, const QList<QByteArray>& records)
 {
-    const QString normal = normalizedAddress(address.trimmed());
-    if (normal.isEmpty())
+    const QString normal = address ? normalizedAddress(address->trimmed()) : QString();
+    if (address && normal.isEmpty())
         return KVLanguage::text(9200);
     if (netmask && !isNetmaskText(netmask->trimmed()))
         return KVLanguage::text(9201);
-    bool ok = false;
-    const int number = port.trimmed().toInt(&ok);
-    if (!ok || number < 1 || number > 65535)
-        return KVLanguage::text(9202);
-    for (int channel = 0; channel < records.size(); ++channel) {
-        const QByteArray& record = records.at(channel);
-        if (channel == ownChannel || RecordFields::u8(record, IpcChannelRecord::OffsetConfigured) == 0)
-            continue;
+    if (port) {
+        bool ok = false;
+        const int number = port->trimmed().toInt(&ok);
+        if (!ok || number < 1 || number > 65535)
+            return KVLanguage::text(9202);
+    }
+    if (!address || address->trimmed() == normal)
+        return QString();
+    for (const QByteArray& record : records) {
         if (normalizedAddress(IpcChannelRecord::address(record)) == normal)
             return KVLanguage::text(1758);
     }

@@ -86,8 +86,11 @@ public:
     QByteArray record;
 };
 
-// The checks both dialogs run on OK; an empty text means the entries may be written, else it
-// is the message that tells why not. ownChannel is the channel being edited (-1 for none);
-// an address another channel of records holds is refused.
-QString ipcEntryProblem(const QString& address, const QString* netmask, const QString& port,
-    const QList<QByteArray>& records, int ownChannel);
+// The checks both dialogs run on OK, on the fields the operator changed (a null field is not
+// checked: it goes back as the recorder served it); an empty text means the entries may be
+// written, else it is the message that tells why not. Several channels may hold one address
+// (a camera or encoder with several channels behind it): an address that records hold is
+// refused only when it was typed in another spelling than the held one (with leading zeros),
+// the edited channel's own included. The add dialog passes no records.
+QString ipcEntryProblem(
+    const QString* address, const QString* netmask, const QString* port, const QList<QByteArray>& records);

@@ -562,15 +562,15 @@ void GeneralPage::OnBnClickedCheckDst()
 
 int GeneralPage::loadParams()
 {
-    m_record = QByteArray(NewSize, '\0');
-    m_oldLayout = false;
+    // Only a load that succeeded replaces the record.
+    QByteArray served(NewSize, '\0');
     const int result
-        = ParamRequests::query(m_handle, ParamIdDateTime, nullptr, m_record.data(), NewSize, nullptr, 0, 0);
+        = ParamRequests::query(m_handle, ParamIdDateTime, nullptr, served.data(), NewSize, nullptr, 0, 0);
     if (result != 0) {
         setEnabled(false);
         return result;
     }
-    showRecord(m_record);
+    showRecord(served);
     paramTrackingState().tracking = 1;
     setEnabled(true);
     return 0;

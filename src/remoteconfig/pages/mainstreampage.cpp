@@ -598,7 +598,7 @@ void MainStreamPage::doChannelComboBoxMianfps()
             fillBitrateRange(index, index);
         else
             fillBitrates({}, {});
-    } else if (position == 3 && m_standard == 1) {
+    } else if (position == 3) {
         if (m_hdLevels >= 1 && m_hdLevels <= 3) {
             const qsizetype count = 2 + m_hdLevels; // "1024", then one level text per HD level and one more
             fillBitrates(QList<int> { -1024, TextLevel1, TextLevel2, TextLevel3, TextLevel4 }.mid(0, count),
@@ -899,8 +899,10 @@ void MainStreamPage::doChannelComboBoxChanged()
     if (index == m_currentChannel)
         return;
     if (!saveAndShowChannel(index, true, true)) {
-        // The budget was told: what the recorder holds is shown again.
+        // The budget was told: every channel's edits give way to what the recorder holds, and
+        // the picked channel is shown, as the list names it, so that the next edit goes there.
         loadParams();
+        saveAndShowChannel(index, false, false);
     }
     updateSwitchVisibility();
 }

@@ -174,7 +174,8 @@ void readCamera(const QByteArray& sent, quint8 argument)
     }
     const QString address = IpcChannelRecord::address(records.first());
     const QString netmask = IpcChannelRecord::netmaskText(records.first());
-    ipcEntryProblem(address, &netmask, QString::number(argument), records, argument % 3 - 1);
+    const QString port = QString::number(argument);
+    ipcEntryProblem(&address, &netmask, &port, records);
 }
 
 void readNetwork(const QByteArray& sent, quint8)
