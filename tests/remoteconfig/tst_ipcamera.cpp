@@ -41,6 +41,8 @@ private Q_SLOTS:
     void editDialogKeepsUnlistedChoices();
     void editDialogSendsBackWhatWasLeft_data();
     void editDialogSendsBackWhatWasLeft();
+    void editDialogKeepsTheServedTextBytes_data();
+    void editDialogKeepsTheServedTextBytes();
     void unlistedProtocolGoesBackUntilPicked_data();
     void unlistedProtocolGoesBackUntilPicked();
     void hybridRecorderShowsAnalogueRows();
@@ -408,6 +410,56 @@ void tst_IPCamera::editDialogSendsBackWhatWasLeft()
     QByteArray expected = record;
     RecordFields::setText(expected, IpcChannelRecord::OffsetPassword, IpcChannelRecord::CredentialWidth,
         QStringLiteral("new-secret"));
+    QCOMPARE(sent->record.toHex(), expected.toHex());
+}
+
+void tst_IPCamera::editDialogKeepsTheServedTextBytes_data()
+{
+    // The user, password and alias as another client or firmware may have left them.
+    QTest::addColumn<QList<int>>("offsets");
+    QTest::addColumn<QByteArray>("served");
+    const QList<int> user { IpcChannelRecord::OffsetUser };
+    const QList<int> password { IpcChannelRecord::OffsetPassword };
+    const QList<int> alias { IpcChannelRecord::OffsetAlias };
+    const QList<int> all { IpcChannelRecord::OffsetUser, IpcChannelRecord::OffsetPassword,
+        IpcChannelRecord::OffsetAlias };
+    QByteArray afterEnd("cam\0", 4);
+    for (int i = 4; i < 36; ++i)
+        afterEnd.append(char(0x30 + i));
+    QTest::newRow("user not UTF-8") << user << QByteArray("\xff\xfe\x80user\xc3\0", 10);
+    QTest::newRow("password with bytes after its end") << password << afterEnd;
+    QTest::newRow("password of 36 bytes, unterminated") << password << QByteArray(36, 'p');
+    QTest::newRow("alias Latin-1, bytes after its end")
+        << alias << QByteArray("K\xfc" "che 2\0\x01\x02\xff", 12);
+    QTest::newRow("all three 0xFF") << all << QByteArray(36, '\xff');
+}
+
+// The operator edits the port only: the texts go back as the recorder served them, byte for
+// byte, not as the fields show them.
+void tst_IPCamera::editDialogKeepsTheServedTextBytes()
+{
+    QFETCH(QList<int>, offsets);
+    QFETCH(QByteArray, served);
+    QByteArray record = IpcChannelRecord::blank();
+    IpcChannelRecord::prepare(record, 1, true);
+    RecordFields::setText(record, IpcChannelRecord::OffsetAddress, 64, QStringLiteral("10.0.0.9"));
+    RecordFields::setI32(record, IpcChannelRecord::OffsetPort, 80);
+    for (int i = 0; i < 4; ++i)
+        RecordFields::setU8(record, IpcChannelRecord::OffsetNetmask + i, i < 3 ? 255 : 0);
+    for (int offset : std::as_const(offsets))
+        record.replace(offset, served.size(), served);
+    IPCEdit dialog(record);
+    dialog.setRecordList({ record });
+    dialog.m_pEditPort->setText(QStringLiteral("8080"));
+    QSignalSpy done(&dialog, &Widget_DialogBase::doneRequest);
+    dialog.OnClickOk();
+    QCOMPARE(shownNotes(), QStringList());
+    QCOMPARE(done.count(), 1);
+    std::unique_ptr<QObject> result(done.at(0).at(1).value<QObject*>());
+    auto* sent = dynamic_cast<IpcRecordResult*>(result.get());
+    QVERIFY(sent);
+    QByteArray expected = record;
+    RecordFields::setI32(expected, IpcChannelRecord::OffsetPort, 8080);
     QCOMPARE(sent->record.toHex(), expected.toHex());
 }
 
