@@ -117,6 +117,9 @@ private Q_SLOTS:
     void areaNeedsAFreeEnabledSlot();
     void allZeroAreaSlotSavesAsEmpty();
     void savedLineReachesTheDeviceShapes();
+    void untouchedShapesGoBackAsServed_data();
+    void untouchedShapesGoBackAsServed();
+    void editedShapeIsConvertedTheOthersKept();
     void renderThreadPaintsWhileGuiEdits();
 
 private:
@@ -530,6 +533,99 @@ void tst_AnalyticsPages::allZeroAreaSlotSavesAsEmpty()
     QCOMPARE(page->saveParams(), 0);
     const OscAreaSlot back = OscAreaSlot::read(KVSimParamStore::recordOf(Recorder, 568, 0), 0);
     QCOMPARE(QList<qint16>({ back.x1, back.y1, back.x2, back.y2 }), QList<qint16>({ -1, -1, -1, -1 }));
+}
+
+void tst_AnalyticsPages::untouchedShapesGoBackAsServed_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("paramId");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("served");
+    // Values that no preview pixel converts back to: a line and a perimeter (with its last
+    // points unplaced) in rules 1 and 3, and areas in rules 1 and 5.
+    QByteArray rules(PeaChannelRecord::Size, '\0');
+    PeaRuleSlot line = PeaRuleSlot::empty();
+    line.values[0] = 101;
+    line.values[1] = 97;
+    line.values[2] = 603;
+    line.values[3] = 413;
+    line.write(rules, 0);
+    PeaRuleSlot perimeter = PeaRuleSlot::empty();
+    perimeter.values = { 7, 9, 351, 13, 697, 289, 355, 571, 5, 287, 11, 3, -1, -1, -1, -1 };
+    perimeter.write(rules, 2);
+    PeaRuleSlot::empty().write(rules, 1);
+    PeaRuleSlot::empty().write(rules, 3);
+    QTest::newRow("perimeter rules") << int(PEA) << PeaChannelRecord::ParamId << PeaChannelRecord::Size
+                                     << PeaChannelRecord::Slots
+                                     << rules.mid(PeaChannelRecord::Slots,
+                                            PeaChannelRecord::EditableRules * PeaChannelRecord::SlotSize);
+    QByteArray areas(OscChannelRecord::Size, '\0');
+    for (int i = 0; i < OscChannelRecord::AreaCount; ++i)
+        OscAreaSlot().write(areas, i);
+    OscAreaSlot { 3, 5, 701, 571 }.write(areas, 0);
+    OscAreaSlot { 13, 7, 29, 33 }.write(areas, 1);
+    OscAreaSlot { 100, 101, 333, 289 }.write(areas, 17);
+    QTest::newRow("object areas") << int(OSC) << OscChannelRecord::ParamId << OscChannelRecord::Size
+                                  << OscChannelRecord::Areas
+                                  << areas.mid(OscChannelRecord::Areas,
+                                         OscChannelRecord::AreaCount * OscChannelRecord::AreaSize);
+}
+
+// Shapes the operator did not edit go back as the recorder holds them: viewing another channel
+// and saving twice moves none of them.
+void tst_AnalyticsPages::untouchedShapesGoBackAsServed()
+{
+    QFETCH(int, page);
+    QFETCH(int, paramId);
+    QFETCH(int, size);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, served);
+    QList<QByteArray> records = currentRecords(paramId, 4);
+    records[0].replace(offset, served.size(), served);
+    RecordFields::setU8(records[0], 8, 1); // the analysis on
+    storeRecords(paramId, records, size);
+
+    AnalyticsPageBase* shown = m_open.open<AnalyticsPageBase>(Recorder, page);
+    QVERIFY(shown);
+    shown->channelCombo()->setCurrentIndex(1);
+    shown->channelCombo()->setCurrentIndex(0);
+    for (int save = 1; save <= 2; ++save) {
+        QCOMPARE(shown->saveParams(), 0);
+        const QByteArray stored = KVSimParamStore::recordOf(Recorder, paramId, 0);
+        QCOMPARE(stored.mid(offset, served.size()).toHex(), served.toHex());
+    }
+}
+
+// A shape the operator draws is converted from the preview; the rule beside it keeps its bytes.
+void tst_AnalyticsPages::editedShapeIsConvertedTheOthersKept()
+{
+    QList<QByteArray> records = currentRecords(PeaChannelRecord::ParamId, 4);
+    QByteArray& record = records[0];
+    RecordFields::setU8(record, PeaChannelRecord::AnalysisOn, 1);
+    RecordFields::setU8(record, PeaChannelRecord::TypeMask, 0);
+    for (int r = 0; r < PeaChannelRecord::SlotCount; ++r)
+        PeaRuleSlot::empty().write(record, r);
+    PeaRuleSlot kept = PeaRuleSlot::empty();
+    kept.values[0] = 101;
+    kept.values[1] = 97;
+    kept.values[2] = 603;
+    kept.values[3] = 413;
+    kept.write(record, 0);
+    storeRecords(PeaChannelRecord::ParamId, records, PeaChannelRecord::Size);
+
+    PEAPage* page = openPage<PEAPage>(PEA);
+    QVERIFY(page);
+    pressAt(page->surface(), QPoint(40, 150));
+    pressAt(page->surface(), QPoint(300, 150));
+    QCOMPARE(page->lines().size(), 2);
+    QCOMPARE(page->saveParams(), 0);
+    const QByteArray stored = KVSimParamStore::recordOf(Recorder, PeaChannelRecord::ParamId, 0);
+    QCOMPARE(PeaRuleSlot::read(stored, 0).values, kept.values);
+    // 40 * 704 / 375 = 75.09, 150 * 576 / 300 = 288, 300 * 704 / 375 = 563.2
+    const PeaRuleSlot drawn = PeaRuleSlot::read(stored, 1);
+    QCOMPARE(QList<qint16>({ drawn.values[0], drawn.values[1], drawn.values[2], drawn.values[3] }),
+        QList<qint16>({ 75, 288, 563, 288 }));
 }
 
 void tst_AnalyticsPages::savedLineReachesTheDeviceShapes()
