@@ -69,12 +69,14 @@ using namespace RemoteConfigTest;
 
 namespace {
 
-// What the table's recorders are: their kind, alarm outputs and channels.
+// What the table's recorders are: their kind, alarm outputs and channels, and the edition the
+// row runs in.
 struct RecorderTraits
 {
     int kind = 0;
     int outputs = 0;
     int channels = 4;
+    QString edition;
 };
 
 // A byte a list or switch stores, at one of its values.
@@ -128,6 +130,7 @@ private:
     // The parameter ids the dialog read for a page of a recorder (in any edition).
     std::map<std::pair<QString, int>, std::set<int>> m_readIds;
     std::map<std::tuple<QString, QString, int>, LearntPage> m_learnt;
+    QString m_edition; // the edition of the row running
 };
 
 namespace {
@@ -200,11 +203,40 @@ bool kind3(const RecorderTraits& r)
     return r.kind == 3;
 }
 
-// Whether the page may have written sent where the recorder served served (null: any value).
-using ValueRule = bool (*)(quint8 served, quint8 sent);
-bool loweredToRateLimit(quint8 served, quint8 sent)
+// Whether the page may have written sent at offset of the record the recorder served (null: any
+// value).
+using ValueRule = bool (*)(const QByteArray& served, int offset, quint8 sent);
+bool loweredToRateLimit(const QByteArray& served, int offset, quint8 sent)
 {
-    return (sent == 5 || sent == 6) && served > sent;
+    return (sent == 5 || sent == 6) && quint8(served.at(offset)) > sent;
+}
+
+// The e-mail record served in the edition's own-service mode (byte 224 = 2).
+bool ownEmailService(const QByteArray& served, int, quint8)
+{
+    return served.size() > 224 && quint8(served.at(224)) == 2;
+}
+
+// A perimeter rule slot (rules 1-4, 32 bytes from byte 32) that holds no shape, sent empty (0xFF).
+bool emptiedRuleSlot(const QByteArray& served, int offset, quint8 sent)
+{
+    const int slot = 32 + (offset - 32) / 32 * 32;
+    if (sent != 0xFF || served.size() < slot + 4)
+        return false;
+    const auto value = [&](int at) { return qint16(qFromLittleEndian<quint16>(served.constData() + at)); };
+    return value(slot) < 0 || value(slot + 2) < 0;
+}
+
+// An object area slot (8 bytes from byte 40) that holds no area, sent as four times -1.
+bool emptiedAreaSlot(const QByteArray& served, int offset, quint8 sent)
+{
+    const int slot = 40 + (offset - 40) / 8 * 8;
+    if (sent != 0xFF || served.size() < slot + 8)
+        return false;
+    const auto value = [&](int at) { return qint16(qFromLittleEndian<quint16>(served.constData() + at)); };
+    const bool zeros
+        = value(slot) == 0 && value(slot + 2) == 0 && value(slot + 4) == 0 && value(slot + 6) == 0;
+    return value(slot) == -1 || zeros;
 }
 
 struct ComputedField
@@ -216,6 +248,7 @@ struct ComputedField
     bool shownChannelsOnly;
     const char* reason;
     ValueRule value = nullptr;
+    const char* edition = nullptr; // null: in every edition
 };
 const ComputedField PageComputed[] = {
     { 524, 8, 14, nullptr, false,
@@ -264,11 +297,27 @@ const ComputedField PageComputed[] = {
     { 568, 8, 8, nullptr, false,
         "object areas: a save leaves the analysis on for the shown channel and off on the others" },
     { 568, 40, 295, nullptr, true,
-        "object areas: the page writes all 32 area slots of a channel it showed from the areas on its "
-        "preview, converted through the preview's pixels, an empty one as four times -1" },
+        "object areas: the page writes an area slot that holds no area (-1 or all zeros) of a channel "
+        "it showed as four times -1",
+        emptiedAreaSlot },
     { 566, 32, 159, nullptr, true,
-        "perimeter rules: the page writes the slots of rules 1-4 of a channel it showed from the "
-        "shapes on its preview, converted through the preview's pixels" },
+        "perimeter rules: the page writes a slot of rules 1-4 that holds no shape (a first point "
+        "below 0) of a channel it showed as all 0xFF",
+        emptiedRuleSlot },
+
+    // The e-mail page of the edition with its own mail service.
+    { 514, 4, 39, nullptr, false,
+        "e-mail, own-service mode: the page sets the server to the edition's own mail host whenever "
+        "the mode is shown",
+        ownEmailService, "Tamsel" },
+    { 514, 220, 223, nullptr, false,
+        "e-mail, own-service mode: the page sets the port to the service's port (2525) whenever the "
+        "mode is shown",
+        ownEmailService, "Tamsel" },
+    { 514, 225, 226, nullptr, false,
+        "e-mail, own-service mode: the page sets SSL off and the choice list to its second entry "
+        "whenever the mode is shown",
+        ownEmailService, "Tamsel" },
 };
 
 // The channels the run shows: the first, and the second where a page has a channel list.
@@ -379,12 +428,13 @@ const std::map<int, const char*>& pageNames()
 }
 
 bool computedByPage(
-    const RecorderTraits& recorder, int paramId, int item, int offset, quint8 served, quint8 sent)
+    const RecorderTraits& recorder, int paramId, int item, int offset, const QByteArray& served, quint8 sent)
 {
     for (const ComputedField& field : PageComputed) {
         if (field.paramId == paramId && offset >= field.from && offset <= field.to
             && (!field.holds || field.holds(recorder)) && (!field.shownChannelsOnly || shownChannel(item))
-            && (!field.value || field.value(served, sent)))
+            && (!field.edition || recorder.edition == QLatin1String(field.edition))
+            && (!field.value || field.value(served, offset, sent)))
             return true;
     }
     return false;
@@ -467,8 +517,7 @@ QString differences(const RecorderTraits& recorder, int paramId, int item, const
     int count = 0;
     for (int i = 0; i < served.size(); ++i) {
         if (served.at(i) == sent.at(i)
-            || (!computedToo
-                && computedByPage(recorder, paramId, item, i, quint8(served.at(i)), quint8(sent.at(i)))))
+            || (!computedToo && computedByPage(recorder, paramId, item, i, served, quint8(sent.at(i)))))
             continue;
         if (++count <= 6)
             found << QStringLiteral("byte %1: %2 -> %3")
@@ -655,6 +704,7 @@ RecorderTraits tst_UntouchedValues::traits(const QString& id)
 {
     const QByteArray info = KVAdapterControl::deviceInfo(id);
     RecorderTraits traits;
+    traits.edition = m_edition;
     traits.kind = info.size() > 5 ? quint8(info.at(5)) & 0x0F : 0;
     traits.outputs = info.size() > 169 ? quint8(info.at(169)) : 0;
     traits.channels = KVAdapterControl::parameterItemCount(id, 501);
@@ -1076,6 +1126,7 @@ void tst_UntouchedValues::savedRecordsAreTheServedOnes()
     QFETCH(QString, pass);
     QFETCH(quint32, seed);
     Model_ServiceLocator::appSettings()->setCompany(company, QStringLiteral("1.0.0"), false);
+    m_edition = company;
     KVAdapterControl::forgetStoredSettings();
     QVERIFY(device(recorder));
     const RecorderTraits recorderTraits = traits(recorder);
