@@ -95,6 +95,8 @@ struct LearntChoice
     bool list = true; // else a switch
     int widget = -1; // index among the page's lists or switches
     QList<LearntEntry> entries; // the entry shown at the start first (when one was)
+    QList<int> positions; // a list's entry (item index) of each of entries
+    QStringList items; // a list's items when learnt
 };
 
 // What a page's lists and switches do, learnt once per edition, recorder and page.
@@ -606,6 +608,93 @@ QStringList shownSince(QSignalSpy& messages)
     return told;
 }
 
+// A value list that shows an entry for a served value none of its entries holds (a fallback entry)
+// must send that entry once the operator picks it again. Looked at: the bytes that take another
+// value at each of the list's learnt entries (its own bytes, not what an entry sets beside it);
+// where the shown entry stores another value than the recorder served and the record sent after
+// the pick still holds every served value there, the pick was lost. Returns what it found.
+QString keptServedOnRepick(const RecorderTraits& recorder, const LearntPage& page, const LearntChoice& choice,
+    int position, const std::map<std::pair<int, int>, QByteArray>& served)
+{
+    const qsizetype at = choice.positions.indexOf(position);
+    if (at < 0 || choice.entries.size() < 2)
+        return QString();
+    const LearntEntry& shown = choice.entries.at(at);
+    QStringList lost;
+    bool picked = false;
+    std::set<std::tuple<int, bool, int>> seen;
+    for (const LearntByte& byte : shown) {
+        if (!seen.insert({ byte.paramId, byte.header, byte.offset }).second)
+            continue;
+        // The bits the entries change (a byte may hold two lists' values side by side); the byte
+        // is the list's own when every entry holds its own value there.
+        std::vector<quint8> values;
+        for (const LearntEntry& entry : choice.entries) {
+            for (const LearntByte& other : entry) {
+                if (other.paramId == byte.paramId && other.header == byte.header
+                    && other.offset == byte.offset) {
+                    values.push_back(other.value);
+                    break;
+                }
+            }
+        }
+        if (values.size() != size_t(choice.entries.size()))
+            continue;
+        // Only where another list or switch of the page writes the same byte are the bits the
+        // entries change looked at alone.
+        const bool shared
+            = std::any_of(page.choices.cbegin(), page.choices.cend(), [&](const LearntChoice& other) {
+                  return &other != &choice
+                      && std::any_of(other.entries.cbegin(), other.entries.cend(), [&](const LearntEntry& e) {
+                             return std::any_of(e.cbegin(), e.cend(), [&](const LearntByte& b) {
+                                 return b.paramId == byte.paramId && b.header == byte.header
+                                     && b.offset == byte.offset;
+                             });
+                         });
+              });
+        quint8 bits = shared ? 0 : 0xFF;
+        for (quint8 value : values)
+            bits |= quint8(value ^ values.front());
+        std::set<quint8> own;
+        for (quint8 value : values)
+            own.insert(quint8(value & bits));
+        if (own.size() != values.size())
+            continue; // not the list's own byte
+        const int item = byte.header ? -1 : 0;
+        const auto record = served.find({ byte.paramId, item });
+        if (record == served.end() || byte.offset >= record->second.size())
+            continue;
+        const quint8 held = quint8(record->second.at(byte.offset));
+        if ((held & bits) == (byte.value & bits)
+            || ownedByRecorder(byte.paramId, item, byte.offset, !byte.header)
+            || computedByPage(recorder, byte.paramId, item, byte.offset, record->second, byte.value))
+            continue;
+        const SentList sentList = KVAdapterControl::sentParameters();
+        const auto sent = std::find_if(sentList.cbegin(), sentList.cend(), [&](const auto& s) {
+            return s.paramId == byte.paramId && (byte.header ? s.item < 0 : itemOf(s) == 0);
+        });
+        if (sent == sentList.cend() || byte.offset >= sent->record.size())
+            continue;
+        const quint8 now = quint8(sent->record.at(byte.offset));
+        if ((now & bits) != (held & bits))
+            picked = true;
+        else
+            lost << QStringLiteral("record %1 byte %2: served %3, entry %4 stores %5, sent %6")
+                        .arg(byte.paramId)
+                        .arg(byte.offset)
+                        .arg(held)
+                        .arg(position)
+                        .arg(byte.value)
+                        .arg(now);
+    }
+    if (picked || lost.isEmpty())
+        return QString();
+    return QStringLiteral("shows entry %1 for a value none of its entries holds; picked again, it sent "
+                          "the served value (%2)")
+        .arg(position)
+        .arg(lost.join(QStringLiteral(", ")));
+}
+
 // A modal dialog body of the IP-camera page answered with OK; a dialog still open after its OK
 // (it refused what it shows) is closed, its message kept.
 class RecordDialogPresser : public QObject
@@ -859,6 +948,8 @@ const LearntPage& tst_UntouchedValues::learn(const QString& company, const QStri
         }
         LearntChoice choice;
         choice.widget = n;
+        for (int i = 0; i < count; ++i)
+            choice.items << box->itemText(i);
         QList<LearntEntry> entries;
         LearntEntry all;
         for (int entry : std::as_const(picks)) {
@@ -877,8 +968,14 @@ const LearntPage& tst_UntouchedValues::learn(const QString& company, const QStri
             // Each entry stores every byte that any entry changes: those it did not change as the
             // entry shown at the start has them.
             const LearntEntry start = asBefore(all, baseline);
-            if (shown >= 0)
+            if (shown >= 0) {
                 choice.entries << start;
+                choice.positions << shown;
+            }
+            for (int entry : std::as_const(picks)) {
+                if (entry != shown)
+                    choice.positions << entry;
+            }
             for (const LearntEntry& changed : std::as_const(entries)) {
                 LearntEntry whole = start;
                 for (LearntByte& byte : whole) {
@@ -970,6 +1067,7 @@ QStringList tst_UntouchedValues::saveUntouched(const QString& recorder, int inde
         pickAsTheOperator(channels, 1);
         pickAsTheOperator(channels, 0);
     }
+    std::vector<std::pair<const LearntChoice*, int>> repicked; // value lists and the entry picked again
     const QList<QComboBox*> lists = page->findChildren<QComboBox*>();
     if (learnt) {
         for (int n : learnt->viewLists) {
@@ -982,8 +1080,15 @@ QStringList tst_UntouchedValues::saveUntouched(const QString& recorder, int inde
         }
         for (const LearntChoice& choice : learnt->choices) {
             QComboBox* box = choice.list && choice.widget < lists.size() ? lists.at(choice.widget) : nullptr;
-            if (usable(box, page) && box->currentIndex() >= 0)
+            if (usable(box, page) && box->currentIndex() >= 0) {
+                // Entries learnt for other items (a list refilled for another size) say nothing.
+                QStringList items;
+                for (int i = 0; i < box->count(); ++i)
+                    items << box->itemText(i);
+                if (items == choice.items)
+                    repicked.push_back({ &choice, box->currentIndex() });
                 pickAsTheOperator(box, box->currentIndex());
+            }
         }
     }
     const auto compareSent = [&](const QString& how) {
@@ -1104,6 +1209,11 @@ QStringList tst_UntouchedValues::saveUntouched(const QString& recorder, int inde
         *applied = KVAdapterControl::sentParameters();
     if (!secondSave) {
         compareSent(QStringLiteral("Apply"));
+        for (const auto& [choice, position] : repicked) {
+            const QString kept = keptServedOnRepick(recorderTraits, *learnt, *choice, position, served);
+            if (!kept.isEmpty())
+                faults << QStringLiteral("Apply: list %1 %2").arg(choice->widget).arg(kept);
+        }
         if (frame->applyAllButton()->isVisible()) {
             paramTrackingState().setDirty(index, true);
             frame->applyAllButton()->setEnabled(true);
