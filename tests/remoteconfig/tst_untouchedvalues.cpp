@@ -1324,18 +1324,30 @@ void tst_UntouchedValues::savedRecordsAreTheServedOnes()
         const QByteArray value(field.value);
         record->replace(field.offset, field.width, value + QByteArray(field.width - value.size(), '\0'));
     }
-    // The IP cameras' records carry what their dialogs check: an address no other channel has,
-    // a netmask and a port.
+    // The IP cameras' records carry what their dialogs check, as a recorder may hold it: a host
+    // name with port 0 on the first camera, an address written with leading zeros, a port above
+    // 65535 and a netmask no network has on the second, a plain address on the others; the edit
+    // dialog must send each back as it came when the operator leaves it.
     if (page == IPCamera) {
         for (int item = 0; item < itemsOf[IpcChannelRecord::ParamId]; ++item) {
             QByteArray* record = plannedRecord(IpcChannelRecord::ParamId, item);
             if (!record)
                 continue;
-            const QByteArray address = QStringLiteral("10.9.0.%1").arg(item + 20).toLatin1();
+            QByteArray address = QStringLiteral("10.9.0.%1").arg(item + 20).toLatin1();
+            QByteArray netmask("\xff\xff\xff\x00", 4);
+            qint32 port = 80;
+            if (item == 0) {
+                address = "cam-north.site.example";
+                port = 0;
+            } else if (item == 2) {
+                address = "010.009.000.022";
+                port = 70000;
+                netmask = QByteArray("\xff\x00\xff\x07", 4);
+            }
             record->replace(IpcChannelRecord::OffsetAddress, IpcChannelRecord::AddressWidth,
                 address + QByteArray(IpcChannelRecord::AddressWidth - address.size(), '\0'));
-            record->replace(IpcChannelRecord::OffsetNetmask, 4, QByteArray("\xff\xff\xff\x00", 4));
-            record->replace(IpcChannelRecord::OffsetPort, 4, QByteArray("\x50\x00\x00\x00", 4));
+            record->replace(IpcChannelRecord::OffsetNetmask, 4, netmask);
+            qToLittleEndian<qint32>(port, record->data() + IpcChannelRecord::OffsetPort);
             (*record)[IpcChannelRecord::OffsetConfigured] = char(item % 2 == 0 ? 1 : 0); // odd rows free
             (*record)[IpcChannelRecord::OffsetPoeRelease] = 1;
         }
