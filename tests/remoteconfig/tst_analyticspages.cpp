@@ -380,11 +380,8 @@ void tst_AnalyticsPages::unplacedPointsAndUneditedSlotsRoundTrip()
     QCOMPARE(shown.point(4), QPoint(-1, -1));
     QCOMPARE(page->saveParams(), 0);
     const QByteArray stored = KVSimParamStore::recordOf(Recorder, PeaChannelRecord::ParamId, 0);
-    const PeaRuleSlot back = PeaRuleSlot::read(stored, 1);
-    for (int i = 8; i < 16; ++i)
-        QCOMPARE(back.values[size_t(i)], qint16(-1));
-    // Placed points come back within the truncation of two conversions.
-    QVERIFY(qAbs(back.values[2] - 300) <= 2 && back.values[0] <= 100 && back.values[0] >= 98);
+    // The rule was not edited: its slot goes back as it came, unplaced points included.
+    QCOMPARE(PeaRuleSlot::read(stored, 1).values, partial.values);
     QCOMPARE(PeaRuleSlot::read(stored, 5).values, hidden.values);
     QCOMPARE(stored.mid(PeaChannelRecord::Slots + 6 * 32), record.mid(PeaChannelRecord::Slots + 6 * 32));
 }
