@@ -429,8 +429,10 @@ void tst_IPCamera::editDialogKeepsTheServedTextBytes_data()
     QTest::newRow("user not UTF-8") << user << QByteArray("\xff\xfe\x80user\xc3\0", 10);
     QTest::newRow("password with bytes after its end") << password << afterEnd;
     QTest::newRow("password of 36 bytes, unterminated") << password << QByteArray(36, 'p');
-    QTest::newRow("alias Latin-1, bytes after its end")
-        << alias << QByteArray("K\xfc" "che 2\0\x01\x02\xff", 12);
+    QTest::newRow("alias Latin-1, bytes after its end") << alias
+                                                        << QByteArray("K\xfc"
+                                                                      "che 2\0\x01\x02\xff",
+                                                               12);
     QTest::newRow("all three 0xFF") << all << QByteArray(36, '\xff');
 }
 
