@@ -186,7 +186,9 @@ std::unique_ptr<KVDevice> connectTableDevice(const QString& id)
 
 // --- Fields a page computes: sent as the page works them out, whatever was served. ---
 // Every entry names the record (parameter id), its bytes (from, to inclusive), the recorders it
-// holds for, whether it holds only for the channels the row showed, and what computes the bytes.
+// holds for, whether it holds only for the channels the row showed, and what computes the bytes;
+// some also name the values it holds for (from the record served and the byte sent) and the one
+// edition it holds in.
 using RecorderRule = bool (*)(const RecorderTraits&);
 bool kind3WithOneOutput(const RecorderTraits& r)
 {
