@@ -1,6 +1,7 @@
 #include "dialoganswerer.h"
 #include "pagefixture.h"
 #include "remoteconfigfixture.h"
+#include "userspagefixture.h"
 
 #include "devices/kvupgradelist.h"
 #include "remoteconfig/frame/remoteconfigdialogbase.h"
@@ -1153,11 +1154,12 @@ QStringList tst_UntouchedValues::saveUntouched(const QString& recorder, int inde
             if (presser.refused != refusedBefore)
                 faults << QStringLiteral("edit of row %1 refused: %2")
                               .arg(row + 1)
-                              .arg(shownSince(messages).join(QStringLiteral(" / ")));
+                              .arg((shownSince(messages) + shownNotes()).join(QStringLiteral(" / ")));
             else if (KVAdapterControl::sentParameters().isEmpty())
                 faults << QStringLiteral("edit of row %1 sent nothing: %2")
                               .arg(row + 1)
                               .arg(shownSince(messages).join(QStringLiteral(" / ")));
+            closeNotes();
             compareSent(QStringLiteral("edit of row %1").arg(row + 1));
         }
         if (applied)
