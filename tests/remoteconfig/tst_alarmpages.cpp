@@ -562,7 +562,7 @@ void tst_AlarmPages::diagnosisCopyKeepsTargetRecordingChannels()
     QVERIFY(page);
     ChangeCounter counter;
     page->installEventFilter(&counter);
-    page->sensitivity()->setValue(5);
+    slideTo(page->sensitivity(), 5);
     page->copyButton()->click();
     CopyWidget* popup = page->copyPopup();
     QVERIFY(popup);
