@@ -15,7 +15,11 @@
 #include "users/kvuser.h"
 #include "widgets/model_msghelper.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QTest>
 
@@ -153,5 +157,39 @@ public:
     int testStops = 0;
     bool previewOn = false;
 };
+
+// The operator picks entry index of list: the list selects it and says it was activated, also
+// when it showed that entry already.
+inline void pickEntry(QComboBox* list, int index)
+{
+    list->setCurrentIndex(index);
+    Q_EMIT list->activated(index);
+}
+
+// The operator turns a switch on with a click (a switch already on is left).
+inline void clickOn(QAbstractButton* box)
+{
+    if (!box->isChecked())
+        box->click();
+}
+
+// The operator clicks a checkable group's box until it shows on.
+inline void clickGroup(QGroupBox* group, bool on)
+{
+    if (group->isChecked() == on)
+        return;
+    group->setChecked(on);
+    Q_EMIT group->clicked(on);
+}
+
+// The operator moves slider to value with the keyboard, a step at a time.
+inline void slideTo(QAbstractSlider* slider, int value)
+{
+    value = qBound(slider->minimum(), value, slider->maximum());
+    while (slider->value() < value)
+        slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    while (slider->value() > value)
+        slider->triggerAction(QAbstractSlider::SliderSingleStepSub);
+}
 
 } // namespace RemoteConfigTest

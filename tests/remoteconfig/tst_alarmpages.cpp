@@ -103,6 +103,8 @@ private Q_SLOTS:
     void diagnosisOutputs_data();
     void diagnosisOutputs();
     void diagnosisCopyKeepsTargetRecordingChannels();
+    void diagnosisSensitivityGoesBackUntilMoved_data();
+    void diagnosisSensitivityGoesBackUntilMoved();
 
     void eventsFirstEntryEditsLastRecord();
     void eventsValueFollowsEdition_data();
@@ -474,6 +476,41 @@ void tst_AlarmPages::diagnosisHiddenTypesKeepTheirBits()
     QCOMPARE(u32At(stored(QStringLiteral("dvr"), 567, 0), 12), 0xA7u);
 }
 
+void tst_AlarmPages::diagnosisSensitivityGoesBackUntilMoved_data()
+{
+    QTest::addColumn<int>("served");
+    QTest::addColumn<int>("shown"); // where the slider of 1 to 5 stands
+    QTest::addColumn<QList<int>>("moves"); // where the operator moves the slider, in turn
+    QTest::addColumn<int>("sent");
+    QTest::newRow("0 untouched") << 0 << 1 << QList<int> {} << 0;
+    QTest::newRow("0, moved to 3 and back to 1") << 0 << 1 << QList<int> { 3, 1 } << 1;
+    QTest::newRow("9 untouched") << 9 << 5 << QList<int> {} << 9;
+    QTest::newRow("9, moved to 4 and back to 5") << 9 << 5 << QList<int> { 4, 5 } << 5;
+    QTest::newRow("3 untouched") << 3 << 3 << QList<int> {} << 3;
+    QTest::newRow("3, moved to 4") << 3 << 3 << QList<int> { 4 } << 4;
+}
+
+void tst_AlarmPages::diagnosisSensitivityGoesBackUntilMoved()
+{
+    QFETCH(int, served);
+    QFETCH(int, shown);
+    QFETCH(QList<int>, moves);
+    QFETCH(int, sent);
+    constexpr int SensitivityByte = 9;
+    QByteArray record = stored(QStringLiteral("dvr"), 567, 0);
+    record[SensitivityByte] = char(served);
+    QVERIFY(KVAdapterControl::serveParameter(QStringLiteral("dvr"), 567, 0, record));
+    auto* page = openPage<AVDPage>(QStringLiteral("dvr"), AVD);
+    QVERIFY(page);
+    QCOMPARE(page->sensitivity()->value(), shown);
+    for (int value : moves)
+        slideTo(page->sensitivity(), value);
+    QCOMPARE(page->saveParams(), 0);
+    QByteArray expected = record;
+    expected[SensitivityByte] = char(sent);
+    QCOMPARE(stored(QStringLiteral("dvr"), 567, 0), expected);
+}
+
 void tst_AlarmPages::diagnosisOutputs_data()
 {
     QTest::addColumn<int>("outputs");
@@ -525,7 +562,7 @@ void tst_AlarmPages::diagnosisCopyKeepsTargetRecordingChannels()
     QVERIFY(page);
     ChangeCounter counter;
     page->installEventFilter(&counter);
-    page->sensitivity()->setValue(5);
+    slideTo(page->sensitivity(), 5);
     page->copyButton()->click();
     CopyWidget* popup = page->copyPopup();
     QVERIFY(popup);

@@ -170,7 +170,7 @@ void tst_UserListChecks::applyChecks()
     QVERIFY(page);
     RemoteSetWidget* frame = m_dialog->body();
     const QByteArray before = KVAdapterControl::accountRecords(QStringLiteral("many"));
-    page->passwordSwitch()->setCurrentIndex(switchOn ? 1 : 0);
+    pickEntry(page->passwordSwitch(), switchOn ? 1 : 0);
     page->passwordEdit()->setMaxBytes(0); // what is typed reaches the check whole
     page->confirmEdit()->setMaxBytes(0);
     page->passwordEdit()->setText(password);
@@ -211,7 +211,7 @@ void tst_UserListChecks::yesTurnsThePasswordOffAndClearsIt()
     UsersPage* page = openUsers();
     QVERIFY(page);
     RemoteSetWidget* frame = m_dialog->body();
-    page->passwordSwitch()->setCurrentIndex(1);
+    pickEntry(page->passwordSwitch(), 1);
     page->passwordEdit()->setText(QStringLiteral("abc123"));
     page->confirmEdit()->setText(QStringLiteral("abc124"));
     DialogAnswerer answerer(true);
@@ -229,7 +229,7 @@ void tst_UserListChecks::applyAllFromAnotherPageBringsUsersToTheFront()
     QVERIFY(page);
     RemoteSetWidget* frame = m_dialog->body();
     const QByteArray before = KVAdapterControl::accountRecords(QStringLiteral("many"));
-    page->passwordSwitch()->setCurrentIndex(1);
+    pickEntry(page->passwordSwitch(), 1);
     page->passwordEdit()->setFocus();
     page->passwordEdit()->setText(QStringLiteral("abc123"));
     page->confirmEdit()->setText(QStringLiteral("abc12"));

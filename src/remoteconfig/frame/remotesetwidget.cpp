@@ -4,6 +4,7 @@
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvdevice.h"
+#include "remoteconfig/common/servedvalue.h"
 #include "remoteconfig/frame/listtreewidget.h"
 #include "remoteconfig/frame/placeholderpage.h"
 #include "remoteconfig/frame/remotetest.h"
@@ -1180,7 +1181,8 @@ bool RemoteSetWidget::refuseUserList(UsersPage* page, int textNumber)
     Dialog_Base shell(box, text(1623), nullptr);
     const int answer = shell.exec();
     if (answer == Yes) {
-        page->passwordSwitch()->setCurrentIndex(0);
+        // The operator's answer turns the password off: it is their pick of the entry.
+        ServedValue::pick(page->passwordSwitch(), 0);
         m_pStatusLabel->clear();
         if (textNumber != 1781) {
             page->passwordEdit()->clear();

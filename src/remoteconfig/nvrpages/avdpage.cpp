@@ -4,6 +4,7 @@
 #include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/common/recschedulebox.h"
+#include "remoteconfig/common/servedvalue.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
@@ -293,7 +294,9 @@ void AVDPage::showChannel()
         setBox(m_typeBoxes[size_t(bit)], (types >> bit) & 1);
     {
         const QSignalBlocker blocker(m_pSensitivity);
+        ServedValue::watch(m_pSensitivity);
         m_pSensitivity->setValue(RecordFields::u8(record, R::Sensitivity));
+        ServedValue::setUsed(m_pSensitivity, false);
     }
     if (m_pContext && m_pContext->byte(ByteOutputs) > 1)
         m_pOutputCells->setCheckedMask(AlarmOutputs::maskOf(record, R::Outputs, m_outputCount));
@@ -326,10 +329,9 @@ void AVDPage::storeChannel()
     }
     RecordFields::setU32(
         record, R::Types, mergedMask(RecordFields::u32(record, R::Types), types, lowBits(R::TypeCount)));
-    // A sensitivity the slider cannot show goes back as it came until the slider is moved.
-    const quint8 sensitivity = served(R::Sensitivity);
-    if (m_pSensitivity->value()
-        != qBound(m_pSensitivity->minimum(), int(sensitivity), m_pSensitivity->maximum()))
+    // The sensitivity goes back as it came (also one the slider cannot show) until the operator
+    // moves the slider; then the slider's value, also when moved back to where it stood.
+    if (ServedValue::used(m_pSensitivity))
         RecordFields::setU8(record, R::Sensitivity, quint8(m_pSensitivity->value()));
     if (m_pContext && m_pContext->byte(ByteOutputs) > 1)
         AlarmOutputs::writeMask(record, R::Outputs, m_outputCount, m_pOutputCells->checkedMask());

@@ -327,12 +327,10 @@ void SchedulePage::showDay(int channel, int weekday)
         m_rows[size_t(row)]->setProperty(ShownMaskProperty, m_rows[size_t(row)]->checkedMask());
     const QSignalBlocker firstBlocker(m_pFirstList);
     const QSignalBlocker secondBlocker(m_pSecondList);
-    // A list value no entry holds shows the nearest entry and goes back as it came until picked.
+    // A list value no entry holds shows no entry and goes back as it came until picked.
     const QByteArray& record = m_records[size_t(channel)];
-    ServedValue::showChoice(
-        m_pFirstList, RecordFields::u8(record, OffsetFirstList + weekday), 1, day.firstList);
-    ServedValue::showChoice(
-        m_pSecondList, RecordFields::u8(record, OffsetSecondList + weekday), 0, day.secondList);
+    ServedValue::showChoice(m_pFirstList, RecordFields::u8(record, OffsetFirstList + weekday), 1);
+    ServedValue::showChoice(m_pSecondList, RecordFields::u8(record, OffsetSecondList + weekday));
 }
 
 void SchedulePage::applyModeVisibility(int mode)

@@ -405,10 +405,10 @@ void UsersPage::initPage()
     }
 }
 
-// Any byte but 0 shows the switch on; the byte itself goes back until the operator picks.
+// A byte other than 0 and 1 shows no entry; the byte itself goes back until the operator picks.
 static void showSwitchByte(QComboBox* box, int value)
 {
-    ServedValue::showChoice(box, value, 0, value != 0 ? 1 : 0);
+    ServedValue::showChoice(box, value);
 }
 
 void UsersPage::headerCallback(const void* record, void* user)
