@@ -611,22 +611,26 @@ QStringList shownSince(QSignalSpy& messages)
     return told;
 }
 
-// A value list that shows an entry for a served value none of its entries holds (a fallback entry)
-// must send that entry once the operator picks it again. Looked at: the bytes that take another
-// value at each of the list's learnt entries (its own bytes, not what an entry sets beside it);
-// where the shown entry stores another value than the recorder served and the record sent after
-// the pick still holds every served value there, the pick was lost. Returns what it found.
-QString keptServedOnRepick(const RecorderTraits& recorder, const LearntPage& page, const LearntChoice& choice,
-    int position, const std::map<std::pair<int, int>, QByteArray>& served)
+// A byte a list writes when an entry of it is picked: only the bits its entries change there.
+struct PickedBits
 {
+    int paramId = 0;
+    int item = 0;
+    int offset = 0;
+    quint8 bits = 0;
+    quint8 value = 0; // what the entry stores in those bits
+};
+
+// The bytes that take another value at each of the list's learnt entries (its own bytes, not what
+// an entry sets beside it), with what the entry at this position stores in them.
+std::vector<PickedBits> ownBitsOf(const LearntPage& page, const LearntChoice& choice, int position)
+{
+    std::vector<PickedBits> picked;
     const qsizetype at = choice.positions.indexOf(position);
     if (at < 0 || choice.entries.size() < 2)
-        return QString();
-    const LearntEntry& shown = choice.entries.at(at);
-    QStringList lost;
-    bool picked = false;
+        return picked;
     std::set<std::tuple<int, bool, int>> seen;
-    for (const LearntByte& byte : shown) {
+    for (const LearntByte& byte : choice.entries.at(at)) {
         if (!seen.insert({ byte.paramId, byte.header, byte.offset }).second)
             continue;
         // The bits the entries change (a byte may hold two lists' values side by side); the byte
@@ -663,23 +667,83 @@ QString keptServedOnRepick(const RecorderTraits& recorder, const LearntPage& pag
             own.insert(quint8(value & bits));
         if (own.size() != values.size())
             continue; // not the list's own byte
-        const int item = byte.header ? -1 : 0;
-        const auto record = served.find({ byte.paramId, item });
+        picked.push_back(
+            { byte.paramId, byte.header ? -1 : 0, byte.offset, bits, quint8(byte.value & bits) });
+    }
+    return picked;
+}
+
+// What a save should send after the looking-at step: what the recorder served, but a list picked
+// again sends the entry it shows. Where that entry holds another value than the recorder served
+// (a fallback entry), the pick is a real change, and the lists the page rebuilds after it may
+// select other entries as the page's own rules say: the bytes the page's lists write in that
+// record are then not compared (the other bytes still are).
+struct ExpectedAfterPicks
+{
+    std::map<std::pair<int, int>, QByteArray> records;
+    std::map<std::pair<int, int>, std::set<int>> listBytesFreed;
+};
+
+ExpectedAfterPicks servedAfterPicks(const LearntPage* page,
+    const std::vector<std::pair<const LearntChoice*, int>>& repicked,
+    const std::map<std::pair<int, int>, QByteArray>& served)
+{
+    ExpectedAfterPicks expected { served, {} };
+    if (!page)
+        return expected;
+    for (const auto& [choice, position] : repicked) {
+        bool changed = false;
+        std::set<std::pair<int, int>> records;
+        for (const PickedBits& byte : ownBitsOf(*page, *choice, position)) {
+            const auto record = expected.records.find({ byte.paramId, byte.item });
+            if (record == expected.records.end() || byte.offset >= record->second.size())
+                continue;
+            char& held = record->second[byte.offset];
+            changed = changed || (quint8(held) & byte.bits) != byte.value;
+            held = char(quint8((quint8(held) & ~byte.bits) | byte.value));
+            records.insert({ byte.paramId, byte.item });
+        }
+        if (!changed)
+            continue;
+        for (const LearntChoice& list : page->choices) {
+            for (const LearntEntry& entry : list.entries) {
+                for (const LearntByte& byte : entry) {
+                    const std::pair<int, int> key { byte.paramId, byte.header ? -1 : 0 };
+                    if (records.count(key))
+                        expected.listBytesFreed[key].insert(byte.offset);
+                }
+            }
+        }
+    }
+    return expected;
+}
+
+// A value list that shows an entry for a served value none of its entries holds (a fallback entry)
+// must send that entry once the operator picks it again. Looked at: the list's own bits; where the
+// shown entry stores another value than the recorder served and the record sent after the pick
+// still holds every served value there, the pick was lost. Returns what it found.
+QString keptServedOnRepick(const RecorderTraits& recorder, const LearntPage& page, const LearntChoice& choice,
+    int position, const std::map<std::pair<int, int>, QByteArray>& served)
+{
+    QStringList lost;
+    bool picked = false;
+    for (const PickedBits& byte : ownBitsOf(page, choice, position)) {
+        const auto record = served.find({ byte.paramId, byte.item });
         if (record == served.end() || byte.offset >= record->second.size())
             continue;
         const quint8 held = quint8(record->second.at(byte.offset));
-        if ((held & bits) == (byte.value & bits)
-            || ownedByRecorder(byte.paramId, item, byte.offset, !byte.header)
-            || computedByPage(recorder, byte.paramId, item, byte.offset, record->second, byte.value))
+        if ((held & byte.bits) == byte.value
+            || ownedByRecorder(byte.paramId, byte.item, byte.offset, byte.item == 0)
+            || computedByPage(recorder, byte.paramId, byte.item, byte.offset, record->second, byte.value))
             continue;
         const SentList sentList = KVAdapterControl::sentParameters();
         const auto sent = std::find_if(sentList.cbegin(), sentList.cend(), [&](const auto& s) {
-            return s.paramId == byte.paramId && (byte.header ? s.item < 0 : itemOf(s) == 0);
+            return s.paramId == byte.paramId && (byte.item < 0 ? s.item < 0 : itemOf(s) == 0);
         });
         if (sent == sentList.cend() || byte.offset >= sent->record.size())
             continue;
         const quint8 now = quint8(sent->record.at(byte.offset));
-        if ((now & bits) != (held & bits))
+        if ((now & byte.bits) != (held & byte.bits))
             picked = true;
         else
             lost << QStringLiteral("record %1 byte %2: served %3, entry %4 stores %5, sent %6")
@@ -1084,22 +1148,35 @@ QStringList tst_UntouchedValues::saveUntouched(const QString& recorder, int inde
         for (const LearntChoice& choice : learnt->choices) {
             QComboBox* box = choice.list && choice.widget < lists.size() ? lists.at(choice.widget) : nullptr;
             if (usable(box, page) && box->currentIndex() >= 0) {
-                // Entries learnt for other items (a list refilled for another size) say nothing.
+                // Entries learnt for other items (a list refilled for another size or mode) say
+                // nothing of what a pick sends: such a list is left as shown.
                 QStringList items;
                 for (int i = 0; i < box->count(); ++i)
                     items << box->itemText(i);
-                if (items == choice.items)
-                    repicked.push_back({ &choice, box->currentIndex() });
+                if (items != choice.items)
+                    continue;
+                repicked.push_back({ &choice, box->currentIndex() });
                 pickAsTheOperator(box, box->currentIndex());
             }
         }
     }
+    // What the recorder served, but for the lists picked again: those send the entry they show.
+    const ExpectedAfterPicks expected = servedAfterPicks(learnt, repicked, served);
     const auto compareSent = [&](const QString& how) {
         for (const KVAdapterControl::SentParameter& sent : KVAdapterControl::sentParameters()) {
-            const auto it = served.find({ sent.paramId, itemOf(sent) });
-            const QString difference = it == served.end()
+            const std::pair<int, int> key { sent.paramId, itemOf(sent) };
+            const auto it = expected.records.find(key);
+            QByteArray want = it == expected.records.end() ? QByteArray() : it->second;
+            const auto freed = expected.listBytesFreed.find(key);
+            if (freed != expected.listBytesFreed.end()) {
+                for (int offset : freed->second) {
+                    if (offset < want.size() && offset < sent.record.size())
+                        want[offset] = sent.record.at(offset);
+                }
+            }
+            const QString difference = it == expected.records.end()
                 ? QStringLiteral("not served")
-                : differences(recorderTraits, sent.paramId, sent.item, it->second, sent.record, false);
+                : differences(recorderTraits, sent.paramId, sent.item, want, sent.record, false);
             if (!difference.isEmpty())
                 faults << QStringLiteral("%1: record %2 item %3: %4")
                               .arg(how)
