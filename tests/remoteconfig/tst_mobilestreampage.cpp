@@ -31,6 +31,7 @@ private Q_SLOTS:
 
     void fasterChannelLowersTheOthers_data();
     void fasterChannelLowersTheOthers();
+    void loadLowersWithoutAChange();
     void copyCheckFollowsTheVideoStandard_data();
     void copyCheckFollowsTheVideoStandard();
     void onOffChoiceBelongsToTheLeadingChannels();
@@ -169,6 +170,32 @@ void tst_MobileStreamPage::fasterChannelLowersTheOthers()
     QCOMPARE(page->saveParams(), 0);
     QCOMPARE(int(held(0).framesPerSecond), 12);
     QCOMPARE(int(held(1).framesPerSecond), secondAfter);
+}
+
+// A recorder whose first channel serves a rate above the limit: showing it at load lowers the
+// other channels, yet neither the first load nor a Refresh leaves the page changed.
+void tst_MobileStreamPage::loadLowersWithoutAChange()
+{
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 167, 0);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 184, 0);
+    VideoStreamSet* holder = openHolder([](QVector<StreamChannelRecord>& records) {
+        records[0].framesPerSecond = 12;
+        records[1].framesPerSecond = 8;
+    });
+    QVERIFY(holder);
+    MobileStreamPage* page = mobile();
+    QVERIFY(page);
+    RemoteSetWidget* frame = m_dialog->body();
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            frame->refreshButton()->click();
+        }
+        QCOMPARE(page->frameRateList()->currentIndex(), 11);
+        QCOMPARE(int(page->records().at(1).framesPerSecond), 5);
+        QCoreApplication::processEvents();
+        QVERIFY2(!paramTrackingState().isDirty(MobileStream), pass == 0 ? "first load" : "refresh");
+    }
+    QCOMPARE(int(held(1).framesPerSecond), 8);
 }
 
 void tst_MobileStreamPage::copyCheckFollowsTheVideoStandard_data()
