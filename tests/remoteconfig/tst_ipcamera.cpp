@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTableWidget>
@@ -56,6 +57,8 @@ private Q_SLOTS:
     void quickAddSkipsPoeChannelsTheRecorderLacks();
     void withoutTheRightNothingIsWritten();
     void deleteCheckedAsksNothing();
+    void boxesAndCheckedFlags();
+    void quickAddRowFollowsItsBoxOnAnyCell();
     void failedWriteLeavesTheTable_data();
     void failedWriteLeavesTheTable();
     void recorderChannelsFollowTheWrites();
@@ -719,6 +722,53 @@ void tst_IPCamera::deleteCheckedAsksNothing()
     QCOMPARE(RecordFields::u8(stored(1), IpcChannelRecord::OffsetConfigured), quint8(0));
     QVERIFY(!((page->occupiedMask() >> 1) & 1));
     QVERIFY(answerer.titles.isEmpty());
+}
+
+// The checked flags follow clicks on the rows; a box changed otherwise moves only the selection,
+// and Delete then takes nothing while the box stays as it is until the next load.
+void tst_IPCamera::boxesAndCheckedFlags()
+{
+    connectTo(QStringLiteral("nvr"));
+    KVAdapterControl::setDeviceInfoByte(m_id, 233, 0);
+    QCOMPARE(QKVAdapterGetDevInfo(m_context->handle, &m_context->info, int(sizeof(KVDeviceInfo))), 0);
+    auto page = makePage(4);
+    QCOMPARE(page->loadParams(), 0);
+    QTableWidget* table = page->table();
+    table->item(1, 0)->setCheckState(Qt::Checked);
+    QVERIFY(table->selectionModel()->isRowSelected(1, QModelIndex()));
+    QCOMPARE(page->rowChecked[1], 0);
+    KVAdapterControl::clearCalls();
+    page->OnDeleteClicked();
+    QVERIFY(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterSetParam")).isEmpty());
+    QCOMPARE(table->item(1, 0)->checkState(), Qt::Checked);
+    // A click on the selected row mirrors it into box and flag.
+    page->OnCellClicked(1, 1);
+    QCOMPARE(page->rowChecked[1], 1);
+    QCOMPARE(table->item(1, 0)->checkState(), Qt::Checked);
+    table->item(1, 0)->setCheckState(Qt::Unchecked);
+    QVERIFY(!table->selectionModel()->isRowSelected(1, QModelIndex()));
+    QCOMPARE(page->rowChecked[1], 1);
+}
+
+// In the quick-add list a change of any cell of a row makes its selection follow its box.
+void tst_IPCamera::quickAddRowFollowsItsBoxOnAnyCell()
+{
+    connectTo(QStringLiteral("nvr"));
+    IPCAddQuick dialog(nullptr, m_context.get());
+    int occupied[32] = {};
+    dialog.setChannelState(occupied, 4, 0);
+    QCOMPARE(dialog.search(), 0);
+    QVERIFY(dialog.table()->rowCount() > 0);
+    QTableWidgetItem* box = dialog.table()->item(0, 0);
+    {
+        const QSignalBlocker blocker(dialog.table());
+        box->setCheckState(Qt::Checked);
+    }
+    QVERIFY(!dialog.table()->selectionModel()->isRowSelected(0, QModelIndex()));
+    QTableWidgetItem* cell = dialog.table()->item(0, 1);
+    QVERIFY(cell);
+    cell->setText(cell->text() + QLatin1Char(' '));
+    QVERIFY(dialog.table()->selectionModel()->isRowSelected(0, QModelIndex()));
 }
 
 void tst_IPCamera::failedWriteLeavesTheTable_data()

@@ -262,14 +262,13 @@ void IPCamera::OnCellClicked(int row, int column)
 
 void IPCamera::OnCellChanged(int row, int column)
 {
+    // The selection follows the row's box; the checked flags follow clicks only (OnCellClicked).
     if (row < 0 || column != 0 || row >= IpcChannelRecord::MostChannels)
         return;
     QTableWidgetItem* box = m_pTable->item(row, 0);
     if (!box)
         return;
-    const bool checked = box->checkState() == Qt::Checked;
-    rowChecked[row] = checked ? 1 : 0;
-    selectRowAsChecked(m_pTable, row, checked);
+    selectRowAsChecked(m_pTable, row, box->checkState() == Qt::Checked);
 }
 
 bool IPCamera::poeRestricted() const
