@@ -177,27 +177,57 @@ void tst_IPCamera::editDialogChecksItsEntries_data()
     QTest::addColumn<QByteArray>("octets"); // the netmask written
     QTest::addColumn<int>("portWritten");
     const QByteArray mask("\xFF\xFF\xFF\x00", 4);
-    QTest::newRow("own address as it is") << "192.168.1.10" << "255.255.255.000" << "80" << "192.168.1.10" << mask
-                                          << 80;
+    QTest::newRow("own address as it is") << "192.168.1.10"
+                                          << "255.255.255.000"
+                                          << "80"
+                                          << "192.168.1.10" << mask << 80;
     // A held address written another way is refused, the channel's own included.
-    QTest::newRow("own address, other spelling")
-        << "192.168.001.010" << "255.255.255.0" << "80" << "" << QByteArray() << 0;
-    QTest::newRow("another channel's address")
-        << "10.0.0.5" << "255.255.255.0" << "80" << "10.0.0.5" << mask << 80;
-    QTest::newRow("same, other spelling") << "010.000.000.005" << "255.255.255.0" << "80" << "" << QByteArray() << 0;
+    QTest::newRow("own address, other spelling") << "192.168.001.010"
+                                                 << "255.255.255.0"
+                                                 << "80"
+                                                 << "" << QByteArray() << 0;
+    QTest::newRow("another channel's address") << "10.0.0.5"
+                                               << "255.255.255.0"
+                                               << "80"
+                                               << "10.0.0.5" << mask << 80;
+    QTest::newRow("same, other spelling") << "010.000.000.005"
+                                          << "255.255.255.0"
+                                          << "80"
+                                          << "" << QByteArray() << 0;
     // A typed text that is no address is refused: written, it would drop the camera's address.
-    QTest::newRow("host name") << "camera-7" << "255.255.255.0" << "80" << "" << QByteArray() << 0;
+    QTest::newRow("host name") << "camera-7"
+                               << "255.255.255.0"
+                               << "80"
+                               << "" << QByteArray() << 0;
     // Netmask parts are read as numbers, a missing or unreadable one as 0, each cut to a byte.
-    QTest::newRow("short netmask") << "192.168.1.11" << "255.255.255" << "80" << "192.168.1.11" << mask << 80;
-    QTest::newRow("long netmask") << "192.168.1.11" << "255.255.255.0.7" << "80" << "192.168.1.11" << mask << 80;
-    QTest::newRow("netmask past a byte") << "192.168.1.11" << "255.255.255.300" << "80" << "192.168.1.11"
-                                         << QByteArray("\xFF\xFF\xFF\x2C", 4) << 80;
-    QTest::newRow("netmask not a number") << "192.168.1.11" << "255.x.255.0" << "80" << "192.168.1.11"
-                                          << QByteArray("\xFF\x00\xFF\x00", 4) << 80;
-    QTest::newRow("port 0") << "192.168.1.11" << "255.255.255.0" << "0" << "192.168.1.11" << mask << 0;
-    QTest::newRow("port empty") << "192.168.1.11" << "255.255.255.0" << "" << "192.168.1.11" << mask << 0;
-    QTest::newRow("new address") << "192.168.1.11" << "255.255.255.0" << "65535" << "192.168.1.11" << mask
-                                 << 65535;
+    QTest::newRow("short netmask") << "192.168.1.11"
+                                   << "255.255.255"
+                                   << "80"
+                                   << "192.168.1.11" << mask << 80;
+    QTest::newRow("long netmask") << "192.168.1.11"
+                                  << "255.255.255.0.7"
+                                  << "80"
+                                  << "192.168.1.11" << mask << 80;
+    QTest::newRow("netmask past a byte") << "192.168.1.11"
+                                         << "255.255.255.300"
+                                         << "80"
+                                         << "192.168.1.11" << QByteArray("\xFF\xFF\xFF\x2C", 4) << 80;
+    QTest::newRow("netmask not a number") << "192.168.1.11"
+                                          << "255.x.255.0"
+                                          << "80"
+                                          << "192.168.1.11" << QByteArray("\xFF\x00\xFF\x00", 4) << 80;
+    QTest::newRow("port 0") << "192.168.1.11"
+                            << "255.255.255.0"
+                            << "0"
+                            << "192.168.1.11" << mask << 0;
+    QTest::newRow("port empty") << "192.168.1.11"
+                                << "255.255.255.0"
+                                << ""
+                                << "192.168.1.11" << mask << 0;
+    QTest::newRow("new address") << "192.168.1.11"
+                                 << "255.255.255.0"
+                                 << "65535"
+                                 << "192.168.1.11" << mask << 65535;
 }
 
 void tst_IPCamera::editDialogChecksItsEntries()
@@ -248,12 +278,24 @@ void tst_IPCamera::addDialogTakesAnyPort_data()
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("written"); // empty: refused
     QTest::addColumn<int>("portWritten");
-    QTest::newRow("plain") << "10.0.0.9" << "8000" << "10.0.0.9" << 8000;
-    QTest::newRow("leading zeros") << "010.000.000.009" << "80" << "10.0.0.9" << 80;
-    QTest::newRow("port 0") << "10.0.0.9" << "0" << "10.0.0.9" << 0;
-    QTest::newRow("port past 65535") << "10.0.0.9" << "70000" << "10.0.0.9" << 70000;
-    QTest::newRow("port not a number") << "10.0.0.9" << "http" << "10.0.0.9" << 0;
-    QTest::newRow("host name") << "camera-7" << "80" << "" << 0;
+    QTest::newRow("plain") << "10.0.0.9"
+                           << "8000"
+                           << "10.0.0.9" << 8000;
+    QTest::newRow("leading zeros") << "010.000.000.009"
+                                   << "80"
+                                   << "10.0.0.9" << 80;
+    QTest::newRow("port 0") << "10.0.0.9"
+                            << "0"
+                            << "10.0.0.9" << 0;
+    QTest::newRow("port past 65535") << "10.0.0.9"
+                                     << "70000"
+                                     << "10.0.0.9" << 70000;
+    QTest::newRow("port not a number") << "10.0.0.9"
+                                       << "http"
+                                       << "10.0.0.9" << 0;
+    QTest::newRow("host name") << "camera-7"
+                               << "80"
+                               << "" << 0;
 }
 
 // The add dialog's port is a plain field read as a decimal number; only the address is checked.

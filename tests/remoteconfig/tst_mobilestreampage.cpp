@@ -390,11 +390,10 @@ void tst_MobileStreamPage::holderButtonsHaveFixedCaptionsAndTheTitleShowsOnce()
     m_dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
     // Fixed captions, the same in every language, on buttons of one fixed size.
-    const QList<std::pair<QPushButton*, QString>> buttons {
-        { holder->mainStreamButton(), QStringLiteral("MainStream") },
+    const QList<std::pair<QPushButton*, QString>> buttons { { holder->mainStreamButton(),
+                                                                QStringLiteral("MainStream") },
         { holder->subStreamButton(), QStringLiteral("SubStream") },
-        { holder->mobileStreamButton(), QStringLiteral("MobileStream") }
-    };
+        { holder->mobileStreamButton(), QStringLiteral("MobileStream") } };
     for (const auto& [button, caption] : buttons) {
         QCOMPARE(button->text(), caption);
         QCOMPARE(button->size(), QSize(90, 25));

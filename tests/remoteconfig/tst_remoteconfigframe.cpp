@@ -7,8 +7,8 @@
 
 #include "widgets/dialog_titlebar.h"
 
-#include <QPointer>
 #include <QLabel>
+#include <QPointer>
 
 #include <QPushButton>
 #include <QStackedWidget>
@@ -148,9 +148,10 @@ void tst_RemoteConfigFrame::pageTable_data()
     QTest::addColumn<QList<int>>("shown");
     QTest::addColumn<QList<int>>("hidden");
     using B = QList<QPair<int, int>>;
-    QTest::newRow("kind 0, IP channels 1") << "dvr" << 0 << B { { 244, 1 } } << int(IPCamera)
-                                           << QList<int> { IPCamera, Live, Schedule, SubStream, Mobile, PIZ, VideoStream }
-                                           << QList<int> { ImageControl, MobileStream, LensSwitch };
+    QTest::newRow("kind 0, IP channels 1")
+        << "dvr" << 0 << B { { 244, 1 } } << int(IPCamera)
+        << QList<int> { IPCamera, Live, Schedule, SubStream, Mobile, PIZ, VideoStream }
+        << QList<int> { ImageControl, MobileStream, LensSwitch };
     QTest::newRow("kind 0, no IP channels")
         << "dvr" << 0 << B { { 244, 0 } } << int(Live) << QList<int> { Live, PrivacyZone, Alarm }
         << QList<int> { IPCamera, ImageControl };

@@ -431,8 +431,8 @@ void SubStreamPage::clickCopyButtonOk()
     saveAndShowChannel(source, true);
     const quint64 mask = m_pCopyWidget->checkedChannels(this);
     m_pCopyWidget->copyMask = int(quint32(mask));
-    OlderChannelPage::copyToTickedChannels(m_records, source, mask, m_switchChannels,
-        [](const StreamChannelRecord&) { return true; });
+    OlderChannelPage::copyToTickedChannels(
+        m_records, source, mask, m_switchChannels, [](const StreamChannelRecord&) { return true; });
     if (!checkCopiedFrameRates())
         loadParams();
     m_pCopyWidget->close();
