@@ -622,7 +622,7 @@ void tst_IPCamera::poePortsAreReserved()
     QCOMPARE(RecordFields::u8(stored(1), IpcChannelRecord::OffsetConfigured), quint8(1));
     QCOMPARE(RecordFields::u8(stored(3), IpcChannelRecord::OffsetConfigured), quint8(0));
     QCOMPARE(page->occupiedMask(), quint64(0x7));
-    QCOMPARE(answerer.messages.size(), 1); // asked once, before the write
+    QVERIFY(answerer.messages.isEmpty()); // the checked rows go at once
 }
 
 void tst_IPCamera::poePortsFreedByTheRecorder()

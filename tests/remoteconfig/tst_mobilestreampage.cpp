@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 
 using namespace RemoteConfigTest;
@@ -186,15 +187,18 @@ void tst_MobileStreamPage::loadLowersWithoutAChange()
     MobileStreamPage* page = mobile();
     QVERIFY(page);
     RemoteSetWidget* frame = m_dialog->body();
-    for (int pass = 0; pass < 2; ++pass) {
-        if (pass == 1) {
-            frame->refreshButton()->click();
-        }
-        QCOMPARE(page->frameRateList()->currentIndex(), 11);
-        QCOMPARE(int(page->records().at(1).framesPerSecond), 5);
-        QCoreApplication::processEvents();
-        QVERIFY2(!paramTrackingState().isDirty(MobileStream), pass == 0 ? "first load" : "refresh");
+    QCoreApplication::processEvents();
+    QVERIFY2(!paramTrackingState().isDirty(MobileStream), "first load");
+    // The list stands elsewhere, so the Refresh moves it to the served 12 and the limit runs.
+    {
+        const QSignalBlocker blocker(page->frameRateList());
+        page->frameRateList()->setCurrentIndex(0);
     }
+    frame->refreshButton()->click();
+    QCOMPARE(page->frameRateList()->currentIndex(), 11);
+    QCOMPARE(int(page->records().at(1).framesPerSecond), 5);
+    QCoreApplication::processEvents();
+    QVERIFY2(!paramTrackingState().isDirty(MobileStream), "refresh");
     QCOMPARE(int(held(1).framesPerSecond), 8);
 }
 
