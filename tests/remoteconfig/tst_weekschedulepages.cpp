@@ -67,6 +67,8 @@ private Q_SLOTS:
     void typeButtonsFollowTheBoard_data();
     void typeButtonsFollowTheBoard();
     void emailHeaderValueTwoLoadsAsOff();
+    void sizeWordsGoBackAsServed_data();
+    void sizeWordsGoBackAsServed();
     void deviceWideTypeGoesToEveryChannelOnSave();
     void copyCarriesWholeGrid_data();
     void copyCarriesWholeGrid();
@@ -316,6 +318,47 @@ void tst_WeekSchedulePages::emailHeaderValueTwoLoadsAsOff()
         QCOMPARE(quint8(page.record(channel).at(8 + 0)) & 0x04, 0x04);
         QCOMPARE(quint8(page.record(channel).at(8 + 1)) & 0x04, 0);
     }
+    device->closeConnection(true);
+}
+
+void tst_WeekSchedulePages::sizeWordsGoBackAsServed_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("paramId");
+    QTest::newRow("recording schedule") << 0 << 520;
+    QTest::newRow("e-mail schedule") << 1 << 578;
+}
+
+// A record whose size word is not the record's size is still the recorder's: Apply sends every
+// channel's record, that word as it came.
+void tst_WeekSchedulePages::sizeWordsGoBackAsServed()
+{
+    QFETCH(int, mode);
+    QFETCH(int, paramId);
+    const QString nvr = QStringLiteral("nvr");
+    auto device = connectDevice(nvr);
+    QVERIFY(device);
+    QList<QByteArray> records = storedItems(nvr, paramId, 4);
+    const QList<quint32> words = { 0, 0x1234, 24, 0xFFFFFFFFu };
+    for (int channel = 0; channel < 4; ++channel) {
+        putU32(records[channel], 0, words.at(channel));
+        QVERIFY(KVAdapterControl::serveParameter(nvr, paramId, channel, records.at(channel)));
+    }
+    RemoteDeviceContext context;
+    fillContext(context, device.get(), nvr);
+    NewNVRSchedulePage page(nullptr, mode, 4, &context, 2);
+    page.initPage();
+    QCOMPARE(page.loadParams(), 0);
+    KVAdapterControl::clearSentParameters();
+    page.saveParams();
+    QList<QByteArray> sent;
+    for (const KVAdapterControl::SentParameter& record : KVAdapterControl::sentParameters()) {
+        if (record.paramId == paramId && record.item >= 0)
+            sent.append(record.record);
+    }
+    QCOMPARE(sent.size(), 4);
+    for (int channel = 0; channel < 4; ++channel)
+        QCOMPARE(sent.at(channel).left(4).toHex(), records.at(channel).left(4).toHex());
     device->closeConnection(true);
 }
 
