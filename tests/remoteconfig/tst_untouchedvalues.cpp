@@ -87,6 +87,7 @@ struct LearntByte
     bool header;
     int offset;
     quint8 value;
+    int item = -1; // the record a byte outside the header was learnt in (the one the page showed)
 };
 using LearntEntry = QList<LearntByte>;
 
@@ -564,7 +565,7 @@ LearntEntry changedBytes(const SentList& before, const SentList& now)
                 continue;
             for (int i = 0; i < sent.record.size(); ++i) {
                 if (old.record.at(i) != sent.record.at(i))
-                    changed.append({ sent.paramId, sent.item < 0, i, quint8(sent.record.at(i)) });
+                    changed.append({ sent.paramId, sent.item < 0, i, quint8(sent.record.at(i)), sent.item });
             }
         }
     }
@@ -577,9 +578,10 @@ LearntEntry asBefore(const LearntEntry& bytes, const SentList& before)
     LearntEntry was;
     for (const LearntByte& byte : bytes) {
         for (const KVAdapterControl::SentParameter& old : before) {
-            if (old.paramId == byte.paramId && (old.item < 0) == byte.header
+            if (old.paramId == byte.paramId && (byte.header ? old.item < 0 : old.item == byte.item)
                 && old.record.size() > byte.offset) {
-                was.append({ byte.paramId, byte.header, byte.offset, quint8(old.record.at(byte.offset)) });
+                was.append({ byte.paramId, byte.header, byte.offset, quint8(old.record.at(byte.offset)),
+                    byte.item });
                 break;
             }
         }
@@ -631,15 +633,14 @@ std::vector<PickedBits> ownBitsOf(const LearntPage& page, const LearntChoice& ch
         return picked;
     std::set<std::tuple<int, bool, int>> seen;
     for (const LearntByte& byte : choice.entries.at(at)) {
-        if (!seen.insert({ byte.paramId, byte.header, byte.offset }).second)
+        if (!seen.insert({ byte.paramId, byte.item, byte.offset }).second)
             continue;
         // The bits the entries change (a byte may hold two lists' values side by side); the byte
         // is the list's own when every entry holds its own value there.
         std::vector<quint8> values;
         for (const LearntEntry& entry : choice.entries) {
             for (const LearntByte& other : entry) {
-                if (other.paramId == byte.paramId && other.header == byte.header
-                    && other.offset == byte.offset) {
+                if (other.paramId == byte.paramId && other.item == byte.item && other.offset == byte.offset) {
                     values.push_back(other.value);
                     break;
                 }
@@ -654,7 +655,7 @@ std::vector<PickedBits> ownBitsOf(const LearntPage& page, const LearntChoice& ch
                   return &other != &choice
                       && std::any_of(other.entries.cbegin(), other.entries.cend(), [&](const LearntEntry& e) {
                              return std::any_of(e.cbegin(), e.cend(), [&](const LearntByte& b) {
-                                 return b.paramId == byte.paramId && b.header == byte.header
+                                 return b.paramId == byte.paramId && b.item == byte.item
                                      && b.offset == byte.offset;
                              });
                          });
@@ -668,7 +669,7 @@ std::vector<PickedBits> ownBitsOf(const LearntPage& page, const LearntChoice& ch
         if (own.size() != values.size())
             continue; // not the list's own byte
         picked.push_back(
-            { byte.paramId, byte.header ? -1 : 0, byte.offset, bits, quint8(byte.value & bits) });
+            { byte.paramId, byte.header ? -1 : byte.item, byte.offset, bits, quint8(byte.value & bits) });
     }
     return picked;
 }
@@ -708,7 +709,7 @@ ExpectedAfterPicks servedAfterPicks(const LearntPage* page,
         for (const LearntChoice& list : page->choices) {
             for (const LearntEntry& entry : list.entries) {
                 for (const LearntByte& byte : entry) {
-                    const std::pair<int, int> key { byte.paramId, byte.header ? -1 : 0 };
+                    const std::pair<int, int> key { byte.paramId, byte.header ? -1 : byte.item };
                     if (records.count(key))
                         expected.listBytesFreed[key].insert(byte.offset);
                 }
@@ -733,12 +734,12 @@ QString keptServedOnRepick(const RecorderTraits& recorder, const LearntPage& pag
             continue;
         const quint8 held = quint8(record->second.at(byte.offset));
         if ((held & byte.bits) == byte.value
-            || ownedByRecorder(byte.paramId, byte.item, byte.offset, byte.item == 0)
+            || ownedByRecorder(byte.paramId, byte.item, byte.offset, byte.item >= 0)
             || computedByPage(recorder, byte.paramId, byte.item, byte.offset, record->second, byte.value))
             continue;
         const SentList sentList = KVAdapterControl::sentParameters();
         const auto sent = std::find_if(sentList.cbegin(), sentList.cend(), [&](const auto& s) {
-            return s.paramId == byte.paramId && (byte.item < 0 ? s.item < 0 : itemOf(s) == 0);
+            return s.paramId == byte.paramId && (byte.item < 0 ? s.item < 0 : itemOf(s) == byte.item);
         });
         if (sent == sentList.cend() || byte.offset >= sent->record.size())
             continue;
@@ -1047,8 +1048,7 @@ const LearntPage& tst_UntouchedValues::learn(const QString& company, const QStri
                 LearntEntry whole = start;
                 for (LearntByte& byte : whole) {
                     for (const LearntByte& set : changed) {
-                        if (set.paramId == byte.paramId && set.header == byte.header
-                            && set.offset == byte.offset)
+                        if (set.paramId == byte.paramId && set.item == byte.item && set.offset == byte.offset)
                             byte.value = set.value;
                     }
                 }
