@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <memory>
@@ -180,6 +181,14 @@ inline void clickGroup(QGroupBox* group, bool on)
         return;
     group->setChecked(on);
     Q_EMIT group->clicked(on);
+}
+
+// The operator replaces what edit shows with text (cut at the edit's length limit) and the edit
+// says it was edited, also when the text is the one it showed.
+inline void typeText(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    Q_EMIT edit->textEdited(edit->text());
 }
 
 // The operator moves slider to value with the keyboard, a step at a time.

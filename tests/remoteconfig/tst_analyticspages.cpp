@@ -256,7 +256,7 @@ void tst_AnalyticsPages::secondPointNearTheFirstIsIgnored()
     PEAPage* page = openPage<PEAPage>(PEA);
     QVERIFY(page);
     page->channelCombo()->setCurrentIndex(2); // no rules there
-    page->switchGroup()->setChecked(true);
+    clickGroup(page->switchGroup(), true);
     pressAt(page->surface(), QPoint(100, 100));
     pressAt(page->surface(), second);
     QCOMPARE(page->lines().contains(0), made);
@@ -423,7 +423,7 @@ void tst_AnalyticsPages::analysisStaysWithTheChannelItIsOnFor()
     QCOMPARE(RecordFields::u8(KVSimParamStore::recordOf(Recorder, 566, 1), PeaChannelRecord::AnalysisOn),
         quint8(0));
     // Switching channel 2 on moves the analysis there.
-    page->switchGroup()->setChecked(true);
+    clickGroup(page->switchGroup(), true);
     QCOMPARE(page->saveParams(), 0);
     QCOMPARE(RecordFields::u8(KVSimParamStore::recordOf(Recorder, 566, 0), PeaChannelRecord::AnalysisOn),
         quint8(0));
@@ -438,7 +438,7 @@ void tst_AnalyticsPages::areaDragIsClampedAndRounded()
     QVERIFY(page->previewRunning());
     QCOMPARE(previewRunningFlags().osc, quint8(1));
     QVERIFY(!page->switchGroup()->isChecked()); // the fleet's area is on channel 2
-    page->switchGroup()->setChecked(true);
+    clickGroup(page->switchGroup(), true);
     page->ruleButton()->click();
     page->areaBox(0)->click();
     page->areaBox(1)->click();
@@ -637,7 +637,7 @@ void tst_AnalyticsPages::savedLineReachesTheDeviceShapes()
     QVERIFY(!device->analysisLines(1, &lines, &perimeters) || lines.isEmpty());
 
     page->channelCombo()->setCurrentIndex(1);
-    page->switchGroup()->setChecked(true);
+    clickGroup(page->switchGroup(), true);
     pressAt(page->surface(), QPoint(40, 150));
     pressAt(page->surface(), QPoint(300, 150));
     QCOMPARE(page->saveParams(), 0);
@@ -694,7 +694,7 @@ void tst_AnalyticsPages::renderThreadPaintsWhileGuiEdits()
             ++frames;
         }
     });
-    osc->switchGroup()->setChecked(true);
+    clickGroup(osc->switchGroup(), true);
     for (int round = 0; round < 20; ++round) {
         osc->areaBox(round % 4)->click();
         drag(osc->surface(), QPoint(10 + round, 10), QPoint(100, 100 + round));

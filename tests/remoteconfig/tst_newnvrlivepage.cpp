@@ -13,9 +13,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -88,7 +88,8 @@ NewNVRLivePage* tst_NewNVRLivePage::openPage()
     return m_open.open<NewNVRLivePage>(m_id, Live);
 }
 
-void tst_NewNVRLivePage::seed(NewNVRLivePage* page, int channel, const std::function<void(QByteArray&)>& change)
+void tst_NewNVRLivePage::seed(
+    NewNVRLivePage* page, int channel, const std::function<void(QByteArray&)>& change)
 {
     QList<QByteArray> items = storedItems(m_id, OsdId, 4);
     change(items[channel]);
@@ -158,10 +159,11 @@ void tst_NewNVRLivePage::dragMovesAndKeepsTheLabel()
     widget.setFixedSize(375, 300);
     widget.moveNameLabel(QPoint(10, 10));
     QLabel* label = widget.nameLabel();
-    const auto send = [label](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, label->mapToGlobal(at), button, buttons, {});
-        QApplication::sendEvent(label, &event);
-    };
+    const auto send
+        = [label](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+              QMouseEvent event(type, at, label->mapToGlobal(at), button, buttons, {});
+              QApplication::sendEvent(label, &event);
+          };
     QSignalSpy moved(&widget, &NewNVRLiveVideoWidget::labelMoved);
     // Press and release without a move keep the label where it stands.
     send(QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
@@ -211,7 +213,8 @@ void tst_NewNVRLivePage::hiddenChoiceKeepsItsMark()
     QVERIFY(page->choiceCombo()->isHidden());
     QVERIFY(page->choiceLabel()->isHidden());
     QCOMPARE(page->saveParams(), 0);
-    QCOMPARE(RecordFields::u8(KVAdapterControl::storedParameter(m_id, OsdId, 2), OffsetChoice), ChoiceNotOffered);
+    QCOMPARE(
+        RecordFields::u8(KVAdapterControl::storedParameter(m_id, OsdId, 2), OffsetChoice), ChoiceNotOffered);
     QCOMPARE(RecordFields::u8(KVAdapterControl::storedParameter(m_id, OsdId, 0), OffsetChoice), quint8(1));
     // A channel that offers it shows the row again with its own choice.
     page->channelList()->setCurrentIndex(0);
@@ -237,7 +240,9 @@ void tst_NewNVRLivePage::copyLeavesTheNames()
     NewNVRLivePage* page = openPage();
     QVERIFY(page);
     const QList<QByteArray> before = storedItems(m_id, OsdId, 4);
-    page->timeSwitch()->setChecked(false);
+    if (page->timeSwitch()->isChecked())
+        page->timeSwitch()->click();
+    QVERIFY(!page->timeSwitch()->isChecked());
     page->dateCombo()->setCurrentIndex(2);
     page->videoWidget()->moveNameLabel(QPoint(40, 60));
     page->copyWindows();
@@ -280,7 +285,16 @@ void tst_NewNVRLivePage::longNameIsCutAtTheField()
     page->channelList()->setCurrentIndex(1);
     QCOMPARE(page->nameEdit()->text().size(), NewNVRLivePage::NameCharacters);
     QCOMPARE(page->saveParams(), 0);
-    QCOMPARE(RecordFields::text(KVAdapterControl::storedParameter(m_id, OsdId, 1), OffsetName, NameWidth), longName);
+    QCOMPARE(RecordFields::text(KVAdapterControl::storedParameter(m_id, OsdId, 1), OffsetName, NameWidth),
+        longName);
+    // Typed again as the edit shows it, the name is the operator's: what the edit shows goes out.
+    const QString shown = page->nameEdit()->text();
+    page->nameEdit()->selectAll();
+    QTest::keyClicks(page->nameEdit(), shown);
+    QCOMPARE(page->nameEdit()->text(), shown);
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(
+        RecordFields::text(KVAdapterControl::storedParameter(m_id, OsdId, 1), OffsetName, NameWidth), shown);
 }
 
 void tst_NewNVRLivePage::timeLabelFollowsTheRecorderClock()

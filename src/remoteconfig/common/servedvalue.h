@@ -11,6 +11,7 @@
 #include <QAbstractSlider>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QVariant>
 
 namespace ServedValue {
@@ -19,7 +20,7 @@ inline constexpr char ValueProperty[] = "kvServedValue";
 inline constexpr char UsedProperty[] = "kvServedUsed";
 inline constexpr char WatchedProperty[] = "kvServedWatched";
 
-// Whether the operator picked an entry of, moved or clicked control since it was last shown.
+// Whether the operator picked an entry of, moved, clicked or edited control since it was last shown.
 inline bool used(const QObject* control)
 {
     return control->property(UsedProperty).toBool();
@@ -30,8 +31,9 @@ inline void setUsed(QObject* control, bool on)
     control->setProperty(UsedProperty, on);
 }
 
-// From now on an operator's pick from the list, move of the slider or click on the switch marks
-// control used. What the program sets (setCurrentIndex, setValue, setChecked) does not. Run it
+// From now on an operator's pick from the list, move of the slider, click on the switch or edit of
+// the text marks control used. What the program sets (setCurrentIndex, setValue, setChecked,
+// setText) does not. Run it
 // before connecting a slot that reads the value on the same signal, so the slot sees the use.
 inline void watch(QObject* control)
 {
@@ -48,6 +50,8 @@ inline void watch(QObject* control)
         QObject::connect(button, &QAbstractButton::clicked, button, mark);
     } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
         QObject::connect(group, &QGroupBox::clicked, group, mark);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        QObject::connect(edit, &QLineEdit::textEdited, edit, mark);
     }
 }
 

@@ -333,7 +333,7 @@ void NvrStreamPage::showShownChannel()
         setOnOffRowShown(false);
     }
     if (m_pEnableSwitch) {
-        m_pEnableSwitch->setChecked(RecordFields::u8(record, OffsetMobileOn) != 0);
+        AlarmControls::showSwitch(m_pEnableSwitch, RecordFields::u8(record, OffsetMobileOn));
         applyEnableState();
     }
 }
@@ -377,8 +377,7 @@ void NvrStreamPage::writeBackShown()
         RecordFields::setU8(*record, OffsetOnOff, quint8(m_pOnOffList->currentIndex()));
     if (m_pEnableSwitch)
         RecordFields::setU8(*record, OffsetMobileOn,
-            AlarmControls::switchValue(
-                m_pEnableSwitch->isChecked(), RecordFields::u8(*record, OffsetMobileOn)));
+            AlarmControls::switchValue(m_pEnableSwitch, RecordFields::u8(*record, OffsetMobileOn)));
 }
 
 void NvrStreamPage::OnChannelChanged(int index)
