@@ -472,14 +472,19 @@ void tst_NetworkServicePages::fieldsGoBackUntilEdited()
     if (page == QLatin1String("mobile"))
         RecordFields::setText(
             record, MobileAccessRecord::OffsetUser, MobileAccessRecord::TextWidth, QStringLiteral("mobile"));
-    if (page == QLatin1String("rtsp"))
+    if (page == QLatin1String("rtsp")) {
+        RecordFields::setU32(record, RtspRecord::OffsetEnable, 1);
         RecordFields::setText(
             record, RtspRecord::OffsetPassword, RtspRecord::TextWidth, QStringLiteral("secret1"));
+    }
+    if (page == QLatin1String("ftp"))
+        RecordFields::setU8(record, FtpRecord::OffsetEnable, 1);
     record.replace(offset, served.size(), served);
     QVERIFY(KVAdapterControl::serveParameter(id, paramId, -1, record));
     QCOMPARE(opened->loadParams(), 0);
     QCOMPARE(edit->text(), shown);
     if (retyped) {
+        QVERIFY(edit->isEnabled());
         edit->selectAll();
         QTest::keyClicks(edit, shown);
         QCOMPARE(edit->text(), shown);
