@@ -40,7 +40,8 @@ private Q_SLOTS:
 
     void timeText_data();
     void timeText();
-    void timeLabelWithoutPreview();
+    void formatChangeRewritesTheLabelAtOnce_data();
+    void formatChangeRewritesTheLabelAtOnce();
     void labelsAreClampedIntoThePicture();
     void dragMovesAndKeepsTheLabel();
     void positionsTravelInTheRecordFrame();
@@ -125,19 +126,57 @@ void tst_NewNVRLivePage::timeText()
     QCOMPARE(NewNVRLiveVideoWidget::timeText(microseconds, dateFormat, timeFormat), expected);
 }
 
-void tst_NewNVRLivePage::timeLabelWithoutPreview()
+void tst_NewNVRLivePage::formatChangeRewritesTheLabelAtOnce_data()
 {
+    QTest::addColumn<int>("timeBefore");
+    QTest::addColumn<int>("dateBefore");
+    QTest::addColumn<bool>("dateChange"); // else a time format change
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("atOnce");
+    QTest::addColumn<QString>("afterTick");
+    // Without a preview the label reads time 0.
+    QTest::newRow("date year first, 12 h chosen") << 1 << 0 << true << 1 << "1970-01-01 00:00:00"
+                                                  << "1970-01-01 12:00:00 AM";
+    QTest::newRow("date day first, 24 h") << 0 << 0 << true << 2 << "01-01-1970 00:00:00"
+                                          << "01-01-1970 00:00:00";
+    QTest::newRow("date month first, 12 h chosen") << 1 << 2 << true << 0 << "01-01-1970 00:00:00"
+                                                   << "01-01-1970 12:00:00 AM";
+    QTest::newRow("date format 3 leaves the label") << 0 << 1 << true << 3 << "1970-01-01 00:00:00"
+                                                    << "1970-01-01 00:00:00";
+    QTest::newRow("12 h, month first") << 0 << 0 << false << 1 << "01-01-1970 0:00:00"
+                                       << "01-01-1970 12:00:00 AM";
+    QTest::newRow("12 h, year first") << 0 << 1 << false << 1 << "1970-01-01 0:00:00"
+                                      << "1970-01-01 12:00:00 AM";
+    QTest::newRow("12 h, day first") << 0 << 2 << false << 1 << "01-01-1970 0:00:00"
+                                     << "01-01-1970 12:00:00 AM";
+    QTest::newRow("24 h, day first") << 1 << 2 << false << 0 << "01-01-1970 00:00:00"
+                                     << "01-01-1970 00:00:00";
+    QTest::newRow("time format 2 leaves the label") << 0 << 1 << false << 2 << "1970-01-01 00:00:00"
+                                                    << "1970-01-01 00:00:00";
+}
+
+// A format change writes the label at once in its own short forms; the next tick writes the
+// chosen format.
+void tst_NewNVRLivePage::formatChangeRewritesTheLabelAtOnce()
+{
+    QFETCH(int, timeBefore);
+    QFETCH(int, dateBefore);
+    QFETCH(bool, dateChange);
+    QFETCH(int, value);
+    QFETCH(QString, atOnce);
+    QFETCH(QString, afterTick);
     NewNVRLiveVideoWidget widget;
     widget.setFixedSize(375, 300);
-    widget.setDateFormat(0);
-    QCOMPARE(widget.timeLabel()->text(), QStringLiteral("01-01-1970 00:00:00"));
-    widget.setTimeFormat(1, 0);
-    // One table from the first second on: the 12-hour form at once.
-    QCOMPARE(widget.timeLabel()->text(), QStringLiteral("01-01-1970 12:00:00 AM"));
-    widget.setDateFormat(1);
-    QCOMPARE(widget.timeLabel()->text(), QStringLiteral("1970-01-01 12:00:00 AM"));
+    widget.setTimeFormat(timeBefore, dateBefore);
+    widget.setDateFormat(dateBefore);
     widget.RefreshTime();
-    QCOMPARE(widget.timeLabel()->text(), QStringLiteral("1970-01-01 12:00:00 AM"));
+    if (dateChange)
+        widget.setDateFormat(value);
+    else
+        widget.setTimeFormat(value, dateBefore);
+    QCOMPARE(widget.timeLabel()->text(), atOnce);
+    widget.RefreshTime(); // what its one-second timer does
+    QCOMPARE(widget.timeLabel()->text(), afterTick);
 }
 
 void tst_NewNVRLivePage::labelsAreClampedIntoThePicture()

@@ -9,6 +9,7 @@
 #include "remoteconfig/frame/remotesetwidget.h"
 #include "remoteconfig/nvrpages/cloudstorage_and_emailpage.h"
 #include "remoteconfig/nvrpages/cloudstoragepage.h"
+#include "remoteconfig/nvrpages/email_and_emailschedulepage.h"
 #include "remoteconfig/nvrpages/ipcadd.h"
 #include "remoteconfig/nvrpages/ipcamera.h"
 #include "remoteconfig/nvrpages/ipcchannelrecord.h"
@@ -245,6 +246,19 @@ bool emptiedAreaSlot(const QByteArray& served, int offset, quint8 sent)
     return value(slot) == -1 || zeros;
 }
 
+// The e-mail schedule header: the page writes each cell from the shown channel's device-wide
+// bit, which it read as on only where the header held 1; the unshown eighth row goes as zeros.
+bool emailHeaderCellWritten(const QByteArray& served, int offset, quint8 sent)
+{
+    return sent == 0 && (offset >= 340 || quint8(served.at(offset)) != 1);
+}
+
+// The e-mail schedule of a channel: only the device-wide bit (bit 2) of a shown day's cell moved.
+bool deviceWideBitOnly(const QByteArray& served, int offset, quint8 sent)
+{
+    return (quint8(served.at(offset)) ^ sent) == 0x04;
+}
+
 struct ComputedField
 {
     int paramId;
@@ -255,6 +269,8 @@ struct ComputedField
     const char* reason;
     ValueRule value = nullptr;
     const char* edition = nullptr; // null: in every edition
+    enum Where { AnyRecord, HeaderOnly, ChannelRecordsOnly };
+    Where where = AnyRecord;
 };
 const ComputedField PageComputed[] = {
     { 524, 8, 14, nullptr, false,
@@ -324,6 +340,17 @@ const ComputedField PageComputed[] = {
         "e-mail, own-service mode: the page sets SSL off and the choice list to its second entry "
         "whenever the mode is shown",
         ownEmailService, "Tamsel" },
+
+    // The e-mail schedule of newer recorders: one device-wide type, kept in the header.
+    { 578, 4, 387, nullptr, false,
+        "e-mail schedule header: the page builds every cell from the shown channel's device-wide type "
+        "(1 on, 0 off; a served value other than 1 reads as off) and sends the eighth row as zeros",
+        emailHeaderCellWritten, nullptr, ComputedField::HeaderOnly },
+    { 578, 8, 343, nullptr, false,
+        "e-mail schedule: the page sets every channel's device-wide type (bit 2 of a shown day's "
+        "cell) from the header at load, and carries it from the shown channel to the others on a "
+        "channel switch",
+        deviceWideBitOnly, nullptr, ComputedField::ChannelRecordsOnly },
 };
 
 // The channels the run shows: the first, and the second where a page has a channel list.
@@ -440,6 +467,8 @@ bool computedByPage(
         if (field.paramId == paramId && offset >= field.from && offset <= field.to
             && (!field.holds || field.holds(recorder)) && (!field.shownChannelsOnly || shownChannel(item))
             && (!field.edition || recorder.edition == QLatin1String(field.edition))
+            && (field.where == ComputedField::AnyRecord
+                || (field.where == ComputedField::HeaderOnly) == (item < 0))
             && (!field.value || field.value(served, offset, sent)))
             return true;
     }
@@ -465,6 +494,16 @@ bool ownedByRecorder(int paramId, int item, int offset, bool perChannel)
             return true;
     }
     return false;
+}
+
+// The e-mail page saves its schedule half once the operator opened it: opened and left again,
+// so the e-mail half's lists stay in view.
+void openEmailSchedule(ParamDlg* page)
+{
+    if (auto* both = dynamic_cast<Email_And_EmailSchedulePage*>(page); both && both->schedulePage()) {
+        both->emailPageSwitchEmailSchedule();
+        both->emailPageSwitchEmailSchedule();
+    }
 }
 
 // The channel list of a page: the first list whose first item names the first channel.
@@ -994,6 +1033,7 @@ const LearntPage& tst_UntouchedValues::learn(const QString& company, const QStri
     frame->stopPreview();
     if (auto* both = dynamic_cast<CloudStorage_And_EmailPage*>(page))
         both->storagePage()->emailButton()->click();
+    openEmailSchedule(page);
     QComboBox* channels = channelListOf(page);
     const auto save = [&] {
         KVAdapterControl::clearSentParameters();
@@ -1127,6 +1167,7 @@ QStringList tst_UntouchedValues::saveUntouched(const QString& recorder, int inde
     // The combined cloud page saves its e-mail half once it was shown.
     if (auto* both = dynamic_cast<CloudStorage_And_EmailPage*>(page))
         both->storagePage()->emailButton()->click();
+    openEmailSchedule(page);
     // Looked at: another channel and back, each list that only chooses what is shown at another
     // entry and back, then each list that shows an entry picked again at that entry.
     QComboBox* channels = channelListOf(page);
