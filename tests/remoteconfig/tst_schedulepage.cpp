@@ -71,6 +71,8 @@ private Q_SLOTS:
     void switchingWeekdayKeepsEdits();
     void modeOneValuesStayWhenModeZeroIsShown();
     void modeOnlyChangeCanBeApplied();
+    void unlistedModeGoesBackUntilPicked_data();
+    void unlistedModeGoesBackUntilPicked();
     void modeOneListsSendServedUntilPicked_data();
     void modeOneListsSendServedUntilPicked();
     void channelCopyKeepsFirstEightBytes();
@@ -247,6 +249,38 @@ void tst_SchedulePage::modeOnlyChangeCanBeApplied()
     QTRY_COMPARE(
         int(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 520, 0).at(SchedulePage::OffsetMode)),
         1);
+}
+
+void tst_SchedulePage::unlistedModeGoesBackUntilPicked_data()
+{
+    QTest::addColumn<int>("served");
+    QTest::addColumn<int>("picked"); // -1: the operator leaves the list
+    QTest::addColumn<int>("sent");
+    QTest::newRow("mode 2 untouched") << 2 << -1 << 2;
+    QTest::newRow("mode 2, entry 0 picked") << 2 << 0 << 0;
+    QTest::newRow("mode 2, entry 1 picked") << 2 << 1 << 1;
+    QTest::newRow("mode 200 untouched") << 200 << -1 << 200;
+}
+
+void tst_SchedulePage::unlistedModeGoesBackUntilPicked()
+{
+    QFETCH(int, served);
+    QFETCH(int, picked);
+    QFETCH(int, sent);
+    seed([&](QList<QByteArray>& records) {
+        records[0][SchedulePage::OffsetModeOffered] = 1;
+        records[0][SchedulePage::OffsetMode] = char(served);
+    });
+    SchedulePage* page = openPage();
+    QVERIFY(page);
+    QCOMPARE(page->modeList()->currentIndex(), -1);
+    if (picked >= 0)
+        pickEntry(page->modeList(), picked);
+    // Another weekday stores the shown one before the save.
+    page->weekList()->setCurrentIndex(3);
+    QCOMPARE(page->saveParams(), 0);
+    const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 520, 0);
+    QCOMPARE(int(quint8(stored.at(SchedulePage::OffsetMode))), sent);
 }
 
 void tst_SchedulePage::modeOneListsSendServedUntilPicked_data()

@@ -719,10 +719,13 @@ void tst_SystemPages::dstByDates_data()
     QTest::addColumn<QDate>("start");
     QTest::addColumn<QDate>("end");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("same moment") << QDate(2030, 3, 1) << QDate(2030, 3, 1) << true;
-    QTest::newRow("across the new year") << QDate(2030, 11, 1) << QDate(2031, 2, 28) << true;
-    QTest::newRow("end a year before") << QDate(2031, 3, 1) << QDate(2030, 3, 5) << false;
-    QTest::newRow("end a day before") << QDate(2030, 3, 2) << QDate(2030, 3, 1) << false;
+    QTest::addColumn<bool>("dstOn"); // the DST group is left checked
+    QTest::newRow("same moment") << QDate(2030, 3, 1) << QDate(2030, 3, 1) << true << true;
+    QTest::newRow("across the new year") << QDate(2030, 11, 1) << QDate(2031, 2, 28) << true << true;
+    QTest::newRow("end a year before") << QDate(2031, 3, 1) << QDate(2030, 3, 5) << false << true;
+    QTest::newRow("end a day before") << QDate(2030, 3, 2) << QDate(2030, 3, 1) << false << true;
+    QTest::newRow("DST off, end a day before") << QDate(2030, 3, 2) << QDate(2030, 3, 1) << false << false;
+    QTest::newRow("DST off, in order") << QDate(2030, 3, 1) << QDate(2030, 10, 1) << true << false;
 }
 
 void tst_SystemPages::dstByDates()
@@ -730,6 +733,7 @@ void tst_SystemPages::dstByDates()
     QFETCH(QDate, start);
     QFETCH(QDate, end);
     QFETCH(bool, accepted);
+    QFETCH(bool, dstOn);
     QVERIFY(openPage(QStringLiteral("dvr"), General));
     auto* general = page<GeneralPage>(General);
     clickGroup(general->dstGroup(), true);
@@ -738,6 +742,7 @@ void tst_SystemPages::dstByDates()
     general->dstEndDate()->setDate(end);
     general->dateStartTime()->setTime(QTime(2, 0));
     general->dateEndTime()->setTime(QTime(2, 0));
+    clickGroup(general->dstGroup(), dstOn);
     const QByteArray before = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 524, -1);
     int result = -1;
     {

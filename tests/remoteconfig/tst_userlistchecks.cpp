@@ -26,6 +26,8 @@ private Q_SLOTS:
     void identifierText();
     void applyChecks_data();
     void applyChecks();
+    void untouchedBlankSwitchKeepsThePassword_data();
+    void untouchedBlankSwitchKeepsThePassword();
     void yesTurnsThePasswordOffAndClearsIt();
     void applyAllFromAnotherPageBringsUsersToTheFront();
     void refreshHooksTheAccountListUpAgain();
@@ -204,6 +206,55 @@ void tst_UserListChecks::applyChecks()
     } else {
         QTRY_VERIFY(KVAdapterControl::acceptsPassword(QStringLiteral("many"), "admin", password.toLatin1()));
     }
+}
+
+void tst_UserListChecks::untouchedBlankSwitchKeepsThePassword_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("row"); // the account edited, served with password switch 2
+    QTest::addColumn<int>("switchByte");
+    QTest::newRow("kind 0, second account, byte 2") << 0 << 1 << 2;
+    QTest::newRow("kind 0, first account, byte 255") << 0 << 0 << 255;
+    QTest::newRow("kind 3, admin account, byte 2") << 3 << 0 << 2;
+    QTest::newRow("kind 3, second account, byte 7") << 3 << 1 << 7;
+}
+
+void tst_UserListChecks::untouchedBlankSwitchKeepsThePassword()
+{
+    // Another client left a password switch byte neither entry holds: the list shows no entry,
+    // and an Apply for another field sends the account with its password and switch as served.
+    QFETCH(int, kind);
+    QFETCH(int, row);
+    QFETCH(int, switchByte);
+    const QString id = QStringLiteral("many");
+    setKind(id, kind);
+    SoleUserInfo served = heldAccounts(id).at(row);
+    served.passwordSwitch = quint8(switchByte);
+    QVERIFY(KVAdapterControl::serveParameter(
+        id, 505, row, QByteArray(reinterpret_cast<const char*>(&served), sizeof served)));
+    UsersPage* page = openUsers();
+    QVERIFY(page);
+    RemoteSetWidget* frame = m_dialog->body();
+    page->userList()->setCurrentRow(row);
+    QCOMPARE(page->editedRow(), row);
+    QCOMPARE(page->passwordSwitch()->currentIndex(), -1);
+    QCheckBox* box = page->operationBox(3);
+    const bool wasChecked = box->isChecked();
+    box->click();
+    QTRY_VERIFY(paramTrackingState().isDirty(Users));
+
+    DialogAnswerer answerer(false);
+    frame->paramSetSlot();
+    QVERIFY2(answerer.messages.isEmpty(), qPrintable(answerer.messages.join(QLatin1Char('|'))));
+    QCOMPARE(answerer.prompts, 0);
+    QTRY_VERIFY(frame->statusLabel()->text().startsWith(KVLanguage::text(610)));
+    SoleUserInfo held = heldAccounts(id).at(row);
+    QCOMPARE(bool(held.operationRights & (1u << 3)), !wasChecked);
+    QCOMPARE(int(held.passwordSwitch), switchByte);
+    // Everything but the rights box ticked goes back as served, the password included.
+    held.operationRights = served.operationRights;
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(&held), sizeof held).toHex(' '),
+        QByteArray(reinterpret_cast<const char*>(&served), sizeof served).toHex(' '));
 }
 
 void tst_UserListChecks::yesTurnsThePasswordOffAndClearsIt()
