@@ -10,13 +10,17 @@
 #include "remoteconfig/frame/remotesetwidget.h"
 #include "remoteconfig/nvrpages/avdpage.h"
 #include "remoteconfig/nvrpages/imagecontrol.h"
+#include "remoteconfig/nvrpages/ipcamera.h"
 #include "remoteconfig/pages/generalpage.h"
 #include "remoteconfig/pages/infopage.h"
+#include "remoteconfig/pages/userspage.h"
 #include "remoteconfig/remoteconfigpages.h"
 #include "widgets/dialog_titlebar.h"
 
 #include <QCoreApplication>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <cstring>
 
@@ -218,9 +222,35 @@ void tst_FailedLoads::failedLoadSendsNothing()
 
 namespace {
 
-// The records a page holds now, joined.
+// The texts a table shows, row by row.
+QByteArray shownBy(const QTableWidget* table)
+{
+    QByteArray shown;
+    if (!table)
+        return shown;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QTableWidgetItem* item = table->item(row, column);
+            shown += (item ? item->text() : QStringLiteral("-")).toUtf8() + '|';
+        }
+        shown += '\n';
+    }
+    return shown;
+}
+
+// The records a page holds now, joined, with what its lists and tables show.
 QByteArray heldBy(ParamDlg* page)
 {
+    if (auto* users = qobject_cast<UsersPage*>(page)) {
+        QByteArray joined;
+        for (const SoleUserInfo& record : users->records())
+            joined += QByteArray(reinterpret_cast<const char*>(&record), sizeof record);
+        for (int row = 0; row < users->userList()->count(); ++row)
+            joined += users->userList()->item(row)->text().toUtf8() + '|';
+        return joined + shownBy(users->table());
+    }
+    if (auto* cameras = qobject_cast<class IPCamera*>(page))
+        return cameras->records().join() + shownBy(cameras->table());
     if (auto* diagnosis = qobject_cast<AVDPage*>(page))
         return diagnosis->records().join();
     if (auto* date = qobject_cast<GeneralPage*>(page))
@@ -250,6 +280,9 @@ void tst_FailedLoads::failedQueryKeepsTheLastGoodRecords_data()
     QTest::newRow("device information") << Recorder << int(InFo) << async;
     QTest::newRow("camera image, one record") << "newer" << int(ImageControl) << async;
     QTest::newRow("camera image, per channel") << "nvr" << int(ImageControl) << sync;
+    QTest::newRow("users, table") << Recorder << int(Users) << async;
+    QTest::newRow("users, list") << "nvr" << int(Users) << async;
+    QTest::newRow("ip cameras") << "nvr" << int(IPCamera) << async;
 }
 
 // A Refresh refused after a good load: the page keeps the records of that load, not zeros.

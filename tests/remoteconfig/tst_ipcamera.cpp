@@ -13,10 +13,13 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <algorithm>
 
 // The IP-camera page: its rows, the POE rule, the address checks of its dialogs, quick add to
 // free channels, the configuration right, and what the simulated recorder makes of the writes.
@@ -36,11 +39,15 @@ private Q_SLOTS:
     void addressesAreNormalised();
     void editDialogChecksItsEntries_data();
     void editDialogChecksItsEntries();
+    void addDialogTakesAnyPort_data();
+    void addDialogTakesAnyPort();
     void dialogsTakeAnAddressAnotherChannelHas_data();
     void dialogsTakeAnAddressAnotherChannelHas();
     void editDialogKeepsUnlistedChoices();
     void editDialogSendsBackWhatWasLeft_data();
     void editDialogSendsBackWhatWasLeft();
+    void editDialogKeepsTheServedTextBytes_data();
+    void editDialogKeepsTheServedTextBytes();
     void unlistedProtocolGoesBackUntilPicked_data();
     void unlistedProtocolGoesBackUntilPicked();
     void hybridRecorderShowsAnalogueRows();
@@ -51,6 +58,11 @@ private Q_SLOTS:
     void quickAddReportsCamerasWithoutChannel();
     void quickAddSkipsPoeChannelsTheRecorderLacks();
     void withoutTheRightNothingIsWritten();
+    void deleteCheckedAsksNothing();
+    void boxesAndCheckedFlags();
+    void quickAddRowFollowsItsBoxOnAnyCell();
+    void failedWriteLeavesTheTable_data();
+    void failedWriteLeavesTheTable();
     void recorderChannelsFollowTheWrites();
 
 private:
@@ -164,39 +176,60 @@ void tst_IPCamera::editDialogChecksItsEntries_data()
     QTest::addColumn<QString>("netmask");
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("written"); // empty: refused
+    QTest::addColumn<QByteArray>("octets"); // the netmask written
+    QTest::addColumn<int>("portWritten");
+    const QByteArray mask("\xFF\xFF\xFF\x00", 4);
     QTest::newRow("own address as it is") << "192.168.1.10"
                                           << "255.255.255.000"
                                           << "80"
-                                          << "192.168.1.10";
+                                          << "192.168.1.10" << mask << 80;
     // A held address written another way is refused, the channel's own included.
     QTest::newRow("own address, other spelling") << "192.168.001.010"
                                                  << "255.255.255.0"
                                                  << "80"
-                                                 << "";
+                                                 << "" << QByteArray() << 0;
     QTest::newRow("another channel's address") << "10.0.0.5"
                                                << "255.255.255.0"
                                                << "80"
-                                               << "10.0.0.5";
+                                               << "10.0.0.5" << mask << 80;
     QTest::newRow("same, other spelling") << "010.000.000.005"
                                           << "255.255.255.0"
                                           << "80"
-                                          << "";
+                                          << "" << QByteArray() << 0;
+    // A typed text that is no address is refused: written, it would drop the camera's address.
     QTest::newRow("host name") << "camera-7"
                                << "255.255.255.0"
                                << "80"
-                               << "";
+                               << "" << QByteArray() << 0;
+    // Netmask parts are read as numbers, a missing or unreadable one as 0, each cut to a byte.
     QTest::newRow("short netmask") << "192.168.1.11"
                                    << "255.255.255"
                                    << "80"
-                                   << "";
+                                   << "192.168.1.11" << mask << 80;
+    QTest::newRow("long netmask") << "192.168.1.11"
+                                  << "255.255.255.0.7"
+                                  << "80"
+                                  << "192.168.1.11" << mask << 80;
+    QTest::newRow("netmask past a byte") << "192.168.1.11"
+                                         << "255.255.255.300"
+                                         << "80"
+                                         << "192.168.1.11" << QByteArray("\xFF\xFF\xFF\x2C", 4) << 80;
+    QTest::newRow("netmask not a number") << "192.168.1.11"
+                                          << "255.x.255.0"
+                                          << "80"
+                                          << "192.168.1.11" << QByteArray("\xFF\x00\xFF\x00", 4) << 80;
     QTest::newRow("port 0") << "192.168.1.11"
                             << "255.255.255.0"
                             << "0"
-                            << "";
+                            << "192.168.1.11" << mask << 0;
+    QTest::newRow("port empty") << "192.168.1.11"
+                                << "255.255.255.0"
+                                << ""
+                                << "192.168.1.11" << mask << 0;
     QTest::newRow("new address") << "192.168.1.11"
                                  << "255.255.255.0"
                                  << "65535"
-                                 << "192.168.1.11";
+                                 << "192.168.1.11" << mask << 65535;
 }
 
 void tst_IPCamera::editDialogChecksItsEntries()
@@ -205,6 +238,8 @@ void tst_IPCamera::editDialogChecksItsEntries()
     QFETCH(QString, netmask);
     QFETCH(QString, port);
     QFETCH(QString, written);
+    QFETCH(QByteArray, octets);
+    QFETCH(int, portWritten);
     QList<QByteArray> records;
     for (int channel = 0; channel < 3; ++channel) {
         QByteArray record = IpcChannelRecord::blank();
@@ -235,7 +270,62 @@ void tst_IPCamera::editDialogChecksItsEntries()
     QVERIFY(record);
     QCOMPARE(IpcChannelRecord::address(record->record), written);
     QCOMPARE(RecordFields::u8(record->record, IpcChannelRecord::OffsetProtocol), quint8(3));
-    QCOMPARE(RecordFields::u8(record->record, IpcChannelRecord::OffsetNetmask + 3), quint8(0));
+    QCOMPARE(record->record.mid(IpcChannelRecord::OffsetNetmask, 4), octets);
+    QCOMPARE(RecordFields::i32(record->record, IpcChannelRecord::OffsetPort), portWritten);
+}
+
+void tst_IPCamera::addDialogTakesAnyPort_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("written"); // empty: refused
+    QTest::addColumn<int>("portWritten");
+    QTest::newRow("plain") << "10.0.0.9"
+                           << "8000"
+                           << "10.0.0.9" << 8000;
+    QTest::newRow("leading zeros") << "010.000.000.009"
+                                   << "80"
+                                   << "10.0.0.9" << 80;
+    QTest::newRow("port 0") << "10.0.0.9"
+                            << "0"
+                            << "10.0.0.9" << 0;
+    QTest::newRow("port past 65535") << "10.0.0.9"
+                                     << "70000"
+                                     << "10.0.0.9" << 70000;
+    QTest::newRow("port not a number") << "10.0.0.9"
+                                       << "http"
+                                       << "10.0.0.9" << 0;
+    QTest::newRow("host name") << "camera-7"
+                               << "80"
+                               << "" << 0;
+}
+
+// The add dialog's port is a plain field read as a decimal number; only the address is checked.
+void tst_IPCamera::addDialogTakesAnyPort()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, port);
+    QFETCH(QString, written);
+    QFETCH(int, portWritten);
+    IPCAdd dialog;
+    dialog.m_pEditIP->setText(address);
+    dialog.m_pEditPort->setText(port);
+    QCOMPARE(dialog.m_pEditPort->text(), port);
+    dialog.m_pComProtocol->setCurrentIndex(1);
+    QSignalSpy done(&dialog, &Widget_DialogBase::doneRequest);
+    dialog.OnClickOk();
+    if (written.isEmpty()) {
+        QCOMPARE(done.count(), 0);
+        QTRY_VERIFY(shownNotes().contains(KVLanguage::text(9200)));
+        return;
+    }
+    QCOMPARE(done.count(), 1);
+    std::unique_ptr<QObject> result(done.at(0).at(1).value<QObject*>());
+    auto* record = dynamic_cast<IpcRecordResult*>(result.get());
+    QVERIFY(record);
+    QCOMPARE(IpcChannelRecord::address(record->record), written);
+    QCOMPARE(RecordFields::i32(record->record, IpcChannelRecord::OffsetPort), portWritten);
+    QCOMPARE(RecordFields::u8(record->record, IpcChannelRecord::OffsetProtocol), quint8(1));
 }
 
 namespace {
@@ -411,6 +501,58 @@ void tst_IPCamera::editDialogSendsBackWhatWasLeft()
     QCOMPARE(sent->record.toHex(), expected.toHex());
 }
 
+void tst_IPCamera::editDialogKeepsTheServedTextBytes_data()
+{
+    // The user, password and alias as another client or firmware may have left them.
+    QTest::addColumn<QList<int>>("offsets");
+    QTest::addColumn<QByteArray>("served");
+    const QList<int> user { IpcChannelRecord::OffsetUser };
+    const QList<int> password { IpcChannelRecord::OffsetPassword };
+    const QList<int> alias { IpcChannelRecord::OffsetAlias };
+    const QList<int> all { IpcChannelRecord::OffsetUser, IpcChannelRecord::OffsetPassword,
+        IpcChannelRecord::OffsetAlias };
+    QByteArray afterEnd("cam\0", 4);
+    for (int i = 4; i < 36; ++i)
+        afterEnd.append(char(0x30 + i));
+    QTest::newRow("user not UTF-8") << user << QByteArray("\xff\xfe\x80user\xc3\0", 10);
+    QTest::newRow("password with bytes after its end") << password << afterEnd;
+    QTest::newRow("password of 36 bytes, unterminated") << password << QByteArray(36, 'p');
+    QTest::newRow("alias Latin-1, bytes after its end") << alias
+                                                        << QByteArray("K\xfc"
+                                                                      "che 2\0\x01\x02\xff",
+                                                               12);
+    QTest::newRow("all three 0xFF") << all << QByteArray(36, '\xff');
+}
+
+// The operator edits the port only: the texts go back as the recorder served them, byte for
+// byte, not as the fields show them.
+void tst_IPCamera::editDialogKeepsTheServedTextBytes()
+{
+    QFETCH(QList<int>, offsets);
+    QFETCH(QByteArray, served);
+    QByteArray record = IpcChannelRecord::blank();
+    IpcChannelRecord::prepare(record, 1, true);
+    RecordFields::setText(record, IpcChannelRecord::OffsetAddress, 64, QStringLiteral("10.0.0.9"));
+    RecordFields::setI32(record, IpcChannelRecord::OffsetPort, 80);
+    for (int i = 0; i < 4; ++i)
+        RecordFields::setU8(record, IpcChannelRecord::OffsetNetmask + i, i < 3 ? 255 : 0);
+    for (int offset : std::as_const(offsets))
+        record.replace(offset, served.size(), served);
+    IPCEdit dialog(record);
+    dialog.setRecordList({ record });
+    dialog.m_pEditPort->setText(QStringLiteral("8080"));
+    QSignalSpy done(&dialog, &Widget_DialogBase::doneRequest);
+    dialog.OnClickOk();
+    QCOMPARE(shownNotes(), QStringList());
+    QCOMPARE(done.count(), 1);
+    std::unique_ptr<QObject> result(done.at(0).at(1).value<QObject*>());
+    auto* sent = dynamic_cast<IpcRecordResult*>(result.get());
+    QVERIFY(sent);
+    QByteArray expected = record;
+    RecordFields::setI32(expected, IpcChannelRecord::OffsetPort, 8080);
+    QCOMPARE(sent->record.toHex(), expected.toHex());
+}
+
 void tst_IPCamera::unlistedProtocolGoesBackUntilPicked_data()
 {
     QTest::addColumn<QList<int>>("picks"); // entries the operator picks, in order
@@ -534,7 +676,7 @@ void tst_IPCamera::poePortsAreReserved()
     QCOMPARE(RecordFields::u8(stored(1), IpcChannelRecord::OffsetConfigured), quint8(1));
     QCOMPARE(RecordFields::u8(stored(3), IpcChannelRecord::OffsetConfigured), quint8(0));
     QCOMPARE(page->occupiedMask(), quint64(0x7));
-    QCOMPARE(answerer.messages.size(), 1); // asked once, before the write
+    QVERIFY(answerer.messages.isEmpty()); // the checked rows go at once
 }
 
 void tst_IPCamera::poePortsFreedByTheRecorder()
@@ -643,6 +785,137 @@ void tst_IPCamera::withoutTheRightNothingIsWritten()
     QCOMPARE(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterSetParam")).size(), 0);
     QVERIFY(answerer.titles.isEmpty());
     QTRY_VERIFY(shownNotes().contains(KVLanguage::text(1474)));
+}
+
+namespace {
+
+QStringList tableTexts(const QTableWidget* table)
+{
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QTableWidgetItem* item = table->item(row, column);
+            texts << (item ? item->text() : QStringLiteral("-"));
+        }
+    }
+    return texts;
+}
+
+} // namespace
+
+// Delete takes the checked rows at once: the operator checked them, nothing more is asked.
+void tst_IPCamera::deleteCheckedAsksNothing()
+{
+    connectTo(QStringLiteral("nvr"));
+    KVAdapterControl::setDeviceInfoByte(m_id, 233, 0);
+    QCOMPARE(QKVAdapterGetDevInfo(m_context->handle, &m_context->info, int(sizeof(KVDeviceInfo))), 0);
+    auto page = makePage(4);
+    QCOMPARE(page->loadParams(), 0);
+    QVERIFY((page->occupiedMask() >> 1) & 1);
+    DialogAnswerer answerer(false);
+    page->rowChecked[1] = 1;
+    page->OnDeleteClicked();
+    QCOMPARE(RecordFields::u8(stored(1), IpcChannelRecord::OffsetConfigured), quint8(0));
+    QVERIFY(!((page->occupiedMask() >> 1) & 1));
+    QVERIFY(answerer.titles.isEmpty());
+}
+
+// The checked flags follow clicks on the rows; a box changed otherwise moves only the selection,
+// and Delete then takes nothing while the box stays as it is until the next load.
+void tst_IPCamera::boxesAndCheckedFlags()
+{
+    connectTo(QStringLiteral("nvr"));
+    KVAdapterControl::setDeviceInfoByte(m_id, 233, 0);
+    QCOMPARE(QKVAdapterGetDevInfo(m_context->handle, &m_context->info, int(sizeof(KVDeviceInfo))), 0);
+    auto page = makePage(4);
+    QCOMPARE(page->loadParams(), 0);
+    QTableWidget* table = page->table();
+    table->item(1, 0)->setCheckState(Qt::Checked);
+    QVERIFY(table->selectionModel()->isRowSelected(1, QModelIndex()));
+    QCOMPARE(page->rowChecked[1], 0);
+    KVAdapterControl::clearCalls();
+    page->OnDeleteClicked();
+    QVERIFY(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterSetParam")).isEmpty());
+    QCOMPARE(table->item(1, 0)->checkState(), Qt::Checked);
+    // A click on the selected row mirrors it into box and flag.
+    page->OnCellClicked(1, 1);
+    QCOMPARE(page->rowChecked[1], 1);
+    QCOMPARE(table->item(1, 0)->checkState(), Qt::Checked);
+    table->item(1, 0)->setCheckState(Qt::Unchecked);
+    QVERIFY(!table->selectionModel()->isRowSelected(1, QModelIndex()));
+    QCOMPARE(page->rowChecked[1], 1);
+}
+
+// In the quick-add list a change of any cell of a row makes its selection follow its box.
+void tst_IPCamera::quickAddRowFollowsItsBoxOnAnyCell()
+{
+    connectTo(QStringLiteral("nvr"));
+    IPCAddQuick dialog(nullptr, m_context.get());
+    int occupied[32] = {};
+    dialog.setChannelState(occupied, 4, 0);
+    QCOMPARE(dialog.search(), 0);
+    QVERIFY(dialog.table()->rowCount() > 0);
+    QTableWidgetItem* box = dialog.table()->item(0, 0);
+    {
+        const QSignalBlocker blocker(dialog.table());
+        box->setCheckState(Qt::Checked);
+    }
+    QVERIFY(!dialog.table()->selectionModel()->isRowSelected(0, QModelIndex()));
+    QTableWidgetItem* cell = dialog.table()->item(0, 1);
+    QVERIFY(cell);
+    cell->setText(cell->text() + QLatin1Char(' '));
+    QVERIFY(dialog.table()->selectionModel()->isRowSelected(0, QModelIndex()));
+}
+
+void tst_IPCamera::failedWriteLeavesTheTable_data()
+{
+    QTest::addColumn<int>("operation"); // OPERATION_FLAG, or -1 for Delete of the checked rows
+    QTest::newRow("edit") << int(OPERATION_EDIT);
+    QTest::newRow("delete one") << int(OPERATION_DELETE);
+    QTest::newRow("delete checked") << -1;
+}
+
+// A refused write leaves the table and the records as they were and tells the operator; the
+// page does not load again, so a recorder that no longer answers cannot empty the table.
+void tst_IPCamera::failedWriteLeavesTheTable()
+{
+    QFETCH(int, operation);
+    connectTo(QStringLiteral("nvr"));
+    KVAdapterControl::setDeviceInfoByte(m_id, 233, 0);
+    QCOMPARE(QKVAdapterGetDevInfo(m_context->handle, &m_context->info, int(sizeof(KVDeviceInfo))), 0);
+    auto page = makePage(4);
+    QCOMPARE(page->loadParams(), 0);
+    const QList<QByteArray> records = page->records();
+    const QStringList shown = tableTexts(page->table());
+    const quint64 occupied = page->occupiedMask();
+    int occupiedFlags[32];
+    std::copy(std::begin(page->rowOccupied), std::end(page->rowOccupied), std::begin(occupiedFlags));
+    const QByteArray held = stored(1);
+    QVERIFY((occupied >> 1) & 1);
+    KVAdapterControl::failNextCall(QStringLiteral("QKVAdapterSetParam"));
+    std::unique_ptr<RecordDialogFiller> filler;
+    KVAdapterControl::clearCalls();
+    if (operation == OPERATION_EDIT) {
+        filler = std::make_unique<RecordDialogFiller>(QStringLiteral("10.0.0.77"));
+        page->tableReponse(OPERATION_EDIT, 1);
+        QCOMPARE(filler->opened, 1);
+    } else if (operation == OPERATION_DELETE) {
+        DialogAnswerer answerer(true); // the single delete asks first
+        page->tableReponse(OPERATION_DELETE, 1);
+        QCOMPARE(answerer.messages.size(), 1);
+    } else {
+        page->rowChecked[1] = 1;
+        page->OnDeleteClicked();
+    }
+    QCOMPARE(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterSetParam")).size(), 1);
+    QTRY_VERIFY(shownNotes().contains(KVLanguage::text(9206)));
+    QVERIFY(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterQueryParam")).isEmpty());
+    QCOMPARE(page->records(), records);
+    QCOMPARE(tableTexts(page->table()), shown);
+    QCOMPARE(page->occupiedMask(), occupied);
+    QVERIFY(std::equal(std::begin(occupiedFlags), std::end(occupiedFlags), std::begin(page->rowOccupied)));
+    QCOMPARE(stored(1), held);
+    QVERIFY(page->isEnabled());
 }
 
 void tst_IPCamera::recorderChannelsFollowTheWrites()

@@ -45,6 +45,8 @@ private Q_SLOTS:
     void screenshots();
     void editsAreKeptAcrossChannelSwitches();
     void appliedStreamIsKeptAndServed();
+    void servedValueGoesBackUntilPicked_data();
+    void servedValueGoesBackUntilPicked();
 
 private:
     MainStreamPage* open();
@@ -115,8 +117,8 @@ void tst_MainStreamPage::bitrateRangeFollowsStandardResolutionAndRate()
     KVAdapterControl::setDeviceInfoByte(StreamRecorder, 246, 0); // no HD levels
     MainStreamPage* page = open();
     QVERIFY(page);
-    page->resolutionList()->setCurrentIndex(position);
-    page->frameRateList()->setCurrentIndex(page->frameRateList()->findData(rate));
+    choose(page->resolutionList(), position);
+    choose(page->frameRateList(), page->frameRateList()->findData(rate));
     const QStringList shown = entries(page->bitrateList());
     QVERIFY(!shown.isEmpty());
     QCOMPARE(shown.first(), first);
@@ -178,7 +180,7 @@ void tst_MainStreamPage::singleModelHasOneRateAndItsOwnRange()
     const QStringList bitrates = entries(page->bitrateList());
     QCOMPARE(bitrates.first(), QStringLiteral("224"));
     QCOMPARE(bitrates.last(), QStringLiteral("512"));
-    page->bitrateList()->setCurrentIndex(bitrates.indexOf(QStringLiteral("448")));
+    choose(page->bitrateList(), bitrates.indexOf(QStringLiteral("448")));
     QCOMPARE(page->saveParams(), 0);
     QCOMPARE(int(heldMainRecord(0).resolution), 2);
     QCOMPARE(int(heldMainRecord(0).framesPerSecond), 25);
@@ -192,8 +194,8 @@ void tst_MainStreamPage::singleValueEditionOffersOneBitrate()
     MainStreamPage* page = open();
     QVERIFY(page);
     QCOMPARE(page->frameRateList()->count(), 13);
-    page->resolutionList()->setCurrentIndex(1);
-    page->frameRateList()->setCurrentIndex(page->frameRateList()->findData(12));
+    choose(page->resolutionList(), 1);
+    choose(page->frameRateList(), page->frameRateList()->findData(12));
     QCOMPARE(entries(page->bitrateList()), QStringList { QStringLiteral("512") });
 }
 
@@ -202,11 +204,11 @@ void tst_MainStreamPage::hdLevelsOnTheLastResolution()
     KVAdapterControl::setDeviceInfoByte(StreamRecorder, 246, 2);
     MainStreamPage* page = open();
     QVERIFY(page);
-    page->resolutionList()->setCurrentIndex(page->resolutionList()->count() - 1);
+    choose(page->resolutionList(), page->resolutionList()->count() - 1);
     const QStringList expected { QStringLiteral("1024"), KVLanguage::text(267), KVLanguage::text(268),
         KVLanguage::text(269) };
     QCOMPARE(entries(page->bitrateList()), expected);
-    page->bitrateList()->setCurrentIndex(2);
+    choose(page->bitrateList(), 2);
     DialogAnswerer answerer(true);
     QCOMPARE(page->saveParams(), 0);
     QVERIFY(answerer.messages.isEmpty());
@@ -220,12 +222,12 @@ void tst_MainStreamPage::editionLevelTextsMapToTheirCodes()
     KVAdapterControl::setDeviceInfoByte(StreamRecorder, 246, 0);
     MainStreamPage* page = open();
     QVERIFY(page);
-    page->bitrateList()->setCurrentIndex(2);
+    choose(page->bitrateList(), 2);
     QCOMPARE(page->saveParams(), 0);
     QCOMPARE(heldMainRecord(0).bitrateCode, 24);
     QCOMPARE(page->loadParams(), 0);
     QCOMPARE(page->bitrateList()->currentText(), KVLanguage::text(281));
-    page->bitrateList()->setCurrentIndex(0);
+    choose(page->bitrateList(), 0);
     QCOMPARE(page->saveParams(), 0);
     QCOMPARE(heldMainRecord(0).bitrateCode, 22);
 }
@@ -238,7 +240,7 @@ void tst_MainStreamPage::familyWithoutModeSendsNoHeader()
     QVERIFY(!page->modeList()->isVisible());
     // No header was asked for: the page's stays empty, and sending it would be refused.
     QCOMPARE(page->modeHeader().size, 0);
-    page->frameRateList()->setCurrentIndex(page->frameRateList()->findData(10));
+    choose(page->frameRateList(), page->frameRateList()->findData(10));
     QCOMPARE(page->saveParams(), 0);
     QCOMPARE(int(heldMainRecord(0).framesPerSecond), 10);
 }
@@ -251,9 +253,9 @@ void tst_MainStreamPage::modeChangeStoresEveryChannelUnderTheNewMode()
     QVERIFY(page->modeList()->isVisibleTo(page));
     QCOMPARE(page->modeHeader().ResolutionMode, quint8(0));
     page->channelList()->setCurrentIndex(1);
-    page->modeList()->setCurrentIndex(page->modeList()->findData(1));
+    choose(page->modeList(), page->modeList()->findData(1));
     QCOMPARE(page->resolutionList()->currentText(), KVLanguage::text(278));
-    page->resolutionList()->setCurrentIndex(1); // WHD1 on channel 2
+    choose(page->resolutionList(), 1); // WHD1 on channel 2
     QCOMPARE(page->saveParams(), 0);
     QCOMPARE(heldModeHeader().ResolutionMode, quint8(1));
     QCOMPARE(int(heldMainRecord(1).mode1Resolution), 9);
@@ -363,10 +365,10 @@ void tst_MainStreamPage::copyKeepsChannelWordAndSwitchBeyondTheSwitchChannels()
     KVAdapterControl::setDeviceInfoByte(StreamRecorder, 174, 2);
     MainStreamPage* page = open();
     QVERIFY(page);
-    page->switchList()->setCurrentIndex(1); // channel 1's switch on
+    choose(page->switchList(), 1); // channel 1's switch on
     page->channelList()->setCurrentIndex(2);
     QVERIFY(!page->switchList()->isVisibleTo(page));
-    page->frameRateList()->setCurrentIndex(page->frameRateList()->findData(6));
+    choose(page->frameRateList(), page->frameRateList()->findData(6));
     const qint32 targetWord = page->records().at(0).channelWord;
     page->copyWindows();
     CopyWidget* popup = page->copyPopup();
@@ -400,7 +402,7 @@ void tst_MainStreamPage::exceededBudgetIsToldAndNothingIsSent()
     MainStreamPage* page = open();
     QVERIFY(page);
     const QByteArray before = KVAdapterControl::storedParameter(StreamRecorder, 507, 0);
-    page->bitrateList()->setCurrentIndex(0);
+    choose(page->bitrateList(), 0);
     DialogAnswerer answerer(true);
     QCOMPARE(page->saveParams(), -1);
     QCOMPARE(answerer.messages.size(), 1);
@@ -507,8 +509,8 @@ void tst_MainStreamPage::editsAreKeptAcrossChannelSwitches()
     KVAdapterControl::setDeviceInfoByte(StreamRecorder, 246, 0);
     MainStreamPage* page = open();
     QVERIFY(page);
-    page->resolutionList()->setCurrentIndex(2);
-    page->frameRateList()->setCurrentIndex(page->frameRateList()->findData(12));
+    choose(page->resolutionList(), 2);
+    choose(page->frameRateList(), page->frameRateList()->findData(12));
     page->channelList()->setCurrentIndex(1);
     QCOMPARE(page->resolutionList()->currentIndex(), 0);
     page->channelList()->setCurrentIndex(0);
@@ -557,6 +559,103 @@ void tst_MainStreamPage::appliedStreamIsKeptAndServed()
     QVERIFY(again);
     QCOMPARE(again->resolutionList()->currentText(), KVLanguage::text(274));
     QCOMPARE(again->frameRateList()->currentText(), QStringLiteral("12"));
+}
+
+// The byte of a channel's record behind one of the page's lists.
+static quint8& mainField(MainStreamRecord& record, const QString& field)
+{
+    if (field == QLatin1String("level"))
+        return record.level;
+    if (field == QLatin1String("switch"))
+        return record.limitedSwitch;
+    if (field == QLatin1String("resolution"))
+        return record.resolution;
+    return record.framesPerSecond;
+}
+
+static QComboBox* mainList(MainStreamPage* page, const QString& field)
+{
+    if (field == QLatin1String("level"))
+        return page->levelList();
+    if (field == QLatin1String("switch"))
+        return page->switchList();
+    if (field == QLatin1String("resolution"))
+        return page->resolutionList();
+    return page->frameRateList();
+}
+
+void tst_MainStreamPage::servedValueGoesBackUntilPicked_data()
+{
+    QTest::addColumn<int>("family"); // device-information byte 222
+    QTest::addColumn<bool>("galvo"); // the edition with its own frame-rate list (PAL)
+    QTest::addColumn<int>("switchChannels"); // device-information byte 174
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("served"); // channel 2's byte
+    QTest::addColumn<int>("shown"); // the list's entry on channel 2
+    QTest::addColumn<int>("picked"); // the operator's pick; -1 none
+    QTest::addColumn<int>("sent");
+    QTest::newRow("level 9 untouched") << 0 << false << 0 << "level" << 9 << -1 << -1 << 9;
+    QTest::newRow("level 9, entry 0 picked") << 0 << false << 0 << "level" << 9 << -1 << 0 << 0;
+    QTest::newRow("level 4 re-picked") << 0 << false << 0 << "level" << 4 << 4 << 4 << 4;
+    QTest::newRow("switch 5 untouched") << 0 << false << 0 << "switch" << 5 << -1 << -1 << 5;
+    QTest::newRow("switch 5, entry 0 picked") << 0 << false << 0 << "switch" << 5 << -1 << 0 << 0;
+    QTest::newRow("switch 1 hidden past the switch channels")
+        << 0 << false << 1 << "switch" << 1 << 0 << -1 << 1;
+    // The wide-resolution family shows its last entry for any code but 10, 9 and 7.
+    QTest::newRow("resolution 22 untouched") << 8 << false << 0 << "resolution" << 22 << 3 << -1 << 22;
+    QTest::newRow("resolution 22, shown entry re-picked")
+        << 8 << false << 0 << "resolution" << 22 << 3 << 3 << 3;
+    QTest::newRow("resolution 5 untouched") << 0 << false << 0 << "resolution" << 5 << -1 << -1 << 5;
+    QTest::newRow("resolution 5, entry 0 picked") << 0 << false << 0 << "resolution" << 5 << -1 << 0 << 0;
+    // The edition's rates keep the entry of the channel shown before (25) for a rate they lack.
+    QTest::newRow("edition rate 3 untouched") << 0 << true << 0 << "rate" << 3 << 12 << -1 << 3;
+    QTest::newRow("edition rate 3, shown entry re-picked") << 0 << true << 0 << "rate" << 3 << 12 << 12 << 25;
+    QTest::newRow("rate 27 untouched") << 0 << false << 0 << "rate" << 27 << -1 << -1 << 27;
+    QTest::newRow("rate 27, entry 0 picked") << 0 << false << 0 << "rate" << 27 << -1 << 0 << 1;
+}
+
+void tst_MainStreamPage::servedValueGoesBackUntilPicked()
+{
+    QFETCH(int, family);
+    QFETCH(bool, galvo);
+    QFETCH(int, switchChannels);
+    QFETCH(QString, field);
+    QFETCH(int, served);
+    QFETCH(int, shown);
+    QFETCH(int, picked);
+    QFETCH(int, sent);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 222, quint8(family));
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 167, 0); // PAL
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 174, quint8(switchChannels));
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 231, 0x20); // the level row is shown
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 241, 0); // the fourth resolution keeps the rate
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 246, 0);
+    setInfoShort(StreamRecorder, 164, 2000); // any rate fits
+    Model_ServiceLocator::appSettings()->isGalvo = galvo;
+    for (int channel = 0; channel < 4; ++channel) {
+        MainStreamRecord record = heldMainRecord(channel);
+        record.framesPerSecond = 25;
+        if (channel == 1)
+            mainField(record, field) = quint8(served);
+        QVERIFY(KVAdapterControl::serveParameter(
+            StreamRecorder, 507, channel, QByteArray(reinterpret_cast<const char*>(&record), sizeof record)));
+    }
+    const MainStreamRecord before = heldMainRecord(1);
+    MainStreamPage* page = open();
+    QVERIFY(page);
+    page->channelList()->setCurrentIndex(1);
+    QComboBox* list = mainList(page, field);
+    QCOMPARE(list->currentIndex(), shown);
+    if (picked >= 0)
+        pickEntry(list, picked);
+    QCOMPARE(page->saveParams(), 0);
+    MainStreamRecord expected = before;
+    mainField(expected, field) = quint8(sent);
+    MainStreamRecord held = heldMainRecord(1);
+    QCOMPARE(int(mainField(held, field)), sent);
+    if (picked < 0)
+        QCOMPARE(KVAdapterControl::storedParameter(StreamRecorder, 507, 1),
+            QByteArray(reinterpret_cast<const char*>(&expected), sizeof expected));
 }
 
 QTEST_MAIN(tst_MainStreamPage)

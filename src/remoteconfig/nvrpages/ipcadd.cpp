@@ -8,7 +8,6 @@
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,7 +24,6 @@ IPCAdd::IPCAdd(QWidget* parent)
     m_pEditIP = ipcFormField<QLineEdit>(this, "m_pEditIP");
     m_pLabPort = ipcFormLabel(this, "m_pLabPort", 176);
     m_pEditPort = ipcFormField<QLineEdit>(this, "m_pEditPort");
-    m_pEditPort->setValidator(new QIntValidator(0, 65535, m_pEditPort));
     m_pLabProtocol = ipcFormLabel(this, "m_pLabProtocol", 184);
     m_pComProtocol = ipcFormField<QComboBox>(this, "m_pComProtocol");
     m_pComProtocol->addItem(KVLanguage::text(1698));
@@ -51,8 +49,7 @@ IPCAdd::IPCAdd(QWidget* parent)
 void IPCAdd::OnClickOk()
 {
     const QString address = m_pEditIP->text();
-    const QString port = m_pEditPort->text();
-    const QString problem = ipcEntryProblem(&address, nullptr, &port, {});
+    const QString problem = ipcEntryProblem(&address, {});
     if (!problem.isEmpty()) {
         Model_MsgHelper::instance()->showMessage(problem);
         return;

@@ -69,6 +69,7 @@ private:
     QPushButton* m_pDeleteBtn = nullptr;
     QPushButton* m_pQuickAddBtn = nullptr;
     QList<QByteArray> m_records;
+    QList<QByteArray> m_arrived; // filled by a load in progress
     quint64 m_occupiedMask = 0;
     OPERATION_FLAG m_pendingFlag = OPERATION_NONE;
     int m_pendingRow = -1;

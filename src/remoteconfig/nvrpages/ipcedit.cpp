@@ -110,8 +110,7 @@ void IPCEdit::OnClickOk()
     const bool netmaskEdited = netmask != m_shown.netmask;
     const bool portEdited = port != m_shown.port;
     // Only what the operator changed is checked and written.
-    const QString problem = ipcEntryProblem(addressEdited ? &address : nullptr,
-        netmaskEdited ? &netmask : nullptr, portEdited ? &port : nullptr, m_records);
+    const QString problem = ipcEntryProblem(addressEdited ? &address : nullptr, m_records);
     if (!problem.isEmpty()) {
         Model_MsgHelper::instance()->showMessage(problem);
         return;

@@ -650,7 +650,12 @@ bool GeneralPage::checkFields()
         m_pServer->setFocus();
         return false;
     }
-    if (m_pDstGroup->isChecked() && m_pDstMode->currentIndex() == 1) {
+    // Dates by which daylight saving is off are checked too, unless they are the ones the
+    // recorder holds and the operator left them.
+    const bool periodShown = m_pDstStartDate->date() == m_shownStart.date
+        && m_pDateStartTime->time() == m_shownStart.dateTime && m_pDstEndDate->date() == m_shownEnd.date
+        && m_pDateEndTime->time() == m_shownEnd.dateTime;
+    if ((m_pDstGroup->isChecked() || !periodShown) && m_pDstMode->currentIndex() == 1) {
         const QDateTime start(m_pDstStartDate->date(), m_pDateStartTime->time(), Qt::UTC);
         const QDateTime end(m_pDstEndDate->date(), m_pDateEndTime->time(), Qt::UTC);
         if (end < start) {
