@@ -28,6 +28,8 @@ private Q_SLOTS:
     void applyChecks();
     void untouchedBlankSwitchKeepsThePassword_data();
     void untouchedBlankSwitchKeepsThePassword();
+    void passwordTypedUnderABlankSwitchIsChecked_data();
+    void passwordTypedUnderABlankSwitchIsChecked();
     void yesTurnsThePasswordOffAndClearsIt();
     void applyAllFromAnotherPageBringsUsersToTheFront();
     void refreshHooksTheAccountListUpAgain();
@@ -51,6 +53,43 @@ void setEdition(int edition)
     settings->isGalvo = edition == Galvo;
     settings->isPellundra = edition == Pellundra;
     settings->isKestrin = edition == Kestrin;
+}
+
+// Serves the account at row as a recorder that sends its passwords holds it: with password (and
+// its confirmation) and the password switch byte given.
+bool serveAccount(const QString& id, int row, const QByteArray& password, int switchByte)
+{
+    SoleUserInfo record = heldAccounts(id).at(row);
+    record.passwordSwitch = quint8(switchByte);
+    const bool longPasswords = quint8(KVAdapterControl::deviceInfo(id).at(228)) & 0x08;
+    const size_t width = longPasswords ? sizeof record.longPassword : sizeof record.shortPassword;
+    for (char* field : { longPasswords ? record.longPassword : record.shortPassword,
+             longPasswords ? record.longPasswordConfirm : record.shortPasswordConfirm }) {
+        std::memset(field, 0, width);
+        std::memcpy(field, password.constData(), qMin(width, size_t(password.size())));
+    }
+    return KVAdapterControl::serveParameter(
+        id, 505, row, QByteArray(reinterpret_cast<const char*>(&record), sizeof record));
+}
+
+// Whether the client sent accounts since the last clearSentParameters().
+bool accountsSent()
+{
+    for (const KVAdapterControl::SentParameter& record : KVAdapterControl::sentParameters()) {
+        if (record.paramId == UsersPage::ParamIdUsers)
+            return true;
+    }
+    return false;
+}
+
+// The operator clicks box with the pointer over it.
+void clickUnderPointer(QCheckBox* box)
+{
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(box, &enter);
+    box->click();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(box, &leave);
 }
 
 } // namespace
@@ -252,6 +291,89 @@ void tst_UserListChecks::untouchedBlankSwitchKeepsThePassword()
     held.operationRights = served.operationRights;
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(&held), sizeof held).toHex(' '),
         QByteArray(reinterpret_cast<const char*>(&served), sizeof served).toHex(' '));
+}
+
+void tst_UserListChecks::passwordTypedUnderABlankSwitchIsChecked_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<int>("byte234");
+    QTest::addColumn<QByteArray>("served"); // the second account's password, switch byte 2
+    QTest::addColumn<QString>("typed"); // password and confirmation alike; null: not typed
+    QTest::addColumn<int>("message"); // 0: sent
+    QTest::newRow("5 characters, 6 required")
+        << 0 << int(NoEdition) << 0 << QByteArray("Guard1") << "abc12" << 649;
+    QTest::newRow("7 characters, 6 required")
+        << 0 << int(NoEdition) << 0 << QByteArray("Guard1") << "abc1234" << 649;
+    QTest::newRow("byte 234 requires 8")
+        << 0 << int(NoEdition) << 2 << QByteArray("Guard1") << "abc123" << 1786;
+    QTest::newRow("Kestrin kind 3, 7 characters")
+        << 3 << int(Kestrin) << 0 << QByteArray("Guard1") << "abc1234" << 1786;
+    QTest::newRow("no letter, digit or underscore")
+        << 0 << int(NoEdition) << 0 << QByteArray("Guard1") << "######" << 651;
+    QTest::newRow("kind 3, no letter, digit or underscore")
+        << 3 << int(NoEdition) << 0 << QByteArray("Guard1") << "#!#!#!" << 651;
+    QTest::newRow("6 characters, 6 required")
+        << 0 << int(NoEdition) << 0 << QByteArray("Guard1") << "abc123" << 0;
+    QTest::newRow("kind 3, 7 characters")
+        << 3 << int(NoEdition) << 0 << QByteArray("Guard1") << "abc1234" << 0;
+    // What the recorder holds is not the operator's input: it goes back as it came.
+    QTest::newRow("served 7 characters, not typed")
+        << 0 << int(NoEdition) << 0 << QByteArray("Abcdef1") << QString() << 0;
+}
+
+void tst_UserListChecks::passwordTypedUnderABlankSwitchIsChecked()
+{
+    // The second account's switch byte is one neither entry holds; the operator types a new
+    // password for it without picking an entry.
+    QFETCH(int, kind);
+    QFETCH(int, edition);
+    QFETCH(int, byte234);
+    QFETCH(QByteArray, served);
+    QFETCH(QString, typed);
+    QFETCH(int, message);
+    const QString id = QStringLiteral("many");
+    setKind(id, kind);
+    KVAdapterControl::setDeviceInfoByte(id, 234, quint8(byte234));
+    setEdition(edition);
+    QVERIFY(serveAccount(id, 1, served, 2));
+    UsersPage* page = openUsers();
+    QVERIFY(page);
+    RemoteSetWidget* frame = m_dialog->body();
+    page->userList()->setCurrentRow(1);
+    QCOMPARE(page->editedRow(), 1);
+    QCOMPARE(page->passwordSwitch()->currentIndex(), -1);
+    QCOMPARE(page->passwordEdit()->text(), QString::fromLatin1(served));
+    if (typed.isNull()) {
+        clickUnderPointer(page->operationBox(3));
+    } else {
+        for (ParamTracking::LineEdit* edit : { page->passwordEdit(), page->confirmEdit() }) {
+            edit->setMaxBytes(0); // what is typed reaches the check whole
+            typeText(edit, typed);
+        }
+    }
+    QTRY_VERIFY(frame->applyButton()->isEnabled());
+    KVAdapterControl::clearSentParameters();
+
+    DialogAnswerer answerer(false);
+    frame->applyButton()->click();
+    if (message > 0) {
+        QCOMPARE(answerer.messages.size(), 1);
+        QVERIFY2(answerer.messages.first().contains(KVLanguage::text(message)),
+            qPrintable(answerer.messages.first()));
+        QCOMPARE(frame->statusLabel()->text(), KVLanguage::text(790));
+        QVERIFY(frame->applyButton()->isEnabled());
+        QVERIFY(!accountsSent());
+        QCOMPARE(page->passwordEdit()->text(), typed); // cancelled: nothing cleared
+        return;
+    }
+    QVERIFY2(answerer.messages.isEmpty(), qPrintable(answerer.messages.join(QLatin1Char('|'))));
+    QCOMPARE(answerer.prompts, 0);
+    QTRY_VERIFY(frame->statusLabel()->text().startsWith(KVLanguage::text(610)));
+    QVERIFY(accountsSent());
+    QCOMPARE(int(heldAccounts(id).at(1).passwordSwitch), 2);
+    const QByteArray password = typed.isNull() ? served : typed.toLatin1();
+    QVERIFY(KVAdapterControl::acceptsPassword(id, "guard", password));
 }
 
 void tst_UserListChecks::yesTurnsThePasswordOffAndClearsIt()

@@ -1127,10 +1127,13 @@ bool RemoteSetWidget::checkUserList(int index, UsersPage* page)
     const QString current = page->currentPasswordEdit()->text();
     const QString name = page->userNameEdit()->text();
     const QComboBox* passwordSwitch = page->passwordSwitch();
-    const bool switchOn = passwordSwitch->currentIndex() == 1;
     // A switch byte neither entry holds shows no entry; until the operator picks one, the account
     // goes back with that byte and its password as the recorder holds them.
     const bool switchKept = passwordSwitch->currentIndex() < 0 && ServedValue::keepsServed(passwordSwitch);
+    // A password typed for such an account goes to the recorder as one in use: it is checked as
+    // if the switch were on, and the byte still goes back as it came.
+    const bool typedUnderKeptSwitch = switchKept && password != page->shownAccountPassword();
+    const bool switchOn = passwordSwitch->currentIndex() == 1 || typedUnderKeptSwitch;
     const int length = int(password.size());
     const QString& user = m_pContext->user;
     const QString& userPassword = m_pContext->password;
@@ -1163,7 +1166,7 @@ bool RemoteSetWidget::checkUserList(int index, UsersPage* page)
         if (user != QLatin1String("admin") && current != userPassword)
             return refuseUserList(page, 1781);
     }
-    if (switchKept) {
+    if (switchKept && !typedUnderKeptSwitch) {
         if (confirmation != password)
             return refuseUserList(page, 652);
         m_pStatusLabel->clear();

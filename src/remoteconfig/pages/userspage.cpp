@@ -272,6 +272,16 @@ QString UsersPage::recordPassword(const SoleUserInfo& record) const
     return UsersRecord::password(record, longPasswords());
 }
 
+QString UsersPage::shownAccountPassword() const
+{
+    // The table shows the connection's own account; the list the account picked in it.
+    const int row = hasNewUserList() ? m_editedRow : (m_deviceKind == 3 ? ownRecordIndex(false) : -1);
+    if (row < 0 || row >= int(m_records.size()))
+        return QString();
+    // The edit holds no more than its length allows.
+    return recordPassword(m_records[size_t(row)]).left(m_pPassword->maxLength());
+}
+
 QString UsersPage::recordName(const SoleUserInfo& record)
 {
     return UsersRecord::name(record);

@@ -56,6 +56,9 @@ public:
     ParamTracking::ComboBox* accountSwitch() const { return m_pAccountSwitch; }
     QString storedPassword() const { return m_storedPassword; }
     int firstPasswordSwitch() const { return m_firstPasswordSwitch; }
+    // The password of the account the editor shows, as the page holds it for that account: what
+    // the editor was filled with.
+    QString shownAccountPassword() const;
 
     // For the page's readers and tests.
     const std::vector<SoleUserInfo>& records() const { return m_records; }
