@@ -30,6 +30,8 @@ private Q_SLOTS:
     void untouchedBlankSwitchKeepsThePassword();
     void passwordTypedUnderABlankSwitchIsChecked_data();
     void passwordTypedUnderABlankSwitchIsChecked();
+    void adminBlankSwitchCountsAsChangedOnlyWhenPicked_data();
+    void adminBlankSwitchCountsAsChangedOnlyWhenPicked();
     void yesTurnsThePasswordOffAndClearsIt();
     void applyAllFromAnotherPageBringsUsersToTheFront();
     void refreshHooksTheAccountListUpAgain();
@@ -374,6 +376,67 @@ void tst_UserListChecks::passwordTypedUnderABlankSwitchIsChecked()
     QCOMPARE(int(heldAccounts(id).at(1).passwordSwitch), 2);
     const QByteArray password = typed.isNull() ? served : typed.toLatin1();
     QVERIFY(KVAdapterControl::acceptsPassword(id, "guard", password));
+}
+
+void tst_UserListChecks::adminBlankSwitchCountsAsChangedOnlyWhenPicked_data()
+{
+    QTest::addColumn<int>("picked"); // entry the operator picks; -1: none
+    QTest::addColumn<QString>("current"); // typed into the current-password field
+    QTest::addColumn<int>("message"); // 0: sent
+    QTest::addColumn<int>("sentSwitch");
+    QTest::newRow("left blank") << -1 << QString() << 0 << 2;
+    QTest::newRow("on picked, no current password") << 1 << QString() << 1781 << 0;
+    QTest::newRow("on picked with the current password") << 1 << "123456" << 0 << 1;
+}
+
+void tst_UserListChecks::adminBlankSwitchCountsAsChangedOnlyWhenPicked()
+{
+    // A newer recorder that sends its passwords holds the administrator's switch byte as 2. The
+    // operator changes another account's right, then applies with the administrator shown.
+    QFETCH(int, picked);
+    QFETCH(QString, current);
+    QFETCH(int, message);
+    QFETCH(int, sentSwitch);
+    const QString id = QStringLiteral("many");
+    setKind(id, 3);
+    QVERIFY(serveAccount(id, 0, "123456", 2));
+    QVERIFY(serveAccount(id, 1, "Guard1", 1));
+    UsersPage* page = openUsers();
+    QVERIFY(page);
+    RemoteSetWidget* frame = m_dialog->body();
+    QCOMPARE(page->firstPasswordSwitch(), 2);
+    page->userList()->setCurrentRow(1);
+    QCheckBox* box = page->operationBox(3);
+    QVERIFY(box->isEnabled());
+    const bool wasChecked = box->isChecked();
+    clickUnderPointer(box);
+    page->userList()->setCurrentRow(0);
+    QCOMPARE(page->editedRow(), 0);
+    QCOMPARE(page->userNameEdit()->text(), QStringLiteral("admin"));
+    QCOMPARE(page->passwordSwitch()->currentIndex(), -1);
+    if (picked >= 0)
+        pickEntry(page->passwordSwitch(), picked);
+    page->currentPasswordEdit()->setText(current);
+    QTRY_VERIFY(frame->applyButton()->isEnabled());
+    KVAdapterControl::clearSentParameters();
+
+    DialogAnswerer answerer(false);
+    frame->applyButton()->click();
+    if (message > 0) {
+        QCOMPARE(answerer.messages.size(), 1);
+        QVERIFY2(answerer.messages.first().contains(KVLanguage::text(message)),
+            qPrintable(answerer.messages.first()));
+        QVERIFY(!accountsSent());
+        QVERIFY(frame->applyButton()->isEnabled());
+        return;
+    }
+    QVERIFY2(answerer.messages.isEmpty(), qPrintable(answerer.messages.join(QLatin1Char('|'))));
+    QTRY_VERIFY(frame->statusLabel()->text().startsWith(KVLanguage::text(610)));
+    QVERIFY(accountsSent());
+    const QList<SoleUserInfo> held = heldAccounts(id);
+    QCOMPARE(int(held.at(0).passwordSwitch), sentSwitch);
+    QCOMPARE(bool(held.at(1).operationRights & (1u << 3)), !wasChecked);
+    QVERIFY(KVAdapterControl::acceptsPassword(id, "admin", "123456"));
 }
 
 void tst_UserListChecks::yesTurnsThePasswordOffAndClearsIt()
