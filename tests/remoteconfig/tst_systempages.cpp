@@ -720,12 +720,19 @@ void tst_SystemPages::dstByDates_data()
     QTest::addColumn<QDate>("end");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<bool>("dstOn"); // the DST group is left checked
-    QTest::newRow("same moment") << QDate(2030, 3, 1) << QDate(2030, 3, 1) << true << true;
-    QTest::newRow("across the new year") << QDate(2030, 11, 1) << QDate(2031, 2, 28) << true << true;
-    QTest::newRow("end a year before") << QDate(2031, 3, 1) << QDate(2030, 3, 5) << false << true;
-    QTest::newRow("end a day before") << QDate(2030, 3, 2) << QDate(2030, 3, 1) << false << true;
-    QTest::newRow("DST off, end a day before") << QDate(2030, 3, 2) << QDate(2030, 3, 1) << false << false;
-    QTest::newRow("DST off, in order") << QDate(2030, 3, 1) << QDate(2030, 10, 1) << true << false;
+    // The recorder holds the period and the operator leaves it; else the operator sets it.
+    QTest::addColumn<bool>("served");
+    QTest::newRow("same moment") << QDate(2030, 3, 1) << QDate(2030, 3, 1) << true << true << false;
+    QTest::newRow("across the new year") << QDate(2030, 11, 1) << QDate(2031, 2, 28) << true << true << false;
+    QTest::newRow("end a year before") << QDate(2031, 3, 1) << QDate(2030, 3, 5) << false << true << false;
+    QTest::newRow("end a day before") << QDate(2030, 3, 2) << QDate(2030, 3, 1) << false << true << false;
+    QTest::newRow("DST off, end a day before")
+        << QDate(2030, 3, 2) << QDate(2030, 3, 1) << false << false << false;
+    QTest::newRow("DST off, in order") << QDate(2030, 3, 1) << QDate(2030, 10, 1) << true << false << false;
+    QTest::newRow("DST off, held end a day before")
+        << QDate(2030, 3, 2) << QDate(2030, 3, 1) << true << false << true;
+    QTest::newRow("DST on, held end a day before")
+        << QDate(2030, 3, 2) << QDate(2030, 3, 1) << false << true << true;
 }
 
 void tst_SystemPages::dstByDates()
@@ -734,15 +741,42 @@ void tst_SystemPages::dstByDates()
     QFETCH(QDate, end);
     QFETCH(bool, accepted);
     QFETCH(bool, dstOn);
+    QFETCH(bool, served);
+    QByteArray held;
+    if (served) {
+        held = record(88);
+        RecordFields::setU32(held, 4, 44);
+        RecordFields::setU32(held, 48, 20);
+        RecordFields::setU8(held, 18, dstOn ? 1 : 0);
+        RecordFields::setU8(held, 20, 1); // by dates
+        const auto putMoment = [&held](int at, const QDate& date) {
+            RecordFields::setU8(held, at, quint8(date.year() - 2000));
+            RecordFields::setU8(held, at + 1, quint8(date.month()));
+            RecordFields::setU8(held, at + 2, quint8(date.day()));
+            RecordFields::setU8(held, at + 3, 0xA5); // passed through
+            RecordFields::setU8(held, at + 4, 2);
+            RecordFields::setU8(held, at + 7, 0x5A); // passed through
+        };
+        putMoment(32, start);
+        putMoment(40, end);
+        QVERIFY(KVAdapterControl::serveParameter(QStringLiteral("dvr"), 524, -1, held));
+    }
     QVERIFY(openPage(QStringLiteral("dvr"), General));
     auto* general = page<GeneralPage>(General);
-    clickGroup(general->dstGroup(), true);
-    pickEntry(general->dstModeList(), 1);
-    general->dstStartDate()->setDate(start);
-    general->dstEndDate()->setDate(end);
-    general->dateStartTime()->setTime(QTime(2, 0));
-    general->dateEndTime()->setTime(QTime(2, 0));
-    clickGroup(general->dstGroup(), dstOn);
+    if (served) {
+        QCOMPARE(general->dstGroup()->isChecked(), dstOn);
+        QCOMPARE(general->dstModeList()->currentIndex(), 1);
+        QCOMPARE(general->dstEndDate()->date(), end);
+        QCOMPARE(general->dateEndTime()->time(), QTime(2, 0));
+    } else {
+        clickGroup(general->dstGroup(), true);
+        pickEntry(general->dstModeList(), 1);
+        general->dstStartDate()->setDate(start);
+        general->dstEndDate()->setDate(end);
+        general->dateStartTime()->setTime(QTime(2, 0));
+        general->dateEndTime()->setTime(QTime(2, 0));
+        clickGroup(general->dstGroup(), dstOn);
+    }
     const QByteArray before = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 524, -1);
     int result = -1;
     {
@@ -755,6 +789,9 @@ void tst_SystemPages::dstByDates()
         QCOMPARE(result, 0);
         QCOMPARE(int(RecordFields::u8(after, 40)), end.year() - 2000);
         QCOMPARE(int(RecordFields::u8(after, 41)), end.month());
+        // A held period goes back byte for byte, with the switch, the mode and the week rule.
+        if (served)
+            QCOMPARE(after.mid(18, 30).toHex(' '), held.mid(18, 30).toHex(' '));
     } else {
         QCOMPARE(result, 1);
         QCOMPARE(after.mid(16), before.mid(16));
