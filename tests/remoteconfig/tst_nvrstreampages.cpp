@@ -722,6 +722,7 @@ void tst_NvrStreamPages::mobileSwitchSendsWhatTheOperatorClicked()
     for (int click = 0; click < clicks; ++click)
         clickSwitch(page.enableSwitch());
     page.writeBack();
+    QCOMPARE(RecordFields::u8(page.stored().at(0), NvrStreamRecord::OffsetMobileOn), quint8(sent));
     QByteArray expected = servedRecord;
     RecordFields::setU8(expected, NvrStreamRecord::OffsetMobileOn, quint8(sent));
     QCOMPARE(page.stored().at(0).toHex(' '), expected.toHex(' '));
