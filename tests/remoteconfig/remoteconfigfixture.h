@@ -191,6 +191,60 @@ inline void typeText(QLineEdit* edit, const QString& text)
     Q_EMIT edit->textEdited(edit->text());
 }
 
+// Whether a check box or a checkable group shows on.
+inline bool switchShowsOn(const QWidget* control)
+{
+    if (const auto* group = qobject_cast<const QGroupBox*>(control))
+        return group->isChecked();
+    const auto* box = qobject_cast<const QAbstractButton*>(control);
+    return box && box->isChecked();
+}
+
+// The operator clicks a check box or a checkable group's box once.
+inline void clickSwitch(QWidget* control)
+{
+    if (auto* group = qobject_cast<QGroupBox*>(control))
+        clickGroup(group, !group->isChecked());
+    else if (auto* box = qobject_cast<QAbstractButton*>(control))
+        box->click();
+}
+
+// The columns of a switch table, after the caller's own: the byte served, whether the record is
+// shown again before the clicks (another record first, or a reload), the operator's clicks and
+// the byte the save sends.
+inline void addSwitchColumns()
+{
+    QTest::addColumn<int>("served");
+    QTest::addColumn<bool>("reshown");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<int>("sent");
+}
+
+// The rows of one switch: `own` gets each new row and adds the caller's columns. A switch sends the
+// byte served until the operator clicks it; then 0 or 1 by what it shows, also when clicked back
+// to where it stood. Showing the record again is no click.
+template <class Own> void addSwitchRows(const char* name, Own own)
+{
+    struct Case
+    {
+        const char* what;
+        int served;
+        bool reshown;
+        int clicks;
+        int sent;
+    };
+    static const Case cases[] = {
+        { "served 2, untouched", 2, false, 0, 2 },
+        { "served 2, shown again", 2, true, 0, 2 },
+        { "served 2, clicked off and on", 2, false, 2, 1 },
+        { "served 2, shown again, clicked off", 2, true, 1, 0 },
+        { "served 0, clicked on", 0, false, 1, 1 },
+        { "served 1, clicked off and on", 1, false, 2, 1 },
+    };
+    for (const Case& c : cases)
+        own(QTest::addRow("%s, %s", name, c.what)) << c.served << c.reshown << c.clicks << c.sent;
+}
+
 // The operator moves slider to value with the keyboard, a step at a time.
 inline void slideTo(QAbstractSlider* slider, int value)
 {

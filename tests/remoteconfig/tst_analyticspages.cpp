@@ -120,6 +120,8 @@ private Q_SLOTS:
     void untouchedShapesGoBackAsServed_data();
     void untouchedShapesGoBackAsServed();
     void editedShapeIsConvertedTheOthersKept();
+    void switchesSendWhatTheOperatorClicked_data();
+    void switchesSendWhatTheOperatorClicked();
     void renderThreadPaintsWhileGuiEdits();
 
 private:
@@ -705,6 +707,85 @@ void tst_AnalyticsPages::renderThreadPaintsWhileGuiEdits()
     QTRY_VERIFY(frames.load() > 10);
     done = true;
     areaPainter.join();
+}
+
+void tst_AnalyticsPages::switchesSendWhatTheOperatorClicked_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("offset");
+    addSwitchColumns();
+    struct Switch
+    {
+        const char* name;
+        int page;
+        int offset;
+    };
+    // The alarm settings sit at the same offsets in both records.
+    const Switch switches[] = {
+        { "rules, analysis group", PEA, PeaChannelRecord::AnalysisOn },
+        { "rules, record", PEA, PeaChannelRecord::RecordOn },
+        { "rules, 1467", PEA, PeaChannelRecord::Switch1467 },
+        { "rules, 1468", PEA, PeaChannelRecord::Switch1468 },
+        { "rules, 1464", PEA, PeaChannelRecord::Switch1464 },
+        { "objects, analysis group", OSC, OscChannelRecord::AnalysisOn },
+        { "objects, record", OSC, PeaChannelRecord::RecordOn },
+    };
+    for (const Switch& s : switches) {
+        const int page = s.page;
+        const int offset = s.offset;
+        addSwitchRows(s.name, [page, offset](QTestData& row) -> QTestData& { return row << page << offset; });
+    }
+}
+
+// The analysis switches send the byte the recorder served until the operator clicks them.
+void tst_AnalyticsPages::switchesSendWhatTheOperatorClicked()
+{
+    QFETCH(int, page);
+    QFETCH(int, offset);
+    QFETCH(int, served);
+    QFETCH(bool, reshown);
+    QFETCH(int, clicks);
+    QFETCH(int, sent);
+    const int paramId = page == PEA ? PeaChannelRecord::ParamId : OscChannelRecord::ParamId;
+    QByteArray record = KVSimParamStore::recordOf(Recorder, paramId, 0);
+    // The switches inside the analysis group take clicks only while the analysis is on.
+    if (offset != PeaChannelRecord::AnalysisOn)
+        RecordFields::setU8(record, PeaChannelRecord::AnalysisOn, 1);
+    RecordFields::setU8(record, offset, quint8(served));
+    QVERIFY(KVAdapterControl::serveParameter(Recorder, paramId, 0, record));
+
+    AnalyticsPageBase* shown = m_open.open<AnalyticsPageBase>(Recorder, page);
+    QVERIFY(shown);
+    QWidget* control = nullptr;
+    switch (offset) {
+    case PeaChannelRecord::AnalysisOn:
+        control = shown->switchGroup();
+        break;
+    case PeaChannelRecord::RecordOn:
+        control = shown->recordBox();
+        break;
+    case PeaChannelRecord::Switch1467:
+        control = shown->switch1467();
+        break;
+    case PeaChannelRecord::Switch1468:
+        control = shown->switch1468();
+        break;
+    default:
+        control = shown->switch1464();
+        break;
+    }
+    QVERIFY(control);
+    QVERIFY(control->isEnabled());
+    QCOMPARE(switchShowsOn(control), served != 0);
+    if (reshown) {
+        shown->channelCombo()->setCurrentIndex(1);
+        shown->channelCombo()->setCurrentIndex(0);
+        QCOMPARE(switchShowsOn(control), served != 0);
+    }
+    for (int click = 0; click < clicks; ++click)
+        clickSwitch(control);
+    QCOMPARE(shown->saveParams(), 0);
+    QCOMPARE(quint8(KVSimParamStore::recordOf(Recorder, paramId, 0).at(offset)), quint8(sent));
 }
 
 QTEST_MAIN(tst_AnalyticsPages)

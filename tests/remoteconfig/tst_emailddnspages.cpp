@@ -96,6 +96,8 @@ private Q_SLOTS:
     void ddnsIdOfNoneEmptiesTheEdit();
     void ddnsSaveOfAnAccountlessProviderKeepsTheHost();
     void ddnsUnofferedProviderAndSwitchGoBackAsTheyCame();
+    void ddnsSwitchSendsWhatTheOperatorClicked_data();
+    void ddnsSwitchSendsWhatTheOperatorClicked();
 
 private:
     static void resetEditions();
@@ -556,6 +558,38 @@ void tst_EmailDdnsPages::ddnsUnofferedProviderAndSwitchGoBackAsTheyCame()
     stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 512, -1);
     QCOMPARE(quint8(stored.at(DdnsRecord::Provider)), quint8(4));
     QCOMPARE(quint8(stored.at(DdnsRecord::On)), quint8(0));
+}
+
+void tst_EmailDdnsPages::ddnsSwitchSendsWhatTheOperatorClicked_data()
+{
+    addSwitchColumns();
+    addSwitchRows("DDNS group", [](QTestData& row) -> QTestData& { return row; });
+}
+
+// The DDNS switch sends the byte the recorder served until the operator clicks it; a reload
+// shows it again.
+void tst_EmailDdnsPages::ddnsSwitchSendsWhatTheOperatorClicked()
+{
+    QFETCH(int, served);
+    QFETCH(bool, reshown);
+    QFETCH(int, clicks);
+    QFETCH(int, sent);
+    const QString id = QStringLiteral("dvr");
+    QByteArray record = KVAdapterControl::storedParameter(id, DdnsRecord::ParamId, -1);
+    RecordFields::setU8(record, DdnsRecord::On, quint8(served));
+    QVERIFY(KVAdapterControl::serveParameter(id, DdnsRecord::ParamId, -1, record));
+    auto* page = m_open.open<DDNSPage>(id, DDNS);
+    QVERIFY(page);
+    QCOMPARE(page->ddnsGroup()->isChecked(), served != 0);
+    if (reshown) {
+        QCOMPARE(page->loadParams(), 0);
+        QCOMPARE(page->ddnsGroup()->isChecked(), served != 0);
+    }
+    for (int click = 0; click < clicks; ++click)
+        clickSwitch(page->ddnsGroup());
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(quint8(KVAdapterControl::storedParameter(id, DdnsRecord::ParamId, -1).at(DdnsRecord::On)),
+        quint8(sent));
 }
 
 QTEST_MAIN(tst_EmailDdnsPages)

@@ -18,6 +18,23 @@
 
 using namespace RemoteConfigTest;
 
+namespace {
+
+// Counts the change events that reach a page.
+class ChangeCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == ParamTracking::ParamChangedEventType)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 // The older recorders' video stream holder with its mobile-stream page, and the newer
 // recorders' lens switch, against the stand-in.
 class tst_MobileStreamPage : public QObject
@@ -206,24 +223,30 @@ void tst_MobileStreamPage::copyCheckFollowsTheVideoStandard_data()
 {
     QTest::addColumn<int>("standard");
     QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("ticked"); // channels 2 to ticked + 1 are ticked in the popup
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("PAL at its limit") << 0 << 6 << true;
-    QTest::newRow("PAL above") << 0 << 7 << false;
-    QTest::newRow("NTSC at its limit") << 1 << 7 << true;
-    QTest::newRow("NTSC above") << 1 << 8 << false;
-    QTest::newRow("other standard") << 2 << 20 << true;
+    QTest::newRow("PAL at its limit") << 0 << 6 << 2 << true;
+    QTest::newRow("PAL above") << 0 << 7 << 2 << false;
+    QTest::newRow("PAL above, nothing ticked") << 0 << 7 << 0 << false;
+    QTest::newRow("NTSC at its limit") << 1 << 7 << 2 << true;
+    QTest::newRow("NTSC above") << 1 << 8 << 3 << false;
+    QTest::newRow("other standard") << 2 << 20 << 2 << true;
 }
 
+// Every ticked channel marks the page changed before the copy is checked; a refused copy reads
+// every channel again from the recorder, so the edits made before it are gone as well.
 void tst_MobileStreamPage::copyCheckFollowsTheVideoStandard()
 {
     QFETCH(int, standard);
     QFETCH(int, rate);
+    QFETCH(int, ticked);
     QFETCH(bool, accepted);
     KVAdapterControl::setDeviceInfoByte(StreamRecorder, 167, quint8(standard));
     KVAdapterControl::setDeviceInfoByte(StreamRecorder, 184, 1);
     QVERIFY(openHolder());
     MobileStreamPage* page = mobile();
     QVERIFY(page);
+    const QVector<StreamChannelRecord> served = page->records();
     // An edit made before the copy, on another channel.
     page->channelList()->setCurrentIndex(3);
     page->bitrateList()->setCurrentIndex(3);
@@ -232,17 +255,33 @@ void tst_MobileStreamPage::copyCheckFollowsTheVideoStandard()
     const StreamChannelRecord target = page->records().at(1);
     page->copyWindows();
     QVERIFY(page->copyPopup());
-    page->copyPopup()->channelBoxes[1]->setChecked(true);
-    page->copyPopup()->channelBoxes[2]->setChecked(true);
+    for (int channel = 1; channel <= ticked; ++channel)
+        page->copyPopup()->channelBoxes[size_t(channel)]->setChecked(true);
+    ChangeCounter changes;
+    page->installEventFilter(&changes);
     DialogAnswerer answerer(true);
     page->copyPopup()->okButton->click();
     QCoreApplication::processEvents();
+    page->removeEventFilter(&changes);
     QCOMPARE(answerer.messages.size(), accepted ? 0 : 1);
-    QCOMPARE(page->records().at(3).bitrateCode, 3);
-    QCOMPARE(int(page->records().at(0).framesPerSecond), rate);
-    QCOMPARE(int(page->records().at(1).framesPerSecond), accepted ? rate : int(target.framesPerSecond));
-    QCOMPARE(page->records().at(1).channelWord, target.channelWord);
-    QCOMPARE(paramTrackingState().isDirty(MobileStream), accepted);
+    QCOMPARE(changes.count, ticked);
+    QCOMPARE(paramTrackingState().isDirty(MobileStream), ticked > 0);
+    if (accepted) {
+        QCOMPARE(page->records().at(3).bitrateCode, 3);
+        QCOMPARE(int(page->records().at(0).framesPerSecond), rate);
+        QCOMPARE(int(page->records().at(1).framesPerSecond), rate);
+        QCOMPARE(page->records().at(1).channelWord, target.channelWord);
+    } else {
+        for (int channel = 0; channel < page->recordCount(); ++channel)
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(&page->records().at(channel)),
+                         int(sizeof(StreamChannelRecord)))
+                         .toHex(' '),
+                QByteArray(
+                    reinterpret_cast<const char*>(&served.at(channel)), int(sizeof(StreamChannelRecord)))
+                    .toHex(' '));
+        QCOMPARE(page->frameRateList()->currentIndex(), served.at(0).framesPerSecond - 1);
+    }
+    QVERIFY(!page->copyPopup() || page->copyPopup()->isHidden());
 }
 
 void tst_MobileStreamPage::onOffChoiceBelongsToTheLeadingChannels()

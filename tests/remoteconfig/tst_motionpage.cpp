@@ -11,6 +11,7 @@
 #include "widgets/kvcombobox.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -58,6 +59,8 @@ private Q_SLOTS:
     void motionFollowsTheArea();
     void scriptedMotionObeysTheArea();
     void recorderBackWithFewerChannelsIsFollowed();
+    void switchesSendWhatTheOperatorClicked_data();
+    void switchesSendWhatTheOperatorClicked();
     void renderThreadPaintsWhileGuiEdits();
 
 private:
@@ -150,7 +153,8 @@ void tst_MotionPage::streamChoice()
     QFETCH(int, subStream);
     KVChannelStatusEntry entries[2] {};
     entries[1].capabilities = capabilities;
-    const PreviewStreamChoice choice = PagePreview::streamChoice(kind, table ? entries : nullptr, table ? 2 : 0, 1);
+    const PreviewStreamChoice choice
+        = PagePreview::streamChoice(kind, table ? entries : nullptr, table ? 2 : 0, 1);
     QCOMPARE(choice.streamKind, streamKind);
     QCOMPARE(choice.subStream, subStream);
 }
@@ -241,7 +245,8 @@ void tst_MotionPage::cellBitOrder()
     const int bit = MotionChannelRecord::cellBit(1, 2, 15);
     QCOMPARE(bit, 17);
     QCOMPARE(grid.cellAt(2 * 25 + 10, 1 * 25 + 10), bit);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(60, 35), QPointF(60, 35), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent press(
+        QEvent::MouseButtonPress, QPointF(60, 35), QPointF(60, 35), Qt::LeftButton, Qt::LeftButton, {});
     QApplication::sendEvent(&grid, &press);
     QCOMPARE(int(grid.m_mask[2]), 0x02);
     QVERIFY(MotionChannelRecord::cellSet(grid.m_mask, RubberWidget::MaskBytes, 17));
@@ -412,7 +417,8 @@ void tst_MotionPage::sixtyFourChannelsLoadAndSave()
     QCOMPARE(page->records().size(), 64);
     KVAdapterControl::clearCalls();
     QCOMPARE(page->saveParams(), 0);
-    const QList<KVAdapterControl::Call> sets = KVAdapterControl::callsOf(QStringLiteral("QKVAdapterSetParam"));
+    const QList<KVAdapterControl::Call> sets
+        = KVAdapterControl::callsOf(QStringLiteral("QKVAdapterSetParam"));
     QCOMPARE(sets.size(), 1);
     QCOMPARE(
         KVAdapterControl::storedParameter(QStringLiteral("big"), 516, 63).size(), MotionChannelRecord::Size);
@@ -487,6 +493,80 @@ void tst_MotionPage::renderThreadPaintsWhileGuiEdits()
     QTRY_VERIFY(frames.load() > 10);
     done = true;
     painter.join();
+}
+
+void tst_MotionPage::switchesSendWhatTheOperatorClicked_data()
+{
+    QTest::addColumn<int>("offset");
+    addSwitchColumns();
+    struct Switch
+    {
+        const char* name;
+        int offset;
+    };
+    const Switch switches[] = {
+        { "motion group", MotionChannelRecord::OffsetMotionOn },
+        { "record group", MotionChannelRecord::OffsetRecordOn },
+        { "buzzer", MotionChannelRecord::OffsetBuzzer },
+        { "mail", MotionChannelRecord::OffsetMailSwitch },
+        { "screen", MotionChannelRecord::OffsetScreenSwitch },
+    };
+    for (const Switch& s : switches) {
+        const int offset = s.offset;
+        addSwitchRows(s.name, [offset](QTestData& row) -> QTestData& { return row << offset; });
+    }
+}
+
+// The motion switches of a newer recorder send the byte it served until the operator clicks them.
+void tst_MotionPage::switchesSendWhatTheOperatorClicked()
+{
+    QFETCH(int, offset);
+    QFETCH(int, served);
+    QFETCH(bool, reshown);
+    QFETCH(int, clicks);
+    QFETCH(int, sent);
+    const QString id = QStringLiteral("nvr");
+    const int paramId = MotionChannelRecord::ParamId;
+    QByteArray record = KVAdapterControl::storedParameter(id, paramId, 0);
+    // The switches inside the motion group take clicks only while motion detection is on.
+    if (offset != MotionChannelRecord::OffsetMotionOn)
+        record[MotionChannelRecord::OffsetMotionOn] = 1;
+    record[offset] = char(served);
+    QVERIFY(KVAdapterControl::serveParameter(id, paramId, 0, record));
+
+    MotionPage* page = openPage(id);
+    QVERIFY(page);
+    QWidget* control = nullptr;
+    switch (offset) {
+    case MotionChannelRecord::OffsetMotionOn:
+        control = page->motionBox();
+        break;
+    case MotionChannelRecord::OffsetRecordOn:
+        control = page->recordBox();
+        break;
+    case MotionChannelRecord::OffsetBuzzer:
+        control = page->buzzerSwitch();
+        break;
+    case MotionChannelRecord::OffsetMailSwitch:
+        control = page->mailSwitch();
+        break;
+    default:
+        control = page->screenSwitch();
+        break;
+    }
+    QVERIFY(control);
+    QVERIFY(control->isEnabled());
+    QCOMPARE(switchShowsOn(control), served != 0);
+    if (reshown) {
+        QVERIFY(page->channelList()->count() > 1);
+        page->channelList()->setCurrentIndex(1);
+        page->channelList()->setCurrentIndex(0);
+        QCOMPARE(switchShowsOn(control), served != 0);
+    }
+    for (int click = 0; click < clicks; ++click)
+        clickSwitch(control);
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(quint8(KVAdapterControl::storedParameter(id, paramId, 0).at(offset)), quint8(sent));
 }
 
 QTEST_MAIN(tst_MotionPage)

@@ -51,6 +51,8 @@ private Q_SLOTS:
     void longNameIsCutAtTheField();
     void timeLabelFollowsTheRecorderClock();
     void anotherPreviewLeavesNothingToRead();
+    void showSwitchesSendWhatTheOperatorClicked_data();
+    void showSwitchesSendWhatTheOperatorClicked();
 
 private:
     NewNVRLivePage* openPage();
@@ -379,6 +381,42 @@ void tst_NewNVRLivePage::anotherPreviewLeavesNothingToRead()
     // Shown again, the page's own preview comes back.
     page->startPreview();
     QVERIFY(page->previewRunning());
+}
+
+void tst_NewNVRLivePage::showSwitchesSendWhatTheOperatorClicked_data()
+{
+    QTest::addColumn<int>("offset");
+    addSwitchColumns();
+    addSwitchRows("name", [](QTestData& row) -> QTestData& { return row << OffsetShowName; });
+    addSwitchRows("time", [](QTestData& row) -> QTestData& { return row << OffsetShowTime; });
+}
+
+// The switches that show the name and the time send the byte the recorder served until the
+// operator clicks them.
+void tst_NewNVRLivePage::showSwitchesSendWhatTheOperatorClicked()
+{
+    QFETCH(int, offset);
+    QFETCH(int, served);
+    QFETCH(bool, reshown);
+    QFETCH(int, clicks);
+    QFETCH(int, sent);
+    QByteArray record = KVAdapterControl::storedParameter(m_id, OsdId, 0);
+    RecordFields::setU8(record, offset, quint8(served));
+    QVERIFY(KVAdapterControl::serveParameter(m_id, OsdId, 0, record));
+    NewNVRLivePage* page = openPage();
+    QVERIFY(page);
+    QCheckBox* control = offset == OffsetShowName ? page->nameSwitch() : page->timeSwitch();
+    QCOMPARE(control->isChecked(), served != 0);
+    if (reshown) {
+        QVERIFY(page->channelList()->count() > 1);
+        page->channelList()->setCurrentIndex(1);
+        page->channelList()->setCurrentIndex(0);
+        QCOMPARE(control->isChecked(), served != 0);
+    }
+    for (int click = 0; click < clicks; ++click)
+        clickSwitch(control);
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(quint8(KVAdapterControl::storedParameter(m_id, OsdId, 0).at(offset)), quint8(sent));
 }
 
 QTEST_MAIN(tst_NewNVRLivePage)

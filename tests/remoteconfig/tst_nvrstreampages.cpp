@@ -111,6 +111,8 @@ private slots:
     void showingAChannelProposesNoBitrate();
     void typedBitrateIsPulledIntoTheOfferedRange_data();
     void typedBitrateIsPulledIntoTheOfferedRange();
+    void typedBitrateGoesBackUntilEdited_data();
+    void typedBitrateGoesBackUntilEdited();
     void entryWithoutBitratesKeepsTheStoredBitrate();
     void untouchedValuesTheListsLackGoBackAsTheyCame_data();
     void untouchedValuesTheListsLackGoBackAsTheyCame();
@@ -120,11 +122,13 @@ private slots:
     void editsSurviveAChannelSwitch();
     void copyReachesChannelsBeyond32();
     void copyWithNothingCheckedChangesNothing();
-    void subAndMobileRebuildBitratesForANewResolution_data();
-    void subAndMobileRebuildBitratesForANewResolution();
+    void newResolutionRebuildsBitratesOfTheSubStreamOnly_data();
+    void newResolutionRebuildsBitratesOfTheSubStreamOnly();
     void newResolutionSendsItsFirstRateAndBitrate_data();
     void newResolutionSendsItsFirstRateAndBitrate();
     void mobileSwitchEnablesTheForm();
+    void mobileSwitchSendsWhatTheOperatorClicked_data();
+    void mobileSwitchSendsWhatTheOperatorClicked();
     void saveWithAMissingRecordSendsNothing();
     void newerRecorderSavesAndReloadsTheMainStream();
 
@@ -363,11 +367,51 @@ void tst_NvrStreamPages::typedBitrateIsPulledIntoTheOfferedRange()
     QVERIFY(page.bitrateEditShown());
     QCOMPARE(page.bitrateEdit()->text(), QStringLiteral("1000"));
     QCOMPARE(page.rangeLabel()->text(), QStringLiteral("32~8192Kbps"));
-    page.bitrateEdit()->setText(typed);
+    typeText(page.bitrateEdit(), typed);
     page.writeBack();
     QCOMPARE(RecordFields::u8(page.stored().at(0), OffsetBitrateMode), quint8(1));
     QCOMPARE(int(RecordFields::u16(page.stored().at(0), OffsetBitrate)), stored);
     QCOMPARE(page.bitrateEdit()->text(), shown);
+}
+
+void tst_NvrStreamPages::typedBitrateGoesBackUntilEdited_data()
+{
+    QTest::addColumn<int>("served");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("retyped"); // the operator types again what the field shows
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<QString>("shownAfter");
+    QTest::newRow("below the lowest, untouched") << 10 << "32" << false << 10 << "32";
+    QTest::newRow("below the lowest, retyped as shown") << 10 << "32" << true << 32 << "32";
+    QTest::newRow("above the highest, untouched") << 9000 << "9000" << false << 9000 << "9000";
+    QTest::newRow("above the highest, retyped as shown") << 9000 << "9000" << true << 8192 << "8192";
+    QTest::newRow("inside, retyped as shown") << 1000 << "1000" << true << 1000 << "1000";
+}
+
+// A typed bitrate goes back as the recorder served it until the operator edits the field; typing
+// again what it shows is an edit, and what the field then holds is sent within the offered range.
+void tst_NvrStreamPages::typedBitrateGoesBackUntilEdited()
+{
+    QFETCH(int, served);
+    QFETCH(QString, shown);
+    QFETCH(bool, retyped);
+    QFETCH(int, sent);
+    QFETCH(QString, shownAfter);
+    MainHarness page(nullptr, 4, 2);
+    page.deliver({ record({ entry(0, 1920, 1080, bits(0, 25)) }, Settings { .mode = 1, .kbps = served }),
+        record(fullHdCamera(), Settings {}) });
+    QVERIFY(page.bitrateEditShown());
+    QCOMPARE(page.bitrateEdit()->text(), shown);
+    if (retyped)
+        typeText(page.bitrateEdit(), shown);
+    // Another channel and back: the edit is written back before the switch.
+    page.channelList()->setCurrentIndex(1);
+    QCOMPARE(int(RecordFields::u8(page.stored().at(0), OffsetBitrateMode)), 1);
+    QCOMPARE(int(RecordFields::u16(page.stored().at(0), OffsetBitrate)), sent);
+    page.channelList()->setCurrentIndex(0);
+    QCOMPARE(page.bitrateEdit()->text(), shownAfter);
+    page.writeBack();
+    QCOMPARE(int(RecordFields::u16(page.stored().at(0), OffsetBitrate)), sent);
 }
 
 void tst_NvrStreamPages::entryWithoutBitratesKeepsTheStoredBitrate()
@@ -536,53 +580,73 @@ void tst_NvrStreamPages::copyWithNothingCheckedChangesNothing()
     QVERIFY(!paramTrackingState().isDirty(MainStream));
 }
 
-void tst_NvrStreamPages::subAndMobileRebuildBitratesForANewResolution_data()
+void tst_NvrStreamPages::newResolutionRebuildsBitratesOfTheSubStreamOnly_data()
 {
     QTest::addColumn<bool>("mobile");
-    QTest::newRow("sub") << false;
-    QTest::newRow("mobile") << true;
+    QTest::addColumn<int>("bitrates");
+    QTest::addColumn<QString>("bitrate");
+    QTest::addColumn<int>("highest");
+    QTest::addColumn<int>("bitrateIndex"); // after the write-back
+    // 1536 is not offered at 352x288: on the sub stream the first offered bitrate takes its place.
+    QTest::newRow("sub") << false << 13 << "8" << 256 << 0;
+    // The mobile stream keeps the bitrates the channel was shown with.
+    QTest::newRow("mobile") << true << 20 << "1536" << 1536 << 19;
 }
 
-void tst_NvrStreamPages::subAndMobileRebuildBitratesForANewResolution()
+void tst_NvrStreamPages::newResolutionRebuildsBitratesOfTheSubStreamOnly()
 {
     QFETCH(bool, mobile);
+    QFETCH(int, bitrates);
+    QFETCH(QString, bitrate);
+    QFETCH(int, highest);
+    QFETCH(int, bitrateIndex);
     QList<Capability> entries { entry(0, 704, 576, bits(0, 19)), entry(1, 352, 288, bits(0, 12), 1, 15) };
     Settings s { .bitrateIndex = 19, .kbps = 1536 };
     std::unique_ptr<NvrStreamPage> owner;
-    if (mobile) {
-        auto* page = new Harness<NewNVRMobileStreamPage>(nullptr, 4, 1);
+    QList<QByteArray>* stored = nullptr;
+    std::function<void()> writeBack;
+    const auto make = [&](auto* page) {
         page->deliver({ record(entries, s) });
+        stored = &page->stored();
+        writeBack = [page] { page->writeBack(); };
         owner.reset(page);
-    } else {
-        auto* page = new Harness<NewNVRSubStreamPage>(nullptr, 4, 1);
-        page->deliver({ record(entries, s) });
-        owner.reset(page);
-    }
+    };
+    if (mobile)
+        make(new Harness<NewNVRMobileStreamPage>(nullptr, 4, 1));
+    else
+        make(new Harness<NewNVRSubStreamPage>(nullptr, 4, 1));
     NvrStreamPage* page = owner.get();
     QCOMPARE(page->bitrateList()->count(), 20);
     QCOMPARE(page->bitrateList()->currentText(), QStringLiteral("1536"));
     userPicks(page->resolutionList(), 1);
     QCOMPARE(page->frameRateList()->count(), 15);
-    // 1536 is not offered at 352x288: the first offered bitrate takes its place.
-    QCOMPARE(page->bitrateList()->count(), 13);
-    QCOMPARE(page->bitrateList()->currentText(), QStringLiteral("8"));
-    QCOMPARE(page->highestBitrate(), 256);
+    QCOMPARE(page->bitrateList()->count(), bitrates);
+    QCOMPARE(page->bitrateList()->currentText(), bitrate);
+    QCOMPARE(page->highestBitrate(), highest);
+    writeBack();
+    QCOMPARE(int(RecordFields::u8(stored->at(0), OffsetResolution)), 1);
+    QCOMPARE(int(RecordFields::u8(stored->at(0), OffsetBitrateIndex)), bitrateIndex);
+    QCOMPARE(int(RecordFields::u16(stored->at(0), OffsetBitrate)), bitrate.toInt());
 }
 
 void tst_NvrStreamPages::newResolutionSendsItsFirstRateAndBitrate_data()
 {
     QTest::addColumn<int>("stream"); // 0 main, 1 sub, 2 mobile
-    QTest::newRow("main") << 0;
-    QTest::newRow("sub") << 1;
-    QTest::newRow("mobile") << 2;
+    QTest::addColumn<int>("bitrateIndex");
+    QTest::newRow("main") << 0 << 3;
+    QTest::newRow("sub") << 1 << 3;
+    // The mobile stream keeps the bitrate list it was shown with, which lacks the stored 27: the
+    // bitrate goes back as stored.
+    QTest::newRow("mobile") << 2 << 27;
 }
 
 // The channel stores a frame rate and a bitrate that the resolution the operator picks lacks:
-// the record then takes the first rate and the first bitrate the new resolution offers, not the
-// stored ones, which the recorder would refuse at that size.
+// the record then takes the first rate the new resolution offers and, on the main and sub
+// streams, its first bitrate, not the stored ones, which the recorder would refuse at that size.
 void tst_NvrStreamPages::newResolutionSendsItsFirstRateAndBitrate()
 {
     QFETCH(int, stream);
+    QFETCH(int, bitrateIndex);
     const QList<Capability> entries { entry(0, 1920, 1080, bits(0, 27), 1, 30),
         entry(1, 352, 288, bits(3, 12), 2, 15) };
     const Settings s { .frameRate = 30, .bitrateIndex = 27, .kbps = 8192 };
@@ -604,13 +668,12 @@ void tst_NvrStreamPages::newResolutionSendsItsFirstRateAndBitrate()
     NvrStreamPage* page = owner.get();
     userPicks(page->resolutionList(), 1);
     QCOMPARE(page->frameRateList()->currentText(), QStringLiteral("2"));
-    QCOMPARE(page->bitrateList()->currentData().toInt(), 3);
     writeBack();
     const QByteArray& sent = stored->at(0);
     QCOMPARE(int(RecordFields::u8(sent, OffsetResolution)), 1);
     QCOMPARE(int(RecordFields::u8(sent, NvrStreamRecord::OffsetFrameRate)), 2);
     QCOMPARE(int(RecordFields::u8(sent, OffsetBitrateMode)), 0);
-    QCOMPARE(int(RecordFields::u8(sent, OffsetBitrateIndex)), 3);
+    QCOMPARE(int(RecordFields::u8(sent, OffsetBitrateIndex)), bitrateIndex);
 }
 
 void tst_NvrStreamPages::mobileSwitchEnablesTheForm()
@@ -629,6 +692,40 @@ void tst_NvrStreamPages::mobileSwitchEnablesTheForm()
     QVERIFY(page.bitrateList()->isEnabled());
     page.writeBack();
     QCOMPARE(RecordFields::u8(page.stored().at(0), NvrStreamRecord::OffsetMobileOn), quint8(1));
+}
+
+void tst_NvrStreamPages::mobileSwitchSendsWhatTheOperatorClicked_data()
+{
+    addSwitchColumns();
+    addSwitchRows("mobile stream", [](QTestData& row) -> QTestData& { return row; });
+}
+
+// The switch of the mobile stream sends the byte the recorder served until the operator clicks it.
+void tst_NvrStreamPages::mobileSwitchSendsWhatTheOperatorClicked()
+{
+    QFETCH(int, served);
+    QFETCH(bool, reshown);
+    QFETCH(int, clicks);
+    QFETCH(int, sent);
+    Settings s;
+    s.kbps = 8; // the first mobile bitrate, as the list shows it
+    s.mobileOn = served;
+    const QByteArray servedRecord = record(fullHdCamera(), s);
+    Harness<NewNVRMobileStreamPage> page(nullptr, 4, 2);
+    page.deliver({ servedRecord, record(fullHdCamera(), Settings {}) });
+    QCOMPARE(page.enableSwitch()->isChecked(), served != 0);
+    if (reshown) {
+        page.channelList()->setCurrentIndex(1);
+        page.channelList()->setCurrentIndex(0);
+        QCOMPARE(page.enableSwitch()->isChecked(), served != 0);
+    }
+    for (int click = 0; click < clicks; ++click)
+        clickSwitch(page.enableSwitch());
+    page.writeBack();
+    QCOMPARE(RecordFields::u8(page.stored().at(0), NvrStreamRecord::OffsetMobileOn), quint8(sent));
+    QByteArray expected = servedRecord;
+    RecordFields::setU8(expected, NvrStreamRecord::OffsetMobileOn, quint8(sent));
+    QCOMPARE(page.stored().at(0).toHex(' '), expected.toHex(' '));
 }
 
 void tst_NvrStreamPages::saveWithAMissingRecordSendsNothing()

@@ -851,6 +851,21 @@ QCheckBox* MotionPage::channelBox(int channel) const
     return channel >= 0 && channel < ChannelBoxes ? m_pChannelBoxes[size_t(channel)] : nullptr;
 }
 
+QCheckBox* MotionPage::buzzerSwitch() const
+{
+    return m_pBuzzerCheck;
+}
+
+QCheckBox* MotionPage::mailSwitch() const
+{
+    return m_pMailCheck;
+}
+
+QCheckBox* MotionPage::screenSwitch() const
+{
+    return m_pScreenCheck;
+}
+
 void MotionPage::clearMaskZone()
 {
     if (!m_rectangleMode.load()) {

@@ -104,6 +104,9 @@ public:
     KvComboBox* sensitivityCombo() const;
     RecScheduleBox* outputCells() const { return m_pOutputCells; }
     QCheckBox* channelBox(int channel) const;
+    QCheckBox* buzzerSwitch() const;
+    QCheckBox* mailSwitch() const;
+    QCheckBox* screenSwitch() const;
     bool noPreviewMark() const { return m_noPreview; }
 
 Q_SIGNALS:

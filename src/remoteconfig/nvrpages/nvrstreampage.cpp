@@ -5,6 +5,7 @@
 #include "common/model_servicelocator.h"
 #include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/common/recordfields.h"
+#include "remoteconfig/common/servedtext.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/nvrpages/alarmpagecontrols.h"
 #include "widgets/kvcombobox.h"
@@ -324,7 +325,8 @@ void NvrStreamPage::showShownChannel()
     if (mode == ModeTyped)
         m_pBitrateEdit->setText(
             QString::number(qMax<int>(RecordFields::u16(record, OffsetBitrate), m_lowestBitrate)));
-    m_shownBitrateText = mode == ModeTyped ? m_pBitrateEdit->text() : QString();
+    // The typed bitrate goes back as served until the operator edits the field.
+    ServedText::remember(m_pBitrateEdit);
     if (RecordFields::u8(record, OffsetOnOffOffered) == 1) {
         const int onOff = RecordFields::u8(record, OffsetOnOff);
         m_pOnOffList->setCurrentIndex(onOff <= 1 ? onOff : -1);
@@ -354,7 +356,7 @@ void NvrStreamPage::writeBackShown()
         RecordFields::setU8(*record, OffsetBitrateIndex, quint8(m_pBitrateList->currentData().toInt()));
         RecordFields::setU16(*record, OffsetBitrate, quint16(m_pBitrateList->currentText().toInt()));
     } else if (mode == ModeTyped && RecordFields::u8(*record, OffsetBitrateMode) == ModeTyped
-        && m_pBitrateEdit->text() == m_shownBitrateText) {
+        && ServedText::untouched(m_pBitrateEdit)) {
         // The bitrate shown as typed is untouched: one below the list's lowest goes back as it came.
     } else if (mode == ModeTyped) {
         RecordFields::setU8(*record, OffsetBitrateMode, ModeTyped);
@@ -404,10 +406,12 @@ void NvrStreamPage::applyResolutionRule(int position, bool proposeDefault)
     const Capability entry = resolutionEntry(position);
     // Only the operator's pick of a size selects the first rate or bitrate for one it lacks.
     fillFrameRates(entry, *record, proposeDefault);
-    // Every stream rebuilds its bitrates here: a bitrate the new size refuses must not stay
-    // selectable.
-    fillBitrates(entry);
-    selectBitrateIndex(RecordFields::u8(*record, OffsetBitrateIndex), proposeDefault);
+    // The mobile stream keeps the bitrates its channel was shown with; the main and sub streams
+    // offer those of the new size.
+    if (m_stream != Stream::Mobile) {
+        fillBitrates(entry);
+        selectBitrateIndex(RecordFields::u8(*record, OffsetBitrateIndex), proposeDefault);
+    }
     if (proposeDefault && proposesBitrates())
         applyDefaultBitrate(
             defaultBitrate(entry.width, entry.height, RecordFields::u8(*record, OffsetFrameRate)));
@@ -441,6 +445,8 @@ void NvrStreamPage::applyDefaultBitrate(int kbps)
     } else {
         m_pBitrateModeList->setCurrentIndex(ModeTyped);
         m_pBitrateEdit->setText(QString::number(kbps));
+        // A proposed bitrate goes out as shown, like one the operator typed.
+        ServedText::markEdited(m_pBitrateEdit);
     }
 }
 

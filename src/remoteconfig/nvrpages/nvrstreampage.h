@@ -79,8 +79,6 @@ private:
     int m_lowestBitrate = 0;
     int m_highestBitrate = 0;
     bool m_editShown = false;
-    // The bitrate edit's text as filled from the shown channel's record.
-    QString m_shownBitrateText;
     bool m_onOffShown = true;
 
     QLabel* m_pChannelLabel = nullptr;

@@ -277,19 +277,20 @@ void MobileStreamPage::clickCopyButtonOk()
         return;
     const int source = m_pChannelList->currentIndex();
     showChannel(source, true);
-    const int mask = int(quint32(m_pCopyWidget->checkedChannels(nullptr)));
-    m_pCopyWidget->copyMask = mask;
-    const QVector<StreamChannelRecord> before = m_records;
+    const quint32 mask = quint32(m_pCopyWidget->checkedChannels(nullptr));
+    // Each ticked channel marks the page changed, whether or not the copy then passes.
+    for (int channel = 0; channel < recordCount(); ++channel) {
+        if (mask & (quint32(1) << channel))
+            QCoreApplication::postEvent(this, new ParamTracking::ParamChangedEvent);
+    }
+    m_pCopyWidget->copyMask = int(mask);
     QVector<StreamChannelRecord> copied = m_records.mid(0, recordCount());
     OlderChannelPage::copyToTickedChannels(
         copied, source, mask, m_onOffChannels, [](const StreamChannelRecord&) { return true; });
     std::copy(copied.cbegin(), copied.cend(), m_records.begin());
-    if (!checkFrameRates()) {
-        // Only the copy is undone: edits made before it stay.
-        m_records = before;
-    } else if (source >= 0 && (quint32(mask) & ~(quint32(1) << source)) != 0) {
-        QCoreApplication::postEvent(this, new ParamTracking::ParamChangedEvent);
-    }
+    // A refused copy drops every unsaved edit: the channels are read again from the recorder.
+    if (!checkFrameRates())
+        loadParams();
     if (m_pCopyWidget)
         m_pCopyWidget->close();
 }
