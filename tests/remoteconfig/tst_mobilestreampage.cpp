@@ -183,8 +183,14 @@ void tst_MobileStreamPage::fasterChannelLowersTheOthers()
     QCOMPARE(int(page->records().at(1).framesPerSecond), secondAfter);
     QCOMPARE(int(page->records().at(2).framesPerSecond), 4);
     QCoreApplication::processEvents();
-    // Lowered channels are a change the next Apply sends.
-    QCOMPARE(paramTrackingState().isDirty(MobileStream), limitSwitch == 0);
+    // Lowering the other channels is no edit either: they wait for the next save.
+    QVERIFY(!paramTrackingState().isDirty(MobileStream));
+    // The operator's own choice of a rate is the edit that Apply sends, lowered channels with it.
+    page->frameRateList()->setCurrentIndex(9);
+    emit page->frameRateList()->activated(9);
+    QCoreApplication::processEvents();
+    QVERIFY(paramTrackingState().isDirty(MobileStream));
+    page->frameRateList()->setCurrentIndex(11);
     QCOMPARE(page->saveParams(), 0);
     QCOMPARE(int(held(0).framesPerSecond), 12);
     QCOMPARE(int(held(1).framesPerSecond), secondAfter);

@@ -164,13 +164,8 @@ int MobileStreamPage::loadParams()
         m_pChannelList->setCurrentIndex(0);
         m_shownIndex = 0;
     }
-    if (m_shownIndex >= 0) {
-        // Channels the limit lowers while the loaded channel is shown are not an edit: a
-        // plain load leaves the page unchanged.
-        m_loading = true;
+    if (m_shownIndex >= 0)
         showChannel(m_shownIndex, false);
-        m_loading = false;
-    }
     paramTrackingState().tracking = 1;
     setEnabled(true);
     return 0;
@@ -247,18 +242,13 @@ void MobileStreamPage::OnComboFpsChanged()
     const int limit = m_standard == 0 ? 5 : 6;
     if (rate <= limit)
         return;
+    // The lowered channels are no edit of their own: they reach the recorder with the next save,
+    // which the operator's own choice of a rate already asks for.
     const int shown = m_pChannelList->currentIndex();
-    bool lowered = false;
     for (int i = 0; i < recordCount(); ++i) {
-        if (i != shown && m_records[i].framesPerSecond > limit) {
+        if (i != shown && m_records[i].framesPerSecond > limit)
             m_records[i].framesPerSecond = quint8(limit);
-            lowered = true;
-        }
     }
-    // Channels lowered after a choice go to the recorder with the next Apply: the page says it
-    // changed. Those lowered while a load shows its channel wait for the next save.
-    if (lowered && !m_loading)
-        QCoreApplication::postEvent(this, new ParamTracking::ParamChangedEvent);
 }
 
 void MobileStreamPage::copyWindows()
