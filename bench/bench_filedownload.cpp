@@ -21,7 +21,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -52,6 +54,7 @@ class Sink : public QObject
 public:
     bool complete = false;
     bool failed = false;
+    QEventLoop* waiting = nullptr; // ended when the download ends
 
 protected:
     void customEvent(QEvent* event) override
@@ -59,6 +62,8 @@ protected:
         if (auto* e = dynamic_cast<KVDeviceEvent*>(event); e && int(e->type()) == KVEventDownloadProgress) {
             complete = complete || e->code() == KVDownloadComplete;
             failed = failed || e->code() == KVDownloadFailed;
+            if ((complete || failed) && waiting)
+                waiting->quit();
         }
     }
 };
@@ -89,11 +94,16 @@ qint64 writeHour(KVAdapterHandle connection, const QString& path, bool* ok)
     request.target = &target;
     request.receiver = &sink;
     request.context = &sink;
+    // The client waits in its event loop as it does beside a download, without spinning.
+    QEventLoop loop;
+    sink.waiting = &loop;
+    QTimer::singleShot(4 * WriteGoalMs, &loop, &QEventLoop::quit);
     QElapsedTimer clock;
     clock.start();
     const KVAdapterHandle download = QKVAdapterStartDownloadRecord(connection, &request);
-    while (download && !sink.complete && !sink.failed && clock.elapsed() < 4 * WriteGoalMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (download)
+        loop.exec();
+    sink.waiting = nullptr;
     const qint64 ms = clock.elapsed();
     *ok = download && sink.complete;
     if (download)

@@ -124,17 +124,22 @@ void KVAlarmRowsModel::sort(int column, Qt::SortOrder order)
     emit layoutChanged(parents, QAbstractItemModel::VerticalSortHint);
 }
 
+Model_Alarm* KVAlarmRowsModel::removeBottomRow()
+{
+    if (m_count == 0)
+        return nullptr;
+    beginRemoveRows(QModelIndex(), m_count - 1, m_count - 1);
+    Row& bottom = m_ring[size_t(slotOf(m_count - 1))];
+    Model_Alarm* removed = bottom.alarm;
+    bottom = Row();
+    --m_count;
+    endRemoveRows();
+    return removed;
+}
+
 Model_Alarm* KVAlarmRowsModel::prependRow(Model_Alarm* alarm)
 {
-    Model_Alarm* pushedOut = nullptr;
-    if (m_count == m_capacity) {
-        beginRemoveRows(QModelIndex(), m_count - 1, m_count - 1);
-        Row& bottom = m_ring[size_t(slotOf(m_count - 1))];
-        pushedOut = bottom.alarm;
-        bottom = Row();
-        --m_count;
-        endRemoveRows();
-    }
+    Model_Alarm* pushedOut = m_count == m_capacity ? removeBottomRow() : nullptr;
     beginInsertRows(QModelIndex(), 0, 0);
     m_top = (m_top + m_capacity - 1) % m_capacity;
     m_ring[size_t(m_top)] = makeRow(alarm);

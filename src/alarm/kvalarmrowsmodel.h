@@ -39,6 +39,8 @@ public:
     // Puts the alarm's row on top. When the rows are full the bottom row goes first; its alarm
     // is returned (null when no row went).
     Model_Alarm* prependRow(Model_Alarm* alarm);
+    // Takes the bottom row away and returns its alarm; null when there are no rows.
+    Model_Alarm* removeBottomRow();
     // Replaces all rows with those of `alarms`, oldest first: the last one ends on top. Only the
     // newest `capacity` get a row.
     void resetRows(const QList<Model_Alarm*>& alarms);

@@ -40,14 +40,11 @@ Model_Alarm::Model_Alarm(
     } else {
         state = record->state;
     }
+    // An alarm input writes no alarm log.
     if (type == KVAlarmTypeMotion)
         KVLog::writeMotionLog(channel);
     else if (type == KVAlarmTypeVideoLoss)
         KVLog::writeVideoLossLog(channel);
-    else if (type == KVAlarmTypeInput)
-        // An alarm input belongs to the recorder, not to a channel: logged for the placement, which
-        // is what the log page's "Alarm input" type searches.
-        KVLog::writeAlarmInputLog(groupDevice);
 }
 
 KVGroupChannel* Model_Alarm::channelOf(KVGroupDevice* groupDevice, const KVDeviceAlarmRecord* record)

@@ -85,6 +85,13 @@ void Model_Alarms::addAlarm(KVGroupDevice* groupDevice, const KVDeviceAlarmRecor
     }
     alarm->setParent(this);
 
+    // A full table gives up its bottom row to every valid alarm, also to one whose type is
+    // filtered out: the table then shows one row fewer until the next rebuild.
+    if (itemModel->rowCount() >= MaxRows) {
+        Model_Alarm* bottom = itemModel->removeBottomRow();
+        shownAlarms.remove(bottom);
+        releaseIfUnused(bottom);
+    }
     if (alarms.size() >= MaxAlarms) {
         Model_Alarm* oldest = alarms.takeFirst();
         listedAlarms.remove(oldest);
@@ -102,7 +109,6 @@ void Model_Alarms::addAlarm(KVGroupDevice* groupDevice, const KVDeviceAlarmRecor
     alarms.append(alarm);
     listedAlarms.insert(alarm);
     if (typeFilter.contains(alarm->type)) {
-        // Only a new row pushes the bottom one out, so a filtered-out alarm costs no row.
         showRow(alarm);
         playAlarmSound(linkage, alarm);
     }

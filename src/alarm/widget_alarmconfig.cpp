@@ -5,6 +5,7 @@
 #include "alarm/kvalarmconfigstrategy.h"
 #include "alarm/kvalarmlogging.h"
 #include "alarm/model_alarm.h"
+#include "common/kvdatabase.h"
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvdevice.h"
@@ -31,6 +32,9 @@
 #include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -86,6 +90,21 @@ int soundBitOf(int alarmType)
 QString text(int number)
 {
     return KVLanguage::text(number);
+}
+
+void copyConfig(const KVAlarmConfig& from, KVAlarmConfig* to)
+{
+    to->ID = from.ID;
+    to->StrategyID = from.StrategyID;
+    to->AlarmType = from.AlarmType;
+    to->TriggerCapture = from.TriggerCapture;
+    to->CapturePicCount = from.CapturePicCount;
+    to->TriggerRecord = from.TriggerRecord;
+    to->TriggerRecordTime = from.TriggerRecordTime;
+    to->TriggerPopup = from.TriggerPopup;
+    to->TriggerPopupTime = from.TriggerPopupTime;
+    to->TriggerSound = from.TriggerSound;
+    to->SoundFilePath = from.SoundFilePath;
 }
 
 void showMessage(int number)
@@ -449,13 +468,39 @@ void Widget_AlarmConfig::SaveConcreteStrategy()
 
     KVAlarmConfigModelMng* manager = KVAlarmConfigModelMng::instance();
     KVGroupsModel* tree = Model_ServiceLocator::groupsModel();
-    bool allWritten = true;
-    for (KVAlarmConfig* config : std::as_const(shownConfigs)) {
-        applyPanel(config);
-        if (!manager->updateConfig(config)) {
-            allWritten = false;
-            qCWarning(lcAlarm) << "alarm linkage record" << config->ID << "was not written";
+    // The panels' values go to copies first: the manager's records are what the alarm actions
+    // read, so they take the values only once the records and the links are all stored.
+    std::vector<std::unique_ptr<KVAlarmConfig>> edited;
+    for (const KVAlarmConfig* config : std::as_const(shownConfigs)) {
+        auto copy = std::make_unique<KVAlarmConfig>();
+        copyConfig(*config, copy.get());
+        applyPanel(copy.get());
+        edited.push_back(std::move(copy));
+    }
+    KVDatabase db;
+    const bool begun = db.beginTransaction();
+    bool stored = begun;
+    for (const auto& copy : edited) {
+        if (stored && !manager->updateConfig(copy.get())) {
+            stored = false;
+            qCWarning(lcAlarm) << "alarm linkage record" << copy->ID << "was not written";
         }
+    }
+    if (stored && tree)
+        stored = tree->saveChannelAlarmStrategies();
+    if (stored)
+        stored = db.commitTransaction();
+    if (!stored) {
+        if (begun)
+            db.rollbackTransaction();
+        qCWarning(lcAlarm) << "alarm linkage strategy not saved; the stored one stays";
+        showMessage(TextSaveFailed);
+        return;
+    }
+
+    for (std::size_t i = 0; i < edited.size(); ++i) {
+        KVAlarmConfig* config = shownConfigs.at(qsizetype(i));
+        copyConfig(*edited[i], config);
         const int bit = soundBitOf(config->AlarmType);
         if (!tree || bit == 0)
             continue;
@@ -476,9 +521,7 @@ void Widget_AlarmConfig::SaveConcreteStrategy()
             }
         }
     }
-    if (tree && !tree->saveChannelAlarmStrategies())
-        allWritten = false;
-    showMessage(allWritten ? TextSaved : TextSaveFailed);
+    showMessage(TextSaved);
 }
 
 void Widget_AlarmConfig::applyPanel(KVAlarmConfig* config)
@@ -547,13 +590,14 @@ void Widget_AlarmConfig::delStraTegy()
     // The strategy of the current row, whichever strategy the panels show.
     const KVAlarmConfigStrategy* strategy = row >= 0 && row < manager->strategies.size() ? manager->strategies.at(row) : nullptr;
     const qint64 strategyId = strategy ? strategy->ID : -1;
+    const bool shown = !shownConfigs.isEmpty() && shownConfigs.first()->StrategyID == strategyId;
+    // A refused delete keeps the strategy, so its channels stay linked to it.
+    if (!manager->deleteStrategy(row))
+        return;
     if (strategyId != -1) {
         if (KVGroupsModel* tree = Model_ServiceLocator::groupsModel())
             tree->clearAlarmStrategy(strategyId);
     }
-    const bool shown = !shownConfigs.isEmpty() && shownConfigs.first()->StrategyID == strategyId;
-    if (!manager->deleteStrategy(row))
-        return;
     // The records went with their strategy; the panels keep showing their values only.
     if (shown)
         shownConfigs.clear();

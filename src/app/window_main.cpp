@@ -30,12 +30,15 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLayout>
+#include <QLoggingCategory>
 #include <QResizeEvent>
 #include <QShortcut>
 
 #include <functional>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcWindowMain, "kv.app")
 
 // The alarm area's dock, bar and lists.
 using AlarmDock = KvDockWidget;
@@ -122,6 +125,7 @@ Window_Main::Window_Main(QWidget* parent)
 
 Window_Main::~Window_Main()
 {
+    qCDebug(lcWindowMain) << "~Window_Main";
     // Nothing may reach a window that is gone.
     if (s_mainWindow == this) {
         s_mainWindow = nullptr;
@@ -357,23 +361,42 @@ void Window_Main::resizeEvent(QResizeEvent* event)
     btnHideClicked(static_cast<AlarmBar*>(m_pStatusBar)->isBarHidden());
 }
 
-// Every page of the kind whose content runs now (live video, a playback).
-QList<QWidget*> Window_Main::runningPages(const QString& kind) const
+Window_Main::ClosingPages Window_Main::closingPages() const
 {
-    QList<QWidget*> running;
+    ClosingPages pages;
     for (QWidget* page : std::as_const(openPages)) {
-        if (page->objectName() == kind && KvPageKinds::isRunning(page))
-            running.append(page);
+        const QString kind = page->objectName();
+        if (kind == QLatin1String("mainview")) {
+            if (KvPageKinds::isRunning(page))
+                pages.liveViews.append(page);
+        } else if (kind == QLatin1String("playback")) {
+            pages.playback = page;
+        } else if (kind == QLatin1String("localplayback")) {
+            pages.localPlayback = page;
+        }
     }
-    return running;
+    return pages;
+}
+
+void Window_Main::closeMapPreviews()
+{
+    for (QWidget* page : std::as_const(openPages)) {
+        if (auto* map = qobject_cast<widget_Emap*>(page))
+            map->closePreviewDialog();
+    }
 }
 
 void Window_Main::closeEvent(QCloseEvent* event)
 {
+    if (!m_stoppedInOrder) {
+        // The maps' live windows close before the question, whatever its answer.
+        closeMapPreviews();
+    }
     if (m_confirmExit && !m_stoppedInOrder) {
-        const bool liveRuns = !runningPages(QStringLiteral("mainview")).isEmpty();
-        const bool playbackRuns = !runningPages(QStringLiteral("playback")).isEmpty();
-        const bool localPlaybackRuns = !runningPages(QStringLiteral("localplayback")).isEmpty();
+        const ClosingPages pages = closingPages();
+        const bool liveRuns = !pages.liveViews.isEmpty();
+        const bool playbackRuns = pages.playback && KvPageKinds::isRunning(pages.playback);
+        const bool localPlaybackRuns = pages.localPlayback && KvPageKinds::isRunning(pages.localPlayback);
         int text = TextExit;
         if (liveRuns && playbackRuns)
             text = TextStopLiveAndPlayback;
@@ -398,32 +421,31 @@ void Window_Main::shutDown()
     if (m_stoppedInOrder)
         return;
     m_stoppedInOrder = true;
-    const QList<QWidget*> liveViews = runningPages(QStringLiteral("mainview"));
-    const QList<QWidget*> playbacks = runningPages(QStringLiteral("playback"));
-    const QList<QWidget*> localPlaybacks = runningPages(QStringLiteral("localplayback"));
+    // Read after the question: while it was open, pages may have come or gone.
+    const ClosingPages pages = closingPages();
+    QWidget* playback = pages.playback && KvPageKinds::isRunning(pages.playback) ? pages.playback : nullptr;
+    QWidget* localPlayback
+        = pages.localPlayback && KvPageKinds::isRunning(pages.localPlayback) ? pages.localPlayback : nullptr;
 
     KvMainShutdown::step("save layout", [this] { saveWindowLayout(); });
-    // --- e-map page: its live window goes with the main window ---
+    // --- e-map pages: their live windows go with the main window, and each stores its open
+    // map (the layout above has noted which): the pages of other windows are never destroyed,
+    // so their own end would not store it. ---
     for (QWidget* page : std::as_const(openPages)) {
-        if (auto* map = qobject_cast<widget_Emap*>(page))
+        if (auto* map = qobject_cast<widget_Emap*>(page)) {
             map->closePreviewDialog();
+            map->saveAndCloseMap();
+        }
     }
-    KvMainShutdown::step("stop previews", [&liveViews] {
-        for (QWidget* page : liveViews)
+    KvMainShutdown::step("stop previews", [&pages] {
+        for (QWidget* page : pages.liveViews)
             KvPageKinds::stopRunning(page);
     });
-    if (!playbacks.isEmpty()) {
-        KvMainShutdown::step("stop playback", [&playbacks] {
-            for (QWidget* page : playbacks)
-                KvPageKinds::stopRunning(page);
-        });
-    }
-    if (!localPlaybacks.isEmpty()) {
-        KvMainShutdown::step("stop local playback", [&localPlaybacks] {
-            for (QWidget* page : localPlaybacks)
-                KvPageKinds::stopRunning(page);
-        });
-    }
+    if (playback)
+        KvMainShutdown::step("stop playback", [playback] { KvPageKinds::stopRunning(playback); });
+    if (localPlayback)
+        KvMainShutdown::step(
+            "stop local playback", [localPlayback] { KvPageKinds::stopRunning(localPlayback); });
     Q_EMIT recordStop();
     KvMainShutdown::stopRecordings();
     KvMainShutdown::stopAlarmActions();

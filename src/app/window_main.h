@@ -78,7 +78,17 @@ private:
     // The close's work after the question: save the layout, stop every running page, the
     // recordings, alarm actions, devices and workers. Once.
     void shutDown();
-    QList<QWidget*> runningPages(const QString& kind) const;
+    // What the close asks about and stops: the live views that show video, and the last page
+    // of each playback kind in the open-page list (each of those exists once).
+    struct ClosingPages
+    {
+        QList<QWidget*> liveViews;
+        QWidget* playback = nullptr;
+        QWidget* localPlayback = nullptr;
+    };
+    ClosingPages closingPages() const;
+    // The live-video windows opened from the maps of every e-map page close.
+    void closeMapPreviews();
     void createBarsAndDock();
     void connectSignals();
     void addShortcuts();

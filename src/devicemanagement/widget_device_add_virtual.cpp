@@ -393,7 +393,11 @@ void KVVirtualDeviceTree::OnDelete()
             if (channelBusy(stored->ID, member->RealDeviceID, member->ChannelNo)
                 && !confirmed(kTextChannelBusy, this))
                 return;
-            stored->setVirtualChannelMarked(member->RowNo, true);
+            // The stored member with the same ID, wherever it stands: the numbers of a stored
+            // device keep the gaps that a real device's removal left, so a RowNo is no position.
+            const QList<KVVirtualChannel*> storedMembers = stored->virtualChannels();
+            stored->setVirtualChannelMarked(
+                int(storedMembers.indexOf(stored->virtualChannelById(member->ID))), true);
             remember(stored);
         }
         delete deviceItem->takeChild(position);
@@ -510,10 +514,8 @@ void Widget_Device_Add_Virtual::buildForm()
     auto* left = new QVBoxLayout;
     auto* realLabel = new QLabel(KVLanguage::text(kTextRealDevices), this);
     realLabel->setMinimumHeight(23);
-    auto* realRow = new QHBoxLayout;
-    realRow->addWidget(realLabel);
-    realRow->addSpacerItem(new QSpacerItem(40, 23, QSizePolicy::Fixed, QSizePolicy::Minimum));
-    left->addLayout(realRow);
+    left->addWidget(realLabel);
+    left->addSpacerItem(new QSpacerItem(40, 23, QSizePolicy::Fixed, QSizePolicy::Fixed));
     m_pTreeRealDev = new KVRealDeviceTree(this);
     m_pTreeRealDev->setObjectName(QStringLiteral("m_pTreeRealDev"));
     left->addWidget(m_pTreeRealDev);

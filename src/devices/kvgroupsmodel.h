@@ -119,8 +119,10 @@ public:
     void setCurrentAlarmStrategy(qint64 strategyId);
     void clearAlarmStrategy(qint64 strategyId);
     void applyChannelAlarmStrategies(const QList<KVGroupTreeChannelAlarmStrategy>& rows);
-    // Rewrites the channel-to-alarm-strategy links in one transaction; false (nothing changed)
-    // when a row cannot be written.
+    // Rewrites the channel-to-alarm-strategy links, all rows or none: in a transaction of its own,
+    // or nested in the caller's when one is open (then they are stored or rolled back with it).
+    // False (nothing changed) when no transaction can begin, a row cannot be written or the
+    // commit is refused.
     bool saveChannelAlarmStrategies();
     // Marks the channels with these IDs as placed on a map; returns them by ID.
     QMap<qint64, KVGroupChannel*> markMapChannels(const QList<qint64>& ids);

@@ -495,21 +495,28 @@ bool KVGroupsModel::saveChannelAlarmStrategies()
     KVGroupTreeAlarmService* alarms = KVGroupTreeAlarmService::instance();
     if (!alarms)
         return false;
-    bool written = true;
-    {
-        // All rows or none: a rewrite stopped halfway would unlink every channel after the failure.
-        KVDbTransaction transaction;
-        written = alarms->deleteAllChannelStrategies();
-        forEachChannel(groupList, [&](KVGroupChannel* channel) {
-            if (written && channel->alarmStrategyId != -1)
-                written = alarms->insertChannelStrategy(channel->ID, channel->alarmStrategyId);
-        });
-        if (!written)
-            transaction.rollback();
+    // All rows or none: a rewrite stopped halfway would unlink every channel after the failure.
+    // Alone this is a transaction of its own. The alarm linkage page's Save calls it on purpose
+    // inside its own transaction: the rows then go into a nested one, and are stored or rolled
+    // back with the page's records. A failure here undoes only these rows and returns false.
+    KVDatabase db;
+    const bool begun = db.beginTransaction();
+    bool written = begun && alarms->deleteAllChannelStrategies();
+    forEachChannel(groupList, [&](KVGroupChannel* channel) {
+        if (written && channel->alarmStrategyId != -1)
+            written = alarms->insertChannelStrategy(channel->ID, channel->alarmStrategyId);
+    });
+    if (written)
+        written = db.commitTransaction();
+    if (!written) {
+        if (begun)
+            db.rollbackTransaction();
+        qCWarning(lcGroupTree) << "channel alarm strategies not stored";
+        return false;
     }
     // The distributor keeps the rules it read; the next device refresh must see these rows.
     DevMsgDistributor::alarmSoundRulesChanged();
-    return written;
+    return true;
 }
 
 // --- Map marks ----------------------------------------------------------------------------------

@@ -29,17 +29,21 @@
 #include "widgets/widget_confirmbox.h"
 
 #include <QDataStream>
+#include <QHash>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
+#include <QSet>
 #include <QSlider>
 #include <QTableWidget>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcEmapCanvas, "kv.emap")
 
@@ -85,6 +89,10 @@ KVEditEmapWidget::KVEditEmapWidget(QWidget* parent)
     if (KVGroupsModel* groups = Model_ServiceLocator::groupsModel()) {
         connect(groups, &KVGroupsModel::deleteItemForhotSpotDeleted, this,
             qOverload<QList<qint64>>(&KVEditEmapWidget::deleteEmapObject));
+    }
+    if (KVEMapsModel* maps = Model_ServiceLocator::eMapsModel()) {
+        connect(maps, &KVEMapsModel::emapObjectsStored, this, &KVEditEmapWidget::emapObjectsStoredRes);
+        connect(maps, &KVEMapsModel::emapObjectRenamed, this, &KVEditEmapWidget::emapObjectRenamedRes);
     }
     if (Model_Alarms* alarms = Model_ServiceLocator::alarmsModel()) {
         connect(alarms, &Model_Alarms::sendAlarmInfoForEmap, this, &KVEditEmapWidget::processArrivedAlarm);
@@ -309,6 +317,10 @@ void KVEditEmapWidget::openEmap(KVPicLable* label, int width, int height)
         emit showNewMapEditButtonsReq();
         computeFit(width, height);
         showPanels(width);
+        // A map whose view was never stored may hold objects all the same (placed on a page
+        // that was never closed): they are shown, and the whole map with them.
+        m_movedObjects.clear();
+        loadObjects();
         zoomEmap(width, height);
     } else {
         m_zoom = emap->ZoomRate > 1e-9 ? emap->ZoomRate : m_fit;
@@ -319,6 +331,7 @@ void KVEditEmapWidget::openEmap(KVPicLable* label, int width, int height)
         showPanels(width);
         // Setting the slider rounded the zoom to a whole percentage: the saved one holds.
         m_zoom = emap->ZoomRate >= 0 ? emap->ZoomRate : m_fit;
+        m_movedObjects.clear();
         loadObjects();
         m_preview->setViewRect(QRectF(emap->CoordinateX, emap->CoordinateY, emap->Width, emap->Height));
         layoutEmap(width, height);
@@ -348,13 +361,18 @@ bool KVEditEmapWidget::saveAndCloseEmap()
         KVEmapTable maps;
         written = maps.updateEmap(&stored);
     }
+    QList<qint64> storedObjects;
     if (written) {
         KVEmapObjectTable objects;
         for (Widget_emap_Object* object : std::as_const(m_preview->m_objects)) {
-            if (object->emapObject() && !objects.updateObject(object->emapObject())) {
+            KVEmapObject* record = object->emapObject();
+            if (!record || !m_movedObjects.contains(record->ID))
+                continue;
+            if (!objects.updateObject(record)) {
                 written = false;
                 break;
             }
+            storedObjects.append(record->ID);
         }
     }
     if (written)
@@ -380,7 +398,11 @@ bool KVEditEmapWidget::saveAndCloseEmap()
     m_preview->m_selectedObject = nullptr;
     m_zoom = 0;
     m_label = nullptr;
+    const qint64 closedMapId = m_openMapId;
     m_openMapId = -1;
+    m_movedObjects.clear();
+    if (written)
+        announceStored(storedObjects, closedMapId);
     return written;
 }
 
@@ -401,6 +423,7 @@ void KVEditEmapWidget::dropDeletedEmap()
 
 void KVEditEmapWidget::resetEmap()
 {
+    m_movedObjects.clear();
     m_zoom = 0;
     m_label = nullptr;
     m_openMapId = -1;
@@ -546,7 +569,10 @@ void KVEditEmapWidget::placeNewObject(Widget_emap_Object* object, const QPoint& 
     m_preview->raise();
     const QRectF v = m_preview->view();
     const QPointF overview = toOverview(point);
-    m_preview->saveObjectOffset(overview.x() - v.x(), overview.y() - v.y(), object);
+    // A place not stored now is stored when the map closes.
+    if (!m_preview->saveObjectOffset(overview.x() - v.x(), overview.y() - v.y(), object)
+        && object->emapObject())
+        m_movedObjects.insert(object->emapObject()->ID);
 }
 
 void KVEditEmapWidget::selectObject(Widget_emap_Object* object)
@@ -567,6 +593,137 @@ void KVEditEmapWidget::releaseChannelIfGone(qint64 channelId)
             return;
     }
     m_channels.remove(channelId);
+}
+
+void KVEditEmapWidget::announceStored(const QList<qint64>& objectIds, qint64 mapId)
+{
+    if (mapId < 0)
+        mapId = m_openMapId;
+    if (mapId < 0 || objectIds.isEmpty())
+        return;
+    if (KVEMapsModel* maps = Model_ServiceLocator::eMapsModel()) {
+        const QScopedValueRollback<bool> announcing(m_announcing, true);
+        maps->announceObjectsStored(mapId, objectIds);
+    }
+}
+
+void KVEditEmapWidget::removeObjectWidgets(const QSet<Widget_emap_Object*>& objects)
+{
+    if (objects.isEmpty())
+        return;
+    if (objects.contains(m_preview->m_selectedObject)) {
+        m_preview->m_selectedObject->unselect();
+        m_preview->m_selectedObject = nullptr;
+        emit showEditEmapObjectButton(false, -1);
+    }
+    m_preview->m_objects.removeIf(
+        [&objects](Widget_emap_Object* object) { return objects.contains(object); });
+    for (Widget_emap_Object* object : objects) {
+        object->hide();
+        object->setParent(nullptr);
+        delete object;
+    }
+}
+
+Widget_emap_Object* KVEditEmapWidget::listedObject(qint64 objectId) const
+{
+    for (Widget_emap_Object* object : std::as_const(m_preview->m_objects)) {
+        if (object->emapObject() && object->emapObject()->ID == objectId)
+            return object;
+    }
+    return nullptr;
+}
+
+void KVEditEmapWidget::removeObjectWidget(Widget_emap_Object* object)
+{
+    if (m_preview->m_selectedObject == object) {
+        object->unselect();
+        m_preview->m_selectedObject = nullptr;
+        emit showEditEmapObjectButton(false, -1);
+    }
+    m_preview->m_objects.removeOne(object);
+    object->hide();
+    object->setParent(nullptr);
+    delete object;
+}
+
+void KVEditEmapWidget::emapObjectsStoredRes(qint64 mapId, QList<qint64> objectIds)
+{
+    // The canvas that stored them shows them already.
+    if (m_announcing || mapId != m_openMapId || !m_label || objectIds.isEmpty())
+        return;
+    // The map's rows and this canvas's objects, each found by its ID: one pass over each, however
+    // many objects were stored.
+    QHash<qint64, KVEmapObject*> rows;
+    const auto freeRows = qScopeGuard([&rows] { qDeleteAll(rows); });
+    {
+        KVEmapObjectTable table;
+        const QList<KVEmapObject*> read = table.getObjectsOfMap(mapId);
+        rows.reserve(read.size());
+        for (KVEmapObject* row : read)
+            delete std::exchange(rows[row->ID], row);
+    }
+    QHash<qint64, Widget_emap_Object*> shown;
+    shown.reserve(m_preview->m_objects.size());
+    for (Widget_emap_Object* object : std::as_const(m_preview->m_objects)) {
+        if (const KVEmapObject* record = object->emapObject())
+            shown.insert(record->ID, object);
+    }
+    QSet<qint64> handled;
+    QSet<Widget_emap_Object*> gone;
+    QSet<qint64> goneChannels;
+    QList<qint64> newChannels;
+    for (qint64 objectId : std::as_const(objectIds)) {
+        if (handled.contains(objectId))
+            continue;
+        handled.insert(objectId);
+        KVEmapObject* row = rows.value(objectId);
+        Widget_emap_Object* object = shown.value(objectId);
+        // What is stored now stands, also over a move of this canvas not stored yet.
+        m_movedObjects.remove(objectId);
+        if (row && object) {
+            KVEmapObject* record = object->emapObject();
+            *record = *row;
+            object->setTextColor(KVEmapColors::colorOf(record->ColorName));
+            object->setDisplayName(record->Name);
+            object->refreshToolTip();
+            if (!object->isHidden())
+                object->move(objectCorner(record->CoordinateX, record->CoordinateY));
+        } else if (row) {
+            rows.remove(objectId);
+            object = addObjectWidget(row);
+            m_preview->m_objects.append(object);
+            object->move(objectCorner(row->CoordinateX, row->CoordinateY));
+            object->show();
+            if (row->Type == KVEmapObject::Channel)
+                newChannels.append(row->ChannelID);
+        } else if (object) {
+            const KVEmapObject* record = object->emapObject();
+            if (record && record->Type == KVEmapObject::Channel)
+                goneChannels.insert(record->ChannelID);
+            gone.insert(object);
+        }
+    }
+    removeObjectWidgets(gone);
+    if (!goneChannels.isEmpty()) {
+        // A channel stays while another object of it is left on the map.
+        for (const Widget_emap_Object* object : std::as_const(m_preview->m_objects)) {
+            const KVEmapObject* record = object->emapObject();
+            if (record && record->Type == KVEmapObject::Channel)
+                goneChannels.remove(record->ChannelID);
+        }
+        for (qint64 channelId : std::as_const(goneChannels))
+            m_channels.remove(channelId);
+    }
+    m_preview->raise();
+    if (newChannels.isEmpty())
+        return;
+    // The page that placed them marked them in the tree already.
+    if (KVGroupsModel* groups = Model_ServiceLocator::groupsModel()) {
+        const QMap<qint64, KVGroupChannel*> marked = groups->markMapChannels(newChannels);
+        for (auto it = marked.cbegin(); it != marked.cend(); ++it)
+            m_channels.insert(it.key(), it.value());
+    }
 }
 
 void KVEditEmapWidget::deleteEmapObject()
@@ -619,10 +776,12 @@ void KVEditEmapWidget::deleteEmapObject()
         releaseChannelIfGone(channelId);
     }
     m_preview->m_selectedObject = nullptr;
+    const qint64 objectId = record->ID;
     selected->hide();
     selected->setParent(nullptr);
     delete selected;
     emit showEditEmapObjectButton(false, -1);
+    announceStored({ objectId });
 }
 
 void KVEditEmapWidget::deleteEmapObject(QList<qint64> channelIds)
@@ -630,6 +789,7 @@ void KVEditEmapWidget::deleteEmapObject(QList<qint64> channelIds)
     // The table keeps the channels of a map after it closed: the deleted ones leave it even when
     // no map is open.
     KVEMapsModel* maps = Model_ServiceLocator::eMapsModel();
+    QList<qint64> deletedObjects;
     for (qint64 channelId : std::as_const(channelIds)) {
         if (maps)
             maps->removeChannelMap(channelId, -1);
@@ -654,12 +814,14 @@ void KVEditEmapWidget::deleteEmapObject(QList<qint64> channelIds)
                 qCWarning(lcEmapCanvas) << "deleting the object of a deleted channel failed" << record->ID;
                 continue;
             }
+            deletedObjects.append(record->ID);
             m_preview->m_objects.removeAt(i);
             object->hide();
             object->setParent(nullptr);
             delete object;
         }
     }
+    announceStored(deletedObjects);
 }
 
 void KVEditEmapWidget::modifyEmapObject()
@@ -680,7 +842,8 @@ void KVEditEmapWidget::modifyEmapObject()
         return;
     }
     QPointer<Widget_emap_Object> guard(selected);
-    KVEmapObject changed(*record);
+    QString name;
+    QString colorName;
     int result = -1;
     {
         auto* body = new Widget_emap_modify_object(record);
@@ -690,30 +853,53 @@ void KVEditEmapWidget::modifyEmapObject()
             &KVEditEmapWidget::updateEmapObjectName);
         Dialog_Base shell(body, KVLanguage::text(record->Type == KVEmapObject::Channel ? 455 : 456), nullptr);
         result = runDialog(shell);
-        changed.Name = body->editedName();
-        changed.ColorName = body->selectedColorName();
+        name = body->editedName();
+        colorName = body->selectedColorName();
     }
     if (!guard)
         return;
-    if (result == -1 || changed.Name.trimmed().isEmpty()) {
+    if (result == -1 || name.trimmed().isEmpty()) {
         selected->setTextColor(KVEmapColors::colorOf(record->ColorName));
         selected->setDisplayName(record->Name);
         return;
     }
+    // Only what the dialog changes is written: while it was open another canvas may have stored
+    // a move of the object, and a move on this canvas not stored yet is stored when the map
+    // closes, as ever.
+    KVEmapObject changed(*record);
+    changed.Name = name;
+    changed.ColorName = colorName;
     bool written = false;
     {
         KVEmapObjectTable table;
-        written = table.updateObject(&changed);
+        written = table.updateObjectNameAndColor(&changed);
     }
     if (!written) {
         qCWarning(lcEmapCanvas) << "updating a map object failed" << record->ID;
         return;
     }
-    record->Name = changed.Name;
-    record->ColorName = changed.ColorName;
+    record->Name = name;
+    record->ColorName = colorName;
     selected->setTextColor(KVEmapColors::colorOf(record->ColorName));
     selected->setDisplayName(record->Name);
     selected->refreshToolTip();
+    if (KVEMapsModel* maps = Model_ServiceLocator::eMapsModel())
+        maps->announceObjectRenamed(m_openMapId, record->ID, name, colorName);
+}
+
+void KVEditEmapWidget::emapObjectRenamedRes(qint64 mapId, qint64 objectId, QString name, QString colorName)
+{
+    if (mapId != m_openMapId || !m_label)
+        return;
+    Widget_emap_Object* object = listedObject(objectId);
+    if (!object)
+        return;
+    KVEmapObject* record = object->emapObject();
+    record->Name = name;
+    record->ColorName = colorName;
+    object->setTextColor(KVEmapColors::colorOf(record->ColorName));
+    object->setDisplayName(record->Name);
+    object->refreshToolTip();
 }
 
 void KVEditEmapWidget::deleteEmapUpdateTree(QList<qint64> channelIds)
@@ -724,6 +910,9 @@ void KVEditEmapWidget::deleteEmapUpdateTree(QList<qint64> channelIds)
             maps->removeChannelMap(channelId, -1);
         unmarkChannel(channelId);
     }
+    // The deleted map need never have been open on this canvas: its channels are unmarked in
+    // the tree by id, not only those of this canvas's table.
+    KVEMapsModel::unmarkChannels(channelIds);
 }
 
 void KVEditEmapWidget::processArrivedAlarm(Model_Alarm* alarm, KVGroupChannel* channel)
@@ -809,7 +998,10 @@ void KVEditEmapWidget::addHotRegion()
     if (!m_label || rows.isEmpty())
         return;
     const QPoint centre(int(m_drawn.x() + m_drawn.width() * 0.5), int(m_drawn.y() + m_drawn.height() * 0.5));
-    KVDbTransaction transaction;
+    // The regions are stored together: a commit that fails takes every one of them back.
+    KVDatabase db;
+    const bool begun = db.beginTransaction();
+    QList<Widget_emap_Object*> addedWidgets;
     for (const Row& row : std::as_const(rows)) {
         auto* record = new KVEmapObject;
         record->EmapID = mapId;
@@ -832,8 +1024,25 @@ void KVEditEmapWidget::addHotRegion()
         }
         m_preview->m_objects.append(object);
         placeNewObject(object, centre);
+        addedWidgets.append(object);
+    }
+    if (begun && !db.commitTransaction()) {
+        db.rollbackTransaction();
+        qCWarning(lcEmapCanvas) << "storing the hot regions failed; none of them was stored";
+        for (Widget_emap_Object* object : std::as_const(addedWidgets)) {
+            if (object->emapObject())
+                m_movedObjects.remove(object->emapObject()->ID);
+            removeObjectWidget(object);
+        }
+        notify(459);
+        return;
+    }
+    QList<qint64> addedObjects;
+    for (Widget_emap_Object* object : std::as_const(addedWidgets)) {
+        addedObjects.append(object->emapObject()->ID);
         emit showEditEmapObjectButton(true, KVEmapObject::HotRegion);
     }
+    announceStored(addedObjects);
 }
 
 void KVEditEmapWidget::clearAllAlarm()
@@ -990,7 +1199,10 @@ void KVEditEmapWidget::mouseReleaseEvent(QMouseEvent* event)
     }
     const QRectF v = m_preview->view();
     KVEmapObject* record = over->emapObject();
-    m_preview->saveObjectOffset(record->CoordinateX - v.x(), record->CoordinateY - v.y(), over);
+    if (m_preview->saveObjectOffset(record->CoordinateX - v.x(), record->CoordinateY - v.y(), over)) {
+        m_movedObjects.remove(record->ID);
+        announceStored({ record->ID });
+    }
     event->accept();
 }
 
@@ -1014,6 +1226,7 @@ void KVEditEmapWidget::mouseMoveEvent(QMouseEvent* event)
         const QPointF overview = toOverview(point);
         selected->emapObject()->CoordinateX = overview.x();
         selected->emapObject()->CoordinateY = overview.y();
+        m_movedObjects.insert(selected->emapObject()->ID);
         return;
     }
     const QPoint point = event->position().toPoint();
@@ -1111,6 +1324,7 @@ bool KVEditEmapWidget::dropChannel(const QMimeData* data, const QObject* source,
     placeNewObject(object, point);
     m_channels.insert(channel->ID, channel);
     emit showEditEmapObjectButton(true, KVEmapObject::Channel);
+    announceStored({ record->ID });
     return true;
 }
 

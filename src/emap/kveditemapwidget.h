@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRectF>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -34,8 +35,9 @@ public:
 
     // Opens the map of the label for a map area of width x height.
     void openEmap(KVPicLable* label, int width, int height);
-    // Stores the zoom, the view and every object of the open map in one transaction and closes
-    // it. When a statement fails nothing of it is stored and the user is told; false then.
+    // Stores the zoom, the view and the objects moved on this canvas since they were last stored,
+    // in one transaction, and closes the map. When a statement fails nothing of it is stored and
+    // the user is told; false then. Objects another page shows too are stored by that page.
     bool saveAndCloseEmap();
     void resetEmap();
     void applyEmapChange(KVEmap* emap);
@@ -121,6 +123,12 @@ public slots:
     void ProcessEmapObjectPress();
     void ProcessEmapObjectDBPress();
     void delDialog();
+    // Another canvas (or this one) stored objects of a map: when it is the open map, those
+    // objects are taken from the table anew (added, changed or gone).
+    void emapObjectsStoredRes(qint64 mapId, QList<qint64> objectIds);
+    // A canvas stored a new name and colour of an object of the map: when it is the open map,
+    // the object takes them and stays where it is, a move of it not stored yet included.
+    void emapObjectRenamedRes(qint64 mapId, qint64 objectId, QString name, QString colorName);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -155,6 +163,13 @@ private:
     bool hasEmapRight() const;
     // Forgets the channel on the open map once no object of it is left there.
     void releaseChannelIfGone(qint64 channelId);
+    // Tells every canvas of the open map that these of its objects were stored.
+    void announceStored(const QList<qint64>& objectIds, qint64 mapId = -1);
+    // The object of this canvas with that ID, or none.
+    Widget_emap_Object* listedObject(qint64 objectId) const;
+    void removeObjectWidget(Widget_emap_Object* object);
+    // Takes these objects off the canvas in one pass over its list.
+    void removeObjectWidgets(const QSet<Widget_emap_Object*>& objects);
     void notify(int textNumber) const;
     void openLiveWindow(KVGroupChannel* channel);
     int runDialog(Dialog_Base& shell);
@@ -167,6 +182,10 @@ private:
     // The label is the map list's thumbnail, which goes when any page deletes its map.
     QPointer<KVPicLable> m_label;
     qint64 m_openMapId = -1;
+    // Objects moved on this canvas and not stored since: all the closing stores of them.
+    QSet<qint64> m_movedObjects;
+    // This canvas is telling the others what it stored (it hears its own announcement too).
+    bool m_announcing = false;
     double m_zoom = 1.0;
     QPixmap m_picture;
     double m_fit = 0;

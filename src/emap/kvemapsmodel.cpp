@@ -2,10 +2,15 @@
 
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
+#include "devices/kvgroup.h"
+#include "devices/kvgroupchannel.h"
+#include "devices/kvgroupdevice.h"
 #include "devices/kvgroupsmodel.h"
 #include "emap/kvemap.h"
 #include "emap/kvemaptable.h"
 #include "widgets/model_msghelper.h"
+
+#include <QSet>
 
 KVEMapsModel::KVEMapsModel(QObject* parent)
     : QObject(parent)
@@ -124,6 +129,39 @@ bool KVEMapsModel::removeChannelMap(qint64 channelId, qint64 mapId)
     maps.removeOne(mapId);
     m_channelMaps.insert(channelId, maps);
     return false;
+}
+
+void KVEMapsModel::announceObjectsStored(qint64 mapId, const QList<qint64>& objectIds)
+{
+    if (!objectIds.isEmpty())
+        emit emapObjectsStored(mapId, objectIds);
+}
+
+void KVEMapsModel::announceObjectRenamed(
+    qint64 mapId, qint64 objectId, const QString& name, const QString& colorName)
+{
+    emit emapObjectRenamed(mapId, objectId, name, colorName);
+}
+
+void KVEMapsModel::unmarkChannels(const QList<qint64>& channelIds)
+{
+    KVGroupsModel* groups = Model_ServiceLocator::groupsModel();
+    if (!groups || channelIds.isEmpty())
+        return;
+    const QSet<qint64> wanted(channelIds.cbegin(), channelIds.cend());
+    QList<KVGroupChannel*> unmarked;
+    for (KVGroup* group : groups->groups()) {
+        for (KVGroupDevice* groupDevice : group->groupDevices()) {
+            for (KVGroupChannel* channel : groupDevice->channels()) {
+                if (channel->onMap && wanted.contains(channel->ID)) {
+                    channel->onMap = false;
+                    unmarked.append(channel);
+                }
+            }
+        }
+    }
+    if (!unmarked.isEmpty())
+        groups->updateChannels(unmarked);
 }
 
 QList<qint64> KVEMapsModel::takeChannelsOnlyOn(qint64 mapId)

@@ -42,6 +42,16 @@ public:
     // For a map being deleted: drops it from every channel's list and returns the channels
     // that were on no other map.
     QList<qint64> takeChannelsOnlyOn(qint64 mapId);
+    // A canvas stored these objects of the map: added, changed or deleted. Every canvas that
+    // shows the map takes them anew from the table.
+    void announceObjectsStored(qint64 mapId, const QList<qint64>& objectIds);
+    // A canvas stored a new name and colour of an object of the map, and nothing else of it.
+    // Every canvas that shows the map takes them over and keeps the object where it shows it.
+    void announceObjectRenamed(qint64 mapId, qint64 objectId, const QString& name, const QString& colorName);
+    // The channels of a deleted map lose their placed-on-map mark in the group tree, found there
+    // by id in one walk over the tree.
+    static void unmarkChannels(const QList<qint64>& channelIds);
+
     // The channel index, for inspection.
     QMap<qint64, QList<qint64>> channelMaps() const { return m_channelMaps; }
 
@@ -50,6 +60,10 @@ signals:
     void emapRemoved(qint64 mapId);
     // The map's stored name, picture or view changed; every page that shows it shows it anew.
     void emapChanged(qint64 mapId);
+    // See announceObjectsStored.
+    void emapObjectsStored(qint64 mapId, QList<qint64> objectIds);
+    // See announceObjectRenamed.
+    void emapObjectRenamed(qint64 mapId, qint64 objectId, QString name, QString colorName);
 
 private:
     void load();

@@ -244,6 +244,18 @@ bool KVEmapObjectTable::updateObject(KVEmapObject* object)
     return execWrite(query, "updateObject:");
 }
 
+bool KVEmapObjectTable::updateObjectNameAndColor(const KVEmapObject* object)
+{
+    if (!object || !knownType(object))
+        return false;
+    QSqlQuery& query = m_db.query();
+    query.prepare(QStringLiteral("UPDATE TEmapObject SET Name = ?, ColorName = ? WHERE ID = ?"));
+    query.addBindValue(object->Name);
+    query.addBindValue(object->ColorName);
+    query.addBindValue(object->ID);
+    return execWrite(query, "updateObjectNameAndColor:");
+}
+
 bool KVEmapObjectTable::deleteObject(KVEmapObject* object)
 {
     if (!object)

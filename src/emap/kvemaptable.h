@@ -56,6 +56,8 @@ public:
 
     bool addObject(KVEmapObject* object);
     bool updateObject(KVEmapObject* object);
+    // Writes the record's Name and ColorName only: its place stays as stored.
+    bool updateObjectNameAndColor(const KVEmapObject* object);
     bool deleteObject(KVEmapObject* object);
     QList<KVEmapObject*> getObjectsOfMap(qint64 mapId);
     // Every channel object of every map.

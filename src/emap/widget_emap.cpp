@@ -598,6 +598,11 @@ void widget_Emap::closePreviewDialog()
     m_pCanvas->closeLiveWindow();
 }
 
+void widget_Emap::saveAndCloseMap()
+{
+    m_pCanvas->saveAndCloseEmap();
+}
+
 // --- rights --------------------------------------------------------------------------------
 
 bool widget_Emap::hasEmapRight() const

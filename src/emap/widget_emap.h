@@ -36,6 +36,10 @@ public:
     void showMap(int mapId);
     // Deletes the live-video window opened from a channel on the map, if any.
     void closePreviewDialog();
+    // Stores the open map's view and the objects moved on it and closes it, as the page's end
+    // does. At quit the main window asks it of every e-map page: a page of another window is
+    // hidden then, never destroyed.
+    void saveAndCloseMap();
 
     KVEditEmapWidget* mapCanvas() const { return m_pCanvas; }
     KVEmapPreview* mapList() const { return m_pPreview; }

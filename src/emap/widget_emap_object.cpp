@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* const kAlarmIcons[] = {"emap-alarm-motion", "emap-alarm-io", "emap-alarm-videoLoss"};
+const char* const kAlarmIcons[] = { "emap-alarm-motion", "emap-alarm-io", "emap-alarm-videoLoss" };
 
 QPixmap alarmIcon(int type)
 {
@@ -31,8 +31,8 @@ Widget_emap_Object::Widget_emap_Object(KVEmapObject* object, QWidget* parent)
     m_Emapobject->setObjectName(QStringLiteral("m_Emapobject"));
     m_Emapobject->setGeometry(0, 0, 60, 60);
     m_Emapobject->setFixedSize(60, 60);
-    const char* names[] = {"m_motion", "m_inputIO", "m_videoloss"};
-    QLabel** labels[] = {&m_motion, &m_inputIO, &m_videoloss};
+    const char* names[] = { "m_motion", "m_inputIO", "m_videoloss" };
+    QLabel** labels[] = { &m_motion, &m_inputIO, &m_videoloss };
     for (int i = 0; i < 3; ++i) {
         auto* label = new QLabel(this);
         label->setObjectName(QLatin1String(names[i]));
@@ -90,9 +90,10 @@ void Widget_emap_Object::setDisplayName(const QString& name)
 
 QString Widget_emap_Object::drawnName() const
 {
-    // Names of channels share their start ("Channel 1", "Channel 2", "Yard NVR-Channel 3"): a
-    // name that does not fit keeps both ends, so that neighbours on the map stay told apart.
-    return m_Emapobject->fontMetrics().elidedText(m_displayName, Qt::ElideMiddle, NameWidth);
+    // Eight characters fit under the icon; a longer name shows its first five and "...".
+    if (m_displayName.size() <= 8)
+        return m_displayName;
+    return m_displayName.left(5) + QStringLiteral("...");
 }
 
 void Widget_emap_Object::refreshToolTip()
@@ -127,7 +128,7 @@ void Widget_emap_Object::showAlarm(Model_Alarm* alarm)
         return;
     const QString tip = QStringLiteral("AlarmTime : %1  \nAlarmType : %2\nAlarmInfo  : %3")
                             .arg(alarm->time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
-                                 alarm->typeName(), alarm->stateText);
+                                alarm->typeName(), alarm->stateText);
     if (QLabel* label = alarmLabel(alarm->type)) {
         label->setPixmap(alarmIcon(alarm->type));
         label->setProperty("kvHadPixmap", true);
@@ -142,7 +143,7 @@ void Widget_emap_Object::showAlarm(Model_Alarm* alarm)
 
 void Widget_emap_Object::hideAlarmIcons()
 {
-    for (QLabel* label : {m_motion, m_inputIO, m_videoloss})
+    for (QLabel* label : { m_motion, m_inputIO, m_videoloss })
         label->hide();
     setFixedWidth(60);
     update();
@@ -151,7 +152,7 @@ void Widget_emap_Object::hideAlarmIcons()
 void Widget_emap_Object::clearAlarm()
 {
     setFixedWidth(60);
-    for (QLabel* label : {m_motion, m_inputIO, m_videoloss}) {
+    for (QLabel* label : { m_motion, m_inputIO, m_videoloss }) {
         label->setPixmap(QPixmap());
         label->setProperty("kvHadPixmap", true);
         label->repaint();
@@ -162,7 +163,7 @@ void Widget_emap_Object::clearAlarm()
 
 void Widget_emap_Object::AlarmLightFlicke()
 {
-    QLabel* labels[] = {m_motion, m_inputIO, m_videoloss};
+    QLabel* labels[] = { m_motion, m_inputIO, m_videoloss };
     for (int type = 0; type < 3; ++type) {
         QLabel* label = labels[type];
         if (label->pixmap().isNull()) {
@@ -204,10 +205,9 @@ void Widget_emap_Object::paintIconArea()
             : m_object->Type == KVEmapObject::HotRegion            ? "emap-hot-region"
                                                                    : nullptr;
         if (icon)
-            painter.drawPixmap(QRect(15, 5, 30, 30),
-                               QPixmap(Model_ServiceLocator::iconPath(QLatin1String(icon))));
-        painter.drawText(QRect(0, 40, NameWidth, 20), Qt::AlignHCenter | Qt::TextSingleLine,
-                         drawnName());
+            painter.drawPixmap(
+                QRect(15, 5, 30, 30), QPixmap(Model_ServiceLocator::iconPath(QLatin1String(icon))));
+        painter.drawText(QRect(0, 40, NameWidth, 20), Qt::AlignHCenter | Qt::TextSingleLine, drawnName());
     }
     painter.restore();
 }

@@ -32,7 +32,7 @@ public:
     void setDisplayName(const QString& name);
     // Width of the name under the icon, the object's own width without an alarm shown.
     static constexpr int NameWidth = 60;
-    // What is drawn under the icon: a name wider than the object loses its middle.
+    // What is drawn under the icon: up to eight characters whole, else the first five and "...".
     QString drawnName() const;
     KVEmapObject* emapObject() const { return m_object; }
     void refreshToolTip();

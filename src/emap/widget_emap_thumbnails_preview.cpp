@@ -1,10 +1,10 @@
 #include "emap/widget_emap_thumbnails_preview.h"
 
 #include "common/model_servicelocator.h"
-#include "emap/kvemap.h"
-#include "emap/kvemaptable.h"
-#include "emap/kvemappicturefolder.h"
 #include "emap/kveditemapwidget.h"
+#include "emap/kvemap.h"
+#include "emap/kvemappicturefolder.h"
+#include "emap/kvemaptable.h"
 #include "emap/kvpiclable.h"
 #include "emap/widget_emap_object.h"
 
@@ -153,19 +153,19 @@ void widget_emap_thumbnails_preview::setView(double a, double b, double dx, doub
     m_Fullwidget->update();
 }
 
-void widget_emap_thumbnails_preview::saveObjectOffset(double ox, double oy, Widget_emap_Object* object)
+bool widget_emap_thumbnails_preview::saveObjectOffset(double ox, double oy, Widget_emap_Object* object)
 {
     if (!object || !object->emapObject())
-        return;
+        return false;
     if (std::abs(ox) < 1e-14 && std::abs(oy) < 1e-14)
-        return;
+        return false;
     if (ox < -1e-14 || oy < -1e-14)
-        return;
+        return false;
     KVEmapObject* record = object->emapObject();
     record->CoordinateX = m_x + ox;
     record->CoordinateY = m_y + oy;
     KVEmapObjectTable table;
-    table.updateObject(record);
+    return table.updateObject(record);
 }
 
 void widget_emap_thumbnails_preview::showPanel(bool)

@@ -28,8 +28,9 @@ public:
     void setMap(KVPicLable* label);
     void setView(double width, double height, double dx, double dy);
     void notifyViewChanged();
-    // Stores an object's position given relative to V's corner and writes its row.
-    void saveObjectOffset(double ox, double oy, Widget_emap_Object* object);
+    // Stores an object's position given relative to V's corner and writes its row; true when
+    // the row was written.
+    bool saveObjectOffset(double ox, double oy, Widget_emap_Object* object);
     QWidget* fullMapWidget() const { return m_Fullwidget; }
     QToolButton* toggleButton() const { return toolButton; }
 

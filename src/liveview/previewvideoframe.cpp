@@ -57,6 +57,9 @@ PreviewVideoFrame::PreviewVideoFrame(QWidget* parent)
     , m_serial(nextFrameSerial())
 {
     setAcceptDrops(true);
+    // The one-pixel border around the tile, in the grey of a tile's ground: it marks every cell
+    // of the black grid, an empty one too. The grid's selection looks replace it.
+    setStyleSheet(QStringLiteral(".PreviewVideoFrame { border: 1px solid rgb(78, 76, 87); }"));
     m_video = new PreviewVideo(this, this);
     connect(m_video, &PreviewVideo::videoStatusChanged, this, &PreviewVideoFrame::videoStatusChanged);
     placeTile();

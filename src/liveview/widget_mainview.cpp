@@ -800,12 +800,12 @@ void Widget_MainView::remoteConfig()
     }
     if (!KVChangePwdOpener::clearToOpen(device, KVChangePwdOpener::LiveViewTexts))
         return;
-    // Placeholder until the remote configuration dialog is part of the program: a host that has
-    // one installs it; otherwise there is nothing to open.
+    // The dialog lives in a later area, which the program installs at start-up; a host that
+    // installs none (a test of this page alone) has nothing to open.
     if (remoteConfigOpener())
         remoteConfigOpener()(device);
     else
-        qCDebug(lcMainViewPage) << "remote configuration is not available in this build";
+        qCDebug(lcMainViewPage) << "no remote configuration dialog is installed";
 }
 
 // --- Device time --------------------------------------------------------------------------------

@@ -57,8 +57,8 @@ public:
     // 128-tile layout when none of the others does.
     static int layoutForChannelCount(int channels);
 
-    // The remote configuration dialog of a device. Until that dialog exists in this program the
-    // page has none to run; a host may install one (the call runs it modally).
+    // The remote configuration dialog of a device, which a later area provides: the program
+    // installs it at start-up (the call runs it modally).
     using RemoteConfigOpener = std::function<void(KVDevice*)>;
     static void setRemoteConfigOpener(RemoteConfigOpener opener);
     // Opens the device list page; the main window installs it.

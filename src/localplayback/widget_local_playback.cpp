@@ -95,7 +95,8 @@ widget_local_playback::widget_local_playback(QWidget* parent)
             &widget_local_playback::curIndexChangedRes);
         connect(tile, &Widget_local_Playback_Video::videoSelected2profressbarSel, this,
             &widget_local_playback::profressbarSelected);
-        connect(tile, &Widget_local_Playback_Video::filePlayEnd, this, &widget_local_playback::filePlayEndRes);
+        connect(
+            tile, &Widget_local_Playback_Video::filePlayEnd, this, &widget_local_playback::filePlayEndRes);
         connect(tile, &Widget_local_Playback_Video::soundStateChanged, this,
             &widget_local_playback::soundStateChangedRes);
         connect(tile, &Widget_local_Playback_Video::speedStatusChanged, this,
@@ -114,14 +115,11 @@ widget_local_playback::widget_local_playback(QWidget* parent)
     m_layoutIndex = FourTileLayout;
     m_previousLayout = m_currentLayout;
 
+    // The page owns a volume popup, as the playback pages do; its sound button itself turns the
+    // current tile's sound on and off with one click.
     m_pVolumePopup = new widget_void(this);
     m_pVolumePopup->hide();
-    connect(m_pBtnSound, &QToolButton::clicked, this, &widget_local_playback::showVolumePopup);
-    connect(m_pVolumePopup, &widget_void::audioSetSignal, this, &widget_local_playback::setCurrentSound);
-    connect(m_pVolumePopup, &widget_void::currentValueChanged, this, [this](int volume) {
-        if (Widget_local_Playback_Video* current = currentVideo())
-            current->setSoundValue(volume);
-    });
+    connect(m_pBtnSound, &QToolButton::clicked, this, &widget_local_playback::sound);
     connect(m_pBtnLayoutOne, &QToolButton::clicked, this, &widget_local_playback::layout1Response);
     connect(m_searchBox, &Widget_SearchBox::searchRequest, this,
         qOverload<const QString&>(&widget_local_playback::searchResponse));
@@ -418,10 +416,6 @@ void widget_local_playback::endSearch(QWidget* busy)
 
 void widget_local_playback::searchRecFilesByDay()
 {
-    // A search would take the channels away from tiles that play: refused before anything
-    // changes.
-    if (anyTilePlays() || m_syncRecord)
-        return;
     auto* busy = new KvSplashScreen;
     busy->setPixmap(QPixmap(Model_ServiceLocator::iconPath(QStringLiteral("Start"))));
     busy->showMessage(KVLanguage::text(TextSearching), Qt::AlignCenter, Qt::red);
@@ -436,6 +430,12 @@ void widget_local_playback::searchRecFilesByDay()
         showText(TextChannelCount);
         return;
     }
+    // While a tile plays the search ends here, silently: the clearing above has taken every
+    // tile's channel, the playing ones' too, and their rows keep their play lines until Stop.
+    if (isPlaying()) {
+        endSearch(busy);
+        return;
+    }
     for (int i = 0; i < TileCount; ++i) {
         m_timeCtrl->clearRowRanges(i);
         m_videos.at(i)->setPlayable(false);
@@ -446,13 +446,15 @@ void widget_local_playback::searchRecFilesByDay()
         return;
     }
     model->loadDayFiles(day);
-    m_timeCtrl->fitToFiles();
     KVCurUserRight* right = Model_ServiceLocator::curUserRight();
     int refused = 0;
     for (int i = 0; i < channels.size(); ++i) {
         KVGroupChannel* channel = channels.at(i);
         Widget_local_Playback_Video* tile = m_videos.at(i);
         if (!right || !right->canLocalPlayBack(channel)) {
+            // Its day list goes too: no tile shows it, so it counts neither in the ruler's fit
+            // nor among the files in playback.
+            model->removeTileMapping(i);
             ++refused;
             continue;
         }
@@ -464,6 +466,7 @@ void widget_local_playback::searchRecFilesByDay()
             m_timeCtrl->resetRow(i);
         }
     }
+    m_timeCtrl->fitToFiles();
     endSearch(busy);
     if (refused == channels.size())
         showText(TextAllRefused);
@@ -486,6 +489,14 @@ void widget_local_playback::searchResponse(KVGroupChannel* channel, QWidget* wid
         return;
     const int n = m_lastTileIndex;
     KVTreeModel* model = KVTreeModel::instance();
+    // The dropped channel joins the checked ones, which hold at most 32; only the channel the
+    // tile gives up makes room. Refused before the tile changes at all.
+    const bool freesACheck = tile->playPort() != 0 && model->isChannelSelected(tile->channel());
+    if (!model->isChannelSelected(channel) && model->checkedChannels().size() >= KVTreeModel::MaxPlayChannels
+        && !freesACheck) {
+        showText(TextChannelCount);
+        return;
+    }
     if (tile->playPort() != 0) {
         tile->positionTimer()->stop();
         model->removeTileChannel(n, tile->channel());
@@ -496,7 +507,10 @@ void widget_local_playback::searchResponse(KVGroupChannel* channel, QWidget* wid
     const QDate day = m_calendar->selectedDate();
     if (!day.isValid())
         return;
-    model->addCheckedChannel(channel);
+    if (!model->addCheckedChannel(channel)) {
+        showText(TextChannelCount);
+        return;
+    }
     model->loadChannelDayFiles(channel, day, n);
     tile->setChannel(channel);
     m_timeCtrl->resetRow(n);
@@ -528,7 +542,7 @@ void widget_local_playback::play()
         m_syncMode = KVPlayNormal;
         updateButtons(KVPlayNormal, m_sysFlag);
         QKVAdapterSetPlayMode(
-            m_syncHandle, kvAdapterHandleId(m_syncRecord), KVPlayNormal, LocalForm, m_referenceTile, 0);
+            m_syncHandle, kvAdapterHandleId(m_syncRecord), KVPlayNormal, LocalForm, referenceWindow(), 0);
         return;
     }
     if (m_CkbSynchronous->checkState() != Qt::Checked) {
@@ -573,7 +587,7 @@ void widget_local_playback::pause()
     if (m_syncRecord) {
         m_syncMode = KVPlayPause;
         QKVAdapterSetPlayMode(
-            m_syncHandle, kvAdapterHandleId(m_syncRecord), KVPlayPause, LocalForm, m_referenceTile, 0);
+            m_syncHandle, kvAdapterHandleId(m_syncRecord), KVPlayPause, LocalForm, referenceWindow(), 0);
         updateButtons(KVPlayPause, m_sysFlag);
         return;
     }
@@ -606,6 +620,14 @@ void widget_local_playback::stop()
     m_firstTile = 0;
 }
 
+int widget_local_playback::referenceWindow() const
+{
+    // The library knows each tile by the number it opened its files under, which an exchange
+    // does not change; the reference tile's place in the list may differ from it.
+    const Widget_local_Playback_Video* tile = m_videos.value(m_referenceTile);
+    return tile ? tile->wndIndex() : -1;
+}
+
 int widget_local_playback::syncFasterMode(int mode)
 {
     return KVPlaybackRules::fasterMode(mode);
@@ -619,7 +641,8 @@ int widget_local_playback::syncSlowerMode(int mode)
 void widget_local_playback::setSyncMode(int mode)
 {
     m_syncMode = mode;
-    QKVAdapterSetPlayMode(m_syncHandle, kvAdapterHandleId(m_syncRecord), mode, LocalForm, m_referenceTile, 0);
+    QKVAdapterSetPlayMode(
+        m_syncHandle, kvAdapterHandleId(m_syncRecord), mode, LocalForm, referenceWindow(), 0);
     updateButtons(mode, m_sysFlag);
 }
 
@@ -701,8 +724,8 @@ void widget_local_playback::changeSysPointerTimer()
 {
     if (!m_syncRecord)
         return;
-    const qint64 played
-        = QKVAdapterGetCurPlayedTime(m_syncHandle, kvAdapterHandleId(m_syncRecord), LocalForm, m_referenceTile);
+    const qint64 played = QKVAdapterGetCurPlayedTime(
+        m_syncHandle, kvAdapterHandleId(m_syncRecord), LocalForm, referenceWindow());
     if (played == 0)
         return;
     const QDateTime at = FileSearch::microsecondsToDateTime(played);
@@ -801,18 +824,6 @@ void widget_local_playback::soundStateChangedRes()
 // ---------------------------------------------------------------------------------------------
 // Sound
 
-void widget_local_playback::showVolumePopup()
-{
-    const Widget_local_Playback_Video* current = currentVideo();
-    m_pVolumePopup->popUpAbove(m_pBtnSound, current && current->isSoundOn());
-}
-
-void widget_local_playback::setCurrentSound(int value)
-{
-    if (KVPlaybackRules::soundSwitchChanges(currentVideo(), value))
-        sound();
-}
-
 void widget_local_playback::sound()
 {
     KVPlaybackRules::switchSound(m_pBtnSound, currentVideo());
@@ -889,7 +900,8 @@ void widget_local_playback::arrangeTiles(int layoutIndex, int firstTile, int mod
     firstTile = qBound(0, firstTile, TileCount - 1);
     if (mode != 1) {
         for (int i = 0; i < m_videos.size(); ++i) {
-            const bool spared = m_videos.at(i)->playHandle() && firstTile <= i && i <= firstTile + layoutIndex;
+            const bool spared
+                = m_videos.at(i)->playHandle() && firstTile <= i && i <= firstTile + layoutIndex;
             if (!spared)
                 m_videos.at(i)->hide();
         }
@@ -989,7 +1001,10 @@ void widget_local_playback::switchVideoLayout(int layoutIndex)
 {
     if (layoutIndex < 0 || layoutIndex >= KVPlayBackVideoScreenLayoutManager::LayoutCount)
         return;
-    if (layoutIndex == m_layoutIndex)
+    // The one-tile view keeps a tile's number as the layout index: the layout of that number is
+    // then not the one shown, and choosing it must show it.
+    if (layoutIndex == m_layoutIndex
+        && m_currentLayout == KVPlayBackVideoScreenLayoutManager::instance()->layoutAt(layoutIndex))
         return;
     m_currentLayout = nullptr;
     m_layoutIndex = layoutIndex;
@@ -1088,8 +1103,13 @@ void widget_local_playback::switchVideoFrameRes(
     KVTreeModel::instance()->exchangeTiles(b, c);
     m_videos[c] = source;
     m_videos[b] = target;
-    source->setWndIndex(c);
-    target->setWndIndex(b);
+    // The synchronous clock keeps reading the same tile at its new place.
+    if (m_referenceTile == b)
+        m_referenceTile = c;
+    else if (m_referenceTile == c)
+        m_referenceTile = b;
+    // Each tile keeps its own number: the time bar's row map leads it to its row wherever the
+    // exchanges took that row. Renumbering it as well would take it back to the other row.
     m_firstTile = 0;
     arrangeTiles(-1, 0, 1);
     m_timeCtrl->swapRows(b, c);

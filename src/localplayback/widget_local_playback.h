@@ -94,11 +94,8 @@ public Q_SLOTS:
     void stop();
     void fast();
     void slow();
+    // The sound button: the current tile's sound on or off.
     void sound();
-    // The sound button: the volume popup over it.
-    void showVolumePopup();
-    // The popup's switch: value 1 sound on, 0 off, for the current tile.
-    void setCurrentSound(int value);
     void openAllChannelsSound();
     void closeAllChannelsSound();
     void searchRecFilesByMonth();
@@ -145,6 +142,9 @@ private:
     Widget_local_Playback_Video* tileOfWidget(QWidget* widget) const;
     void bringTileIntoView(int tileNumber);
     void setSyncMode(int mode);
+    // The reference tile's own number, by which the library knows it in synchronous playback;
+    // -1 without a reference tile.
+    int referenceWindow() const;
     // Shows the next (or the previous) page of the used tiles in the current layout.
     void turnPage(bool forward);
     void endSearch(QWidget* busy);
@@ -171,7 +171,7 @@ private:
     QToolButton* m_pBtnFullScreen = nullptr;
     QToolButton* m_pBtnLayoutOne = nullptr;
     QToolButton* m_pBtnSound = nullptr;
-    // The sound button's volume popup.
+    // The volume popup the page owns; nothing shows it.
     widget_void* m_pVolumePopup = nullptr;
     QLabel* m_pLbSpeed = nullptr;
 

@@ -90,19 +90,17 @@ int LocalTimeRuler_label::stepOfLevel(int level)
 
 QList<int> LocalTimeRuler_label::tickPositions() const
 {
-    // Whole multiples of the step from the begin on, as far as the axis reaches: a tick past
-    // its end would stand under the scroll button with its time cut in half.
+    // Whole multiples of the step from the begin on: fourteen when the begin is one of them,
+    // thirteen otherwise. The last of fourteen stands one interval past the axis and is cut by
+    // the ruler's edge.
     const int b = secondsOfDay(m_beginDateTime);
     const int v = (m_step - b % m_step) % m_step;
     const int x0 = m_margin + v * m_intervalWidth / m_step;
-    const int candidates = b % m_step == 0 ? 14 : 13;
+    const int count = b % m_step == 0 ? 14 : 13;
     QList<int> positions;
-    for (int i = 0; i < candidates; ++i) {
-        const int x = x0 + i * m_intervalWidth;
-        if (x > m_margin + m_rulerWidth)
-            break;
-        positions << x;
-    }
+    positions.reserve(count);
+    for (int i = 0; i < count; ++i)
+        positions << x0 + i * m_intervalWidth;
     return positions;
 }
 

@@ -46,7 +46,7 @@ public:
     int step() const { return m_step; }
     int intervalWidth() const { return m_intervalWidth; }
     int zoomLevel() const { return m_zoomLevel; }
-    // Pixels of the ticks the ruler paints, the multiples of the step that lie on its axis.
+    // Pixels of the ticks the ruler paints, the multiples of the step from its begin on.
     QList<int> tickPositions() const;
     int tickCount() const;
     int axisLeft() const { return m_margin; }
@@ -143,6 +143,7 @@ public:
     bool isPlaying() const { return m_playing; }
     bool pointerShown() const { return m_showPointer; }
     int playPosition() const { return m_playPosition; }
+    QTime playTime() const { return m_playTime; }
     QRect area() const { return m_area; }
     QTime timeAt(int x) const;
     int pixelOf(QTime t) const;

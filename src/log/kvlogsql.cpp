@@ -523,25 +523,36 @@ bool KVLogSql::keepRowsOfRemovedChannels(KVDatabase& db)
     // A table is only replaced with foreign keys off (dropping it would otherwise be checked
     // row by row); SQLite ignores the switch inside a transaction.
     if (KVDatabase::transactionDepth() > 0) {
-        qCWarning(lcLog) << "log tables keep their channel cascade: a transaction is open";
+        qCWarning(lcLog) << "log tables keep their channel cascade until the next start:"
+                         << "a transaction is open";
         return false;
     }
     if (!query.exec(QStringLiteral("PRAGMA foreign_keys = OFF"))) {
-        qCWarning(lcLog) << "log tables keep their channel cascade:" << query.lastError().text();
+        qCWarning(lcLog) << "log tables keep their channel cascade until the next start:"
+                         << query.lastError().text();
         return false;
     }
-    bool ok = db.beginTransaction();
+    const bool begun = db.beginTransaction();
+    bool ok = begun;
+    const char* failure = begun ? nullptr : "no transaction";
     for (int i = 0; ok && i < int(std::size(tables)); ++i) {
         const QString table = QLatin1String(tables[i][0]);
-        if (stale.contains(table))
-            ok = rebuildWithChannelLinkKept(query, table, QLatin1String(tables[i][1]));
+        if (stale.contains(table) && !rebuildWithChannelLinkKept(query, table, QLatin1String(tables[i][1]))) {
+            ok = false;
+            failure = "a table could not be changed";
+        }
     }
-    if (ok) {
-        ok = db.commitTransaction();
-        if (!ok)
-            qCWarning(lcLog) << "log tables keep their channel cascade: the change could not be stored";
-    } else if (KVDatabase::transactionDepth() > 0) {
-        db.rollbackTransaction();
+    if (ok && !db.commitTransaction()) {
+        ok = false;
+        failure = "the change could not be stored";
+    }
+    if (!ok) {
+        // Whatever was changed goes back, also after a refused commit, which leaves the
+        // transaction open: a connection left inside it would take every later write of this
+        // thread with it, never stored, with foreign keys off. The next start tries again.
+        if (begun)
+            db.rollbackTransaction();
+        qCWarning(lcLog) << "log tables keep their channel cascade until the next start:" << failure;
     }
     if (!query.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
         qCWarning(lcLog) << "foreign keys stay off:" << query.lastError().text();

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -202,6 +203,13 @@ ScreenSwitchCtrlMenu::ScreenSwitchCtrlMenu(QWidget* parent)
     ui->mGlobalSlider->setObjectName(QStringLiteral("screenSwitchSlider"));
     ui->mSoleIndependent->setObjectName(QStringLiteral("screenSwitchRadioBox"));
     ui->mSoleSyncGlobal->setObjectName(QStringLiteral("screenSwitchRadioBox"));
+    // The labels of the tab pages took their style sheet rules when the pages joined the menu,
+    // under the form's name: the rules written for the names above (white labels on the dark
+    // ground) reach them only once they are polished again. The toggles keep the look they have.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        style()->unpolish(label);
+        style()->polish(label);
+    }
 
     m_intervalIndex = MinIntervalIndex;
     m_independent = true;

@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QIcon>
 #include <QPushButton>
-#include <QScreen>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -59,26 +58,6 @@ void widget_void::audioBtnRespond()
     Q_EMIT audioSetSignal(soundOn ? 1 : 0);
     m_audioBtn->setIcon(QIcon(Model_ServiceLocator::iconPath(
         soundOn ? QStringLiteral("playback-sound_on") : QStringLiteral("playback-sound_off"))));
-}
-
-void widget_void::popUpAbove(QWidget* anchor, bool on)
-{
-    soundOn = on;
-    m_voiceSlider->setEnabled(on);
-    m_audioBtn->setIcon(QIcon(Model_ServiceLocator::iconPath(
-        on ? QStringLiteral("playback-sound_on") : QStringLiteral("playback-sound_off"))));
-    // Centred over the button, standing on its top edge, kept inside the button's screen.
-    const QPoint top = anchor->mapToGlobal(QPoint(anchor->width() / 2, 0));
-    QRect place(QPoint(top.x() - width() / 2, top.y() - height()), size());
-    if (const QScreen* screen = anchor->screen()) {
-        const QRect area = screen->availableGeometry();
-        place.moveLeft(
-            qBound(area.left(), place.left(), qMax(area.left(), area.right() + 1 - place.width())));
-        place.moveTop(qBound(area.top(), place.top(), qMax(area.top(), area.bottom() + 1 - place.height())));
-    }
-    move(place.topLeft());
-    show();
-    raise();
 }
 
 void widget_void::on_voiceSlider_sliderMoved(int position)

@@ -17,9 +17,6 @@ public:
     QSlider* voiceSlider() const { return m_voiceSlider; }
     QPushButton* audioButton() const { return m_audioBtn; }
 
-    // Shows the popup standing on `anchor` (a page's sound button), its switch showing `on`.
-    void popUpAbove(QWidget* anchor, bool on);
-
     bool soundOn = true;
     // The last reported volume in percent.
     int volume = 50;

@@ -186,11 +186,6 @@ public:
             tile->openSound();
         }
     }
-    // Whether the volume popup's switch (1 sound on, 0 off) asks the current tile for a change.
-    template <typename Tile> static bool soundSwitchChanges(const Tile* tile, int value)
-    {
-        return tile && tile->isSoundOn() != (value != 0);
-    }
 
     // Every tile of a page plays alone (a tile without a channel or records does nothing); when
     // the sound opens by itself and all tiles may sound at once, every tile's sound opens.
@@ -227,8 +222,7 @@ public:
 
     // Opens (or closes) the sound of every tile whose sound is not so yet, when all tiles may
     // sound at once.
-    template<typename Tiles>
-    static void switchAllSound(const Tiles& tiles, bool on)
+    template <typename Tiles> static void switchAllSound(const Tiles& tiles, bool on)
     {
         if (!multiSound())
             return;

@@ -123,10 +123,11 @@ Widget_Playback::Widget_Playback(QWidget* parent)
     connect(m_pBtnFullScreen, &QToolButton::clicked, this, &Widget_Playback::FullScreen);
     connect(m_pBtnLayoutOne, &QToolButton::clicked, this, &Widget_Playback::layout1Response);
     connect(m_pBtnLayoutTwo, &QToolButton::clicked, this, &Widget_Playback::layout4Response);
+    // The page owns a volume popup, as the playback pages do; its sound button itself turns the
+    // current tile's sound on and off with one click.
     m_pVolumePopup = new widget_void(this);
     m_pVolumePopup->hide();
-    connect(m_pBtnSound, &QToolButton::clicked, this, &Widget_Playback::showVolumePopup);
-    connect(m_pVolumePopup, &widget_void::audioSetSignal, this, &Widget_Playback::setCurrentSound);
+    connect(m_pBtnSound, &QToolButton::clicked, this, &Widget_Playback::sound);
     connect(m_CkbSynchronous, &QCheckBox::stateChanged, this, &Widget_Playback::sysCheckChanged);
     updateControlButtons(KVPlayStopped, false);
     // The sound button waits for a current tile that plays.
@@ -817,18 +818,6 @@ void Widget_Playback::layout4Response()
 void Widget_Playback::mouseDoubleRes()
 {
     setVideoLayout(m_layout == 1 ? 4 : 1);
-}
-
-void Widget_Playback::showVolumePopup()
-{
-    const Widget_Playback_Video* current = currentVideo();
-    m_pVolumePopup->popUpAbove(m_pBtnSound, current && current->isSoundOn());
-}
-
-void Widget_Playback::setCurrentSound(int value)
-{
-    if (KVPlaybackRules::soundSwitchChanges(currentVideo(), value))
-        sound();
 }
 
 void Widget_Playback::sound()

@@ -104,11 +104,8 @@ public slots:
     void layout1Response();
     void layout4Response();
     void mouseDoubleRes();
+    // The sound button: the current tile's sound on or off.
     void sound();
-    // The sound button: the volume popup over it.
-    void showVolumePopup();
-    // The popup's switch: value 1 sound on, 0 off, for the current tile.
-    void setCurrentSound(int value);
     void openAllChannelsSound();
     void closeAllChannelsSound();
     void playStatusChangeRes(bool play);
@@ -159,7 +156,7 @@ private:
     QToolButton* m_pBtnLayoutOne = nullptr;
     QToolButton* m_pBtnLayoutTwo = nullptr;
     QToolButton* m_pBtnSound = nullptr;
-    // The sound button's volume popup.
+    // The volume popup the page owns; nothing shows it.
     widget_void* m_pVolumePopup = nullptr;
     QLabel* m_pLbSpeed = nullptr;
 

@@ -446,6 +446,97 @@ private Q_SLOTS:
         QCOMPARE(linkedChannels(), before);
     }
 
+    void aRefusedDeleteKeepsTheChannelsLinked()
+    {
+        page = std::make_unique<Widget_AlarmConfig>();
+        const qint64 id = page->shownConfigs.first()->StrategyID;
+        channelNumbered(2)->alarmStrategyId = id;
+        QVERIFY(tree()->saveChannelAlarmStrategies());
+        QVERIFY(exec(QStringLiteral("CREATE TRIGGER refuse_delete BEFORE DELETE ON TAlarmConfigStrategy "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        page->delStraTegy();
+        QVERIFY(exec(QStringLiteral("DROP TRIGGER refuse_delete")));
+        QTRY_VERIFY(AlarmTest::noteTexts().contains(text(430)));
+        QCOMPARE(manager()->strategies.size(), 1);
+        QCOMPARE(page->listWidget->count(), 1);
+        // The strategy stays, and so do its channels, in the tree and in what it stores next.
+        QCOMPARE(channelNumbered(2)->alarmStrategyId, id);
+        QCOMPARE(tree()->data(tree()->indexOfItem(channelNumbered(2)), AlarmStrategyCheckRole).toInt(),
+            int(Qt::Checked));
+        QVERIFY(tree()->saveChannelAlarmStrategies());
+        QCOMPARE(linkedChannels(), { channelNumbered(2)->ID });
+    }
+
+    void aRefusedSaveStoresNothing_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("second record refused")
+            << "CREATE TRIGGER refuse_save BEFORE UPDATE ON TAlarmConfig WHEN NEW.AlarmType = 1 "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END";
+        QTest::newRow("links refused") << "CREATE TRIGGER refuse_save BEFORE INSERT ON TChannelAlarmStrategy "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END";
+        // Every statement passes; the dangling reference the trigger leaves is checked at the commit.
+        QTest::newRow("commit refused") << "CREATE TRIGGER refuse_save AFTER UPDATE ON TAlarmConfig "
+                                           "BEGIN INSERT INTO TTestCommitGuard VALUES (-1); END";
+    }
+
+    // Save stores the three records and the links whole or not at all; until it has stored them
+    // the alarm actions and the alarm sounds go on with the values stored before.
+    void aRefusedSaveStoresNothing()
+    {
+        QFETCH(QString, refusal);
+        page = std::make_unique<Widget_AlarmConfig>();
+        const qint64 id = page->shownConfigs.first()->StrategyID;
+        channelNumbered(0)->alarmStrategyId = id;
+        QVERIFY(tree()->saveChannelAlarmStrategies());
+        const QList<qint64> linksBefore = linkedChannels();
+        channelNumbered(1)->alarmStrategyId = id;
+        const auto storedFlags = [id] {
+            KVDatabase db;
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("SELECT COALESCE(SUM(TriggerCapture + TriggerSound), -1) FROM "
+                                         "TAlarmConfig WHERE StrategyID = ?"));
+            query.addBindValue(id);
+            return query.exec() && query.next() ? query.value(0).toInt() : -2;
+        };
+        const auto heldFlags = [this] {
+            int set = 0;
+            for (const KVAlarmConfig* config : manager()->configsOfRow(0))
+                set += int(config->TriggerCapture) + int(config->TriggerSound);
+            return set;
+        };
+        QCOMPARE(storedFlags(), 0);
+        page->motion.capture->setChecked(true);
+        page->motion.sound->setChecked(true);
+        page->alarmInput.capture->setChecked(true);
+        page->alarmInput.sound->setChecked(true);
+        page->videoLoss.sound->setChecked(true);
+
+        QVERIFY(exec(QStringLiteral("CREATE TABLE TTestCommitGuard (Ref INTEGER REFERENCES TGroup (ID) "
+                                    "DEFERRABLE INITIALLY DEFERRED)")));
+        QVERIFY(exec(refusal));
+        const qsizetype failedBefore = AlarmTest::noteTexts().count(text(839));
+        page->SaveConcreteStrategy();
+        QVERIFY(exec(QStringLiteral("DROP TRIGGER refuse_save")));
+        QVERIFY(exec(QStringLiteral("DROP TABLE TTestCommitGuard")));
+        QTRY_VERIFY(AlarmTest::noteTexts().count(text(839)) > failedBefore);
+        QCOMPARE(KVDatabase::transactionDepth(), 0);
+        QCOMPARE(storedFlags(), 0);
+        QCOMPARE(heldFlags(), 0);
+        QCOMPARE(linkedChannels(), linksBefore);
+        KVDevice* device = placement->device();
+        QCOMPARE(device->alarmSoundFlag(0), 0);
+        QCOMPARE(device->alarmSoundFlag(1), 0);
+
+        // The panels still hold the edit: the next Save stores it.
+        page->SaveConcreteStrategy();
+        QCOMPARE(storedFlags(), 5);
+        QCOMPARE(heldFlags(), 5);
+        QCOMPARE(linkedChannels().size(), 2);
+        QCOMPARE(device->alarmSoundFlag(0), 1 | 2 | 4);
+        QCOMPARE(device->alarmSoundFlag(1), 1 | 2 | 4);
+    }
+
     void withoutTheRightNothingEdits()
     {
         becomeUser(2);

@@ -127,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(KvTest::saveShot(picture, QStringLiteral("h6-dock-fleet.png")));
     }
 
-    void alarmInputBeginAndEndReachTheAlarmLog()
+    void alarmInputBeginAndEndWriteNoAlarmLog()
     {
         // Someone is logged in, and each log record is stored as it comes.
         const qint64 user = AlarmTest::insertRow(
@@ -137,12 +137,21 @@ private Q_SLOTS:
         const auto forget = qScopeGuard([]() { KVLog::setCurrentUserIdSource({}); });
         KVLogWriter::stopThread();
 
-        // The placement the log page's group device filter names.
         KVGroupDevice* hall = Model_ServiceLocator::groupsModel()->groups().first()->groupDevices().first();
         const qint64 placement = hall->ID;
         QVERIFY(placement > 0);
+        const auto rowsOfKind = [placement](int kind) {
+            KVDatabase db;
+            QSqlQuery query(db);
+            query.prepare(
+                QStringLiteral("SELECT COUNT(*) FROM TAlarmLog WHERE LogType = ? AND GroupDeviceID = ?"));
+            query.addBindValue(kind);
+            query.addBindValue(placement);
+            return query.exec() && query.next() ? query.value(0).toInt() : -1;
+        };
+        const int motionBefore = rowsOfKind(KVAlarmLogKind_Motion);
         const int before = int(alarms()->alarms.size());
-        // The recorder's third alarm input closes and opens again.
+        // The recorder's third alarm input closes and opens again: listed, not logged.
         QCOMPARE(KVAdapterControl::raiseAlarm(QStringLiteral("hall"), KVMsgAlarmInput, 2, true), 1);
         QTRY_COMPARE_WITH_TIMEOUT(int(alarms()->alarms.size()), before + 1, 30000);
         QCOMPARE(KVAdapterControl::raiseAlarm(QStringLiteral("hall"), KVMsgAlarmInput, 2, false), 1);
@@ -150,18 +159,14 @@ private Q_SLOTS:
         QCOMPARE(alarms()->alarms.at(before)->stateText, KVLanguage::text(326));
         QCOMPARE(alarms()->alarms.at(before + 1)->stateText, KVLanguage::text(327));
 
-        // One row for the begin and one for the end, of the alarm-input kind the log page searches.
-        const auto inputRows = [placement]() {
-            KVDatabase db;
-            QSqlQuery query(db);
-            query.prepare(QStringLiteral("SELECT COUNT(*) FROM TAlarmLog WHERE LogType = ? AND Content = ?"
-                                         " AND GroupDeviceID = ? AND GroupChannelID IS NULL"));
-            query.addBindValue(int(KVAlarmLogKind_AlarmInput));
-            query.addBindValue(int(KVAlarmLogKind_AlarmInput));
-            query.addBindValue(placement);
-            return query.exec() && query.next() ? query.value(0).toInt() : -1;
-        };
-        QTRY_COMPARE(inputRows(), 2);
+        // A motion alarm after them is logged: by the time its row is stored, anything the alarm
+        // inputs wrote would be stored too.
+        QCOMPARE(KVAdapterControl::raiseAlarm(QStringLiteral("hall"), KVMsgMotion, 1, true), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(int(alarms()->alarms.size()), before + 3, 30000);
+        QTRY_COMPARE(rowsOfKind(KVAlarmLogKind_Motion), motionBefore + 1);
+        QCOMPARE(rowsOfKind(KVAlarmLogKind_AlarmInput), 0);
+        QCOMPARE(KVAdapterControl::raiseAlarm(QStringLiteral("hall"), KVMsgMotion, 1, false), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(int(alarms()->alarms.size()), before + 4, 30000);
     }
 };
 

@@ -84,10 +84,8 @@ private Q_SLOTS:
             << 1 << 1 << 0 << all << true << true << QList<int> { KVAlarmLogKind_Motion } << 324;
         QTest::newRow("motion ends") << 1 << 0 << 0 << all << true << true
                                      << QList<int> { KVAlarmLogKind_Motion } << 325;
-        QTest::newRow("alarm input begins")
-            << 0 << 1 << 1 << all << true << true << QList<int> { KVAlarmLogKind_AlarmInput } << 326;
-        QTest::newRow("alarm input ends")
-            << 1 << 0 << 1 << all << true << true << QList<int> { KVAlarmLogKind_AlarmInput } << 327;
+        QTest::newRow("alarm input begins") << 0 << 1 << 1 << all << true << true << QList<int>() << 326;
+        QTest::newRow("alarm input ends") << 1 << 0 << 1 << all << true << true << QList<int>() << 327;
         QTest::newRow("alarm input of a channel the group device lacks")
             << 5 << 1 << 1 << all << false << false << QList<int>() << 0;
         QTest::newRow("video loss ends")
@@ -146,17 +144,25 @@ private Q_SLOTS:
         QCOMPARE(cell(1, 5), KVLanguage::text(324));
     }
 
-    void fullRowsKeepTheirCountForFilteredOutAlarms()
+    void aFilteredOutAlarmStillTakesTheBottomRowOfAFullTable()
     {
         const AlarmTest::Placement placement = makePlacement(tree.get(), "g", "d", 1);
         for (int i = 0; i < Model_Alarms::MaxRows; ++i)
             add(placement, 0, 1, 0);
         model->setFilter({ 0 });
         QCOMPARE(model->itemModel->rowCount(), 500);
+        Model_Alarm* secondOldest = model->alarms.at(1);
         add(placement, 0, 1, 1);
-        QCOMPARE(model->itemModel->rowCount(), 500);
+        QCOMPARE(model->itemModel->rowCount(), 499);
+        QCOMPARE(model->alarmAtRow(498), secondOldest);
+        // Below the limit a shown alarm only adds its row.
         add(placement, 0, 1, 0);
         QCOMPARE(model->itemModel->rowCount(), 500);
+        QCOMPARE(model->alarmAtRow(0), model->alarms.last());
+        QCOMPARE(model->alarmAtRow(499), secondOldest);
+        // A rebuild shows the listed alarms of the shown type again.
+        model->setFilter({ 0 });
+        QCOMPARE(model->itemModel->rowCount(), 499);
     }
 
     void alarm501DropsTheOldestListEntry()

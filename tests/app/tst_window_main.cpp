@@ -142,7 +142,8 @@ private Q_SLOTS:
     void quitSignalStopsRecordingsAndAlarmActionsOnce();
     void lastRecorderReportReachesStatusTable_data();
     void lastRecorderReportReachesStatusTable();
-    void everyPlayingPlaybackPageCounts();
+    void lastPlaybackPageOfAKindCounts_data();
+    void lastPlaybackPageOfAKindCounts();
     void everyPlayingPageStopsAtTheEnd_data();
     void everyPlayingPageStopsAtTheEnd();
     void noQuestionAfterUpdateDownload();
@@ -345,17 +346,35 @@ void tst_WindowMain::lastRecorderReportReachesStatusTable()
     table->removeChannel(&channel);
 }
 
-// Every playing playback page is asked about and stopped, however many the list holds.
-void tst_WindowMain::everyPlayingPlaybackPageCounts()
+void tst_WindowMain::lastPlaybackPageOfAKindCounts_data()
 {
-    FakePage* first = addPage(QStringLiteral("playback"), true);
-    addPage(QStringLiteral("playback"), false);
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("lastPlays");
+    QTest::addColumn<int>("text");
+
+    QTest::newRow("playback, the last plays") << QStringLiteral("playback") << true << 1293;
+    QTest::newRow("playback, an earlier one plays") << QStringLiteral("playback") << false << 1296;
+    QTest::newRow("local playback, the last plays") << QStringLiteral("localplayback") << true << 1294;
+    QTest::newRow("local playback, an earlier one plays") << QStringLiteral("localplayback") << false << 1296;
+}
+
+// Of the playback pages of one kind, the close asks about and stops only the last in the
+// open-page list (the client makes one of each; a second one is only met here).
+void tst_WindowMain::lastPlaybackPageOfAKindCounts()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, lastPlays);
+    QFETCH(int, text);
+    QPointer<FakePage> earlier = addPage(kind, !lastPlays);
+    QPointer<FakePage> last = addPage(kind, lastPlays);
     QVERIFY(!m_window->close());
-    QCOMPARE(m_asked, QStringList { KVLanguage::text(1293) });
+    QCOMPARE(m_asked, QStringList { KVLanguage::text(text) });
     m_answer = true;
     QVERIFY(m_window->close());
-    QVERIFY(!first->running);
-    QCOMPARE(m_log.count(QStringLiteral("stop playback")), 2);
+    QVERIFY(earlier && last);
+    QVERIFY(!last->running);
+    // The earlier page is neither asked about nor stopped.
+    QCOMPARE(earlier->running, !lastPlays);
 }
 
 void tst_WindowMain::everyPlayingPageStopsAtTheEnd_data()
@@ -366,13 +385,14 @@ void tst_WindowMain::everyPlayingPageStopsAtTheEnd_data()
 }
 
 // However the client ends - the close question answered yes, or the stop signal - every page
-// still playing stops once: each live view, each playback page and each local playback page.
+// still playing stops once: each live view, the playback page and the local playback page.
 void tst_WindowMain::everyPlayingPageStopsAtTheEnd()
 {
     QFETCH(bool, signalled);
     QList<QPointer<FakePage>> playing;
     for (const char* kind : { "mainview", "playback", "localplayback" }) {
-        for (int copy = 0; copy < 2; ++copy)
+        const int copies = qstrcmp(kind, "mainview") == 0 ? 2 : 1;
+        for (int copy = 0; copy < copies; ++copy)
             playing.append(addPage(QString::fromLatin1(kind), true));
     }
     QPointer<FakePage> idle = addPage(QStringLiteral("mainview"), false);
@@ -389,9 +409,9 @@ void tst_WindowMain::everyPlayingPageStopsAtTheEnd()
         QVERIFY2(!page->running, qPrintable(page->objectName()));
     }
     QCOMPARE(m_log.count(QStringLiteral("stop mainview")), 2);
-    QCOMPARE(m_log.count(QStringLiteral("stop localplayback")), 2);
-    // The shutdown step of that name, then each of the two pages.
-    QCOMPARE(m_log.count(QStringLiteral("stop playback")), 3);
+    QCOMPARE(m_log.count(QStringLiteral("stop localplayback")), 1);
+    // The shutdown step of that name, then the page.
+    QCOMPARE(m_log.count(QStringLiteral("stop playback")), 2);
     QVERIFY(idle);
     // Ending again stops nothing twice.
     m_window->stopForQuit();

@@ -4,11 +4,20 @@
 
 #include "app/window_main.h"
 #include "common/kvappinfo.h"
-#include "log/kvlogwriter.h"
+#include "common/kvdatabase.h"
+#include "emap/kveditemapwidget.h"
+#include "emap/kvemap.h"
+#include "emap/kvemapsmodel.h"
+#include "emap/kvemaptreeview.h"
+#include "emap/widget_emap.h"
+#include "emap/widget_emap_object.h"
+#include "emap/widget_emap_thumbnails_preview.h"
 #include "liveview/kvvideoscreen.h"
 #include "liveview/mainviewtree.h"
 #include "liveview/widget_mainview.h"
 #include "localplayback/widget_menu_openvideo.h"
+#include "log/kvlogwriter.h"
+#include "mainwindow/kvclosequestion.h"
 #include "mainwindow/kvpagekinds.h"
 #include "mainwindow/kvplaceholderpage.h"
 #include "mainwindow/tabbar.h"
@@ -22,8 +31,11 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSet>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -126,6 +138,8 @@ private Q_SLOTS:
     void damagedLayoutStartsWithWhatItCanHold();
     void damagedLayoutMakesNoEmptyWindowAndNoSecondSinglePage();
     void viewersOpenFromTheMenuAndNotesPlayVideos();
+    void mapPlacedInADetachedWindowComesBackWithItsObjects();
+    void mapLiveWindowClosesBeforeTheExitQuestion();
 
 private:
     std::unique_ptr<Window_Main> newWindow();
@@ -141,6 +155,7 @@ private:
 void tst_Window_Main_Pages::initTestCase()
 {
     QVERIFY(LiveGrid::setUpOnce());
+    KVEMapsModel::registerService();
 }
 
 void tst_Window_Main_Pages::cleanupTestCase()
@@ -553,6 +568,136 @@ void tst_Window_Main_Pages::viewersOpenFromTheMenuAndNotesPlayVideos()
     QVERIFY(!Window_Main::videoPlayerDialog());
     // Without a window a note plays nothing and breaks nothing.
     Model_MsgHelper::openInLocalPlayer(path, 0);
+}
+
+void tst_Window_Main_Pages::mapPlacedInADetachedWindowComesBackWithItsObjects()
+{
+    // A map added earlier and never opened.
+    QTemporaryDir pictures;
+    QVERIFY(pictures.isValid());
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(QColor(230, 232, 220));
+    const QString path = pictures.filePath(QStringLiteral("hall.png"));
+    QVERIFY(picture.save(path));
+    auto* hall = new KVEmap(QStringLiteral("hall"), path);
+    QVERIFY(Model_ServiceLocator::eMapsModel()->addEmap(hall));
+    const qint64 hallId = hall->ID;
+
+    // Opened on an e-map page of a detached window, where a channel is placed on it.
+    m_window = newWindow();
+    m_window->eMapResponse();
+    auto* page = qobject_cast<widget_Emap*>(pagesOfKind(m_window.get(), "emap").value(0));
+    QVERIFY(page);
+    moveToNewWindow(page);
+    page->showMap(int(hallId));
+    KVEditEmapWidget* canvas = page->mapCanvas();
+    QCOMPARE(canvas->openMapId(), hallId);
+    QVERIFY(canvas->isEditMode());
+    KVGroupChannel* placed = m_client.channel(0, 1);
+    QVERIFY(placed);
+    QMimeData data;
+    data.setData(KVEditEmapWidget::channelMimeType(), KVEditEmapWidget::channelPayload(placed->ID));
+    QVERIFY(canvas->dropChannel(&data, page->treeView(), canvas->drawnRect().center().toPoint()));
+    QVERIFY(placed->onMap);
+
+    // The program quits: the main window stops everything and goes, the detached window is only
+    // hidden and never destroyed. The map's view is stored all the same.
+    m_window->stopForQuit();
+    m_window.reset();
+    {
+        KVDatabase db;
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT ZoomRate FROM TEmap WHERE ID = ?"));
+        query.addBindValue(hallId);
+        QVERIFY(query.exec() && query.next());
+        QVERIFY2(query.value(0).toDouble() > 0, qPrintable(query.value(0).toString()));
+    }
+
+    // The next start brings the window back with the map and the channel on it.
+    m_window = newWindow();
+    const QList<QWidget*> maps = pagesOfKind(m_window.get(), "emap");
+    QCOMPARE(maps.size(), 1);
+    auto* restored = qobject_cast<widget_Emap*>(maps.first());
+    QVERIFY(restored && restored != page);
+    // It sits in a window of its own again (its host stays the main window, whose map entry
+    // brings it home).
+    auto* host = qobject_cast<Window_Base*>(restored->window());
+    QVERIFY(host && host != m_window.get() && host->detached);
+    m_detached.emplace_back(host);
+    QCOMPARE(restored->currentMapId(), int(hallId));
+    KVEditEmapWidget* shown = restored->mapCanvas();
+    QVERIFY(!shown->isEditMode());
+    const QList<Widget_emap_Object*> objects = shown->overviewPanel()->m_objects;
+    QCOMPARE(objects.size(), 1);
+    QCOMPARE(objects.first()->emapObject()->ChannelID, placed->ID);
+    QVERIFY(shown->hasChannel(placed->ID));
+    QVERIFY(placed->onMap);
+}
+
+// The close of the main window closes the live window opened from a map at once, before its
+// question; a refused question leaves everything else as it was: the window and its map page
+// stay, the map stays open with its object, and nothing of it is stored.
+void tst_Window_Main_Pages::mapLiveWindowClosesBeforeTheExitQuestion()
+{
+    QTemporaryDir pictures;
+    QVERIFY(pictures.isValid());
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(QColor(230, 232, 220));
+    const QString path = pictures.filePath(QStringLiteral("yard.png"));
+    QVERIFY(picture.save(path));
+    auto* yard = new KVEmap(QStringLiteral("yard"), path);
+    QVERIFY(Model_ServiceLocator::eMapsModel()->addEmap(yard));
+    const qint64 yardId = yard->ID;
+    QVERIFY(m_client.waitReady(0));
+
+    m_window = newWindow();
+    m_window->show();
+    m_window->eMapResponse();
+    auto* page = qobject_cast<widget_Emap*>(pagesOfKind(m_window.get(), "emap").value(0));
+    QVERIFY(page);
+    page->showMap(int(yardId));
+    KVEditEmapWidget* canvas = page->mapCanvas();
+    QCOMPARE(canvas->openMapId(), yardId);
+    KVGroupChannel* placed = m_client.channel(0, 0);
+    QVERIFY(placed);
+    QMimeData data;
+    data.setData(KVEditEmapWidget::channelMimeType(), KVEditEmapWidget::channelPayload(placed->ID));
+    QVERIFY(canvas->dropChannel(&data, page->treeView(), canvas->drawnRect().center().toPoint()));
+    const QList<Widget_emap_Object*> objects = canvas->overviewPanel()->m_objects;
+    QCOMPARE(objects.size(), 1);
+    canvas->setEditMode(false);
+    emit objects.first()->eMapObjectDBPress();
+    QPointer<Dialog_Base> live = canvas->liveDialog();
+    QVERIFY(live);
+
+    bool liveAtQuestion = true;
+    int questions = 0;
+    KvCloseQuestion::setAsker([&](QWidget*, const QString&) {
+        ++questions;
+        liveAtQuestion = !live.isNull();
+        return false;
+    });
+    const auto plain = qScopeGuard([] { KvCloseQuestion::setAsker({}); });
+    QVERIFY(!m_window->close());
+    QCOMPARE(questions, 1);
+    QVERIFY(!liveAtQuestion);
+    QVERIFY(!live);
+    QVERIFY(!canvas->liveDialog());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(pagesOfKind(m_window.get(), "emap"), QList<QWidget*> { page });
+    QCOMPARE(canvas->openMapId(), yardId);
+    QCOMPARE(canvas->overviewPanel()->m_objects, objects);
+    {
+        KVDatabase db;
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT ZoomRate FROM TEmap WHERE ID = ?"));
+        query.addBindValue(yardId);
+        QVERIFY(query.exec() && query.next());
+        QCOMPARE(query.value(0).toDouble(), 0.0);
+    }
+    // The map page opens the live window again afterwards.
+    emit objects.first()->eMapObjectDBPress();
+    QVERIFY(canvas->liveDialog());
 }
 
 QTEST_MAIN(tst_Window_Main_Pages)

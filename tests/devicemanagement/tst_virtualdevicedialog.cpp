@@ -36,6 +36,20 @@ void storeVirtual(const QString& name, const QList<int>& channels)
     }
 }
 
+// A stored virtual device made of the given (device name, channel) pairs, in that order.
+void storeVirtualOf(const QString& name, const QList<QPair<QString, int>>& members)
+{
+    const qint64 id
+        = storeDevice(name, QString(), 0, QString(), QString(), unsigned(members.size()), {}, 0, true);
+    for (int i = 0; i < members.size(); ++i) {
+        const qint64 real
+            = count(QStringLiteral("SELECT ID FROM TDevice WHERE Name = ?"), { members.at(i).first });
+        exec(QStringLiteral("INSERT INTO TVirtualChannel(VirtualDeviceID, RealDeviceID, ChannelNo, RowNo) "
+                            "VALUES(?, ?, ?, ?)"),
+            { id, real, members.at(i).second, i });
+    }
+}
+
 // The texts of the popup notes on screen (a note's picture label has none).
 QStringList notes()
 {
@@ -117,6 +131,7 @@ private slots:
     void editedDeviceWithoutCardIsStillApplied();
     void refusedEditStoresNothing_data();
     void refusedEditStoresNothing();
+    void memberAfterAGapIsRemovedItself();
 
 private:
     void start(const QList<QList<int>>& virtuals = {});
@@ -557,6 +572,56 @@ void tst_VirtualDeviceDialog::refusedEditStoresNothing()
         copyChannels << member->ChannelNo;
     QCOMPARE(copyChannels, (QList<int> { 0, 2, 3 }));
     QCOMPARE(copy->virtualChannelAt(2)->ID, qint64(-1));
+}
+
+// A real device's members leave a virtual device without the others moving up, so the numbers
+// have a gap until the next save; removing a member after the gap removes that member.
+void tst_VirtualDeviceDialog::memberAfterAGapIsRemovedItself()
+{
+    QVERIFY(m_client.start({ storeOfflineFleet, [] {
+                                storeVirtualOf(QStringLiteral("V1"),
+                                    { { "Four", 0 }, { "BigA", 0 }, { "Four", 1 }, { "Four", 2 } });
+                            } }));
+    {
+        Widget_Device_Items cards;
+        cards.addDeviceItems(Client::devices()->devices());
+        connect(Client::devices(), &KVDevicesModel::refresh, &cards,
+            [&cards](QList<KVDevice*> devices, int flag) {
+                if (flag == -3)
+                    cards.removeDeviceItems(devices);
+            });
+        QList<KVDevice*> removed { Client::device(QStringLiteral("BigA")) };
+        Client::devices()->removeDevices(&removed, true);
+    }
+    QVERIFY(!Client::device(QStringLiteral("BigA")));
+    QCOMPARE(rowsOf(QStringLiteral("V1")), (QList<QPair<int, int>> { { 0, 0 }, { 1, 2 }, { 2, 3 } }));
+
+    m_body = std::make_unique<Widget_Device_Add_Virtual>();
+    KVVirtualDeviceTree* tree = m_body->virtualTree();
+    QTreeWidgetItem* device = topItem(tree, QStringLiteral("V1"));
+    QVERIFY(device);
+    QCOMPARE(childTexts(device), (QStringList { "Channel(Four_1)", "Channel(Four_2)", "Channel(Four_3)" }));
+    tree->setCurrentItem(device->child(1));
+    tree->OnDelete();
+    QCOMPARE(childTexts(device), (QStringList { "Channel(Four_1)", "Channel(Four_3)" }));
+    KVDevice* stored = Client::device(QStringLiteral("V1"));
+    QStringList marked;
+    for (const KVVirtualChannel* member : stored->virtualChannels())
+        marked << QStringLiteral("%1:%2").arg(member->ChannelNo).arg(int(member->markedForRemoval));
+    QCOMPARE(marked, (QStringList { "0:0", "1:1", "2:0" }));
+
+    std::unique_ptr<QList<KVDevice*>> list = pressYes();
+    QVERIFY(list);
+    m_body.reset();
+    Widget_Device_Items cards;
+    cards.addDeviceItems(Client::devices()->devices());
+    cards.applyVirtualDevices(*list);
+    qDeleteAll(*list);
+    QCOMPARE(rowsOf(QStringLiteral("V1")), (QList<QPair<int, int>> { { 0, 0 }, { 2, 1 } }));
+    QList<int> channels;
+    for (const KVVirtualChannel* member : stored->virtualChannels())
+        channels << member->ChannelNo;
+    QCOMPARE(channels, (QList<int> { 0, 2 }));
 }
 
 QTEST_MAIN(tst_VirtualDeviceDialog)

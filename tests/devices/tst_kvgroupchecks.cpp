@@ -62,11 +62,24 @@ public:
     bool deleteAllChannelStrategies() override
     {
         alarmRows.clear();
+        if (inTable) {
+            KVDatabase db;
+            return QSqlQuery(db).exec(QStringLiteral("DELETE FROM TChannelAlarmStrategy"));
+        }
         return true;
     }
     bool insertChannelStrategy(qint64 channelId, qint64 strategyId) override
     {
         alarmRows.append({ channelId, strategyId });
+        if (inTable) {
+            KVDatabase db;
+            QSqlQuery query(db);
+            query.prepare(
+                QStringLiteral("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) VALUES(?, ?)"));
+            query.addBindValue(channelId);
+            query.addBindValue(strategyId);
+            return query.exec();
+        }
         return true;
     }
     bool mayConfigureAlarms() const override { return mayConfigure; }
@@ -120,7 +133,7 @@ public:
     }
 
     QMutex mutex;
-    // The schedule rows go to the schedule table as well, as the local recording stores them.
+    // The schedule and alarm link rows go to their tables as well, as the two areas store them.
     bool inTable = false;
     bool mayEdit = true;
     bool mayConfigure = true;
@@ -172,6 +185,8 @@ private Q_SLOTS:
     void strategiesAreAppliedAndSaved();
     void refusedScheduleRowKeepsTheStoredSchedules_data();
     void refusedScheduleRowKeepsTheStoredSchedules();
+    void refusedAlarmLinkKeepsTheStoredLinks_data();
+    void refusedAlarmLinkKeepsTheStoredLinks();
     void mapMarksOnlyMatchingChannels();
     void loadedGroupsHearTheirPlacements();
 
@@ -651,6 +666,73 @@ void tst_KVGroupChecks::refusedScheduleRowKeepsTheStoredSchedules()
     QVERIFY(m_model->saveRecordSchedules());
     QCOMPARE(storedRows().size(), 3);
     QVERIFY(exec(QStringLiteral("DELETE FROM TLocalRecordSchedule")));
+}
+
+void tst_KVGroupChecks::refusedAlarmLinkKeepsTheStoredLinks_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("a row refused") << "row";
+    QTest::newRow("the commit refused") << "commit";
+    // The connection is inside a transaction nobody here opened: none of its own can begin.
+    QTest::newRow("no transaction") << "begin";
+}
+
+// The channels' alarm strategies are stored all or none, only inside a transaction of their
+// own, and the caller hears which: the page must not say saved while the links are not.
+void tst_KVGroupChecks::refusedAlarmLinkKeepsTheStoredLinks()
+{
+    QFETCH(QString, refusal);
+    populate(1, 1, 3);
+    m_areas->inTable = true;
+    QList<qint64> ids;
+    for (int n = 0; n < 3; ++n) {
+        channel(0, 0, n)->alarmStrategyId = 4;
+        ids << channel(0, 0, n)->ID;
+    }
+    const auto storedRows = [] {
+        KVDatabase db;
+        QSqlQuery query(db);
+        query.exec(QStringLiteral(
+            "SELECT ChannelID || ':' || StrategyID FROM TChannelAlarmStrategy ORDER BY ChannelID"));
+        QStringList rows;
+        while (query.next())
+            rows << query.value(0).toString();
+        return rows;
+    };
+    QVERIFY(exec(QStringLiteral(
+        "INSERT OR IGNORE INTO TAlarmConfigStrategy(ID, Name) VALUES(4, 'four'), (7, 'seven')")));
+    QVERIFY(exec(QStringLiteral("DELETE FROM TChannelAlarmStrategy")));
+    QVERIFY(exec(QStringLiteral("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) VALUES(%1, 7)")
+                     .arg(ids.first())));
+    const QStringList before = storedRows();
+
+    if (refusal == QLatin1String("commit")) {
+        // Every write passes; the dangling link it leaves is checked at the commit.
+        QVERIFY(exec(QStringLiteral("CREATE TABLE TTestCommitGuard (Ref INTEGER REFERENCES TGroup (ID) "
+                                    "DEFERRABLE INITIALLY DEFERRED)")));
+        QVERIFY(exec(QStringLiteral("CREATE TRIGGER TTestRefuseLink AFTER INSERT ON TChannelAlarmStrategy "
+                                    "BEGIN INSERT INTO TTestCommitGuard VALUES (-1); END")));
+    } else if (refusal == QLatin1String("row")) {
+        QVERIFY(exec(QStringLiteral("CREATE TRIGGER TTestRefuseLink BEFORE INSERT ON TChannelAlarmStrategy "
+                                    "WHEN NEW.ChannelID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                         .arg(ids.last())));
+    } else {
+        QVERIFY(exec(QStringLiteral("BEGIN")));
+    }
+    const bool saved = m_model->saveChannelAlarmStrategies();
+    // Inside the foreign transaction the connection sees what the save wrote, if anything.
+    const QStringList after = storedRows();
+    if (refusal == QLatin1String("begin"))
+        QVERIFY(exec(QStringLiteral("ROLLBACK")));
+    QVERIFY(exec(QStringLiteral("DROP TRIGGER IF EXISTS TTestRefuseLink")));
+    QVERIFY(exec(QStringLiteral("DROP TABLE IF EXISTS TTestCommitGuard")));
+    QVERIFY(!saved);
+    QCOMPARE(KVDatabase::transactionDepth(), 0);
+    QCOMPARE(after, before);
+    QCOMPARE(storedRows(), before);
+
+    QVERIFY(m_model->saveChannelAlarmStrategies());
+    QCOMPARE(storedRows().size(), 3);
 }
 
 void tst_KVGroupChecks::mapMarksOnlyMatchingChannels()

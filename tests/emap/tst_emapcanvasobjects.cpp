@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 using namespace DeviceListTest;
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void treeStartsDragsOnlyForChannelsNotOnTheMap();
     void threeHotRegionsShareOneCentre();
     void noMapLeftToLinkTellsTheUser();
+    void hotRegionsRefusedAtTheCommitLeaveTheMap();
     void cancelRestoresNameAndColourAfterPreviews();
     void acceptedChangeStoresListedColourName();
     void movedObjectKeepsItsPlaceAfterReopen();
@@ -84,6 +86,12 @@ private Q_SLOTS:
     void alarmsLightTheirChannelsObjects();
     void mapWindowWithTreeDropsEditsAndAlarms();
     void deletingChannelFromTreeRemovesItsObjects();
+    void twoCanvasesOfOneMapKeepEachOthersStoredChanges();
+    void renameKeepsAPlaceMovedOnAnyCanvas_data();
+    void renameKeepsAPlaceMovedOnAnyCanvas();
+    void objectDeletedOnOneCanvasLeavesTheOther();
+    void storeOfSeveralObjectsReachesTheOtherCanvasOnce();
+    void mapWithoutStoredViewStillShowsItsObjects();
 
 private:
     struct OpenMap
@@ -364,9 +372,8 @@ void tst_EmapCanvasObjects::cancelRestoresNameAndColourAfterPreviews()
         body->nameEdit()->setFocus();
         body->nameEdit()->selectAll();
         QTest::keyClicks(body->nameEdit(), QStringLiteral("somewhere"));
-        // The preview shows the typed name (whole, or without its middle where it is too wide).
-        const QString drawn = object->drawnName();
-        if (!drawn.startsWith(QLatin1String("som")) || !drawn.endsWith(QLatin1String("ere")))
+        // The preview shows the typed name: nine characters, so its first five and "...".
+        if (object->drawnName() != QLatin1String("somew..."))
             return 98;
         return -1;
     });
@@ -659,6 +666,297 @@ void tst_EmapCanvasObjects::deletingChannelFromTreeRemovesItsObjects()
     QVERIFY(!m_canvas->channelTable().contains(doomedId));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE ChannelID = ?"), { doomedId }), 0);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TEmapObject")), 1);
+}
+
+void tst_EmapCanvasObjects::twoCanvasesOfOneMapKeepEachOthersStoredChanges()
+{
+    OpenMap hall = makeMap(QStringLiteral("hall"), true);
+    const qint64 gateId = storeChannelObject(hall.emap->ID, channel(0), 60, 60);
+    const qint64 yardId = storeChannelObject(hall.emap->ID, channel(1), 120, 120);
+    QVERIFY(gateId > 0 && yardId > 0);
+    open(hall);
+    // The same map on a second canvas, as a page of another window shows it.
+    KVEditEmapWidget other;
+    other.resize(800, 600);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    KVPicLable otherLabel(hall.emap.get());
+    other.openEmap(&otherLabel, 800, 600);
+    QCOMPARE(other.overviewPanel()->m_objects.size(), 2);
+    auto objectOf = [](KVEditEmapWidget& canvas, qint64 id) -> Widget_emap_Object* {
+        for (Widget_emap_Object* object : canvas.overviewPanel()->m_objects) {
+            if (object->emapObject()->ID == id)
+                return object;
+        }
+        return nullptr;
+    };
+
+    // Moved on this canvas and released away from any object: stored only when the map closes.
+    m_canvas->setEditMode(true);
+    Widget_emap_Object* yard = objectOf(*m_canvas, yardId);
+    QTest::mousePress(yard, Qt::LeftButton, {}, QPoint(30, 30));
+    QMouseEvent move(QEvent::MouseMove, QPointF(520, 180), m_canvas->mapToGlobal(QPointF(520, 180)),
+        Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_canvas.get(), &move);
+    QTest::mouseRelease(m_canvas.get(), Qt::LeftButton, {}, QPoint(650, 550));
+    const double movedX = yard->emapObject()->CoordinateX;
+    const double movedY = yard->emapObject()->CoordinateY;
+    QVERIFY(movedX != 120 || movedY != 120);
+
+    // Renamed on the other canvas: stored at once, and shown on this one.
+    other.selectChannelObject(channel(0)->ID);
+    other.setDialogRunner([](Dialog_Base& shell) {
+        shell.findChild<Widget_emap_modify_object*>()->nameEdit()->setText(QStringLiteral("Front door"));
+        return 1;
+    });
+    other.modifyEmapObject();
+    QCOMPARE(objectOf(*m_canvas, gateId)->emapObject()->Name, QStringLiteral("Front door"));
+    QCOMPARE(objectOf(*m_canvas, gateId)->drawnName(), QStringLiteral("Front..."));
+
+    // This canvas closes first: its move reaches the other canvas, the rename stays.
+    QVERIFY(m_canvas->saveAndCloseEmap());
+    Widget_emap_Object* otherYard = objectOf(other, yardId);
+    QCOMPARE(otherYard->emapObject()->CoordinateX, movedX);
+    QCOMPARE(otherYard->emapObject()->CoordinateY, movedY);
+    QCOMPARE(otherYard->pos(), other.objectCorner(movedX, movedY));
+    QVERIFY(other.saveAndCloseEmap());
+    QCOMPARE(text(QStringLiteral("SELECT Name FROM TEmapObject WHERE ID = ?"), { gateId }),
+        QStringLiteral("Front door"));
+    QCOMPARE(text(QStringLiteral("SELECT CoordinateX FROM TEmapObject WHERE ID = ?"), { yardId }).toDouble(),
+        movedX);
+    QCOMPARE(text(QStringLiteral("SELECT CoordinateY FROM TEmapObject WHERE ID = ?"), { yardId }).toDouble(),
+        movedY);
+}
+
+void tst_EmapCanvasObjects::renameKeepsAPlaceMovedOnAnyCanvas_data()
+{
+    // Which canvas moves the object, and when: "other pending" moved on the other canvas and not
+    // stored yet; "other during the dialog" moved and stored on the other canvas while the rename
+    // dialog is open; "this pending" moved on the renaming canvas and not stored yet.
+    QTest::addColumn<QString>("move");
+    QTest::newRow("moved on the other canvas, not stored") << QStringLiteral("other pending");
+    QTest::newRow("moved and stored on the other canvas during the dialog")
+        << QStringLiteral("other during the dialog");
+    QTest::newRow("moved on the renaming canvas, not stored") << QStringLiteral("this pending");
+}
+
+void tst_EmapCanvasObjects::renameKeepsAPlaceMovedOnAnyCanvas()
+{
+    QFETCH(QString, move);
+    OpenMap hall = makeMap(QStringLiteral("hall"), true);
+    const qint64 gateId = storeChannelObject(hall.emap->ID, channel(0), 60, 60);
+    QVERIFY(gateId > 0);
+    open(hall);
+    KVEditEmapWidget other;
+    other.resize(800, 600);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    KVPicLable otherLabel(hall.emap.get());
+    other.openEmap(&otherLabel, 800, 600);
+    auto gateOn = [gateId](KVEditEmapWidget& canvas) -> Widget_emap_Object* {
+        for (Widget_emap_Object* object : canvas.overviewPanel()->m_objects) {
+            if (object->emapObject()->ID == gateId)
+                return object;
+        }
+        return nullptr;
+    };
+    QVERIFY(gateOn(*m_canvas) && gateOn(other));
+    // Drags the gate in edit mode to the canvas point; let go on the gate itself the place is
+    // stored at once, let go elsewhere only when the map closes.
+    auto drag = [&gateOn](KVEditEmapWidget& canvas, QPoint to, bool store) {
+        canvas.setEditMode(true);
+        Widget_emap_Object* gate = gateOn(canvas);
+        QTest::mousePress(gate, Qt::LeftButton, {}, QPoint(20, 20));
+        QMouseEvent moved(QEvent::MouseMove, QPointF(to), canvas.mapToGlobal(QPointF(to)), Qt::NoButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&canvas, &moved);
+        QTest::mouseRelease(&canvas, Qt::LeftButton, {}, store ? to : QPoint(790, 590));
+        return canvas.toOverview(QPointF(to));
+    };
+
+    QPointF place;
+    if (move == QLatin1String("other pending"))
+        place = drag(other, QPoint(480, 260), false);
+    else if (move == QLatin1String("this pending"))
+        place = drag(*m_canvas, QPoint(480, 260), false);
+    m_canvas->selectChannelObject(channel(0)->ID);
+    m_canvas->setDialogRunner([&](Dialog_Base& shell) {
+        if (move == QLatin1String("other during the dialog"))
+            place = drag(other, QPoint(480, 260), true);
+        shell.findChild<Widget_emap_modify_object*>()->nameEdit()->setText(QStringLiteral("Front door"));
+        return 1;
+    });
+    m_canvas->modifyEmapObject();
+    QVERIFY(place != QPointF(60, 60));
+    QCOMPARE(text(QStringLiteral("SELECT Name FROM TEmapObject WHERE ID = ?"), { gateId }),
+        QStringLiteral("Front door"));
+
+    // Both canvases show the new name; the moved place shows where it was stored or moved.
+    auto showsPlace = [&gateOn, &place](KVEditEmapWidget& canvas) {
+        const Widget_emap_Object* gate = gateOn(canvas);
+        return QPointF(gate->emapObject()->CoordinateX, gate->emapObject()->CoordinateY) == place
+            && gate->pos() == canvas.objectCorner(place.x(), place.y());
+    };
+    QCOMPARE(gateOn(*m_canvas)->emapObject()->Name, QStringLiteral("Front door"));
+    QCOMPARE(gateOn(other)->emapObject()->Name, QStringLiteral("Front door"));
+    QCOMPARE(gateOn(other)->drawnName(), QStringLiteral("Front..."));
+    QCOMPARE(showsPlace(*m_canvas), move != QLatin1String("other pending"));
+    QCOMPARE(showsPlace(other), move != QLatin1String("this pending"));
+    // Closed in turn, the map keeps the new name at the moved place.
+    QVERIFY(m_canvas->saveAndCloseEmap());
+    QVERIFY(showsPlace(other));
+    QVERIFY(other.saveAndCloseEmap());
+    QCOMPARE(text(QStringLiteral("SELECT Name FROM TEmapObject WHERE ID = ?"), { gateId }),
+        QStringLiteral("Front door"));
+    QCOMPARE(
+        QPointF(
+            text(QStringLiteral("SELECT CoordinateX FROM TEmapObject WHERE ID = ?"), { gateId }).toDouble(),
+            text(QStringLiteral("SELECT CoordinateY FROM TEmapObject WHERE ID = ?"), { gateId }).toDouble()),
+        place);
+}
+
+void tst_EmapCanvasObjects::objectDeletedOnOneCanvasLeavesTheOther()
+{
+    // The channel is also placed on a second map: it keeps its mark throughout.
+    OpenMap yard = makeMap(QStringLiteral("yard"), true);
+    QVERIFY(storeChannelObject(yard.emap->ID, channel(1), 90, 90) > 0);
+    OpenMap hall = makeMap(QStringLiteral("hall"), true);
+    QVERIFY(storeChannelObject(hall.emap->ID, channel(1), 120, 120) > 0);
+    open(hall);
+    QVERIFY(channel(1)->onMap);
+    KVEditEmapWidget other;
+    other.resize(800, 600);
+    KVPicLable otherLabel(hall.emap.get());
+    other.openEmap(&otherLabel, 800, 600);
+    QCOMPARE(other.overviewPanel()->m_objects.size(), 1);
+
+    m_canvas->selectChannelObject(channel(1)->ID);
+    m_canvas->setDialogRunner([](Dialog_Base&) { return 0; });
+    m_canvas->deleteEmapObject();
+    QVERIFY(objects().isEmpty());
+    // Gone from the other canvas too, so it cannot be deleted there a second time.
+    QVERIFY(other.overviewPanel()->m_objects.isEmpty());
+    QVERIFY(!other.hasChannel(channel(1)->ID));
+    QVERIFY(channel(1)->onMap);
+    QCOMPARE(Model_ServiceLocator::eMapsModel()->channelMaps().value(channel(1)->ID),
+        QList<qint64>({ yard.emap->ID }));
+    QVERIFY(other.saveAndCloseEmap());
+    QCOMPARE(
+        count(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE EmapID = ?"), { hall.emap->ID }), 0);
+}
+
+// Objects stored together reach the other canvas of the map in one go: added ones appear once
+// each (also when an ID is named twice), deleted ones leave it, and the channel of a deleted
+// object stays while another object of it is left. The canvas that stored them keeps its own.
+void tst_EmapCanvasObjects::storeOfSeveralObjectsReachesTheOtherCanvasOnce()
+{
+    OpenMap hall = makeMap(QStringLiteral("hall"), true);
+    OpenMap yard = makeMap(QStringLiteral("yard"));
+    OpenMap roof = makeMap(QStringLiteral("roof"));
+    const qint64 gateA = storeChannelObject(hall.emap->ID, channel(0), 60, 60);
+    const qint64 gateB = storeChannelObject(hall.emap->ID, channel(0), 90, 90);
+    const qint64 door = storeChannelObject(hall.emap->ID, channel(1), 120, 120);
+    QVERIFY(gateA > 0 && gateB > 0 && door > 0);
+    open(hall);
+    KVEditEmapWidget other;
+    other.resize(800, 600);
+    KVPicLable otherLabel(hall.emap.get());
+    other.openEmap(&otherLabel, 800, 600);
+    QCOMPARE(other.overviewPanel()->m_objects.size(), 3);
+    auto idsOf = [](KVEditEmapWidget& canvas) {
+        QList<qint64> ids;
+        for (Widget_emap_Object* object : canvas.overviewPanel()->m_objects)
+            ids << object->emapObject()->ID;
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+
+    // Two hot regions added on this canvas in one store.
+    m_canvas->setDialogRunner([](Dialog_Base& shell) {
+        auto* body = shell.findChild<Widget_emap_addHotRegion*>();
+        if (!body)
+            return -1;
+        QTableWidget* table = body->mapsTable();
+        for (int row = 0; row < table->rowCount(); ++row)
+            table->item(row, 0)->setCheckState(Qt::Checked);
+        return 1;
+    });
+    m_canvas->addHotRegion();
+    QCOMPARE(objects().size(), 5);
+    QCOMPARE(idsOf(other), idsOf(*m_canvas));
+
+    // A row stored elsewhere and named twice in one announcement shows once.
+    const qint64 late = storeChannelObject(hall.emap->ID, channel(2), 150, 150);
+    Model_ServiceLocator::eMapsModel()->announceObjectsStored(hall.emap->ID, { late, late });
+    QCOMPARE(other.overviewPanel()->m_objects.size(), 6);
+    QVERIFY(other.hasChannel(channel(2)->ID));
+    QCOMPARE(idsOf(*m_canvas), idsOf(other));
+
+    // Two objects deleted in one store: one of the gate's two and the door.
+    QVERIFY(exec(QStringLiteral("DELETE FROM TEmapObject WHERE ID IN (?, ?)"), { gateA, door }));
+    Model_ServiceLocator::eMapsModel()->announceObjectsStored(hall.emap->ID, { gateA, door });
+    const QList<qint64> left = idsOf(other);
+    QCOMPARE(left.size(), 4);
+    QVERIFY(!left.contains(gateA) && !left.contains(door));
+    QVERIFY(left.contains(gateB) && left.contains(late));
+    QCOMPARE(idsOf(*m_canvas), left);
+    QVERIFY(other.hasChannel(channel(0)->ID));
+    QVERIFY(!other.hasChannel(channel(1)->ID));
+    QVERIFY(other.saveAndCloseEmap());
+}
+
+void tst_EmapCanvasObjects::mapWithoutStoredViewStillShowsItsObjects()
+{
+    // Objects were placed, but the map's view was never stored (its page was never closed).
+    OpenMap hall = makeMap(QStringLiteral("hall"));
+    QVERIFY(storeChannelObject(hall.emap->ID, channel(2), 105, 90) > 0);
+    open(hall);
+    QVERIFY(m_canvas->isEditMode());
+    QCOMPARE(objects().size(), 1);
+    Widget_emap_Object* object = objects().first();
+    QVERIFY(object->isVisible());
+    // The whole map is shown: the object stands at the middle of the drawn picture.
+    const QRectF drawn = m_canvas->drawnRect();
+    QCOMPARE(object->pos() + QPoint(20, 20), drawn.center().toPoint());
+    QVERIFY(m_canvas->hasChannel(channel(2)->ID));
+    QVERIFY(channel(2)->onMap);
+}
+
+void tst_EmapCanvasObjects::hotRegionsRefusedAtTheCommitLeaveTheMap()
+{
+    OpenMap hall = makeMap(QStringLiteral("hall"));
+    OpenMap yard = makeMap(QStringLiteral("yard"));
+    OpenMap roof = makeMap(QStringLiteral("roof"));
+    open(hall);
+    // Every insert passes; the dangling link it leaves is checked at the commit.
+    QVERIFY(exec(QStringLiteral("CREATE TABLE TTestCommitGuard (Ref INTEGER REFERENCES TEmap (ID) DEFERRABLE "
+                                "INITIALLY DEFERRED)")));
+    QVERIFY(exec(QStringLiteral("CREATE TRIGGER TTestRefuseRegion AFTER INSERT ON TEmapObject BEGIN "
+                                "INSERT INTO TTestCommitGuard VALUES (-1); END")));
+    const auto allow = qScopeGuard([] {
+        exec(QStringLiteral("DROP TRIGGER IF EXISTS TTestRefuseRegion"));
+        exec(QStringLiteral("DROP TABLE IF EXISTS TTestCommitGuard"));
+    });
+    m_canvas->setDialogRunner([](Dialog_Base& shell) {
+        auto* body = shell.findChild<Widget_emap_addHotRegion*>();
+        if (!body)
+            return -1;
+        QTableWidget* table = body->mapsTable();
+        for (int row = 0; row < table->rowCount(); ++row)
+            table->item(row, 0)->setCheckState(Qt::Checked);
+        return 1;
+    });
+    QSignalSpy buttons(m_canvas.get(), &KVEditEmapWidget::showEditEmapObjectButton);
+    m_canvas->addHotRegion();
+    QVERIFY(objects().isEmpty());
+    QVERIFY(buttons.isEmpty());
+    QVERIFY(shownNotes().contains(KVLanguage::text(459)));
+    QCOMPARE(
+        count(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE EmapID = ?"), { hall.emap->ID }), 0);
+    QCOMPARE(KVDatabase::transactionDepth(), 0);
+    QVERIFY(m_canvas->saveAndCloseEmap());
+    open(hall);
+    QVERIFY(objects().isEmpty());
 }
 
 QTEST_MAIN(tst_EmapCanvasObjects)

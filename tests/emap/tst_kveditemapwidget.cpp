@@ -11,9 +11,11 @@
 #include "kvtestsupport.h"
 #include "widgets/model_msghelper.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -55,6 +57,7 @@ private:
     };
     OpenMap storedMap(double zoom, const QRectF& view, int pictureWidth = 800, int pictureHeight = 600);
     qint64 addObject(qint64 mapId, double x, double y);
+    QPoint pressAndMove(Widget_emap_Object* object);
     static bool noteShows(int textNumber);
 
     std::unique_ptr<Model_ServiceLocator> m_locator;
@@ -94,6 +97,18 @@ void TstKVEditEmapWidget::cleanupTestCase()
 {
     m_locator.reset();
     KVLanguage::release();
+}
+
+// Presses an object and moves the mouse over the canvas with the button still down, as a drag
+// in edit mode does before the button is let go; returns the canvas point the mouse reached.
+QPoint TstKVEditEmapWidget::pressAndMove(Widget_emap_Object* object)
+{
+    QTest::mousePress(object, Qt::LeftButton, {}, QPoint(20, 20));
+    const QPoint to(500, 400);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), m_canvas->mapToGlobal(QPointF(to)), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_canvas.get(), &move);
+    return to;
 }
 
 TstKVEditEmapWidget::OpenMap TstKVEditEmapWidget::storedMap(
@@ -250,7 +265,8 @@ void TstKVEditEmapWidget::savedMapReopensWithExactZoomAndView()
     QVERIFY(!m_canvas->isEditMode());
     QCOMPARE(m_canvas->zoom(), 1.234567);
     QCOMPARE(m_canvas->overviewPanel()->view(), QRectF(12.5, 20.25, 100.5, 90.75));
-    QCOMPARE(m_canvas->sourceRect(), QRectF(12.5 * 800 / 210, 20.25 * 600 / 180, 100.5 * 800 / 210, 90.75 * 600 / 180));
+    QCOMPARE(m_canvas->sourceRect(),
+        QRectF(12.5 * 800 / 210, 20.25 * 600 / 180, 100.5 * 800 / 210, 90.75 * 600 / 180));
     QVERIFY(m_canvas->saveAndCloseEmap());
     qDeleteAll(rows);
 }
@@ -323,16 +339,20 @@ void TstKVEditEmapWidget::saveStoresObjectsAndClearsOpened()
     const qint64 id = addObject(map.emap->ID, 10, 20);
     map.emap->opened = true;
     m_canvas->openEmap(map.label.get(), 800, 600);
-    KVEmapObject* record = m_canvas->overviewPanel()->m_objects[0]->emapObject();
-    record->CoordinateX = 55;
-    record->CoordinateY = 66;
+    // The object is dragged in edit mode and the map closes before the button is let go.
+    m_canvas->setEditMode(true);
+    Widget_emap_Object* object = m_canvas->overviewPanel()->m_objects[0];
+    const QPoint to = pressAndMove(object);
+    QVERIFY(object->isSelected());
+    const QPointF moved = m_canvas->toOverview(QPointF(to));
+    QVERIFY(moved != QPointF(10, 20));
     QVERIFY(m_canvas->saveAndCloseEmap());
     QVERIFY(!map.emap->opened);
     QVERIFY(m_canvas->overviewPanel()->m_objects.isEmpty());
     const QList<KVEmapObject*> stored = KVEmapObjectTable().getObjectsOfMap(map.emap->ID);
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored[0]->ID, id);
-    QCOMPARE(QPointF(stored[0]->CoordinateX, stored[0]->CoordinateY), QPointF(55, 66));
+    QCOMPARE(QPointF(stored[0]->CoordinateX, stored[0]->CoordinateY), moved);
     qDeleteAll(stored);
 }
 
@@ -350,8 +370,14 @@ void TstKVEditEmapWidget::failingObjectUpdateLeavesDatabaseAsBefore()
                 .arg(failing)));
     }
     m_canvas->largerres();
-    for (Widget_emap_Object* object : m_canvas->overviewPanel()->m_objects)
-        object->emapObject()->CoordinateX += 7;
+    // The refused object is dragged in edit mode and the map closes before the button is let go.
+    m_canvas->setEditMode(true);
+    for (Widget_emap_Object* object : m_canvas->overviewPanel()->m_objects) {
+        if (object->emapObject()->ID != failing)
+            continue;
+        pressAndMove(object);
+        QVERIFY(object->isSelected());
+    }
 
     QVERIFY(!m_canvas->saveAndCloseEmap());
     QTRY_VERIFY(noteShows(9352));

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void mapChangedOnAnotherPageIsShownAnew();
     // Deletes a channel of the site: last, so that no test before it misses the channel.
     void deletedChannelLeavesTheTableOfAClosedMap();
+    void deletedMapUnmarksChannelsItNeverShowed();
 
 private:
     KVEmap* addMap(const QString& name, bool saved = true);
@@ -811,6 +812,31 @@ void tst_Widget_Emap::deletedChannelLeavesTheTableOfAClosedMap()
     m_page->setDialogRunner([](Dialog_Base&) { return 0; });
     barButton(m_page.get(), "m_pDelMap")->click();
     QVERIFY(!Model_ServiceLocator::eMapsModel()->containsMap(hallId));
+}
+
+void tst_Widget_Emap::deletedMapUnmarksChannelsItNeverShowed()
+{
+    // Placed on the hall by another page; this page never opened the hall.
+    KVEmap* hall = addMap(QStringLiteral("hall"));
+    const qint64 hallId = hall->ID;
+    KVEmap* yard = addMap(QStringLiteral("yard"));
+    QVERIFY(storeChannelObject(hallId, channel(1)->ID) > 0);
+    QVERIFY(storeChannelObject(hallId, channel(2)->ID) > 0);
+    QVERIFY(storeChannelObject(yard->ID, channel(2)->ID) > 0);
+    Model_ServiceLocator::groupsModel()->markMapChannels({ channel(1)->ID, channel(2)->ID });
+    m_page = newPage();
+    QVERIFY(m_page);
+    // Another map was open on it meanwhile: the canvas's own table knows other channels.
+    m_page->showMap(int(yard->ID));
+    m_page->showPicList();
+
+    m_page->mapList()->selectMap(hallId);
+    m_page->setDialogRunner([](Dialog_Base&) { return 0; });
+    barButton(m_page.get(), "m_pDelMap")->click();
+    QVERIFY(!Model_ServiceLocator::eMapsModel()->containsMap(hallId));
+    // The channel only the hall held loses its mark; the one still on the yard keeps it.
+    QVERIFY(!channel(1)->onMap);
+    QVERIFY(channel(2)->onMap);
 }
 
 QTEST_MAIN(tst_Widget_Emap)

@@ -28,8 +28,6 @@ private slots:
 
     void drawnName_data();
     void drawnName();
-    void channelNamesStayApart_data();
-    void channelNamesStayApart();
     void colours_data();
     void colours();
     void alarmOfEachType_data();
@@ -54,58 +52,25 @@ void TstWidgetEmapObject::initTestCase()
 void TstWidgetEmapObject::drawnName_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("whole");
-    QTest::newRow("eight") << QStringLiteral("Entrance") << true;
-    QTest::newRow("short") << QStringLiteral("Gate") << true;
-    QTest::newRow("long") << QStringLiteral("Entrance north side") << false;
-    QTest::newRow("empty") << QString() << true;
-    QTest::newRow("non-latin") << QStringLiteral("Вход Север Главный") << false;
+    QTest::addColumn<QString>("drawn");
+    QTest::newRow("eight") << QStringLiteral("Entrance") << QStringLiteral("Entrance");
+    QTest::newRow("nine") << QStringLiteral("Entrances") << QStringLiteral("Entra...");
+    QTest::newRow("short") << QStringLiteral("Gate") << QStringLiteral("Gate");
+    QTest::newRow("long") << QStringLiteral("Entrance north side") << QStringLiteral("Entra...");
+    QTest::newRow("channels") << QStringLiteral("Channel 1") << QStringLiteral("Chann...");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("non-latin") << QStringLiteral("Вход Север Главный") << QStringLiteral("Вход ...");
 }
 
 void TstWidgetEmapObject::drawnName()
 {
     QFETCH(QString, name);
-    QFETCH(bool, whole);
+    QFETCH(QString, drawn);
     KVEmapObject object;
     object.Name = name;
     Widget_emap_Object widget(&object);
-    const QString drawn = widget.drawnName();
-    const QFontMetrics metrics = widget.findChild<QWidget*>(QStringLiteral("m_Emapobject"))->fontMetrics();
-    // Drawn within the object's width; a name too wide keeps its first and last characters.
-    QVERIFY2(metrics.horizontalAdvance(drawn) <= Widget_emap_Object::NameWidth, qPrintable(drawn));
-    QCOMPARE(drawn == name, whole);
-    if (!whole) {
-        QCOMPARE(drawn.front(), name.front());
-        QCOMPARE(drawn.back(), name.back());
-    }
+    QCOMPARE(widget.drawnName(), drawn);
     QCOMPARE(widget.findChild<QWidget*>(QStringLiteral("m_Emapobject"))->toolTip(), name);
-}
-
-void TstWidgetEmapObject::channelNamesStayApart_data()
-{
-    QTest::addColumn<QString>("first");
-    QTest::addColumn<QString>("second");
-    QTest::newRow("channels") << QStringLiteral("Channel 1") << QStringLiteral("Channel 2");
-    QTest::newRow("recorder's channels")
-        << QStringLiteral("Yard NVR-Channel 1") << QStringLiteral("Yard NVR-Channel 2");
-    QTest::newRow("two digits") << QStringLiteral("Channel 11") << QStringLiteral("Channel 12");
-}
-
-void TstWidgetEmapObject::channelNamesStayApart()
-{
-    QFETCH(QString, first);
-    QFETCH(QString, second);
-    KVEmapObject one;
-    one.Name = first;
-    KVEmapObject two;
-    two.Name = second;
-    Widget_emap_Object left(&one);
-    Widget_emap_Object right(&two);
-    QVERIFY2(left.drawnName() != right.drawnName(), qPrintable(left.drawnName()));
-    // And as painted: the two objects' name lines differ.
-    const QImage a = left.grab().toImage().copy(0, 40, Widget_emap_Object::NameWidth, 20);
-    const QImage b = right.grab().toImage().copy(0, 40, Widget_emap_Object::NameWidth, 20);
-    QVERIFY(a != b);
 }
 
 void TstWidgetEmapObject::colours_data()

@@ -104,6 +104,7 @@ private Q_SLOTS:
     void lettersAreTheFramesLetters_data();
     void lettersAreTheFramesLetters();
     void colourRoundTrip();
+    void colourSettingsChangeThePicture();
     void colourOfAChannelPastTheMaskIsRefused_data();
     void colourOfAChannelPastTheMaskIsRefused();
     void analysisOverlayLiesOnThePicture();
@@ -851,6 +852,38 @@ void tst_PreviewVideo::colourRoundTrip()
     tile->videoColor(&c, &b, &k, &s);
     QCOMPARE(QList<int>({ c, b, k, s }), QList<int>({ 0, 0, 0, 0 }));
     QVERIFY(notesContain(takeNotes(), KVLanguage::text(421)));
+}
+
+void tst_PreviewVideo::colourSettingsChangeThePicture()
+{
+    KVGroupDevice* dvr = placeDevice("dvr", "10.3.0.1", "Dvr-pass1");
+    QTRY_COMPARE(dvr->deviceStatus(), int(DEV_LOGIN));
+    PreviewVideo* tile = playingTile(dvr, 1);
+    QVERIFY(tile->previewHandle());
+    // The mean lightness of the recorder's picture now.
+    auto lightness = [tile] {
+        const QImage picture = KVAdapterControl::previewPicture(tile->port());
+        if (picture.isNull())
+            return -1;
+        qint64 sum = 0;
+        int n = 0;
+        for (int y = 0; y < picture.height(); y += 4) {
+            for (int x = 0; x < picture.width(); x += 4, ++n)
+                sum += picture.pixelColor(x, y).lightness();
+        }
+        return n ? int(sum / n) : -1;
+    };
+    QTRY_VERIFY(lightness() >= 0);
+    const int plain = lightness();
+    QVERIFY(tile->setVideoColor(32, 0, 32, 32, false));
+    QTRY_VERIFY2(lightness() < plain - 30, qPrintable(QString::number(lightness())));
+    const int dark = lightness();
+    QVERIFY(tile->setVideoColor(32, 62, 32, 32, false));
+    QTRY_VERIFY2(lightness() > dark + 100, qPrintable(QString::number(lightness())));
+    QVERIFY(lightness() > plain + 30);
+    // Back to the middle: the camera's own picture.
+    QVERIFY(tile->setVideoColor(32, 32, 32, 32, false));
+    QTRY_VERIFY(qAbs(lightness() - plain) < 15);
 }
 
 void tst_PreviewVideo::colourOfAChannelPastTheMaskIsRefused_data()

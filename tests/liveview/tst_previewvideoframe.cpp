@@ -148,6 +148,7 @@ private Q_SLOTS:
     void droppedPictureAsksForASwap_data();
     void droppedPictureAsksForASwap();
     void tileCoversTheFrameInsideItsBorder();
+    void emptyFrameShowsItsBorderOnTheGrid();
 
 private:
     KVGroupDevice* placeDevice(const char* password);
@@ -757,6 +758,44 @@ void tst_PreviewVideoFrame::tileCoversTheFrameInsideItsBorder()
     frame->resize(120, 90);
     QCOMPARE(frame->previewVideo()->geometry(), QRect(1, 1, 118, 88));
     QVERIFY(frame->acceptDrops());
+}
+
+void tst_PreviewVideoFrame::emptyFrameShowsItsBorderOnTheGrid()
+{
+    // On the grid's black ground, as the live view lays its tiles out.
+    QWidget grid;
+    QPalette black = grid.palette();
+    black.setColor(QPalette::All, QPalette::Window, Qt::black);
+    grid.setPalette(black);
+    grid.setAutoFillBackground(true);
+    grid.resize(200, 160);
+    auto* frame = new PreviewVideoFrame(&grid);
+    frame->setGeometry(10, 10, 180, 140);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(!frame->channel());
+    const QImage picture = grid.grab().toImage();
+    const QColor ground = picture.pixelColor(100, 80);
+    // Every pixel of the frame's outermost ring differs from the black tile inside it.
+    const QRect ring = frame->geometry();
+    QList<QPoint> edge;
+    for (int x = ring.left(); x <= ring.right(); ++x)
+        edge << QPoint(x, ring.top()) << QPoint(x, ring.bottom());
+    for (int y = ring.top(); y <= ring.bottom(); ++y)
+        edge << QPoint(ring.left(), y) << QPoint(ring.right(), y);
+    for (const QPoint& point : std::as_const(edge)) {
+        const QColor border = picture.pixelColor(point);
+        QVERIFY2(qAbs(border.lightness() - ground.lightness()) > 40,
+            qPrintable(QStringLiteral("%1,%2: %3 on %4")
+                           .arg(point.x())
+                           .arg(point.y())
+                           .arg(border.name(), ground.name())));
+    }
+    // One pixel wide: the next ring in is the tile.
+    QCOMPARE(picture.pixelColor(ring.left() + 1, ring.center().y()), ground);
+    const QString shots = qEnvironmentVariable("KV_SHOTS_DIR");
+    if (!shots.isEmpty())
+        QVERIFY(picture.save(QDir(shots).filePath(QStringLiteral("empty-live-tile.png"))));
 }
 
 QTEST_MAIN(tst_PreviewVideoFrame)

@@ -23,6 +23,8 @@
 #include "platform/adapter/qkvadapterconstants.h"
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
+#include "users/kvchannelright.h"
+#include "users/kvcuruserright.h"
 #include "users/kvuser.h"
 #include "users/kvusersservices.h"
 #include "widgets/kvcalendar.h"
@@ -31,6 +33,7 @@
 #include "widgets/kvsplashscreen.h"
 
 #include <QCheckBox>
+#include <QIcon>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSet>
@@ -92,26 +95,36 @@ private Q_SLOTS:
     void thirtyTwoTilesPageNothing();
     void doubleClickShowsOneTileAndBack();
     void exchangeSwapsTilesMapAndRows();
+    void exchangedTileKeepsItsRow_data();
+    void exchangedTileKeepsItsRow();
     void outOfRangeIndexesChangeNothing();
     void daySearchFillsTilesInCheckOrder();
     void daySearchWithoutCheckedChannel();
     void daySearchShowsTheClientsBusyPicture();
-    void daySearchWhilePlayingChangesNothing();
+    void daySearchWhilePlayingTakesEveryChannel_data();
+    void daySearchWhilePlayingTakesEveryChannel();
+    void channelWithoutRightLeavesNoDayList();
+    void dropBeyondThirtyTwoCheckedIsRefused();
     void monthMarksCoverTheCheckedChannelsDays();
     void synchronousSpeedSteps_data();
     void synchronousSpeedSteps();
     void synchronousPlayRunsOnOneClock();
+    void synchronousClockFollowsExchangedTiles_data();
+    void synchronousClockFollowsExchangedTiles();
     void synchronousCreateRefusedIsTold();
     void dropDuringSynchronousIsRefused();
     void closeChannelStopsEverySynchronousTile();
     void closeChannelOfTheGroupTreeStopsItsTile();
     void rotationTakingTheLastFileFreesTheTile();
     void tilePlayingDisablesCalendarAndBox();
+    void soundButtonTogglesTheCurrentTilesSound();
     void eachTileShowsOnlyItsOwnChannel_data();
     void eachTileShowsOnlyItsOwnChannel();
 
 private:
     void check(int channel);
+    // The positions of the time bar's rows that show a play line.
+    QList<int> playingRows() const;
     QModelIndex channelIndex(int channel) const;
     QStringList callNames() const;
     static QStringList notes();
@@ -203,6 +216,16 @@ QModelIndex tst_LocalPlaybackPage::channelIndex(int channel) const
 void tst_LocalPlaybackPage::check(int channel)
 {
     QVERIFY(KVTreeModel::instance()->setData(channelIndex(channel), 2, KvItemRole::ChannelCheck));
+}
+
+QList<int> tst_LocalPlaybackPage::playingRows() const
+{
+    QList<int> rows;
+    for (int i = 0; i < widget_local_playback::TileCount; ++i) {
+        if (m_page->timeCtrl()->rows()->rowAt(i)->bar()->isPlaying())
+            rows << i;
+    }
+    return rows;
 }
 
 QStringList tst_LocalPlaybackPage::callNames() const
@@ -343,6 +366,12 @@ void tst_LocalPlaybackPage::doubleClickShowsOneTileAndBack()
     Q_EMIT m_page->tile(6)->mouseDoubleClickSignal();
     QCOMPARE(m_page->placedTiles(), QList<int>({ 4, 5, 6, 7 }));
     QCOMPARE(m_page->currentLayout()->tileCount(), 4);
+    // Tile 1 alone: the chooser's four-tile entry (also index 1) still brings the four tiles.
+    Q_EMIT m_page->tile(1)->mouseDoubleClickSignal();
+    QCOMPARE(m_page->placedTiles(), QList<int>({ 1 }));
+    m_page->switchVideoLayout(1);
+    QCOMPARE(m_page->placedTiles(), QList<int>({ 0, 1, 2, 3 }));
+    QCOMPARE(m_page->currentLayout()->tileCount(), 4);
     m_page->tile(7)->setChannel(nullptr);
 }
 
@@ -368,13 +397,76 @@ void tst_LocalPlaybackPage::exchangeSwapsTilesMapAndRows()
     QVERIFY(model->checkedChannels().isEmpty());
     QCOMPARE(model->positionOfTile(1), firstSlot);
     QCOMPARE(model->positionOfTile(0), secondSlot);
-    QCOMPARE(first->wndIndex(), 1);
+    // The tile keeps its number; the time bar's row map leads it to its moved row.
+    QCOMPARE(first->wndIndex(), 0);
     QCOMPARE(m_page->timeCtrl()->rowRangeCount(1), 2);
     QCOMPARE(m_page->timeCtrl()->rowRangeCount(0), 0);
     // Refilled from tile 0.
     QCOMPARE(m_page->firstTile(), 0);
     QCOMPARE(m_page->placedTiles(), QList<int>({ 0, 1, 2, 3 }));
     QVERIFY(second->isVisible() || !m_page->isVisible());
+}
+
+void tst_LocalPlaybackPage::exchangedTileKeepsItsRow_data()
+{
+    // Steps: "check C", "search", "play T" (the tile at T plays alone), "swap S with T" (the tile
+    // at S dragged onto the tile at T). Then the tile that plays stands at the expected position.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("position");
+    QTest::newRow("moved onto an empty tile")
+        << QStringList({ "check 0", "search", "play 0", "swap 0 with 1" }) << 1;
+    QTest::newRow("an empty tile moved onto it")
+        << QStringList({ "check 0", "search", "play 0", "swap 2 with 0" }) << 2;
+    QTest::newRow("exchanged with a shown tile")
+        << QStringList({ "check 0", "check 1", "search", "play 0", "swap 1 with 0" }) << 1;
+    QTest::newRow("exchanged twice") << QStringList(
+        { "check 0", "check 1", "search", "play 0", "swap 0 with 1", "swap 1 with 3" })
+                                     << 3;
+    QTest::newRow("exchanged there and back")
+        << QStringList({ "check 0", "check 1", "search", "play 1", "swap 0 with 1", "swap 1 with 0" }) << 1;
+    QTest::newRow("the other tile exchanged after it")
+        << QStringList({ "check 0", "check 1", "search", "play 0", "swap 0 with 2", "swap 1 with 0" }) << 2;
+}
+
+void tst_LocalPlaybackPage::exchangedTileKeepsItsRow()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, position);
+    const auto stopGuard = qScopeGuard([this] { m_page->stopAll(); });
+    for (const QString& step : std::as_const(steps)) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        if (words.first() == QLatin1String("check")) {
+            check(words.at(1).toInt());
+        } else if (words.first() == QLatin1String("search")) {
+            m_page->searchRecFilesByDay();
+        } else if (words.first() == QLatin1String("play")) {
+            m_page->tile(words.at(1).toInt())->play();
+            QVERIFY(m_page->tile(words.at(1).toInt())->playPort());
+        } else {
+            Widget_local_Playback_Video* dragged = m_page->tile(words.at(1).toInt());
+            Q_EMIT dragged->switchVideoFrame(dragged, m_page->tile(words.at(3).toInt()));
+        }
+    }
+    Widget_local_Playback_Video* playing = m_page->tile(position);
+    QVERIFY(playing->playPort());
+    QCOMPARE(playingRows(), QList<int>({ position }));
+
+    // Stopped and played again, the play line goes and comes back on the tile's own row.
+    playing->stop();
+    QCOMPARE(playingRows(), QList<int>());
+    playing->play();
+    QVERIFY(playing->playPort());
+    QCOMPARE(playingRows(), QList<int>({ position }));
+
+    // The played time moves the tile's own row only.
+    const QTime played(8, 0, 3);
+    Q_EMIT playing->updateTimeposForPlay(played);
+    for (int i = 0; i < widget_local_playback::TileCount; ++i) {
+        const QTime shown = m_page->timeCtrl()->rows()->rowAt(i)->bar()->playTime();
+        QVERIFY2((shown == played) == (i == position), qPrintable(QStringLiteral("row %1").arg(i)));
+    }
+    m_page->stopAll();
+    QCOMPARE(playingRows(), QList<int>());
 }
 
 void tst_LocalPlaybackPage::outOfRangeIndexesChangeNothing()
@@ -426,6 +518,8 @@ class SplashWatch : public QObject
 public:
     QList<QImage> pictures;
     QStringList messages;
+    // Notices shown and not hidden again.
+    int shown = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -434,7 +528,10 @@ protected:
             if (auto* splash = qobject_cast<QSplashScreen*>(watched)) {
                 pictures << splash->pixmap().toImage();
                 messages << (qobject_cast<KvSplashScreen*>(splash) ? splash->message() : QString());
+                ++shown;
             }
+        } else if (event->type() == QEvent::Hide && qobject_cast<QSplashScreen*>(watched)) {
+            --shown;
         }
         return false;
     }
@@ -456,22 +553,121 @@ void tst_LocalPlaybackPage::daySearchShowsTheClientsBusyPicture()
     QCOMPARE(watch.messages.first(), KVLanguage::text(879));
 }
 
-void tst_LocalPlaybackPage::daySearchWhilePlayingChangesNothing()
+void tst_LocalPlaybackPage::daySearchWhilePlayingTakesEveryChannel_data()
+{
+    QTest::addColumn<bool>("synchronous");
+    QTest::newRow("tiles alone") << false;
+    QTest::newRow("synchronous") << true;
+}
+
+// Search while tiles play: the clearing takes every tile's channel, the playing ones' too; the
+// search then ends without a message, the busy notice closes, the rows of the playing tiles keep
+// their play lines and the tree keeps its check marks. Stop still ends every play.
+void tst_LocalPlaybackPage::daySearchWhilePlayingTakesEveryChannel()
+{
+    QFETCH(bool, synchronous);
+    check(0);
+    check(1);
+    m_page->searchRecFilesByDay();
+    m_page->synchronousBox()->setChecked(synchronous);
+    m_page->play();
+    QVERIFY(m_page->tile(0)->playPort() != 0);
+    QVERIFY(m_page->tile(1)->playPort() != 0);
+    QCOMPARE(bool(m_page->syncHandle()), synchronous);
+    QVERIFY(playingRows().contains(0) && playingRows().contains(1));
+    check(2);
+
+    SplashWatch watch;
+    qApp->installEventFilter(&watch);
+    const auto remove = qScopeGuard([&watch] { qApp->removeEventFilter(&watch); });
+    m_page->searchRecFilesByDay();
+    QCOMPARE(watch.messages, QStringList { KVLanguage::text(879) });
+    QCOMPARE(watch.shown, 0);
+    for (int tile = 0; tile < ChannelCount; ++tile)
+        QVERIFY2(!m_page->tile(tile)->channel(), qPrintable(QString::number(tile)));
+    QVERIFY(m_page->tile(0)->playPort() != 0);
+    QVERIFY(m_page->tile(1)->playPort() != 0);
+    QVERIFY(m_page->isPlaying());
+    QVERIFY(playingRows().contains(0) && playingRows().contains(1));
+    QCOMPARE(KVTreeModel::instance()->checkedChannels().size(), 1);
+    QVERIFY(m_page->searchButton()->isEnabled());
+    QVERIFY(notes().isEmpty());
+
+    m_page->stopAll();
+    QVERIFY(!m_page->isPlaying());
+    QVERIFY(playingRows().isEmpty());
+    QCOMPARE(KVAdapterControl::localPlayCount(), 0);
+    QCOMPARE(KVAdapterControl::syncPlayCount(), 0);
+}
+
+void tst_LocalPlaybackPage::channelWithoutRightLeavesNoDayList()
+{
+    // The first two channels are checked; then a user who may not play the first one back
+    // searches the day (the tree refuses to check it for that user).
+    check(0);
+    check(1);
+    auto* user = new KVUser;
+    user->ID = 77;
+    user->Type = quint8(KVUserType_Operator);
+    user->ParentUserID = 1;
+    Model_ServiceLocator::setCurUser(user);
+    const auto restore = qScopeGuard([] {
+        auto* super = new KVUser;
+        super->ID = 1;
+        super->Type = quint8(KVUserType_Super);
+        Model_ServiceLocator::setCurUser(super);
+    });
+    auto* right = new KVChannelRight;
+    right->grantAll(user->ID, 100);
+    right->LocalPlayBack = false;
+    Model_ServiceLocator::curUserRight()->channelRights() << right;
+
+    m_page->searchRecFilesByDay();
+    QCOMPARE(notes(), QStringList({ KVLanguage::text(1394) }));
+    KVTreeModel* model = KVTreeModel::instance();
+    QVERIFY(!m_page->tile(0)->channel());
+    QVERIFY(!model->tileFiles(0));
+    QCOMPARE(m_page->timeCtrl()->rowRangeCount(0), 0);
+    QCOMPARE(m_page->tile(1)->channel()->ID, 101);
+    QCOMPARE(m_page->timeCtrl()->rowRangeCount(1), 2);
+    // None of the refused channel's files is in playback, and the ruler fits the other's day.
+    const QStringList refusedFiles = { m_rows.at(0)->filePath, m_rows.at(1)->filePath };
+    QCOMPARE(model->countFilesInPlay(refusedFiles), 0);
+    QCOMPARE(model->countFilesInPlay({ m_rows.at(2)->filePath, m_rows.at(3)->filePath }), 2);
+    QCOMPARE(m_page->timeCtrl()->rulerRow()->ruler()->beginTime(), QTime(8, 0, 1));
+}
+
+void tst_LocalPlaybackPage::dropBeyondThirtyTwoCheckedIsRefused()
 {
     check(0);
     m_page->searchRecFilesByDay();
-    m_page->play();
-    QVERIFY(m_page->tile(0)->playPort() != 0);
-    KVGroupChannel* playing = m_page->tile(0)->channel();
-    check(1);
-    m_page->searchRecFilesByDay();
-    QCOMPARE(m_page->tile(0)->channel(), playing);
-    QVERIFY(m_page->tile(0)->playPort() != 0);
-    QCOMPARE(m_page->timeCtrl()->rowRangeCount(0), 2);
-    QVERIFY(!m_page->tile(1)->channel());
-    QVERIFY(notes().isEmpty());
-    m_page->stopAll();
-    QVERIFY(!m_page->isPlaying());
+    Widget_local_Playback_Video* tile = m_page->tile(0);
+    KVGroupChannel* shown = tile->channel();
+    QVERIFY(shown);
+    // Thirty-two other channels are checked meanwhile.
+    KVTreeModel* model = KVTreeModel::instance();
+    std::vector<std::unique_ptr<KVGroupChannel>> others;
+    for (int i = 0; i < KVTreeModel::MaxPlayChannels; ++i) {
+        others.push_back(std::make_unique<KVGroupChannel>());
+        others.back()->ID = 500 + i;
+        QVERIFY(model->addCheckedChannel(others.back().get()));
+    }
+    const auto uncheck = qScopeGuard([model] { model->uncheckAllChannels(); });
+    KvTest::takeNoteTexts();
+
+    KVGroupChannel* dropped = model->channelOfIndex(channelIndex(2));
+    QVERIFY(dropped);
+    m_page->searchResponse(dropped, tile);
+    QCOMPARE(notes(), QStringList({ KVLanguage::text(1392) }));
+    // The tile is as it was: its channel, its row's files, not playing.
+    QCOMPARE(tile->channel(), shown);
+    QCOMPARE(tile->playPort(), 0);
+    const QList<PlayFileItem*>* row = m_page->timeCtrl()->rows()->rowAt(0)->bar()->entries();
+    QVERIFY(row);
+    QCOMPARE(row->size(), 2);
+    QCOMPARE(row->first()->path, m_rows.at(0)->filePath);
+    QCOMPARE(model->checkedChannels().size(), KVTreeModel::MaxPlayChannels);
+    QVERIFY(!model->isChannelSelected(dropped));
 }
 
 void tst_LocalPlaybackPage::monthMarksCoverTheCheckedChannelsDays()
@@ -564,6 +760,57 @@ void tst_LocalPlaybackPage::synchronousPlayRunsOnOneClock()
     for (const char* name :
         { "m_pBtnPlay", "m_pBtnPause", "m_pBtnStop", "m_pBtnBack", "m_pBtnForward", "m_pBtnSound" })
         QVERIFY2(m_page->controlButton(name)->isEnabled(), name);
+}
+
+void tst_LocalPlaybackPage::synchronousClockFollowsExchangedTiles_data()
+{
+    // Steps as in exchangedTileKeepsItsRow, with "play" the synchronous Play of the page. Then
+    // the synchronous clock moves the play line of the row at the expected position.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("position");
+    QTest::newRow("exchanged before play")
+        << QStringList({ "check 0", "search", "swap 0 with 1", "play" }) << 1;
+    QTest::newRow("exchanged with a shown tile before play")
+        << QStringList({ "check 0", "check 1", "search", "swap 1 with 2", "play" }) << 2;
+    QTest::newRow("exchanged twice before play")
+        << QStringList({ "check 0", "search", "swap 0 with 1", "swap 1 with 3", "play" }) << 3;
+    QTest::newRow("exchanged while playing")
+        << QStringList({ "check 0", "search", "play", "swap 0 with 2" }) << 2;
+    QTest::newRow("an empty tile moved onto it while playing")
+        << QStringList({ "check 0", "search", "play", "swap 3 with 0" }) << 3;
+}
+
+void tst_LocalPlaybackPage::synchronousClockFollowsExchangedTiles()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, position);
+    const auto stopGuard = qScopeGuard([this] { m_page->stopAll(); });
+    m_page->synchronousBox()->setChecked(true);
+    for (const QString& step : std::as_const(steps)) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        if (words.first() == QLatin1String("check")) {
+            check(words.at(1).toInt());
+        } else if (words.first() == QLatin1String("search")) {
+            m_page->searchRecFilesByDay();
+        } else if (words.first() == QLatin1String("play")) {
+            m_page->play();
+            QVERIFY(m_page->syncHandle());
+        } else {
+            Widget_local_Playback_Video* dragged = m_page->tile(words.at(1).toInt());
+            Q_EMIT dragged->switchVideoFrame(dragged, m_page->tile(words.at(3).toInt()));
+        }
+    }
+    QVERIFY(m_page->tile(position)->playPort());
+    QCOMPARE(m_page->referenceTile(), position);
+
+    // Every tick of the clock hands the played time to the tiles; the reference tile's row shows
+    // it and moves on past the first frame.
+    const QTime start(8, 0, 0);
+    const auto shownTime = [this, position] {
+        m_page->changeSysPointerTimer();
+        return m_page->timeCtrl()->rows()->rowAt(position)->bar()->playTime();
+    };
+    QTRY_VERIFY(shownTime().isValid() && shownTime() > start);
 }
 
 void tst_LocalPlaybackPage::synchronousCreateRefusedIsTold()
@@ -683,6 +930,34 @@ void tst_LocalPlaybackPage::tilePlayingDisablesCalendarAndBox()
     m_page->stop();
     QVERIFY(m_page->calendar()->isEnabled());
     QVERIFY(m_page->synchronousBox()->isEnabled());
+}
+
+// One click on the page's sound button turns the current tile's sound on, the next one off
+// again; the button shows the state, and no popup comes between.
+void tst_LocalPlaybackPage::soundButtonTogglesTheCurrentTilesSound()
+{
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    check(0);
+    m_page->searchRecFilesByDay();
+    m_page->play();
+    m_page->tile(0)->setSelected(true);
+    QToolButton* button = m_page->controlButton("m_pBtnSound");
+    QVERIFY(button->isEnabled());
+    QVERIFY(!m_page->tile(0)->isSoundOn());
+    const auto iconOf = [](const char* name) {
+        return QIcon(Model_ServiceLocator::iconPath(QString::fromLatin1(name))).pixmap(32, 28).toImage();
+    };
+    for (const bool on : { true, false }) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(m_page->tile(0)->isSoundOn(), on);
+        QCOMPARE(
+            button->icon().pixmap(32, 28).toImage(), iconOf(on ? "playback-sound_on" : "playback-sound_off"));
+        // The page's volume popup stays closed.
+        const auto* popup = m_page->findChild<QWidget*>(QStringLiteral("widget_void"));
+        QVERIFY(popup && !popup->isVisible());
+    }
+    m_page->stop();
 }
 
 // --- Tiles and their channels ---------------------------------------------------------------------

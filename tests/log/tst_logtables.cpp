@@ -12,6 +12,8 @@
 #include "log/kvlog.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -36,6 +38,8 @@ private Q_SLOTS:
     void recordOfAChannelThatWentIsKeptWithoutItsLink();
     void rowsOfATrimmedChannelStay();
     void olderDatabaseKeepsRowsOfATrimmedChannelAfterStartUp();
+    void refusedChangeOfAnOlderDatabaseIsUndoneAndTriedAgain_data();
+    void refusedChangeOfAnOlderDatabaseIsUndoneAndTriedAgain();
 
 private:
     LogTestDb::Tree m_tree;
@@ -346,6 +350,45 @@ bool sameRows(const QList<QSqlRecord>& before, const QList<QSqlRecord>& after)
     return true;
 }
 
+// Puts back the log tables of a database made when the rows went with their channel.
+bool makeOlderLogTables()
+{
+    const auto oldTable = [](const char* table, const char* contentType) {
+        return QStringLiteral(
+            "CREATE TABLE %1 (ID INTEGER PRIMARY KEY ASC, UserID INTEGER, GroupID INTEGER, "
+            "GroupDeviceID INTEGER, GroupChannelID INTEGER, HappenTime DATETIME, LogType INTEGER, "
+            "Content %2, Comment TEXT, "
+            "CONSTRAINT \"UserID\" FOREIGN KEY (UserID) REFERENCES TUser(ID) ON DELETE CASCADE, "
+            "CONSTRAINT \"GroupID\" FOREIGN KEY (GroupID) REFERENCES TGroup(ID) ON DELETE CASCADE, "
+            "CONSTRAINT \"GroupDeviceID\" FOREIGN KEY (GroupDeviceID) REFERENCES TGroupDevice(ID) "
+            "ON DELETE CASCADE, "
+            "CONSTRAINT \"GroupChannelID\" FOREIGN KEY (GroupChannelID) REFERENCES TGroupChannel(ID) "
+            "ON DELETE CASCADE)")
+            .arg(QLatin1String(table), QLatin1String(contentType));
+    };
+    KVDatabase db;
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("PRAGMA foreign_keys = OFF"))
+        && query.exec(QStringLiteral("DROP TABLE TOperationLog"))
+        && query.exec(QStringLiteral("DROP TABLE TAlarmLog")) && query.exec(oldTable("TOperationLog", "TEXT"))
+        && query.exec(oldTable("TAlarmLog", "INTEGER"))
+        && query.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+}
+
+bool execOnce(const QString& statement)
+{
+    KVDatabase db;
+    QSqlQuery query(db);
+    return query.exec(statement);
+}
+
+int pragmaValue(const QString& name)
+{
+    KVDatabase db;
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("PRAGMA %1").arg(name)) && query.next() ? query.value(0).toInt() : -1;
+}
+
 } // namespace
 
 // A recorder that logs in with fewer channels loses the channels beyond the count; the log rows
@@ -376,29 +419,7 @@ void tst_LogTables::rowsOfATrimmedChannelStay()
 // every row it held.
 void tst_LogTables::olderDatabaseKeepsRowsOfATrimmedChannelAfterStartUp()
 {
-    const auto oldTable = [](const char* table, const char* contentType) {
-        return QStringLiteral(
-            "CREATE TABLE %1 (ID INTEGER PRIMARY KEY ASC, UserID INTEGER, GroupID INTEGER, "
-            "GroupDeviceID INTEGER, GroupChannelID INTEGER, HappenTime DATETIME, LogType INTEGER, "
-            "Content %2, Comment TEXT, "
-            "CONSTRAINT \"UserID\" FOREIGN KEY (UserID) REFERENCES TUser(ID) ON DELETE CASCADE, "
-            "CONSTRAINT \"GroupID\" FOREIGN KEY (GroupID) REFERENCES TGroup(ID) ON DELETE CASCADE, "
-            "CONSTRAINT \"GroupDeviceID\" FOREIGN KEY (GroupDeviceID) REFERENCES TGroupDevice(ID) "
-            "ON DELETE CASCADE, "
-            "CONSTRAINT \"GroupChannelID\" FOREIGN KEY (GroupChannelID) REFERENCES TGroupChannel(ID) "
-            "ON DELETE CASCADE)")
-            .arg(QLatin1String(table), QLatin1String(contentType));
-    };
-    {
-        KVDatabase db;
-        QSqlQuery query(db);
-        QVERIFY(query.exec(QStringLiteral("PRAGMA foreign_keys = OFF")));
-        QVERIFY(query.exec(QStringLiteral("DROP TABLE TOperationLog")));
-        QVERIFY(query.exec(QStringLiteral("DROP TABLE TAlarmLog")));
-        QVERIFY(query.exec(oldTable("TOperationLog", "TEXT")));
-        QVERIFY(query.exec(oldTable("TAlarmLog", "INTEGER")));
-        QVERIFY(query.exec(QStringLiteral("PRAGMA foreign_keys = ON")));
-    }
+    QVERIFY(makeOlderLogTables());
     QCOMPARE(channelLinkAction("TAlarmLog"), QStringLiteral("CASCADE"));
     const LogTestDb::Tree tree = LogTestDb::insertTree(QStringLiteral("older"));
     writeEveryLevel(tree);
@@ -439,6 +460,93 @@ void tst_LogTables::olderDatabaseKeepsRowsOfATrimmedChannelAfterStartUp()
     KVLog::deleteExpiredLogs();
     QCOMPARE(LogTestDb::count("TAlarmLog"), 1);
     QCOMPARE(channelLinkAction("TAlarmLog"), QStringLiteral("SET NULL"));
+}
+
+void tst_LogTables::refusedChangeOfAnOlderDatabaseIsUndoneAndTriedAgain_data()
+{
+    QTest::addColumn<QString>("refusal");
+    // The second table's copy cannot be made: the first one is already changed by then.
+    QTest::newRow("a step refused") << "step";
+    // A reader holds the file while the change is stored (a busy database past its timeout).
+    QTest::newRow("the commit refused") << "commit";
+    QTest::newRow("a read-only database") << "read-only";
+}
+
+// A start-up whose change of the log tables is refused leaves them and their rows as they were,
+// leaves the connection with no transaction open and with foreign keys on, says so, and the
+// next start makes the change.
+void tst_LogTables::refusedChangeOfAnOlderDatabaseIsUndoneAndTriedAgain()
+{
+    QFETCH(QString, refusal);
+    QVERIFY(makeOlderLogTables());
+    const LogTestDb::Tree tree = LogTestDb::insertTree(QStringLiteral("refused ") + refusal);
+    writeEveryLevel(tree);
+    if (QTest::currentTestFailed())
+        return;
+    const QList<QSqlRecord> operationsBefore = LogTestDb::rows("TOperationLog");
+    const QList<QSqlRecord> alarmsBefore = LogTestDb::rows("TAlarmLog");
+    QCOMPARE(alarmsBefore.size(), 4);
+    const int busyTimeout = pragmaValue(QStringLiteral("busy_timeout"));
+    const QString restoreBusyTimeout = QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeout);
+    const auto tidy = qScopeGuard([restoreBusyTimeout] {
+        KVDatabase db;
+        while (KVDatabase::transactionDepth() > 0)
+            db.rollbackTransaction();
+        execOnce(QStringLiteral("ROLLBACK"));
+        execOnce(QStringLiteral("PRAGMA foreign_keys = ON"));
+        execOnce(QStringLiteral("PRAGMA query_only = OFF"));
+        execOnce(restoreBusyTimeout);
+        execOnce(QStringLiteral("DROP VIEW IF EXISTS TAlarmLog_Kept"));
+    });
+
+    const QString readerName = QStringLiteral("tst_logtables_reader");
+    const auto closeReader = qScopeGuard([readerName] { QSqlDatabase::removeDatabase(readerName); });
+    {
+        QSqlDatabase reader;
+        if (refusal == QLatin1String("step")) {
+            QVERIFY(execOnce(QStringLiteral("CREATE VIEW TAlarmLog_Kept AS SELECT 1 AS One")));
+        } else if (refusal == QLatin1String("commit")) {
+            // The change waits for no one: the busy reader fails the commit at once.
+            QVERIFY(execOnce(QStringLiteral("PRAGMA busy_timeout = 0")));
+            reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), readerName);
+            reader.setDatabaseName(KVDatabase::databasePath());
+            QVERIFY(reader.open());
+            QSqlQuery read(reader);
+            QVERIFY(read.exec(QStringLiteral("BEGIN")));
+            QVERIFY(read.exec(QStringLiteral("SELECT COUNT(*) FROM TAlarmLog")) && read.next());
+        } else {
+            QVERIFY(execOnce(QStringLiteral("PRAGMA query_only = ON")));
+        }
+
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^log tables keep their channel "
+                                              "cascade until the next start")));
+        KVLog::deleteExpiredLogs();
+        if (reader.isOpen()) {
+            QSqlQuery(reader).exec(QStringLiteral("ROLLBACK"));
+            reader.close();
+        }
+    }
+    QCOMPARE(KVDatabase::transactionDepth(), 0);
+    QCOMPARE(pragmaValue(QStringLiteral("foreign_keys")), 1);
+    QVERIFY(execOnce(QStringLiteral("PRAGMA query_only = OFF")));
+    QVERIFY(execOnce(QStringLiteral("DROP VIEW IF EXISTS TAlarmLog_Kept")));
+    QVERIFY(execOnce(restoreBusyTimeout));
+    // Nothing is left open on the connection: a transaction of its own begins.
+    QVERIFY(execOnce(QStringLiteral("BEGIN")));
+    QVERIFY(execOnce(QStringLiteral("ROLLBACK")));
+    for (const char* table : { "TOperationLog", "TAlarmLog" })
+        QCOMPARE(channelLinkAction(table), QStringLiteral("CASCADE"));
+    QVERIFY(sameRows(operationsBefore, LogTestDb::rows("TOperationLog")));
+    QVERIFY(sameRows(alarmsBefore, LogTestDb::rows("TAlarmLog")));
+
+    // The next start.
+    KVLog::deleteExpiredLogs();
+    for (const char* table : { "TOperationLog", "TAlarmLog" })
+        QCOMPARE(channelLinkAction(table), QStringLiteral("SET NULL"));
+    QVERIFY(sameRows(operationsBefore, LogTestDb::rows("TOperationLog")));
+    QVERIFY(sameRows(alarmsBefore, LogTestDb::rows("TAlarmLog")));
+    QCOMPARE(pragmaValue(QStringLiteral("foreign_keys")), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_LogTables)

@@ -15,8 +15,10 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabWidget>
@@ -94,6 +96,7 @@ private Q_SLOTS:
     void showRefreshesControlsFromState();
     void togglesStandOnADarkGround_data();
     void togglesStandOnADarkGround();
+    void labelsStandOnADarkGround();
 
 private:
     static DevMsgDistributor* distributor() { return Model_ServiceLocator::devMsgDistributor(); }
@@ -486,6 +489,63 @@ void tst_ScreenSwitchCtrlMenu::togglesStandOnADarkGround()
             qPrintable(QStringLiteral("text %1 on ground %2").arg(text.name(), QColor(ground).name())));
     }
     qApp->setStyleSheet(QString());
+}
+
+void tst_ScreenSwitchCtrlMenu::labelsStandOnADarkGround()
+{
+    QFile styleSheet(QStringLiteral(":/qss/res/gray1/Kelvomar_gray1.qss"));
+    QVERIFY(styleSheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    // Shown as the live-view page shows it: a popup whose window flags nobody changes (a change
+    // of them polishes the whole menu again).
+    ScreenSwitchCtrlMenu menu;
+    auto* tabs = menu.findChild<QTabWidget*>();
+    QVERIFY(tabs);
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        menu.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        const QImage image = menu.grab().toImage();
+        int seen = 0;
+        for (QLabel* label : menu.findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            ++seen;
+            // The ground is the colour most of the label's box shows; the text's lightest pixel
+            // stands well apart from it.
+            const QRect box(label->mapTo(&menu, QPoint(0, 0)), label->size());
+            QHash<QRgb, int> counts;
+            int lightest = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    ++counts[pixel];
+                    lightest = qMax(lightest, QColor(pixel).lightness());
+                }
+            }
+            QRgb ground = 0;
+            int most = 0;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+                if (it.value() > most) {
+                    most = it.value();
+                    ground = it.key();
+                }
+            }
+            QVERIFY2(QColor(ground).lightness() < 80 && lightest - QColor(ground).lightness() > 150,
+                qPrintable(QStringLiteral("\"%1\": lightest %2 on ground %3")
+                               .arg(label->text())
+                               .arg(lightest)
+                               .arg(QColor(ground).name())));
+        }
+        // The title, the interval caption and the five tick labels.
+        QCOMPARE(seen, 7);
+        menu.hide();
+        const QString shots = qEnvironmentVariable("KV_SHOTS_DIR");
+        if (!shots.isEmpty())
+            QVERIFY(
+                image.save(QDir(shots).filePath(QStringLiteral("screenswitchmenu-labels-%1.png").arg(page))));
+    }
 }
 
 QTEST_MAIN(tst_ScreenSwitchCtrlMenu)

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QIcon>
 #include <QImage>
 #include <QMimeData>
 #include <QPushButton>
@@ -32,9 +33,9 @@
 
 namespace {
 
-using KvTest::drawnIn;
-using KvTest::distinctColours;
 using KvTest::colouredPixels;
+using KvTest::distinctColours;
+using KvTest::drawnIn;
 using KvTest::placeIn;
 
 const QByteArray Fleet = R"({"recorders": [
@@ -94,7 +95,8 @@ private slots:
     void synchronousStopResetsEverything();
     void dropDuringSynchronousPlayIsRefused();
     void droppedChannelPlaysAtOnce();
-    void soundButtonOpensTheVolumePopup();
+    void soundButtonTogglesTheCurrentTilesSound_data();
+    void soundButtonTogglesTheCurrentTilesSound();
     void oneTileButtonCycles();
     void doubleClickTogglesLayouts();
     void controlButtonsFollowTheMode_data();
@@ -497,29 +499,48 @@ void tst_Widget_Playback::droppedChannelPlaysAtOnce()
     QCOMPARE(m_page->searchRow(), -1);
 }
 
-// The sound button shows the volume popup; the popup's switch turns the current tile's sound.
-void tst_Widget_Playback::soundButtonOpensTheVolumePopup()
+void tst_Widget_Playback::soundButtonTogglesTheCurrentTilesSound_data()
 {
+    QTest::addColumn<bool>("synchronous");
+    QTest::newRow("tile alone") << false;
+    QTest::newRow("synchronous") << true;
+}
+
+// One click on the page's sound button turns the current tile's sound on at the recorder's
+// stream, the next one off again; the button shows the state, the other tile keeps its sound off,
+// and the page's volume popup stays closed.
+void tst_Widget_Playback::soundButtonTogglesTheCurrentTilesSound()
+{
+    QFETCH(bool, synchronous);
     QVERIFY(startClient("admin", "pw"));
+    putRecordings(0, 0, true);
     putRecordings(0, 1, true);
-    m_page->searchResponse(m_client.channel(0, 1), tile(2));
-    QVERIFY(tile(2)->playHandle());
-    QCOMPARE(m_page->currentVideo(), tile(2));
-    const bool soundBefore = tile(2)->isSoundOn();
+    searchDay({ 0, 1 });
+    m_page->synchronousBox()->setChecked(synchronous);
+    QTest::mouseClick(m_page->controlButton("m_pBtnPlay"), Qt::LeftButton);
+    QCOMPARE(bool(m_page->syncHandle()), synchronous);
+    QVERIFY(tile(0)->playHandle() && tile(1)->playHandle());
+    tile(1)->setSelected(true);
+    QCOMPARE(m_page->currentVideo(), tile(1));
+    QVERIFY(!tile(1)->isSoundOn());
+
     auto* popup = m_page->findChild<widget_void*>(QStringLiteral("widget_void"));
     QVERIFY(popup);
-    QVERIFY(!popup->isVisible());
     QToolButton* button = m_page->controlButton("m_pBtnSound");
     QVERIFY(button->isEnabled());
-    button->click();
-    QVERIFY(popup->isVisible());
-    QCOMPARE(popup->soundOn, soundBefore);
-    // The button alone changes no sound.
-    QCOMPARE(tile(2)->isSoundOn(), soundBefore);
-    popup->audioButton()->click();
-    QCOMPARE(tile(2)->isSoundOn(), !soundBefore);
-    popup->audioButton()->click();
-    QCOMPARE(tile(2)->isSoundOn(), soundBefore);
+    const auto iconOf = [](const char* name) {
+        return QIcon(Model_ServiceLocator::iconPath(QString::fromLatin1(name))).pixmap(32, 28).toImage();
+    };
+    for (const bool on : { true, false }) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(tile(1)->isSoundOn(), on);
+        QCOMPARE(KVAdapterControl::isSoundOpen(tile(1)->playId()), on);
+        QCOMPARE(
+            button->icon().pixmap(32, 28).toImage(), iconOf(on ? "playback-sound_on" : "playback-sound_off"));
+        QVERIFY(!tile(0)->isSoundOn());
+        QVERIFY(!popup->isVisible());
+    }
+    QTest::mouseClick(m_page->controlButton("m_pBtnStop"), Qt::LeftButton);
 }
 
 void tst_Widget_Playback::oneTileButtonCycles()

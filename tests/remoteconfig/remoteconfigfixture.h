@@ -15,8 +15,13 @@
 #include "users/kvuser.h"
 #include "widgets/model_msghelper.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <memory>
@@ -153,5 +158,47 @@ public:
     int testStops = 0;
     bool previewOn = false;
 };
+
+// The operator picks entry index of list: the list selects it and says it was activated, also
+// when it showed that entry already.
+inline void pickEntry(QComboBox* list, int index)
+{
+    list->setCurrentIndex(index);
+    Q_EMIT list->activated(index);
+}
+
+// The operator turns a switch on with a click (a switch already on is left).
+inline void clickOn(QAbstractButton* box)
+{
+    if (!box->isChecked())
+        box->click();
+}
+
+// The operator clicks a checkable group's box until it shows on.
+inline void clickGroup(QGroupBox* group, bool on)
+{
+    if (group->isChecked() == on)
+        return;
+    group->setChecked(on);
+    Q_EMIT group->clicked(on);
+}
+
+// The operator replaces what edit shows with text (cut at the edit's length limit) and the edit
+// says it was edited, also when the text is the one it showed.
+inline void typeText(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    Q_EMIT edit->textEdited(edit->text());
+}
+
+// The operator moves slider to value with the keyboard, a step at a time.
+inline void slideTo(QAbstractSlider* slider, int value)
+{
+    value = qBound(slider->minimum(), value, slider->maximum());
+    while (slider->value() < value)
+        slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    while (slider->value() > value)
+        slider->triggerAction(QAbstractSlider::SliderSingleStepSub);
+}
 
 } // namespace RemoteConfigTest

@@ -12,8 +12,10 @@
 #include "remoteconfig/nvrpages/eventspage.h"
 #include "widgets/kvcombobox.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QPushButton>
 
 using namespace RemoteConfigTest;
@@ -70,6 +72,18 @@ QByteArray stored(const QString& id, int paramId, int item)
     return KVAdapterControl::storedParameter(id, paramId, item);
 }
 
+// A click of the operator on a check box or a checkable group's box.
+void flipAsTheOperator(QWidget* widget)
+{
+    if (auto* box = qobject_cast<QAbstractButton*>(widget)) {
+        box->click();
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        const bool on = !group->isChecked();
+        group->setChecked(on);
+        Q_EMIT group->clicked(on);
+    }
+}
+
 } // namespace
 
 // Alarm inputs (518), video diagnosis (567) and device exceptions (517) against the simulated
@@ -103,6 +117,8 @@ private Q_SLOTS:
     void diagnosisOutputs_data();
     void diagnosisOutputs();
     void diagnosisCopyKeepsTargetRecordingChannels();
+    void diagnosisSensitivityGoesBackUntilMoved_data();
+    void diagnosisSensitivityGoesBackUntilMoved();
 
     void eventsFirstEntryEditsLastRecord();
     void eventsValueFollowsEdition_data();
@@ -113,6 +129,8 @@ private Q_SLOTS:
 
     void untouchedValuesGoBackAsServed_data();
     void untouchedValuesGoBackAsServed();
+    void switchesSendWhatTheOperatorClicked_data();
+    void switchesSendWhatTheOperatorClicked();
 
 private:
     template <class Page> Page* openPage(const QString& id, int index)
@@ -309,12 +327,13 @@ void tst_AlarmPages::alarmSingleOutputWritesBothBytes()
     QVERIFY(!page->outputBox()->isHidden());
     QVERIFY(page->outputCells()->isHidden());
     QVERIFY(page->outputBox()->isChecked());
-    page->outputBox()->setChecked(false);
+    page->outputBox()->click();
+    QVERIFY(!page->outputBox()->isChecked());
     QCOMPARE(page->saveParams(), 0);
     QByteArray record = stored(id, 518, 0);
     QCOMPARE(byteOf(record, 9), quint8(0));
     QCOMPARE(byteOf(record, 20), quint8(0));
-    page->outputBox()->setChecked(true);
+    page->outputBox()->click();
     QCOMPARE(page->saveParams(), 0);
     record = stored(id, 518, 0);
     QCOMPARE(byteOf(record, 9), quint8(1));
@@ -474,6 +493,41 @@ void tst_AlarmPages::diagnosisHiddenTypesKeepTheirBits()
     QCOMPARE(u32At(stored(QStringLiteral("dvr"), 567, 0), 12), 0xA7u);
 }
 
+void tst_AlarmPages::diagnosisSensitivityGoesBackUntilMoved_data()
+{
+    QTest::addColumn<int>("served");
+    QTest::addColumn<int>("shown"); // where the slider of 1 to 5 stands
+    QTest::addColumn<QList<int>>("moves"); // where the operator moves the slider, in turn
+    QTest::addColumn<int>("sent");
+    QTest::newRow("0 untouched") << 0 << 1 << QList<int> {} << 0;
+    QTest::newRow("0, moved to 3 and back to 1") << 0 << 1 << QList<int> { 3, 1 } << 1;
+    QTest::newRow("9 untouched") << 9 << 5 << QList<int> {} << 9;
+    QTest::newRow("9, moved to 4 and back to 5") << 9 << 5 << QList<int> { 4, 5 } << 5;
+    QTest::newRow("3 untouched") << 3 << 3 << QList<int> {} << 3;
+    QTest::newRow("3, moved to 4") << 3 << 3 << QList<int> { 4 } << 4;
+}
+
+void tst_AlarmPages::diagnosisSensitivityGoesBackUntilMoved()
+{
+    QFETCH(int, served);
+    QFETCH(int, shown);
+    QFETCH(QList<int>, moves);
+    QFETCH(int, sent);
+    constexpr int SensitivityByte = 9;
+    QByteArray record = stored(QStringLiteral("dvr"), 567, 0);
+    record[SensitivityByte] = char(served);
+    QVERIFY(KVAdapterControl::serveParameter(QStringLiteral("dvr"), 567, 0, record));
+    auto* page = openPage<AVDPage>(QStringLiteral("dvr"), AVD);
+    QVERIFY(page);
+    QCOMPARE(page->sensitivity()->value(), shown);
+    for (int value : moves)
+        slideTo(page->sensitivity(), value);
+    QCOMPARE(page->saveParams(), 0);
+    QByteArray expected = record;
+    expected[SensitivityByte] = char(sent);
+    QCOMPARE(stored(QStringLiteral("dvr"), 567, 0), expected);
+}
+
 void tst_AlarmPages::diagnosisOutputs_data()
 {
     QTest::addColumn<int>("outputs");
@@ -525,7 +579,7 @@ void tst_AlarmPages::diagnosisCopyKeepsTargetRecordingChannels()
     QVERIFY(page);
     ChangeCounter counter;
     page->installEventFilter(&counter);
-    page->sensitivity()->setValue(5);
+    slideTo(page->sensitivity(), 5);
     page->copyButton()->click();
     CopyWidget* popup = page->copyPopup();
     QVERIFY(popup);
@@ -752,6 +806,112 @@ void tst_AlarmPages::untouchedValuesGoBackAsServed()
     }
     for (int item = 0; item < count; ++item)
         QCOMPARE(stored(id, paramId, item).toHex(' '), served.at(item).toHex(' '));
+}
+
+void tst_AlarmPages::switchesSendWhatTheOperatorClicked_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("item"); // the record the page shows first
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("served");
+    QTest::addColumn<bool>("reshown"); // another record is shown and then this one again
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<int>("sent");
+    struct Switch
+    {
+        const char* page;
+        const char* id;
+        int item;
+        int offset;
+    };
+    const Switch switches[] = {
+        { "alarm 1468", "nvr", 0, AlarmInputRecord::Switch1468 },
+        { "alarm record", "dvr", 0, AlarmInputRecord::Record },
+        { "diagnosis alarm group", "nvr", 0, VideoDiagnosisRecord::AlarmOn },
+        { "diagnosis 1467", "dvr", 0, VideoDiagnosisRecord::Switch1467 },
+        { "events group", "nvr", 2, DeviceEventRecord::ReactionOn },
+        { "events 1468", "newer", 2, DeviceEventRecord::Switch1468 },
+    };
+    for (const Switch& s : switches) {
+        const auto row = [&](const char* what, int served, bool reshown, int clicks, int sent) {
+            QTest::addRow("%s, %s", s.page, what)
+                << QString::fromLatin1(s.page).section(QLatin1Char(' '), 0, 0) << QString::fromLatin1(s.id)
+                << s.item << s.offset << served << reshown << clicks << sent;
+        };
+        row("served 2, untouched", 2, false, 0, 2);
+        row("served 2, shown again", 2, true, 0, 2);
+        row("served 2, clicked off and on", 2, false, 2, 1);
+        row("served 2, shown again, clicked off", 2, true, 1, 0);
+        row("served 0, clicked on", 0, false, 1, 1);
+        row("served 1, clicked off and on", 1, false, 2, 1);
+    }
+}
+
+// A switch sends the byte the recorder served until the operator clicks it; then 0 or 1 by what
+// it shows, also when clicked back to where it stood. Showing a record again is no click.
+void tst_AlarmPages::switchesSendWhatTheOperatorClicked()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, id);
+    QFETCH(int, item);
+    QFETCH(int, offset);
+    QFETCH(int, served);
+    QFETCH(bool, reshown);
+    QFETCH(int, clicks);
+    QFETCH(int, sent);
+    const int paramId = page == QLatin1String("alarm") ? AlarmInputRecord::ParamId
+        : page == QLatin1String("diagnosis")           ? VideoDiagnosisRecord::ParamId
+                                                       : DeviceEventRecord::ParamId;
+    QByteArray record = stored(id, paramId, item);
+    record[offset] = char(served);
+    QVERIFY(KVAdapterControl::serveParameter(id, paramId, item, record));
+
+    ParamDlg* opened = nullptr;
+    QComboBox* recordList = nullptr;
+    QWidget* control = nullptr;
+    if (page == QLatin1String("alarm")) {
+        auto* alarm = openPage<AlarmPage>(id, Alarm);
+        QVERIFY(alarm);
+        opened = alarm;
+        recordList = alarm->inputList();
+        control = offset == AlarmInputRecord::Record ? static_cast<QWidget*>(alarm->recordBox())
+                                                     : alarm->switch1468();
+    } else if (page == QLatin1String("diagnosis")) {
+        auto* diagnosis = openPage<AVDPage>(id, AVD);
+        QVERIFY(diagnosis);
+        opened = diagnosis;
+        recordList = diagnosis->channelList();
+        control = offset == VideoDiagnosisRecord::AlarmOn ? static_cast<QWidget*>(diagnosis->alarmGroup())
+                                                          : diagnosis->switch1467();
+    } else {
+        auto* events = openPage<EventsPage>(id, Events);
+        QVERIFY(events);
+        QCOMPARE(events->shownRecord(), item);
+        opened = events;
+        recordList = events->kindList();
+        control = offset == DeviceEventRecord::ReactionOn ? static_cast<QWidget*>(events->group())
+                                                          : events->switch1468();
+    }
+    const auto checked = [control] {
+        if (auto* group = qobject_cast<QGroupBox*>(control))
+            return group->isChecked();
+        return static_cast<QAbstractButton*>(control)->isChecked();
+    };
+    QCOMPARE(checked(), served != 0);
+    if (reshown) {
+        QVERIFY(recordList->count() > 1);
+        recordList->setCurrentIndex(1);
+        recordList->setCurrentIndex(0);
+        QCOMPARE(checked(), served != 0);
+    }
+    for (int click = 0; click < clicks; ++click)
+        flipAsTheOperator(control);
+    QCOMPARE(opened->saveParams(), 0);
+    QByteArray expected = record;
+    expected[offset] = char(sent);
+    QCOMPARE(byteOf(stored(id, paramId, item), offset), quint8(sent));
+    QCOMPARE(stored(id, paramId, item), expected);
 }
 
 QTEST_MAIN(tst_AlarmPages)

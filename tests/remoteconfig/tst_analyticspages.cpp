@@ -117,6 +117,9 @@ private Q_SLOTS:
     void areaNeedsAFreeEnabledSlot();
     void allZeroAreaSlotSavesAsEmpty();
     void savedLineReachesTheDeviceShapes();
+    void untouchedShapesGoBackAsServed_data();
+    void untouchedShapesGoBackAsServed();
+    void editedShapeIsConvertedTheOthersKept();
     void renderThreadPaintsWhileGuiEdits();
 
 private:
@@ -253,7 +256,7 @@ void tst_AnalyticsPages::secondPointNearTheFirstIsIgnored()
     PEAPage* page = openPage<PEAPage>(PEA);
     QVERIFY(page);
     page->channelCombo()->setCurrentIndex(2); // no rules there
-    page->switchGroup()->setChecked(true);
+    clickGroup(page->switchGroup(), true);
     pressAt(page->surface(), QPoint(100, 100));
     pressAt(page->surface(), second);
     QCOMPARE(page->lines().contains(0), made);
@@ -377,11 +380,8 @@ void tst_AnalyticsPages::unplacedPointsAndUneditedSlotsRoundTrip()
     QCOMPARE(shown.point(4), QPoint(-1, -1));
     QCOMPARE(page->saveParams(), 0);
     const QByteArray stored = KVSimParamStore::recordOf(Recorder, PeaChannelRecord::ParamId, 0);
-    const PeaRuleSlot back = PeaRuleSlot::read(stored, 1);
-    for (int i = 8; i < 16; ++i)
-        QCOMPARE(back.values[size_t(i)], qint16(-1));
-    // Placed points come back within the truncation of two conversions.
-    QVERIFY(qAbs(back.values[2] - 300) <= 2 && back.values[0] <= 100 && back.values[0] >= 98);
+    // The rule was not edited: its slot goes back as it came, unplaced points included.
+    QCOMPARE(PeaRuleSlot::read(stored, 1).values, partial.values);
     QCOMPARE(PeaRuleSlot::read(stored, 5).values, hidden.values);
     QCOMPARE(stored.mid(PeaChannelRecord::Slots + 6 * 32), record.mid(PeaChannelRecord::Slots + 6 * 32));
 }
@@ -423,7 +423,7 @@ void tst_AnalyticsPages::analysisStaysWithTheChannelItIsOnFor()
     QCOMPARE(RecordFields::u8(KVSimParamStore::recordOf(Recorder, 566, 1), PeaChannelRecord::AnalysisOn),
         quint8(0));
     // Switching channel 2 on moves the analysis there.
-    page->switchGroup()->setChecked(true);
+    clickGroup(page->switchGroup(), true);
     QCOMPARE(page->saveParams(), 0);
     QCOMPARE(RecordFields::u8(KVSimParamStore::recordOf(Recorder, 566, 0), PeaChannelRecord::AnalysisOn),
         quint8(0));
@@ -438,7 +438,7 @@ void tst_AnalyticsPages::areaDragIsClampedAndRounded()
     QVERIFY(page->previewRunning());
     QCOMPARE(previewRunningFlags().osc, quint8(1));
     QVERIFY(!page->switchGroup()->isChecked()); // the fleet's area is on channel 2
-    page->switchGroup()->setChecked(true);
+    clickGroup(page->switchGroup(), true);
     page->ruleButton()->click();
     page->areaBox(0)->click();
     page->areaBox(1)->click();
@@ -532,6 +532,99 @@ void tst_AnalyticsPages::allZeroAreaSlotSavesAsEmpty()
     QCOMPARE(QList<qint16>({ back.x1, back.y1, back.x2, back.y2 }), QList<qint16>({ -1, -1, -1, -1 }));
 }
 
+void tst_AnalyticsPages::untouchedShapesGoBackAsServed_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("paramId");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("served");
+    // Values that no preview pixel converts back to: a line and a perimeter (with its last
+    // points unplaced) in rules 1 and 3, and areas in rules 1 and 5.
+    QByteArray rules(PeaChannelRecord::Size, '\0');
+    PeaRuleSlot line = PeaRuleSlot::empty();
+    line.values[0] = 101;
+    line.values[1] = 97;
+    line.values[2] = 603;
+    line.values[3] = 413;
+    line.write(rules, 0);
+    PeaRuleSlot perimeter = PeaRuleSlot::empty();
+    perimeter.values = { 7, 9, 351, 13, 697, 289, 355, 571, 5, 287, 11, 3, -1, -1, -1, -1 };
+    perimeter.write(rules, 2);
+    PeaRuleSlot::empty().write(rules, 1);
+    PeaRuleSlot::empty().write(rules, 3);
+    QTest::newRow("perimeter rules") << int(PEA) << PeaChannelRecord::ParamId << PeaChannelRecord::Size
+                                     << PeaChannelRecord::Slots
+                                     << rules.mid(PeaChannelRecord::Slots,
+                                            PeaChannelRecord::EditableRules * PeaChannelRecord::SlotSize);
+    QByteArray areas(OscChannelRecord::Size, '\0');
+    for (int i = 0; i < OscChannelRecord::AreaCount; ++i)
+        OscAreaSlot().write(areas, i);
+    OscAreaSlot { 3, 5, 701, 571 }.write(areas, 0);
+    OscAreaSlot { 13, 7, 29, 33 }.write(areas, 1);
+    OscAreaSlot { 100, 101, 333, 289 }.write(areas, 17);
+    QTest::newRow("object areas") << int(OSC) << OscChannelRecord::ParamId << OscChannelRecord::Size
+                                  << OscChannelRecord::Areas
+                                  << areas.mid(OscChannelRecord::Areas,
+                                         OscChannelRecord::AreaCount * OscChannelRecord::AreaSize);
+}
+
+// Shapes the operator did not edit go back as the recorder holds them: viewing another channel
+// and saving twice moves none of them.
+void tst_AnalyticsPages::untouchedShapesGoBackAsServed()
+{
+    QFETCH(int, page);
+    QFETCH(int, paramId);
+    QFETCH(int, size);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, served);
+    QList<QByteArray> records = currentRecords(paramId, 4);
+    records[0].replace(offset, served.size(), served);
+    RecordFields::setU8(records[0], 8, 1); // the analysis on
+    storeRecords(paramId, records, size);
+
+    AnalyticsPageBase* shown = m_open.open<AnalyticsPageBase>(Recorder, page);
+    QVERIFY(shown);
+    shown->channelCombo()->setCurrentIndex(1);
+    shown->channelCombo()->setCurrentIndex(0);
+    for (int save = 1; save <= 2; ++save) {
+        QCOMPARE(shown->saveParams(), 0);
+        const QByteArray stored = KVSimParamStore::recordOf(Recorder, paramId, 0);
+        QCOMPARE(stored.mid(offset, served.size()).toHex(), served.toHex());
+    }
+}
+
+// A shape the operator draws is converted from the preview; the rule beside it keeps its bytes.
+void tst_AnalyticsPages::editedShapeIsConvertedTheOthersKept()
+{
+    QList<QByteArray> records = currentRecords(PeaChannelRecord::ParamId, 4);
+    QByteArray& record = records[0];
+    RecordFields::setU8(record, PeaChannelRecord::AnalysisOn, 1);
+    RecordFields::setU8(record, PeaChannelRecord::TypeMask, 0);
+    for (int r = 0; r < PeaChannelRecord::SlotCount; ++r)
+        PeaRuleSlot::empty().write(record, r);
+    PeaRuleSlot kept = PeaRuleSlot::empty();
+    kept.values[0] = 101;
+    kept.values[1] = 97;
+    kept.values[2] = 603;
+    kept.values[3] = 413;
+    kept.write(record, 0);
+    storeRecords(PeaChannelRecord::ParamId, records, PeaChannelRecord::Size);
+
+    PEAPage* page = openPage<PEAPage>(PEA);
+    QVERIFY(page);
+    pressAt(page->surface(), QPoint(40, 150));
+    pressAt(page->surface(), QPoint(300, 150));
+    QCOMPARE(page->lines().size(), 2);
+    QCOMPARE(page->saveParams(), 0);
+    const QByteArray stored = KVSimParamStore::recordOf(Recorder, PeaChannelRecord::ParamId, 0);
+    QCOMPARE(PeaRuleSlot::read(stored, 0).values, kept.values);
+    // 40 * 704 / 375 = 75.09, 150 * 576 / 300 = 288, 300 * 704 / 375 = 563.2
+    const PeaRuleSlot drawn = PeaRuleSlot::read(stored, 1);
+    QCOMPARE(QList<qint16>({ drawn.values[0], drawn.values[1], drawn.values[2], drawn.values[3] }),
+        QList<qint16>({ 75, 288, 563, 288 }));
+}
+
 void tst_AnalyticsPages::savedLineReachesTheDeviceShapes()
 {
     PEAPage* page = openPage<PEAPage>(PEA);
@@ -544,7 +637,7 @@ void tst_AnalyticsPages::savedLineReachesTheDeviceShapes()
     QVERIFY(!device->analysisLines(1, &lines, &perimeters) || lines.isEmpty());
 
     page->channelCombo()->setCurrentIndex(1);
-    page->switchGroup()->setChecked(true);
+    clickGroup(page->switchGroup(), true);
     pressAt(page->surface(), QPoint(40, 150));
     pressAt(page->surface(), QPoint(300, 150));
     QCOMPARE(page->saveParams(), 0);
@@ -601,7 +694,7 @@ void tst_AnalyticsPages::renderThreadPaintsWhileGuiEdits()
             ++frames;
         }
     });
-    osc->switchGroup()->setChecked(true);
+    clickGroup(osc->switchGroup(), true);
     for (int round = 0; round < 20; ++round) {
         osc->areaBox(round % 4)->click();
         drag(osc->surface(), QPoint(10 + round, 10), QPoint(100, 100 + round));

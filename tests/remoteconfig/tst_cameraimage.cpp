@@ -38,6 +38,8 @@ private Q_SLOTS:
     void previewAsksTheSubStreamWithoutATable();
     void unshowableValuesGoBackAsLoaded_data();
     void unshowableValuesGoBackAsLoaded();
+    void operatorUseSendsWhatIsShown_data();
+    void operatorUseSendsWhatIsShown();
     void whiteBalanceByHandShowsColoursAndSavesOnce();
     void flipClickSavesPendingSliders();
     void capableOnlineChannelsAreOffered();
@@ -95,7 +97,8 @@ void tst_CameraImage::previewAsksTheSubStreamWithoutATable()
     ImagePage* page = openPage(QStringLiteral("newer"));
     QVERIFY(page);
     QVERIFY(page->previewRunning());
-    const QList<KVAdapterControl::Call> starts = KVAdapterControl::callsOf(QStringLiteral("QKVAdapterStartPreview"));
+    const QList<KVAdapterControl::Call> starts
+        = KVAdapterControl::callsOf(QStringLiteral("QKVAdapterStartPreview"));
     QCOMPARE(starts.size(), 1);
     QCOMPARE(starts.first().arguments.at(1), 1); // sub stream
     QCOMPARE(starts.first().arguments.at(3), 8); // stream kind
@@ -137,6 +140,48 @@ void tst_CameraImage::unshowableValuesGoBackAsLoaded()
     QCOMPARE(KVAdapterControl::storedParameter(QStringLiteral("newer"), DeviceParamId, -1), record);
 }
 
+void tst_CameraImage::operatorUseSendsWhatIsShown_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("served");
+    QTest::addColumn<QList<int>>("moves"); // slider positions in turn, or as many clicks on a box
+    QTest::addColumn<int>("sent");
+    QTest::newRow("noise level 0, moved to 3 and back to 1")
+        << OffsetNoiseLevel << 0 << QList<int> { 3, 1 } << 1;
+    QTest::newRow("red gain 0, moved to 2 and back to 1") << OffsetRed << 0 << QList<int> { 2, 1 } << 1;
+    QTest::newRow("delay 40, moved to 30 and back to 36") << OffsetDelay << 40 << QList<int> { 30, 36 } << 36;
+    QTest::newRow("delay 40 untouched") << OffsetDelay << 40 << QList<int> {} << 40;
+    QTest::newRow("flip mark 2, clicked twice") << OffsetLensFlip << 2 << QList<int> { 0, 0 } << 0;
+    QTest::newRow("flip mark 2, clicked once") << OffsetLensFlip << 2 << QList<int> { 0 } << 1;
+}
+
+void tst_CameraImage::operatorUseSendsWhatIsShown()
+{
+    QFETCH(int, offset);
+    QFETCH(int, served);
+    QFETCH(QList<int>, moves);
+    QFETCH(int, sent);
+    ImagePage* page = openPage(QStringLiteral("newer"));
+    QVERIFY(page);
+    QByteArray record = KVAdapterControl::storedParameter(QStringLiteral("newer"), DeviceParamId, -1);
+    QCOMPARE(record.size(), Size);
+    RecordFields::setU8(record, offset, quint8(served));
+    seedDeviceRecord(page, record);
+    QSlider* slider = offset == OffsetNoiseLevel ? page->noiseLevelSlider()
+        : offset == OffsetRed                    ? page->redSlider()
+        : offset == OffsetDelay                  ? page->delaySlider()
+                                                 : nullptr;
+    for (int value : moves) {
+        if (slider)
+            slideTo(slider, value);
+        else
+            page->lensFlipBox()->click(); // each click is applied at once
+    }
+    QCOMPARE(page->saveParams(), 0);
+    RecordFields::setU8(record, offset, quint8(sent));
+    QCOMPARE(KVAdapterControl::storedParameter(QStringLiteral("newer"), DeviceParamId, -1), record);
+}
+
 void tst_CameraImage::whiteBalanceByHandShowsColoursAndSavesOnce()
 {
     ImagePage* page = openPage(QStringLiteral("newer"));
@@ -165,10 +210,10 @@ void tst_CameraImage::flipClickSavesPendingSliders()
 {
     ImagePage* page = openPage(QStringLiteral("newer"));
     QVERIFY(page);
-    page->delaySlider()->setValue(20);
+    slideTo(page->delaySlider(), 20);
     QCOMPARE(page->valueLabelOf(page->delaySlider())->text(), QStringLiteral("20"));
-    QCOMPARE(RecordFields::u8(KVAdapterControl::storedParameter(QStringLiteral("newer"), DeviceParamId, -1),
-                 OffsetDelay),
+    QCOMPARE(RecordFields::u8(
+                 KVAdapterControl::storedParameter(QStringLiteral("newer"), DeviceParamId, -1), OffsetDelay),
         quint8(1));
     page->lensFlipBox()->click();
     const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("newer"), DeviceParamId, -1);

@@ -248,7 +248,7 @@ void tst_CloudPages::ownMailServiceKeepsTheAccount()
     QVERIFY(page->testButton()->isHidden());
     page->modeList()->setCurrentIndex(1);
     page->sslList()->setCurrentIndex(1);
-    page->portEdit()->setText(QStringLiteral("465"));
+    typeText(page->portEdit(), QStringLiteral("465"));
     page->serverEdit()->setText(QStringLiteral("mail.shop.lan"));
     page->accountEdit()->setText(QStringLiteral("shop"));
     page->passwordEdit()->setText(QStringLiteral("secret"));
@@ -300,7 +300,7 @@ void tst_CloudPages::emailTestTakesTheStorageAddress()
     holder->storagePage()->emailButton()->click();
     CloudEmailPage* page = holder->emailPage();
     page->modeList()->setCurrentIndex(1);
-    page->portEdit()->setText(QStringLiteral("25"));
+    typeText(page->portEdit(), QStringLiteral("25"));
     page->serverEdit()->setText(QStringLiteral("mail.shop.lan"));
     page->accountEdit()->setText(QStringLiteral("shop"));
     page->testButton()->click();

@@ -215,7 +215,7 @@ void tst_EmailDdnsPages::emailTestRefusalsComeInOrder()
     Email_And_EmailSchedulePage* holder = openEmail(QStringLiteral("dvr"));
     QVERIFY(holder);
     EmailPage* page = holder->emailPage();
-    page->portEdit()->setText(port);
+    typeText(page->portEdit(), port);
     page->serverEdit()->setText(server);
     page->accountEdit()->setText(account);
     page->receiverEdit(0)->setText(receiver);
@@ -489,7 +489,7 @@ void tst_EmailDdnsPages::ddnsCheckOutcomeFollowsTheAccount()
 
     auto* page = m_open.open<DDNSPage>(QStringLiteral("dvr"), DDNS);
     QVERIFY(page);
-    page->ddnsGroup()->setChecked(true);
+    clickGroup(page->ddnsGroup(), true);
     page->OnBnClickedCheckDdns();
     page->providerList()->setCurrentIndex(page->providerList()->findData(provider));
     page->hostEdit()->setText(host);
@@ -551,7 +551,7 @@ void tst_EmailDdnsPages::ddnsUnofferedProviderAndSwitchGoBackAsTheyCame()
     QCOMPARE(quint8(stored.at(DdnsRecord::On)), quint8(3));
     // What the operator picks goes as picked.
     page->providerList()->setCurrentIndex(page->providerList()->findData(4));
-    page->ddnsGroup()->setChecked(false);
+    clickGroup(page->ddnsGroup(), false);
     QCOMPARE(page->saveParams(), 0);
     stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 512, -1);
     QCOMPARE(quint8(stored.at(DdnsRecord::Provider)), quint8(4));

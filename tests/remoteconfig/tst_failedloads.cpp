@@ -3,15 +3,24 @@
 #include "pagefixture.h"
 
 #include "devices/kvupgradelist.h"
+#include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigdialogbase.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/nvrpages/avdpage.h"
+#include "remoteconfig/nvrpages/imagecontrol.h"
+#include "remoteconfig/nvrpages/ipcamera.h"
+#include "remoteconfig/pages/generalpage.h"
+#include "remoteconfig/pages/infopage.h"
+#include "remoteconfig/pages/userspage.h"
 #include "remoteconfig/remoteconfigpages.h"
 #include "widgets/dialog_titlebar.h"
 
 #include <QCoreApplication>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <cstring>
 
@@ -33,6 +42,8 @@ private Q_SLOTS:
 
     void failedLoadSendsNothing_data();
     void failedLoadSendsNothing();
+    void failedQueryKeepsTheLastGoodRecords_data();
+    void failedQueryKeepsTheLastGoodRecords();
 
 private:
     std::unique_ptr<Model_ServiceLocator> m_locator;
@@ -204,6 +215,110 @@ void tst_FailedLoads::failedLoadSendsNothing()
         sent.append(int(call.arguments.value(0)));
     QVERIFY(sent.contains(paramId));
     QCOMPARE(held(records), served);
+
+    frame->stopPreview();
+    dialog->titleBar()->closeRequest();
+}
+
+namespace {
+
+// The texts a table shows, row by row.
+QByteArray shownBy(const QTableWidget* table)
+{
+    QByteArray shown;
+    if (!table)
+        return shown;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QTableWidgetItem* item = table->item(row, column);
+            shown += (item ? item->text() : QStringLiteral("-")).toUtf8() + '|';
+        }
+        shown += '\n';
+    }
+    return shown;
+}
+
+// The records a page holds now, joined, with what its lists and tables show.
+QByteArray heldBy(ParamDlg* page)
+{
+    if (auto* users = qobject_cast<UsersPage*>(page)) {
+        QByteArray joined;
+        for (const SoleUserInfo& record : users->records())
+            joined += QByteArray(reinterpret_cast<const char*>(&record), sizeof record);
+        for (int row = 0; row < users->userList()->count(); ++row)
+            joined += users->userList()->item(row)->text().toUtf8() + '|';
+        return joined + shownBy(users->table());
+    }
+    if (auto* cameras = qobject_cast<class IPCamera*>(page))
+        return cameras->records().join() + shownBy(cameras->table());
+    if (auto* diagnosis = qobject_cast<AVDPage*>(page))
+        return diagnosis->records().join();
+    if (auto* date = qobject_cast<GeneralPage*>(page))
+        return date->record();
+    if (auto* information = qobject_cast<InFoPage*>(page))
+        return information->record();
+    if (auto* image = qobject_cast<class ImageControl*>(page)) {
+        QByteArray joined;
+        for (int channel = 0; channel < 32; ++channel)
+            joined += image->record(channel);
+        return joined;
+    }
+    return QByteArray();
+}
+
+} // namespace
+
+void tst_FailedLoads::failedQueryKeepsTheLastGoodRecords_data()
+{
+    QTest::addColumn<QString>("recorder");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("query");
+    const QString sync = QStringLiteral("QKVAdapterQueryParamEx");
+    const QString async = QStringLiteral("QKVAdapterQueryParam");
+    QTest::newRow("video diagnosis") << "analytics" << int(AVD) << sync;
+    QTest::newRow("date and time") << Recorder << int(General) << sync;
+    QTest::newRow("device information") << Recorder << int(InFo) << async;
+    QTest::newRow("camera image, one record") << "newer" << int(ImageControl) << async;
+    QTest::newRow("camera image, per channel") << "nvr" << int(ImageControl) << sync;
+    QTest::newRow("users, table") << Recorder << int(Users) << async;
+    QTest::newRow("users, list") << "nvr" << int(Users) << async;
+    QTest::newRow("ip cameras") << "nvr" << int(IPCamera) << async;
+}
+
+// A Refresh refused after a good load: the page keeps the records of that load, not zeros.
+void tst_FailedLoads::failedQueryKeepsTheLastGoodRecords()
+{
+    QFETCH(QString, recorder);
+    QFETCH(int, index);
+    QFETCH(QString, query);
+    m_device = connectDevice(recorder);
+    QVERIFY(m_device);
+    if (m_device->deviceType == 3) {
+        // The camera image page opens once a channel with the image right is online.
+        QTRY_VERIFY(m_device->statusEntryCount() > 0 && m_device->statusEntry(0)
+            && m_device->statusEntry(0)->connectionState == 2
+            && (m_device->statusEntry(0)->capabilities & (quint32(1) << 11)));
+    }
+    DialogAnswerer answerer(false);
+    auto dialog = std::make_unique<RemoteConfigDialogBase>(m_device.get());
+    QVERIFY(dialog->isUsable());
+    RemoteSetWidget* frame = dialog->body();
+    QPushButton* button = frame->pageButton(index);
+    QVERIFY(button && !button->isHidden());
+    button->click();
+    ParamDlg* page = frame->page(index);
+    QVERIFY(page);
+    QVERIFY(!frame->isLoadPending(index));
+    QVERIFY(page->isEnabled());
+    const QByteArray good = heldBy(page);
+    QVERIFY(!good.isEmpty());
+    QVERIFY(good.count('\0') < good.size()); // not a zeroed buffer
+
+    KVAdapterControl::failNextCall(query);
+    frame->refreshButton()->click();
+    QVERIFY(frame->isLoadPending(index));
+    QVERIFY(!page->isEnabled());
+    QCOMPARE(heldBy(page), good);
 
     frame->stopPreview();
     dialog->titleBar()->closeRequest();

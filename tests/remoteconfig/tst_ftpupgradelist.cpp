@@ -334,8 +334,9 @@ void tst_FtpUpgradeList::autoUpgradeRecordRoundTrips()
     QCOMPARE(page.loadParams(), 0);
     QCOMPARE(page.modeList()->currentIndex(), 0);
     QVERIFY(page.checkBox()->isChecked());
-    page.modeList()->setCurrentIndex(1);
-    page.checkBox()->setChecked(false);
+    pickEntry(page.modeList(), 1);
+    page.checkBox()->click();
+    QVERIFY(!page.checkBox()->isChecked());
     QCOMPARE(page.saveParams(), 0);
     const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 556, -1);
     QCOMPARE(stored.size(), 88);

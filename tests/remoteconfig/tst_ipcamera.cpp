@@ -3,15 +3,23 @@
 #include "userspagefixture.h"
 
 #include "remoteconfig/common/recordfields.h"
+#include "remoteconfig/nvrpages/ipcadd.h"
 #include "remoteconfig/nvrpages/ipcaddquick.h"
 #include "remoteconfig/nvrpages/ipcamera.h"
 #include "remoteconfig/nvrpages/ipcchannelrecord.h"
 #include "remoteconfig/nvrpages/ipcedit.h"
 
+#include <QFont>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
+
+#include <algorithm>
 
 // The IP-camera page: its rows, the POE rule, the address checks of its dialogs, quick add to
 // free channels, the configuration right, and what the simulated recorder makes of the writes.
@@ -31,16 +39,30 @@ private Q_SLOTS:
     void addressesAreNormalised();
     void editDialogChecksItsEntries_data();
     void editDialogChecksItsEntries();
+    void addDialogTakesAnyPort_data();
+    void addDialogTakesAnyPort();
+    void dialogsTakeAnAddressAnotherChannelHas_data();
+    void dialogsTakeAnAddressAnotherChannelHas();
     void editDialogKeepsUnlistedChoices();
+    void editDialogSendsBackWhatWasLeft_data();
+    void editDialogSendsBackWhatWasLeft();
+    void editDialogKeepsTheServedTextBytes_data();
+    void editDialogKeepsTheServedTextBytes();
     void unlistedProtocolGoesBackUntilPicked_data();
     void unlistedProtocolGoesBackUntilPicked();
     void hybridRecorderShowsAnalogueRows();
+    void addressesAndNetmasksHaveRoom();
     void poePortsAreReserved();
     void poePortsFreedByTheRecorder();
     void quickAddFillsFreeChannelsInRowOrder();
     void quickAddReportsCamerasWithoutChannel();
     void quickAddSkipsPoeChannelsTheRecorderLacks();
     void withoutTheRightNothingIsWritten();
+    void deleteCheckedAsksNothing();
+    void boxesAndCheckedFlags();
+    void quickAddRowFollowsItsBoxOnAnyCell();
+    void failedWriteLeavesTheTable_data();
+    void failedWriteLeavesTheTable();
     void recorderChannelsFollowTheWrites();
 
 private:
@@ -154,38 +176,60 @@ void tst_IPCamera::editDialogChecksItsEntries_data()
     QTest::addColumn<QString>("netmask");
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("written"); // empty: refused
+    QTest::addColumn<QByteArray>("octets"); // the netmask written
+    QTest::addColumn<int>("portWritten");
+    const QByteArray mask("\xFF\xFF\xFF\x00", 4);
     QTest::newRow("own address as it is") << "192.168.1.10"
                                           << "255.255.255.000"
                                           << "80"
-                                          << "192.168.1.10";
+                                          << "192.168.1.10" << mask << 80;
+    // A held address written another way is refused, the channel's own included.
     QTest::newRow("own address, other spelling") << "192.168.001.010"
                                                  << "255.255.255.0"
                                                  << "80"
-                                                 << "192.168.1.10";
+                                                 << "" << QByteArray() << 0;
     QTest::newRow("another channel's address") << "10.0.0.5"
                                                << "255.255.255.0"
                                                << "80"
-                                               << "";
+                                               << "10.0.0.5" << mask << 80;
     QTest::newRow("same, other spelling") << "010.000.000.005"
                                           << "255.255.255.0"
                                           << "80"
-                                          << "";
+                                          << "" << QByteArray() << 0;
+    // A typed text that is no address is refused: written, it would drop the camera's address.
     QTest::newRow("host name") << "camera-7"
                                << "255.255.255.0"
                                << "80"
-                               << "";
+                               << "" << QByteArray() << 0;
+    // Netmask parts are read as numbers, a missing or unreadable one as 0, each cut to a byte.
     QTest::newRow("short netmask") << "192.168.1.11"
                                    << "255.255.255"
                                    << "80"
-                                   << "";
+                                   << "192.168.1.11" << mask << 80;
+    QTest::newRow("long netmask") << "192.168.1.11"
+                                  << "255.255.255.0.7"
+                                  << "80"
+                                  << "192.168.1.11" << mask << 80;
+    QTest::newRow("netmask past a byte") << "192.168.1.11"
+                                         << "255.255.255.300"
+                                         << "80"
+                                         << "192.168.1.11" << QByteArray("\xFF\xFF\xFF\x2C", 4) << 80;
+    QTest::newRow("netmask not a number") << "192.168.1.11"
+                                          << "255.x.255.0"
+                                          << "80"
+                                          << "192.168.1.11" << QByteArray("\xFF\x00\xFF\x00", 4) << 80;
     QTest::newRow("port 0") << "192.168.1.11"
                             << "255.255.255.0"
                             << "0"
-                            << "";
+                            << "192.168.1.11" << mask << 0;
+    QTest::newRow("port empty") << "192.168.1.11"
+                                << "255.255.255.0"
+                                << ""
+                                << "192.168.1.11" << mask << 0;
     QTest::newRow("new address") << "192.168.1.11"
                                  << "255.255.255.0"
                                  << "65535"
-                                 << "192.168.1.11";
+                                 << "192.168.1.11" << mask << 65535;
 }
 
 void tst_IPCamera::editDialogChecksItsEntries()
@@ -194,6 +238,8 @@ void tst_IPCamera::editDialogChecksItsEntries()
     QFETCH(QString, netmask);
     QFETCH(QString, port);
     QFETCH(QString, written);
+    QFETCH(QByteArray, octets);
+    QFETCH(int, portWritten);
     QList<QByteArray> records;
     for (int channel = 0; channel < 3; ++channel) {
         QByteArray record = IpcChannelRecord::blank();
@@ -201,6 +247,7 @@ void tst_IPCamera::editDialogChecksItsEntries()
         records << record;
     }
     RecordFields::setText(records[1], IpcChannelRecord::OffsetAddress, 64, QStringLiteral("192.168.1.10"));
+    RecordFields::setI32(records[1], IpcChannelRecord::OffsetPort, 80);
     RecordFields::setText(records[2], IpcChannelRecord::OffsetAddress, 64, QStringLiteral("10.0.0.5"));
     IPCEdit dialog(records.at(1));
     dialog.setRecordList(records);
@@ -223,7 +270,163 @@ void tst_IPCamera::editDialogChecksItsEntries()
     QVERIFY(record);
     QCOMPARE(IpcChannelRecord::address(record->record), written);
     QCOMPARE(RecordFields::u8(record->record, IpcChannelRecord::OffsetProtocol), quint8(3));
-    QCOMPARE(RecordFields::u8(record->record, IpcChannelRecord::OffsetNetmask + 3), quint8(0));
+    QCOMPARE(record->record.mid(IpcChannelRecord::OffsetNetmask, 4), octets);
+    QCOMPARE(RecordFields::i32(record->record, IpcChannelRecord::OffsetPort), portWritten);
+}
+
+void tst_IPCamera::addDialogTakesAnyPort_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("written"); // empty: refused
+    QTest::addColumn<int>("portWritten");
+    QTest::newRow("plain") << "10.0.0.9"
+                           << "8000"
+                           << "10.0.0.9" << 8000;
+    QTest::newRow("leading zeros") << "010.000.000.009"
+                                   << "80"
+                                   << "10.0.0.9" << 80;
+    QTest::newRow("port 0") << "10.0.0.9"
+                            << "0"
+                            << "10.0.0.9" << 0;
+    QTest::newRow("port past 65535") << "10.0.0.9"
+                                     << "70000"
+                                     << "10.0.0.9" << 70000;
+    QTest::newRow("port not a number") << "10.0.0.9"
+                                       << "http"
+                                       << "10.0.0.9" << 0;
+    QTest::newRow("host name") << "camera-7"
+                               << "80"
+                               << "" << 0;
+}
+
+// The add dialog's port is a plain field read as a decimal number; only the address is checked.
+void tst_IPCamera::addDialogTakesAnyPort()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, port);
+    QFETCH(QString, written);
+    QFETCH(int, portWritten);
+    IPCAdd dialog;
+    dialog.m_pEditIP->setText(address);
+    dialog.m_pEditPort->setText(port);
+    QCOMPARE(dialog.m_pEditPort->text(), port);
+    dialog.m_pComProtocol->setCurrentIndex(1);
+    QSignalSpy done(&dialog, &Widget_DialogBase::doneRequest);
+    dialog.OnClickOk();
+    if (written.isEmpty()) {
+        QCOMPARE(done.count(), 0);
+        QTRY_VERIFY(shownNotes().contains(KVLanguage::text(9200)));
+        return;
+    }
+    QCOMPARE(done.count(), 1);
+    std::unique_ptr<QObject> result(done.at(0).at(1).value<QObject*>());
+    auto* record = dynamic_cast<IpcRecordResult*>(result.get());
+    QVERIFY(record);
+    QCOMPARE(IpcChannelRecord::address(record->record), written);
+    QCOMPARE(RecordFields::i32(record->record, IpcChannelRecord::OffsetPort), portWritten);
+    QCOMPARE(RecordFields::u8(record->record, IpcChannelRecord::OffsetProtocol), quint8(1));
+}
+
+namespace {
+
+// Fills the add or edit dialog the page opens with an address and port 80 and presses OK; a
+// dialog still open at the next look was refused and is cancelled.
+class RecordDialogFiller : public QObject
+{
+public:
+    explicit RecordDialogFiller(const QString& address)
+        : m_address(address)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &RecordDialogFiller::look);
+        m_timer.start(5);
+    }
+    int opened = 0;
+    bool refused = false;
+
+private:
+    void look()
+    {
+        auto* shell = qobject_cast<Dialog_Base*>(QApplication::activeModalWidget());
+        if (!shell)
+            return;
+        auto* add = shell->findChild<IPCAdd*>();
+        auto* edit = shell->findChild<IPCEdit*>();
+        if (!add && !edit)
+            return;
+        if (shell == m_filled) {
+            refused = true;
+            if (add)
+                add->OnClickCancel();
+            else
+                edit->OnClickCancel();
+            return;
+        }
+        ++opened;
+        m_filled = shell;
+        if (add) {
+            add->m_pEditIP->setText(m_address);
+            add->m_pEditPort->setText(QStringLiteral("80"));
+            add->m_pBtnOK->click();
+        } else {
+            edit->m_pEditIP->setText(m_address);
+            edit->m_pEditPort->setText(QStringLiteral("80"));
+            edit->m_pBtnOK->click();
+        }
+    }
+    QTimer m_timer;
+    QString m_address;
+    QPointer<Dialog_Base> m_filled;
+};
+
+} // namespace
+
+void tst_IPCamera::dialogsTakeAnAddressAnotherChannelHas_data()
+{
+    QTest::addColumn<bool>("adding"); // else the camera of another channel is edited
+    QTest::addColumn<QString>("typed"); // %1: the octets of the address channel 2 holds
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("add, as held") << true << "%1.%2.%3.%4" << true;
+    QTest::newRow("add, with zeros") << true << "%1.%2.%3.00%4" << true;
+    QTest::newRow("edit, as held") << false << "%1.%2.%3.%4" << true;
+    // The one refusal: the held address written another way.
+    QTest::newRow("edit, with zeros") << false << "%1.%2.%3.00%4" << false;
+}
+
+// Two channels may name one address (a camera with several channels behind one address): the
+// add and edit dialogs take it.
+void tst_IPCamera::dialogsTakeAnAddressAnotherChannelHas()
+{
+    QFETCH(bool, adding);
+    QFETCH(QString, typed);
+    QFETCH(bool, taken);
+    connectTo(QStringLiteral("nvr"));
+    // A recorder without POE ports, so that rows 2 and 3 take cameras.
+    KVAdapterControl::setDeviceInfoByte(m_id, 233, 0);
+    QCOMPARE(QKVAdapterGetDevInfo(m_context->handle, &m_context->info, int(sizeof(KVDeviceInfo))), 0);
+    const int row = adding ? 2 : 3;
+    if (adding)
+        QCOMPARE(setChannel(row, false), 0);
+    const QString held = IpcChannelRecord::address(stored(1));
+    const QStringList octets = held.split(QLatin1Char('.'));
+    QCOMPARE(octets.size(), 4);
+    const QString address = typed.arg(octets.at(0), octets.at(1), octets.at(2), octets.at(3));
+    const QByteArray before = stored(row);
+    auto page = makePage(4);
+    QCOMPARE(page->loadParams(), 0);
+    RecordDialogFiller filler(address);
+    page->tableReponse(adding ? OPERATION_ADD : OPERATION_EDIT, row);
+    QCOMPARE(filler.opened, 1);
+    QCOMPARE(filler.refused, !taken);
+    if (!taken) {
+        QTRY_VERIFY(shownNotes().contains(KVLanguage::text(1758)));
+        QCOMPARE(stored(row), before);
+        return;
+    }
+    QCOMPARE(RecordFields::u8(stored(row), IpcChannelRecord::OffsetConfigured), quint8(1));
+    QCOMPARE(IpcChannelRecord::address(stored(row)), held);
+    QCOMPARE(IpcChannelRecord::address(stored(1)), held);
+    QCOMPARE(page->table()->item(row, 5)->text(), held);
 }
 
 void tst_IPCamera::editDialogKeepsUnlistedChoices()
@@ -248,6 +451,106 @@ void tst_IPCamera::editDialogKeepsUnlistedChoices()
     QVERIFY(record);
     QCOMPARE(RecordFields::u8(record->record, IpcChannelRecord::OffsetProtocol), quint8(200));
     QCOMPARE(RecordFields::u8(record->record, IpcChannelRecord::OffsetAliasPosition), quint8(77));
+}
+
+void tst_IPCamera::editDialogSendsBackWhatWasLeft_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("served");
+    const auto word
+        = [](qint32 value) { return QByteArray(reinterpret_cast<const char*>(&value), sizeof value); };
+    QTest::newRow("host name") << int(IpcChannelRecord::OffsetAddress) << QByteArray("camera-7\0\0\x41", 11);
+    QTest::newRow("address with zeros")
+        << int(IpcChannelRecord::OffsetAddress) << QByteArray("192.168.001.010");
+    QTest::newRow("port 0") << int(IpcChannelRecord::OffsetPort) << word(0);
+    QTest::newRow("port 70000") << int(IpcChannelRecord::OffsetPort) << word(70000);
+    QTest::newRow("netmask 0.0.0.0") << int(IpcChannelRecord::OffsetNetmask) << word(0);
+    QTest::newRow("user of 36 characters") << int(IpcChannelRecord::OffsetUser) << QByteArray(36, 'u');
+    QTest::newRow("alias of 36 characters") << int(IpcChannelRecord::OffsetAlias) << QByteArray(36, 'a');
+}
+
+// A channel whose camera the recorder serves with values the fields cannot show or would refuse
+// can still be edited: the operator changes the password, and the rest goes back as served.
+void tst_IPCamera::editDialogSendsBackWhatWasLeft()
+{
+    QFETCH(int, offset);
+    QFETCH(QByteArray, served);
+    QByteArray record = IpcChannelRecord::blank();
+    IpcChannelRecord::prepare(record, 2, true);
+    RecordFields::setText(record, IpcChannelRecord::OffsetAddress, 64, QStringLiteral("10.0.0.9"));
+    RecordFields::setI32(record, IpcChannelRecord::OffsetPort, 80);
+    for (int i = 0; i < 4; ++i)
+        RecordFields::setU8(record, IpcChannelRecord::OffsetNetmask + i, i < 3 ? 255 : 0);
+    record.replace(offset, served.size(), served);
+    QByteArray other = IpcChannelRecord::blank();
+    IpcChannelRecord::prepare(other, 1, true);
+    RecordFields::setText(other, IpcChannelRecord::OffsetAddress, 64, QStringLiteral("192.168.1.10"));
+    IPCEdit dialog(record);
+    dialog.setRecordList({ other, record });
+    dialog.m_pEditPwd->setText(QStringLiteral("new-secret"));
+    QSignalSpy done(&dialog, &Widget_DialogBase::doneRequest);
+    dialog.OnClickOk();
+    QCOMPARE(shownNotes(), QStringList());
+    QCOMPARE(done.count(), 1);
+    std::unique_ptr<QObject> result(done.at(0).at(1).value<QObject*>());
+    auto* sent = dynamic_cast<IpcRecordResult*>(result.get());
+    QVERIFY(sent);
+    QByteArray expected = record;
+    RecordFields::setText(expected, IpcChannelRecord::OffsetPassword, IpcChannelRecord::CredentialWidth,
+        QStringLiteral("new-secret"));
+    QCOMPARE(sent->record.toHex(), expected.toHex());
+}
+
+void tst_IPCamera::editDialogKeepsTheServedTextBytes_data()
+{
+    // The user, password and alias as another client or firmware may have left them.
+    QTest::addColumn<QList<int>>("offsets");
+    QTest::addColumn<QByteArray>("served");
+    const QList<int> user { IpcChannelRecord::OffsetUser };
+    const QList<int> password { IpcChannelRecord::OffsetPassword };
+    const QList<int> alias { IpcChannelRecord::OffsetAlias };
+    const QList<int> all { IpcChannelRecord::OffsetUser, IpcChannelRecord::OffsetPassword,
+        IpcChannelRecord::OffsetAlias };
+    QByteArray afterEnd("cam\0", 4);
+    for (int i = 4; i < 36; ++i)
+        afterEnd.append(char(0x30 + i));
+    QTest::newRow("user not UTF-8") << user << QByteArray("\xff\xfe\x80user\xc3\0", 10);
+    QTest::newRow("password with bytes after its end") << password << afterEnd;
+    QTest::newRow("password of 36 bytes, unterminated") << password << QByteArray(36, 'p');
+    QTest::newRow("alias Latin-1, bytes after its end") << alias
+                                                        << QByteArray("K\xfc"
+                                                                      "che 2\0\x01\x02\xff",
+                                                               12);
+    QTest::newRow("all three 0xFF") << all << QByteArray(36, '\xff');
+}
+
+// The operator edits the port only: the texts go back as the recorder served them, byte for
+// byte, not as the fields show them.
+void tst_IPCamera::editDialogKeepsTheServedTextBytes()
+{
+    QFETCH(QList<int>, offsets);
+    QFETCH(QByteArray, served);
+    QByteArray record = IpcChannelRecord::blank();
+    IpcChannelRecord::prepare(record, 1, true);
+    RecordFields::setText(record, IpcChannelRecord::OffsetAddress, 64, QStringLiteral("10.0.0.9"));
+    RecordFields::setI32(record, IpcChannelRecord::OffsetPort, 80);
+    for (int i = 0; i < 4; ++i)
+        RecordFields::setU8(record, IpcChannelRecord::OffsetNetmask + i, i < 3 ? 255 : 0);
+    for (int offset : std::as_const(offsets))
+        record.replace(offset, served.size(), served);
+    IPCEdit dialog(record);
+    dialog.setRecordList({ record });
+    dialog.m_pEditPort->setText(QStringLiteral("8080"));
+    QSignalSpy done(&dialog, &Widget_DialogBase::doneRequest);
+    dialog.OnClickOk();
+    QCOMPARE(shownNotes(), QStringList());
+    QCOMPARE(done.count(), 1);
+    std::unique_ptr<QObject> result(done.at(0).at(1).value<QObject*>());
+    auto* sent = dynamic_cast<IpcRecordResult*>(result.get());
+    QVERIFY(sent);
+    QByteArray expected = record;
+    RecordFields::setI32(expected, IpcChannelRecord::OffsetPort, 8080);
+    QCOMPARE(sent->record.toHex(), expected.toHex());
 }
 
 void tst_IPCamera::unlistedProtocolGoesBackUntilPicked_data()
@@ -314,6 +617,46 @@ void tst_IPCamera::hybridRecorderShowsAnalogueRows()
     QCOMPARE(answerer.titles.size(), 1);
 }
 
+// The longest addresses and netmasks are shown whole; the sized columns keep their sizes.
+void tst_IPCamera::addressesAndNetmasksHaveRoom()
+{
+    connectTo(QStringLiteral("nvr"));
+    for (int channel = 0; channel < 4; ++channel) {
+        QByteArray record = stored(channel);
+        RecordFields::setText(record, IpcChannelRecord::OffsetAddress, IpcChannelRecord::AddressWidth,
+            QStringLiteral("192.168.100.%1").arg(250 + channel));
+        for (int i = 0; i < 4; ++i)
+            RecordFields::setU8(record, IpcChannelRecord::OffsetNetmask + i, i < 3 ? 255 : 128);
+        QCOMPARE(ParamRequests::set(m_context->handle, 530, nullptr, record.constData(), 1), 0);
+    }
+    auto page = makePage(4);
+    QTableWidget* table = page->table();
+    // A desktop with a large font: the columns follow it.
+    QFont large = table->font();
+    large.setPixelSize(20);
+    table->setFont(large);
+    QCOMPARE(page->loadParams(), 0);
+    const int widths[] = { 32, 60, 80, 32, 50 };
+    for (int column = 0; column < 5; ++column)
+        QCOMPARE(table->columnWidth(column), widths[column]);
+    // The room a cell's text takes in an item view: the text and a margin on either side.
+    const int margins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    for (int row = 0; row < 4; ++row) {
+        for (int column : { 5, 6 }) {
+            QTableWidgetItem* item = table->item(row, column);
+            QVERIFY(item);
+            const int needed = table->fontMetrics().horizontalAdvance(item->text()) + margins;
+            QVERIFY2(table->columnWidth(column) >= needed,
+                qPrintable(QStringLiteral("column %1 is %2 px, \"%3\" needs %4")
+                               .arg(column)
+                               .arg(table->columnWidth(column))
+                               .arg(item->text())
+                               .arg(needed)));
+        }
+    }
+    QCOMPARE(table->item(0, 6)->text(), QStringLiteral("255.255.255.128"));
+}
+
 void tst_IPCamera::poePortsAreReserved()
 {
     connectTo(QStringLiteral("nvr"));
@@ -333,7 +676,7 @@ void tst_IPCamera::poePortsAreReserved()
     QCOMPARE(RecordFields::u8(stored(1), IpcChannelRecord::OffsetConfigured), quint8(1));
     QCOMPARE(RecordFields::u8(stored(3), IpcChannelRecord::OffsetConfigured), quint8(0));
     QCOMPARE(page->occupiedMask(), quint64(0x7));
-    QCOMPARE(answerer.messages.size(), 1); // asked once, before the write
+    QVERIFY(answerer.messages.isEmpty()); // the checked rows go at once
 }
 
 void tst_IPCamera::poePortsFreedByTheRecorder()
@@ -442,6 +785,137 @@ void tst_IPCamera::withoutTheRightNothingIsWritten()
     QCOMPARE(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterSetParam")).size(), 0);
     QVERIFY(answerer.titles.isEmpty());
     QTRY_VERIFY(shownNotes().contains(KVLanguage::text(1474)));
+}
+
+namespace {
+
+QStringList tableTexts(const QTableWidget* table)
+{
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QTableWidgetItem* item = table->item(row, column);
+            texts << (item ? item->text() : QStringLiteral("-"));
+        }
+    }
+    return texts;
+}
+
+} // namespace
+
+// Delete takes the checked rows at once: the operator checked them, nothing more is asked.
+void tst_IPCamera::deleteCheckedAsksNothing()
+{
+    connectTo(QStringLiteral("nvr"));
+    KVAdapterControl::setDeviceInfoByte(m_id, 233, 0);
+    QCOMPARE(QKVAdapterGetDevInfo(m_context->handle, &m_context->info, int(sizeof(KVDeviceInfo))), 0);
+    auto page = makePage(4);
+    QCOMPARE(page->loadParams(), 0);
+    QVERIFY((page->occupiedMask() >> 1) & 1);
+    DialogAnswerer answerer(false);
+    page->rowChecked[1] = 1;
+    page->OnDeleteClicked();
+    QCOMPARE(RecordFields::u8(stored(1), IpcChannelRecord::OffsetConfigured), quint8(0));
+    QVERIFY(!((page->occupiedMask() >> 1) & 1));
+    QVERIFY(answerer.titles.isEmpty());
+}
+
+// The checked flags follow clicks on the rows; a box changed otherwise moves only the selection,
+// and Delete then takes nothing while the box stays as it is until the next load.
+void tst_IPCamera::boxesAndCheckedFlags()
+{
+    connectTo(QStringLiteral("nvr"));
+    KVAdapterControl::setDeviceInfoByte(m_id, 233, 0);
+    QCOMPARE(QKVAdapterGetDevInfo(m_context->handle, &m_context->info, int(sizeof(KVDeviceInfo))), 0);
+    auto page = makePage(4);
+    QCOMPARE(page->loadParams(), 0);
+    QTableWidget* table = page->table();
+    table->item(1, 0)->setCheckState(Qt::Checked);
+    QVERIFY(table->selectionModel()->isRowSelected(1, QModelIndex()));
+    QCOMPARE(page->rowChecked[1], 0);
+    KVAdapterControl::clearCalls();
+    page->OnDeleteClicked();
+    QVERIFY(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterSetParam")).isEmpty());
+    QCOMPARE(table->item(1, 0)->checkState(), Qt::Checked);
+    // A click on the selected row mirrors it into box and flag.
+    page->OnCellClicked(1, 1);
+    QCOMPARE(page->rowChecked[1], 1);
+    QCOMPARE(table->item(1, 0)->checkState(), Qt::Checked);
+    table->item(1, 0)->setCheckState(Qt::Unchecked);
+    QVERIFY(!table->selectionModel()->isRowSelected(1, QModelIndex()));
+    QCOMPARE(page->rowChecked[1], 1);
+}
+
+// In the quick-add list a change of any cell of a row makes its selection follow its box.
+void tst_IPCamera::quickAddRowFollowsItsBoxOnAnyCell()
+{
+    connectTo(QStringLiteral("nvr"));
+    IPCAddQuick dialog(nullptr, m_context.get());
+    int occupied[32] = {};
+    dialog.setChannelState(occupied, 4, 0);
+    QCOMPARE(dialog.search(), 0);
+    QVERIFY(dialog.table()->rowCount() > 0);
+    QTableWidgetItem* box = dialog.table()->item(0, 0);
+    {
+        const QSignalBlocker blocker(dialog.table());
+        box->setCheckState(Qt::Checked);
+    }
+    QVERIFY(!dialog.table()->selectionModel()->isRowSelected(0, QModelIndex()));
+    QTableWidgetItem* cell = dialog.table()->item(0, 1);
+    QVERIFY(cell);
+    cell->setText(cell->text() + QLatin1Char(' '));
+    QVERIFY(dialog.table()->selectionModel()->isRowSelected(0, QModelIndex()));
+}
+
+void tst_IPCamera::failedWriteLeavesTheTable_data()
+{
+    QTest::addColumn<int>("operation"); // OPERATION_FLAG, or -1 for Delete of the checked rows
+    QTest::newRow("edit") << int(OPERATION_EDIT);
+    QTest::newRow("delete one") << int(OPERATION_DELETE);
+    QTest::newRow("delete checked") << -1;
+}
+
+// A refused write leaves the table and the records as they were and tells the operator; the
+// page does not load again, so a recorder that no longer answers cannot empty the table.
+void tst_IPCamera::failedWriteLeavesTheTable()
+{
+    QFETCH(int, operation);
+    connectTo(QStringLiteral("nvr"));
+    KVAdapterControl::setDeviceInfoByte(m_id, 233, 0);
+    QCOMPARE(QKVAdapterGetDevInfo(m_context->handle, &m_context->info, int(sizeof(KVDeviceInfo))), 0);
+    auto page = makePage(4);
+    QCOMPARE(page->loadParams(), 0);
+    const QList<QByteArray> records = page->records();
+    const QStringList shown = tableTexts(page->table());
+    const quint64 occupied = page->occupiedMask();
+    int occupiedFlags[32];
+    std::copy(std::begin(page->rowOccupied), std::end(page->rowOccupied), std::begin(occupiedFlags));
+    const QByteArray held = stored(1);
+    QVERIFY((occupied >> 1) & 1);
+    KVAdapterControl::failNextCall(QStringLiteral("QKVAdapterSetParam"));
+    std::unique_ptr<RecordDialogFiller> filler;
+    KVAdapterControl::clearCalls();
+    if (operation == OPERATION_EDIT) {
+        filler = std::make_unique<RecordDialogFiller>(QStringLiteral("10.0.0.77"));
+        page->tableReponse(OPERATION_EDIT, 1);
+        QCOMPARE(filler->opened, 1);
+    } else if (operation == OPERATION_DELETE) {
+        DialogAnswerer answerer(true); // the single delete asks first
+        page->tableReponse(OPERATION_DELETE, 1);
+        QCOMPARE(answerer.messages.size(), 1);
+    } else {
+        page->rowChecked[1] = 1;
+        page->OnDeleteClicked();
+    }
+    QCOMPARE(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterSetParam")).size(), 1);
+    QTRY_VERIFY(shownNotes().contains(KVLanguage::text(9206)));
+    QVERIFY(KVAdapterControl::callsOf(QStringLiteral("QKVAdapterQueryParam")).isEmpty());
+    QCOMPARE(page->records(), records);
+    QCOMPARE(tableTexts(page->table()), shown);
+    QCOMPARE(page->occupiedMask(), occupied);
+    QVERIFY(std::equal(std::begin(occupiedFlags), std::end(occupiedFlags), std::begin(page->rowOccupied)));
+    QCOMPARE(stored(1), held);
+    QVERIFY(page->isEnabled());
 }
 
 void tst_IPCamera::recorderChannelsFollowTheWrites()

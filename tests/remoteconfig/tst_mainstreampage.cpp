@@ -25,6 +25,8 @@ private Q_SLOTS:
 
     void bitrateRangeFollowsStandardResolutionAndRate_data();
     void bitrateRangeFollowsStandardResolutionAndRate();
+    void levelsAtTheFourthResolutionInEitherStandard_data();
+    void levelsAtTheFourthResolutionInEitherStandard();
     void singleModelHasOneRateAndItsOwnRange();
     void singleValueEditionOffersOneBitrate();
     void hdLevelsOnTheLastResolution();
@@ -36,11 +38,15 @@ private Q_SLOTS:
     void copyKeepsChannelWordAndSwitchBeyondTheSwitchChannels();
     void switchHiddenBeyondTheSwitchChannels();
     void exceededBudgetIsToldAndNothingIsSent();
+    void channelSwitchPastTheBudgetShowsThePickedChannel_data();
+    void channelSwitchPastTheBudgetShowsThePickedChannel();
     void recorderWith64ChannelsIsLoadedWhole();
     void saveBeforeLoadIsRefused();
     void screenshots();
     void editsAreKeptAcrossChannelSwitches();
     void appliedStreamIsKeptAndServed();
+    void servedValueGoesBackUntilPicked_data();
+    void servedValueGoesBackUntilPicked();
 
 private:
     MainStreamPage* open();
@@ -111,14 +117,53 @@ void tst_MainStreamPage::bitrateRangeFollowsStandardResolutionAndRate()
     KVAdapterControl::setDeviceInfoByte(StreamRecorder, 246, 0); // no HD levels
     MainStreamPage* page = open();
     QVERIFY(page);
-    page->resolutionList()->setCurrentIndex(position);
-    page->frameRateList()->setCurrentIndex(page->frameRateList()->findData(rate));
+    choose(page->resolutionList(), position);
+    choose(page->frameRateList(), page->frameRateList()->findData(rate));
     const QStringList shown = entries(page->bitrateList());
     QVERIFY(!shown.isEmpty());
     QCOMPARE(shown.first(), first);
     QCOMPARE(shown.last(), last);
     // Every entry carries its code: the index of its bitrate.
     QCOMPARE(page->bitrateList()->itemData(0).toInt(), StreamLists::mainBitrateIndex(first.toInt()));
+}
+
+void tst_MainStreamPage::levelsAtTheFourthResolutionInEitherStandard_data()
+{
+    QTest::addColumn<int>("standard");
+    QTest::addColumn<int>("family");
+    QTest::addColumn<int>("hdLevels");
+    QTest::addColumn<QList<int>>("codes");
+    const QList<int> hd2 { 17, 21, 25, 26 };
+    const QList<int> mid { 21, 25, 26 };
+    for (int standard : { 0, 1 }) {
+        const char* name = standard == 0 ? "PAL" : "NTSC";
+        QTest::addRow("%s, five resolutions, two HD levels", name) << standard << 9 << 2 << hd2;
+        QTest::addRow("%s, five resolutions, one HD level", name)
+            << standard << 9 << 1 << QList<int> { 17, 21, 25 };
+        QTest::addRow("%s, five resolutions, no HD level", name) << standard << 9 << 0 << mid;
+        QTest::addRow("%s, four resolutions, no HD level", name) << standard << 8 << 0 << mid;
+    }
+}
+
+// The fourth resolution offers the level list, by the recorder's HD levels, in PAL as in NTSC.
+void tst_MainStreamPage::levelsAtTheFourthResolutionInEitherStandard()
+{
+    QFETCH(int, standard);
+    QFETCH(int, family);
+    QFETCH(int, hdLevels);
+    QFETCH(QList<int>, codes);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 167, quint8(standard));
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 222, quint8(family));
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 246, quint8(hdLevels));
+    MainStreamPage* page = open();
+    QVERIFY(page);
+    QVERIFY(page->resolutionList()->count() > 3);
+    choose(page->resolutionList(), 3);
+    choose(page->frameRateList(), page->frameRateList()->findData(10));
+    QList<int> shown;
+    for (int i = 0; i < page->bitrateList()->count(); ++i)
+        shown << page->bitrateList()->itemData(i).toInt();
+    QCOMPARE(shown, codes);
 }
 
 void tst_MainStreamPage::singleModelHasOneRateAndItsOwnRange()
@@ -135,7 +180,7 @@ void tst_MainStreamPage::singleModelHasOneRateAndItsOwnRange()
     const QStringList bitrates = entries(page->bitrateList());
     QCOMPARE(bitrates.first(), QStringLiteral("224"));
     QCOMPARE(bitrates.last(), QStringLiteral("512"));
-    page->bitrateList()->setCurrentIndex(bitrates.indexOf(QStringLiteral("448")));
+    choose(page->bitrateList(), bitrates.indexOf(QStringLiteral("448")));
     QCOMPARE(page->saveParams(), 0);
     QCOMPARE(int(heldMainRecord(0).resolution), 2);
     QCOMPARE(int(heldMainRecord(0).framesPerSecond), 25);
@@ -149,8 +194,8 @@ void tst_MainStreamPage::singleValueEditionOffersOneBitrate()
     MainStreamPage* page = open();
     QVERIFY(page);
     QCOMPARE(page->frameRateList()->count(), 13);
-    page->resolutionList()->setCurrentIndex(1);
-    page->frameRateList()->setCurrentIndex(page->frameRateList()->findData(12));
+    choose(page->resolutionList(), 1);
+    choose(page->frameRateList(), page->frameRateList()->findData(12));
     QCOMPARE(entries(page->bitrateList()), QStringList { QStringLiteral("512") });
 }
 
@@ -159,11 +204,11 @@ void tst_MainStreamPage::hdLevelsOnTheLastResolution()
     KVAdapterControl::setDeviceInfoByte(StreamRecorder, 246, 2);
     MainStreamPage* page = open();
     QVERIFY(page);
-    page->resolutionList()->setCurrentIndex(page->resolutionList()->count() - 1);
+    choose(page->resolutionList(), page->resolutionList()->count() - 1);
     const QStringList expected { QStringLiteral("1024"), KVLanguage::text(267), KVLanguage::text(268),
         KVLanguage::text(269) };
     QCOMPARE(entries(page->bitrateList()), expected);
-    page->bitrateList()->setCurrentIndex(2);
+    choose(page->bitrateList(), 2);
     DialogAnswerer answerer(true);
     QCOMPARE(page->saveParams(), 0);
     QVERIFY(answerer.messages.isEmpty());
@@ -177,12 +222,12 @@ void tst_MainStreamPage::editionLevelTextsMapToTheirCodes()
     KVAdapterControl::setDeviceInfoByte(StreamRecorder, 246, 0);
     MainStreamPage* page = open();
     QVERIFY(page);
-    page->bitrateList()->setCurrentIndex(2);
+    choose(page->bitrateList(), 2);
     QCOMPARE(page->saveParams(), 0);
     QCOMPARE(heldMainRecord(0).bitrateCode, 24);
     QCOMPARE(page->loadParams(), 0);
     QCOMPARE(page->bitrateList()->currentText(), KVLanguage::text(281));
-    page->bitrateList()->setCurrentIndex(0);
+    choose(page->bitrateList(), 0);
     QCOMPARE(page->saveParams(), 0);
     QCOMPARE(heldMainRecord(0).bitrateCode, 22);
 }
@@ -195,7 +240,7 @@ void tst_MainStreamPage::familyWithoutModeSendsNoHeader()
     QVERIFY(!page->modeList()->isVisible());
     // No header was asked for: the page's stays empty, and sending it would be refused.
     QCOMPARE(page->modeHeader().size, 0);
-    page->frameRateList()->setCurrentIndex(page->frameRateList()->findData(10));
+    choose(page->frameRateList(), page->frameRateList()->findData(10));
     QCOMPARE(page->saveParams(), 0);
     QCOMPARE(int(heldMainRecord(0).framesPerSecond), 10);
 }
@@ -208,9 +253,9 @@ void tst_MainStreamPage::modeChangeStoresEveryChannelUnderTheNewMode()
     QVERIFY(page->modeList()->isVisibleTo(page));
     QCOMPARE(page->modeHeader().ResolutionMode, quint8(0));
     page->channelList()->setCurrentIndex(1);
-    page->modeList()->setCurrentIndex(page->modeList()->findData(1));
+    choose(page->modeList(), page->modeList()->findData(1));
     QCOMPARE(page->resolutionList()->currentText(), KVLanguage::text(278));
-    page->resolutionList()->setCurrentIndex(1); // WHD1 on channel 2
+    choose(page->resolutionList(), 1); // WHD1 on channel 2
     QCOMPARE(page->saveParams(), 0);
     QCOMPARE(heldModeHeader().ResolutionMode, quint8(1));
     QCOMPARE(int(heldMainRecord(1).mode1Resolution), 9);
@@ -320,10 +365,10 @@ void tst_MainStreamPage::copyKeepsChannelWordAndSwitchBeyondTheSwitchChannels()
     KVAdapterControl::setDeviceInfoByte(StreamRecorder, 174, 2);
     MainStreamPage* page = open();
     QVERIFY(page);
-    page->switchList()->setCurrentIndex(1); // channel 1's switch on
+    choose(page->switchList(), 1); // channel 1's switch on
     page->channelList()->setCurrentIndex(2);
     QVERIFY(!page->switchList()->isVisibleTo(page));
-    page->frameRateList()->setCurrentIndex(page->frameRateList()->findData(6));
+    choose(page->frameRateList(), page->frameRateList()->findData(6));
     const qint32 targetWord = page->records().at(0).channelWord;
     page->copyWindows();
     CopyWidget* popup = page->copyPopup();
@@ -357,7 +402,7 @@ void tst_MainStreamPage::exceededBudgetIsToldAndNothingIsSent()
     MainStreamPage* page = open();
     QVERIFY(page);
     const QByteArray before = KVAdapterControl::storedParameter(StreamRecorder, 507, 0);
-    page->bitrateList()->setCurrentIndex(0);
+    choose(page->bitrateList(), 0);
     DialogAnswerer answerer(true);
     QCOMPARE(page->saveParams(), -1);
     QCOMPARE(answerer.messages.size(), 1);
@@ -367,6 +412,75 @@ void tst_MainStreamPage::exceededBudgetIsToldAndNothingIsSent()
     QCOMPARE(KVAdapterControl::storedParameter(StreamRecorder, 507, 0), before);
     // The edit is still on the page, for the user to lower a rate.
     QCOMPARE(page->bitrateList()->currentIndex(), 0);
+}
+
+// Serves the four channels with these resolutions and frame rates, the other bytes as held.
+static void serveRates(const QList<int>& resolutions, const QList<int>& rates)
+{
+    for (int channel = 0; channel < 4; ++channel) {
+        MainStreamRecord record = heldMainRecord(channel);
+        record.resolution = quint8(resolutions.at(channel));
+        record.framesPerSecond = quint8(rates.at(channel));
+        QVERIFY(KVAdapterControl::serveParameter(
+            StreamRecorder, 507, channel, QByteArray(reinterpret_cast<const char*>(&record), sizeof record)));
+    }
+}
+
+void tst_MainStreamPage::channelSwitchPastTheBudgetShowsThePickedChannel_data()
+{
+    QTest::addColumn<int>("budget");
+    QTest::addColumn<QList<int>>("resolutions");
+    QTest::addColumn<QList<int>>("rates");
+    QTest::addColumn<int>("editedResolution"); // picked on the first channel; -1: none
+    // CIF weighs 1, D1 4: 25 + 3 x 20 = 85 fits in 150; the first channel at D1 (100 + 60) does not.
+    QTest::newRow("an edit past the budget")
+        << 150 << QList<int> { 2, 2, 2, 2 } << QList<int> { 25, 20, 20, 20 } << 0;
+    // The recorder serves rates the budget does not hold: 4 x (25 + 24 + 23 + 22) = 376.
+    QTest::newRow("served past the budget")
+        << 300 << QList<int> { 0, 0, 0, 0 } << QList<int> { 25, 24, 23, 22 } << -1;
+}
+
+// After the budget message on a channel switch the list, the controls and the record an edit
+// goes into are the picked channel's, and every channel can be reached.
+void tst_MainStreamPage::channelSwitchPastTheBudgetShowsThePickedChannel()
+{
+    QFETCH(int, budget);
+    QFETCH(QList<int>, resolutions);
+    QFETCH(QList<int>, rates);
+    QFETCH(int, editedResolution);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 246, 0); // no HD levels
+    setInfoShort(StreamRecorder, 164, quint16(budget));
+    serveRates(resolutions, rates);
+    MainStreamPage* page = open();
+    QVERIFY(page);
+    QCOMPARE(page->records().size(), 4);
+    DialogAnswerer answerer(true);
+    int told = 0;
+    if (editedResolution >= 0)
+        choose(page->resolutionList(), editedResolution);
+    for (int channel = 1; channel < 4; ++channel) {
+        page->channelList()->setCurrentIndex(channel);
+        if (editedResolution < 0 || channel == 1)
+            ++told;
+        QCOMPARE(answerer.messages.size(), told);
+        QCOMPARE(page->channelList()->currentIndex(), channel);
+        QCOMPARE(page->currentChannel(), channel);
+        QCOMPARE(page->frameRateList()->currentData().toInt(), rates.at(channel));
+        QCOMPARE(page->resolutionList()->currentIndex(), resolutions.at(channel));
+    }
+    // The edit that broke the budget went: the recorder's values are back.
+    QCOMPARE(int(page->records().at(0).resolution), resolutions.at(0));
+    if (editedResolution < 0)
+        return; // every save past the served budget is refused (see exceededBudgetIsToldAndNothingIsSent)
+    // An edit on the channel shown goes into that channel's record.
+    choose(page->frameRateList(), page->frameRateList()->findData(10));
+    KVAdapterControl::clearSentParameters();
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(answerer.messages.size(), told);
+    for (int channel = 0; channel < 4; ++channel) {
+        QCOMPARE(int(heldMainRecord(channel).framesPerSecond), channel == 3 ? 10 : rates.at(channel));
+        QCOMPARE(int(heldMainRecord(channel).resolution), resolutions.at(channel));
+    }
 }
 
 void tst_MainStreamPage::recorderWith64ChannelsIsLoadedWhole()
@@ -395,8 +509,8 @@ void tst_MainStreamPage::editsAreKeptAcrossChannelSwitches()
     KVAdapterControl::setDeviceInfoByte(StreamRecorder, 246, 0);
     MainStreamPage* page = open();
     QVERIFY(page);
-    page->resolutionList()->setCurrentIndex(2);
-    page->frameRateList()->setCurrentIndex(page->frameRateList()->findData(12));
+    choose(page->resolutionList(), 2);
+    choose(page->frameRateList(), page->frameRateList()->findData(12));
     page->channelList()->setCurrentIndex(1);
     QCOMPARE(page->resolutionList()->currentIndex(), 0);
     page->channelList()->setCurrentIndex(0);
@@ -445,6 +559,103 @@ void tst_MainStreamPage::appliedStreamIsKeptAndServed()
     QVERIFY(again);
     QCOMPARE(again->resolutionList()->currentText(), KVLanguage::text(274));
     QCOMPARE(again->frameRateList()->currentText(), QStringLiteral("12"));
+}
+
+// The byte of a channel's record behind one of the page's lists.
+static quint8& mainField(MainStreamRecord& record, const QString& field)
+{
+    if (field == QLatin1String("level"))
+        return record.level;
+    if (field == QLatin1String("switch"))
+        return record.limitedSwitch;
+    if (field == QLatin1String("resolution"))
+        return record.resolution;
+    return record.framesPerSecond;
+}
+
+static QComboBox* mainList(MainStreamPage* page, const QString& field)
+{
+    if (field == QLatin1String("level"))
+        return page->levelList();
+    if (field == QLatin1String("switch"))
+        return page->switchList();
+    if (field == QLatin1String("resolution"))
+        return page->resolutionList();
+    return page->frameRateList();
+}
+
+void tst_MainStreamPage::servedValueGoesBackUntilPicked_data()
+{
+    QTest::addColumn<int>("family"); // device-information byte 222
+    QTest::addColumn<bool>("galvo"); // the edition with its own frame-rate list (PAL)
+    QTest::addColumn<int>("switchChannels"); // device-information byte 174
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("served"); // channel 2's byte
+    QTest::addColumn<int>("shown"); // the list's entry on channel 2
+    QTest::addColumn<int>("picked"); // the operator's pick; -1 none
+    QTest::addColumn<int>("sent");
+    QTest::newRow("level 9 untouched") << 0 << false << 0 << "level" << 9 << -1 << -1 << 9;
+    QTest::newRow("level 9, entry 0 picked") << 0 << false << 0 << "level" << 9 << -1 << 0 << 0;
+    QTest::newRow("level 4 re-picked") << 0 << false << 0 << "level" << 4 << 4 << 4 << 4;
+    QTest::newRow("switch 5 untouched") << 0 << false << 0 << "switch" << 5 << -1 << -1 << 5;
+    QTest::newRow("switch 5, entry 0 picked") << 0 << false << 0 << "switch" << 5 << -1 << 0 << 0;
+    QTest::newRow("switch 1 hidden past the switch channels")
+        << 0 << false << 1 << "switch" << 1 << 0 << -1 << 1;
+    // The wide-resolution family shows its last entry for any code but 10, 9 and 7.
+    QTest::newRow("resolution 22 untouched") << 8 << false << 0 << "resolution" << 22 << 3 << -1 << 22;
+    QTest::newRow("resolution 22, shown entry re-picked")
+        << 8 << false << 0 << "resolution" << 22 << 3 << 3 << 3;
+    QTest::newRow("resolution 5 untouched") << 0 << false << 0 << "resolution" << 5 << -1 << -1 << 5;
+    QTest::newRow("resolution 5, entry 0 picked") << 0 << false << 0 << "resolution" << 5 << -1 << 0 << 0;
+    // The edition's rates keep the entry of the channel shown before (25) for a rate they lack.
+    QTest::newRow("edition rate 3 untouched") << 0 << true << 0 << "rate" << 3 << 12 << -1 << 3;
+    QTest::newRow("edition rate 3, shown entry re-picked") << 0 << true << 0 << "rate" << 3 << 12 << 12 << 25;
+    QTest::newRow("rate 27 untouched") << 0 << false << 0 << "rate" << 27 << -1 << -1 << 27;
+    QTest::newRow("rate 27, entry 0 picked") << 0 << false << 0 << "rate" << 27 << -1 << 0 << 1;
+}
+
+void tst_MainStreamPage::servedValueGoesBackUntilPicked()
+{
+    QFETCH(int, family);
+    QFETCH(bool, galvo);
+    QFETCH(int, switchChannels);
+    QFETCH(QString, field);
+    QFETCH(int, served);
+    QFETCH(int, shown);
+    QFETCH(int, picked);
+    QFETCH(int, sent);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 222, quint8(family));
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 167, 0); // PAL
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 174, quint8(switchChannels));
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 231, 0x20); // the level row is shown
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 241, 0); // the fourth resolution keeps the rate
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 246, 0);
+    setInfoShort(StreamRecorder, 164, 2000); // any rate fits
+    Model_ServiceLocator::appSettings()->isGalvo = galvo;
+    for (int channel = 0; channel < 4; ++channel) {
+        MainStreamRecord record = heldMainRecord(channel);
+        record.framesPerSecond = 25;
+        if (channel == 1)
+            mainField(record, field) = quint8(served);
+        QVERIFY(KVAdapterControl::serveParameter(
+            StreamRecorder, 507, channel, QByteArray(reinterpret_cast<const char*>(&record), sizeof record)));
+    }
+    const MainStreamRecord before = heldMainRecord(1);
+    MainStreamPage* page = open();
+    QVERIFY(page);
+    page->channelList()->setCurrentIndex(1);
+    QComboBox* list = mainList(page, field);
+    QCOMPARE(list->currentIndex(), shown);
+    if (picked >= 0)
+        pickEntry(list, picked);
+    QCOMPARE(page->saveParams(), 0);
+    MainStreamRecord expected = before;
+    mainField(expected, field) = quint8(sent);
+    MainStreamRecord held = heldMainRecord(1);
+    QCOMPARE(int(mainField(held, field)), sent);
+    if (picked < 0)
+        QCOMPARE(KVAdapterControl::storedParameter(StreamRecorder, 507, 1),
+            QByteArray(reinterpret_cast<const char*>(&expected), sizeof expected));
 }
 
 QTEST_MAIN(tst_MainStreamPage)

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 
 using namespace RemoteConfigTest;
@@ -31,6 +32,7 @@ private Q_SLOTS:
 
     void fasterChannelLowersTheOthers_data();
     void fasterChannelLowersTheOthers();
+    void loadLowersWithoutAChange();
     void copyCheckFollowsTheVideoStandard_data();
     void copyCheckFollowsTheVideoStandard();
     void onOffChoiceBelongsToTheLeadingChannels();
@@ -39,7 +41,7 @@ private Q_SLOTS:
     void newerKindsMapTheirEntries();
     void holderShowsTheSubStreamPageAndApplySavesIt();
     void holderSavesTheMobilePage();
-    void holderNamesItsStreamsOnceInWords();
+    void holderButtonsHaveFixedCaptionsAndTheTitleShowsOnce();
     void lensSwitchSendsBackWhatItDoesNotShow();
     void olderRecorderRefusesTheLensSwitch();
     void screenshots();
@@ -169,6 +171,35 @@ void tst_MobileStreamPage::fasterChannelLowersTheOthers()
     QCOMPARE(page->saveParams(), 0);
     QCOMPARE(int(held(0).framesPerSecond), 12);
     QCOMPARE(int(held(1).framesPerSecond), secondAfter);
+}
+
+// A recorder whose first channel serves a rate above the limit: showing it at load lowers the
+// other channels, yet neither the first load nor a Refresh leaves the page changed.
+void tst_MobileStreamPage::loadLowersWithoutAChange()
+{
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 167, 0);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 184, 0);
+    VideoStreamSet* holder = openHolder([](QVector<StreamChannelRecord>& records) {
+        records[0].framesPerSecond = 12;
+        records[1].framesPerSecond = 8;
+    });
+    QVERIFY(holder);
+    MobileStreamPage* page = mobile();
+    QVERIFY(page);
+    RemoteSetWidget* frame = m_dialog->body();
+    QCoreApplication::processEvents();
+    QVERIFY2(!paramTrackingState().isDirty(MobileStream), "first load");
+    // The list stands elsewhere, so the Refresh moves it to the served 12 and the limit runs.
+    {
+        const QSignalBlocker blocker(page->frameRateList());
+        page->frameRateList()->setCurrentIndex(0);
+    }
+    frame->refreshButton()->click();
+    QCOMPARE(page->frameRateList()->currentIndex(), 11);
+    QCOMPARE(int(page->records().at(1).framesPerSecond), 5);
+    QCoreApplication::processEvents();
+    QVERIFY2(!paramTrackingState().isDirty(MobileStream), "refresh");
+    QCOMPARE(int(held(1).framesPerSecond), 8);
 }
 
 void tst_MobileStreamPage::copyCheckFollowsTheVideoStandard_data()
@@ -356,17 +387,20 @@ void tst_MobileStreamPage::holderSavesTheMobilePage()
 
 // The holder's buttons carry the streams' names in words, wholly, and the mobile stream's title
 // shows once above its page.
-void tst_MobileStreamPage::holderNamesItsStreamsOnceInWords()
+void tst_MobileStreamPage::holderButtonsHaveFixedCaptionsAndTheTitleShowsOnce()
 {
     VideoStreamSet* holder = openHolder();
     QVERIFY(holder);
     m_dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
-    const QList<std::pair<QPushButton*, int>> buttons { { holder->mainStreamButton(), 253 },
-        { holder->subStreamButton(), 699 }, { holder->mobileStreamButton(), 315 } };
-    for (const auto& [button, number] : buttons) {
-        QCOMPARE(button->text(), KVLanguage::text(number));
-        QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+    // Fixed captions, the same in every language, on buttons of one fixed size.
+    const QList<std::pair<QPushButton*, QString>> buttons { { holder->mainStreamButton(),
+                                                                QStringLiteral("MainStream") },
+        { holder->subStreamButton(), QStringLiteral("SubStream") },
+        { holder->mobileStreamButton(), QStringLiteral("MobileStream") } };
+    for (const auto& [button, caption] : buttons) {
+        QCOMPARE(button->text(), caption);
+        QCOMPARE(button->size(), QSize(90, 25));
     }
     holder->mobileStreamButton()->click();
     QVERIFY(mobile() && mobile()->isVisible());
@@ -399,13 +433,13 @@ void tst_MobileStreamPage::lensSwitchSendsBackWhatItDoesNotShow()
     frame->pageButton(LensSwitch)->click();
     auto* page = qobject_cast<LensShade*>(frame->page(LensSwitch));
     QVERIFY(page);
-    // Named in words on its button, its title and its one label.
+    // Its button is named in words; the page shows the recorder's fixed names of the setting.
     QCOMPARE(frame->pageButton(LensSwitch)->text(), KVLanguage::text(9813));
-    QCOMPARE(page->infoLabel()->text(), KVLanguage::text(9813));
+    QCOMPARE(page->infoLabel()->text(), QStringLiteral("LensSwitch"));
     QList<QLabel*> labels = page->findChildren<QLabel*>();
     labels.removeOne(page->infoLabel());
     QCOMPARE(labels.size(), 1);
-    QCOMPARE(labels.first()->text(), KVLanguage::text(9814));
+    QCOMPARE(labels.first()->text(), QStringLiteral("ODSwitch"));
     QCOMPARE(page->switchList()->currentIndex(), -1);
     QCOMPARE(page->saveParams(), 0);
     QCOMPARE(KVAdapterControl::storedParameter(QStringLiteral("newer"), LensShadeRecord::ParamId, -1), lens);

@@ -120,11 +120,11 @@ void tst_NetworkPage::addressesAndPortsAreChecked()
     page->modeList()->setCurrentIndex(page->modeList()->findData(mode));
     // The masked edit would not take every typed form: the text is set as a paste would.
     page->edit(NetworkPage::RowAddress)->setInputMask(QString());
-    page->edit(NetworkPage::RowAddress)->setText(address);
+    typeText(page->edit(NetworkPage::RowAddress), address);
     page->edit(NetworkPage::RowMediaPort)->setMaxLength(10);
     page->edit(NetworkPage::RowWebPort)->setMaxLength(10);
-    page->edit(NetworkPage::RowMediaPort)->setText(mediaPort);
-    page->edit(NetworkPage::RowWebPort)->setText(webPort);
+    typeText(page->edit(NetworkPage::RowMediaPort), mediaPort);
+    typeText(page->edit(NetworkPage::RowWebPort), webPort);
     KVAdapterControl::clearCalls();
     DialogAnswerer answerer;
     const int result = page->saveParams();
@@ -289,8 +289,8 @@ void tst_NetworkPage::newPortIsAnsweredWhileConnectionStays()
     auto* page = m_open.open<NetworkPage>(QStringLiteral("nvr"), Network);
     QVERIFY(page);
     QCOMPARE(page->edit(NetworkPage::RowAddress)->text(), QStringLiteral("10.5.0.2"));
-    page->edit(NetworkPage::RowMediaPort)->setText(QStringLiteral("9100"));
-    page->edit(NetworkPage::RowWebPort)->setText(QStringLiteral("8080"));
+    typeText(page->edit(NetworkPage::RowMediaPort), QStringLiteral("9100"));
+    typeText(page->edit(NetworkPage::RowWebPort), QStringLiteral("8080"));
     QCOMPARE(page->saveParams(), 0);
     const QByteArray found = KVAdapterControl::foundDeviceRecord(QStringLiteral("nvr"));
     FoundDeviceInfo info {};

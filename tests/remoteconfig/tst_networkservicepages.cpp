@@ -13,6 +13,7 @@
 
 #include <QIntValidator>
 #include <QLabel>
+#include <QLineEdit>
 
 using namespace RemoteConfigTest;
 using namespace OlderPagesTest;
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void ftpTestOutcomeIsShown();
     void unlistedSwitchGoesBackAsItCame_data();
     void unlistedSwitchGoesBackAsItCame();
+    void fieldsGoBackUntilEdited_data();
+    void fieldsGoBackUntilEdited();
 
 private:
     static void resetEditions();
@@ -112,7 +115,7 @@ void tst_NetworkServicePages::mobilePortIsChecked()
     auto* page = m_open.open<MobilePage>(QStringLiteral("dvr"), Mobile);
     QVERIFY(page);
     page->userEdit()->setText(QStringLiteral("mobile"));
-    page->portEdit()->setText(port);
+    typeText(page->portEdit(), port);
     KVAdapterControl::clearCalls();
     DialogAnswerer answerer;
     QCOMPARE(page->saveParams() == 0, sent);
@@ -150,8 +153,8 @@ void tst_NetworkServicePages::rtspUserIsCutAtACharacterBoundary()
     // 1 + 15 * 2 + 1 = 32 bytes in 17 characters: the last whole character that fits ends at 31.
     const QString user = QStringLiteral("a") + QString(15, QChar(0x00E4)) + QStringLiteral("b");
     QCOMPARE(user.toUtf8().size(), 32);
-    page->userEdit()->setText(user);
-    page->passwordEdit()->setText(QStringLiteral("secret1"));
+    typeText(page->userEdit(), user);
+    typeText(page->passwordEdit(), QStringLiteral("secret1"));
     QCOMPARE(page->saveParams(), 0);
     const QByteArray stored
         = KVAdapterControl::storedParameter(QStringLiteral("dvr"), RtspRecord::ParamId, -1);
@@ -194,8 +197,8 @@ void tst_NetworkServicePages::rtspAccountRules()
     auto* page = m_open.open<RTSPPage>(QStringLiteral("dvr"), RTSP);
     QVERIFY(page);
     page->enableList()->setCurrentIndex(1);
-    page->userEdit()->setText(user);
-    page->passwordEdit()->setText(password);
+    typeText(page->userEdit(), user);
+    typeText(page->passwordEdit(), password);
     KVAdapterControl::clearCalls();
     DialogAnswerer answerer(true);
     QCOMPARE(page->saveParams() == 0, refusal == 0);
@@ -256,8 +259,8 @@ void tst_NetworkServicePages::ftpSaveRebuildsTheRecord()
     RecordFields::setU32(record, FtpRecord::OffsetNumber, 7);
     seed(page, FtpRecord::ParamId, record);
     QVERIFY(page->numberEdit()->isHidden());
-    page->serverEdit()->setText(QStringLiteral("10.0.0.9"));
-    page->userEdit()->setText(QString(63, QLatin1Char('u')));
+    typeText(page->serverEdit(), QStringLiteral("10.0.0.9"));
+    typeText(page->userEdit(), QString(63, QLatin1Char('u')));
     QCOMPARE(page->saveParams(), 0);
     const QByteArray stored
         = KVAdapterControl::storedParameter(QStringLiteral("dvr"), FtpRecord::ParamId, -1);
@@ -390,6 +393,106 @@ void tst_NetworkServicePages::unlistedSwitchGoesBackAsItCame()
     const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), paramId, -1);
     QCOMPARE(
         width == 4 ? RecordFields::u32(stored, offset) : quint32(RecordFields::u8(stored, offset)), value);
+}
+
+void tst_NetworkServicePages::fieldsGoBackUntilEdited_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("served"); // the field's bytes as the recorder holds them
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("retyped"); // the operator types again what the edit shows
+    QTest::addColumn<QByteArray>("sent");
+    const auto u32 = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        RecordFields::setU32(bytes, 0, value);
+        return bytes;
+    };
+    const auto text = [](const QByteArray& characters, int width) {
+        return characters + QByteArray(width - int(characters.size()), '\0');
+    };
+    // A port the five-character edit cuts.
+    QTest::newRow("mobile port cut, untouched") << "mobile" << MobileAccessRecord::OffsetPort
+                                                << u32(3887285250u) << "38872" << false << u32(3887285250u);
+    QTest::newRow("mobile port cut, retyped")
+        << "mobile" << MobileAccessRecord::OffsetPort << u32(3887285250u) << "38872" << true << u32(38872);
+    // Names that fill the field to its last byte: the edit shows one character less.
+    const QByteArray rtspUser(RtspRecord::TextWidth, 'r');
+    QTest::newRow("rtsp user filling the field, untouched")
+        << "rtsp" << RtspRecord::OffsetUser << rtspUser
+        << QString(RtspRecord::TextWidth - 1, QLatin1Char('r')) << false << rtspUser;
+    QTest::newRow("rtsp user filling the field, retyped")
+        << "rtsp" << RtspRecord::OffsetUser << rtspUser
+        << QString(RtspRecord::TextWidth - 1, QLatin1Char('r')) << true
+        << text(rtspUser.left(RtspRecord::TextWidth - 1), RtspRecord::TextWidth);
+    const QByteArray ftpUser(FtpRecord::AccountWidth, 'f');
+    QTest::newRow("ftp user filling the field, untouched")
+        << "ftp" << FtpRecord::OffsetUser << ftpUser << QString(FtpRecord::AccountWidth - 1, QLatin1Char('f'))
+        << false << ftpUser;
+    QTest::newRow("ftp user filling the field, retyped")
+        << "ftp" << FtpRecord::OffsetUser << ftpUser << QString(FtpRecord::AccountWidth - 1, QLatin1Char('f'))
+        << true << text(ftpUser.left(FtpRecord::AccountWidth - 1), FtpRecord::AccountWidth);
+}
+
+// A field the operator did not edit goes back byte for byte; one the operator edited sends what
+// the edit shows, also when the operator typed again what it showed.
+void tst_NetworkServicePages::fieldsGoBackUntilEdited()
+{
+    QFETCH(QString, page);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, served);
+    QFETCH(QString, shown);
+    QFETCH(bool, retyped);
+    QFETCH(QByteArray, sent);
+    const QString id = QStringLiteral("dvr");
+    ParamDlg* opened = nullptr;
+    QLineEdit* edit = nullptr;
+    int paramId = 0;
+    if (page == QLatin1String("mobile")) {
+        auto* mobile = m_open.open<MobilePage>(id, Mobile);
+        QVERIFY(mobile);
+        opened = mobile;
+        edit = mobile->portEdit();
+        paramId = MobileAccessRecord::ParamId;
+    } else if (page == QLatin1String("rtsp")) {
+        auto* rtsp = m_open.open<RTSPPage>(id, RTSP);
+        QVERIFY(rtsp);
+        opened = rtsp;
+        edit = rtsp->userEdit();
+        paramId = RtspRecord::ParamId;
+    } else {
+        auto* ftp = m_open.open<FTPPage>(id, FTP);
+        QVERIFY(ftp);
+        opened = ftp;
+        edit = ftp->userEdit();
+        paramId = FtpRecord::ParamId;
+    }
+    QByteArray record = KVAdapterControl::storedParameter(id, paramId, -1);
+    QVERIFY(!record.isEmpty());
+    if (page == QLatin1String("mobile"))
+        RecordFields::setText(
+            record, MobileAccessRecord::OffsetUser, MobileAccessRecord::TextWidth, QStringLiteral("mobile"));
+    if (page == QLatin1String("rtsp")) {
+        RecordFields::setU32(record, RtspRecord::OffsetEnable, 1);
+        RecordFields::setText(
+            record, RtspRecord::OffsetPassword, RtspRecord::TextWidth, QStringLiteral("secret1"));
+    }
+    if (page == QLatin1String("ftp"))
+        RecordFields::setU8(record, FtpRecord::OffsetEnable, 1);
+    record.replace(offset, served.size(), served);
+    QVERIFY(KVAdapterControl::serveParameter(id, paramId, -1, record));
+    QCOMPARE(opened->loadParams(), 0);
+    QCOMPARE(edit->text(), shown);
+    if (retyped) {
+        QVERIFY(edit->isEnabled());
+        edit->selectAll();
+        QTest::keyClicks(edit, shown);
+        QCOMPARE(edit->text(), shown);
+    }
+    DialogAnswerer answerer;
+    QCOMPARE(opened->saveParams(), 0);
+    QCOMPARE(answerer.messages.size(), 0);
+    QCOMPARE(KVAdapterControl::storedParameter(id, paramId, -1).mid(offset, served.size()), sent);
 }
 
 QTEST_MAIN(tst_NetworkServicePages)

@@ -13,9 +13,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -40,7 +40,8 @@ private Q_SLOTS:
 
     void timeText_data();
     void timeText();
-    void timeLabelWithoutPreview();
+    void formatChangeRewritesTheLabelAtOnce_data();
+    void formatChangeRewritesTheLabelAtOnce();
     void labelsAreClampedIntoThePicture();
     void dragMovesAndKeepsTheLabel();
     void positionsTravelInTheRecordFrame();
@@ -88,7 +89,8 @@ NewNVRLivePage* tst_NewNVRLivePage::openPage()
     return m_open.open<NewNVRLivePage>(m_id, Live);
 }
 
-void tst_NewNVRLivePage::seed(NewNVRLivePage* page, int channel, const std::function<void(QByteArray&)>& change)
+void tst_NewNVRLivePage::seed(
+    NewNVRLivePage* page, int channel, const std::function<void(QByteArray&)>& change)
 {
     QList<QByteArray> items = storedItems(m_id, OsdId, 4);
     change(items[channel]);
@@ -124,19 +126,57 @@ void tst_NewNVRLivePage::timeText()
     QCOMPARE(NewNVRLiveVideoWidget::timeText(microseconds, dateFormat, timeFormat), expected);
 }
 
-void tst_NewNVRLivePage::timeLabelWithoutPreview()
+void tst_NewNVRLivePage::formatChangeRewritesTheLabelAtOnce_data()
 {
+    QTest::addColumn<int>("timeBefore");
+    QTest::addColumn<int>("dateBefore");
+    QTest::addColumn<bool>("dateChange"); // else a time format change
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("atOnce");
+    QTest::addColumn<QString>("afterTick");
+    // Without a preview the label reads time 0.
+    QTest::newRow("date year first, 12 h chosen") << 1 << 0 << true << 1 << "1970-01-01 00:00:00"
+                                                  << "1970-01-01 12:00:00 AM";
+    QTest::newRow("date day first, 24 h") << 0 << 0 << true << 2 << "01-01-1970 00:00:00"
+                                          << "01-01-1970 00:00:00";
+    QTest::newRow("date month first, 12 h chosen") << 1 << 2 << true << 0 << "01-01-1970 00:00:00"
+                                                   << "01-01-1970 12:00:00 AM";
+    QTest::newRow("date format 3 leaves the label") << 0 << 1 << true << 3 << "1970-01-01 00:00:00"
+                                                    << "1970-01-01 00:00:00";
+    QTest::newRow("12 h, month first") << 0 << 0 << false << 1 << "01-01-1970 0:00:00"
+                                       << "01-01-1970 12:00:00 AM";
+    QTest::newRow("12 h, year first") << 0 << 1 << false << 1 << "1970-01-01 0:00:00"
+                                      << "1970-01-01 12:00:00 AM";
+    QTest::newRow("12 h, day first") << 0 << 2 << false << 1 << "01-01-1970 0:00:00"
+                                     << "01-01-1970 12:00:00 AM";
+    QTest::newRow("24 h, day first") << 1 << 2 << false << 0 << "01-01-1970 00:00:00"
+                                     << "01-01-1970 00:00:00";
+    QTest::newRow("time format 2 leaves the label") << 0 << 1 << false << 2 << "1970-01-01 00:00:00"
+                                                    << "1970-01-01 00:00:00";
+}
+
+// A format change writes the label at once in its own short forms; the next tick writes the
+// chosen format.
+void tst_NewNVRLivePage::formatChangeRewritesTheLabelAtOnce()
+{
+    QFETCH(int, timeBefore);
+    QFETCH(int, dateBefore);
+    QFETCH(bool, dateChange);
+    QFETCH(int, value);
+    QFETCH(QString, atOnce);
+    QFETCH(QString, afterTick);
     NewNVRLiveVideoWidget widget;
     widget.setFixedSize(375, 300);
-    widget.setDateFormat(0);
-    QCOMPARE(widget.timeLabel()->text(), QStringLiteral("01-01-1970 00:00:00"));
-    widget.setTimeFormat(1, 0);
-    // One table from the first second on: the 12-hour form at once.
-    QCOMPARE(widget.timeLabel()->text(), QStringLiteral("01-01-1970 12:00:00 AM"));
-    widget.setDateFormat(1);
-    QCOMPARE(widget.timeLabel()->text(), QStringLiteral("1970-01-01 12:00:00 AM"));
+    widget.setTimeFormat(timeBefore, dateBefore);
+    widget.setDateFormat(dateBefore);
     widget.RefreshTime();
-    QCOMPARE(widget.timeLabel()->text(), QStringLiteral("1970-01-01 12:00:00 AM"));
+    if (dateChange)
+        widget.setDateFormat(value);
+    else
+        widget.setTimeFormat(value, dateBefore);
+    QCOMPARE(widget.timeLabel()->text(), atOnce);
+    widget.RefreshTime(); // what its one-second timer does
+    QCOMPARE(widget.timeLabel()->text(), afterTick);
 }
 
 void tst_NewNVRLivePage::labelsAreClampedIntoThePicture()
@@ -158,10 +198,11 @@ void tst_NewNVRLivePage::dragMovesAndKeepsTheLabel()
     widget.setFixedSize(375, 300);
     widget.moveNameLabel(QPoint(10, 10));
     QLabel* label = widget.nameLabel();
-    const auto send = [label](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, label->mapToGlobal(at), button, buttons, {});
-        QApplication::sendEvent(label, &event);
-    };
+    const auto send
+        = [label](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+              QMouseEvent event(type, at, label->mapToGlobal(at), button, buttons, {});
+              QApplication::sendEvent(label, &event);
+          };
     QSignalSpy moved(&widget, &NewNVRLiveVideoWidget::labelMoved);
     // Press and release without a move keep the label where it stands.
     send(QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
@@ -211,7 +252,8 @@ void tst_NewNVRLivePage::hiddenChoiceKeepsItsMark()
     QVERIFY(page->choiceCombo()->isHidden());
     QVERIFY(page->choiceLabel()->isHidden());
     QCOMPARE(page->saveParams(), 0);
-    QCOMPARE(RecordFields::u8(KVAdapterControl::storedParameter(m_id, OsdId, 2), OffsetChoice), ChoiceNotOffered);
+    QCOMPARE(
+        RecordFields::u8(KVAdapterControl::storedParameter(m_id, OsdId, 2), OffsetChoice), ChoiceNotOffered);
     QCOMPARE(RecordFields::u8(KVAdapterControl::storedParameter(m_id, OsdId, 0), OffsetChoice), quint8(1));
     // A channel that offers it shows the row again with its own choice.
     page->channelList()->setCurrentIndex(0);
@@ -237,7 +279,9 @@ void tst_NewNVRLivePage::copyLeavesTheNames()
     NewNVRLivePage* page = openPage();
     QVERIFY(page);
     const QList<QByteArray> before = storedItems(m_id, OsdId, 4);
-    page->timeSwitch()->setChecked(false);
+    if (page->timeSwitch()->isChecked())
+        page->timeSwitch()->click();
+    QVERIFY(!page->timeSwitch()->isChecked());
     page->dateCombo()->setCurrentIndex(2);
     page->videoWidget()->moveNameLabel(QPoint(40, 60));
     page->copyWindows();
@@ -280,7 +324,16 @@ void tst_NewNVRLivePage::longNameIsCutAtTheField()
     page->channelList()->setCurrentIndex(1);
     QCOMPARE(page->nameEdit()->text().size(), NewNVRLivePage::NameCharacters);
     QCOMPARE(page->saveParams(), 0);
-    QCOMPARE(RecordFields::text(KVAdapterControl::storedParameter(m_id, OsdId, 1), OffsetName, NameWidth), longName);
+    QCOMPARE(RecordFields::text(KVAdapterControl::storedParameter(m_id, OsdId, 1), OffsetName, NameWidth),
+        longName);
+    // Typed again as the edit shows it, the name is the operator's: what the edit shows goes out.
+    const QString shown = page->nameEdit()->text();
+    page->nameEdit()->selectAll();
+    QTest::keyClicks(page->nameEdit(), shown);
+    QCOMPARE(page->nameEdit()->text(), shown);
+    QCOMPARE(page->saveParams(), 0);
+    QCOMPARE(
+        RecordFields::text(KVAdapterControl::storedParameter(m_id, OsdId, 1), OffsetName, NameWidth), shown);
 }
 
 void tst_NewNVRLivePage::timeLabelFollowsTheRecorderClock()

@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <array>
+#include <functional>
 
 using namespace NvrStreamTest;
 using namespace RemoteConfigTest;
@@ -121,6 +122,8 @@ private slots:
     void copyWithNothingCheckedChangesNothing();
     void subAndMobileRebuildBitratesForANewResolution_data();
     void subAndMobileRebuildBitratesForANewResolution();
+    void newResolutionSendsItsFirstRateAndBitrate_data();
+    void newResolutionSendsItsFirstRateAndBitrate();
     void mobileSwitchEnablesTheForm();
     void saveWithAMissingRecordSendsNothing();
     void newerRecorderSavesAndReloadsTheMainStream();
@@ -564,6 +567,50 @@ void tst_NvrStreamPages::subAndMobileRebuildBitratesForANewResolution()
     QCOMPARE(page->bitrateList()->count(), 13);
     QCOMPARE(page->bitrateList()->currentText(), QStringLiteral("8"));
     QCOMPARE(page->highestBitrate(), 256);
+}
+
+void tst_NvrStreamPages::newResolutionSendsItsFirstRateAndBitrate_data()
+{
+    QTest::addColumn<int>("stream"); // 0 main, 1 sub, 2 mobile
+    QTest::newRow("main") << 0;
+    QTest::newRow("sub") << 1;
+    QTest::newRow("mobile") << 2;
+}
+
+// The channel stores a frame rate and a bitrate that the resolution the operator picks lacks:
+// the record then takes the first rate and the first bitrate the new resolution offers, not the
+// stored ones, which the recorder would refuse at that size.
+void tst_NvrStreamPages::newResolutionSendsItsFirstRateAndBitrate()
+{
+    QFETCH(int, stream);
+    const QList<Capability> entries { entry(0, 1920, 1080, bits(0, 27), 1, 30),
+        entry(1, 352, 288, bits(3, 12), 2, 15) };
+    const Settings s { .frameRate = 30, .bitrateIndex = 27, .kbps = 8192 };
+    std::unique_ptr<NvrStreamPage> owner;
+    QList<QByteArray>* stored = nullptr;
+    std::function<void()> writeBack;
+    const auto make = [&](auto* page) {
+        page->deliver({ record(entries, s) });
+        stored = &page->stored();
+        writeBack = [page] { page->writeBack(); };
+        owner.reset(page);
+    };
+    if (stream == 0)
+        make(new Harness<NewNVRMainStreamPage>(nullptr, 4, 1));
+    else if (stream == 1)
+        make(new Harness<NewNVRSubStreamPage>(nullptr, 4, 1));
+    else
+        make(new Harness<NewNVRMobileStreamPage>(nullptr, 4, 1));
+    NvrStreamPage* page = owner.get();
+    userPicks(page->resolutionList(), 1);
+    QCOMPARE(page->frameRateList()->currentText(), QStringLiteral("2"));
+    QCOMPARE(page->bitrateList()->currentData().toInt(), 3);
+    writeBack();
+    const QByteArray& sent = stored->at(0);
+    QCOMPARE(int(RecordFields::u8(sent, OffsetResolution)), 1);
+    QCOMPARE(int(RecordFields::u8(sent, NvrStreamRecord::OffsetFrameRate)), 2);
+    QCOMPARE(int(RecordFields::u8(sent, OffsetBitrateMode)), 0);
+    QCOMPARE(int(RecordFields::u8(sent, OffsetBitrateIndex)), 3);
 }
 
 void tst_NvrStreamPages::mobileSwitchEnablesTheForm()

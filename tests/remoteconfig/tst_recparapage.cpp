@@ -30,6 +30,8 @@ private Q_SLOTS:
     void hiddenChannelBytesAreSentAsLoaded();
     void copyChangesOnlyChannelBytes();
     void itemCountOtherThanChannelsIsRefused();
+    void servedValueGoesBackUntilPicked_data();
+    void servedValueGoesBackUntilPicked();
 
 private:
     void seed(
@@ -119,7 +121,7 @@ void tst_RecParaPage::settingFollowsKindAndLayout()
     QCOMPARE(page->settingList()->currentIndex(), perChannel ? 0 : 1);
     page->channelList()->setCurrentIndex(1);
     QCOMPARE(page->settingList()->currentIndex(), 1);
-    page->settingList()->setCurrentIndex(0);
+    pickEntry(page->settingList(), 0);
     QCOMPARE(page->saveParams(), 0);
     const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 519, -1);
     const QByteArray item1 = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 519, 1);
@@ -137,7 +139,7 @@ void tst_RecParaPage::hiddenDurationIsSentAsLoaded()
     QVERIFY(page->durationLabel()->isHidden());
     QVERIFY(page->durationList()->isHidden());
     page->durationList()->setCurrentIndex(0);
-    page->packList()->setCurrentIndex(1);
+    pickEntry(page->packList(), 1);
     QCOMPARE(page->saveParams(), 0);
     const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 519, -1);
     QCOMPARE(int(stored.at(4)), 1);
@@ -156,7 +158,7 @@ void tst_RecParaPage::hiddenChannelBytesAreSentAsLoaded()
     });
     RecParaPage* page = openPage();
     QVERIFY(page);
-    page->recordList()->setCurrentIndex(1);
+    pickEntry(page->recordList(), 1);
     page->channelList()->setCurrentIndex(2);
     QCOMPARE(page->saveParams(), 0);
     const QList<QByteArray> stored = storedItems(QStringLiteral("dvr"), 519, 4);
@@ -177,9 +179,9 @@ void tst_RecParaPage::copyChangesOnlyChannelBytes()
     });
     RecParaPage* page = openPage();
     QVERIFY(page);
-    page->recordList()->setCurrentIndex(1);
-    page->streamList()->setCurrentIndex(1);
-    page->settingList()->setCurrentIndex(1);
+    pickEntry(page->recordList(), 1);
+    pickEntry(page->streamList(), 1);
+    pickEntry(page->settingList(), 1);
     const std::vector<QByteArray> before = page->items();
     page->copyButton()->click();
     CopyWidget* popup = page->copyPopup();
@@ -207,6 +209,88 @@ void tst_RecParaPage::itemCountOtherThanChannelsIsRefused()
     QCOMPARE(page->saveParams(), 1);
     page->copyWindows();
     QVERIFY(!page->copyPopup());
+}
+
+void tst_RecParaPage::servedValueGoesBackUntilPicked_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("served");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("picked"); // -1: the operator leaves the list
+    QTest::addColumn<int>("sent");
+    QTest::newRow("record 4 untouched") << 0 << "record" << 4 << -1 << -1 << 4;
+    QTest::newRow("record 4, entry 0 picked") << 0 << "record" << 4 << -1 << 0 << 0;
+    QTest::newRow("record 4, entry 1 picked") << 0 << "record" << 4 << -1 << 1 << 1;
+    QTest::newRow("record 1, shown entry re-picked") << 0 << "record" << 1 << 1 << 1 << 1;
+    QTest::newRow("stream 3 untouched") << 3 << "stream" << 3 << -1 << -1 << 3;
+    QTest::newRow("stream 3, entry 0 picked") << 3 << "stream" << 3 << -1 << 0 << 0;
+    QTest::newRow("channel setting 2, entry 0 picked") << 3 << "setting" << 2 << -1 << 0 << 0;
+    QTest::newRow("pack 3 untouched") << 0 << "pack" << 3 << -1 << -1 << 3;
+    QTest::newRow("pack 3, entry 0 picked") << 0 << "pack" << 3 << -1 << 0 << 0;
+    QTest::newRow("duration 9, entry 0 picked") << 0 << "duration" << 9 << -1 << 0 << 0;
+    QTest::newRow("device setting 2 untouched") << 0 << "setting" << 2 << -1 << -1 << 2;
+    QTest::newRow("device setting 2, entry 0 picked") << 0 << "setting" << 2 << -1 << 0 << 0;
+}
+
+void tst_RecParaPage::servedValueGoesBackUntilPicked()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, field);
+    QFETCH(int, served);
+    QFETCH(int, shown);
+    QFETCH(int, picked);
+    QFETCH(int, sent);
+    setKind(QStringLiteral("dvr"), kind);
+    KVAdapterControl::setDeviceInfoByte(QStringLiteral("dvr"), 234, 0);
+    KVAdapterControl::setDeviceInfoByte(QStringLiteral("dvr"), 228, 0); // the duration row is shown
+    // Per channel on kind 3, in the header on kind 0.
+    const bool inHeader = field == QLatin1String("pack") || field == QLatin1String("duration")
+        || (field == QLatin1String("setting") && kind == 0);
+    int offset = RecParaItem::Record;
+    if (field == QLatin1String("stream"))
+        offset = RecParaItem::Stream;
+    else if (field == QLatin1String("setting"))
+        offset = inHeader ? RecParaHeader::DeviceSetting : RecParaItem::ChannelSetting;
+    else if (field == QLatin1String("pack"))
+        offset = RecParaHeader::Pack;
+    else if (field == QLatin1String("duration"))
+        offset = RecParaHeader::Duration;
+    QByteArray served0 = header(1, 1, 1, 0x5A);
+    if (inHeader)
+        served0[offset] = char(served);
+    seed(QStringLiteral("dvr"), served0, [&](QList<QByteArray>& items) {
+        for (QByteArray& item : items) {
+            item[RecParaItem::Record] = 1;
+            item[RecParaItem::Stream] = 1;
+            item[RecParaItem::ChannelSetting] = 1;
+        }
+        if (!inHeader)
+            items[0][offset] = char(served);
+    });
+    const QByteArray headerBefore = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 519, -1);
+    const QList<QByteArray> itemsBefore = storedItems(QStringLiteral("dvr"), 519, 4);
+    RecParaPage* page = openPage();
+    QVERIFY(page);
+    QComboBox* list = page->recordList();
+    if (field == QLatin1String("stream"))
+        list = page->streamList();
+    else if (field == QLatin1String("setting"))
+        list = page->settingList();
+    else if (field == QLatin1String("pack"))
+        list = page->packList();
+    else if (field == QLatin1String("duration"))
+        list = page->durationList();
+    QCOMPARE(list->currentIndex(), shown);
+    if (picked >= 0)
+        pickEntry(list, picked);
+    page->channelList()->setCurrentIndex(2); // stores channel 1's lists
+    QCOMPARE(page->saveParams(), 0);
+    QByteArray expectedHeader = headerBefore;
+    QList<QByteArray> expectedItems = itemsBefore;
+    (inHeader ? expectedHeader : expectedItems[0])[offset] = char(sent);
+    QCOMPARE(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 519, -1), expectedHeader);
+    QCOMPARE(storedItems(QStringLiteral("dvr"), 519, 4), expectedItems);
 }
 
 QTEST_MAIN(tst_RecParaPage)

@@ -3,11 +3,12 @@
 #include "remoteconfig/frame/listtreewidget.h"
 #include "remoteconfig/frame/remoteconfigdialogbase.h"
 #include "remoteconfig/frame/remotesetwidget.h"
+#include "remoteconfig/nvrpages/ipcamera.h"
 
 #include "widgets/dialog_titlebar.h"
 
-#include <QPointer>
 #include <QLabel>
+#include <QPointer>
 
 #include <QPushButton>
 #include <QStackedWidget>
@@ -33,6 +34,8 @@ private Q_SLOTS:
     void kestrinShowsAutoUpgradeInsteadOfCloud();
     void unknownKindIsHandledAsKindZero();
     void newerRecorderPagesNeedACapableChannel();
+    void ipCameraButtonOpensThePage_data();
+    void ipCameraButtonOpensThePage();
 
     void shownPageIsLoadedOnceAndRetriedAfterAFailure();
     void applyReportsItsOutcome_data();
@@ -145,9 +148,10 @@ void tst_RemoteConfigFrame::pageTable_data()
     QTest::addColumn<QList<int>>("shown");
     QTest::addColumn<QList<int>>("hidden");
     using B = QList<QPair<int, int>>;
-    QTest::newRow("kind 0, IP channels 1") << "dvr" << 0 << B { { 244, 1 } } << int(IPCamera)
-                                           << QList<int> { IPCamera, Live, Schedule, SubStream, Mobile, PIZ, VideoStream }
-                                           << QList<int> { ImageControl, MobileStream, LensSwitch };
+    QTest::newRow("kind 0, IP channels 1")
+        << "dvr" << 0 << B { { 244, 1 } } << int(IPCamera)
+        << QList<int> { IPCamera, Live, Schedule, SubStream, Mobile, PIZ, VideoStream }
+        << QList<int> { ImageControl, MobileStream, LensSwitch };
     QTest::newRow("kind 0, no IP channels")
         << "dvr" << 0 << B { { 244, 0 } } << int(Live) << QList<int> { Live, PrivacyZone, Alarm }
         << QList<int> { IPCamera, ImageControl };
@@ -233,6 +237,35 @@ void tst_RemoteConfigFrame::unknownKindIsHandledAsKindZero()
     QCOMPARE(frame->shownPageIndex(), int(Live));
     frame->pageButton(SubStream)->click();
     QCOMPARE(frame->shownPageIndex(), int(SubStream));
+}
+
+void tst_RemoteConfigFrame::ipCameraButtonOpensThePage_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("ipChannels"); // byte 244
+    QTest::newRow("kind 0") << 0 << 1;
+    QTest::newRow("kind 0, other count") << 0 << 2;
+    QTest::newRow("kind 1") << 1 << 1;
+    QTest::newRow("kind 2") << 2 << 4;
+}
+
+// Wherever the frame places the IP-camera button, the button opens the IP-camera page.
+void tst_RemoteConfigFrame::ipCameraButtonOpensThePage()
+{
+    QFETCH(int, kind);
+    QFETCH(int, ipChannels);
+    RemoteSetWidget::setPageFactory(IPCamera, nullptr);
+    IPCamera::install();
+    const QString recorder = QStringLiteral("dvr");
+    setKind(recorder, kind);
+    KVAdapterControl::setDeviceInfoByte(recorder, 244, quint8(ipChannels));
+    auto dialog = openDialog(recorder);
+    QVERIFY(dialog && dialog->isUsable());
+    RemoteSetWidget* frame = dialog->body();
+    QVERIFY(offered(frame, IPCamera));
+    frame->pageButton(IPCamera)->click();
+    QVERIFY(qobject_cast<class IPCamera*>(frame->page(IPCamera)));
+    QCOMPARE(frame->shownPageIndex(), int(IPCamera));
 }
 
 void tst_RemoteConfigFrame::newerRecorderPagesNeedACapableChannel()

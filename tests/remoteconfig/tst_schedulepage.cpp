@@ -71,6 +71,10 @@ private Q_SLOTS:
     void switchingWeekdayKeepsEdits();
     void modeOneValuesStayWhenModeZeroIsShown();
     void modeOnlyChangeCanBeApplied();
+    void unlistedModeGoesBackUntilPicked_data();
+    void unlistedModeGoesBackUntilPicked();
+    void modeOneListsSendServedUntilPicked_data();
+    void modeOneListsSendServedUntilPicked();
     void channelCopyKeepsFirstEightBytes();
     void weekdayCopyCopiesShownDay();
     void storeAndSaveBeforeLoadAreRefused();
@@ -245,6 +249,89 @@ void tst_SchedulePage::modeOnlyChangeCanBeApplied()
     QTRY_COMPARE(
         int(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 520, 0).at(SchedulePage::OffsetMode)),
         1);
+}
+
+void tst_SchedulePage::unlistedModeGoesBackUntilPicked_data()
+{
+    QTest::addColumn<int>("served");
+    QTest::addColumn<int>("picked"); // -1: the operator leaves the list
+    QTest::addColumn<int>("sent");
+    QTest::newRow("mode 2 untouched") << 2 << -1 << 2;
+    QTest::newRow("mode 2, entry 0 picked") << 2 << 0 << 0;
+    QTest::newRow("mode 2, entry 1 picked") << 2 << 1 << 1;
+    QTest::newRow("mode 200 untouched") << 200 << -1 << 200;
+}
+
+void tst_SchedulePage::unlistedModeGoesBackUntilPicked()
+{
+    QFETCH(int, served);
+    QFETCH(int, picked);
+    QFETCH(int, sent);
+    seed([&](QList<QByteArray>& records) {
+        records[0][SchedulePage::OffsetModeOffered] = 1;
+        records[0][SchedulePage::OffsetMode] = char(served);
+    });
+    SchedulePage* page = openPage();
+    QVERIFY(page);
+    QCOMPARE(page->modeList()->currentIndex(), -1);
+    if (picked >= 0)
+        pickEntry(page->modeList(), picked);
+    // Another weekday stores the shown one before the save.
+    page->weekList()->setCurrentIndex(3);
+    QCOMPARE(page->saveParams(), 0);
+    const QByteArray stored = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 520, 0);
+    QCOMPARE(int(quint8(stored.at(SchedulePage::OffsetMode))), sent);
+}
+
+void tst_SchedulePage::modeOneListsSendServedUntilPicked_data()
+{
+    QTest::addColumn<bool>("second"); // the second list, else the first (stored as entry + 1)
+    QTest::addColumn<int>("served");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("picked"); // -1: the operator leaves the list
+    QTest::addColumn<int>("sent");
+    QTest::newRow("first 7 untouched") << false << 7 << -1 << -1 << 7;
+    QTest::newRow("first 7, entry 0 picked") << false << 7 << -1 << 0 << 1;
+    QTest::newRow("first 7, entry 1 picked") << false << 7 << -1 << 1 << 2;
+    QTest::newRow("first 0, entry 0 picked") << false << 0 << -1 << 0 << 1;
+    QTest::newRow("first 2, shown entry re-picked") << false << 2 << 1 << 1 << 2;
+    QTest::newRow("second 5 untouched") << true << 5 << -1 << -1 << 5;
+    QTest::newRow("second 5, entry 1 picked") << true << 5 << -1 << 1 << 1;
+    QTest::newRow("second 5, entry 0 picked") << true << 5 << -1 << 0 << 0;
+    QTest::newRow("second 0, shown entry re-picked") << true << 0 << 0 << 0 << 0;
+}
+
+void tst_SchedulePage::modeOneListsSendServedUntilPicked()
+{
+    QFETCH(bool, second);
+    QFETCH(int, served);
+    QFETCH(int, shown);
+    QFETCH(int, picked);
+    QFETCH(int, sent);
+    const int offset = second ? SchedulePage::OffsetSecondList : SchedulePage::OffsetFirstList;
+    seed([&](QList<QByteArray>& records) {
+        records[0][SchedulePage::OffsetModeOffered] = 1;
+        records[0][SchedulePage::OffsetMode] = 1;
+        for (int day = 0; day < 7; ++day) {
+            records[0][SchedulePage::OffsetFirstList + day] = 1;
+            records[0][SchedulePage::OffsetSecondList + day] = 1;
+            records[0][offset + day] = char(served);
+        }
+    });
+    const QByteArray before = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 520, 0);
+    SchedulePage* page = openPage();
+    QVERIFY(page);
+    QCOMPARE(page->currentMode(), 1);
+    QComboBox* list = second ? page->secondList() : page->firstList();
+    QCOMPARE(list->currentIndex(), shown);
+    if (picked >= 0)
+        pickEntry(list, picked);
+    // Another weekday stores the shown one; the weekday shown after it is left as it came.
+    page->weekList()->setCurrentIndex(3);
+    QCOMPARE(page->saveParams(), 0);
+    QByteArray expected = before;
+    expected[offset + 0] = char(sent);
+    QCOMPARE(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 520, 0), expected);
 }
 
 void tst_SchedulePage::channelCopyKeepsFirstEightBytes()

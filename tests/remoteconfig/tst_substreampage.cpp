@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QGroupBox>
 
+#include <cstring>
+
 using namespace RemoteConfigTest;
 
 // The older recorders' sub-stream page against the stand-in.
@@ -25,6 +27,8 @@ private Q_SLOTS:
     void editionLevelTextStoresItsCode();
     void frameSumIsToldAndNothingIsSent();
     void copyKeepsTheTargetsChannelWord();
+    void oddSizeWordIsStillEdited_data();
+    void oddSizeWordIsStillEdited();
     void switchOnlyOnTheSwitchChannels();
     void saveBeforeLoadIsRefused();
     void recorderWith64ChannelsIsLoadedWhole();
@@ -160,6 +164,43 @@ void tst_SubStreamPage::copyKeepsTheTargetsChannelWord()
     QCOMPARE(int(page->records().at(3).framesPerSecond), 10);
     QCOMPARE(page->records().at(3).channelWord, word);
     QCOMPARE(int(page->records().at(2).framesPerSecond), 25);
+}
+
+void tst_SubStreamPage::oddSizeWordIsStillEdited_data()
+{
+    QTest::addColumn<quint32>("word");
+    QTest::newRow("0") << quint32(0);
+    QTest::newRow("32") << quint32(32);
+    QTest::newRow("all ones") << quint32(0xFFFFFFFFu);
+}
+
+// A channel whose record carries another size word than 24 is shown and edited like the others;
+// the word goes back as it came.
+void tst_SubStreamPage::oddSizeWordIsStillEdited()
+{
+    QFETCH(quint32, word);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 184, 1);
+    QByteArray served = KVAdapterControl::storedParameter(StreamRecorder, 526, 1);
+    QCOMPARE(served.size(), 24);
+    std::memcpy(served.data(), &word, sizeof word);
+    QVERIFY(KVAdapterControl::serveParameter(StreamRecorder, 526, 1, served));
+    SubStreamPage* page = open();
+    QVERIFY(page);
+    page->channelList()->setCurrentIndex(1);
+    QVERIFY(page->frameRateList()->isEnabled());
+    QCOMPARE(int(page->records().at(1).framesPerSecond), int(quint8(served.at(14))));
+    page->frameRateList()->setCurrentIndex(4); // 5 frames
+    KVAdapterControl::clearSentParameters();
+    page->saveParams();
+    QByteArray sent;
+    for (const KVAdapterControl::SentParameter& record : KVAdapterControl::sentParameters()) {
+        if (record.paramId == 526 && record.item == 1)
+            sent = record.record;
+    }
+    QCOMPARE(sent.size(), 24);
+    QByteArray expected = served;
+    expected[14] = char(5);
+    QCOMPARE(sent.toHex(), expected.toHex());
 }
 
 void tst_SubStreamPage::switchOnlyOnTheSwitchChannels()

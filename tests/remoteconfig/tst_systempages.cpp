@@ -176,6 +176,8 @@ private Q_SLOTS:
     void maintainOffersTheNamesOfTheMask();
     void maintainKeepsAScheduleItCannotShow_data();
     void maintainKeepsAScheduleItCannotShow();
+    void maintainShownEntrySentOncePicked_data();
+    void maintainShownEntrySentOncePicked();
     void rebootCancelledAtThePromptSendsNothing();
     void rebootRunsAfterPasswordAndConfirmation();
     void closingStopsARunningReboot();
@@ -383,6 +385,49 @@ void tst_SystemPages::maintainKeepsAScheduleItCannotShow()
     const QByteArray sent = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 525, -1);
     QCOMPARE(int(RecordFields::u8(sent, 9)), period);
     QCOMPARE(int(RecordFields::u8(sent, 10)), day);
+}
+
+void tst_SystemPages::maintainShownEntrySentOncePicked_data()
+{
+    QTest::addColumn<int>("offset"); // 8: the enable byte, 11: the chosen name
+    QTest::addColumn<int>("served");
+    QTest::addColumn<int>("shown"); // the enable list shows bit 0; the name list entry 0 for a value it lacks
+    QTest::addColumn<int>("picked"); // -1: the operator leaves the list
+    QTest::addColumn<int>("sent");
+    QTest::newRow("enable 3 untouched") << 8 << 3 << 1 << -1 << 3;
+    QTest::newRow("enable 3, shown entry re-picked") << 8 << 3 << 1 << 1 << 1;
+    QTest::newRow("enable 2, shown entry 0 re-picked") << 8 << 2 << 0 << 0 << 0;
+    QTest::newRow("enable 2, entry 1 picked") << 8 << 2 << 0 << 1 << 1;
+    QTest::newRow("name 2 untouched") << 11 << 2 << 0 << -1 << 2;
+    QTest::newRow("name 2, shown entry 0 re-picked") << 11 << 2 << 0 << 0 << 0;
+    QTest::newRow("name 2, third entry picked") << 11 << 2 << 0 << 2 << 3;
+    QTest::newRow("name 3, shown entry re-picked") << 11 << 3 << 2 << 2 << 3;
+}
+
+void tst_SystemPages::maintainShownEntrySentOncePicked()
+{
+    QFETCH(int, offset);
+    QFETCH(int, served);
+    QFETCH(int, shown);
+    QFETCH(int, picked);
+    QFETCH(int, sent);
+    QByteArray maintain = record(272);
+    RecordFields::setU8(maintain, 12, 0x05); // names 1 and 3 (values 1 and 3)
+    RecordFields::setU8(maintain, 13, 1);
+    RecordFields::setU8(maintain, offset, quint8(served));
+    seed(525, maintain);
+    const QByteArray before = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 525, -1);
+    QVERIFY(openPage(QStringLiteral("dvr"), Maintain));
+    auto* maintainPage = page<MaintainPage>(Maintain);
+    QVERIFY(maintainPage);
+    QComboBox* list = offset == 8 ? maintainPage->enableList() : maintainPage->nameList();
+    QCOMPARE(list->currentIndex(), shown);
+    if (picked >= 0)
+        pickEntry(list, picked);
+    QCOMPARE(maintainPage->saveParams(), 0);
+    QByteArray expected = before;
+    RecordFields::setU8(expected, offset, quint8(sent));
+    QCOMPARE(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 525, -1), expected);
 }
 
 void tst_SystemPages::maintainOffersTheNamesOfTheMask()
@@ -674,10 +719,13 @@ void tst_SystemPages::dstByDates_data()
     QTest::addColumn<QDate>("start");
     QTest::addColumn<QDate>("end");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("same moment") << QDate(2030, 3, 1) << QDate(2030, 3, 1) << true;
-    QTest::newRow("across the new year") << QDate(2030, 11, 1) << QDate(2031, 2, 28) << true;
-    QTest::newRow("end a year before") << QDate(2031, 3, 1) << QDate(2030, 3, 5) << false;
-    QTest::newRow("end a day before") << QDate(2030, 3, 2) << QDate(2030, 3, 1) << false;
+    QTest::addColumn<bool>("dstOn"); // the DST group is left checked
+    QTest::newRow("same moment") << QDate(2030, 3, 1) << QDate(2030, 3, 1) << true << true;
+    QTest::newRow("across the new year") << QDate(2030, 11, 1) << QDate(2031, 2, 28) << true << true;
+    QTest::newRow("end a year before") << QDate(2031, 3, 1) << QDate(2030, 3, 5) << false << true;
+    QTest::newRow("end a day before") << QDate(2030, 3, 2) << QDate(2030, 3, 1) << false << true;
+    QTest::newRow("DST off, end a day before") << QDate(2030, 3, 2) << QDate(2030, 3, 1) << false << false;
+    QTest::newRow("DST off, in order") << QDate(2030, 3, 1) << QDate(2030, 10, 1) << true << false;
 }
 
 void tst_SystemPages::dstByDates()
@@ -685,14 +733,16 @@ void tst_SystemPages::dstByDates()
     QFETCH(QDate, start);
     QFETCH(QDate, end);
     QFETCH(bool, accepted);
+    QFETCH(bool, dstOn);
     QVERIFY(openPage(QStringLiteral("dvr"), General));
     auto* general = page<GeneralPage>(General);
-    general->dstGroup()->setChecked(true);
-    general->dstModeList()->setCurrentIndex(1);
+    clickGroup(general->dstGroup(), true);
+    pickEntry(general->dstModeList(), 1);
     general->dstStartDate()->setDate(start);
     general->dstEndDate()->setDate(end);
     general->dateStartTime()->setTime(QTime(2, 0));
     general->dateEndTime()->setTime(QTime(2, 0));
+    clickGroup(general->dstGroup(), dstOn);
     const QByteArray before = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 524, -1);
     int result = -1;
     {
@@ -887,13 +937,13 @@ void tst_SystemPages::emptyTimeServerWithSyncIsRefused()
         { QString(), QStringLiteral("time-a.nist.gov"), QStringLiteral("pool.ntp.org") });
     QVERIFY(openPage(QStringLiteral("dvr"), General));
     auto* general = page<GeneralPage>(General);
-    general->syncGroup()->setChecked(true);
-    general->serverList()->setCurrentIndex(0);
+    clickGroup(general->syncGroup(), true);
+    pickEntry(general->serverList(), 0);
     const QByteArray before = KVAdapterControl::storedParameter(QStringLiteral("dvr"), 524, -1);
     QCOMPARE(general->saveParams(), 1);
     QCOMPARE(KVAdapterControl::storedParameter(QStringLiteral("dvr"), 524, -1).mid(16), before.mid(16));
     // Without synchronisation the empty entry does not matter.
-    general->syncGroup()->setChecked(false);
+    clickGroup(general->syncGroup(), false);
     QCOMPARE(general->saveParams(), 0);
 }
 
@@ -1071,7 +1121,7 @@ void tst_SystemPages::overwriteChoiceIsKept()
 {
     QVERIFY(openPage(QStringLiteral("dvr"), HDD));
     auto* disks = page<HDDPage>(HDD);
-    disks->overwriteList()->setCurrentIndex(5);
+    pickEntry(disks->overwriteList(), 5);
     QCOMPARE(disks->saveParams(), 0);
     m_dialog->titleBar()->closeRequest();
     m_dialog.reset();

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void identifierText();
     void applyChecks_data();
     void applyChecks();
+    void untouchedBlankSwitchKeepsThePassword_data();
+    void untouchedBlankSwitchKeepsThePassword();
     void yesTurnsThePasswordOffAndClearsIt();
     void applyAllFromAnotherPageBringsUsersToTheFront();
     void refreshHooksTheAccountListUpAgain();
@@ -170,7 +172,7 @@ void tst_UserListChecks::applyChecks()
     QVERIFY(page);
     RemoteSetWidget* frame = m_dialog->body();
     const QByteArray before = KVAdapterControl::accountRecords(QStringLiteral("many"));
-    page->passwordSwitch()->setCurrentIndex(switchOn ? 1 : 0);
+    pickEntry(page->passwordSwitch(), switchOn ? 1 : 0);
     page->passwordEdit()->setMaxBytes(0); // what is typed reaches the check whole
     page->confirmEdit()->setMaxBytes(0);
     page->passwordEdit()->setText(password);
@@ -206,12 +208,58 @@ void tst_UserListChecks::applyChecks()
     }
 }
 
+void tst_UserListChecks::untouchedBlankSwitchKeepsThePassword_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("row"); // the account edited, served with password switch 2
+    QTest::addColumn<int>("switchByte");
+    QTest::newRow("kind 0, second account, byte 2") << 0 << 1 << 2;
+    QTest::newRow("kind 3, second account, byte 7") << 3 << 1 << 7;
+}
+
+void tst_UserListChecks::untouchedBlankSwitchKeepsThePassword()
+{
+    // Another client left a password switch byte neither entry holds: the list shows no entry,
+    // and an Apply for another field sends the account with its password and switch as served.
+    QFETCH(int, kind);
+    QFETCH(int, row);
+    QFETCH(int, switchByte);
+    const QString id = QStringLiteral("many");
+    setKind(id, kind);
+    SoleUserInfo served = heldAccounts(id).at(row);
+    served.passwordSwitch = quint8(switchByte);
+    QVERIFY(KVAdapterControl::serveParameter(
+        id, 505, row, QByteArray(reinterpret_cast<const char*>(&served), sizeof served)));
+    UsersPage* page = openUsers();
+    QVERIFY(page);
+    RemoteSetWidget* frame = m_dialog->body();
+    page->userList()->setCurrentRow(row);
+    QCOMPARE(page->editedRow(), row);
+    QCOMPARE(page->passwordSwitch()->currentIndex(), -1);
+    QCheckBox* box = page->operationBox(3);
+    const bool wasChecked = box->isChecked();
+    box->click();
+
+    DialogAnswerer answerer(false);
+    frame->paramSetSlot();
+    QVERIFY2(answerer.messages.isEmpty(), qPrintable(answerer.messages.join(QLatin1Char('|'))));
+    QCOMPARE(answerer.prompts, 0);
+    QTRY_VERIFY(frame->statusLabel()->text().startsWith(KVLanguage::text(610)));
+    SoleUserInfo held = heldAccounts(id).at(row);
+    QCOMPARE(bool(held.operationRights & (1u << 3)), !wasChecked);
+    QCOMPARE(int(held.passwordSwitch), switchByte);
+    // Everything but the rights box ticked goes back as served, the password included.
+    held.operationRights = served.operationRights;
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(&held), sizeof held).toHex(' '),
+        QByteArray(reinterpret_cast<const char*>(&served), sizeof served).toHex(' '));
+}
+
 void tst_UserListChecks::yesTurnsThePasswordOffAndClearsIt()
 {
     UsersPage* page = openUsers();
     QVERIFY(page);
     RemoteSetWidget* frame = m_dialog->body();
-    page->passwordSwitch()->setCurrentIndex(1);
+    pickEntry(page->passwordSwitch(), 1);
     page->passwordEdit()->setText(QStringLiteral("abc123"));
     page->confirmEdit()->setText(QStringLiteral("abc124"));
     DialogAnswerer answerer(true);
@@ -229,7 +277,7 @@ void tst_UserListChecks::applyAllFromAnotherPageBringsUsersToTheFront()
     QVERIFY(page);
     RemoteSetWidget* frame = m_dialog->body();
     const QByteArray before = KVAdapterControl::accountRecords(QStringLiteral("many"));
-    page->passwordSwitch()->setCurrentIndex(1);
+    pickEntry(page->passwordSwitch(), 1);
     page->passwordEdit()->setFocus();
     page->passwordEdit()->setText(QStringLiteral("abc123"));
     page->confirmEdit()->setText(QStringLiteral("abc12"));

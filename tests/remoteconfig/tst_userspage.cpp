@@ -118,7 +118,7 @@ void tst_UsersPage::editedRightsAreSentWithTheWholeList()
     QCOMPARE(page->userNameEdit()->text(), QStringLiteral("guard"));
     QVERIFY(page->operationBox(3)->isEnabled());
     page->operationBox(3)->setChecked(true);
-    page->rightBox(1)->setChecked(true); // playback
+    clickOn(page->rightBox(1)); // playback
     page->channelRow(1)->setCheckedMask(0x6);
     QCOMPARE(page->saveParams(), 0);
 
@@ -137,15 +137,26 @@ void tst_UsersPage::editedRightsAreSentWithTheWholeList()
 
 void tst_UsersPage::servedSwitchBytesGoBackUntilPicked_data()
 {
-    QTest::addColumn<bool>("pickSwitches");
-    QTest::newRow("untouched switches") << false;
-    QTest::newRow("operator picks") << true;
+    QTest::addColumn<int>("accountPick"); // -1: the operator leaves the list
+    QTest::addColumn<int>("passwordPick");
+    QTest::addColumn<int>("liveClicks"); // clicks on the live-view box, served 2 (shown on)
+    QTest::addColumn<int>("backupClicks"); // clicks on the backup box, served 3 (shown on)
+    QTest::addColumn<QList<int>>("sent"); // account, password, live, backup
+    QTest::newRow("untouched switches") << -1 << -1 << 0 << 0 << QList<int> { 2, 2, 2, 3 };
+    QTest::newRow("account entry 0, live clicked off") << 0 << -1 << 1 << 0 << QList<int> { 0, 2, 0, 3 };
+    QTest::newRow("account entry 1, backup clicked off and on")
+        << 1 << -1 << 0 << 2 << QList<int> { 1, 2, 2, 1 };
+    QTest::newRow("password entry 0") << -1 << 0 << 0 << 0 << QList<int> { 2, 0, 2, 3 };
 }
 
 void tst_UsersPage::servedSwitchBytesGoBackUntilPicked()
 {
     // Another client left switch bytes the two entries do not hold on the second account.
-    QFETCH(bool, pickSwitches);
+    QFETCH(int, accountPick);
+    QFETCH(int, passwordPick);
+    QFETCH(int, liveClicks);
+    QFETCH(int, backupClicks);
+    QFETCH(QList<int>, sent);
     const QString id = QStringLiteral("many");
     SoleUserInfo served = heldAccounts(id).at(1);
     served.accountSwitch = 2;
@@ -159,23 +170,27 @@ void tst_UsersPage::servedSwitchBytesGoBackUntilPicked()
     QVERIFY(page);
     page->userList()->setCurrentRow(1);
     QCOMPARE(page->editedRow(), 1);
-    QCOMPARE(page->accountSwitch()->currentIndex(), 1);
-    QCOMPARE(page->passwordSwitch()->currentIndex(), 1);
+    // Neither list holds 2: both show no entry.
+    QCOMPARE(page->accountSwitch()->currentIndex(), -1);
+    QCOMPARE(page->passwordSwitch()->currentIndex(), -1);
     QVERIFY(page->rightBox(0)->isChecked());
+    QVERIFY(page->rightBox(2)->isChecked());
     page->operationBox(3)->setChecked(true);
-    if (pickSwitches) {
-        page->accountSwitch()->setCurrentIndex(0);
-        page->rightBox(0)->setChecked(false);
-        page->rightBox(2)->setChecked(false);
-        page->rightBox(2)->setChecked(true);
-    }
+    if (accountPick >= 0)
+        pickEntry(page->accountSwitch(), accountPick);
+    if (passwordPick >= 0)
+        pickEntry(page->passwordSwitch(), passwordPick);
+    for (int i = 0; i < liveClicks; ++i)
+        page->rightBox(0)->click();
+    for (int i = 0; i < backupClicks; ++i)
+        page->rightBox(2)->click();
     QCOMPARE(page->saveParams(), 0);
 
     const SoleUserInfo held = heldAccounts(id).at(1);
-    QCOMPARE(int(held.accountSwitch), pickSwitches ? 0 : 2);
-    QCOMPARE(int(held.passwordSwitch), 2);
-    QCOMPARE(int(held.liveSwitch), pickSwitches ? 0 : 2);
-    QCOMPARE(int(held.backupSwitch), 3); // toggled off and on again: as served
+    QCOMPARE(int(held.accountSwitch), sent.at(0));
+    QCOMPARE(int(held.passwordSwitch), sent.at(1));
+    QCOMPARE(int(held.liveSwitch), sent.at(2));
+    QCOMPARE(int(held.backupSwitch), sent.at(3));
     // Only the eight rights the page shows are written; the higher bits go as 0.
     QCOMPARE(held.operationRights, 0x9u);
 }
@@ -213,7 +228,7 @@ void tst_UsersPage::otherConnectionCannotChangeAnotherAccount()
     page->userList()->setCurrentRow(1);
     QCOMPARE(page->editedRow(), 1);
     QVERIFY(page->passwordEdit()->isEnabled() || page->passwordSwitch()->isEnabled());
-    page->passwordSwitch()->setCurrentIndex(1);
+    pickEntry(page->passwordSwitch(), 1);
     page->passwordEdit()->setText(QStringLiteral("Guard2"));
     page->confirmEdit()->setText(QStringLiteral("Guard2"));
     QCOMPARE(page->saveParams(), 0);
@@ -272,7 +287,7 @@ void tst_UsersPage::differingPasswordsKeepThePreviousAccount()
     UsersPage* page = openUsers();
     QVERIFY(page);
     page->userList()->setCurrentRow(1);
-    page->passwordSwitch()->setCurrentIndex(1);
+    pickEntry(page->passwordSwitch(), 1);
     page->passwordEdit()->setText(QStringLiteral("abc123"));
     page->confirmEdit()->setText(QStringLiteral("abc124"));
     page->userList()->setCurrentRow(2);
@@ -290,7 +305,7 @@ void tst_UsersPage::eightCharacterShortPasswordHasNoTerminator()
     QVERIFY(!page->longPasswords());
     QCOMPARE(page->passwordEdit()->maxBytes(), 8);
     page->userList()->setCurrentRow(1);
-    page->passwordSwitch()->setCurrentIndex(1);
+    pickEntry(page->passwordSwitch(), 1);
     page->passwordEdit()->setText(QStringLiteral("abcdefgh"));
     page->confirmEdit()->setText(QStringLiteral("abcdefgh"));
     QCOMPARE(page->saveParams(), 0);
@@ -321,11 +336,11 @@ void tst_UsersPage::appliedAccountLogsInWithItsNewRights()
     QVERIFY(page);
     RemoteSetWidget* frame = m_dialog->body();
     page->userList()->setCurrentRow(1);
-    page->passwordSwitch()->setCurrentIndex(1);
+    pickEntry(page->passwordSwitch(), 1);
     page->passwordEdit()->setText(QStringLiteral("Gd2345"));
     page->confirmEdit()->setText(QStringLiteral("Gd2345"));
     page->operationBox(0)->setChecked(true);
-    page->rightBox(1)->setChecked(true);
+    clickOn(page->rightBox(1));
     page->channelRow(1)->setCheckedMask(0xA);
     frame->paramSetSlot();
     QVERIFY(frame->statusLabel()->text().startsWith(KVLanguage::text(610)));
@@ -401,7 +416,7 @@ void tst_UsersPage::screenshots()
     UsersPage* page = openUsers();
     QVERIFY(page);
     page->userList()->setCurrentRow(1);
-    page->rightBox(1)->setChecked(true);
+    clickOn(page->rightBox(1));
     page->channelRow(1)->setCheckedMask(0x5);
     page->OnBnClickedCheckRecback();
     RemoteSetWidget* frame = m_dialog->body();

@@ -67,7 +67,10 @@ private Q_SLOTS:
     void typeButtonsFollowTheBoard_data();
     void typeButtonsFollowTheBoard();
     void emailHeaderValueTwoLoadsAsOff();
-    void deviceWideTypeGoesToEveryChannelOnSave();
+    void sizeWordsGoBackAsServed_data();
+    void sizeWordsGoBackAsServed();
+    void deviceWideTypeReachesTheOtherChannelsOnASwitch_data();
+    void deviceWideTypeReachesTheOtherChannelsOnASwitch();
     void copyCarriesWholeGrid_data();
     void copyCarriesWholeGrid();
     void analysisScheduleSwitchesChannelWithoutMovingData();
@@ -319,17 +322,73 @@ void tst_WeekSchedulePages::emailHeaderValueTwoLoadsAsOff()
     device->closeConnection(true);
 }
 
-void tst_WeekSchedulePages::deviceWideTypeGoesToEveryChannelOnSave()
+void tst_WeekSchedulePages::sizeWordsGoBackAsServed_data()
 {
-    auto device = connectDevice(QStringLiteral("nvr"));
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("paramId");
+    QTest::newRow("recording schedule") << 0 << 520;
+    QTest::newRow("e-mail schedule") << 1 << 578;
+}
+
+// A record whose size word is not the record's size is still the recorder's: Apply sends every
+// channel's record, that word as it came.
+void tst_WeekSchedulePages::sizeWordsGoBackAsServed()
+{
+    QFETCH(int, mode);
+    QFETCH(int, paramId);
+    const QString nvr = QStringLiteral("nvr");
+    auto device = connectDevice(nvr);
+    QVERIFY(device);
+    QList<QByteArray> records = storedItems(nvr, paramId, 4);
+    const QList<quint32> words = { 0, 0x1234, 24, 0xFFFFFFFFu };
+    for (int channel = 0; channel < 4; ++channel) {
+        putU32(records[channel], 0, words.at(channel));
+        QVERIFY(KVAdapterControl::serveParameter(nvr, paramId, channel, records.at(channel)));
+    }
+    RemoteDeviceContext context;
+    fillContext(context, device.get(), nvr);
+    NewNVRSchedulePage page(nullptr, mode, 4, &context, 2);
+    page.initPage();
+    QCOMPARE(page.loadParams(), 0);
+    KVAdapterControl::clearSentParameters();
+    page.saveParams();
+    QList<QByteArray> sent;
+    for (const KVAdapterControl::SentParameter& record : KVAdapterControl::sentParameters()) {
+        if (record.paramId == paramId && record.item >= 0)
+            sent.append(record.record);
+    }
+    QCOMPARE(sent.size(), 4);
+    for (int channel = 0; channel < 4; ++channel)
+        QCOMPARE(sent.at(channel).left(4).toHex(), records.at(channel).left(4).toHex());
+    device->closeConnection(true);
+}
+
+void tst_WeekSchedulePages::deviceWideTypeReachesTheOtherChannelsOnASwitch_data()
+{
+    QTest::addColumn<int>("savedOn"); // the channel shown at Apply; -1 = saved on the edited one
+    QTest::newRow("switched to channel 4, then saved") << 3;
+    QTest::newRow("switched to channel 1, then saved") << 0;
+    QTest::newRow("saved on the edited channel") << -1;
+}
+
+// The device-wide e-mail type is edited on one channel: the header always carries it, the other
+// channels' records get it when the user switches channel, not before.
+void tst_WeekSchedulePages::deviceWideTypeReachesTheOtherChannelsOnASwitch()
+{
+    QFETCH(int, savedOn);
+    const QString nvr = QStringLiteral("nvr");
+    auto device = connectDevice(nvr);
     QVERIFY(device);
     QByteArray header(388, '\0');
     putU32(header, 0, 388);
     header.replace(4 + 336, 48, QByteArray(48, '\x01')); // the eighth row goes back as zeros
-    QCOMPARE(setItems(device->handle(), 578, header, storedItems(QStringLiteral("nvr"), 578, 4)), 0);
+    QList<QByteArray> records = storedItems(nvr, 578, 4);
+    for (QByteArray& record : records)
+        record[8 + 48 + 5] = char(0x01); // type 0 on: kept beside the device-wide bit
+    QCOMPARE(setItems(device->handle(), 578, header, records), 0);
 
     RemoteDeviceContext context;
-    fillContext(context, device.get(), QStringLiteral("nvr"));
+    fillContext(context, device.get(), nvr);
     NewNVRSchedulePage page(nullptr, 1, 4, &context, 2);
     page.resize(700, 500);
     page.initPage();
@@ -339,16 +398,22 @@ void tst_WeekSchedulePages::deviceWideTypeGoesToEveryChannelOnSave()
     page.typeButton(2)->click();
     NewNvrScheduleBoard* board = page.scheduleFrame()->board();
     click(board, QPoint(int(board->cellWidth() * 5.5), int(board->rowHeight() * 1.5)));
-    QCOMPARE(quint8(page.record(2).at(8 + 48 + 5)) & 0x04, 0x04);
-    // Saved while channel 3 is shown: every channel carries it all the same.
+    QCOMPARE(quint8(page.record(2).at(8 + 48 + 5)), quint8(0x05));
+    if (savedOn >= 0)
+        page.channelList()->setCurrentIndex(savedOn);
     QCOMPARE(page.saveParams(), 0);
-    const QByteArray sent = KVAdapterControl::storedParameter(QStringLiteral("nvr"), 578, -1);
+    const QByteArray sent = KVAdapterControl::storedParameter(nvr, 578, -1);
     QCOMPARE(quint8(sent.at(4 + 48 + 5)), quint8(1));
     QCOMPARE(sent.mid(4 + 336, 48), QByteArray(48, '\0'));
     for (int channel = 0; channel < 4; ++channel) {
-        const QByteArray record = KVAdapterControl::storedParameter(QStringLiteral("nvr"), 578, channel);
-        QCOMPARE(quint8(record.at(8 + 48 + 5)) & 0x04, 0x04);
+        const QByteArray record = KVAdapterControl::storedParameter(nvr, 578, channel);
+        const bool carried = savedOn >= 0 || channel == 2;
+        QCOMPARE(quint8(record.at(8 + 48 + 5)), quint8(carried ? 0x05 : 0x01));
     }
+    // The next switch brings the other channels into line.
+    page.channelList()->setCurrentIndex(1);
+    for (int channel = 0; channel < 4; ++channel)
+        QCOMPARE(quint8(page.record(channel).at(8 + 48 + 5)), quint8(0x05));
     device->closeConnection(true);
 }
 

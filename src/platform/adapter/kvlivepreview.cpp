@@ -806,6 +806,8 @@ QPointF KVLivePreview::osdPoint(const Geometry& g, const QPointF& framePoint) co
 void KVLivePreview::applyImageLook(Canvas& canvas, QPainter& painter, const Geometry& g) const
 {
     const KVSimImage::Look& look = canvas.look;
+    if (look.colourAdjusted() && !g.target.isEmpty())
+        applyColour(canvas, painter, g);
     if (look.tint.isValid())
         painter.fillRect(g.target, look.tint);
     if (!look.mirror && !look.turn)
@@ -817,6 +819,45 @@ void KVLivePreview::applyImageLook(Canvas& canvas, QPainter& painter, const Geom
     const QImage flipped = canvas.back.copy(g.target).mirrored(look.mirror, look.turn);
     painter.begin(&canvas.back);
     painter.drawImage(g.target.topLeft(), flipped);
+}
+
+void KVLivePreview::applyColour(Canvas& canvas, QPainter& painter, const Geometry& g) const
+{
+    // The camera's colour settings, each the stronger the further from its middle: saturation
+    // fades to grey, contrast fades to the middle grey or sharpens, brightness fades to black
+    // or white, and the hue setting tints the picture with its colour.
+    const KVSimImage::Look& look = canvas.look;
+    const int middle = look.colourMiddle();
+    const int top = look.colourMaximum;
+    const QRect target = g.target;
+    if (look.saturation < middle) {
+        painter.end();
+        const QImage grey = canvas.back.copy(target).convertToFormat(QImage::Format_Grayscale8);
+        painter.begin(&canvas.back);
+        painter.setOpacity(double(middle - look.saturation) / middle);
+        painter.drawImage(target.topLeft(), grey);
+        painter.setOpacity(1);
+    }
+    if (look.contrast < middle) {
+        painter.fillRect(target, QColor(128, 128, 128, (middle - look.contrast) * 230 / middle));
+    } else if (look.contrast > middle) {
+        painter.end();
+        const QImage picture = canvas.back.copy(target);
+        painter.begin(&canvas.back);
+        painter.setCompositionMode(QPainter::CompositionMode_Overlay);
+        painter.setOpacity(double(look.contrast - middle) / (top - middle));
+        painter.drawImage(target.topLeft(), picture);
+        painter.setOpacity(1);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    if (look.brightness < middle)
+        painter.fillRect(target, QColor(0, 0, 0, (middle - look.brightness) * 230 / middle));
+    else if (look.brightness > middle)
+        painter.fillRect(target, QColor(255, 255, 255, (look.brightness - middle) * 200 / (top - middle)));
+    if (look.hue != middle) {
+        const int hue = look.hue * 359 / top;
+        painter.fillRect(target, QColor::fromHsv(hue, 255, 255, qAbs(look.hue - middle) * 100 / middle));
+    }
 }
 
 void KVLivePreview::runCallback(QPainter& painter, const Geometry& g)

@@ -194,6 +194,7 @@ private:
     void drawClock(Canvas& canvas, QPainter& painter, const Geometry& geometry, qint64 time) const;
     // Camera image settings: the flips and the colour tint, over the scene and its moving content.
     void applyImageLook(Canvas& canvas, QPainter& painter, const Geometry& geometry) const;
+    void applyColour(Canvas& canvas, QPainter& painter, const Geometry& geometry) const;
     // Where a point of the on-screen text frame lies on the surface.
     QPointF osdPoint(const Geometry& geometry, const QPointF& framePoint) const;
     void runCallback(QPainter& painter, const Geometry& geometry);

@@ -56,6 +56,12 @@ QDateTime dateTimeOf(qint64 deviceTime)
     return QDateTime::fromMSecsSinceEpoch(deviceTime / 1000, Qt::UTC);
 }
 
+// Where a downloaded picture shows the recorder's time.
+QRect timeRectOf(const QSize& picture)
+{
+    return QRect(0, picture.height() / 2 - 40, picture.width(), 40);
+}
+
 } // namespace
 
 // One transfer: its thread writes the file while the GUI thread may stop it.
@@ -97,10 +103,35 @@ private:
     // The picture of one recorded second, painted into the transfer's one picture buffer: a
     // recording of hours is thousands of them.
     const QImage& picture(qint64 deviceTime);
+    // Writes the key frame of the recorded second at deviceTime.
+    bool writeSecond(qint64 deviceTime);
     void fail(const char* why);
 
     QImage canvas;
+    // The channel's privacy masks each second was painted with, told apart by number: a second
+    // looks like another of its minute's place and masks but for its time.
+    QList<QList<QRectF>> maskSets;
 };
+
+bool KVSimDownloadTransfer::writeSecond(qint64 deviceTime)
+{
+    // The picture is the minute's shade, the recorder's name and channel and the masks, with the
+    // time on them: the time's rows alone differ from the second a minute before.
+    const int place = int((deviceTime / MicrosecondsPerSecond) % 60);
+    const QList<QRectF> masks = KVSimMasks::maskFractions(recorderId, channel);
+    qsizetype set = maskSets.indexOf(masks);
+    if (set < 0) {
+        set = maskSets.size();
+        maskSets.append(masks);
+    }
+    const int backdrop = int(set) * 60 + place;
+    const QImage& image = picture(deviceTime);
+    // Masks changed while the picture was painted: it is no backdrop's.
+    if (KVSimMasks::maskFractions(recorderId, channel) != masks)
+        return writer->writeFrame(image, deviceTime);
+    const QRect band = timeRectOf(image.size());
+    return writer->writeKeyFrame(image, deviceTime, backdrop, band.top(), band.bottom() + 1);
+}
 
 const QImage& KVSimDownloadTransfer::picture(qint64 deviceTime)
 {
@@ -117,11 +148,11 @@ const QImage& KVSimDownloadTransfer::picture(qint64 deviceTime)
     font.setPixelSize(20);
     painter.setFont(font);
     const QString time = dateTimeOf(deviceTime).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    const int middle = image.height() / 2;
-    painter.drawText(QRect(0, middle - 40, image.width(), 40), Qt::AlignCenter, time);
+    const QRect timeRect = timeRectOf(image.size());
+    painter.drawText(timeRect, Qt::AlignCenter, time);
     font.setPixelSize(14);
     painter.setFont(font);
-    painter.drawText(QRect(0, middle + 10, image.width(), 30), Qt::AlignCenter,
+    painter.drawText(QRect(0, timeRect.bottom() + 11, image.width(), 30), Qt::AlignCenter,
         recorderName + QStringLiteral("  CH") + QString::number(channel + 1));
     // A fetched recording shows the channel's privacy masks as its live picture does.
     KVSimMasks::paintMasks(painter, recorderId, channel, QSizeF(image.size()), QTransform(), image.rect());
@@ -171,7 +202,7 @@ void KVSimDownloadTransfer::run(const std::atomic<int>& rate)
             }
             // A recorded second is the stream's frames: its picture, then the same picture at
             // every further frame of the second (ready-made, not encoded again).
-            bool stored = writer->writeFrame(picture(time), time);
+            bool stored = writeSecond(time);
             const qint64 secondEnd = qMin(to, time + MicrosecondsPerSecond);
             for (int frame = 1; stored; ++frame) {
                 const qint64 at = time + frame * MicrosecondsPerSecond / format.framesPerSecond;

@@ -1,5 +1,7 @@
 #include "kvsimimage.h"
 
+#include "kvadaptercore.h"
+
 #include "kvsimparamstore.h"
 
 #include <QtEndian>
@@ -116,9 +118,21 @@ QString timeFormatOf(quint8 formats)
         + (twelveHour ? QStringLiteral(" hh:mm:ss AP") : QStringLiteral(" HH:mm:ss"));
 }
 
-Look lookFrom(const QByteArray& osd, const QByteArray& image)
+Look lookFrom(const QByteArray& osd, const QByteArray& image, const QByteArray& colour, int colourMaximum)
 {
     Look look;
+    look.colourMaximum = colourMaximum;
+    look.hue = look.brightness = look.contrast = look.saturation = look.colourMiddle();
+    if (isRecord(colour, ColourSize)) {
+        // Size and channel mask come first, then the four values.
+        auto value = [&colour, colourMaximum](int at) {
+            return qBound(0, int(byteAt(colour, at)), colourMaximum);
+        };
+        look.hue = value(8);
+        look.brightness = value(9);
+        look.contrast = value(10);
+        look.saturation = value(11);
+    }
     if (isRecord(osd, OsdSize)) {
         look.osdSet = true;
         look.showName = byteAt(osd, OsdShowName) != 0;
@@ -150,10 +164,23 @@ Look lookOf(const QString& recorderId, int channel)
 {
     QByteArray osd;
     QByteArray image;
+    QByteArray colour;
     KVSimParamStore::storedRecord(recorderId, IdOsd, channel, &osd);
     if (!KVSimParamStore::storedRecord(recorderId, IdChannelImage, channel, &image))
         KVSimParamStore::storedRecord(recorderId, IdDeviceImage, -1, &image);
-    return lookFrom(osd, image);
+    int colourMaximum = NarrowColourMaximum;
+    if (KVSimParamStore::storedRecord(recorderId, IdColour, channel, &colour)) {
+        KVSimRecorder recorder;
+        if (KVAdapterCore::instance().recorderSnapshot(recorderId, &recorder))
+            colourMaximum = colourMaximumOf(recorder);
+    }
+    return lookFrom(osd, image, colour, colourMaximum);
+}
+
+int colourMaximumOf(const KVSimRecorder& recorder)
+{
+    // The range the recorder's information tells (bits 8 to 11 of its second word): 3 wide.
+    return (recorder.deviceInfoByte(5) & 0x0F) == 3 ? WideColourMaximum : NarrowColourMaximum;
 }
 
 quint64 generation()
@@ -163,7 +190,7 @@ quint64 generation()
 
 void noteSet(int id)
 {
-    if (serves(id))
+    if (serves(id) || id == IdColour)
         ++g_generation;
 }
 

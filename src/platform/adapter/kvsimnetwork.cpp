@@ -4,6 +4,8 @@
 #include "kvsimparamstore.h"
 #include "kvsimrecorder.h"
 
+#include <QMutex>
+#include <QSet>
 #include <QStringList>
 #include <QtEndian>
 
@@ -43,25 +45,18 @@ quint32 wordAt(const char* record, int offset)
     return qFromLittleEndian<quint32>(record + offset);
 }
 
-} // namespace
+// Recorders whose network record answers as it is held (see answerAsHeld).
+QMutex g_heldLock;
+QSet<QString> g_answeredAsHeld;
 
-bool serves(int paramId)
+bool answersAsHeld(const QString& recorderId)
 {
-    return paramId == IdNetwork;
+    QMutexLocker locker(&g_heldLock);
+    return g_answeredAsHeld.contains(recorderId);
 }
 
-QByteArray defaultRecord(const KVSimRecorder& recorder)
+void fillPlace(const KVSimRecorder& recorder, QByteArray& record)
 {
-    QByteArray record(RecordSize, '\0');
-    qToLittleEndian(quint32(RecordSize), record.data());
-    answerWith(recorder, record);
-    return record;
-}
-
-void answerWith(const KVSimRecorder& recorder, QByteArray& record)
-{
-    if (record.size() < RecordSize)
-        return;
     putOctets(record, OffsetAddress, recorder.address);
     putOctets(record, OffsetMask, recorder.netMask);
     putOctets(record, OffsetGateway, recorder.gateway);
@@ -72,6 +67,43 @@ void answerWith(const KVSimRecorder& recorder, QByteArray& record)
     record[OffsetMode] = char(quint8(qBound(0, int(recorder.mode), 3)));
 }
 
+} // namespace
+
+void answerAsHeld(const QString& recorderId, bool asHeld)
+{
+    QMutexLocker locker(&g_heldLock);
+    if (asHeld)
+        g_answeredAsHeld.insert(recorderId);
+    else
+        g_answeredAsHeld.remove(recorderId);
+}
+
+void forgetAnswersAsHeld()
+{
+    QMutexLocker locker(&g_heldLock);
+    g_answeredAsHeld.clear();
+}
+
+bool serves(int paramId)
+{
+    return paramId == IdNetwork;
+}
+
+QByteArray defaultRecord(const KVSimRecorder& recorder)
+{
+    QByteArray record(RecordSize, '\0');
+    qToLittleEndian(quint32(RecordSize), record.data());
+    fillPlace(recorder, record);
+    return record;
+}
+
+void answerWith(const KVSimRecorder& recorder, QByteArray& record)
+{
+    if (record.size() < RecordSize || answersAsHeld(recorder.id))
+        return;
+    fillPlace(recorder, record);
+}
+
 int set(const QString& recorderId, const ParamSetRequest* request)
 {
     if (!request || request->paramId != IdNetwork || !request->header || request->items
@@ -80,6 +112,9 @@ int set(const QString& recorderId, const ParamSetRequest* request)
     const auto* record = static_cast<const char*>(request->header);
     if (wordAt(record, 0) != quint32(RecordSize))
         return KVAdapterFailure;
+    // A record answered as held is only held: the recorder stays where it is on the network.
+    if (answersAsHeld(recorderId))
+        return KVSimParamStore::setOf(recorderId, request);
     const quint32 mediaPort = wordAt(record, OffsetMediaPort);
     const quint32 webPort = wordAt(record, OffsetWebPort);
     const int mode = quint8(record[OffsetMode]);

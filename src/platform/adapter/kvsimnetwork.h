@@ -33,6 +33,11 @@ bool serves(int paramId);
 QByteArray defaultRecord(const KVSimRecorder& recorder);
 // Writes the recorder's present place on the network into a record about to be answered.
 void answerWith(const KVSimRecorder& recorder, QByteArray& record);
+// While on, the recorder's network record answers as it is held (served or set), not with where
+// the recorder is, and a set is held without moving the recorder: every byte of the record can
+// then be served. forgetAnswersAsHeld() turns it off for every recorder.
+void answerAsHeld(const QString& recorderId, bool asHeld);
+void forgetAnswersAsHeld();
 // Checks and applies a set; 1 (nothing changed) for a record of another size, an address that
 // is no address, or a port of 0.
 int set(const QString& recorderId, const ParamSetRequest* request);

@@ -105,7 +105,6 @@ constexpr int IdColour = 508;
 constexpr int IdDateTime = 524;
 constexpr quint32 DateTimeSize = 88;
 constexpr quint32 DateTimeOldSize = 72;
-constexpr quint8 DefaultColourValue = 32;
 
 constexpr int ItemHeader = -1;
 
@@ -250,7 +249,9 @@ QByteArray defaultRecord(const KVSimRecorder& recorder, const Shape& shape, int 
         VideoColorRecord colour {};
         colour.size = sizeof(VideoColorRecord);
         colour.channelMask = item < 32 ? quint32(1) << item : 0;
-        colour.colour = colour.brightness = colour.contrast = colour.saturation = DefaultColourValue;
+        // The middle of the recorder's range: the camera's own picture, whatever the range.
+        const auto neutral = quint8(KVSimImage::neutralColourOf(KVSimImage::colourMaximumOf(recorder)));
+        colour.colour = colour.brightness = colour.contrast = colour.saturation = neutral;
         std::memcpy(record.data(), &colour, sizeof colour);
         break;
     }
@@ -807,18 +808,33 @@ int setOf(const QString& recorderId, const ParamSetRequest* request)
 
 bool serveOf(const QString& recorderId, int id, int item, const QByteArray& record)
 {
+    return serveManyOf(recorderId, { { recorderId, id, item, record } });
+}
+
+bool serveManyOf(const QString& recorderId, const QList<KVAdapterControl::SentParameter>& records)
+{
     KVSimRecorder recorder;
-    const Shape* shape = shapeOf(id);
-    if (!shape || !snapshot(recorderId, &recorder) || item < ItemHeader
-        || record.size() != (item == ItemHeader ? shape->headerSize : shape->itemSize) || record.isEmpty()
-        || (item != ItemHeader && item >= itemCount(recorder, *shape)))
+    if (!snapshot(recorderId, &recorder))
         return false;
-    QByteArray held = record;
-    if (KVSimNetwork::serves(id)) // the network record answers where the recorder is
-        KVSimNetwork::answerWith(recorder, held);
+    QHash<QString, QByteArray> changed;
+    for (const KVAdapterControl::SentParameter& served : records) {
+        const Shape* shape = shapeOf(served.paramId);
+        const int item = served.item;
+        if (!shape || item < ItemHeader
+            || served.record.size() != (item == ItemHeader ? shape->headerSize : shape->itemSize)
+            || served.record.isEmpty() || (item != ItemHeader && item >= itemCount(recorder, *shape)))
+            return false;
+        QByteArray held = served.record;
+        if (KVSimNetwork::serves(served.paramId)) // the network record answers where the recorder is
+            KVSimNetwork::answerWith(recorder, held);
+        changed.insert(keyOf(served.paramId, item), held);
+    }
+    // The store is written out once for all of them.
     QMutexLocker locker(&g_lock);
     loadLocked();
-    g_changes[recorderId].records.insert(keyOf(id, item), held);
+    Changes& changes = g_changes[recorderId];
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+        changes.records.insert(it.key(), it.value());
     saveLocked();
     return true;
 }
@@ -883,6 +899,20 @@ void reloadStoredParameters()
 bool serveParameter(const QString& id, int paramId, int item, const QByteArray& record)
 {
     return KVSimParamStore::serveOf(id, paramId, item, record);
+}
+
+bool serveParameters(const QString& id, const QList<SentParameter>& records)
+{
+    return KVSimParamStore::serveManyOf(id, records);
+}
+
+bool serveNetworkRecordAsHeld(const QString& id, bool asHeld)
+{
+    KVSimRecorder recorder;
+    if (!KVAdapterCore::instance().recorderSnapshot(id, &recorder))
+        return false;
+    KVSimNetwork::answerAsHeld(id, asHeld);
+    return true;
 }
 
 QList<int> parameterIds()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qkvadaptercontrol.h"
 #include "qkvadapterrecords.h"
 
 #include <QByteArray>
@@ -56,6 +57,9 @@ QByteArray recordOf(const QString& recorderId, int id, int item);
 // Makes the recorder of that id hold record for item n (-1 the header), as if another client had
 // set it, whatever its fields say; false for an unknown recorder or id, or a record of another size.
 bool serveOf(const QString& recorderId, int id, int item, const QByteArray& record);
+// Holds many records of one recorder at once, the store written out once; false, with none
+// held, when one of them could not be (their recorderId is not read).
+bool serveManyOf(const QString& recorderId, const QList<KVAdapterControl::SentParameter>& records);
 // How many item records the recorder of that id holds for id (channels, disks, accounts ...).
 int itemCountOf(const QString& recorderId, int id);
 // Forgets what the client set for one id on every recorder.

@@ -22,6 +22,7 @@ extern "C" {
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -41,6 +42,22 @@ struct WriteLimit
 QMutex g_limitLock;
 QList<WriteLimit> g_limits;
 bool g_limitsRead = false;
+
+// Appends a unit's payload behind its start code and header with emulation prevention: no
+// 00 00 0x (x <= 3) may appear inside the unit.
+void appendEscaped(QByteArray* nal, const QByteArray& payload)
+{
+    int zeros = 0;
+    for (char c : payload) {
+        const auto byte = quint8(c);
+        if (zeros >= 2 && byte <= 3) {
+            nal->append(char(3));
+            zeros = 0;
+        }
+        nal->append(c);
+        zeros = byte == 0 ? zeros + 1 : 0;
+    }
+}
 
 QString limitFolder(const QString& folder)
 {
@@ -89,18 +106,8 @@ QByteArray frameTimeSei(qint64 deviceTimeUs)
     rbsp.append(char(payload.size()));
     rbsp.append(payload);
     rbsp.append(char(0x80)); // trailing bits
-    // Emulation prevention: no 00 00 0x (x <= 3) may appear inside the unit.
     QByteArray nal("\x00\x00\x00\x01\x06", 5);
-    int zeros = 0;
-    for (char c : std::as_const(rbsp)) {
-        const auto byte = quint8(c);
-        if (zeros >= 2 && byte <= 3) {
-            nal.append(char(3));
-            zeros = 0;
-        }
-        nal.append(c);
-        zeros = byte == 0 ? zeros + 1 : 0;
-    }
+    appendEscaped(&nal, rbsp);
     return nal;
 }
 
@@ -283,6 +290,373 @@ std::shared_ptr<const SkipFrames> skipFramesFor(int width, int height, int frame
     return made;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Key frames joined from rows: the bits of H.264 slices.
+
+// The payload of a NAL unit (after its header byte) without its emulation prevention bytes.
+QByteArray unescapedPayload(const char* data, qsizetype size)
+{
+    QByteArray out;
+    out.reserve(size);
+    int zeros = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto byte = quint8(data[i]);
+        if (zeros >= 2 && byte == 3) {
+            zeros = 0;
+            continue;
+        }
+        out.append(char(byte));
+        zeros = byte == 0 ? zeros + 1 : 0;
+    }
+    return out;
+}
+
+class BitReader
+{
+public:
+    explicit BitReader(const QByteArray& bytes)
+        : m_data(reinterpret_cast<const quint8*>(bytes.constData()))
+        , m_size(bytes.size() * 8)
+    {
+    }
+    bool ok() const { return m_ok; }
+    qsizetype position() const { return m_at; }
+    quint32 bit()
+    {
+        if (m_at >= m_size) {
+            m_ok = false;
+            return 0;
+        }
+        const quint32 b = (m_data[m_at / 8] >> (7 - m_at % 8)) & 1u;
+        ++m_at;
+        return b;
+    }
+    quint32 bits(int n)
+    {
+        quint32 v = 0;
+        for (int i = 0; i < n; ++i)
+            v = (v << 1) | bit();
+        return v;
+    }
+    // Eight bits at once; the caller knows they are there.
+    quint32 byte()
+    {
+        const qsizetype i = m_at / 8;
+        const int shift = int(m_at % 8);
+        quint32 v = quint32(m_data[i]) << 8;
+        if (shift != 0)
+            v |= m_data[i + 1];
+        m_at += 8;
+        return (v >> (8 - shift)) & 0xffu;
+    }
+    quint32 ue()
+    {
+        int zeros = 0;
+        while (m_ok && bit() == 0) {
+            if (++zeros > 31) {
+                m_ok = false;
+                return 0;
+            }
+        }
+        return ((1u << zeros) - 1) + bits(zeros);
+    }
+    qint32 se()
+    {
+        const quint32 k = ue();
+        return (k & 1) ? qint32((k + 1) / 2) : -qint32(k / 2);
+    }
+
+private:
+    const quint8* m_data;
+    qsizetype m_size;
+    qsizetype m_at = 0;
+    bool m_ok = true;
+};
+
+class BitWriter
+{
+public:
+    explicit BitWriter(qsizetype reserve) { m_bytes.reserve(reserve); }
+    void bits(quint32 v, int n)
+    {
+        for (int i = n - 1; i >= 0; --i) {
+            m_current = (m_current << 1) | ((v >> i) & 1u);
+            if (++m_used == 8) {
+                m_bytes.append(char(m_current));
+                m_current = 0;
+                m_used = 0;
+            }
+        }
+    }
+    void byte(quint32 v)
+    {
+        if (m_used == 0) {
+            m_bytes.append(char(v));
+            return;
+        }
+        const quint32 both = (m_current << 8) | v;
+        m_bytes.append(char((both >> m_used) & 0xffu));
+        m_current = both & ((1u << m_used) - 1);
+    }
+    void ue(quint32 v)
+    {
+        const quint64 x = quint64(v) + 1;
+        int length = 0;
+        while ((x >> length) > 1)
+            ++length;
+        bits(0, length);
+        bits(quint32(x), length + 1);
+    }
+    void se(qint32 v) { ue(v > 0 ? quint32(2 * qint64(v) - 1) : quint32(-2 * qint64(v))); }
+    // The stop bit and the zeros to the byte's end.
+    const QByteArray& finish()
+    {
+        bits(1, 1);
+        if (m_used != 0)
+            bits(0, 8 - m_used);
+        return m_bytes;
+    }
+
+private:
+    QByteArray m_bytes;
+    quint32 m_current = 0;
+    int m_used = 0;
+};
+
+// What the header of a slice holds, as the sequence and picture parameter sets say.
+struct SliceSyntax
+{
+    bool valid = false;
+    int frameNumBits = 0;
+    int pocType = 0;
+    int pocLsbBits = 0;
+    bool pocDeltaAlwaysZero = false;
+    bool bottomFieldPocPresent = false;
+    bool redundantPicCountPresent = false;
+    bool deblockingControlPresent = false;
+};
+
+// sps and pps: the NAL units, header byte first, without start codes. Invalid for what the
+// joining does not handle (fields, slice groups, CABAC, scaling matrices).
+SliceSyntax sliceSyntaxOf(const QByteArray& sps, const QByteArray& pps)
+{
+    SliceSyntax syntax;
+    if (sps.size() < 2 || pps.size() < 2)
+        return syntax;
+    const QByteArray s = unescapedPayload(sps.constData() + 1, sps.size() - 1);
+    BitReader r(s);
+    const quint32 profile = r.bits(8);
+    r.bits(16); // constraint flags, level
+    r.ue(); // sequence parameter set id
+    static const quint32 withChromaFormat[]
+        = { 100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135 };
+    if (std::find(std::begin(withChromaFormat), std::end(withChromaFormat), profile)
+        != std::end(withChromaFormat)) {
+        if (r.ue() == 3 && r.bit())
+            return syntax; // separate colour planes
+        r.ue();
+        r.ue();
+        r.bit();
+        if (r.bit())
+            return syntax; // scaling matrices
+    }
+    syntax.frameNumBits = int(r.ue()) + 4;
+    syntax.pocType = int(r.ue());
+    if (syntax.pocType == 0) {
+        syntax.pocLsbBits = int(r.ue()) + 4;
+    } else if (syntax.pocType == 1) {
+        syntax.pocDeltaAlwaysZero = r.bit() != 0;
+        r.se();
+        r.se();
+        const quint32 cycle = r.ue();
+        for (quint32 i = 0; i < cycle && r.ok(); ++i)
+            r.se();
+    }
+    r.ue(); // reference frames
+    r.bit(); // gaps allowed
+    r.ue(); // width
+    r.ue(); // height
+    if (!r.bit() || !r.ok() || syntax.frameNumBits > 16 || syntax.pocLsbBits > 16)
+        return syntax; // fields
+    const QByteArray p = unescapedPayload(pps.constData() + 1, pps.size() - 1);
+    BitReader q(p);
+    q.ue(); // picture parameter set id
+    q.ue(); // sequence parameter set id
+    if (q.bit())
+        return syntax; // CABAC: its slice data starts aligned after the header
+    syntax.bottomFieldPocPresent = q.bit() != 0;
+    if (q.ue() != 0)
+        return syntax; // slice groups
+    q.ue();
+    q.ue();
+    q.bit();
+    q.bits(2);
+    q.se();
+    q.se();
+    q.se();
+    syntax.deblockingControlPresent = q.bit() != 0;
+    q.bit(); // constrained intra prediction
+    syntax.redundantPicCountPresent = q.bit() != 0;
+    syntax.valid = q.ok();
+    return syntax;
+}
+
+// An IDR picture's I slice (its NAL unit without start code) with its header written again to
+// start firstMb macroblocks further on in a picture numbered idrPicId, with its start code; empty
+// when it is no such slice. The slice data is taken bit for bit.
+QByteArray movedSlice(
+    const char* nal, qsizetype size, const SliceSyntax& syntax, quint32 firstMb, quint32 idrPicId)
+{
+    if (!syntax.valid || size < 2 || (nal[0] & 0x1f) != 5 || (nal[0] & 0x60) == 0)
+        return {};
+    const QByteArray rbsp = unescapedPayload(nal + 1, size - 1);
+    qsizetype last = rbsp.size() - 1;
+    while (last >= 0 && rbsp[last] == 0)
+        --last;
+    if (last < 0)
+        return {};
+    int trailing = 0;
+    while (((quint8(rbsp[last]) >> trailing) & 1) == 0)
+        ++trailing;
+    const qsizetype stopBit = last * 8 + (7 - trailing);
+    BitReader r(rbsp);
+    BitWriter w(rbsp.size() + 8);
+    w.ue(r.ue() + firstMb);
+    const quint32 type = r.ue();
+    if (type % 5 != 2)
+        return {};
+    w.ue(type);
+    w.ue(r.ue()); // picture parameter set id
+    w.bits(r.bits(syntax.frameNumBits), syntax.frameNumBits);
+    r.ue();
+    w.ue(idrPicId);
+    if (syntax.pocType == 0) {
+        w.bits(r.bits(syntax.pocLsbBits), syntax.pocLsbBits);
+        if (syntax.bottomFieldPocPresent)
+            w.se(r.se());
+    } else if (syntax.pocType == 1 && !syntax.pocDeltaAlwaysZero) {
+        w.se(r.se());
+        if (syntax.bottomFieldPocPresent)
+            w.se(r.se());
+    }
+    if (syntax.redundantPicCountPresent)
+        w.ue(r.ue());
+    w.bits(r.bits(2), 2); // an IDR picture's reference marking
+    w.se(r.se()); // quantiser
+    if (syntax.deblockingControlPresent) {
+        const quint32 filter = r.ue();
+        w.ue(filter);
+        if (filter != 1) {
+            w.se(r.se());
+            w.se(r.se());
+        }
+    }
+    if (!r.ok() || r.position() > stopBit)
+        return {};
+    while (stopBit - r.position() >= 8)
+        w.byte(r.byte());
+    while (r.position() < stopBit)
+        w.bits(r.bit(), 1);
+    const QByteArray& moved = w.finish();
+    QByteArray out;
+    out.reserve(moved.size() + moved.size() / 64 + 8);
+    out.append("\x00\x00\x00\x01", 4);
+    out.append(nal[0]);
+    appendEscaped(&out, moved);
+    return out;
+}
+
+// The NAL units of an Annex B packet, header byte first, without start codes.
+QList<QByteArray> nalUnitList(const uint8_t* data, qsizetype size)
+{
+    QList<QByteArray> units;
+    qsizetype start = -1;
+    const auto keep = [&](qsizetype end) {
+        while (end > start && data[end - 1] == 0)
+            --end;
+        if (end > start)
+            units.append(QByteArray(reinterpret_cast<const char*>(data + start), end - start));
+    };
+    for (qsizetype i = 0; i + 2 < size; ++i) {
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+            if (start >= 0)
+                keep(i);
+            start = i + 3;
+            i += 2;
+        }
+    }
+    if (start >= 0)
+        keep(size);
+    return units;
+}
+
+// One part of a key frame's rows, encoded alone as a picture of its own of the part's height.
+struct RowPart
+{
+    AVCodecContext* encoder = nullptr;
+    AVFrame* frame = nullptr;
+    SwsContext* scaler = nullptr;
+    int top = 0; // in pixel rows
+    int height = 0;
+    quint32 firstMb = 0; // where its rows start in the whole picture
+    qint64 pts = 0;
+    bool checked = false; // its parameter sets are found to suit the file's
+
+    ~RowPart()
+    {
+        avcodec_free_context(&encoder);
+        av_frame_free(&frame);
+        sws_freeContext(scaler);
+    }
+};
+
+// Key frames of pictures that change only in a band of rows. A key frame is three slices: the
+// rows above the band, the band's, the rows below it, each encoded alone. A slice predicts
+// nothing from another, so the slices above and below kept from the first picture of a backdrop
+// and the band's slice of a later picture make one picture together, once each slice's header
+// names its first macroblock and the picture's number.
+struct KeyRows
+{
+    std::array<RowPart, 3> parts; // above the band, the band, below it; an empty one has no encoder
+    int bandTop = 0;
+    int bandBottom = 0;
+    QByteArray pps;
+    SliceSyntax syntax;
+    // A backdrop's slices above and below the band, written for the picture numbers 0 and 1:
+    // two key frames in a row are told apart by their numbers.
+    QHash<int, std::array<std::array<QByteArray, 2>, 2>> backdrops;
+    quint32 keys = 0;
+};
+
+bool sameSyntax(const SliceSyntax& a, const SliceSyntax& b)
+{
+    return a.valid && b.valid && a.frameNumBits == b.frameNumBits && a.pocType == b.pocType
+        && a.pocLsbBits == b.pocLsbBits && a.pocDeltaAlwaysZero == b.pocDeltaAlwaysZero
+        && a.bottomFieldPocPresent == b.bottomFieldPocPresent
+        && a.redundantPicCountPresent == b.redundantPicCountPresent
+        && a.deblockingControlPresent == b.deblockingControlPresent;
+}
+
+// Encodes frame as a key frame; the NAL units of its packet, empty on failure.
+QList<QByteArray> encodeKey(AVCodecContext* c, AVFrame* frame, qint64 pts, AVPacket* packet)
+{
+    frame->pts = pts;
+    frame->pict_type = AV_PICTURE_TYPE_I;
+    QList<QByteArray> units;
+    if (avcodec_send_frame(c, frame) < 0)
+        return units;
+    bool key = false;
+    while (avcodec_receive_packet(c, packet) >= 0) {
+        if (units.isEmpty())
+            key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+        units += nalUnitList(packet->data, packet->size);
+        av_packet_unref(packet);
+    }
+    if (!key)
+        units.clear();
+    return units;
+}
+
 } // namespace
 
 struct KVVideoFileWriter::Codec
@@ -310,6 +684,10 @@ struct KVVideoFileWriter::Codec
     // repeat (a stream with motion never needs them), null when none suit.
     std::shared_ptr<const SkipFrames> skips;
     bool skipsLooked = false;
+    // Key frames joined from rows (writeKeyFrame); made at its first call, and dropped for good
+    // when the stream does not join.
+    std::unique_ptr<KeyRows> rows;
+    bool rowsFailed = false;
 
     ~Codec()
     {
@@ -404,6 +782,156 @@ struct KVVideoFileWriter::Codec
         encoderInStep = false;
         return writeH264(
             reinterpret_cast<const uint8_t*>(frame.constData()), frame.size(), nextPts++, false, time);
+    }
+
+    // Sets up the joining at its first use; false when it cannot be.
+    bool startRows(int bandTop, int bandBottom)
+    {
+        const int width = encoder->width;
+        const int height = encoder->height;
+        const int fps = encoder->framerate.num;
+        // The band is whole rows of macroblocks, so the parts above and below are too.
+        const int top = qBound(0, bandTop, height) / 16 * 16;
+        const int bottom = qMin(height, (qBound(top, bandBottom, height) + 15) / 16 * 16);
+        if (bottom <= top)
+            return false;
+        // The band stays what the first picture gave.
+        if (rows)
+            return rows->bandTop == top && rows->bandBottom == bottom;
+        rows = std::make_unique<KeyRows>();
+        rows->bandTop = top;
+        rows->bandBottom = bottom;
+        // The file's parameter sets are the ready-made frames' (made by an encoder of the whole
+        // picture set up as the file's own), unless its own encoder wrote first.
+        if (parameterSets.isEmpty()) {
+            const std::shared_ptr<const SkipFrames> made = skipFramesFor(width, height, fps);
+            if (!made)
+                return false;
+            parameterSets = made->parameterSets;
+        }
+        QByteArray sps;
+        for (const QByteArray& unit :
+            nalUnitList(reinterpret_cast<const uint8_t*>(parameterSets.constData()), parameterSets.size())) {
+            if ((unit[0] & 0x1f) == 7)
+                sps = unit;
+            else if ((unit[0] & 0x1f) == 8)
+                rows->pps = unit;
+        }
+        rows->syntax = sliceSyntaxOf(sps, rows->pps);
+        if (!rows->syntax.valid)
+            return false;
+        const int edges[4] = { 0, top, bottom, height };
+        for (int i = 0; i < 3; ++i) {
+            RowPart& part = rows->parts[i];
+            part.top = edges[i];
+            part.height = edges[i + 1] - edges[i];
+            part.firstMb = quint32(part.top / 16 * ((width + 15) / 16));
+            if (part.height == 0)
+                continue;
+            const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+            part.encoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+            if (!part.encoder)
+                return false;
+            setUpH264(part.encoder, width, part.height, fps);
+            part.frame = av_frame_alloc();
+            if (avcodec_open2(part.encoder, codec, nullptr) < 0 || !part.frame)
+                return false;
+            part.frame->format = AV_PIX_FMT_YUV420P;
+            part.frame->width = width;
+            part.frame->height = part.height;
+            if (av_frame_get_buffer(part.frame, 0) < 0)
+                return false;
+            part.scaler = sws_getContext(width, part.height, AV_PIX_FMT_BGRA, width, part.height,
+                AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            if (!part.scaler)
+                return false;
+        }
+        return true;
+    }
+
+    // Encodes a part's rows of source; its slices (NAL units without start codes), none on failure.
+    QList<QByteArray> encodePart(RowPart& part, const QImage& source)
+    {
+        QList<QByteArray> slices;
+        if (av_frame_make_writable(part.frame) < 0)
+            return slices;
+        const uint8_t* planes[1] = { source.constScanLine(part.top) };
+        const int strides[1] = { int(source.bytesPerLine()) };
+        sws_scale(part.scaler, planes, strides, 0, part.height, part.frame->data, part.frame->linesize);
+        QByteArray sps;
+        QByteArray pps;
+        for (const QByteArray& unit : encodeKey(part.encoder, part.frame, part.pts++, packet)) {
+            const int type = unit[0] & 0x1f;
+            if (type == 5)
+                slices.append(unit);
+            else if (type == 7)
+                sps = unit;
+            else if (type == 8)
+                pps = unit;
+        }
+        // Its slices read as the file's: the same picture parameters, the same header fields.
+        if (!part.checked && !slices.isEmpty()) {
+            part.checked = pps == rows->pps && sameSyntax(sliceSyntaxOf(sps, pps), rows->syntax);
+            if (!part.checked)
+                slices.clear();
+        }
+        return slices;
+    }
+
+    // The slices moved to a part's place in a picture numbered number; false when one cannot be.
+    bool moveSlices(const QList<QByteArray>& slices, const RowPart& part, quint32 number, QByteArray* out)
+    {
+        for (const QByteArray& slice : slices) {
+            const QByteArray moved
+                = movedSlice(slice.constData(), slice.size(), rows->syntax, part.firstMb, number);
+            if (moved.isEmpty())
+                return false;
+            out->append(moved);
+        }
+        return true;
+    }
+
+    // The key frame of source (in the file's size) as a backdrop's rows and the band's; false
+    // when the stream does not join (nothing was written then, unless *written says so).
+    bool joinKey(const QImage& source, int backdrop, int bandTop, int bandBottom, qint64 time, bool* written)
+    {
+        *written = false;
+        if (!startRows(bandTop, bandBottom))
+            return false;
+        KeyRows& r = *rows;
+        const quint32 number = r.keys & 1;
+        QByteArray band;
+        const QList<QByteArray> bandSlices = encodePart(r.parts[1], source);
+        if (bandSlices.isEmpty() || !moveSlices(bandSlices, r.parts[1], number, &band))
+            return false;
+        auto found = r.backdrops.constFind(backdrop);
+        if (found == r.backdrops.cend()) {
+            std::array<std::array<QByteArray, 2>, 2> outside;
+            for (int side = 0; side < 2; ++side) {
+                RowPart& part = r.parts[side * 2];
+                if (part.height == 0)
+                    continue;
+                const QList<QByteArray> slices = encodePart(part, source);
+                if (slices.isEmpty() || !moveSlices(slices, part, 0, &outside[0][side])
+                    || !moveSlices(slices, part, 1, &outside[1][side]))
+                    return false;
+            }
+            found = r.backdrops.insert(backdrop, outside);
+        }
+        const std::array<QByteArray, 2>& kept = (*found)[number];
+        QByteArray bytes;
+        bytes.reserve(parameterSets.size() + kept[0].size() + band.size() + kept[1].size());
+        bytes.append(parameterSets);
+        bytes.append(kept[0]);
+        bytes.append(band);
+        bytes.append(kept[1]);
+        ++r.keys;
+        sinceKey = 0;
+        // The writer's own encoder did not see this frame: its next one is a key frame.
+        encoderInStep = false;
+        *written = true;
+        return writeH264(
+            reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size(), nextPts++, true, time);
     }
 
     bool drain(bool flush)
@@ -579,6 +1107,33 @@ bool KVVideoFileWriter::writeFrame(const QImage& picture, qint64 deviceTimeUs)
     // The caller tells the failure, once for its file.
     if (!codec.encode(deviceTimeUs))
         return false;
+    if (m_frames == 0)
+        m_firstTime = deviceTimeUs;
+    m_lastTime = deviceTimeUs;
+    ++m_frames;
+    return true;
+}
+
+bool KVVideoFileWriter::writeKeyFrame(
+    const QImage& picture, qint64 deviceTimeUs, int backdrop, int bandTop, int bandBottom)
+{
+    if (!m_codec || picture.isNull())
+        return false;
+    Codec& codec = *m_codec;
+    if (!codec.h264 || codec.rowsFailed || picture.width() != codec.encoder->width
+        || picture.height() != codec.encoder->height)
+        return writeFrame(picture, deviceTimeUs);
+    const QImage source = picture.convertToFormat(QImage::Format_RGB32);
+    bool written = false;
+    const bool joined = codec.joinKey(source, backdrop, bandTop, bandBottom, deviceTimeUs, &written);
+    if (!joined && written)
+        return false; // the file could not take it
+    if (!joined) {
+        qCDebug(lcAdapter) << "key frames of" << m_path << "are encoded whole: their rows do not join";
+        codec.rowsFailed = true;
+        codec.rows.reset();
+        return writeFrame(picture, deviceTimeUs);
+    }
     if (m_frames == 0)
         m_firstTime = deviceTimeUs;
     m_lastTime = deviceTimeUs;

@@ -38,6 +38,14 @@ public:
     bool isOpen() const;
     // Encodes one picture (scaled to the file's size when it differs) taken at deviceTimeUs.
     bool writeFrame(const QImage& picture, qint64 deviceTimeUs);
+    // Encodes one picture taken at deviceTimeUs as a key frame, for a stream whose pictures
+    // change only in the rows from bandTop to bandBottom as long as their backdrop (a number the
+    // caller gives) stays: pictures of one backdrop are the same outside the band. An H.264 file
+    // then encodes the picture outside the band once a backdrop, and at later pictures of it the
+    // band's rows alone, joined to the rows kept; the frame decodes to the whole picture. Costs
+    // what writeFrame does otherwise (another format, another size, a stream that does not join,
+    // a band other than the first picture's).
+    bool writeKeyFrame(const QImage& picture, qint64 deviceTimeUs, int backdrop, int bandTop, int bandBottom);
     // The picture written last once more, taken at deviceTimeUs. An H.264 file gets a ready-made
     // frame of skipped blocks instead of an encoded one, so that a picture that stands still
     // for a second costs a few bytes and no encoding. False before the first picture.

@@ -2,6 +2,7 @@
 
 #include "kvlivepreview.h"
 #include "kvparamstore.h"
+#include "kvsimnetwork.h" // network record
 #include "kvsimparamstore.h" // parameter store
 #include "kvstreamsound.h"
 #include "qrgbimageevent.h"
@@ -46,6 +47,7 @@ void forgetStoredSettings()
     core().forgetStoredSettings();
     kvParamForget();
     KVSimParamStore::forget(); // parameter store
+    KVSimNetwork::forgetAnswersAsHeld(); // network record
 }
 
 void setTiming(int connectDelayMs, int retryBaseMs, int retryMaxMs, int searchStepMs, int upgradeStepMs)

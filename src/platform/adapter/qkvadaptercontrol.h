@@ -246,6 +246,10 @@ QKVOSADAPTER_EXPORT void reloadStoredParameters();
 // recorder is). False for an unknown recorder or id, or a record of another size;
 // forgetStoredSettings() brings the defaults back.
 QKVOSADAPTER_EXPORT bool serveParameter(const QString& id, int paramId, int item, const QByteArray& record);
+// The network record (511) of the recorder answers, from now on, as it is served or set, not with
+// where the recorder is on the network, and a set of it no longer moves the recorder: every byte of
+// it can then be served. forgetStoredSettings() brings the usual answer back.
+QKVOSADAPTER_EXPORT bool serveNetworkRecordAsHeld(const QString& id, bool asHeld);
 // The parameter ids the recorders hold, and how many item records one holds for an id.
 QKVOSADAPTER_EXPORT QList<int> parameterIds();
 QKVOSADAPTER_EXPORT int parameterItemCount(const QString& id, int paramId);
@@ -261,6 +265,9 @@ struct SentParameter
 };
 QKVOSADAPTER_EXPORT QList<SentParameter> sentParameters();
 QKVOSADAPTER_EXPORT void clearSentParameters();
+// serveParameter for many records of the recorder at once (their recorderId is not read); false,
+// with none of them held, when one of them could not be.
+QKVOSADAPTER_EXPORT bool serveParameters(const QString& id, const QList<SentParameter>& records);
 // --- scheduled recorder's record notice ---
 // Posts event 1012 for the hidden preview on port to its receiver, as the library does when the
 // preview's record file ends; withHandle sends another handle (unknown or null) instead.

@@ -4,6 +4,7 @@
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvdevice.h"
+#include "remoteconfig/common/servedvalue.h"
 #include "remoteconfig/frame/listtreewidget.h"
 #include "remoteconfig/frame/placeholderpage.h"
 #include "remoteconfig/frame/remotetest.h"
@@ -1125,7 +1126,11 @@ bool RemoteSetWidget::checkUserList(int index, UsersPage* page)
     const QString confirmation = page->confirmEdit()->text();
     const QString current = page->currentPasswordEdit()->text();
     const QString name = page->userNameEdit()->text();
-    const bool switchOn = page->passwordSwitch()->currentIndex() == 1;
+    const QComboBox* passwordSwitch = page->passwordSwitch();
+    const bool switchOn = passwordSwitch->currentIndex() == 1;
+    // A switch byte neither entry holds shows no entry; until the operator picks one, the account
+    // goes back with that byte and its password as the recorder holds them.
+    const bool switchKept = passwordSwitch->currentIndex() < 0 && ServedValue::keepsServed(passwordSwitch);
     const int length = int(password.size());
     const QString& user = m_pContext->user;
     const QString& userPassword = m_pContext->password;
@@ -1149,13 +1154,20 @@ bool RemoteSetWidget::checkUserList(int index, UsersPage* page)
         if (switchOn && password.isEmpty())
             return refuseUserList(page, 1772);
         if (name == QLatin1String("admin")) {
-            const bool switchChanged = page->passwordSwitch()->currentIndex() != page->firstPasswordSwitch();
+            // Changed as the page judges it: by the operator's pick, not by what the list shows.
+            const bool switchChanged = ServedValue::choice(passwordSwitch) != page->firstPasswordSwitch();
             if ((switchChanged && current != userPassword)
                 || (userPassword != password && userPassword != current))
                 return refuseUserList(page, 1781);
         }
         if (user != QLatin1String("admin") && current != userPassword)
             return refuseUserList(page, 1781);
+    }
+    if (switchKept) {
+        if (confirmation != password)
+            return refuseUserList(page, 652);
+        m_pStatusLabel->clear();
+        return false;
     }
     if ((password.isEmpty() || !switchOn)
         && !(m_deviceKind == 3 && !password.isEmpty() && user != QLatin1String("admin"))) {
@@ -1180,7 +1192,8 @@ bool RemoteSetWidget::refuseUserList(UsersPage* page, int textNumber)
     Dialog_Base shell(box, text(1623), nullptr);
     const int answer = shell.exec();
     if (answer == Yes) {
-        page->passwordSwitch()->setCurrentIndex(0);
+        // The operator's answer turns the password off: it is their pick of the entry.
+        ServedValue::pick(page->passwordSwitch(), 0);
         m_pStatusLabel->clear();
         if (textNumber != 1781) {
             page->passwordEdit()->clear();

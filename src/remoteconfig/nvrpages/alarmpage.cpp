@@ -356,7 +356,7 @@ void AlarmPage::storeShown()
     RecordFields::setU8(record, R::Option, entryOf(m_pOptionList, served(R::Option)));
     RecordFields::setU8(record, R::Extra,
         m_valueCondition ? entryOf(m_pSpecialList, served(R::Extra))
-                         : switchValue(m_pSwitch1464->isChecked(), served(R::Extra)));
+                         : switchValue(m_pSwitch1464, served(R::Extra)));
     RecordFields::setU8(record, R::Type, entryOf(m_pTypeList, served(R::Type)));
     quint32 mask = 0;
     for (int channel = 0; channel < boxCount(); ++channel) {
@@ -366,11 +366,9 @@ void AlarmPage::storeShown()
     RecordFields::setU32(record, R::ChannelMask,
         mergedMask(RecordFields::u32(record, R::ChannelMask), mask, lowBits(boxCount())));
     RecordFields::setU8(record, R::Linkage, entryOf(m_pLinkageList, served(R::Linkage)));
-    RecordFields::setU8(
-        record, R::Switch1468, switchValue(m_pSwitch1468->isChecked(), served(R::Switch1468)));
-    RecordFields::setU8(
-        record, R::Switch1467, switchValue(m_pSwitch1467->isChecked(), served(R::Switch1467)));
-    RecordFields::setU8(record, R::Record, switchValue(m_pRecordBox->isChecked(), served(R::Record)));
+    RecordFields::setU8(record, R::Switch1468, switchValue(m_pSwitch1468, served(R::Switch1468)));
+    RecordFields::setU8(record, R::Switch1467, switchValue(m_pSwitch1467, served(R::Switch1467)));
+    RecordFields::setU8(record, R::Record, switchValue(m_pRecordBox, served(R::Record)));
     // A selector without entries has nothing to say about the input's source.
     if (m_pSourceList->count() > 0)
         RecordFields::setU8(record, R::Source, entryOf(m_pSourceList, served(R::Source)));
@@ -379,7 +377,7 @@ void AlarmPage::storeShown()
     } else {
         // The box reads one of the two bytes; both carry what it says.
         const int readFrom = m_deviceKind == 3 ? R::Outputs : R::SingleOutput;
-        const quint8 output = switchValue(m_pOutputBox->isChecked(), served(readFrom));
+        const quint8 output = switchValue(m_pOutputBox, served(readFrom));
         RecordFields::setU8(record, R::Outputs, output);
         RecordFields::setU8(record, R::SingleOutput, output);
     }
@@ -400,7 +398,7 @@ void AlarmPage::showInput(int input, bool writeBack)
     if (m_valueCondition)
         selectEntry(m_pSpecialList, RecordFields::u8(record, R::Extra));
     else
-        setBox(m_pSwitch1464, RecordFields::u8(record, R::Extra) != 0);
+        showSwitch(m_pSwitch1464, RecordFields::u8(record, R::Extra));
     selectEntry(m_pTypeList, RecordFields::u8(record, R::Type));
     const quint32 mask = RecordFields::u32(record, R::ChannelMask);
     int checked = 0;
@@ -413,14 +411,14 @@ void AlarmPage::showInput(int input, bool writeBack)
     selectEntry(m_pLinkageList, RecordFields::u8(record, R::Linkage));
     if (m_pSourceList->count() > 0)
         selectEntry(m_pSourceList, RecordFields::u8(record, R::Source));
-    setBox(m_pSwitch1468, RecordFields::u8(record, R::Switch1468) != 0);
-    setBox(m_pSwitch1467, RecordFields::u8(record, R::Switch1467) != 0);
-    setBox(m_pRecordBox, RecordFields::u8(record, R::Record) != 0);
+    showSwitch(m_pSwitch1468, RecordFields::u8(record, R::Switch1468));
+    showSwitch(m_pSwitch1467, RecordFields::u8(record, R::Switch1467));
+    showSwitch(m_pRecordBox, RecordFields::u8(record, R::Record));
     if (m_outputCount > 1) {
         m_pOutputCells->setCheckedMask(AlarmOutputs::maskOf(record, R::Outputs, m_outputCount));
     } else {
         const int offset = m_deviceKind == 3 ? R::Outputs : R::SingleOutput;
-        setBox(m_pOutputBox, RecordFields::u8(record, offset) != 0);
+        showSwitch(m_pOutputBox, RecordFields::u8(record, offset));
     }
     OnBnClickedCheckRec();
 }

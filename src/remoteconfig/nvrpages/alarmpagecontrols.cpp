@@ -28,11 +28,6 @@ quint8 entryOf(const QComboBox* list, quint8 served)
     return entry < 0 ? served : quint8(entry);
 }
 
-quint8 switchValue(bool on, quint8 served)
-{
-    return on == (served != 0) ? served : quint8(on ? 1 : 0);
-}
-
 quint32 mergedMask(quint32 served, quint32 edited, quint32 shown)
 {
     return (served & ~shown) | (edited & shown);

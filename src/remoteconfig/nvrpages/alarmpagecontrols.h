@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remoteconfig/common/servedvalue.h"
 #include "remoteconfig/frame/remotesetwidget.h"
 
 #include <QByteArray>
@@ -65,9 +66,22 @@ template <class Box> void setBox(Box* box, bool checked)
 // holds goes back as it came until the operator picks an entry.
 quint8 entryOf(const QComboBox* list, quint8 served);
 
-// A switch's record byte: served while the switch still says what served said (a byte other
-// than 0 and 1 reads as on), 0 or 1 once the operator has turned it.
-quint8 switchValue(bool on, quint8 served);
+// Shows a switch's record byte without signals, checked for any byte but 0. Until the operator
+// clicks the switch, the byte goes back as served; setting the switch by program is no click.
+template <class Box> void showSwitch(Box* box, quint8 served)
+{
+    const QSignalBlocker blocker(box);
+    ServedValue::watch(box);
+    box->setChecked(served != 0);
+    ServedValue::setUsed(box, false);
+}
+
+// A switch's record byte: served until the operator has clicked the switch since it was shown,
+// then 0 or 1 by what it shows, also when clicked back to where it stood.
+template <class Box> quint8 switchValue(const Box* box, quint8 served)
+{
+    return ServedValue::used(box) ? quint8(box->isChecked() ? 1 : 0) : served;
+}
 
 // The bits of shown from edited, every other bit as served: bits without a control go back as
 // they came.

@@ -411,7 +411,7 @@ void AnalyticsPageBase::showChannel()
         return;
     const QByteArray& record = *held;
     // The switch shows the channel's own analysis; other channels keep theirs until a save.
-    setBox(m_pSwitchGroup, RecordFields::u8(record, R::AnalysisOn) != 0);
+    showSwitch(m_pSwitchGroup, RecordFields::u8(record, R::AnalysisOn));
     selectEntry(m_pList1469, RecordFields::u8(record, R::List1469));
     selectEntry(m_pList1470, RecordFields::u8(record, R::List1470));
     selectEntry(m_pList1462, RecordFields::u8(record, R::List1462));
@@ -419,11 +419,11 @@ void AnalyticsPageBase::showChannel()
         m_pOutputCells->setCheckedMask(AlarmOutputs::maskOf(record, R::Outputs, m_outputCells));
     else
         selectEntry(m_pOutputCombo, RecordFields::u8(record, R::Outputs));
-    setBox(m_pRecordBox, RecordFields::u8(record, R::RecordOn) != 0);
+    showSwitch(m_pRecordBox, RecordFields::u8(record, R::RecordOn));
     m_pChannelCells->setCheckedMask(int(RecordFields::u32(record, R::RecordChannels)));
-    setBox(m_pSwitch1467, RecordFields::u8(record, R::Switch1467) != 0);
-    setBox(m_pSwitch1468, RecordFields::u8(record, R::Switch1468) != 0);
-    setBox(m_pSwitch1464, RecordFields::u8(record, R::Switch1464) != 0);
+    showSwitch(m_pSwitch1467, RecordFields::u8(record, R::Switch1467));
+    showSwitch(m_pSwitch1468, RecordFields::u8(record, R::Switch1468));
+    showSwitch(m_pSwitch1464, RecordFields::u8(record, R::Switch1464));
     showRules(record);
     m_currentChannel = channel;
 }
@@ -443,7 +443,7 @@ void AnalyticsPageBase::storeChannel(bool onlyThisChannelOn)
     }
     QByteArray& record = *held;
     const auto served = [&record](int offset) { return RecordFields::u8(record, offset); };
-    RecordFields::setU8(record, R::AnalysisOn, switchValue(on, served(R::AnalysisOn)));
+    RecordFields::setU8(record, R::AnalysisOn, switchValue(m_pSwitchGroup, served(R::AnalysisOn)));
     RecordFields::setU8(record, R::List1469, entryOf(m_pList1469, served(R::List1469)));
     RecordFields::setU8(record, R::List1470, entryOf(m_pList1470, served(R::List1470)));
     RecordFields::setU8(record, R::List1462, entryOf(m_pList1462, served(R::List1462)));
@@ -456,13 +456,10 @@ void AnalyticsPageBase::storeChannel(bool onlyThisChannelOn)
         RecordFields::setU32(record, R::RecordChannels,
             mergedMask(RecordFields::u32(record, R::RecordChannels), quint32(m_pChannelCells->checkedMask()),
                 lowBits(m_pChannelCells->cellCount())));
-    RecordFields::setU8(record, R::RecordOn, switchValue(m_pRecordBox->isChecked(), served(R::RecordOn)));
-    RecordFields::setU8(
-        record, R::Switch1467, switchValue(m_pSwitch1467->isChecked(), served(R::Switch1467)));
-    RecordFields::setU8(
-        record, R::Switch1468, switchValue(m_pSwitch1468->isChecked(), served(R::Switch1468)));
-    RecordFields::setU8(
-        record, R::Switch1464, switchValue(m_pSwitch1464->isChecked(), served(R::Switch1464)));
+    RecordFields::setU8(record, R::RecordOn, switchValue(m_pRecordBox, served(R::RecordOn)));
+    RecordFields::setU8(record, R::Switch1467, switchValue(m_pSwitch1467, served(R::Switch1467)));
+    RecordFields::setU8(record, R::Switch1468, switchValue(m_pSwitch1468, served(R::Switch1468)));
+    RecordFields::setU8(record, R::Switch1464, switchValue(m_pSwitch1464, served(R::Switch1464)));
     storeRules(record);
 }
 

@@ -4,6 +4,7 @@
 #include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/common/recordfields.h"
 #include "remoteconfig/common/recschedulebox.h"
+#include "remoteconfig/common/servedvalue.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
@@ -285,7 +286,7 @@ void AVDPage::showChannel()
     if (!held)
         return;
     const QByteArray& record = *held;
-    setBox(m_pAlarmGroup, RecordFields::u8(record, R::AlarmOn) != 0);
+    showSwitch(m_pAlarmGroup, RecordFields::u8(record, R::AlarmOn));
     selectEntry(m_pList1469, RecordFields::u8(record, R::List1469));
     selectEntry(m_pList1470, RecordFields::u8(record, R::List1470));
     const quint32 types = RecordFields::u32(record, R::Types);
@@ -293,19 +294,21 @@ void AVDPage::showChannel()
         setBox(m_typeBoxes[size_t(bit)], (types >> bit) & 1);
     {
         const QSignalBlocker blocker(m_pSensitivity);
+        ServedValue::watch(m_pSensitivity);
         m_pSensitivity->setValue(RecordFields::u8(record, R::Sensitivity));
+        ServedValue::setUsed(m_pSensitivity, false);
     }
     if (m_pContext && m_pContext->byte(ByteOutputs) > 1)
         m_pOutputCells->setCheckedMask(AlarmOutputs::maskOf(record, R::Outputs, m_outputCount));
     else
         selectEntry(m_pOutputList, RecordFields::u8(record, R::Outputs));
     m_pRecordCells->setCheckedMask(int(RecordFields::u32(record, R::RecordChannels)));
-    setBox(m_pRecordBox, RecordFields::u8(record, R::RecordOn) != 0);
+    showSwitch(m_pRecordBox, RecordFields::u8(record, R::RecordOn));
     m_pRecordCells->setEnabled(m_pRecordBox->isChecked());
     selectEntry(m_pList1462, RecordFields::u8(record, R::List1462));
-    setBox(m_pSwitch1467, RecordFields::u8(record, R::Switch1467) != 0);
-    setBox(m_pSwitch1468, RecordFields::u8(record, R::Switch1468) != 0);
-    setBox(m_pSwitch1464, RecordFields::u8(record, R::Switch1464) != 0);
+    showSwitch(m_pSwitch1467, RecordFields::u8(record, R::Switch1467));
+    showSwitch(m_pSwitch1468, RecordFields::u8(record, R::Switch1468));
+    showSwitch(m_pSwitch1464, RecordFields::u8(record, R::Switch1464));
     m_shownIndex = index;
 }
 
@@ -316,7 +319,7 @@ void AVDPage::storeChannel()
         return;
     QByteArray& record = *held;
     const auto served = [&record](int offset) { return RecordFields::u8(record, offset); };
-    RecordFields::setU8(record, R::AlarmOn, switchValue(m_pAlarmGroup->isChecked(), served(R::AlarmOn)));
+    RecordFields::setU8(record, R::AlarmOn, switchValue(m_pAlarmGroup, served(R::AlarmOn)));
     RecordFields::setU8(record, R::List1469, entryOf(m_pList1469, served(R::List1469)));
     RecordFields::setU8(record, R::List1470, entryOf(m_pList1470, served(R::List1470)));
     quint32 types = 0;
@@ -326,10 +329,9 @@ void AVDPage::storeChannel()
     }
     RecordFields::setU32(
         record, R::Types, mergedMask(RecordFields::u32(record, R::Types), types, lowBits(R::TypeCount)));
-    // A sensitivity the slider cannot show goes back as it came until the slider is moved.
-    const quint8 sensitivity = served(R::Sensitivity);
-    if (m_pSensitivity->value()
-        != qBound(m_pSensitivity->minimum(), int(sensitivity), m_pSensitivity->maximum()))
+    // The sensitivity goes back as it came (also one the slider cannot show) until the operator
+    // moves the slider; then the slider's value, also when moved back to where it stood.
+    if (ServedValue::used(m_pSensitivity))
         RecordFields::setU8(record, R::Sensitivity, quint8(m_pSensitivity->value()));
     if (m_pContext && m_pContext->byte(ByteOutputs) > 1)
         AlarmOutputs::writeMask(record, R::Outputs, m_outputCount, m_pOutputCells->checkedMask());
@@ -340,14 +342,11 @@ void AVDPage::storeChannel()
         RecordFields::setU32(record, R::RecordChannels,
             mergedMask(RecordFields::u32(record, R::RecordChannels), quint32(m_pRecordCells->checkedMask()),
                 lowBits(m_pRecordCells->cellCount())));
-    RecordFields::setU8(record, R::RecordOn, switchValue(m_pRecordBox->isChecked(), served(R::RecordOn)));
+    RecordFields::setU8(record, R::RecordOn, switchValue(m_pRecordBox, served(R::RecordOn)));
     RecordFields::setU8(record, R::List1462, entryOf(m_pList1462, served(R::List1462)));
-    RecordFields::setU8(
-        record, R::Switch1467, switchValue(m_pSwitch1467->isChecked(), served(R::Switch1467)));
-    RecordFields::setU8(
-        record, R::Switch1468, switchValue(m_pSwitch1468->isChecked(), served(R::Switch1468)));
-    RecordFields::setU8(
-        record, R::Switch1464, switchValue(m_pSwitch1464->isChecked(), served(R::Switch1464)));
+    RecordFields::setU8(record, R::Switch1467, switchValue(m_pSwitch1467, served(R::Switch1467)));
+    RecordFields::setU8(record, R::Switch1468, switchValue(m_pSwitch1468, served(R::Switch1468)));
+    RecordFields::setU8(record, R::Switch1464, switchValue(m_pSwitch1464, served(R::Switch1464)));
 }
 
 int AVDPage::loadParams()
@@ -358,13 +357,14 @@ int AVDPage::loadParams()
     const ParamSelector selector = RecordFields::allChannels();
     const int result = ParamRequests::query(
         m_handle, R::ParamId, &selector, nullptr, 0, buffer.data(), R::Size, m_channelCount);
-    m_records.clear();
-    for (int channel = 0; channel < m_channelCount; ++channel)
-        m_records.append(RecordFields::recordAt(buffer.constData(), buffer.size(), channel, R::Size));
     if (result != 0) {
+        // A refused query leaves the records as the last good load had them.
         setEnabled(false);
         return result;
     }
+    m_records.clear();
+    for (int channel = 0; channel < m_channelCount; ++channel)
+        m_records.append(RecordFields::recordAt(buffer.constData(), buffer.size(), channel, R::Size));
     if (m_shownIndex < 0) {
         const QSignalBlocker blocker(m_pChannelList);
         m_pChannelList->setCurrentIndex(m_pChannelList->count() > 0 ? 0 : -1);

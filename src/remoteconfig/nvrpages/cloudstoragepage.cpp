@@ -221,6 +221,9 @@ int CloudStoragePage::loadParams()
 int CloudStoragePage::saveParams()
 {
     const quint32 mask = quint32(m_pChannelRow->checkedMask());
+    // A row of more than 32 cells holds no mask: the recorder's channels then stay as it has them.
+    const quint32 shown
+        = m_pChannelRow->cellCount() > 32 ? 0 : AlarmControls::lowBits(m_pChannelRow->cellCount());
     int result = 0;
     if (longForm()) {
         if (std::popcount(mask) > MostChannels && m_pChoiceList->currentIndex() == 0)
@@ -229,8 +232,7 @@ int CloudStoragePage::saveParams()
         RecordFields::setU8(r, CloudStorageRecord::OffsetEnable,
             quint8(chosenOr(m_pEnableList, RecordFields::u8(r, CloudStorageRecord::OffsetEnable))));
         RecordFields::setU32(r, CloudStorageRecord::OffsetChannels,
-            AlarmControls::mergedMask(RecordFields::u32(r, CloudStorageRecord::OffsetChannels), mask,
-                AlarmControls::lowBits(m_pChannelRow->cellCount())));
+            AlarmControls::mergedMask(RecordFields::u32(r, CloudStorageRecord::OffsetChannels), mask, shown));
         RecordFields::setU8(r, CloudStorageRecord::OffsetChoice,
             quint8(chosenOr(m_pChoiceList, RecordFields::u8(r, CloudStorageRecord::OffsetChoice))));
         RecordFields::setU8(r, CloudStorageRecord::OffsetSwitch,
@@ -247,8 +249,8 @@ int CloudStoragePage::saveParams()
         RecordFields::setU8(r, CloudStorageBasicRecord::OffsetEnable,
             quint8(chosenOr(m_pEnableList, RecordFields::u8(r, CloudStorageBasicRecord::OffsetEnable))));
         RecordFields::setU32(r, CloudStorageBasicRecord::OffsetChannels,
-            AlarmControls::mergedMask(RecordFields::u32(r, CloudStorageBasicRecord::OffsetChannels), mask,
-                AlarmControls::lowBits(m_pChannelRow->cellCount())));
+            AlarmControls::mergedMask(
+                RecordFields::u32(r, CloudStorageBasicRecord::OffsetChannels), mask, shown));
         RecordFields::setU8(r, CloudStorageBasicRecord::OffsetChoice,
             quint8(chosenOr(m_pChoiceList, RecordFields::u8(r, CloudStorageBasicRecord::OffsetChoice))));
         RecordFields::setU8(r, CloudStorageBasicRecord::OffsetSwitch,

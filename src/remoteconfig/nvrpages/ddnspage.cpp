@@ -338,8 +338,8 @@ int DDNSPage::loadParams()
         m_pStateEdit->setText(
             text(RecordFields::u8(m_record, DdnsRecord::State) ? TextRegistered : TextNotRegistered));
 
-    m_ddnsOn = RecordFields::u8(m_record, DdnsRecord::On) != 0;
-    m_pGroup->setChecked(m_ddnsOn);
+    AlarmControls::showSwitch(m_pGroup, RecordFields::u8(m_record, DdnsRecord::On));
+    m_ddnsOn = m_pGroup->isChecked();
 
     {
         const QSignalBlocker blocker(m_pProviderList);
@@ -378,7 +378,7 @@ int DDNSPage::saveParams()
     }
     m_ddnsOn = m_pGroup->isChecked();
     RecordFields::setU8(m_record, DdnsRecord::On,
-        AlarmControls::switchValue(m_ddnsOn, RecordFields::u8(m_record, DdnsRecord::On)));
+        AlarmControls::switchValue(m_pGroup, RecordFields::u8(m_record, DdnsRecord::On)));
     if (m_pProviderList->currentIndex() >= 0)
         RecordFields::setU8(m_record, DdnsRecord::Provider, quint8(provider));
     return ParamRequests::set(m_handle, DdnsRecord::ParamId, m_record.constData(), nullptr, 0);

@@ -243,6 +243,8 @@ void EmailPage::disableChose(int mode)
     case ModeEditionService:
         m_pSslList->setCurrentIndex(0);
         m_pPortEdit->setText(QString::number(EditionPort));
+        // The edition's service has its own port: it goes out whatever the recorder held.
+        ServedText::markEdited(m_pPortEdit);
         m_pServerEdit->setText(EmailServiceSettings::editionSmtpHost());
         if (!m_keepTexts) {
             m_pAccountEdit->clear();

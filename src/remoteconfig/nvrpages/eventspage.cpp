@@ -273,11 +273,9 @@ void EventsPage::storeShown()
         quint8(
             EditionRules::storedValue(m_pList1470->currentIndex(), m_valueCondition, served(R::Value1470))));
     RecordFields::setU8(record, R::List1469, entryOf(m_pList1469, served(R::List1469)));
-    RecordFields::setU8(record, R::ReactionOn, switchValue(m_pGroup->isChecked(), served(R::ReactionOn)));
-    RecordFields::setU8(
-        record, R::Switch1468, switchValue(m_pSwitch1468->isChecked(), served(R::Switch1468)));
-    RecordFields::setU8(
-        record, R::Switch1467, switchValue(m_pSwitch1467->isChecked(), served(R::Switch1467)));
+    RecordFields::setU8(record, R::ReactionOn, switchValue(m_pGroup, served(R::ReactionOn)));
+    RecordFields::setU8(record, R::Switch1468, switchValue(m_pSwitch1468, served(R::Switch1468)));
+    RecordFields::setU8(record, R::Switch1467, switchValue(m_pSwitch1467, served(R::Switch1467)));
     m_records.replace(qsizetype(m_shownRecord) * R::Size, R::Size, record);
 }
 
@@ -291,16 +289,13 @@ void EventsPage::showRecord(int index)
         EditionRules::shownEntry(
             RecordFields::u8(record, R::Value1470), m_valueCondition, m_pList1470->count()));
     selectEntry(m_pList1469, RecordFields::u8(record, R::List1469));
-    m_cachedGroup = RecordFields::u8(record, R::ReactionOn) != 0;
-    m_cached1468 = RecordFields::u8(record, R::Switch1468) != 0;
-    m_cached1467 = RecordFields::u8(record, R::Switch1467) != 0;
     if (m_pOutputList->count() > 0)
         selectEntry(m_pOutputList, RecordFields::u8(record, R::OutputSwitch));
     if (m_outputCount > 1)
         m_pOutputCells->setCheckedMask(AlarmOutputs::maskOf(record, R::Outputs, m_outputCount));
-    setBox(m_pGroup, m_cachedGroup);
-    setBox(m_pSwitch1468, m_cached1468);
-    setBox(m_pSwitch1467, m_cached1467);
+    showSwitch(m_pGroup, RecordFields::u8(record, R::ReactionOn));
+    showSwitch(m_pSwitch1468, RecordFields::u8(record, R::Switch1468));
+    showSwitch(m_pSwitch1467, RecordFields::u8(record, R::Switch1467));
     OnBnClickedCheckAlarm();
 }
 

@@ -72,9 +72,6 @@ private:
     QByteArray m_records;
     int m_shownRecord = -1;
     int m_nextRecord = 2;
-    bool m_cachedGroup = false;
-    bool m_cached1467 = false;
-    bool m_cached1468 = false;
     quint32 m_deviceWord1 = 0;
     quint32 m_deviceWord2 = 0;
     int m_outputCount = 0;

@@ -2,6 +2,7 @@
 
 #include "common/kvlanguage.h"
 #include "remoteconfig/common/recordfields.h"
+#include "remoteconfig/common/servedvalue.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
@@ -101,6 +102,9 @@ ImageControl::ImageControl(QWidget* parent)
     setObjectName(QStringLiteral("pageWidget"));
     setPageIndex(RemoteConfigPage::ImageControl);
     buildForm();
+    // Before the page's own slots: an immediate Apply on a click must see the click.
+    for (const Field& field : m_fields)
+        ServedValue::watch(field.control);
     connect(this, &ImageControl::previewRequest, this, &ImageControl::doPreview);
     connect(m_pChannel, &QComboBox::currentIndexChanged, this, &ImageControl::OnChannelComboxChange);
     connect(m_pDelay, &QSlider::valueChanged, this, &ImageControl::OnDelayTimeChanged);
@@ -332,6 +336,8 @@ void ImageControl::headerArrived(const void* record, void* user)
 int ImageControl::loadParams()
 {
     int result = 0;
+    // The query fills zeroed records; a refused one gives back the last good load's.
+    const QByteArray previous = m_records;
     if (m_deviceKind == 3) {
         m_records = QByteArray(qsizetype(Channels) * Size, '\0');
         const ParamSelector selector = RecordFields::allChannels();
@@ -347,6 +353,7 @@ int ImageControl::loadParams()
             input.constData(), Size, &ImageControl::headerArrived, 0, nullptr, this);
     }
     if (result != 0) {
+        m_records = previous;
         setEnabled(false);
         return result;
     }
@@ -447,10 +454,9 @@ void ImageControl::show(int index)
     m_rememberedNoise = RecordFields::u8(shown, OffsetNoise);
     m_rememberedWdr = RecordFields::u8(shown, OffsetWdr);
     m_rememberedWhiteBalance = RecordFields::u8(shown, OffsetWhiteBalance);
-    m_shownValues.clear();
     for (const Field& field : m_fields) {
         setControl(field, shown);
-        m_shownValues.append(controlValue(field));
+        ServedValue::setUsed(field.control, false);
     }
     showDependentRows();
     m_shownIndex = m_deviceKind == 3 ? index : m_pChannel->currentIndex();
@@ -470,14 +476,16 @@ void ImageControl::store()
     } else {
         target = deviceRecord();
     }
-    if (!target || target->isEmpty() || m_shownValues.size() != m_fields.size())
+    if (!target || target->isEmpty())
         return;
     // A control the user left alone sends back what the recorder gave, even a value it cannot
-    // show (a shutter beyond the list, a level of 0, a delay above 36).
-    for (int i = 0; i < m_fields.size(); ++i) {
-        const Field& field = m_fields.at(i);
+    // show (a shutter beyond the list, a level of 0, a delay above 36). One the user picked,
+    // moved or clicked sends what it shows, also when that is where it stood.
+    for (const Field& field : m_fields) {
+        if (!ServedValue::used(field.control))
+            continue;
         const int value = controlValue(field);
-        if (value == m_shownValues.at(i))
+        if (field.kind != Field::Check && value < 0)
             continue;
         if (field.kind == Field::Shutter)
             RecordFields::setI32(*target, field.offset, value);
@@ -553,7 +561,7 @@ void ImageControl::doAngleFlipClicked()
     applyNow();
 }
 
-void ImageControl::modeChanged(int& remembered, int position)
+void ImageControl::modeChanged(QComboBox* list, int& remembered, int position)
 {
     showDependentRows();
     // A list left blank by a value it lacks is nobody's pick: applying it would show the record
@@ -562,23 +570,26 @@ void ImageControl::modeChanged(int& remembered, int position)
         return;
     const bool byUser = remembered != -1 && position != remembered;
     remembered = position;
-    if (byUser)
+    if (byUser) {
+        // The list tells of the pick only after this change: the Apply must store the entry.
+        ServedValue::setUsed(list, true);
         applyNow();
+    }
 }
 
 void ImageControl::On3DNoiseComChanged(int index)
 {
-    modeChanged(m_rememberedNoise, index);
+    modeChanged(m_pNoise, m_rememberedNoise, index);
 }
 
 void ImageControl::OnWDRComChanged(int index)
 {
-    modeChanged(m_rememberedWdr, index);
+    modeChanged(m_pWdr, m_rememberedWdr, index);
 }
 
 void ImageControl::OnWBComChanged(int index)
 {
-    modeChanged(m_rememberedWhiteBalance, index);
+    modeChanged(m_pWhiteBalance, m_rememberedWhiteBalance, index);
 }
 
 void ImageControl::OnChannelComboxChange()

@@ -129,7 +129,7 @@ private:
     int controlValue(const Field& field) const;
     void setControl(const Field& field, const QByteArray& record);
     void applyNow();
-    void modeChanged(int& remembered, int position);
+    void modeChanged(QComboBox* list, int& remembered, int position);
     static void headerArrived(const void* record, void* user);
 
     PagePreview m_preview { &PreviewRunningFlags::imageControl };
@@ -141,7 +141,6 @@ private:
     int m_rememberedWdr = -1;
     int m_rememberedWhiteBalance = -1;
     QList<Field> m_fields;
-    QList<int> m_shownValues; // what each field showed, so an untouched one sends back its bytes
 
     QVBoxLayout* m_pColumn = nullptr;
     KvComboBox* m_pChannel = nullptr;

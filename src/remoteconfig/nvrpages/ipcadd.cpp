@@ -8,7 +8,6 @@
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,7 +24,6 @@ IPCAdd::IPCAdd(QWidget* parent)
     m_pEditIP = ipcFormField<QLineEdit>(this, "m_pEditIP");
     m_pLabPort = ipcFormLabel(this, "m_pLabPort", 176);
     m_pEditPort = ipcFormField<QLineEdit>(this, "m_pEditPort");
-    m_pEditPort->setValidator(new QIntValidator(0, 65535, m_pEditPort));
     m_pLabProtocol = ipcFormLabel(this, "m_pLabProtocol", 184);
     m_pComProtocol = ipcFormField<QComboBox>(this, "m_pComProtocol");
     m_pComProtocol->addItem(KVLanguage::text(1698));
@@ -48,16 +46,10 @@ IPCAdd::IPCAdd(QWidget* parent)
     connect(m_pBtnCancel, &QPushButton::clicked, this, &IPCAdd::OnClickCancel);
 }
 
-void IPCAdd::setRecordList(const QList<QByteArray>& records, int channel)
-{
-    m_records = records;
-    m_channel = channel;
-}
-
 void IPCAdd::OnClickOk()
 {
-    const QString problem
-        = ipcEntryProblem(m_pEditIP->text(), nullptr, m_pEditPort->text(), m_records, m_channel);
+    const QString address = m_pEditIP->text();
+    const QString problem = ipcEntryProblem(&address, {});
     if (!problem.isEmpty()) {
         Model_MsgHelper::instance()->showMessage(problem);
         return;

@@ -2,9 +2,6 @@
 
 #include "widgets/widget_dialogbase.h"
 
-#include <QByteArray>
-#include <QList>
-
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -18,9 +15,6 @@ class IPCAdd : public Widget_DialogBase
 
 public:
     explicit IPCAdd(QWidget* parent = nullptr);
-
-    // The page's records and the channel the camera is for, for the duplicate-address check.
-    void setRecordList(const QList<QByteArray>& records, int channel);
 
 public Q_SLOTS:
     void OnClickOk();
@@ -39,8 +33,4 @@ public:
     QLineEdit* m_pEditPwd = nullptr;
     QPushButton* m_pBtnOK = nullptr;
     QPushButton* m_pBtnCancel = nullptr;
-
-private:
-    QList<QByteArray> m_records;
-    int m_channel = -1;
 };

@@ -196,7 +196,8 @@ void IPCAddQuick::OnCellClicked(int row, int column)
 void IPCAddQuick::OnCellChanged(int row, int column)
 {
     qCDebug(lcIpcQuickAdd) << "OnCellChanged";
-    if (row < 0 || column != 0 || row >= m_checked.size())
+    // A change in any cell of a row makes the row's selection follow its box.
+    if (row < 0 || column < 0 || row >= m_checked.size())
         return;
     QTableWidgetItem* box = m_pTable->item(row, 0);
     if (!box)

@@ -15,13 +15,16 @@
 #include "widgets/widget_confirmbox.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -29,6 +32,7 @@ constexpr int ByteIpChannelCount = 245;
 constexpr int BytePoePorts = 233;
 constexpr int StateOnline = 2;
 constexpr int StateSettleMs = 300;
+constexpr int FirstTextColumn = 5; // the address; the columns before it have fixed widths
 
 QTableWidgetItem* centred(const QString& text = QString())
 {
@@ -52,7 +56,9 @@ void IPCamera::install()
     const auto previous = RemoteSetWidget::pageFactory(RemoteConfigPage::IPCamera);
     RemoteSetWidget::setPageFactory(
         RemoteConfigPage::IPCamera, [previous](RemoteSetWidget* frame) -> ParamDlg* {
-            if (frame->deviceKind() == 3 || frame->deviceKind() == 0)
+            // The frame places the button on kind 3 and on every kind but 4 whose recorder
+            // has IP channels: the page opens wherever the button is.
+            if (frame->deviceKind() != 4)
                 return new class IPCamera(frame);
             return previous ? previous(frame) : nullptr;
         });
@@ -128,29 +134,32 @@ void IPCamera::recordArrived(const void* record, void* user)
     if (!record || !user)
         return;
     auto* page = static_cast<IPCamera*>(user);
-    if (page->m_records.size() < IpcChannelRecord::MostChannels)
-        page->m_records.append(QByteArray(static_cast<const char*>(record), IpcChannelRecord::Size));
+    if (page->m_arrived.size() < IpcChannelRecord::MostChannels)
+        page->m_arrived.append(QByteArray(static_cast<const char*>(record), IpcChannelRecord::Size));
 }
 
 int IPCamera::loadParams()
 {
+    // The records arrive into a list of their own: a refused query leaves the last good load's
+    // records and table in place.
+    m_arrived.clear();
+    const ParamSelector selector = RecordFields::allChannels();
+    const int result = ParamRequests::queryAsync(m_handle, IpcChannelRecord::ParamId, &selector, 0, nullptr,
+        IpcChannelRecord::Size, &IPCamera::recordArrived, this);
+    if (result != 0) {
+        m_arrived.clear();
+        setEnabled(false);
+        return result;
+    }
     m_occupiedMask = 0;
-    m_records.clear();
+    m_records = std::exchange(m_arrived, {});
     {
         const QSignalBlocker blocker(m_pTable);
         m_pTable->clearContents();
     }
-    const ParamSelector selector = RecordFields::allChannels();
-    const int result = ParamRequests::queryAsync(m_handle, IpcChannelRecord::ParamId, &selector, 0, nullptr,
-        IpcChannelRecord::Size, &IPCamera::recordArrived, this);
-    if (result == 0) {
-        fillTable();
-        paramTrackingState().tracking = 1;
-        setEnabled(true);
-    } else {
-        m_records.clear();
-        setEnabled(false);
-    }
+    fillTable();
+    paramTrackingState().tracking = 1;
+    setEnabled(true);
     return result;
 }
 
@@ -202,6 +211,19 @@ void IPCamera::fillTable()
             rowOccupied[h] = 0;
         }
     }
+    fitTextColumns();
+}
+
+void IPCamera::fitTextColumns()
+{
+    // Addresses, netmasks and the recorder's texts are shown whole; a column never gets
+    // narrower than it starts. The check, name and icon columns keep their fixed widths.
+    const int least = m_pTable->horizontalHeader()->defaultSectionSize();
+    for (int column = FirstTextColumn; column < m_pTable->columnCount(); ++column) {
+        m_pTable->resizeColumnToContents(column);
+        if (m_pTable->columnWidth(column) < least)
+            m_pTable->setColumnWidth(column, least);
+    }
 }
 
 void IPCamera::showChannelState(int row)
@@ -221,6 +243,7 @@ void IPCamera::showChannelStatesLater()
     QTimer::singleShot(StateSettleMs, this, [this] {
         for (int row = 0; row < m_records.size(); ++row)
             showChannelState(row);
+        fitTextColumns();
     });
 }
 
@@ -239,14 +262,13 @@ void IPCamera::OnCellClicked(int row, int column)
 
 void IPCamera::OnCellChanged(int row, int column)
 {
+    // The selection follows the row's box; the checked flags follow clicks only (OnCellClicked).
     if (row < 0 || column != 0 || row >= IpcChannelRecord::MostChannels)
         return;
     QTableWidgetItem* box = m_pTable->item(row, 0);
     if (!box)
         return;
-    const bool checked = box->checkState() == Qt::Checked;
-    rowChecked[row] = checked ? 1 : 0;
-    selectRowAsChecked(m_pTable, row, checked);
+    selectRowAsChecked(m_pTable, row, box->checkState() == Qt::Checked);
 }
 
 bool IPCamera::poeRestricted() const
@@ -270,8 +292,9 @@ bool IPCamera::mayWrite()
 
 void IPCamera::writeFailed()
 {
+    // The table stays as it was: no reload, which could only empty it when the recorder no
+    // longer answers. The operator is told, as the dialog closed as if the write was done.
     Model_MsgHelper::instance()->showMessage(KVLanguage::text(9206));
-    loadParams();
 }
 
 void IPCamera::runRecordDialog(QWidget* body, int row)
@@ -283,9 +306,14 @@ void IPCamera::runRecordDialog(QWidget* body, int row)
     std::unique_ptr<QObject> result(answer == Accept ? shell.m_pResult : nullptr);
     shell.m_pResult = nullptr;
     if (auto* record = dynamic_cast<IpcRecordResult*>(result.get())) {
+        const QByteArray previous = m_records.at(row);
         m_records[row] = record->record;
-        if (saveParams() != 0)
+        if (saveParams() != 0) {
+            // The row keeps what the recorder holds, so the next operation starts from that.
+            if (row < m_records.size())
+                m_records[row] = previous;
             writeFailed();
+        }
     }
 }
 
@@ -307,7 +335,6 @@ void IPCamera::tableReponse(OPERATION_FLAG flag, int nRow)
         if (isAnalogRow(nRow) || !mayWrite())
             return;
         auto* body = new IPCAdd;
-        body->setRecordList(m_records, nRow);
         runRecordDialog(body, nRow);
         break;
     }
@@ -377,11 +404,8 @@ void IPCamera::OnDeleteClicked()
         checked = 0;
     if (taken.isEmpty() || !mayWrite())
         return;
-    // Deleting several cameras at once is asked like a single delete.
-    Dialog_Base shell(new Widget_ConfirmBox(KVLanguage::text(188)), KVLanguage::text(1622), this);
-    shell.activateWindow();
-    if (shell.exec() != Yes)
-        return;
+    int occupiedBefore[IpcChannelRecord::MostChannels];
+    std::copy(std::begin(rowOccupied), std::end(rowOccupied), std::begin(occupiedBefore));
     for (int n = 0; n < taken.size(); ++n) {
         IpcChannelRecord::prepare(taken[n], takenRows.at(n), false);
         rowOccupied[takenRows.at(n)] = 0;
@@ -393,6 +417,7 @@ void IPCamera::OnDeleteClicked()
         loadParams();
         showChannelStatesLater();
     } else {
+        std::copy(std::begin(occupiedBefore), std::end(occupiedBefore), std::begin(rowOccupied));
         writeFailed();
     }
 }

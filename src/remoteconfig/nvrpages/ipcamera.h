@@ -51,6 +51,7 @@ public Q_SLOTS:
 private:
     static void recordArrived(const void* record, void* user);
     void fillTable();
+    void fitTextColumns();
     // The online icon and protocol of a row with a camera, from the channel status table.
     void showChannelState(int row);
     void showChannelStatesLater();
@@ -68,6 +69,7 @@ private:
     QPushButton* m_pDeleteBtn = nullptr;
     QPushButton* m_pQuickAddBtn = nullptr;
     QList<QByteArray> m_records;
+    QList<QByteArray> m_arrived; // filled by a load in progress
     quint64 m_occupiedMask = 0;
     OPERATION_FLAG m_pendingFlag = OPERATION_NONE;
     int m_pendingRow = -1;

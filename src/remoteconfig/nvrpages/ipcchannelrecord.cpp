@@ -112,36 +112,14 @@ bool normalizeAddress(char* text, int size)
     return true;
 }
 
-bool isNetmaskText(const QString& text)
+QString ipcEntryProblem(const QString* address, const QList<QByteArray>& records)
 {
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    for (const QString& part : parts) {
-        bool ok = false;
-        const uint value = part.toUInt(&ok);
-        if (!ok || part.isEmpty() || value > 255)
-            return false;
-    }
-    return true;
-}
-
-QString ipcEntryProblem(const QString& address, const QString* netmask, const QString& port,
-    const QList<QByteArray>& records, int ownChannel)
-{
-    const QString normal = normalizedAddress(address.trimmed());
-    if (normal.isEmpty())
+    const QString normal = address ? normalizedAddress(address->trimmed()) : QString();
+    if (address && normal.isEmpty())
         return KVLanguage::text(9200);
-    if (netmask && !isNetmaskText(netmask->trimmed()))
-        return KVLanguage::text(9201);
-    bool ok = false;
-    const int number = port.trimmed().toInt(&ok);
-    if (!ok || number < 1 || number > 65535)
-        return KVLanguage::text(9202);
-    for (int channel = 0; channel < records.size(); ++channel) {
-        const QByteArray& record = records.at(channel);
-        if (channel == ownChannel || RecordFields::u8(record, IpcChannelRecord::OffsetConfigured) == 0)
-            continue;
+    if (!address || address->trimmed() == normal)
+        return QString();
+    for (const QByteArray& record : records) {
         if (normalizedAddress(IpcChannelRecord::address(record)) == normal)
             return KVLanguage::text(1758);
     }

@@ -70,8 +70,6 @@ QString normalizedAddress(const QString& text);
 // Rewrites a dotted IPv4 address text of at most size bytes (terminator included) in place
 // without leading zeros; a text that is no such address is left as it is (false).
 bool normalizeAddress(char* text, int size);
-// Whether text is a netmask of four parts of 0-255.
-bool isNetmaskText(const QString& text);
 
 #include <QObject>
 
@@ -86,8 +84,13 @@ public:
     QByteArray record;
 };
 
-// The checks both dialogs run on OK; an empty text means the entries may be written, else it
-// is the message that tells why not. ownChannel is the channel being edited (-1 for none);
-// an address another channel of records holds is refused.
-QString ipcEntryProblem(const QString& address, const QString* netmask, const QString& port,
-    const QList<QByteArray>& records, int ownChannel);
+// The address check both dialogs run on OK when the operator typed an address (a null address
+// is not checked: it goes back as the recorder served it); an empty text means the entries may
+// be written, else it is the message that tells why not. A typed text that is not a dotted
+// IPv4 address is refused rather than written as an empty address, which would drop the
+// camera's address without a word. Netmask and port are not checked: their parts are read as
+// numbers (0 when not a number). Several channels may hold one address (a camera or encoder
+// with several channels behind it): an address that records hold is refused only when it was
+// typed in another spelling than the held one (with leading zeros), the edited channel's own
+// included. The add dialog passes no records.
+QString ipcEntryProblem(const QString* address, const QList<QByteArray>& records);

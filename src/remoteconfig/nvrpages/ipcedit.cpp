@@ -97,30 +97,43 @@ void IPCEdit::showRecord()
         RecordFields::text(m_record, IpcChannelRecord::OffsetUser, IpcChannelRecord::CredentialWidth));
     m_pEditPwd->setText(
         RecordFields::text(m_record, IpcChannelRecord::OffsetPassword, IpcChannelRecord::CredentialWidth));
+    m_shown = { m_pEditChAlias->text(), m_pEditIP->text(), m_pEditNetmask->text(), m_pEditPort->text(),
+        m_pEditUser->text(), m_pEditPwd->text() };
 }
 
 void IPCEdit::OnClickOk()
 {
+    const QString address = m_pEditIP->text();
     const QString netmask = m_pEditNetmask->text();
-    const QString problem = ipcEntryProblem(
-        m_pEditIP->text(), &netmask, m_pEditPort->text(), m_records, IpcChannelRecord::channelOf(m_record));
+    const QString port = m_pEditPort->text();
+    const bool addressEdited = address != m_shown.address;
+    const bool netmaskEdited = netmask != m_shown.netmask;
+    const bool portEdited = port != m_shown.port;
+    // Only what the operator changed is checked and written.
+    const QString problem = ipcEntryProblem(addressEdited ? &address : nullptr, m_records);
     if (!problem.isEmpty()) {
         Model_MsgHelper::instance()->showMessage(problem);
         return;
     }
-    RecordFields::setText(
-        m_record, IpcChannelRecord::OffsetAlias, IpcChannelRecord::TextWidth, m_pEditChAlias->text());
+    if (m_pEditChAlias->text() != m_shown.alias)
+        RecordFields::setText(
+            m_record, IpcChannelRecord::OffsetAlias, IpcChannelRecord::TextWidth, m_pEditChAlias->text());
     RecordFields::setU8(m_record, IpcChannelRecord::OffsetAliasPosition,
         AlarmControls::entryOf(
             m_pComAliasPos, RecordFields::u8(m_record, IpcChannelRecord::OffsetAliasPosition)));
-    RecordFields::setText(m_record, IpcChannelRecord::OffsetAddress, IpcChannelRecord::AddressWidth,
-        normalizedAddress(m_pEditIP->text().trimmed()));
-    IpcChannelRecord::setNetmask(m_record, netmask.trimmed());
-    RecordFields::setI32(m_record, IpcChannelRecord::OffsetPort, m_pEditPort->text().trimmed().toInt());
-    RecordFields::setText(
-        m_record, IpcChannelRecord::OffsetUser, IpcChannelRecord::CredentialWidth, m_pEditUser->text());
-    RecordFields::setText(
-        m_record, IpcChannelRecord::OffsetPassword, IpcChannelRecord::CredentialWidth, m_pEditPwd->text());
+    if (addressEdited)
+        RecordFields::setText(m_record, IpcChannelRecord::OffsetAddress, IpcChannelRecord::AddressWidth,
+            normalizedAddress(address.trimmed()));
+    if (netmaskEdited)
+        IpcChannelRecord::setNetmask(m_record, netmask.trimmed());
+    if (portEdited)
+        RecordFields::setI32(m_record, IpcChannelRecord::OffsetPort, port.trimmed().toInt());
+    if (m_pEditUser->text() != m_shown.user)
+        RecordFields::setText(
+            m_record, IpcChannelRecord::OffsetUser, IpcChannelRecord::CredentialWidth, m_pEditUser->text());
+    if (m_pEditPwd->text() != m_shown.password)
+        RecordFields::setText(m_record, IpcChannelRecord::OffsetPassword, IpcChannelRecord::CredentialWidth,
+            m_pEditPwd->text());
     // A protocol the list lacks shows the first entry, yet goes back as it came until the
     // operator picks an entry.
     const int served = RecordFields::u8(m_record, IpcChannelRecord::OffsetProtocol);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 class QComboBox;
 class QLabel;
@@ -20,7 +21,7 @@ public:
     // record: the channel's 416-byte record (copied).
     IPCEdit(const QByteArray& record, QWidget* parent = nullptr);
 
-    // The page's whole record list, for the duplicate-address check.
+    // The page's whole record list, for the address check.
     void setRecordList(const QList<QByteArray>& records);
     void showRecord();
 
@@ -55,4 +56,16 @@ private:
     QList<QByteArray> m_records;
     // The operator picked a protocol entry: a protocol code no entry holds goes back only until then.
     bool m_protocolPicked = false;
+    // The texts the fields showed: a field left so goes back as the recorder served it, also a
+    // value the field could not hold whole or that no check would pass.
+    struct ShownTexts
+    {
+        QString alias;
+        QString address;
+        QString netmask;
+        QString port;
+        QString user;
+        QString password;
+    };
+    ShownTexts m_shown;
 };

@@ -16,8 +16,6 @@ namespace {
 
 constexpr int TextOff = 1485;
 constexpr int TextOn = 1486;
-constexpr int TextTitle = 9813;
-constexpr int TextSwitch = 9814;
 
 } // namespace
 
@@ -30,9 +28,10 @@ LensShade::LensShade(QWidget* parent)
     : ParamDlg(parent)
     , m_record(LensShadeRecord::Size, '\0')
 {
-    m_pInfoLabel->setText(KVLanguage::text(TextTitle));
+    // The recorder names the setting only by these fixed words.
+    m_pInfoLabel->setText(QStringLiteral("LensSwitch"));
     setObjectName(QStringLiteral("pageWidget"));
-    m_pSwitchLabel = new QLabel(KVLanguage::text(TextSwitch), this);
+    m_pSwitchLabel = new QLabel(QStringLiteral("ODSwitch"), this);
     m_pSwitchList = new ParamTracking::ComboBox(this);
     m_pSwitchList->setFixedSize(180, 23);
 

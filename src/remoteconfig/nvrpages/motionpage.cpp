@@ -36,6 +36,7 @@ using namespace MotionChannelRecord;
 using AlarmControls::entryOf;
 using AlarmControls::lowBits;
 using AlarmControls::mergedMask;
+using AlarmControls::showSwitch;
 using AlarmControls::switchValue;
 
 enum TextNumber {
@@ -509,21 +510,22 @@ void MotionPage::exchangeChannel(int index, bool store, bool show)
             QByteArray& record = *r;
             const auto served = [&record](int offset) { return RecordFields::u8(record, offset); };
             // Byte 54 and byte 56 both carry the one output; the combo was shown from one of them.
+            // With several outputs byte 56 is the first output's cell, which the cells write.
             const quint8 output
                 = entryOf(m_pOutput, served(m_deviceKind == 3 ? OffsetOutputs : OffsetOutputOn));
             RecordFields::setU8(record, OffsetOutputOn, output);
-            RecordFields::setU8(record, OffsetOutputs, output);
             if (m_outputs > 1)
                 AlarmOutputs::writeMask(record, OffsetOutputs, m_outputs, m_pOutputCells->checkedMask());
+            else
+                RecordFields::setU8(record, OffsetOutputs, output);
             if (m_outputs > 0 && m_pDuration->currentIndex() >= 0)
                 RecordFields::setU8(record, OffsetDuration, quint8(m_pDuration->currentData().toInt()));
             RecordFields::setU8(record, OffsetLatch, entryOf(m_pLatch, served(OffsetLatch)));
-            RecordFields::setU8(
-                record, OffsetMotionOn, switchValue(m_pMotionBox->isChecked(), served(OffsetMotionOn)));
+            RecordFields::setU8(record, OffsetMotionOn, switchValue(m_pMotionBox, served(OffsetMotionOn)));
             RecordFields::setU8(record, OffsetBuzzer,
                 m_deviceKind == 0 ? entryOf(m_pBuzzer, served(OffsetBuzzer))
-                                  : switchValue(m_pBuzzerCheck->isChecked(), served(OffsetBuzzer)));
-            RecordFields::setU8(record, OffsetRecordOn, switchValue(m_recordOn, served(OffsetRecordOn)));
+                                  : switchValue(m_pBuzzerCheck, served(OffsetBuzzer)));
+            RecordFields::setU8(record, OffsetRecordOn, switchValue(m_pRecordBox, served(OffsetRecordOn)));
             quint32 channels = 0;
             for (int i = 0; i < m_channelCount && i < ChannelBoxes; ++i) {
                 if (m_pChannelBoxes[size_t(i)]->isChecked())
@@ -548,12 +550,12 @@ void MotionPage::exchangeChannel(int index, bool store, bool show)
             }
             RecordFields::setU8(
                 record, OffsetRecordDelay, entryOf(m_pRecordDelay, served(OffsetRecordDelay)));
-            RecordFields::setU8(record, OffsetScreenSwitch,
-                switchValue(m_pScreenCheck->isChecked(), served(OffsetScreenSwitch)));
+            RecordFields::setU8(
+                record, OffsetScreenSwitch, switchValue(m_pScreenCheck, served(OffsetScreenSwitch)));
             RecordFields::setU8(
                 record, OffsetSensitivity, entryOf(m_pSensitivity, served(OffsetSensitivity)));
             RecordFields::setU8(
-                record, OffsetMailSwitch, switchValue(m_pMailCheck->isChecked(), served(OffsetMailSwitch)));
+                record, OffsetMailSwitch, switchValue(m_pMailCheck, served(OffsetMailSwitch)));
         }
     }
     if (show) {
@@ -582,11 +584,11 @@ void MotionPage::exchangeChannel(int index, bool store, bool show)
             if (m_deviceKind == 0)
                 m_pBuzzer->setCurrentIndex(RecordFields::u8(record, OffsetBuzzer));
             else
-                m_pBuzzerCheck->setChecked(RecordFields::u8(record, OffsetBuzzer) != 0);
-            m_motionOn = RecordFields::u8(record, OffsetMotionOn) != 0;
-            m_pMotionBox->setChecked(m_motionOn);
-            m_recordOn = RecordFields::u8(record, OffsetRecordOn) != 0;
-            m_pRecordBox->setChecked(m_recordOn);
+                showSwitch(m_pBuzzerCheck, RecordFields::u8(record, OffsetBuzzer));
+            showSwitch(m_pMotionBox, RecordFields::u8(record, OffsetMotionOn));
+            m_motionOn = m_pMotionBox->isChecked();
+            showSwitch(m_pRecordBox, RecordFields::u8(record, OffsetRecordOn));
+            m_recordOn = m_pRecordBox->isChecked();
             setRecordEnable(m_recordOn);
             const quint32 channels = RecordFields::u32(record, OffsetRecordChannels);
             for (int i = 0; i < m_channelCount && i < ChannelBoxes; ++i) {
@@ -619,9 +621,9 @@ void MotionPage::exchangeChannel(int index, bool store, bool show)
                 m_pSelectButton->setText(text(TextSelectAll));
             }
             m_pRecordDelay->setCurrentIndex(RecordFields::u8(record, OffsetRecordDelay));
-            m_pScreenCheck->setChecked(RecordFields::u8(record, OffsetScreenSwitch) != 0);
+            showSwitch(m_pScreenCheck, RecordFields::u8(record, OffsetScreenSwitch));
             m_pSensitivity->setCurrentIndex(RecordFields::u8(record, OffsetSensitivity));
-            m_pMailCheck->setChecked(RecordFields::u8(record, OffsetMailSwitch) != 0);
+            showSwitch(m_pMailCheck, RecordFields::u8(record, OffsetMailSwitch));
             setAllEnable(m_motionOn);
             OnBnClickedCheckCh01();
         }

@@ -1,5 +1,6 @@
 #include "remoteconfig/nvrpages/networkpage.h"
 
+#include "remoteconfig/common/servedtext.h"
 #include "remoteconfig/nvrpages/alarmpagecontrols.h"
 
 #include "common/kvappsettings.h"
@@ -367,8 +368,14 @@ int NetworkPage::loadParams()
     m_record = served;
     for (const AddressRow& address : AddressRows)
         edit(address.row)->setText(NR::address(m_record, address.offset));
-    edit(RowMediaPort)->setText(QString::number(RecordFields::u32(m_record, NR::OffsetMediaPort)));
-    edit(RowWebPort)->setText(QString::number(RecordFields::u32(m_record, NR::OffsetWebPort)));
+    ServedText::remember(edit(RowAddress));
+    // The edits hold five characters: a port they cut, or one the operator could not type, goes
+    // back as it came unless edited.
+    for (const auto& [row, offset] :
+        { std::pair { RowMediaPort, NR::OffsetMediaPort }, std::pair { RowWebPort, NR::OffsetWebPort } }) {
+        edit(row)->setText(QString::number(RecordFields::u32(m_record, offset)));
+        ServedText::remember(edit(row));
+    }
     edit(RowValue)->setText(QString::number(RecordFields::u16(m_record, NR::OffsetRowValue)));
 
     const int mode = RecordFields::u8(m_record, NR::OffsetMode);
@@ -377,7 +384,9 @@ int NetworkPage::loadParams()
         m_pModeList->setCurrentIndex(item);
         m_unlistedMode = -1;
     } else {
-        // Not offered here: shown as it was, and saved back as the recorder has it.
+        // Not offered here: the list shows no entry, and the mode goes back as the recorder has it
+        // until the operator picks one.
+        m_pModeList->setCurrentIndex(-1);
         m_unlistedMode = mode;
     }
     // A switch value the list lacks shows blank (no index past the entries) and goes back as it came.
@@ -419,13 +428,14 @@ int NetworkPage::saveParams()
     const bool allOnes = (own[0] & own[1] & own[2] & own[3]) == 255;
     // An address the recorder chooses itself is not the user's to correct.
     const bool editable = m_fields[RowAddress]->isEnabled() && !m_fields[RowAddress]->isHidden();
-    if (allOnes || (allZero && editable))
+    // The broadcast address is refused as one the operator types, not as the one the recorder holds.
+    if ((allOnes && !ServedText::untouched(edit(RowAddress))) || (allZero && editable))
         return refuse(RowAddress, TextBadAddress);
-    quint32 mediaPort = 0;
-    quint32 webPort = 0;
-    if (!NR::parsePort(edit(RowMediaPort)->text(), &mediaPort))
+    quint32 mediaPort = RecordFields::u32(m_record, NR::OffsetMediaPort);
+    quint32 webPort = RecordFields::u32(m_record, NR::OffsetWebPort);
+    if (!ServedText::untouched(edit(RowMediaPort)) && !NR::parsePort(edit(RowMediaPort)->text(), &mediaPort))
         return refuse(RowMediaPort, TextBadPort);
-    if (!NR::parsePort(edit(RowWebPort)->text(), &webPort))
+    if (!ServedText::untouched(edit(RowWebPort)) && !NR::parsePort(edit(RowWebPort)->text(), &webPort))
         return refuse(RowWebPort, TextBadPort);
 
     for (int i = 0; i < 5; ++i)

@@ -3,6 +3,7 @@
 #include "common/kvlanguage.h"
 #include "remoteconfig/common/copywidget.h"
 #include "remoteconfig/common/recordfields.h"
+#include "remoteconfig/common/servedtext.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
@@ -211,11 +212,10 @@ void NewNVRLivePage::showChannel()
     if (index < 0 || !record || m_records.isEmpty())
         return;
     const QByteArray& r = *record;
-    m_pShowName->setChecked(RecordFields::u8(r, OffsetShowName) != 0);
-    m_pShowTime->setChecked(RecordFields::u8(r, OffsetShowTime) != 0);
+    AlarmControls::showSwitch(m_pShowName, RecordFields::u8(r, OffsetShowName));
+    AlarmControls::showSwitch(m_pShowTime, RecordFields::u8(r, OffsetShowTime));
     const QString name = RecordFields::text(r, OffsetName, NameWidth);
-    m_pName->setText(name);
-    m_shownName = m_pName->text();
+    ServedText::showText(m_pName, r, OffsetName, NameWidth);
     const quint8 formats = RecordFields::u8(r, OffsetFormats);
     m_pDateFormat->setCurrentIndex(
         dateFormatOf(formats) < m_pDateFormat->count() ? dateFormatOf(formats) : -1);
@@ -243,13 +243,12 @@ void NewNVRLivePage::storeChannel()
     if (m_shownIndex < 0 || !record)
         return;
     QByteArray& r = *record;
-    RecordFields::setU8(r, OffsetShowName,
-        AlarmControls::switchValue(m_pShowName->isChecked(), RecordFields::u8(r, OffsetShowName)));
-    RecordFields::setU8(r, OffsetShowTime,
-        AlarmControls::switchValue(m_pShowTime->isChecked(), RecordFields::u8(r, OffsetShowTime)));
+    RecordFields::setU8(
+        r, OffsetShowName, AlarmControls::switchValue(m_pShowName, RecordFields::u8(r, OffsetShowName)));
+    RecordFields::setU8(
+        r, OffsetShowTime, AlarmControls::switchValue(m_pShowTime, RecordFields::u8(r, OffsetShowTime)));
     // A longer name from the recorder than the line edit holds stays whole unless it is edited.
-    if (m_pName->text() != m_shownName)
-        RecordFields::setText(r, OffsetName, NameWidth, m_pName->text());
+    ServedText::saveText(m_pName, r, OffsetName, NameWidth);
     // A format the lists cannot show goes back as it came.
     const quint8 formats = RecordFields::u8(r, OffsetFormats);
     const int dateFormat

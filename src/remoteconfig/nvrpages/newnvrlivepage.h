@@ -73,7 +73,6 @@ private:
     PagePreview m_preview { &PreviewRunningFlags::newNvrLive };
     int m_previewWidth = PreviewWidth;
     int m_previewHeight = PreviewHeight;
-    QString m_shownName; // as the line edit showed it, so an untouched name goes back whole
     // Where the labels stood when the channel was shown: a label nobody moved keeps the
     // recorder's position, which the preview's coarser scale cannot carry back exactly.
     QPoint m_shownNamePosition;

@@ -13,7 +13,8 @@
 namespace {
 
 constexpr int TextName = 1481;
-const QString LabelStyle = QStringLiteral("background-color:rgb(100, 100, 100);border:1px solid red;color:white");
+const QString LabelStyle
+    = QStringLiteral("background-color:rgb(100, 100, 100);border:1px solid red;color:white");
 
 } // namespace
 
@@ -31,8 +32,8 @@ NewNVRLiveVideoWidget::NewNVRLiveVideoWidget(QWidget* parent, const PagePreview*
     m_pNameLabel->setFixedHeight(LabelHeight);
     m_pNameLabel->setStyleSheet(LabelStyle);
     m_pNameLabel->adjustSize();
-    m_pTimeLabel = new QLabel(
-        QDateTime::currentDateTime().toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")), this);
+    m_pTimeLabel
+        = new QLabel(QDateTime::currentDateTime().toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")), this);
     m_pTimeLabel->setFixedSize(TimeLabelWidth, LabelHeight);
     m_pTimeLabel->setStyleSheet(LabelStyle);
     m_pNameLabel->installEventFilter(this);
@@ -104,16 +105,27 @@ QString NewNVRLiveVideoWidget::timeText(qint64 microseconds, int dateFormat, int
 void NewNVRLiveVideoWidget::setDateFormat(int dateFormat)
 {
     m_dateFormat = dateFormat;
-    showTime();
+    // At once in the 24-hour form, whatever the time format; the next tick writes the chosen one.
+    rewriteTime(dateFormat, 0);
 }
 
 void NewNVRLiveVideoWidget::setTimeFormat(int timeFormat, int dateFormat)
 {
     m_timeFormat = timeFormat;
-    // One format table from the first second on: the label never shows a third form meanwhile.
-    const QString text = timeText(playedTime(), dateFormat, timeFormat);
-    if (!text.isEmpty())
-        m_pTimeLabel->setText(text);
+    rewriteTime(dateFormat, timeFormat);
+}
+
+void NewNVRLiveVideoWidget::rewriteTime(int dateFormat, int timeFormat)
+{
+    // Until the next tick a 12-hour choice shows the hour of the 24-hour clock without a leading zero.
+    static const char* const formats[2][3] = {
+        { "MM-dd-yyyy HH:mm:ss", "yyyy-MM-dd HH:mm:ss", "dd-MM-yyyy HH:mm:ss" },
+        { "MM-dd-yyyy H:mm:ss", "yyyy-MM-dd H:mm:ss", "dd-MM-yyyy H:mm:ss" },
+    };
+    if (dateFormat < 0 || dateFormat > 2 || timeFormat < 0 || timeFormat > 1)
+        return;
+    m_pTimeLabel->setText(FileSearch::microsecondsToDateTime(playedTime())
+                              .toString(QLatin1String(formats[timeFormat][dateFormat])));
 }
 
 void NewNVRLiveVideoWidget::raiseLabels()

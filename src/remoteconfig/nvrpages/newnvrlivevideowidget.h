@@ -66,6 +66,8 @@ protected:
 private:
     qint64 playedTime() const;
     void showTime();
+    // The label at once after a format change, in the short forms the change writes.
+    void rewriteTime(int dateFormat, int timeFormat);
 
     QLabel* m_pNameLabel = nullptr;
     QLabel* m_pTimeLabel = nullptr;

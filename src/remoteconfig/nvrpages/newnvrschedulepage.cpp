@@ -213,8 +213,8 @@ int NewNVRSchedulePage::saveParams()
         std::memcpy(m_header.data(), &size, sizeof size);
         if (m_shownChannel < 0)
             m_shownChannel = 0;
-        // Every channel carries the device-wide type as the header does.
-        spreadDeviceWideType();
+        // The header, taken from the shown channel, is the device-wide schedule; the other channels
+        // keep the bit they had until the next channel switch carries it over.
         const unsigned char* shown = gridOf(m_shownChannel);
         auto* header = reinterpret_cast<quint8*>(m_header.data() + EmailScheduleHeader::OffsetGrid);
         for (int cell = 0; shown && cell < ShownSize; ++cell)

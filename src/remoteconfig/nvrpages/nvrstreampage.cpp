@@ -187,8 +187,6 @@ NvrStreamPage::NvrStreamPage(QWidget* parent, Stream stream)
     if (stream == Stream::Main)
         connect(m_pFrameRateList, &QComboBox::currentIndexChanged, this, &NvrStreamPage::OnFpsChanged);
     connect(m_pBitrateModeList, &QComboBox::currentIndexChanged, this, &NvrStreamPage::OnBitrateModeChanged);
-    connect(m_pFrameRateList, &QComboBox::activated, this, [this] { m_frameRateStandIn = false; });
-    connect(m_pBitrateList, &QComboBox::activated, this, [this] { m_bitrateStandIn = false; });
     connect(m_pCopyButton, &QPushButton::clicked, this, &NvrStreamPage::OnClickBtnCopy);
     if (m_pEnableSwitch)
         connect(m_pEnableSwitch, &QCheckBox::clicked, this, &NvrStreamPage::OnEnableClicked);
@@ -249,7 +247,7 @@ Capability NvrStreamPage::resolutionEntry(int position) const
     return capability(*record, m_pResolutionList->itemData(position).toInt());
 }
 
-void NvrStreamPage::fillFrameRates(const Capability& entry, const QByteArray& record)
+void NvrStreamPage::fillFrameRates(const Capability& entry, const QByteArray& record, bool firstWhenMissing)
 {
     // Refilling is not the user's pick: the frame-rate rule must not run for the passing
     // positions of a list being rebuilt.
@@ -258,8 +256,8 @@ void NvrStreamPage::fillFrameRates(const Capability& entry, const QByteArray& re
     for (int rate = entry.lowestFrameRate; rate <= entry.highestFrameRate; ++rate)
         m_pFrameRateList->addItem(QString::number(rate));
     const int stored = m_pFrameRateList->findText(QString::number(RecordFields::u8(record, OffsetFrameRate)));
-    m_pFrameRateList->setCurrentIndex(stored >= 0 ? stored : (m_pFrameRateList->count() > 0 ? 0 : -1));
-    m_frameRateStandIn = stored < 0;
+    m_pFrameRateList->setCurrentIndex(
+        stored >= 0 ? stored : (firstWhenMissing && m_pFrameRateList->count() > 0 ? 0 : -1));
 }
 
 void NvrStreamPage::fillBitrates(const Capability& entry)
@@ -271,14 +269,13 @@ void NvrStreamPage::fillBitrates(const Capability& entry)
         m_pBitrateList->addItem(QString::number(item.kbps), item.index);
     m_lowestBitrate = offered.isEmpty() ? 0 : offered.first().kbps;
     m_highestBitrate = offered.isEmpty() ? 0 : offered.last().kbps;
-    m_bitrateStandIn = false;
 }
 
-void NvrStreamPage::selectBitrateIndex(int index)
+void NvrStreamPage::selectBitrateIndex(int index, bool firstWhenMissing)
 {
     const int position = m_pBitrateList->findData(index);
-    m_pBitrateList->setCurrentIndex(position >= 0 ? position : (m_pBitrateList->count() > 0 ? 0 : -1));
-    m_bitrateStandIn = position < 0;
+    m_pBitrateList->setCurrentIndex(
+        position >= 0 ? position : (firstWhenMissing && m_pBitrateList->count() > 0 ? 0 : -1));
 }
 
 void NvrStreamPage::showShownChannel()
@@ -302,10 +299,10 @@ void NvrStreamPage::showShownChannel()
             m_pResolutionList->addItem(QStringLiteral("%1x%2").arg(entry.width).arg(entry.height), i);
             if (i == resolution) {
                 position = m_pResolutionList->count() - 1;
-                fillFrameRates(entry, record);
+                fillFrameRates(entry, record, false);
                 fillBitrates(entry);
                 if (mode == ModeListed)
-                    selectBitrateIndex(bitrateIndex);
+                    selectBitrateIndex(bitrateIndex, false);
             }
         }
         // A resolution the channel does not offer shows nothing (the first item added would
@@ -315,7 +312,6 @@ void NvrStreamPage::showShownChannel()
             // Nor are the previous channel's rates and bitrates this channel's.
             const QSignalBlocker rates(m_pFrameRateList);
             m_pFrameRateList->clear();
-            m_frameRateStandIn = false;
             fillBitrates(Capability());
         }
         if (m_stream == Stream::Main && bitrateIndex == MainLateEntry) {
@@ -337,7 +333,7 @@ void NvrStreamPage::showShownChannel()
         setOnOffRowShown(false);
     }
     if (m_pEnableSwitch) {
-        m_pEnableSwitch->setChecked(RecordFields::u8(record, OffsetMobileOn) != 0);
+        AlarmControls::showSwitch(m_pEnableSwitch, RecordFields::u8(record, OffsetMobileOn));
         applyEnableState();
     }
 }
@@ -349,10 +345,10 @@ void NvrStreamPage::writeBackShown()
         return;
     if (m_pResolutionList->currentIndex() >= 0)
         RecordFields::setU8(*record, OffsetResolution, quint8(m_pResolutionList->currentData().toInt()));
-    if (m_pFrameRateList->currentIndex() >= 0 && !m_frameRateStandIn)
+    if (m_pFrameRateList->currentIndex() >= 0)
         RecordFields::setU8(*record, OffsetFrameRate, quint8(m_pFrameRateList->currentText().toInt()));
     const int mode = m_pBitrateModeList->currentIndex();
-    if (mode == ModeListed && m_pBitrateList->currentIndex() >= 0 && !m_bitrateStandIn) {
+    if (mode == ModeListed && m_pBitrateList->currentIndex() >= 0) {
         // An entry that allows no bitrate leaves the stored bitrate as it came.
         RecordFields::setU8(*record, OffsetBitrateMode, ModeListed);
         RecordFields::setU8(*record, OffsetBitrateIndex, quint8(m_pBitrateList->currentData().toInt()));
@@ -381,8 +377,7 @@ void NvrStreamPage::writeBackShown()
         RecordFields::setU8(*record, OffsetOnOff, quint8(m_pOnOffList->currentIndex()));
     if (m_pEnableSwitch)
         RecordFields::setU8(*record, OffsetMobileOn,
-            AlarmControls::switchValue(
-                m_pEnableSwitch->isChecked(), RecordFields::u8(*record, OffsetMobileOn)));
+            AlarmControls::switchValue(m_pEnableSwitch, RecordFields::u8(*record, OffsetMobileOn)));
 }
 
 void NvrStreamPage::OnChannelChanged(int index)
@@ -407,11 +402,12 @@ void NvrStreamPage::applyResolutionRule(int position, bool proposeDefault)
     if (!record)
         return;
     const Capability entry = resolutionEntry(position);
-    fillFrameRates(entry, *record);
+    // Only the operator's pick of a size selects the first rate or bitrate for one it lacks.
+    fillFrameRates(entry, *record, proposeDefault);
     // Every stream rebuilds its bitrates here: a bitrate the new size refuses must not stay
     // selectable.
     fillBitrates(entry);
-    selectBitrateIndex(RecordFields::u8(*record, OffsetBitrateIndex));
+    selectBitrateIndex(RecordFields::u8(*record, OffsetBitrateIndex), proposeDefault);
     if (proposeDefault && proposesBitrates())
         applyDefaultBitrate(
             defaultBitrate(entry.width, entry.height, RecordFields::u8(*record, OffsetFrameRate)));
@@ -434,8 +430,6 @@ void NvrStreamPage::applyDefaultBitrate(int kbps)
 {
     if (kbps < 0)
         return;
-    // A proposal answers a pick of a size or a rate: it counts as the bitrate's own pick.
-    m_bitrateStandIn = false;
     const int count = m_pBitrateList->count();
     if (kbps >= m_highestBitrate) {
         m_pBitrateList->setCurrentIndex(count - 1);

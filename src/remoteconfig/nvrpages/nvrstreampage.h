@@ -62,9 +62,12 @@ protected:
 
 private:
     bool proposesBitrates() const;
-    void fillFrameRates(const NvrStreamRecord::Capability& entry, const QByteArray& record);
+    // firstWhenMissing: a rate (or bitrate) the list lacks selects its first entry, as a pick of
+    // another resolution does; otherwise the list shows no entry and the record keeps it.
+    void fillFrameRates(
+        const NvrStreamRecord::Capability& entry, const QByteArray& record, bool firstWhenMissing);
     void fillBitrates(const NvrStreamRecord::Capability& entry);
-    void selectBitrateIndex(int index);
+    void selectBitrateIndex(int index, bool firstWhenMissing);
     void applyDefaultBitrate(int kbps);
     void applyResolutionRule(int position, bool proposeDefault);
     void showBitrateEdit(bool shown);
@@ -76,11 +79,6 @@ private:
     int m_lowestBitrate = 0;
     int m_highestBitrate = 0;
     bool m_editShown = false;
-    // The shown channel's frame rate is not in the list (its first item stands in for it) and the
-    // operator has not picked one: the stored rate goes back as it came.
-    bool m_frameRateStandIn = false;
-    // Likewise for a listed bitrate the list does not offer.
-    bool m_bitrateStandIn = false;
     // The bitrate edit's text as filled from the shown channel's record.
     QString m_shownBitrateText;
     bool m_onOffShown = true;

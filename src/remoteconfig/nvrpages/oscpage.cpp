@@ -167,6 +167,8 @@ void OSCPage::showRules(const QByteArray& record)
     m_drawing = false;
     m_moved = false;
     m_changePosted = false;
+    m_editedAreas = 0;
+    m_shownAreas = record.mid(R::Areas, R::AreaCount * R::AreaSize);
     {
         QMutexLocker locker(&m_areaLock);
         m_areas.highlight.fill(0);
@@ -212,6 +214,15 @@ void OSCPage::storeRules(QByteArray& record)
     QMutexLocker locker(&m_areaLock);
     for (int i = 0; i < R::AreaCount; ++i) {
         const OscAreaSlot& entry = m_areas.areas[size_t(i)];
+        // An area the operator left goes back as the record held it: converting it to preview
+        // pixels and back would move it at every save. A slot that holds no area is written
+        // empty.
+        const bool edited = (m_editedAreas >> i) & 1u;
+        if (!edited && entry.x1 != -1 && m_shownAreas.size() == R::AreaCount * R::AreaSize) {
+            record.replace(
+                R::Areas + i * R::AreaSize, R::AreaSize, m_shownAreas.mid(i * R::AreaSize, R::AreaSize));
+            continue;
+        }
         OscAreaSlot slot;
         if (entry.x1 != -1) {
             slot.x1
@@ -292,8 +303,10 @@ void OSCPage::OnClickBtnClear()
     for (int r = 0; r < Rules; ++r) {
         const quint8 gone = m_areas.present[size_t(r)] & m_areas.highlight[size_t(r)];
         for (int a = 0; a < AreasPerRule; ++a) {
-            if (bitOf(gone, a))
+            if (bitOf(gone, a)) {
                 m_areas.areas[size_t(r * AreasPerRule + a)] = OscAreaSlot();
+                m_editedAreas |= quint32(1) << (r * AreasPerRule + a);
+            }
         }
         m_areas.present[size_t(r)] &= quint8(~gone);
         m_areas.highlight[size_t(r)] &= quint8(~gone);
@@ -414,6 +427,7 @@ void OSCPage::release()
             area.x2 = qint16(qMax(start.x(), end.x()));
             area.y2 = qint16(qMax(start.y(), end.y()));
             m_areas.present[size_t(r)] |= quint8(1u << a);
+            m_editedAreas |= quint32(1) << (r * AreasPerRule + a);
             break;
         }
     }

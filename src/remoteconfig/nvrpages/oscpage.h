@@ -94,6 +94,10 @@ private:
     bool m_moved = false;
     bool m_changePosted = false;
     int m_shownRule = 0;
+    // Areas the operator drew or cleared since the channel was shown (bit 4r + a); the others go
+    // back with the slot bytes the record held, not re-derived from preview pixels.
+    quint32 m_editedAreas = 0;
+    QByteArray m_shownAreas;
     quint8 m_switchMask = 0;
     quint8 m_typeMask = 0;
     quint8 m_sceneMask = 0;

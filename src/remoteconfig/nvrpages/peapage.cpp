@@ -134,6 +134,9 @@ void PEAPage::showRules(const QByteArray& record)
 {
     resetEditing();
     m_drawnMask = 0;
+    m_editedMask = 0;
+    for (int r = 0; r < Rules; ++r)
+        m_shownSlots[size_t(r)] = record.mid(R::Slots + r * R::SlotSize, R::SlotSize);
     m_switchMask = RecordFields::u8(record, R::SwitchMask);
     m_typeMask = RecordFields::u8(record, R::TypeMask);
     {
@@ -188,12 +191,23 @@ void PEAPage::storeRules(QByteArray& record)
     RecordFields::setU8(record, R::SwitchMask, m_switchMask);
     RecordFields::setU8(record, R::TypeMask, m_typeMask);
     RecordFields::setU8(record, R::TwoWayMask, twoWay);
-    // Rules 4 to 7 cannot be edited here: they go back as the recorder sent them.
-    for (int rule = 0; rule < Rules; ++rule)
-        PeaRuleSlot::empty().write(record, rule);
+    // Rules 4 to 7 cannot be edited here: they go back as the recorder sent them. So does the
+    // shape of a rule the operator left: converting it to preview pixels and back would move it
+    // at every save. A slot that holds no shape is written empty.
+    for (int rule = 0; rule < Rules; ++rule) {
+        const QByteArray& shown = m_shownSlots[size_t(rule)];
+        const bool kept = !bitOf(m_editedMask, rule) && shown.size() == R::SlotSize
+            && qint16(RecordFields::u16(shown, 0)) >= 0 && qint16(RecordFields::u16(shown, 2)) >= 0;
+        if (kept)
+            record.replace(R::Slots + rule * R::SlotSize, R::SlotSize, shown);
+        else
+            PeaRuleSlot::empty().write(record, rule);
+    }
     {
         QMutexLocker locker(&m_lineLock);
         for (auto it = m_lines.cbegin(); it != m_lines.cend(); ++it) {
+            if (!bitOf(m_editedMask, it.key()))
+                continue;
             PeaRuleSlot slot = PeaRuleSlot::empty();
             const QPoint start = toReference(QPoint(it->startX, it->startY));
             const QPoint end = toReference(QPoint(it->endX, it->endY));
@@ -205,7 +219,7 @@ void PEAPage::storeRules(QByteArray& record)
     QMutexLocker locker(&m_perimeterLock);
     for (auto it = m_perimeters.cbegin(); it != m_perimeters.cend(); ++it) {
         // A perimeter still being drawn is not a rule yet.
-        if (!bitOf(m_drawnMask, it.key()))
+        if (!bitOf(m_drawnMask, it.key()) || !bitOf(m_editedMask, it.key()))
             continue;
         PeaRuleSlot slot = PeaRuleSlot::empty();
         for (int k = 0; k < 8; ++k) {
@@ -282,6 +296,7 @@ void PEAPage::dropShape(int rule)
         m_highlightMask = withBit(m_highlightMask, rule, false);
     }
     m_drawnMask = withBit(m_drawnMask, rule, false);
+    m_editedMask = withBit(m_editedMask, rule, true);
     // A perimeter under way that lost its table entry cannot take further points.
     if (rule == m_perimeterRule)
         resetEditing();
@@ -296,6 +311,7 @@ void PEAPage::OnClickBtnClear()
         m_highlightMask = 0;
     }
     m_drawnMask = quint8(m_drawnMask & ~marked);
+    m_editedMask |= quint8(marked & AlarmControls::lowBits(Rules));
     {
         QMutexLocker locker(&m_lineLock);
         for (int r = 0; r < Rules; ++r) {
@@ -405,6 +421,7 @@ void PEAPage::press(QPoint at)
     if (!bitOf(m_typeMask, rule)) {
         const PeaEditLine made = PeaEditLine::between(m_firstPoint, m_lastPoint);
         m_drawnMask = withBit(m_drawnMask, rule, true);
+        m_editedMask = withBit(m_editedMask, rule, true);
         {
             QMutexLocker locker(&m_lineLock);
             m_lines.insert(rule, made);
@@ -424,6 +441,7 @@ void PEAPage::press(QPoint at)
             }
             m_placedMask |= 0x03;
             m_perimeterRule = rule;
+            m_editedMask = withBit(m_editedMask, rule, true);
         } else if (j < 8) {
             {
                 QMutexLocker locker(&m_perimeterLock);

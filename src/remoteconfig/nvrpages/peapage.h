@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <QPoint>
 
+#include <array>
+
 namespace ParamTracking {
 class ComboBox;
 }
@@ -86,6 +88,10 @@ private:
     quint8 m_switchMask = 0;
     quint8 m_typeMask = 0;
     quint8 m_drawnMask = 0;
+    // Rules whose shape the operator drew, removed or dropped since the channel was shown; the
+    // others go back with the slot bytes the record held, not re-derived from preview pixels.
+    quint8 m_editedMask = 0;
+    std::array<QByteArray, Rules> m_shownSlots;
     bool m_waitingFirst = true;
     bool m_waitingNext = false;
     QPoint m_firstPoint;

@@ -16,7 +16,6 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-#include <QtEndian>
 
 #include <algorithm>
 
@@ -177,14 +176,8 @@ int WeekSchedulePage::queryRecords(int paramId, void* header, int headerSize)
 
 int WeekSchedulePage::sendRecords(int paramId, const void* header)
 {
-    const int count = exchangedCount();
-    for (int channel = 0; channel < count; ++channel) {
-        quint32 size = 0;
-        std::memcpy(&size, recordData(channel), sizeof size);
-        if (qFromLittleEndian(size) != quint32(m_recordSize))
-            return 1;
-    }
-    return ParamRequests::set(m_handle, paramId, header, m_records.data(), count);
+    // Each record's size word goes back as the recorder sent it.
+    return ParamRequests::set(m_handle, paramId, header, m_records.data(), exchangedCount());
 }
 
 void WeekSchedulePage::pointBoardAt(int channel)

@@ -562,15 +562,15 @@ void GeneralPage::OnBnClickedCheckDst()
 
 int GeneralPage::loadParams()
 {
-    m_record = QByteArray(NewSize, '\0');
-    m_oldLayout = false;
+    // Only a load that succeeded replaces the record.
+    QByteArray served(NewSize, '\0');
     const int result
-        = ParamRequests::query(m_handle, ParamIdDateTime, nullptr, m_record.data(), NewSize, nullptr, 0, 0);
+        = ParamRequests::query(m_handle, ParamIdDateTime, nullptr, served.data(), NewSize, nullptr, 0, 0);
     if (result != 0) {
         setEnabled(false);
         return result;
     }
-    showRecord(m_record);
+    showRecord(served);
     paramTrackingState().tracking = 1;
     setEnabled(true);
     return 0;
@@ -650,7 +650,12 @@ bool GeneralPage::checkFields()
         m_pServer->setFocus();
         return false;
     }
-    if (m_pDstGroup->isChecked() && m_pDstMode->currentIndex() == 1) {
+    // Dates by which daylight saving is off are checked too, unless they are the ones the
+    // recorder holds and the operator left them.
+    const bool periodShown = m_pDstStartDate->date() == m_shownStart.date
+        && m_pDateStartTime->time() == m_shownStart.dateTime && m_pDstEndDate->date() == m_shownEnd.date
+        && m_pDateEndTime->time() == m_shownEnd.dateTime;
+    if ((m_pDstGroup->isChecked() || !periodShown) && m_pDstMode->currentIndex() == 1) {
         const QDateTime start(m_pDstStartDate->date(), m_pDateStartTime->time(), Qt::UTC);
         const QDateTime end(m_pDstEndDate->date(), m_pDateEndTime->time(), Qt::UTC);
         if (end < start) {

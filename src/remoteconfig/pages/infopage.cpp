@@ -127,11 +127,14 @@ void InFoPage::recordCallback(const void* record, void* user)
 
 int InFoPage::loadParams()
 {
+    // The callback fills the record; a refused query gives back the last good load's.
+    const QByteArray previous = m_record;
     m_record.fill('\0');
     RecordFields::setU32(m_record, 0, RecordSize);
     const int result = ParamRequests::queryAsync(m_handle, ParamIdInformation, m_record.constData(),
         RecordSize, &InFoPage::recordCallback, 0, nullptr, this);
     if (result != 0) {
+        m_record = previous;
         setEnabled(false);
         return result;
     }

@@ -4,6 +4,7 @@
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "remoteconfig/common/copywidget.h"
+#include "remoteconfig/common/servedvalue.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
 #include "remoteconfig/frame/remotesetwidget.h"
@@ -143,6 +144,11 @@ MainStreamPage::MainStreamPage(QWidget* parent)
         { { m_pResolutionLabel, m_pResolutionList }, { m_pFrameRateLabel, m_pFrameRateList },
             { m_pBitrateLabel, m_pBitrateList }, { m_pLevelLabel, m_pLevelList },
             { m_pSwitchLabel, m_pSwitchList } });
+    // A list counts as the operator's once they pick an entry of it, the entry shown included.
+    for (QComboBox* list : { static_cast<QComboBox*>(m_pModeList), static_cast<QComboBox*>(m_pResolutionList),
+             static_cast<QComboBox*>(m_pFrameRateList), static_cast<QComboBox*>(m_pBitrateList),
+             static_cast<QComboBox*>(m_pLevelList), static_cast<QComboBox*>(m_pSwitchList) })
+        ServedValue::watch(list);
 }
 
 bool MainStreamPage::isModelA() const
@@ -303,7 +309,7 @@ void MainStreamPage::fillBitrates(const QList<int>& texts, const QList<int>& cod
 {
     const QSignalBlocker blocker(m_pBitrateList);
     m_pBitrateList->clear();
-    m_shown.bitrate = -3; // a new list: whatever it shows now is the page's or the operator's choice
+    ServedValue::setUsed(m_pBitrateList, true); // a new list: what it shows is the page's choice
     for (int i = 0; i < texts.size() && i < codes.size(); ++i) {
         // A negative text is a number of Kbps shown as it is.
         m_pBitrateList->addItem(
@@ -315,7 +321,7 @@ void MainStreamPage::fillBitrateRange(int low, int high)
 {
     const QSignalBlocker blocker(m_pBitrateList);
     m_pBitrateList->clear();
-    m_shown.bitrate = -3; // a new list: whatever it shows now is the page's or the operator's choice
+    ServedValue::setUsed(m_pBitrateList, true); // a new list: what it shows is the page's choice
     for (int index = qMax(0, low); index <= high && index < StreamLists::MainBitrateCount; ++index)
         m_pBitrateList->addItem(QString::number(StreamLists::MainBitrateList[index]), index);
 }
@@ -409,7 +415,7 @@ void MainStreamPage::selectFrameRate(int framesPerSecond)
     if (entry >= 0 || !m_editionFrameRates)
         m_pFrameRateList->setCurrentIndex(entry);
     m_rateShown = entry >= 0;
-    m_shown.rate = m_pFrameRateList->currentIndex();
+    ServedValue::setUsed(m_pFrameRateList, false);
 }
 
 void MainStreamPage::selectBitrateCode(int code, int fallback)
@@ -441,7 +447,7 @@ void MainStreamPage::doChannelComboBoxMainresolution()
     if (!tamselOrObrant() && !velmont()) {
         const QSignalBlocker blocker(m_pBitrateList);
         m_pBitrateList->clear();
-        m_shown.bitrate = -3; // a new list: whatever it shows now is the page's or the operator's choice
+        ServedValue::setUsed(m_pBitrateList, true); // a new list: what it shows is the page's choice
     }
     doChannelComboBoxMianfps();
 }
@@ -485,7 +491,7 @@ void MainStreamPage::doChannelComboBoxMode()
             m_pResolutionList->setCurrentIndex(0);
         }
         // The page showed the record under the mode: the operator has picked no resolution.
-        m_shown.resolution = m_pResolutionList->currentIndex();
+        ServedValue::setUsed(m_pResolutionList, false);
     }
     const int r = m_nLoginRspResolution;
     if ((r == 7 || (r == 1 && m_modelHigh == High5)) && m_pModeList->currentIndex() >= 0) {
@@ -585,7 +591,7 @@ void MainStreamPage::doChannelComboBoxMianfps()
     if (m_standard != 0 && m_standard != 1) {
         const QSignalBlocker blocker(m_pBitrateList);
         m_pBitrateList->clear();
-        m_shown.bitrate = -3; // a new list: whatever it shows now is the page's or the operator's choice
+        ServedValue::setUsed(m_pBitrateList, true); // a new list: what it shows is the page's choice
         return;
     }
     if (zemro) {
@@ -598,7 +604,7 @@ void MainStreamPage::doChannelComboBoxMianfps()
             fillBitrateRange(index, index);
         else
             fillBitrates({}, {});
-    } else if (position == 3 && m_standard == 1) {
+    } else if (position == 3) {
         if (m_hdLevels >= 1 && m_hdLevels <= 3) {
             const qsizetype count = 2 + m_hdLevels; // "1024", then one level text per HD level and one more
             fillBitrates(QList<int> { -1024, TextLevel1, TextLevel2, TextLevel3, TextLevel4 }.mid(0, count),
@@ -688,20 +694,19 @@ bool MainStreamPage::saveAndShowChannel(int channel, bool store, bool check)
 {
     if (store && hasRecord(m_currentChannel)) {
         MainStreamRecord& record = m_records[m_currentChannel];
-        // Only the lists the operator moved are stored: a record's value no list holds goes back
-        // as it came.
+        // Only the lists the operator picked from (the entry shown included) or the page rebuilt
+        // after a pick are stored: a record's value no list holds goes back as it came.
         const int rate = storedFrameRate();
         if (rate > 0
-            && (isModelA() || m_pFrameRateList->currentIndex() != m_shown.rate
-                || (m_storeUnderNewMode && m_rateShown)))
+            && (isModelA() || ServedValue::used(m_pFrameRateList) || (m_storeUnderNewMode && m_rateShown)))
             record.framesPerSecond = quint8(rate);
-        if (m_pBitrateList->currentIndex() != m_shown.bitrate)
+        if (ServedValue::used(m_pBitrateList))
             record.bitrateCode = storedBitrateCode(record.bitrateCode);
-        if (m_pLevelList->currentIndex() >= 0 && m_pLevelList->currentIndex() != m_shown.level)
+        if (m_pLevelList->currentIndex() >= 0 && ServedValue::used(m_pLevelList))
             record.level = quint8(m_pLevelList->currentIndex());
-        if (m_pSwitchList->currentIndex() >= 0 && m_pSwitchList->currentIndex() != m_shown.limitedSwitch)
+        if (m_pSwitchList->currentIndex() >= 0 && ServedValue::used(m_pSwitchList))
             record.limitedSwitch = quint8(m_pSwitchList->currentIndex());
-        if (m_storeUnderNewMode || m_pResolutionList->currentIndex() != m_shown.resolution)
+        if (m_storeUnderNewMode || ServedValue::used(m_pResolutionList))
             storeResolution(record);
         if (check && !checkFrameBudget())
             return false;
@@ -732,14 +737,16 @@ bool MainStreamPage::saveAndShowChannel(int channel, bool store, bool check)
     {
         const QSignalBlocker levelBlocker(m_pLevelList);
         const QSignalBlocker switchBlocker(m_pSwitchList);
-        m_pLevelList->setCurrentIndex(record.level < m_pLevelList->count() ? record.level : 0);
-        m_pSwitchList->setCurrentIndex(record.limitedSwitch < 2 ? record.limitedSwitch : 0);
+        // A level or switch byte neither list holds shows no entry.
+        m_pLevelList->setCurrentIndex(record.level < m_pLevelList->count() ? record.level : -1);
+        m_pSwitchList->setCurrentIndex(
+            record.limitedSwitch < m_pSwitchList->count() ? record.limitedSwitch : -1);
     }
-    m_shown.rate = m_pFrameRateList->currentIndex();
-    m_shown.resolution = m_pResolutionList->currentIndex();
-    m_shown.bitrate = m_pBitrateList->currentIndex();
-    m_shown.level = m_pLevelList->currentIndex();
-    m_shown.limitedSwitch = m_pSwitchList->currentIndex();
+    // What the lists show now is the record's: nothing is picked yet.
+    for (QComboBox* list : { static_cast<QComboBox*>(m_pFrameRateList),
+             static_cast<QComboBox*>(m_pResolutionList), static_cast<QComboBox*>(m_pBitrateList),
+             static_cast<QComboBox*>(m_pLevelList), static_cast<QComboBox*>(m_pSwitchList) })
+        ServedValue::setUsed(list, false);
     return true;
 }
 
@@ -791,7 +798,8 @@ void MainStreamPage::updateSwitchVisibility()
     }
     const QSignalBlocker blocker(m_pSwitchList);
     m_pSwitchList->setCurrentIndex(0);
-    m_shown.limitedSwitch = 0; // hidden, not picked: the record keeps its switch
+    // Hidden, so never picked: the record keeps the switch byte it came with.
+    ServedValue::setUsed(m_pSwitchList, false);
     m_pSwitchLabel->hide();
     m_pSwitchList->hide();
 }
@@ -850,7 +858,7 @@ int MainStreamPage::loadParams()
             m_pModeList->setCurrentIndex(entry);
         }
     }
-    m_shown.mode = m_pModeList->currentIndex();
+    ServedValue::setUsed(m_pModeList, false);
     const int channel = m_currentChannel != 0 ? m_pChannelList->currentIndex() : 0;
     saveAndShowChannel(qMax(0, channel), false, true);
     updateSwitchVisibility();
@@ -871,8 +879,7 @@ int MainStreamPage::saveParams()
     if (hasModeList(r)) {
         const int mode = currentMode();
         // A mode the list lacks goes back as it came until the operator picks one.
-        if (mode >= 0 && mode != m_960ResoMode.ResolutionMode
-            && m_pModeList->currentIndex() != m_shown.mode) {
+        if (mode >= 0 && mode != m_960ResoMode.ResolutionMode && ServedValue::used(m_pModeList)) {
             // Every channel's codes change with the mode: each record is stored again under it,
             // its resolution and frame rate as the new mode shows them.
             m_storeUnderNewMode = true;
@@ -899,8 +906,10 @@ void MainStreamPage::doChannelComboBoxChanged()
     if (index == m_currentChannel)
         return;
     if (!saveAndShowChannel(index, true, true)) {
-        // The budget was told: what the recorder holds is shown again.
+        // The budget was told: every channel's edits give way to what the recorder holds, and
+        // the picked channel is shown, as the list names it, so that the next edit goes there.
         loadParams();
+        saveAndShowChannel(index, false, false);
     }
     updateSwitchVisibility();
 }

@@ -97,18 +97,6 @@ private:
     int m_modelRangeLow = 8;
     int m_modelRangeHigh = 13;
     bool m_editionFrameRates = false;
-    // The list positions the page showed for the current channel's record: a list the operator
-    // left there keeps the record's byte, also a value no list holds.
-    struct ShownPositions
-    {
-        int rate = -2;
-        int resolution = -2;
-        int bitrate = -2;
-        int level = -2;
-        int limitedSwitch = -2;
-        int mode = -2; // the 960H mode list, as the load left it
-    };
-    ShownPositions m_shown;
     // Set while saveParams passes every record through the store under a mode the operator
     // picked: each channel's resolution and frame rate follow the new mode, shown or not.
     bool m_storeUnderNewMode = false;

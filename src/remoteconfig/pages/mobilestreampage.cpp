@@ -164,8 +164,13 @@ int MobileStreamPage::loadParams()
         m_pChannelList->setCurrentIndex(0);
         m_shownIndex = 0;
     }
-    if (m_shownIndex >= 0)
+    if (m_shownIndex >= 0) {
+        // Channels the limit lowers while the loaded channel is shown are not an edit: a
+        // plain load leaves the page unchanged.
+        m_loading = true;
         showChannel(m_shownIndex, false);
+        m_loading = false;
+    }
     paramTrackingState().tracking = 1;
     setEnabled(true);
     return 0;
@@ -250,8 +255,9 @@ void MobileStreamPage::OnComboFpsChanged()
             lowered = true;
         }
     }
-    // The lowered channels go to the recorder with the next Apply: the page says it changed.
-    if (lowered)
+    // Channels lowered after a choice go to the recorder with the next Apply: the page says it
+    // changed. Those lowered while a load shows its channel wait for the next save.
+    if (lowered && !m_loading)
         QCoreApplication::postEvent(this, new ParamTracking::ParamChangedEvent);
 }
 

@@ -54,6 +54,7 @@ private:
     void storeShownChannel();
 
     QVector<StreamChannelRecord> m_records;
+    bool m_loading = false; // a load shows its channel
     int m_shownIndex = -1;
     int m_lowestBitrate = 0;
     int m_highestBitrate = 0;

@@ -59,11 +59,11 @@ ParamTracking::ComboBox* formList(QWidget* parent, const QStringList& items)
     return list;
 }
 
-// A value no entry holds shows the first entry and goes back as it came until picked.
+// A value no entry holds shows no entry and goes back as it came until the operator picks one.
 void selectIndex(QComboBox* list, int index)
 {
     const QSignalBlocker blocker(list);
-    ServedValue::showChoice(list, index, 0, 0);
+    ServedValue::showChoice(list, index);
 }
 
 } // namespace

@@ -289,7 +289,9 @@ void SchedulePage::storeDay(int channel, int weekday)
         const QVariant shown = m_rows[size_t(row)]->property(ShownMaskProperty);
         return !shown.isValid() || m_rows[size_t(row)]->checkedMask() != shown.toInt();
     };
-    RecordFields::setU8(record, OffsetMode, quint8(m_mode));
+    // A mode the list does not offer shows no entry and goes back as it came until one is picked.
+    if (offered == 0 || m_pModeList->currentIndex() >= 0)
+        RecordFields::setU8(record, OffsetMode, quint8(m_mode));
     if (m_mode == 0) {
         for (int row = 0; row < 3; ++row) {
             if (rowChanged(row))
@@ -325,12 +327,10 @@ void SchedulePage::showDay(int channel, int weekday)
         m_rows[size_t(row)]->setProperty(ShownMaskProperty, m_rows[size_t(row)]->checkedMask());
     const QSignalBlocker firstBlocker(m_pFirstList);
     const QSignalBlocker secondBlocker(m_pSecondList);
-    // A list value no entry holds shows the nearest entry and goes back as it came until picked.
+    // A list value no entry holds shows no entry and goes back as it came until picked.
     const QByteArray& record = m_records[size_t(channel)];
-    ServedValue::showChoice(
-        m_pFirstList, RecordFields::u8(record, OffsetFirstList + weekday), 1, day.firstList);
-    ServedValue::showChoice(
-        m_pSecondList, RecordFields::u8(record, OffsetSecondList + weekday), 0, day.secondList);
+    ServedValue::showChoice(m_pFirstList, RecordFields::u8(record, OffsetFirstList + weekday), 1);
+    ServedValue::showChoice(m_pSecondList, RecordFields::u8(record, OffsetSecondList + weekday));
 }
 
 void SchedulePage::applyModeVisibility(int mode)
@@ -365,9 +365,10 @@ void SchedulePage::showChannel(int channel, int weekday, bool storeFirst)
         m_pModeLabel->show();
         m_pModeList->show();
         const int mode = RecordScheduleRecord::mode(m_records[size_t(channel)]);
+        const int served = RecordFields::u8(m_records[size_t(channel)], OffsetMode);
         {
             const QSignalBlocker blocker(m_pModeList);
-            m_pModeList->setCurrentIndex(mode);
+            m_pModeList->setCurrentIndex(served == 0 || served == 1 ? mode : -1);
         }
         m_mode = mode;
         applyModeVisibility(mode);

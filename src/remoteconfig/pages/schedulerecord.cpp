@@ -16,8 +16,6 @@ Day day(const QByteArray& record, int mode, int weekday)
     }
     day.rows[0] = RecordFields::u32(record, OffsetMode1First + weekday * 4);
     day.rows[2] = RecordFields::u32(record, OffsetMode1Third + weekday * 4);
-    day.firstList = qBound(0, RecordFields::u8(record, OffsetFirstList + weekday) - 1, 1);
-    day.secondList = qBound(0, int(RecordFields::u8(record, OffsetSecondList + weekday)), 1);
     return day;
 }
 

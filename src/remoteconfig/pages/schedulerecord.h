@@ -12,13 +12,11 @@
 // weekday, and whether the channel offers the second mode.
 namespace RecordScheduleRecord {
 
-// What a weekday of a record shows. In the first mode the three rows; in the second the first
-// and third rows (the second stays empty) and the positions of the two lists (0 or 1).
+// What a weekday of a record shows in its rows. In the first mode the three rows; in the second
+// the first and third rows (the second stays empty); the page shows the two lists' bytes itself.
 struct Day
 {
     std::array<quint32, 3> rows {};
-    int firstList = 0;
-    int secondList = 0;
 };
 
 // A record shorter than Size reads as zeros where it ends; a weekday outside 0 to 6 as an

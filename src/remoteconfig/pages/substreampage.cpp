@@ -64,11 +64,6 @@ QString text(int number)
     return KVLanguage::text(number);
 }
 
-bool delivered(const StreamChannelRecord& record)
-{
-    return record.size == qint32(sizeof(StreamChannelRecord));
-}
-
 void tell(const QString& message, int title)
 {
     auto* box = new Widget_ConfirmBox(message);
@@ -299,7 +294,7 @@ void SubStreamPage::selectBitrateCode(int code)
 void SubStreamPage::saveAndShowChannel(int channel, bool store)
 {
     const int offset = newerKind() ? 15 : 1;
-    if (store && hasRecord(m_currentChannel) && delivered(m_records[m_currentChannel])) {
+    if (store && hasRecord(m_currentChannel)) {
         StreamChannelRecord& record = m_records[m_currentChannel];
         if (m_pSwitchList->currentIndex() >= 0)
             record.limitedSwitch = quint8(m_pSwitchList->currentIndex());
@@ -313,8 +308,9 @@ void SubStreamPage::saveAndShowChannel(int channel, bool store)
     }
 
     m_currentChannel = channel;
-    const bool shown = hasRecord(channel) && delivered(m_records[channel]);
-    // A channel the recorder sent nothing for cannot be edited.
+    // Every channel the recorder answered for is edited, whatever its size word says: that
+    // word goes back as it came.
+    const bool shown = hasRecord(channel);
     m_pGroupBox->setEnabled(shown);
     m_pCopyButton->setEnabled(shown);
     if (!shown)
@@ -435,8 +431,8 @@ void SubStreamPage::clickCopyButtonOk()
     saveAndShowChannel(source, true);
     const quint64 mask = m_pCopyWidget->checkedChannels(this);
     m_pCopyWidget->copyMask = int(quint32(mask));
-    OlderChannelPage::copyToTickedChannels(m_records, source, mask, m_switchChannels,
-        [](const StreamChannelRecord& record) { return delivered(record); });
+    OlderChannelPage::copyToTickedChannels(
+        m_records, source, mask, m_switchChannels, [](const StreamChannelRecord&) { return true; });
     if (!checkCopiedFrameRates())
         loadParams();
     m_pCopyWidget->close();

@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcUsersPage, "orvik.remoteconfig.users")
 
@@ -405,10 +406,10 @@ void UsersPage::initPage()
     }
 }
 
-// Any byte but 0 shows the switch on; the byte itself goes back until the operator picks.
+// A byte other than 0 and 1 shows no entry; the byte itself goes back until the operator picks.
 static void showSwitchByte(QComboBox* box, int value)
 {
-    ServedValue::showChoice(box, value, 0, value != 0 ? 1 : 0);
+    ServedValue::showChoice(box, value);
 }
 
 void UsersPage::headerCallback(const void* record, void* user)
@@ -425,7 +426,7 @@ void UsersPage::itemCallback(const void* record, void* user)
         return;
     SoleUserInfo copy;
     std::memcpy(&copy, record, sizeof copy);
-    page->takeRecord(copy);
+    page->m_arrived.push_back(copy);
     wipeRecordPasswords(copy);
 }
 
@@ -487,6 +488,21 @@ void UsersPage::takeRecord(const SoleUserInfo& record)
 
 int UsersPage::loadParams()
 {
+    // The accounts arrive into a list of their own: a refused query leaves the last good
+    // load's records, list and table in place.
+    const UserListHeader previousHeader = m_header;
+    m_arrived.clear();
+    const int result = ParamRequests::queryAsync(m_handle, ParamIdUsers, nullptr, HeaderSize,
+        &UsersPage::headerCallback, RecordSize, &UsersPage::itemCallback, this);
+    if (result != 0) {
+        for (SoleUserInfo& record : m_arrived)
+            wipeRecordPasswords(record);
+        m_arrived.clear();
+        m_header = previousHeader;
+        setEnabled(false);
+        return result;
+    }
+    std::vector<SoleUserInfo> arrived = std::exchange(m_arrived, {});
     m_listedCount = 0;
     wipeSecrets();
     m_records.clear();
@@ -497,12 +513,9 @@ int UsersPage::loadParams()
         m_pTable->setRowCount(0);
     }
     m_editedRow = 0;
-
-    const int result = ParamRequests::queryAsync(m_handle, ParamIdUsers, nullptr, HeaderSize,
-        &UsersPage::headerCallback, RecordSize, &UsersPage::itemCallback, this);
-    if (result != 0) {
-        setEnabled(false);
-        return result;
+    for (SoleUserInfo& record : arrived) {
+        takeRecord(record);
+        wipeRecordPasswords(record);
     }
     if (m_records.empty()) {
         m_firstPasswordSwitch = 0;

@@ -103,6 +103,7 @@ private:
 
     UserListHeader m_header {};
     std::vector<SoleUserInfo> m_records;
+    std::vector<SoleUserInfo> m_arrived; // filled by a load in progress
     QListWidget* m_pUserList = nullptr;
     ParamTracking::ComboBox* m_pPasswordSwitch = nullptr;
     ParamTracking::LineEdit* m_pPassword = nullptr;

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int TextMainStream = 253;
-constexpr int TextSubStream = 699;
 constexpr int TextMobileStream = 315;
 
 } // namespace
@@ -47,14 +46,12 @@ VideoStreamSet::VideoStreamSet(QWidget* parent, RemoteSetWidget* frame)
     m_pStreamStack->setObjectName(QStringLiteral("stackedWidget"));
     m_pStreamStack->setGeometry(0, 50, 700, 600);
     m_pStreamStack->setStyleSheet(QString());
-    m_pMainButton = new QPushButton(KVLanguage::text(TextMainStream), this);
-    m_pSubButton = new QPushButton(KVLanguage::text(TextSubStream), this);
-    m_pMobileButton = new QPushButton(KVLanguage::text(TextMobileStream), this);
-    // At least as wide as the caption, which may be longer in another language.
-    for (QPushButton* button : { m_pMainButton, m_pSubButton, m_pMobileButton }) {
-        button->setFixedHeight(25);
-        button->setMinimumWidth(90);
-    }
+    // The stream buttons carry fixed captions in every language.
+    m_pMainButton = new QPushButton(QStringLiteral("MainStream"), this);
+    m_pSubButton = new QPushButton(QStringLiteral("SubStream"), this);
+    m_pMobileButton = new QPushButton(QStringLiteral("MobileStream"), this);
+    for (QPushButton* button : { m_pMainButton, m_pSubButton, m_pMobileButton })
+        button->setFixedSize(90, 25);
     m_pInfoLabel->raise();
     connect(m_pMainButton, &QPushButton::clicked, this, &VideoStreamSet::ShowMainStreamPage);
     connect(m_pSubButton, &QPushButton::clicked, this, &VideoStreamSet::ShowSubStreamPage);

@@ -162,19 +162,20 @@ void readCamera(const QByteArray& sent, quint8 argument)
     for (const QByteArray& record : { inBuffer(sent, IpcChannelRecord::Size), sent }) {
         IpcChannelRecord::channelOf(record);
         const QString address = IpcChannelRecord::address(record);
-        const QString netmask = IpcChannelRecord::netmaskText(record);
+        QByteArray masked = record;
+        IpcChannelRecord::setNetmask(masked, IpcChannelRecord::netmaskText(record));
         ipcProtocolName(RecordFields::i32(record, IpcChannelRecord::OffsetProtocol));
         isIpv4AddressText(address);
         normalizedAddress(address);
-        isNetmaskText(netmask);
         QByteArray text = record.left(IpcChannelRecord::AddressWidth);
         text.append('\0');
         normalizeAddress(text.data(), int(text.size()));
         records.append(record);
     }
     const QString address = IpcChannelRecord::address(records.first());
-    const QString netmask = IpcChannelRecord::netmaskText(records.first());
-    ipcEntryProblem(address, &netmask, QString::number(argument), records, argument % 3 - 1);
+    QByteArray edited = records.first();
+    IpcChannelRecord::setNetmask(edited, QString::number(argument) + QStringLiteral(".255..x"));
+    ipcEntryProblem(&address, records);
 }
 
 void readNetwork(const QByteArray& sent, quint8)

@@ -116,6 +116,25 @@ MediaFacts readMedia(const QString& path)
     return facts;
 }
 
+// The mean squared difference of two pictures' colour channels over the rows from top to bottom.
+double squaredDifference(const QImage& a, const QImage& b, int top, int bottom)
+{
+    double sum = 0;
+    qint64 count = 0;
+    for (int y = top; y < bottom; ++y) {
+        const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int red = qRed(lineA[x]) - qRed(lineB[x]);
+            const int green = qGreen(lineA[x]) - qGreen(lineB[x]);
+            const int blue = qBlue(lineA[x]) - qBlue(lineB[x]);
+            sum += red * red + green * green + blue * blue;
+            count += 3;
+        }
+    }
+    return count ? sum / double(count) : 0;
+}
+
 } // namespace
 
 class tst_SimDownload : public QObject
@@ -131,6 +150,8 @@ private slots:
     void downloadWritesAPlayableFileOverTheSpan();
     void downloadHoldsThePicturesPlaybackShows_data();
     void downloadHoldsThePicturesPlaybackShows();
+    void laterMinutesShowTheirOwnTimes_data();
+    void laterMinutesShowTheirOwnTimes();
     void startsThatCannotBeMadeGiveNull_data();
     void startsThatCannotBeMadeGiveNull();
     void searchedSizeIsWhatTheDownloadWrites_data();
@@ -345,6 +366,86 @@ void tst_SimDownload::downloadHoldsThePicturesPlaybackShows()
     QCOMPARE(first.size(), playedSize);
     QCOMPARE(decoder.picture(playedRate - 1), first);
     QVERIFY(decoder.picture(playedRate) != first);
+}
+
+void tst_SimDownload::laterMinutesShowTheirOwnTimes_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("elementary") << 1;
+    QTest::newRow("avi") << 2;
+}
+
+// A second looks like the second a minute before but for its time: the download encodes only
+// the time's rows of it again. Every frame is there with its time, and the picture is the one a
+// download of that second alone shows.
+void tst_SimDownload::laterMinutesShowTheirOwnTimes()
+{
+    QFETCH(int, format);
+    const QString suffix = format == 2 ? QStringLiteral(".avi") : QStringLiteral(".264");
+    const KVAdapterHandle connection = m_logins.connect("10.1.0.1", "admin", "pw");
+    QVERIFY(connection);
+    const auto download = [&](const QString& name, const QTime& from, const QTime& to) {
+        DownloadSink sink;
+        const QString path = m_folder->filePath(name + suffix);
+        const KVAdapterHandle handle = start(connection, &sink, path, format, from, to);
+        if (!handle)
+            return QString();
+        if (!QTest::qWaitFor([&]() { return sink.count(KVDownloadComplete) == 1; }, 60000))
+            return QString();
+        QKVAdapterStopDownloadRecord(connection, handle);
+        return path;
+    };
+    const QString span = download(QStringLiteral("span"), QTime(10, 0), QTime(10, 2, 5));
+    QVERIFY(!span.isEmpty());
+    const KVRecordFileFrames frames = kvReadRecordFileFrames(span);
+    QVERIFY(frames.readable && frames.timed);
+    QCOMPARE(frames.framesPerSecond, 25);
+    QCOMPARE(int(frames.times.size()), 125 * 25);
+    QCOMPARE(int(frames.keyFrames.size()), 125);
+    for (int i = 0; i < frames.times.size(); ++i) {
+        if (frames.times[i] != deviceTime(QTime(10, 0)) + qint64(i) * 40000)
+            QFAIL(qPrintable(QStringLiteral("frame %1 is at %2").arg(i).arg(frames.times[i])));
+    }
+    for (int second = 0; second < 125; ++second)
+        QCOMPARE(frames.keyFrames[second], second * 25);
+
+    KVRecordFileDecoder decoder;
+    QVERIFY(decoder.open(span, frames));
+    // The time is written across the middle of the picture: the rows of macroblocks around it are
+    // where seconds a minute apart may differ.
+    const int height = frames.height;
+    const int bandTop = (height / 2 - 40) / 16 * 16 - 16;
+    const int bandBottom = (height / 2 + 15) / 16 * 16 + 16;
+    for (const int second : { 60, 65, 119, 124 }) {
+        const QImage picture = decoder.picture(second * 25);
+        const QImage minuteBefore = decoder.picture((second - 60) * 25);
+        QVERIFY(!picture.isNull() && !minuteBefore.isNull());
+        // The frames of a second show its key frame's picture.
+        QCOMPARE(decoder.picture(second * 25 + 24), picture);
+        QCOMPARE(squaredDifference(picture, minuteBefore, 0, bandTop), 0.0);
+        QCOMPARE(squaredDifference(picture, minuteBefore, bandBottom, height), 0.0);
+        const double otherTime = squaredDifference(picture, minuteBefore, bandTop, bandBottom);
+        QVERIFY2(otherTime > 0, qPrintable(QString::number(second)));
+
+        // The same second downloaded alone is encoded whole.
+        const QTime at = QTime(10, 0).addSecs(second);
+        const QString alone = download(QStringLiteral("alone-%1").arg(second), at, at.addSecs(1));
+        QVERIFY(!alone.isEmpty());
+        const KVRecordFileFrames aloneFrames = kvReadRecordFileFrames(alone);
+        QCOMPARE(aloneFrames.times.value(0), frames.times[second * 25]);
+        KVRecordFileDecoder aloneDecoder;
+        QVERIFY(aloneDecoder.open(alone, aloneFrames));
+        const QImage whole = aloneDecoder.picture(0);
+        QCOMPARE(whole.size(), picture.size());
+        // Both encodings lose a little on the text's edges; the time of another minute differs by
+        // far more.
+        const double encodings = squaredDifference(picture, whole, bandTop, bandBottom);
+        QVERIFY2(encodings * 4 < otherTime,
+            qPrintable(QStringLiteral("second %1: %2 from the whole encoding, %3 from the minute before")
+                           .arg(second)
+                           .arg(encodings)
+                           .arg(otherTime)));
+    }
 }
 
 void tst_SimDownload::startsThatCannotBeMadeGiveNull_data()

@@ -1,6 +1,7 @@
 #include "kvsimconnectionfixture.h"
 #include "kvtestsupport.h"
 #include "platform/adapter/kvdeviceevent.h"
+#include "platform/adapter/kvsimimage.h"
 #include "platform/adapter/qkvadaptercontrol.h"
 #include "platform/adapter/qkvosadapter.h"
 
@@ -22,7 +23,9 @@ const QByteArray kFleet = R"({"recorders": [
    "firmware": "V1.2.3", "accounts": [{"user": "admin", "password": "Dvr-pass1", "rights": "all"}]},
   {"id": "nvr", "profile": "nvr", "channels": 8, "address": "10.6.0.2", "port": 9000, "disks": 3,
    "hardwareVersion": "HW-2", "kernelVersion": "K-4.9", "webVersion": "W-1.0",
-   "accounts": [{"user": "admin", "password": "Nvr-pass1", "rights": "all"}]}
+   "accounts": [{"user": "admin", "password": "Nvr-pass1", "rights": "all"}]},
+  {"id": "wide", "profile": "nvr", "channels": 4, "address": "10.6.0.3", "port": 9000,
+   "deviceInfo": {"5": 3}, "accounts": [{"user": "admin", "password": "Wide-pass1", "rights": "all"}]}
 ]})";
 
 // Receives connection states and remote-test outcomes.
@@ -132,6 +135,8 @@ private slots:
     void dateTimeKeepsBothForms();
     void defaultsFollowTheFleetEntry();
     void camerasFoundByTheRecorder();
+    void servedColourLooksLikeTheCamerasOwnPicture_data();
+    void servedColourLooksLikeTheCamerasOwnPicture();
 
     void oneOutcomePerTest();
     void scriptedRefusalsAndDelays();
@@ -399,6 +404,52 @@ void tst_SimParamStore::camerasFoundByTheRecorder()
     QCOMPARE(found.entries.size(), 3); // the cameras waiting on the recorder's network
     QCOMPARE(quint8(found.entries.at(0).at(4)), quint8(10));
     QCOMPARE(quint8(found.entries.at(0).at(7)), quint8(201));
+}
+
+void tst_SimParamStore::servedColourLooksLikeTheCamerasOwnPicture_data()
+{
+    // The recorder, its address and password, and the top of its colour range.
+    QTest::addColumn<QString>("recorder");
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<int>("top");
+    QTest::newRow("range 0 to 63") << QStringLiteral("dvr") << QByteArray("10.6.0.1")
+                                   << QByteArray("Dvr-pass1") << 63;
+    QTest::newRow("range 0 to 255") << QStringLiteral("wide") << QByteArray("10.6.0.3")
+                                    << QByteArray("Wide-pass1") << 255;
+}
+
+void tst_SimParamStore::servedColourLooksLikeTheCamerasOwnPicture()
+{
+    QFETCH(QString, recorder);
+    QFETCH(QByteArray, host);
+    QFETCH(QByteArray, password);
+    QFETCH(int, top);
+    Session session(host, password);
+    QVERIFY(session.loggedIn());
+    constexpr int Channel = 2;
+    const ParamSelector one { 8, 1u << Channel };
+    Collected served;
+    served.itemSize = int(sizeof(VideoColorRecord));
+    const ParamAsyncRequest query { 508, &one, 0, nullptr, served.itemSize, &onItem, &served, 0 };
+    QCOMPARE(QKVAdapterQueryParam(session.handle, &query), 0);
+    QCOMPARE(served.items.size(), 1);
+    VideoColorRecord colour {};
+    std::memcpy(&colour, served.items.first().constData(), sizeof colour);
+    const QList<int> values { colour.colour, colour.brightness, colour.contrast, colour.saturation };
+    for (int value : values)
+        QVERIFY2(value >= 0 && value <= top, qPrintable(QString::number(value)));
+
+    // The colour panel shows these values; moving one slider sends the other three as served.
+    // Sent back unchanged, they leave the camera's own picture.
+    QVERIFY(!KVSimImage::lookOf(recorder, Channel).colourAdjusted());
+    const ParamSetRequest set { 508, nullptr, &colour, 1, 0 };
+    QCOMPARE(QKVAdapterSetParam(session.handle, &set), 0);
+    const KVSimImage::Look look = KVSimImage::lookOf(recorder, Channel);
+    QCOMPARE(look.colourMaximum, top);
+    QCOMPARE(QList<int>({ look.hue, look.brightness, look.contrast, look.saturation }), values);
+    QVERIFY2(!look.colourAdjusted(),
+        qPrintable(QStringLiteral("served %1, neutral %2").arg(values.first()).arg(look.colourMiddle())));
 }
 
 namespace {
