@@ -48,7 +48,17 @@ set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 # so each kind has a target of its own that builds nothing else: "areas" for the shared
 # libraries, "programs" for the other executables, and "tests" once per test folder, since QtTest
 # names the test's own folders in defines.
-option(KV_PRECOMPILED_HEADERS "Parse the common Qt headers once per kind of target" ON)
+#
+# GCC's precompiled header of these headers is a memory image of some 200 MB that every source
+# maps and reads again: on a machine without a warm cache a GCC build with them took twice the
+# time of one without (most of it in the system), so GCC builds without them unless asked.
+# Clang loads only what a source uses from its header, which still pays there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(kv_pch_default OFF)
+else()
+    set(kv_pch_default ON)
+endif()
+option(KV_PRECOMPILED_HEADERS "Parse the common Qt headers once per kind of target" ${kv_pch_default})
 set(KV_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
 
 # kv_precompiled_headers(<target> areas|programs|tests)
