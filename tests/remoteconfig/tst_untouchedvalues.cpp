@@ -64,7 +64,8 @@ using namespace RemoteConfigTest;
 // saved a second time, and must send the same records again).
 // What the page's lists and switches store is learnt from the page itself, on the recorder's
 // defaults: each list picked at its entries and each switch flipped, as the operator would, and
-// the bytes that changed noted.
+// the bytes that changed noted. What is learnt, and which records the dialog reads, is kept by
+// edition, recorder and page, so that a row runs alone as it runs after the others.
 // The network record is served whole: the recorder answers it as served, not with where it is.
 // ctest runs the table as several shards side by side (tst_untouchedvalues-shard<n>); the
 // executable started by hand runs every row.
@@ -132,8 +133,10 @@ private:
     std::unique_ptr<Model_ServiceLocator> m_locator;
     KVUser* m_user = nullptr;
     std::map<QString, std::unique_ptr<KVDevice>> m_devices;
-    // The parameter ids the dialog read for a page of a recorder (in any edition).
-    std::map<std::pair<QString, int>, std::set<int>> m_readIds;
+    // What the dialog was seen to read and what the page's lists and switches store, by edition,
+    // recorder and row page: an edition may read and offer otherwise on the same recorder, and a
+    // row must not depend on the rows run before it.
+    std::map<std::tuple<QString, QString, int>, std::set<int>> m_readIds;
     std::map<std::tuple<QString, QString, int>, LearntPage> m_learnt;
     QString m_edition; // the edition of the row running
 };
@@ -962,16 +965,20 @@ void tst_UntouchedValues::savedRecordsAreTheServedOnes_data()
         if (!sendsNoServedRecord(page))
             rows.append({ "kelvomar", "wide", page, ++seed });
     }
-    // Run as one of several shards (KV_TEST_SHARD), a page of a recorder keeps all its rows in
-    // one shard, since they share what was learnt of the records its dialog reads; the pages
-    // go, the most rows first, each to the shard with the fewest rows so far.
+    // Run as one of several shards (KV_TEST_SHARD), a page of a recorder in an edition keeps all
+    // its rows in one shard, since they share what was learnt of it; the pages go, the most rows
+    // first, each to the shard with the fewest rows so far.
     const KvTest::Shard shard = KvTest::testShard();
-    std::map<std::pair<QString, int>, int> shardOf;
+    using PageKey = std::tuple<QString, QString, int>;
+    const auto pageKey = [](const Row& row) {
+        return PageKey { QString::fromLatin1(row.company), QString::fromLatin1(row.recorder), row.page };
+    };
+    std::map<PageKey, int> shardOf;
     {
-        std::map<std::pair<QString, int>, int> sizes;
+        std::map<PageKey, int> sizes;
         for (const Row& row : std::as_const(rows))
-            ++sizes[{ QString::fromLatin1(row.recorder), row.page }];
-        std::vector<std::pair<int, std::pair<QString, int>>> bySize;
+            ++sizes[pageKey(row)];
+        std::vector<std::pair<int, PageKey>> bySize;
         for (const auto& [key, size] : sizes)
             bySize.push_back({ -size, key });
         std::stable_sort(
@@ -984,7 +991,7 @@ void tst_UntouchedValues::savedRecordsAreTheServedOnes_data()
         }
     }
     for (const Row& row : std::as_const(rows)) {
-        if (shardOf[{ QString::fromLatin1(row.recorder), row.page }] != shard.index)
+        if (shardOf[pageKey(row)] != shard.index)
             continue;
         const QString company = QString::fromLatin1(row.company);
         const QString recorder = QString::fromLatin1(row.recorder);
@@ -1026,7 +1033,7 @@ const LearntPage& tst_UntouchedValues::learn(const QString& company, const QStri
     ParamDlg* page = frame->page(index);
     if (!page || frame->shownPageIndex() != index || frame->isLoadPending(index) || index == IPCamera) {
         const std::set<int> queried = queriedIds(recorder);
-        m_readIds[{ recorder, index }].insert(queried.cbegin(), queried.cend());
+        m_readIds[key].insert(queried.cbegin(), queried.cend());
         dialog->titleBar()->closeRequest();
         return learnt;
     }
@@ -1116,7 +1123,7 @@ const LearntPage& tst_UntouchedValues::learn(const QString& company, const QStri
         baseline = save();
     }
     const std::set<int> queried = queriedIds(recorder);
-    m_readIds[{ recorder, index }].insert(queried.cbegin(), queried.cend());
+    m_readIds[key].insert(queried.cbegin(), queried.cend());
     frame->stopPreview();
     dialog->titleBar()->closeRequest();
     dialog.reset();
@@ -1376,7 +1383,7 @@ void tst_UntouchedValues::savedRecordsAreTheServedOnes()
             records.append({ paramId, item });
     }
     const LearntPage& learnt = learn(company, recorder, page);
-    std::set<int>& read = m_readIds[{ recorder, page }];
+    std::set<int>& read = m_readIds[{ company, recorder, page }];
     // What the recorder is to hold for the row, by record.
     std::map<std::pair<int, int>, QByteArray> planned;
     const auto plannedRecord = [&](int paramId, int item) -> QByteArray* {
