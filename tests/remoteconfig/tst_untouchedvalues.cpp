@@ -59,9 +59,10 @@ using namespace RemoteConfigTest;
 //   tst_untouchedvalues "savedRecordsAreTheServedOnes:kelvomar nvr General random-1021"
 // The passes: "random-<seed>" (every byte from a generator seeded with <seed>), "all-ff" (every
 // byte 0xFF), "beyond-lists" (each list's largest value + 1 where the page's lists store it) and
-// "listed-<seed>" (every byte a list or switch stores at one of the values it offers, every other
-// byte random, so that what a switch hides or shows is reached; the page is then loaded and
-// saved a second time, and must send the same records again).
+// "listed-<seed>" (every byte a list or switch stores at one of the values it offers, and every
+// byte the recorder holds to say what a channel is offered at each of its values in turn, every
+// other byte random, so that what a switch hides or shows is reached; the page is then loaded
+// and saved a second time, and must send the same records again).
 // What the page's lists and switches store is learnt from the page itself, on the recorder's
 // defaults: each list picked at its entries and each switch flipped, as the operator would, and
 // the bytes that changed noted. What is learnt, and which records the dialog reads, is kept by
@@ -249,6 +250,13 @@ bool emptiedAreaSlot(const QByteArray& served, int offset, quint8 sent)
     return value(slot) == -1 || zeros;
 }
 
+// A channel of the older schedule that does not offer the second mode (byte 136 = 0): its mode
+// byte (137) stored as the first mode.
+bool firstModeWithoutOffer(const QByteArray& served, int, quint8 sent)
+{
+    return sent == 0 && served.size() > 136 && quint8(served.at(136)) == 0;
+}
+
 // The e-mail schedule header: the page writes each cell from the shown channel's device-wide
 // bit, which it read as on only where the header held 1; the unshown eighth row goes as zeros.
 bool emailHeaderCellWritten(const QByteArray& served, int offset, quint8 sent)
@@ -314,6 +322,12 @@ const ComputedField PageComputed[] = {
         "every other channel above it down to the limit",
         loweredToRateLimit },
 
+    // Older recorders' schedule.
+    { 520, 137, 137, nullptr, true,
+        "older schedule: a channel that does not offer the second mode (byte 136 = 0) records in the "
+        "first; storing its shown day writes the mode byte as 0",
+        firstModeWithoutOffer },
+
     // Older recorders' accounts and the analytics pages.
     { 505, 41, 43, nullptr, false,
         "accounts: the page sends the operation rights beyond the eight it shows as 0" },
@@ -375,6 +389,21 @@ const OwnedField RecorderOwned[] = {
     { 502, 0, 403, "the recorder's own name, number, versions and channel count" },
     { 524, 4, 7, "the date-time block's size word" },
 };
+// --- Bytes the recorder holds to say what a page offers a channel: served at each value. ---
+// The operator cannot change them, so the page teaches nothing of them. The listed pass serves
+// them channel by channel in turn at the values the page tells apart, so that the channels the
+// run shows hold each; the bytes they hide or show stay random.
+struct OfferedByRecorder
+{
+    int paramId;
+    int offset;
+    std::vector<quint8> values;
+    const char* reason;
+};
+const OfferedByRecorder RecorderOffers[] = {
+    { 520, 136, { 0, 1 }, "older schedule: whether the channel offers the second mode" },
+};
+
 // --- Texts a page checks on every save, whoever wrote them: served so that they pass. ---
 // Random bytes would only show the check, not whether untouched values go back.
 struct CheckedText
@@ -1443,6 +1472,13 @@ void tst_UntouchedValues::savedRecordsAreTheServedOnes()
                     = choice.entries.at(int(generator.bounded(int(choice.entries.size()))));
                 for (const LearntByte& byte : entry)
                     plant(byte, byte.value);
+            }
+            for (const OfferedByRecorder& offer : RecorderOffers) {
+                for (int item = 0; item < itemsOf[offer.paramId]; ++item) {
+                    if (QByteArray* record = plannedRecord(offer.paramId, item);
+                        record && offer.offset < record->size())
+                        (*record)[offer.offset] = char(offer.values.at(size_t(item) % offer.values.size()));
+                }
             }
         }
     }
