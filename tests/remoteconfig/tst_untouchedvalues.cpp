@@ -14,6 +14,7 @@
 #include "remoteconfig/nvrpages/ipcamera.h"
 #include "remoteconfig/nvrpages/ipcchannelrecord.h"
 #include "remoteconfig/nvrpages/ipcedit.h"
+#include "remoteconfig/pages/substreampage.h"
 #include "remoteconfig/remoteconfigpages.h"
 #include "widgets/dialog_titlebar.h"
 
@@ -67,6 +68,8 @@ using namespace RemoteConfigTest;
 // defaults: each list picked at its entries and each switch flipped, as the operator would, and
 // the bytes that changed noted. What is learnt, and which records the dialog reads, is kept by
 // edition, recorder and page, so that a row runs alone as it runs after the others.
+// The older sub stream page, which the panel builds only on kind 0, is also built on kinds 3 and
+// 4 (rows "<edition> <recorder> OlderSubStream <pass>"): the page works out what those store.
 // The network record is served whole: the recorder answers it as served, not with where it is.
 // ctest runs the table as several shards side by side (tst_untouchedvalues-shard<n>); the
 // executable started by hand runs every row.
@@ -126,8 +129,8 @@ private Q_SLOTS:
 private:
     KVDevice* device(const QString& id);
     RecorderTraits traits(const QString& id);
-    const LearntPage& learn(const QString& company, const QString& recorder, int index);
-    QStringList saveUntouched(const QString& recorder, int index,
+    const LearntPage& learn(const QString& company, const QString& recorder, int rowPage);
+    QStringList saveUntouched(const QString& recorder, int rowPage,
         const std::map<std::pair<int, int>, QByteArray>& served, const LearntPage* learnt,
         QList<KVAdapterControl::SentParameter>* applied, bool secondSave);
 
@@ -213,6 +216,10 @@ bool kind3(const RecorderTraits& r)
 {
     return r.kind == 3;
 }
+bool kind3Or4(const RecorderTraits& r)
+{
+    return r.kind == 3 || r.kind == 4;
+}
 
 // Whether the page may have written sent at offset of the record the recorder served (null: any
 // value).
@@ -255,6 +262,12 @@ bool emptiedAreaSlot(const QByteArray& served, int offset, quint8 sent)
 bool firstModeWithoutOffer(const QByteArray& served, int, quint8 sent)
 {
     return sent == 0 && served.size() > 136 && quint8(served.at(136)) == 0;
+}
+
+// The older sub stream's first switch byte (12), which recorders of kinds 3 and 4 lack.
+bool noFirstSwitch(const QByteArray&, int, quint8 sent)
+{
+    return sent == 255;
 }
 
 // The e-mail schedule header: the page writes each cell from the shown channel's device-wide
@@ -322,11 +335,15 @@ const ComputedField PageComputed[] = {
         "every other channel above it down to the limit",
         loweredToRateLimit },
 
-    // Older recorders' schedule.
+    // Older recorders' schedule and sub stream.
     { 520, 137, 137, nullptr, true,
         "older schedule: a channel that does not offer the second mode (byte 136 = 0) records in the "
         "first; storing its shown day writes the mode byte as 0",
         firstModeWithoutOffer },
+    { 526, 12, 12, kind3Or4, true,
+        "older sub stream, kinds 3 and 4: these recorders have no first switch; the page stores 255 in "
+        "byte 12 of each channel it stores",
+        noFirstSwitch },
 
     // Older recorders' accounts and the analytics pages.
     { 505, 41, 43, nullptr, false,
@@ -433,6 +450,43 @@ const NamedRefusal ExpectedRefusals[] = {
         "the page says so and sends nothing" },
 };
 
+// The older sub stream page on a recorder of kind 3 or 4. The panel builds that page, itself or
+// in the older streams' holder, only on kind 0, and the newer page on kinds 3 and 4; the page
+// still works out what those kinds store, so the table builds it there in place of the newer one.
+constexpr int OlderSubStream = RemoteConfigPageCount + SubStream;
+
+// The panel's index of a row's page.
+int frameIndex(int rowPage)
+{
+    return rowPage == OlderSubStream ? int(SubStream) : rowPage;
+}
+
+// Stands the row's page in for the one the panel would build, while it lives.
+class RowPageStandIn
+{
+public:
+    explicit RowPageStandIn(int rowPage)
+    {
+        if (rowPage != OlderSubStream)
+            return;
+        m_index = SubStream;
+        m_previous = RemoteSetWidget::pageFactory(SubStream);
+        RemoteSetWidget::setPageFactory(
+            SubStream, [](RemoteSetWidget* frame) -> ParamDlg* { return new SubStreamPage(frame); });
+    }
+    ~RowPageStandIn()
+    {
+        if (m_index >= 0)
+            RemoteSetWidget::setPageFactory(m_index, m_previous);
+    }
+    RowPageStandIn(const RowPageStandIn&) = delete;
+    RowPageStandIn& operator=(const RowPageStandIn&) = delete;
+
+private:
+    int m_index = -1;
+    RemoteSetWidget::PageFactory m_previous;
+};
+
 // Every record starts with its size word; per-channel records then name their channel.
 constexpr int SizeWordEnd = 3;
 constexpr int ChannelWordEnd = 7;
@@ -490,6 +544,11 @@ const std::map<int, const char*>& pageNames()
         { LensSwitch, "LensSwitch" },
     };
     return names;
+}
+
+const char* rowPageName(int rowPage)
+{
+    return rowPage == OlderSubStream ? "OlderSubStream" : pageNames().at(rowPage);
 }
 
 bool computedByPage(
@@ -994,6 +1053,13 @@ void tst_UntouchedValues::savedRecordsAreTheServedOnes_data()
         if (!sendsNoServedRecord(page))
             rows.append({ "kelvomar", "wide", page, ++seed });
     }
+    // The older sub stream page on kinds 3 and 4, in the editions that visit the sub stream.
+    for (const auto& [company, pages] : editions) {
+        if (!pages.contains(SubStream))
+            continue;
+        for (const char* recorder : { "nvr", "newer" })
+            rows.append({ company, recorder, OlderSubStream, ++seed });
+    }
     // Run as one of several shards (KV_TEST_SHARD), a page of a recorder in an edition keeps all
     // its rows in one shard, since they share what was learnt of it; the pages go, the most rows
     // first, each to the shard with the fewest rows so far.
@@ -1024,7 +1090,7 @@ void tst_UntouchedValues::savedRecordsAreTheServedOnes_data()
             continue;
         const QString company = QString::fromLatin1(row.company);
         const QString recorder = QString::fromLatin1(row.recorder);
-        const char* name = pageNames().at(row.page);
+        const char* name = rowPageName(row.page);
         QTest::addRow("%s %s %s random-%u", row.company, row.recorder, name, row.seed)
             << company << recorder << row.page << QStringLiteral("random") << row.seed;
         QTest::addRow("%s %s %s all-ff", row.company, row.recorder, name)
@@ -1040,13 +1106,15 @@ void tst_UntouchedValues::savedRecordsAreTheServedOnes_data()
 // picked at its entries (a sample of a long one, its last entry always) and every switch flipped,
 // as the operator would, each set back before the next; the bytes that changed are noted. A list
 // whose entries change no byte chooses only what is shown.
-const LearntPage& tst_UntouchedValues::learn(const QString& company, const QString& recorder, int index)
+const LearntPage& tst_UntouchedValues::learn(const QString& company, const QString& recorder, int rowPage)
 {
-    const auto key = std::make_tuple(company, recorder, index);
+    const auto key = std::make_tuple(company, recorder, rowPage);
     const auto known = m_learnt.find(key);
     if (known != m_learnt.end())
         return known->second;
     LearntPage& learnt = m_learnt[key];
+    const int index = frameIndex(rowPage);
+    const RowPageStandIn standIn(rowPage);
     KVAdapterControl::forgetStoredSettings();
     KVAdapterControl::clearCalls();
     DialogAnswerer answerer(false);
@@ -1163,11 +1231,13 @@ const LearntPage& tst_UntouchedValues::learn(const QString& company, const QStri
 // Opens the page on a new dialog, looks at it as an operator who changes nothing, saves it with
 // Apply, then with Apply all; every record sent is compared with the one served. With
 // secondSave, only Apply runs and what it sends is handed back, not compared.
-QStringList tst_UntouchedValues::saveUntouched(const QString& recorder, int index,
+QStringList tst_UntouchedValues::saveUntouched(const QString& recorder, int rowPage,
     const std::map<std::pair<int, int>, QByteArray>& served, const LearntPage* learnt,
     QList<KVAdapterControl::SentParameter>* applied, bool secondSave)
 {
     QStringList faults;
+    const int index = frameIndex(rowPage);
+    const RowPageStandIn standIn(rowPage);
     const RecorderTraits recorderTraits = traits(recorder);
     // Boxes are answered No; the IP-camera page's record dialogs are answered by their own presser.
     std::optional<DialogAnswerer> answerer(std::in_place, false);
