@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QScopeGuard>
 
 #include <cstring>
 
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void copyKeepsTheTargetsChannelWord();
     void oddSizeWordIsStillEdited_data();
     void oddSizeWordIsStillEdited();
+    void newerKindBitrateCodeGoesBackUnlessListed_data();
+    void newerKindBitrateCodeGoesBackUnlessListed();
     void switchOnlyOnTheSwitchChannels();
     void saveBeforeLoadIsRefused();
     void recorderWith64ChannelsIsLoadedWhole();
@@ -201,6 +204,48 @@ void tst_SubStreamPage::oddSizeWordIsStillEdited()
     QByteArray expected = served;
     expected[14] = char(5);
     QCOMPARE(sent.toHex(), expected.toHex());
+}
+
+void tst_SubStreamPage::newerKindBitrateCodeGoesBackUnlessListed_data()
+{
+    QTest::addColumn<qint32>("served");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<qint32>("sent");
+    QTest::newRow("listed code") << qint32(17) << 1 << qint32(17);
+    QTest::newRow("code above the entries") << qint32(19) << -1 << qint32(19);
+    QTest::newRow("code below the entries") << qint32(3) << -1 << qint32(3);
+}
+
+void tst_SubStreamPage::newerKindBitrateCodeGoesBackUnlessListed()
+{
+    QFETCH(qint32, served);
+    QFETCH(int, shown);
+    QFETCH(qint32, sent);
+    // The page as the older streams' holder builds it on a recorder of kind 4.
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 5, 0x04);
+    const auto previous = RemoteSetWidget::pageFactory(SubStream);
+    RemoteSetWidget::setPageFactory(
+        SubStream, [](RemoteSetWidget* frame) -> ParamDlg* { return new SubStreamPage(frame); });
+    const auto restore = qScopeGuard([&] { RemoteSetWidget::setPageFactory(SubStream, previous); });
+    for (int channel : { 0, 1 }) {
+        QByteArray record = KVAdapterControl::storedParameter(StreamRecorder, 526, channel);
+        QCOMPARE(record.size(), 24);
+        std::memcpy(record.data() + 8, &served, sizeof served);
+        record[12] = char(1);
+        QVERIFY(KVAdapterControl::serveParameter(StreamRecorder, 526, channel, record));
+    }
+    SubStreamPage* page = open();
+    QVERIFY(page);
+    QCOMPARE(page->bitrateList()->count(), 3);
+    page->channelList()->setCurrentIndex(1);
+    QCOMPARE(page->bitrateList()->currentIndex(), shown);
+    page->channelList()->setCurrentIndex(0);
+    QCOMPARE(page->bitrateList()->currentIndex(), shown);
+    QCOMPARE(page->saveParams(), 0);
+    for (int channel : { 0, 1 }) {
+        QCOMPARE(heldSubRecord(channel).bitrateCode, sent);
+        QCOMPARE(int(heldSubRecord(channel).firstSwitch), 255); // no first switch on these kinds
+    }
 }
 
 void tst_SubStreamPage::switchOnlyOnTheSwitchChannels()

@@ -14,6 +14,7 @@
 #include "remoteconfig/nvrpages/ipcamera.h"
 #include "remoteconfig/nvrpages/ipcchannelrecord.h"
 #include "remoteconfig/nvrpages/ipcedit.h"
+#include "remoteconfig/pages/substreampage.h"
 #include "remoteconfig/remoteconfigpages.h"
 #include "widgets/dialog_titlebar.h"
 
@@ -59,12 +60,16 @@ using namespace RemoteConfigTest;
 //   tst_untouchedvalues "savedRecordsAreTheServedOnes:kelvomar nvr General random-1021"
 // The passes: "random-<seed>" (every byte from a generator seeded with <seed>), "all-ff" (every
 // byte 0xFF), "beyond-lists" (each list's largest value + 1 where the page's lists store it) and
-// "listed-<seed>" (every byte a list or switch stores at one of the values it offers, every other
-// byte random, so that what a switch hides or shows is reached; the page is then loaded and
-// saved a second time, and must send the same records again).
+// "listed-<seed>" (every byte a list or switch stores at one of the values it offers, and every
+// byte the recorder holds to say what a channel is offered at each of its values in turn, every
+// other byte random, so that what a switch hides or shows is reached; the page is then loaded
+// and saved a second time, and must send the same records again).
 // What the page's lists and switches store is learnt from the page itself, on the recorder's
 // defaults: each list picked at its entries and each switch flipped, as the operator would, and
-// the bytes that changed noted.
+// the bytes that changed noted. What is learnt, and which records the dialog reads, is kept by
+// edition, recorder and page, so that a row runs alone as it runs after the others.
+// The older sub stream page, which the panel builds only on kind 0, is also built on kinds 3 and
+// 4 (rows "<edition> <recorder> OlderSubStream <pass>"): the page works out what those store.
 // The network record is served whole: the recorder answers it as served, not with where it is.
 // ctest runs the table as several shards side by side (tst_untouchedvalues-shard<n>); the
 // executable started by hand runs every row.
@@ -124,16 +129,18 @@ private Q_SLOTS:
 private:
     KVDevice* device(const QString& id);
     RecorderTraits traits(const QString& id);
-    const LearntPage& learn(const QString& company, const QString& recorder, int index);
-    QStringList saveUntouched(const QString& recorder, int index,
+    const LearntPage& learn(const QString& company, const QString& recorder, int rowPage);
+    QStringList saveUntouched(const QString& recorder, int rowPage,
         const std::map<std::pair<int, int>, QByteArray>& served, const LearntPage* learnt,
         QList<KVAdapterControl::SentParameter>* applied, bool secondSave);
 
     std::unique_ptr<Model_ServiceLocator> m_locator;
     KVUser* m_user = nullptr;
     std::map<QString, std::unique_ptr<KVDevice>> m_devices;
-    // The parameter ids the dialog read for a page of a recorder (in any edition).
-    std::map<std::pair<QString, int>, std::set<int>> m_readIds;
+    // What the dialog was seen to read and what the page's lists and switches store, by edition,
+    // recorder and row page: an edition may read and offer otherwise on the same recorder, and a
+    // row must not depend on the rows run before it.
+    std::map<std::tuple<QString, QString, int>, std::set<int>> m_readIds;
     std::map<std::tuple<QString, QString, int>, LearntPage> m_learnt;
     QString m_edition; // the edition of the row running
 };
@@ -209,6 +216,10 @@ bool kind3(const RecorderTraits& r)
 {
     return r.kind == 3;
 }
+bool kind3Or4(const RecorderTraits& r)
+{
+    return r.kind == 3 || r.kind == 4;
+}
 
 // Whether the page may have written sent at offset of the record the recorder served (null: any
 // value).
@@ -244,6 +255,19 @@ bool emptiedAreaSlot(const QByteArray& served, int offset, quint8 sent)
     const bool zeros
         = value(slot) == 0 && value(slot + 2) == 0 && value(slot + 4) == 0 && value(slot + 6) == 0;
     return value(slot) == -1 || zeros;
+}
+
+// A channel of the older schedule that does not offer the second mode (byte 136 = 0): its mode
+// byte (137) stored as the first mode.
+bool firstModeWithoutOffer(const QByteArray& served, int, quint8 sent)
+{
+    return sent == 0 && served.size() > 136 && quint8(served.at(136)) == 0;
+}
+
+// The older sub stream's first switch byte (12), which recorders of kinds 3 and 4 lack.
+bool noFirstSwitch(const QByteArray&, int, quint8 sent)
+{
+    return sent == 255;
 }
 
 // The e-mail schedule header: the page writes each cell from the shown channel's device-wide
@@ -311,6 +335,16 @@ const ComputedField PageComputed[] = {
         "every other channel above it down to the limit",
         loweredToRateLimit },
 
+    // Older recorders' schedule and sub stream.
+    { 520, 137, 137, nullptr, true,
+        "older schedule: a channel that does not offer the second mode (byte 136 = 0) records in the "
+        "first; storing its shown day writes the mode byte as 0",
+        firstModeWithoutOffer },
+    { 526, 12, 12, kind3Or4, true,
+        "older sub stream, kinds 3 and 4: these recorders have no first switch; the page stores 255 in "
+        "byte 12 of each channel it stores",
+        noFirstSwitch },
+
     // Older recorders' accounts and the analytics pages.
     { 505, 41, 43, nullptr, false,
         "accounts: the page sends the operation rights beyond the eight it shows as 0" },
@@ -372,6 +406,21 @@ const OwnedField RecorderOwned[] = {
     { 502, 0, 403, "the recorder's own name, number, versions and channel count" },
     { 524, 4, 7, "the date-time block's size word" },
 };
+// --- Bytes the recorder holds to say what a page offers a channel: served at each value. ---
+// The operator cannot change them, so the page teaches nothing of them. The listed pass serves
+// them channel by channel in turn at the values the page tells apart, so that the channels the
+// run shows hold each; the bytes they hide or show stay random.
+struct OfferedByRecorder
+{
+    int paramId;
+    int offset;
+    std::vector<quint8> values;
+    const char* reason;
+};
+const OfferedByRecorder RecorderOffers[] = {
+    { 520, 136, { 0, 1 }, "older schedule: whether the channel offers the second mode" },
+};
+
 // --- Texts a page checks on every save, whoever wrote them: served so that they pass. ---
 // Random bytes would only show the check, not whether untouched values go back.
 struct CheckedText
@@ -399,6 +448,43 @@ const NamedRefusal ExpectedRefusals[] = {
     { MainStream, 283,
         "older recorders' main stream: the frame rates the recorder holds exceed its frame budget; "
         "the page says so and sends nothing" },
+};
+
+// The older sub stream page on a recorder of kind 3 or 4. The panel builds that page, itself or
+// in the older streams' holder, only on kind 0, and the newer page on kinds 3 and 4; the page
+// still works out what those kinds store, so the table builds it there in place of the newer one.
+constexpr int OlderSubStream = RemoteConfigPageCount + SubStream;
+
+// The panel's index of a row's page.
+int frameIndex(int rowPage)
+{
+    return rowPage == OlderSubStream ? int(SubStream) : rowPage;
+}
+
+// Stands the row's page in for the one the panel would build, while it lives.
+class RowPageStandIn
+{
+public:
+    explicit RowPageStandIn(int rowPage)
+    {
+        if (rowPage != OlderSubStream)
+            return;
+        m_index = SubStream;
+        m_previous = RemoteSetWidget::pageFactory(SubStream);
+        RemoteSetWidget::setPageFactory(
+            SubStream, [](RemoteSetWidget* frame) -> ParamDlg* { return new SubStreamPage(frame); });
+    }
+    ~RowPageStandIn()
+    {
+        if (m_index >= 0)
+            RemoteSetWidget::setPageFactory(m_index, m_previous);
+    }
+    RowPageStandIn(const RowPageStandIn&) = delete;
+    RowPageStandIn& operator=(const RowPageStandIn&) = delete;
+
+private:
+    int m_index = -1;
+    RemoteSetWidget::PageFactory m_previous;
 };
 
 // Every record starts with its size word; per-channel records then name their channel.
@@ -458,6 +544,11 @@ const std::map<int, const char*>& pageNames()
         { LensSwitch, "LensSwitch" },
     };
     return names;
+}
+
+const char* rowPageName(int rowPage)
+{
+    return rowPage == OlderSubStream ? "OlderSubStream" : pageNames().at(rowPage);
 }
 
 bool computedByPage(
@@ -962,16 +1053,27 @@ void tst_UntouchedValues::savedRecordsAreTheServedOnes_data()
         if (!sendsNoServedRecord(page))
             rows.append({ "kelvomar", "wide", page, ++seed });
     }
-    // Run as one of several shards (KV_TEST_SHARD), a page of a recorder keeps all its rows in
-    // one shard, since they share what was learnt of the records its dialog reads; the pages
-    // go, the most rows first, each to the shard with the fewest rows so far.
+    // The older sub stream page on kinds 3 and 4, in the editions that visit the sub stream.
+    for (const auto& [company, pages] : editions) {
+        if (!pages.contains(SubStream))
+            continue;
+        for (const char* recorder : { "nvr", "newer" })
+            rows.append({ company, recorder, OlderSubStream, ++seed });
+    }
+    // Run as one of several shards (KV_TEST_SHARD), a page of a recorder in an edition keeps all
+    // its rows in one shard, since they share what was learnt of it; the pages go, the most rows
+    // first, each to the shard with the fewest rows so far.
     const KvTest::Shard shard = KvTest::testShard();
-    std::map<std::pair<QString, int>, int> shardOf;
+    using PageKey = std::tuple<QString, QString, int>;
+    const auto pageKey = [](const Row& row) {
+        return PageKey { QString::fromLatin1(row.company), QString::fromLatin1(row.recorder), row.page };
+    };
+    std::map<PageKey, int> shardOf;
     {
-        std::map<std::pair<QString, int>, int> sizes;
+        std::map<PageKey, int> sizes;
         for (const Row& row : std::as_const(rows))
-            ++sizes[{ QString::fromLatin1(row.recorder), row.page }];
-        std::vector<std::pair<int, std::pair<QString, int>>> bySize;
+            ++sizes[pageKey(row)];
+        std::vector<std::pair<int, PageKey>> bySize;
         for (const auto& [key, size] : sizes)
             bySize.push_back({ -size, key });
         std::stable_sort(
@@ -984,11 +1086,11 @@ void tst_UntouchedValues::savedRecordsAreTheServedOnes_data()
         }
     }
     for (const Row& row : std::as_const(rows)) {
-        if (shardOf[{ QString::fromLatin1(row.recorder), row.page }] != shard.index)
+        if (shardOf[pageKey(row)] != shard.index)
             continue;
         const QString company = QString::fromLatin1(row.company);
         const QString recorder = QString::fromLatin1(row.recorder);
-        const char* name = pageNames().at(row.page);
+        const char* name = rowPageName(row.page);
         QTest::addRow("%s %s %s random-%u", row.company, row.recorder, name, row.seed)
             << company << recorder << row.page << QStringLiteral("random") << row.seed;
         QTest::addRow("%s %s %s all-ff", row.company, row.recorder, name)
@@ -1004,13 +1106,15 @@ void tst_UntouchedValues::savedRecordsAreTheServedOnes_data()
 // picked at its entries (a sample of a long one, its last entry always) and every switch flipped,
 // as the operator would, each set back before the next; the bytes that changed are noted. A list
 // whose entries change no byte chooses only what is shown.
-const LearntPage& tst_UntouchedValues::learn(const QString& company, const QString& recorder, int index)
+const LearntPage& tst_UntouchedValues::learn(const QString& company, const QString& recorder, int rowPage)
 {
-    const auto key = std::make_tuple(company, recorder, index);
+    const auto key = std::make_tuple(company, recorder, rowPage);
     const auto known = m_learnt.find(key);
     if (known != m_learnt.end())
         return known->second;
     LearntPage& learnt = m_learnt[key];
+    const int index = frameIndex(rowPage);
+    const RowPageStandIn standIn(rowPage);
     KVAdapterControl::forgetStoredSettings();
     KVAdapterControl::clearCalls();
     DialogAnswerer answerer(false);
@@ -1026,7 +1130,7 @@ const LearntPage& tst_UntouchedValues::learn(const QString& company, const QStri
     ParamDlg* page = frame->page(index);
     if (!page || frame->shownPageIndex() != index || frame->isLoadPending(index) || index == IPCamera) {
         const std::set<int> queried = queriedIds(recorder);
-        m_readIds[{ recorder, index }].insert(queried.cbegin(), queried.cend());
+        m_readIds[key].insert(queried.cbegin(), queried.cend());
         dialog->titleBar()->closeRequest();
         return learnt;
     }
@@ -1116,7 +1220,7 @@ const LearntPage& tst_UntouchedValues::learn(const QString& company, const QStri
         baseline = save();
     }
     const std::set<int> queried = queriedIds(recorder);
-    m_readIds[{ recorder, index }].insert(queried.cbegin(), queried.cend());
+    m_readIds[key].insert(queried.cbegin(), queried.cend());
     frame->stopPreview();
     dialog->titleBar()->closeRequest();
     dialog.reset();
@@ -1127,11 +1231,13 @@ const LearntPage& tst_UntouchedValues::learn(const QString& company, const QStri
 // Opens the page on a new dialog, looks at it as an operator who changes nothing, saves it with
 // Apply, then with Apply all; every record sent is compared with the one served. With
 // secondSave, only Apply runs and what it sends is handed back, not compared.
-QStringList tst_UntouchedValues::saveUntouched(const QString& recorder, int index,
+QStringList tst_UntouchedValues::saveUntouched(const QString& recorder, int rowPage,
     const std::map<std::pair<int, int>, QByteArray>& served, const LearntPage* learnt,
     QList<KVAdapterControl::SentParameter>* applied, bool secondSave)
 {
     QStringList faults;
+    const int index = frameIndex(rowPage);
+    const RowPageStandIn standIn(rowPage);
     const RecorderTraits recorderTraits = traits(recorder);
     // Boxes are answered No; the IP-camera page's record dialogs are answered by their own presser.
     std::optional<DialogAnswerer> answerer(std::in_place, false);
@@ -1376,7 +1482,7 @@ void tst_UntouchedValues::savedRecordsAreTheServedOnes()
             records.append({ paramId, item });
     }
     const LearntPage& learnt = learn(company, recorder, page);
-    std::set<int>& read = m_readIds[{ recorder, page }];
+    std::set<int>& read = m_readIds[{ company, recorder, page }];
     // What the recorder is to hold for the row, by record.
     std::map<std::pair<int, int>, QByteArray> planned;
     const auto plannedRecord = [&](int paramId, int item) -> QByteArray* {
@@ -1436,6 +1542,13 @@ void tst_UntouchedValues::savedRecordsAreTheServedOnes()
                     = choice.entries.at(int(generator.bounded(int(choice.entries.size()))));
                 for (const LearntByte& byte : entry)
                     plant(byte, byte.value);
+            }
+            for (const OfferedByRecorder& offer : RecorderOffers) {
+                for (int item = 0; item < itemsOf[offer.paramId]; ++item) {
+                    if (QByteArray* record = plannedRecord(offer.paramId, item);
+                        record && offer.offset < record->size())
+                        (*record)[offer.offset] = char(offer.values.at(size_t(item) % offer.values.size()));
+                }
             }
         }
     }

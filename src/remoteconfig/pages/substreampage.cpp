@@ -280,8 +280,9 @@ void SubStreamPage::selectBitrateCode(int code)
 {
     const QSignalBlocker blocker(m_pBitrateList);
     if (newerKind()) {
-        if (code >= 16 && code <= 18)
-            m_pBitrateList->setCurrentIndex(code - 16);
+        // A code none of the three entries stands for shows no entry, so that it goes back as
+        // the recorder holds it until the operator picks one.
+        m_pBitrateList->setCurrentIndex(code >= 16 && code <= 18 ? code - 16 : -1);
     } else if (velmont()) {
         m_pBitrateList->setCurrentIndex(code - 17);
     } else if (rangedBitrates()) {
