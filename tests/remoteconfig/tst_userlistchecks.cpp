@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include <optional>
+
 using namespace RemoteConfigTest;
 
 // The checks the dialog runs before the users page is written, against the stand-in.
@@ -32,12 +34,15 @@ private Q_SLOTS:
     void passwordTypedUnderABlankSwitchIsChecked();
     void adminBlankSwitchCountsAsChangedOnlyWhenPicked_data();
     void adminBlankSwitchCountsAsChangedOnlyWhenPicked();
+    void longServedPasswordGoesBackUntilTyped_data();
+    void longServedPasswordGoesBackUntilTyped();
     void yesTurnsThePasswordOffAndClearsIt();
     void applyAllFromAnotherPageBringsUsersToTheFront();
     void refreshHooksTheAccountListUpAgain();
 
 private:
-    UsersPage* openUsers();
+    UsersPage* openUsers(
+        const QString& user = QStringLiteral("admin"), const QString& password = QStringLiteral("123456"));
 
     std::unique_ptr<Model_ServiceLocator> m_locator;
     std::unique_ptr<KVDevice> m_device;
@@ -72,6 +77,33 @@ bool serveAccount(const QString& id, int row, const QByteArray& password, int sw
     }
     return KVAdapterControl::serveParameter(
         id, 505, row, QByteArray(reinterpret_cast<const char*>(&record), sizeof record));
+}
+
+// The last record of the account at row that the client sent since clearSentParameters().
+std::optional<SoleUserInfo> sentAccount(int row)
+{
+    std::optional<SoleUserInfo> found;
+    for (const KVAdapterControl::SentParameter& sent : KVAdapterControl::sentParameters()) {
+        if (sent.paramId != UsersPage::ParamIdUsers || sent.item != row
+            || sent.record.size() != qsizetype(sizeof(SoleUserInfo)))
+            continue;
+        SoleUserInfo record;
+        std::memcpy(&record, sent.record.constData(), sizeof record);
+        found = record;
+    }
+    return found;
+}
+
+QByteArray bytesOf(const char* field, size_t width)
+{
+    return QByteArray(field, qsizetype(width));
+}
+
+QByteArray padded(const QByteArray& text, size_t width)
+{
+    QByteArray bytes(qsizetype(width), '\0');
+    std::memcpy(bytes.data(), text.constData(), qMin(width, size_t(text.size())));
+    return bytes;
 }
 
 // Whether the client sent accounts since the last clearSentParameters().
@@ -126,9 +158,9 @@ void tst_UserListChecks::cleanup()
     clearEditions();
 }
 
-UsersPage* tst_UserListChecks::openUsers()
+UsersPage* tst_UserListChecks::openUsers(const QString& user, const QString& password)
 {
-    m_device = connectAs(QStringLiteral("admin"), QStringLiteral("123456"));
+    m_device = connectAs(user, password);
     if (!m_device)
         return nullptr;
     m_dialog = std::make_unique<RemoteConfigDialogBase>(m_device.get());
@@ -216,8 +248,8 @@ void tst_UserListChecks::applyChecks()
     pickEntry(page->passwordSwitch(), switchOn ? 1 : 0);
     page->passwordEdit()->setMaxBytes(0); // what is typed reaches the check whole
     page->confirmEdit()->setMaxBytes(0);
-    page->passwordEdit()->setText(password);
-    page->confirmEdit()->setText(confirmation);
+    typeText(page->passwordEdit(), password);
+    typeText(page->confirmEdit(), confirmation);
 
     DialogAnswerer answerer(false);
     frame->paramSetSlot();
@@ -319,6 +351,11 @@ void tst_UserListChecks::passwordTypedUnderABlankSwitchIsChecked_data()
         << 0 << int(NoEdition) << 0 << QByteArray("Guard1") << "abc123" << 0;
     QTest::newRow("kind 3, 7 characters")
         << 3 << int(NoEdition) << 0 << QByteArray("Guard1") << "abc1234" << 0;
+    // Emptying the password is typing one: the account would go out with no password in use.
+    QTest::newRow("emptied, 6 required")
+        << 0 << int(NoEdition) << 0 << QByteArray("Guard1") << QStringLiteral("") << 649;
+    QTest::newRow("kind 3, emptied") << 3 << int(NoEdition) << 0 << QByteArray("Guard1") << QStringLiteral("")
+                                     << 1772;
     // What the recorder holds is not the operator's input: it goes back as it came.
     QTest::newRow("served 7 characters, not typed")
         << 0 << int(NoEdition) << 0 << QByteArray("Abcdef1") << QString() << 0;
@@ -437,6 +474,102 @@ void tst_UserListChecks::adminBlankSwitchCountsAsChangedOnlyWhenPicked()
     QCOMPARE(int(held.at(0).passwordSwitch), sentSwitch);
     QCOMPARE(bool(held.at(1).operationRights & (1u << 3)), !wasChecked);
     QVERIFY(KVAdapterControl::acceptsPassword(id, "admin", "123456"));
+}
+
+void tst_UserListChecks::longServedPasswordGoesBackUntilTyped_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("served"); // the second account's password
+    QTest::addColumn<int>("switchByte");
+    QTest::addColumn<QString>("typed"); // null: not typed
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<bool>("leave"); // another account is shown before Apply
+    QTest::addColumn<int>("message"); // 0: sent
+    const QByteArray twelve("Abcdefgh1234");
+    const QByteArray full("A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6");
+    QTest::newRow("kind 0, 12 characters, untouched")
+        << 0 << twelve << 1 << QString() << QString() << false << 0;
+    QTest::newRow("kind 0, 32 characters, untouched")
+        << 0 << full << 1 << QString() << QString() << false << 0;
+    QTest::newRow("kind 3, 32 characters, untouched")
+        << 3 << full << 1 << QString() << QString() << false << 0;
+    QTest::newRow("kind 0, 12 characters, off, another account shown")
+        << 0 << twelve << 0 << QString() << QString() << true << 0;
+    QTest::newRow("kind 3, 32 characters, off, another account shown")
+        << 3 << full << 0 << QString() << QString() << true << 0;
+    QTest::newRow("kind 3, 32 characters, on, another account shown")
+        << 3 << full << 1 << QString() << QString() << true << 0;
+    QTest::newRow("typed over 12 characters") << 0 << twelve << 1 << "Newpas12"
+                                              << "Newpas12" << false << 0;
+    QTest::newRow("typed over 32 characters, another account shown") << 3 << full << 1 << "Newpas12"
+                                                                     << "Newpas12" << true << 0;
+    QTest::newRow("typed, confirmation differs") << 0 << twelve << 1 << "Newpas12"
+                                                 << "Newpas13" << false << 652;
+    QTest::newRow("typed, 7 characters") << 0 << twelve << 1 << "Newpas1"
+                                         << "Newpas1" << false << 1786;
+}
+
+void tst_UserListChecks::longServedPasswordGoesBackUntilTyped()
+{
+    // A recorder with long passwords holds one longer than the edits take for the second
+    // account. The operator changes a right of that account, or types a new password.
+    QFETCH(int, kind);
+    QFETCH(QByteArray, served);
+    QFETCH(int, switchByte);
+    QFETCH(QString, typed);
+    QFETCH(QString, confirmation);
+    QFETCH(bool, leave);
+    QFETCH(int, message);
+    const QString id = QStringLiteral("many");
+    setKind(id, kind);
+    KVAdapterControl::setDeviceInfoByte(id, 234, 2);
+    KVAdapterControl::setDeviceInfoByte(id, 228, quint8(KVAdapterControl::deviceInfo(id).at(228)) | 0x08);
+    QVERIFY(serveAccount(id, 1, served, switchByte));
+    QVERIFY(serveAccount(id, 2, "Night1", 0));
+    UsersPage* page = openUsers();
+    QVERIFY(page);
+    QVERIFY(page->longPasswords());
+    RemoteSetWidget* frame = m_dialog->body();
+    page->userList()->setCurrentRow(1);
+    QCOMPARE(page->editedRow(), 1);
+    const QString shown = QString::fromLatin1(served.left(page->passwordEdit()->maxLength()));
+    QCOMPARE(page->passwordEdit()->text(), shown);
+    QCOMPARE(page->confirmEdit()->text(), shown);
+    QCheckBox* box = page->operationBox(3);
+    const bool wasChecked = box->isChecked();
+    clickUnderPointer(box);
+    if (!typed.isNull()) {
+        typeText(page->passwordEdit(), typed);
+        typeText(page->confirmEdit(), confirmation);
+    }
+    if (leave) {
+        page->userList()->setCurrentRow(2);
+        QCOMPARE(page->editedRow(), 2);
+    }
+    QTRY_VERIFY(frame->applyButton()->isEnabled());
+    KVAdapterControl::clearSentParameters();
+
+    DialogAnswerer answerer(false);
+    frame->applyButton()->click();
+    if (message > 0) {
+        QCOMPARE(answerer.messages.size(), 1);
+        QVERIFY2(answerer.messages.first().contains(KVLanguage::text(message)),
+            qPrintable(answerer.messages.first()));
+        QVERIFY(!accountsSent());
+        return;
+    }
+    QVERIFY2(answerer.messages.isEmpty(), qPrintable(answerer.messages.join(QLatin1Char('|'))));
+    QTRY_VERIFY(frame->statusLabel()->text().startsWith(KVLanguage::text(610)));
+    const std::optional<SoleUserInfo> sent = sentAccount(1);
+    QVERIFY(sent);
+    QCOMPARE(bool(sent->operationRights & (1u << 3)), !wasChecked);
+    QCOMPARE(int(sent->passwordSwitch), switchByte);
+    const QByteArray expected = typed.isNull() ? served : typed.toLatin1();
+    QCOMPARE(
+        bytesOf(sent->longPassword, sizeof sent->longPassword), padded(expected, sizeof sent->longPassword));
+    QCOMPARE(bytesOf(sent->longPasswordConfirm, sizeof sent->longPasswordConfirm),
+        padded(expected, sizeof sent->longPasswordConfirm));
+    QTRY_VERIFY(KVAdapterControl::acceptsPassword(id, "guard", expected));
 }
 
 void tst_UserListChecks::yesTurnsThePasswordOffAndClearsIt()

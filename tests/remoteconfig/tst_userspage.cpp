@@ -229,8 +229,8 @@ void tst_UsersPage::otherConnectionCannotChangeAnotherAccount()
     QCOMPARE(page->editedRow(), 1);
     QVERIFY(page->passwordEdit()->isEnabled() || page->passwordSwitch()->isEnabled());
     pickEntry(page->passwordSwitch(), 1);
-    page->passwordEdit()->setText(QStringLiteral("Guard2"));
-    page->confirmEdit()->setText(QStringLiteral("Guard2"));
+    typeText(page->passwordEdit(), QStringLiteral("Guard2"));
+    typeText(page->confirmEdit(), QStringLiteral("Guard2"));
     QCOMPARE(page->saveParams(), 0);
 
     const QList<SoleUserInfo> held = heldAccounts(QStringLiteral("many"));
@@ -306,8 +306,8 @@ void tst_UsersPage::eightCharacterShortPasswordHasNoTerminator()
     QCOMPARE(page->passwordEdit()->maxBytes(), 8);
     page->userList()->setCurrentRow(1);
     pickEntry(page->passwordSwitch(), 1);
-    page->passwordEdit()->setText(QStringLiteral("abcdefgh"));
-    page->confirmEdit()->setText(QStringLiteral("abcdefgh"));
+    typeText(page->passwordEdit(), QStringLiteral("abcdefgh"));
+    typeText(page->confirmEdit(), QStringLiteral("abcdefgh"));
     QCOMPARE(page->saveParams(), 0);
     QTRY_VERIFY(KVAdapterControl::acceptsPassword(QStringLiteral("many"), "guard", "abcdefgh"));
 
@@ -337,8 +337,8 @@ void tst_UsersPage::appliedAccountLogsInWithItsNewRights()
     RemoteSetWidget* frame = m_dialog->body();
     page->userList()->setCurrentRow(1);
     pickEntry(page->passwordSwitch(), 1);
-    page->passwordEdit()->setText(QStringLiteral("Gd2345"));
-    page->confirmEdit()->setText(QStringLiteral("Gd2345"));
+    typeText(page->passwordEdit(), QStringLiteral("Gd2345"));
+    typeText(page->confirmEdit(), QStringLiteral("Gd2345"));
     page->operationBox(0)->setChecked(true);
     clickOn(page->rightBox(1));
     page->channelRow(1)->setCheckedMask(0xA);

@@ -4,6 +4,7 @@
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "devices/kvdevice.h"
+#include "remoteconfig/common/servedtext.h"
 #include "remoteconfig/common/servedvalue.h"
 #include "remoteconfig/frame/listtreewidget.h"
 #include "remoteconfig/frame/placeholderpage.h"
@@ -31,6 +32,17 @@
 Q_LOGGING_CATEGORY(lcRemoteConfig, "orvik.remoteconfig")
 
 namespace {
+
+// The users page's password and confirmation emptied by the checks' rules: the account goes
+// out without a password, as if the operator had emptied them.
+void clearPasswords(UsersPage* page)
+{
+    for (QLineEdit* edit :
+        { static_cast<QLineEdit*>(page->passwordEdit()), static_cast<QLineEdit*>(page->confirmEdit()) }) {
+        edit->clear();
+        ServedText::markEdited(edit);
+    }
+}
 
 constexpr int TextRefresh = 609;
 constexpr int TextApply = 610;
@@ -1132,7 +1144,7 @@ bool RemoteSetWidget::checkUserList(int index, UsersPage* page)
     const bool switchKept = passwordSwitch->currentIndex() < 0 && ServedValue::keepsServed(passwordSwitch);
     // A password typed for such an account goes to the recorder as one in use: it is checked as
     // if the switch were on, and the byte still goes back as it came.
-    const bool typedUnderKeptSwitch = switchKept && password != page->shownAccountPassword();
+    const bool typedUnderKeptSwitch = switchKept && page->passwordTyped();
     const bool switchOn = passwordSwitch->currentIndex() == 1 || typedUnderKeptSwitch;
     const int length = int(password.size());
     const QString& user = m_pContext->user;
@@ -1174,8 +1186,7 @@ bool RemoteSetWidget::checkUserList(int index, UsersPage* page)
     }
     if ((password.isEmpty() || !switchOn)
         && !(m_deviceKind == 3 && !password.isEmpty() && user != QLatin1String("admin"))) {
-        page->passwordEdit()->clear();
-        page->confirmEdit()->clear();
+        clearPasswords(page);
         page->passwordEdit()->setFocus();
         m_pStatusLabel->clear();
         return false;
@@ -1198,10 +1209,8 @@ bool RemoteSetWidget::refuseUserList(UsersPage* page, int textNumber)
         // The operator's answer turns the password off: it is their pick of the entry.
         ServedValue::pick(page->passwordSwitch(), 0);
         m_pStatusLabel->clear();
-        if (textNumber != 1781) {
-            page->passwordEdit()->clear();
-            page->confirmEdit()->clear();
-        }
+        if (textNumber != 1781)
+            clearPasswords(page);
         return true;
     }
     QLineEdit* atFault = page->passwordEdit();

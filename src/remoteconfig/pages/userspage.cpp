@@ -4,6 +4,7 @@
 #include "common/kvlanguage.h"
 #include "common/model_servicelocator.h"
 #include "remoteconfig/common/recschedulebox.h"
+#include "remoteconfig/common/servedtext.h"
 #include "remoteconfig/common/servedvalue.h"
 #include "remoteconfig/frame/paramtracking.h"
 #include "remoteconfig/frame/remoteconfigpage.h"
@@ -272,14 +273,18 @@ QString UsersPage::recordPassword(const SoleUserInfo& record) const
     return UsersRecord::password(record, longPasswords());
 }
 
-QString UsersPage::shownAccountPassword() const
+bool UsersPage::passwordTyped() const
 {
-    // The table shows the connection's own account; the list the account picked in it.
-    const int row = hasNewUserList() ? m_editedRow : (m_deviceKind == 3 ? ownRecordIndex(false) : -1);
-    if (row < 0 || row >= int(m_records.size()))
-        return QString();
-    // The edit holds no more than its length allows.
-    return recordPassword(m_records[size_t(row)]).left(m_pPassword->maxLength());
+    return !ServedText::untouched(m_pPassword) || !ServedText::untouched(m_pConfirm);
+}
+
+void UsersPage::showPasswords(const SoleUserInfo& record)
+{
+    const QString password = recordPassword(record);
+    for (QLineEdit* edit : { static_cast<QLineEdit*>(m_pPassword), static_cast<QLineEdit*>(m_pConfirm) }) {
+        edit->setText(password);
+        ServedText::remember(edit);
+    }
 }
 
 QString UsersPage::recordName(const SoleUserInfo& record)
@@ -320,6 +325,9 @@ void UsersPage::initPage()
         row->setCellCount(channels);
     m_pPassword->setEchoMode(QLineEdit::Password);
     m_pPassword->setMaxLength(8);
+    // A recorder may hold a longer password than the edit takes: both edits show the same part
+    // of it, and the whole goes back until the operator types another.
+    m_pConfirm->setMaxLength(m_pPassword->maxLength());
     m_pConfirm->setEchoMode(QLineEdit::Password);
     m_pCurrentPassword->setEchoMode(QLineEdit::Password);
 
@@ -474,9 +482,7 @@ void UsersPage::takeRecord(const SoleUserInfo& record)
     if (m_pContext && name == m_pContext->user) {
         m_pTable->setRowCount(0);
         addRow(1);
-        const QString password = recordPassword(record);
-        m_pPassword->setText(password);
-        m_pConfirm->setText(password);
+        showPasswords(record);
         m_pPassword->setEnabled(record.passwordSwitch != 0);
         m_pConfirm->setEnabled(record.passwordSwitch != 0);
         const QSignalBlocker blocker(m_pPasswordSwitch);
@@ -553,9 +559,7 @@ void UsersPage::showUser(const SoleUserInfo& record)
         showSwitchByte(m_pAccountSwitch, record.accountSwitch);
         showSwitchByte(m_pPasswordSwitch, record.passwordSwitch);
     }
-    const QString password = recordPassword(record);
-    m_pPassword->setText(password);
-    m_pConfirm->setText(password);
+    showPasswords(record);
     m_pUserName->setText(recordName(record));
     m_pCurrentPassword->clear();
     for (int bit = 0; bit < 8; ++bit)
@@ -708,6 +712,10 @@ void UsersPage::OnEnKillfocusEditUsername()
 
 void UsersPage::writePasswords(SoleUserInfo& record) const
 {
+    // What the recorder holds goes back whole until the operator types a password: the edits
+    // may show only part of it.
+    if (!passwordTyped())
+        return;
     if (longPasswords()) {
         putField(record.longPassword, int(sizeof record.longPassword), m_pPassword->text());
         putField(record.longPasswordConfirm, int(sizeof record.longPasswordConfirm), m_pConfirm->text());

@@ -56,9 +56,9 @@ public:
     ParamTracking::ComboBox* accountSwitch() const { return m_pAccountSwitch; }
     QString storedPassword() const { return m_storedPassword; }
     int firstPasswordSwitch() const { return m_firstPasswordSwitch; }
-    // The password of the account the editor shows, as the page holds it for that account: what
-    // the editor was filled with.
-    QString shownAccountPassword() const;
+    // Whether the operator typed into the password or its confirmation since the account was
+    // shown: until then the account's password goes back as the recorder holds it.
+    bool passwordTyped() const;
 
     // For the page's readers and tests.
     const std::vector<SoleUserInfo>& records() const { return m_records; }
@@ -91,6 +91,7 @@ private:
     static void itemCallback(const void* record, void* user);
     void takeRecord(const SoleUserInfo& record);
     void showUser(const SoleUserInfo& record);
+    void showPasswords(const SoleUserInfo& record);
     void updateFieldStates();
     bool collectUser(SoleUserInfo& record);
     bool collectOwnPassword();
