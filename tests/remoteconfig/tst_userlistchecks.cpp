@@ -2,6 +2,7 @@
 #include "remoteconfig/frame/remoteconfigdialogbase.h"
 #include "remoteconfig/frame/remotesetwidget.h"
 #include "remoteconfig/pages/userspage.h"
+#include "remoteconfig/pages/usersrecord.h"
 #include "userspagefixture.h"
 
 #include <QLabel>
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void adminBlankSwitchCountsAsChangedOnlyWhenPicked();
     void longServedPasswordGoesBackUntilTyped_data();
     void longServedPasswordGoesBackUntilTyped();
+    void ownPasswordIsWrittenOnlyFromTheOwnAccount();
     void yesTurnsThePasswordOffAndClearsIt();
     void applyAllFromAnotherPageBringsUsersToTheFront();
     void refreshHooksTheAccountListUpAgain();
@@ -77,6 +79,22 @@ bool serveAccount(const QString& id, int row, const QByteArray& password, int sw
     }
     return KVAdapterControl::serveParameter(
         id, 505, row, QByteArray(reinterpret_cast<const char*>(&record), sizeof record));
+}
+
+// Gives the account at row the right to change the recorder's configuration, and a name.
+bool serveConfigurator(const QString& id, int row, const QByteArray& name)
+{
+    SoleUserInfo record = heldAccounts(id).at(row);
+    record.operationRights |= 1u;
+    std::memset(record.userName, 0, sizeof record.userName);
+    std::memcpy(record.userName, name.constData(), size_t(qMin<qsizetype>(name.size(), 8)));
+    return KVAdapterControl::serveParameter(
+        id, 505, row, QByteArray(reinterpret_cast<const char*>(&record), sizeof record));
+}
+
+bool longPasswordsOn(const QString& id)
+{
+    return quint8(KVAdapterControl::deviceInfo(id).at(228)) & 0x08;
 }
 
 // The last record of the account at row that the client sent since clearSentParameters().
@@ -570,6 +588,44 @@ void tst_UserListChecks::longServedPasswordGoesBackUntilTyped()
     QCOMPARE(bytesOf(sent->longPasswordConfirm, sizeof sent->longPasswordConfirm),
         padded(expected, sizeof sent->longPasswordConfirm));
     QTRY_VERIFY(KVAdapterControl::acceptsPassword(id, "guard", expected));
+}
+
+void tst_UserListChecks::ownPasswordIsWrittenOnlyFromTheOwnAccount()
+{
+    // A connection that is not the administrator changes its own password in the list, then
+    // looks at another account (read-only for it) and applies: its own account keeps what it
+    // typed, and the account shown lends it nothing.
+    const QString id = QStringLiteral("many");
+    setKind(id, 3);
+    setEdition(Pellundra);
+    QVERIFY(serveAccount(id, 0, "", 0));
+    QVERIFY(serveAccount(id, 1, "Guard1", 1));
+    QVERIFY(serveConfigurator(id, 1, "guard"));
+    QVERIFY(serveAccount(id, 2, "Night1", 0));
+    UsersPage* page = openUsers(QStringLiteral("guard"), QStringLiteral("Guard1"));
+    QVERIFY(page);
+    RemoteSetWidget* frame = m_dialog->body();
+    page->userList()->setCurrentRow(1);
+    QCOMPARE(page->editedRow(), 1);
+    QVERIFY(page->passwordEdit()->isEnabled());
+    typeText(page->passwordEdit(), QStringLiteral("Guard234"));
+    typeText(page->confirmEdit(), QStringLiteral("Guard234"));
+    page->userList()->setCurrentRow(2);
+    QCOMPARE(page->editedRow(), 2);
+    QVERIFY(!page->passwordEdit()->isEnabled());
+    QTRY_VERIFY(frame->applyButton()->isEnabled());
+    KVAdapterControl::clearSentParameters();
+
+    DialogAnswerer answerer(false);
+    frame->applyButton()->click();
+    QVERIFY2(answerer.messages.isEmpty(), qPrintable(answerer.messages.join(QLatin1Char('|'))));
+    QCOMPARE(answerer.prompts, 0);
+    QTRY_VERIFY(frame->statusLabel()->text().startsWith(KVLanguage::text(610)));
+    const std::optional<SoleUserInfo> own = sentAccount(1);
+    QVERIFY(own);
+    QCOMPARE(int(own->passwordSwitch), 1);
+    QCOMPARE(UsersRecord::password(*own, longPasswordsOn(id)), QStringLiteral("Guard234"));
+    QTRY_VERIFY(KVAdapterControl::acceptsPassword(id, "guard", "Guard234"));
 }
 
 void tst_UserListChecks::yesTurnsThePasswordOffAndClearsIt()

@@ -849,8 +849,11 @@ bool UsersPage::verifyCurrentPassword()
 
 bool UsersPage::collectOwnPassword()
 {
-    const int own = ownRecordIndex(false);
-    if (own < 0)
+    // The list shows one account at a time, and any but the connection's own read-only: the
+    // editor holds the own account's password only while it shows that account. Leaving it
+    // already wrote the editor into its record.
+    const int own = hasNewUserList() ? ownRecordIndex(true) : ownRecordIndex(false);
+    if (own < 0 || (hasNewUserList() && own != m_editedRow))
         return true; // nothing of the connection's own to write: the list goes back unchanged
     SoleUserInfo& record = m_records[size_t(own)];
     writePasswords(record);
