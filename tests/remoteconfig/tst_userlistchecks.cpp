@@ -439,9 +439,14 @@ void tst_UserListChecks::adminBlankSwitchCountsAsChangedOnlyWhenPicked_data()
     QTest::addColumn<QString>("current"); // typed into the current-password field
     QTest::addColumn<int>("message"); // 0: sent
     QTest::addColumn<int>("sentSwitch");
-    QTest::newRow("left blank") << -1 << QString() << 0 << 2;
-    QTest::newRow("on picked, no current password") << 1 << QString() << 1781 << 0;
-    QTest::newRow("on picked with the current password") << 1 << "123456" << 0 << 1;
+    QTest::addColumn<QByteArray>("adminPassword"); // served, and the connection's own
+    QTest::newRow("left blank") << -1 << QString() << 0 << 2 << QByteArray("123456");
+    QTest::newRow("on picked, no current password") << 1 << QString() << 1781 << 0 << QByteArray("123456");
+    QTest::newRow("on picked with the current password") << 1 << "123456" << 0 << 1 << QByteArray("123456");
+    // Longer than the edits show: the untouched password is still the connection's.
+    QTest::newRow("left blank, 12 characters") << -1 << QString() << 0 << 2 << QByteArray("Admin1234567");
+    QTest::newRow("on picked with the current 12 characters")
+        << 1 << "Admin1234567" << 0 << 1 << QByteArray("Admin1234567");
 }
 
 void tst_UserListChecks::adminBlankSwitchCountsAsChangedOnlyWhenPicked()
@@ -452,11 +457,16 @@ void tst_UserListChecks::adminBlankSwitchCountsAsChangedOnlyWhenPicked()
     QFETCH(QString, current);
     QFETCH(int, message);
     QFETCH(int, sentSwitch);
+    QFETCH(QByteArray, adminPassword);
     const QString id = QStringLiteral("many");
     setKind(id, 3);
-    QVERIFY(serveAccount(id, 0, "123456", 2));
+    if (adminPassword.size() > 8) {
+        KVAdapterControl::setDeviceInfoByte(id, 228, quint8(KVAdapterControl::deviceInfo(id).at(228)) | 0x08);
+        QVERIFY(KVAdapterControl::setPassword(id, "admin", adminPassword));
+    }
+    QVERIFY(serveAccount(id, 0, adminPassword, 2));
     QVERIFY(serveAccount(id, 1, "Guard1", 1));
-    UsersPage* page = openUsers();
+    UsersPage* page = openUsers(QStringLiteral("admin"), QString::fromLatin1(adminPassword));
     QVERIFY(page);
     RemoteSetWidget* frame = m_dialog->body();
     QCOMPARE(page->firstPasswordSwitch(), 2);
@@ -491,7 +501,7 @@ void tst_UserListChecks::adminBlankSwitchCountsAsChangedOnlyWhenPicked()
     const QList<SoleUserInfo> held = heldAccounts(id);
     QCOMPARE(int(held.at(0).passwordSwitch), sentSwitch);
     QCOMPARE(bool(held.at(1).operationRights & (1u << 3)), !wasChecked);
-    QVERIFY(KVAdapterControl::acceptsPassword(id, "admin", "123456"));
+    QVERIFY(KVAdapterControl::acceptsPassword(id, "admin", adminPassword));
 }
 
 void tst_UserListChecks::longServedPasswordGoesBackUntilTyped_data()

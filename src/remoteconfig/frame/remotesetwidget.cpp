@@ -1171,8 +1171,10 @@ bool RemoteSetWidget::checkUserList(int index, UsersPage* page)
         if (name == QLatin1String("admin")) {
             // Changed as the page judges it: by the operator's pick, not by what the list shows.
             const bool switchChanged = ServedValue::choice(passwordSwitch) != page->firstPasswordSwitch();
+            // An untouched password is the one the recorder holds, also where the edit shows less.
+            const QString adminPassword = page->passwordTyped() ? password : page->shownPassword();
             if ((switchChanged && current != userPassword)
-                || (userPassword != password && userPassword != current))
+                || (userPassword != adminPassword && userPassword != current))
                 return refuseUserList(page, 1781);
         }
         if (user != QLatin1String("admin") && current != userPassword)

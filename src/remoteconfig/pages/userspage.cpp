@@ -281,6 +281,7 @@ bool UsersPage::passwordTyped() const
 void UsersPage::showPasswords(const SoleUserInfo& record)
 {
     const QString password = recordPassword(record);
+    m_shownPassword = password;
     for (QLineEdit* edit : { static_cast<QLineEdit*>(m_pPassword), static_cast<QLineEdit*>(m_pConfirm) }) {
         edit->setText(password);
         ServedText::remember(edit);

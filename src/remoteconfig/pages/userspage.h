@@ -59,6 +59,9 @@ public:
     // Whether the operator typed into the password or its confirmation since the account was
     // shown: until then the account's password goes back as the recorder holds it.
     bool passwordTyped() const;
+    // The password of the account shown as the recorder holds it, which may be longer than the
+    // edits show.
+    QString shownPassword() const { return m_shownPassword; }
 
     // For the page's readers and tests.
     const std::vector<SoleUserInfo>& records() const { return m_records; }
@@ -117,6 +120,7 @@ private:
     int m_listedCount = 0;
     int m_firstPasswordSwitch = 0;
     QString m_storedPassword;
+    QString m_shownPassword;
     ParamTracking::ComboBox* m_pAccountSwitch = nullptr;
     QTableWidget* m_pTable = nullptr;
     int m_editedRow = 0;
