@@ -52,6 +52,8 @@ private Q_SLOTS:
     void loadLowersWithoutAChange();
     void copyCheckFollowsTheVideoStandard_data();
     void copyCheckFollowsTheVideoStandard();
+    void refusedCopyWhoseReloadFailsIsNotSent_data();
+    void refusedCopyWhoseReloadFailsIsNotSent();
     void onOffChoiceBelongsToTheLeadingChannels();
     void bitrateListIsTheRecordersRange();
     void newerKindsMapTheirEntries_data();
@@ -288,6 +290,61 @@ void tst_MobileStreamPage::copyCheckFollowsTheVideoStandard()
         QCOMPARE(page->frameRateList()->currentIndex(), served.at(0).framesPerSecond - 1);
     }
     QVERIFY(!page->copyPopup() || page->copyPopup()->isHidden());
+}
+
+void tst_MobileStreamPage::refusedCopyWhoseReloadFailsIsNotSent_data()
+{
+    QTest::addColumn<bool>("applyAll");
+    QTest::newRow("Apply") << false;
+    QTest::newRow("Apply all") << true;
+}
+
+// The ticked channels mark the page changed before the copy is refused; when the reload that
+// follows the refusal fails, what Apply then sends holds the records as they were before the copy.
+void tst_MobileStreamPage::refusedCopyWhoseReloadFailsIsNotSent()
+{
+    QFETCH(bool, applyAll);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 167, 0);
+    KVAdapterControl::setDeviceInfoByte(StreamRecorder, 184, 1);
+    VideoStreamSet* holder = openHolder();
+    QVERIFY(holder);
+    RemoteSetWidget* frame = m_dialog->body();
+    holder->mobileStreamButton()->click();
+    MobileStreamPage* page = mobile();
+    QVERIFY(page);
+    QVERIFY(page->isEnabled());
+    const QVector<StreamChannelRecord> served = page->records();
+    const auto bytes = [](const StreamChannelRecord& record) {
+        return QByteArray(reinterpret_cast<const char*>(&record), int(sizeof record)).toHex(' ');
+    };
+    // An edit made before the copy, on another channel: it is the operator's and goes out.
+    page->channelList()->setCurrentIndex(3);
+    choose(page->bitrateList(), 3);
+    page->channelList()->setCurrentIndex(0);
+    choose(page->frameRateList(), 6); // 7 frames, above what a copy may spread
+    page->copyWindows();
+    QVERIFY(page->copyPopup());
+    page->copyPopup()->channelBoxes[1]->setChecked(true);
+    page->copyPopup()->channelBoxes[2]->setChecked(true);
+    DialogAnswerer answerer(true);
+    KVAdapterControl::failNextCall(QStringLiteral("QKVAdapterQueryParamEx"));
+    page->copyPopup()->okButton->click();
+    QCOMPARE(answerer.messages.size(), 1);
+    QVERIFY(!page->isEnabled());
+    QTRY_VERIFY(paramTrackingState().isDirty(MobileStream));
+
+    KVAdapterControl::clearCalls();
+    if (applyAll) {
+        QTRY_VERIFY(frame->applyAllButton()->isEnabled());
+        frame->applyAllButton()->click();
+    } else {
+        QTRY_VERIFY(frame->applyButton()->isEnabled());
+        frame->applyButton()->click();
+    }
+    QVERIFY(!KVAdapterControl::callsOf(QStringLiteral("QKVAdapterSetParam")).isEmpty());
+    for (int channel : { 1, 2 })
+        QCOMPARE(bytes(held(channel)), bytes(served.at(channel)));
+    QCOMPARE(held(3).bitrateCode, 3);
 }
 
 void tst_MobileStreamPage::onOffChoiceBelongsToTheLeadingChannels()

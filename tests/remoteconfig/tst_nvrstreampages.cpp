@@ -111,6 +111,8 @@ private slots:
     void showingAChannelProposesNoBitrate();
     void typedBitrateIsPulledIntoTheOfferedRange_data();
     void typedBitrateIsPulledIntoTheOfferedRange();
+    void typedBitrateWithoutAnOfferedRangeKeepsTheStoredOne_data();
+    void typedBitrateWithoutAnOfferedRangeKeepsTheStoredOne();
     void typedBitrateGoesBackUntilEdited_data();
     void typedBitrateGoesBackUntilEdited();
     void entryWithoutBitratesKeepsTheStoredBitrate();
@@ -372,6 +374,63 @@ void tst_NvrStreamPages::typedBitrateIsPulledIntoTheOfferedRange()
     QCOMPARE(RecordFields::u8(page.stored().at(0), OffsetBitrateMode), quint8(1));
     QCOMPARE(int(RecordFields::u16(page.stored().at(0), OffsetBitrate)), stored);
     QCOMPARE(page.bitrateEdit()->text(), shown);
+}
+
+void tst_NvrStreamPages::typedBitrateWithoutAnOfferedRangeKeepsTheStoredOne_data()
+{
+    QTest::addColumn<int>("stream"); // 0 main, 1 sub, 2 mobile
+    QTest::addColumn<quint32>("mask");
+    QTest::addColumn<int>("resolution"); // byte 18; 5 names no entry
+    QTest::addColumn<int>("picked"); // the resolution position the operator picks, -1 none
+    QTest::addColumn<int>("servedMode");
+    const quint32 none = 0;
+    QTest::newRow("main, the entry offers no bitrate") << 0 << none << 0 << -1 << 1;
+    QTest::newRow("sub, the entry offers no bitrate") << 1 << none << 0 << -1 << 1;
+    QTest::newRow("mobile, the entry offers no bitrate") << 2 << none << 0 << -1 << 1;
+    QTest::newRow("main, no bitrate, typed mode chosen") << 0 << none << 0 << -1 << 0;
+    QTest::newRow("main, byte 18 names no entry") << 0 << bits(0, 19) << 5 << -1 << 1;
+    // The mobile stream keeps the bitrate list it was shown with, empty here, after the pick.
+    QTest::newRow("mobile, byte 18 names no entry, a size picked") << 2 << bits(0, 19) << 5 << 0 << 1;
+}
+
+// With no bitrate offered there is no range to pull a typed bitrate into: the channel keeps the
+// bitrate it holds, as the list does for a bitrate it lacks, and the field shows it.
+void tst_NvrStreamPages::typedBitrateWithoutAnOfferedRangeKeepsTheStoredOne()
+{
+    QFETCH(int, stream);
+    QFETCH(quint32, mask);
+    QFETCH(int, resolution);
+    QFETCH(int, picked);
+    QFETCH(int, servedMode);
+    const Settings s { .resolution = resolution, .mode = servedMode, .bitrateIndex = 18, .kbps = 1000 };
+    std::unique_ptr<NvrStreamPage> owner;
+    QList<QByteArray>* stored = nullptr;
+    std::function<void()> writeBack;
+    const auto make = [&](auto* page) {
+        page->deliver({ record({ entry(0, 704, 576, mask) }, s) });
+        stored = &page->stored();
+        writeBack = [page] { page->writeBack(); };
+        owner.reset(page);
+    };
+    if (stream == 0)
+        make(new Harness<NewNVRMainStreamPage>(nullptr, 4, 1));
+    else if (stream == 1)
+        make(new Harness<NewNVRSubStreamPage>(nullptr, 4, 1));
+    else
+        make(new Harness<NewNVRMobileStreamPage>(nullptr, 4, 1));
+    NvrStreamPage* page = owner.get();
+    if (picked >= 0)
+        userPicks(page->resolutionList(), picked);
+    if (servedMode != 1)
+        userPicks(page->bitrateModeList(), 1);
+    QCOMPARE(page->bitrateList()->count(), 0);
+    QVERIFY(page->bitrateEditShown());
+    QCOMPARE(page->bitrateEdit()->text(), QStringLiteral("1000"));
+    typeText(page->bitrateEdit(), QStringLiteral("512"));
+    writeBack();
+    QCOMPARE(int(RecordFields::u8(stored->at(0), OffsetBitrateMode)), 1);
+    QCOMPARE(int(RecordFields::u16(stored->at(0), OffsetBitrate)), 1000);
+    QCOMPARE(page->bitrateEdit()->text(), QStringLiteral("1000"));
 }
 
 void tst_NvrStreamPages::typedBitrateGoesBackUntilEdited_data()

@@ -361,19 +361,22 @@ void NvrStreamPage::writeBackShown()
     } else if (mode == ModeTyped) {
         RecordFields::setU8(*record, OffsetBitrateMode, ModeTyped);
         bool number = false;
-        int value = m_pBitrateEdit->text().toInt(&number);
-        if (!number) {
-            // Nothing readable was typed: the bitrate stays as it was, and the field says so.
+        const int typed = m_pBitrateEdit->text().toInt(&number);
+        // With no bitrate offered both bounds are 0, and there is no range to pull a typed value
+        // into: like a list without items, the field then leaves the stored bitrate as it came.
+        if (!number || m_highestBitrate <= 0) {
+            // The bitrate stays as it was, and the field says so.
             m_pBitrateEdit->setText(QString::number(RecordFields::u16(*record, OffsetBitrate)));
-        } else if (value < m_lowestBitrate) {
-            value = m_lowestBitrate;
-            m_pBitrateEdit->setText(QString::number(value));
-        } else if (value > m_highestBitrate) {
-            value = m_highestBitrate;
-            m_pBitrateEdit->setText(QString::number(value));
-        }
-        if (number)
+        } else {
+            int value = typed;
+            if (value < m_lowestBitrate)
+                value = m_lowestBitrate;
+            else if (value > m_highestBitrate)
+                value = m_highestBitrate;
+            if (value != typed)
+                m_pBitrateEdit->setText(QString::number(value));
             RecordFields::setU16(*record, OffsetBitrate, quint16(value));
+        }
     }
     if (RecordFields::u8(*record, OffsetOnOffOffered) == 1 && m_pOnOffList->currentIndex() >= 0)
         RecordFields::setU8(*record, OffsetOnOff, quint8(m_pOnOffList->currentIndex()));

@@ -266,6 +266,8 @@ void MobileStreamPage::clickCopyButtonOk()
     if (!m_pCopyWidget)
         return;
     const int source = m_pChannelList->currentIndex();
+    // Should the copy be refused and the recorder then not answer, these go back in its place.
+    const QVector<StreamChannelRecord> beforeCopy = m_records;
     showChannel(source, true);
     const quint32 mask = quint32(m_pCopyWidget->checkedChannels(nullptr));
     // Each ticked channel marks the page changed, whether or not the copy then passes.
@@ -279,8 +281,10 @@ void MobileStreamPage::clickCopyButtonOk()
         copied, source, mask, m_onOffChannels, [](const StreamChannelRecord&) { return true; });
     std::copy(copied.cbegin(), copied.cend(), m_records.begin());
     // A refused copy drops every unsaved edit: the channels are read again from the recorder.
-    if (!checkFrameRates())
-        loadParams();
+    // When that read fails, the ticked channels have already marked the page changed, so the
+    // records the check refused must not stay to be sent by Apply.
+    if (!checkFrameRates() && loadParams() != 0)
+        m_records = beforeCopy;
     if (m_pCopyWidget)
         m_pCopyWidget->close();
 }
