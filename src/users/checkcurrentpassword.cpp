@@ -63,6 +63,11 @@ CheckCurrentPassword::CheckCurrentPassword(QWidget* parent)
     connect(m_pBtnCancel, &QPushButton::clicked, this, &CheckCurrentPassword::OnBtnCancelClicked);
 }
 
+void CheckCurrentPassword::setPasswordLength(int length)
+{
+    m_pLineEdit->setMaxLength(length);
+}
+
 void CheckCurrentPassword::OnBtnOkClicked()
 {
     m_typed = m_pLineEdit->text();

@@ -15,6 +15,8 @@ public:
     explicit CheckCurrentPassword(QWidget* parent = nullptr);
 
     QString typedPassword() const { return m_typed; }
+    // How many characters the field takes; 8 unless the recorder holds longer passwords.
+    void setPasswordLength(int length);
 
 public Q_SLOTS:
     void OnBtnOkClicked();

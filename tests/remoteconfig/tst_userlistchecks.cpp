@@ -37,7 +37,11 @@ private Q_SLOTS:
     void adminBlankSwitchCountsAsChangedOnlyWhenPicked();
     void longServedPasswordGoesBackUntilTyped_data();
     void longServedPasswordGoesBackUntilTyped();
+    void longAdminPasswordPassesTheVerification_data();
+    void longAdminPasswordPassesTheVerification();
     void ownPasswordIsWrittenOnlyFromTheOwnAccount();
+    void ownAccountSendsOnlyItsPassword_data();
+    void ownAccountSendsOnlyItsPassword();
     void yesTurnsThePasswordOffAndClearsIt();
     void applyAllFromAnotherPageBringsUsersToTheFront();
     void refreshHooksTheAccountListUpAgain();
@@ -600,6 +604,61 @@ void tst_UserListChecks::longServedPasswordGoesBackUntilTyped()
     QTRY_VERIFY(KVAdapterControl::acceptsPassword(id, "guard", expected));
 }
 
+void tst_UserListChecks::longAdminPasswordPassesTheVerification_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<int>("picked"); // password switch entry picked; -1: untouched
+    QTest::addColumn<int>("prompts"); // password prompts expected
+    QTest::addColumn<int>("sentSwitch");
+    QTest::newRow("Pellundra, untouched") << int(Pellundra) << -1 << 0 << 1;
+    QTest::newRow("Kestrin, switch off, prompt answered") << int(Kestrin) << 0 << 1 << 0;
+    QTest::newRow("Pellundra, switch off, prompt answered") << int(Pellundra) << 0 << 1 << 0;
+}
+
+void tst_UserListChecks::longAdminPasswordPassesTheVerification()
+{
+    // The administrator's password is longer than the password edit shows. Applying the
+    // account untouched needs no prompt; a changed switch prompts, and the whole password
+    // typed there passes.
+    QFETCH(int, edition);
+    QFETCH(int, picked);
+    QFETCH(int, prompts);
+    QFETCH(int, sentSwitch);
+    const QString id = QStringLiteral("many");
+    const QByteArray adminPassword("Admin1234567");
+    setKind(id, 3);
+    setEdition(edition);
+    KVAdapterControl::setDeviceInfoByte(id, 228, quint8(KVAdapterControl::deviceInfo(id).at(228)) | 0x08);
+    QVERIFY(KVAdapterControl::setPassword(id, "admin", adminPassword));
+    QVERIFY(serveAccount(id, 0, adminPassword, 1));
+    QVERIFY(serveAccount(id, 1, "Guard1", 1));
+    UsersPage* page = openUsers(QStringLiteral("admin"), QString::fromLatin1(adminPassword));
+    QVERIFY(page);
+    QVERIFY(page->longPasswords());
+    RemoteSetWidget* frame = m_dialog->body();
+    QCOMPARE(page->firstPasswordSwitch(), 1);
+    QCOMPARE(page->editedRow(), 0);
+    DialogAnswerer answerer(false, QString::fromLatin1(adminPassword));
+    page->userList()->setCurrentRow(1);
+    QCOMPARE(page->editedRow(), 1);
+    clickUnderPointer(page->operationBox(3));
+    page->userList()->setCurrentRow(0);
+    QCOMPARE(page->editedRow(), 0);
+    if (picked >= 0)
+        pickEntry(page->passwordSwitch(), picked);
+    QTRY_VERIFY(frame->applyButton()->isEnabled());
+    KVAdapterControl::clearSentParameters();
+
+    frame->applyButton()->click();
+    QVERIFY2(answerer.messages.isEmpty(), qPrintable(answerer.messages.join(QLatin1Char('|'))));
+    QCOMPARE(answerer.prompts, prompts);
+    QTRY_VERIFY(frame->statusLabel()->text().startsWith(KVLanguage::text(610)));
+    QVERIFY(accountsSent());
+    const QList<SoleUserInfo> held = heldAccounts(id);
+    QCOMPARE(int(held.at(0).passwordSwitch), sentSwitch);
+    QVERIFY(KVAdapterControl::acceptsPassword(id, "admin", adminPassword));
+}
+
 void tst_UserListChecks::ownPasswordIsWrittenOnlyFromTheOwnAccount()
 {
     // A connection that is not the administrator changes its own password in the list, then
@@ -636,6 +695,63 @@ void tst_UserListChecks::ownPasswordIsWrittenOnlyFromTheOwnAccount()
     QCOMPARE(int(own->passwordSwitch), 1);
     QCOMPARE(UsersRecord::password(*own, longPasswordsOn(id)), QStringLiteral("Guard234"));
     QTRY_VERIFY(KVAdapterControl::acceptsPassword(id, "guard", "Guard234"));
+}
+
+void tst_UserListChecks::ownAccountSendsOnlyItsPassword_data()
+{
+    QTest::addColumn<bool>("leave"); // another account is shown before Apply
+    QTest::newRow("own account shown") << false;
+    QTest::newRow("another account shown") << true;
+}
+
+void tst_UserListChecks::ownAccountSendsOnlyItsPassword()
+{
+    // A connection that is not the administrator may change only the password of its own
+    // account: the editor offers nothing else on that row, and whether the operator looks at
+    // another account before Apply changes nothing of what is sent.
+    QFETCH(bool, leave);
+    const QString id = QStringLiteral("many");
+    setKind(id, 3);
+    setEdition(Pellundra);
+    QVERIFY(serveAccount(id, 0, "", 0));
+    QVERIFY(serveAccount(id, 1, "Guard1", 1));
+    QVERIFY(serveConfigurator(id, 1, "guard"));
+    QVERIFY(serveAccount(id, 2, "Night1", 0));
+    const SoleUserInfo served = heldAccounts(id).at(1);
+    UsersPage* page = openUsers(QStringLiteral("guard"), QStringLiteral("Guard1"));
+    QVERIFY(page);
+    RemoteSetWidget* frame = m_dialog->body();
+    page->userList()->setCurrentRow(1);
+    QCOMPARE(page->editedRow(), 1);
+    QVERIFY(page->passwordEdit()->isEnabled());
+    QVERIFY(page->passwordSwitch()->isEnabled());
+    QVERIFY(!page->userNameEdit()->isEnabled());
+    QVERIFY(!page->accountSwitch()->isEnabled());
+    clickUnderPointer(page->operationBox(3));
+    clickUnderPointer(page->rightBox(0));
+    typeText(page->passwordEdit(), QStringLiteral("Guard234"));
+    typeText(page->confirmEdit(), QStringLiteral("Guard234"));
+    if (leave) {
+        page->userList()->setCurrentRow(2);
+        QCOMPARE(page->editedRow(), 2);
+    }
+    QTRY_VERIFY(frame->applyButton()->isEnabled());
+    KVAdapterControl::clearSentParameters();
+
+    DialogAnswerer answerer(false);
+    frame->applyButton()->click();
+    QVERIFY2(answerer.messages.isEmpty(), qPrintable(answerer.messages.join(QLatin1Char('|'))));
+    QTRY_VERIFY(frame->statusLabel()->text().startsWith(KVLanguage::text(610)));
+    const std::optional<SoleUserInfo> own = sentAccount(1);
+    QVERIFY(own);
+    QCOMPARE(UsersRecord::password(*own, longPasswordsOn(id)), QStringLiteral("Guard234"));
+    // Operation rights, channel masks and right switches: bytes 40 to 63.
+    const auto rights = [](const SoleUserInfo& record) {
+        return QByteArray(reinterpret_cast<const char*>(&record.operationRights), 24);
+    };
+    QCOMPARE(rights(*own), rights(served));
+    QCOMPARE(int(own->accountSwitch), int(served.accountSwitch));
+    QCOMPARE(UsersRecord::name(*own), QStringLiteral("guard"));
 }
 
 void tst_UserListChecks::yesTurnsThePasswordOffAndClearsIt()

@@ -598,6 +598,12 @@ bool UsersPage::editsOwnRecordOnly() const
     return m_pContext && m_pContext->user != Admin;
 }
 
+// On a recorder of kind 3 such a connection may change only its own password and its switch.
+bool UsersPage::ownPasswordOnly() const
+{
+    return m_deviceKind == 3 && editsOwnRecordOnly();
+}
+
 void UsersPage::updateFieldStates()
 {
     for (QWidget* widget :
@@ -625,8 +631,13 @@ void UsersPage::updateFieldStates()
     m_pChannelGroup->setEnabled(!m_protectedRow);
 
     // Another account than the connection's own cannot be changed from a connection that is
-    // not the administrator: its editor is read-only.
-    if (hasNewUserList() && editsOwnRecordOnly() && m_editedRow != ownRecordIndex(true)) {
+    // not the administrator: its editor is read-only. On its own account such a connection
+    // changes only the password and its switch on a recorder of kind 3.
+    if (hasNewUserList() && ownPasswordOnly() && m_editedRow == ownRecordIndex(true)) {
+        for (QWidget* widget : { static_cast<QWidget*>(m_pUserName), static_cast<QWidget*>(m_pAccountSwitch),
+                 static_cast<QWidget*>(m_pOperationGroup), static_cast<QWidget*>(m_pChannelGroup) })
+            widget->setEnabled(false);
+    } else if (hasNewUserList() && editsOwnRecordOnly() && m_editedRow != ownRecordIndex(true)) {
         m_pUserName->setEnabled(false);
         for (QWidget* widget : { static_cast<QWidget*>(m_pPasswordSwitch),
                  static_cast<QWidget*>(m_pAccountSwitch), static_cast<QWidget*>(m_pCurrentPassword),
@@ -769,6 +780,13 @@ bool UsersPage::collectUser(SoleUserInfo& record)
         m_pCurrentPassword->setEnabled(
             m_pContext && m_pContext->user == Admin && m_pUserName->text() == Admin);
     }
+    if (ownPasswordOnly()) {
+        // The connection may change only its password: the rest of its account goes back
+        // as the recorder sent it, as when Apply finds its own account shown.
+        writePasswords(record);
+        record.passwordSwitch = quint8(ServedValue::choice(m_pPasswordSwitch));
+        return true;
+    }
     // A switch byte the two entries do not hold goes back as served until the operator picks.
     record.accountSwitch = quint8(ServedValue::choice(m_pAccountSwitch));
     record.passwordSwitch = quint8(ServedValue::choice(m_pPasswordSwitch));
@@ -823,7 +841,9 @@ bool UsersPage::verifyCurrentPassword()
         const SoleUserInfo& record = m_records[size_t(m_editedRow)];
         if (ServedValue::choice(m_pAccountSwitch) == record.accountSwitch
             && ServedValue::choice(m_pPasswordSwitch) == record.passwordSwitch) {
-            const QString typed = m_pPassword->text();
+            // An untouched edit may show only part of a long password: it stands for the
+            // password as the recorder holds it.
+            const QString typed = ServedText::untouched(m_pPassword) ? shownPassword() : m_pPassword->text();
             if (m_pUserName->text() == Admin) {
                 if (typed == m_storedPassword)
                     return true;
@@ -834,6 +854,7 @@ bool UsersPage::verifyCurrentPassword()
         }
     }
     auto* body = new CheckCurrentPassword;
+    body->setPasswordLength(longPasswords() ? int(sizeof SoleUserInfo::longPassword) : 8);
     Dialog_Base shell(body, QStringLiteral("Password Verification"), nullptr);
     if (shell.exec() != Accept)
         return false;
@@ -864,7 +885,7 @@ bool UsersPage::collectOwnPassword()
 
 int UsersPage::saveParams()
 {
-    if (m_deviceKind == 3 && editsOwnRecordOnly()) {
+    if (ownPasswordOnly()) {
         collectOwnPassword();
     } else if (!hasNewUserList() && m_deviceKind == 3) {
         // The table shows only the connection's own row: its name is the connection user's.

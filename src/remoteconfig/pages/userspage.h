@@ -101,6 +101,7 @@ private:
     void writePasswords(SoleUserInfo& record) const;
     int ownRecordIndex(bool last) const;
     bool editsOwnRecordOnly() const;
+    bool ownPasswordOnly() const;
     bool isKestrin() const;
     bool isPellundra() const;
     bool isGalvo() const;
