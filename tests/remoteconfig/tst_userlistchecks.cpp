@@ -40,6 +40,7 @@ private Q_SLOTS:
     void longAdminPasswordPassesTheVerification_data();
     void longAdminPasswordPassesTheVerification();
     void ownPasswordIsWrittenOnlyFromTheOwnAccount();
+    void adminSwitchChangeIsNotedOnARecorderOfManyAccounts();
     void ownAccountSendsOnlyItsPassword_data();
     void ownAccountSendsOnlyItsPassword();
     void yesTurnsThePasswordOffAndClearsIt();
@@ -610,9 +611,13 @@ void tst_UserListChecks::longAdminPasswordPassesTheVerification_data()
     QTest::addColumn<int>("picked"); // password switch entry picked; -1: untouched
     QTest::addColumn<int>("prompts"); // password prompts expected
     QTest::addColumn<int>("sentSwitch");
-    QTest::newRow("Pellundra, untouched") << int(Pellundra) << -1 << 0 << 1;
-    QTest::newRow("Kestrin, switch off, prompt answered") << int(Kestrin) << 0 << 1 << 0;
-    QTest::newRow("Pellundra, switch off, prompt answered") << int(Pellundra) << 0 << 1 << 0;
+    QTest::addColumn<bool>("retypeConfirmation"); // the whole password typed into the confirmation
+    QTest::newRow("Pellundra, untouched") << int(Pellundra) << -1 << 0 << 1 << false;
+    QTest::newRow("Kestrin, switch off, prompt answered") << int(Kestrin) << 0 << 1 << 0 << false;
+    QTest::newRow("Pellundra, switch off, prompt answered") << int(Pellundra) << 0 << 1 << 0 << false;
+    // The confirmation keeps the eight characters the edits show: the password changes to
+    // those, so the current one is asked for first.
+    QTest::newRow("Pellundra, confirmation retyped") << int(Pellundra) << -1 << 1 << 1 << true;
 }
 
 void tst_UserListChecks::longAdminPasswordPassesTheVerification()
@@ -624,6 +629,7 @@ void tst_UserListChecks::longAdminPasswordPassesTheVerification()
     QFETCH(int, picked);
     QFETCH(int, prompts);
     QFETCH(int, sentSwitch);
+    QFETCH(bool, retypeConfirmation);
     const QString id = QStringLiteral("many");
     const QByteArray adminPassword("Admin1234567");
     setKind(id, 3);
@@ -646,6 +652,10 @@ void tst_UserListChecks::longAdminPasswordPassesTheVerification()
     QCOMPARE(page->editedRow(), 0);
     if (picked >= 0)
         pickEntry(page->passwordSwitch(), picked);
+    if (retypeConfirmation) {
+        typeText(page->confirmEdit(), QString::fromLatin1(adminPassword));
+        QCOMPARE(page->confirmEdit()->text(), page->passwordEdit()->text());
+    }
     QTRY_VERIFY(frame->applyButton()->isEnabled());
     KVAdapterControl::clearSentParameters();
 
@@ -656,7 +666,30 @@ void tst_UserListChecks::longAdminPasswordPassesTheVerification()
     QVERIFY(accountsSent());
     const QList<SoleUserInfo> held = heldAccounts(id);
     QCOMPARE(int(held.at(0).passwordSwitch), sentSwitch);
-    QVERIFY(KVAdapterControl::acceptsPassword(id, "admin", adminPassword));
+    const QByteArray sent = retypeConfirmation ? page->passwordEdit()->text().toLatin1() : adminPassword;
+    QVERIFY(KVAdapterControl::acceptsPassword(id, "admin", sent));
+}
+
+void tst_UserListChecks::adminSwitchChangeIsNotedOnARecorderOfManyAccounts()
+{
+    // A newer recorder that holds more accounts than the list shows: changing the administrator's
+    // password switch is noted, changing it back is not.
+    const QString id = QStringLiteral("many");
+    setKind(id, 3);
+    QVERIFY(heldAccounts(id).size() > 7);
+    QVERIFY(serveAccount(id, 0, "123456", 1));
+    UsersPage* page = openUsers();
+    QVERIFY(page);
+    QCOMPARE(page->editedRow(), 0);
+    QCOMPARE(page->userNameEdit()->text(), QStringLiteral("admin"));
+    closeNotes();
+    pickEntry(page->passwordSwitch(), 0);
+    QTRY_VERIFY(shownNotes().contains(KVLanguage::text(1820)));
+    closeNotes();
+    QTRY_VERIFY(shownNotes().isEmpty());
+    pickEntry(page->passwordSwitch(), 1);
+    QCoreApplication::processEvents();
+    QVERIFY(!shownNotes().contains(KVLanguage::text(1820)));
 }
 
 void tst_UserListChecks::ownPasswordIsWrittenOnlyFromTheOwnAccount()

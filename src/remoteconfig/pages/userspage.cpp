@@ -656,7 +656,9 @@ void UsersPage::OnCbnSelchangeComboUse()
 
 void UsersPage::OnCbnSelchangeComboUsepsw()
 {
-    if (m_deviceKind == 3 && m_records.size() == size_t(ListedAccounts) && !isKestrin() && !isPellundra()) {
+    // The page keeps every account a recorder sends, but lists seven: a recorder of seven or more
+    // accounts is the one of seven records the message speaks of.
+    if (m_deviceKind == 3 && m_listedCount == ListedAccounts && !isKestrin() && !isPellundra()) {
         const int row = m_pUserList->currentRow();
         if (row >= 0 && row < int(m_records.size())
             && m_pPasswordSwitch->currentIndex() != m_records[size_t(row)].passwordSwitch
@@ -841,9 +843,9 @@ bool UsersPage::verifyCurrentPassword()
         const SoleUserInfo& record = m_records[size_t(m_editedRow)];
         if (ServedValue::choice(m_pAccountSwitch) == record.accountSwitch
             && ServedValue::choice(m_pPasswordSwitch) == record.passwordSwitch) {
-            // An untouched edit may show only part of a long password: it stands for the
-            // password as the recorder holds it.
-            const QString typed = ServedText::untouched(m_pPassword) ? shownPassword() : m_pPassword->text();
+            // Untouched edits may show only part of a long password: they stand for the password
+            // as the recorder holds it. A retyped confirmation is an edit of the password too.
+            const QString typed = passwordTyped() ? m_pPassword->text() : shownPassword();
             if (m_pUserName->text() == Admin) {
                 if (typed == m_storedPassword)
                     return true;
