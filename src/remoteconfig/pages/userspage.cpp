@@ -656,8 +656,8 @@ void UsersPage::OnCbnSelchangeComboUse()
 
 void UsersPage::OnCbnSelchangeComboUsepsw()
 {
-    // The page keeps every account a recorder sends, but lists seven: a recorder of seven or more
-    // accounts is the one of seven records the message speaks of.
+    // The page keeps every account a recorder sends but lists only seven: the note is for a
+    // recorder whose list is full.
     if (m_deviceKind == 3 && m_listedCount == ListedAccounts && !isKestrin() && !isPellundra()) {
         const int row = m_pUserList->currentRow();
         if (row >= 0 && row < int(m_records.size())
