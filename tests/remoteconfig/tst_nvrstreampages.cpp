@@ -54,6 +54,33 @@ public:
 
 using MainHarness = Harness<NewNVRMainStreamPage>;
 
+// A newer recorder's stream page of one channel (stream 0 main, 1 sub, 2 mobile) holding the
+// records given, with what a test reads and runs of it.
+struct StreamPageUnderTest
+{
+    std::unique_ptr<NvrStreamPage> page;
+    QList<QByteArray>* stored = nullptr;
+    std::function<void()> writeBack;
+};
+
+StreamPageUnderTest streamPage(int stream, const QList<QByteArray>& records)
+{
+    StreamPageUnderTest shown;
+    const auto make = [&](auto* page) {
+        page->deliver(records);
+        shown.stored = &page->stored();
+        shown.writeBack = [page] { page->writeBack(); };
+        shown.page.reset(page);
+    };
+    if (stream == 0)
+        make(new Harness<NewNVRMainStreamPage>(nullptr, 4, 1));
+    else if (stream == 1)
+        make(new Harness<NewNVRSubStreamPage>(nullptr, 4, 1));
+    else
+        make(new Harness<NewNVRMobileStreamPage>(nullptr, 4, 1));
+    return shown;
+}
+
 // Counts the dirty events that reach a widget.
 class DirtyCounter : public QObject
 {
@@ -403,22 +430,10 @@ void tst_NvrStreamPages::typedBitrateWithoutAnOfferedRangeKeepsTheStoredOne()
     QFETCH(int, picked);
     QFETCH(int, servedMode);
     const Settings s { .resolution = resolution, .mode = servedMode, .bitrateIndex = 18, .kbps = 1000 };
-    std::unique_ptr<NvrStreamPage> owner;
-    QList<QByteArray>* stored = nullptr;
-    std::function<void()> writeBack;
-    const auto make = [&](auto* page) {
-        page->deliver({ record({ entry(0, 704, 576, mask) }, s) });
-        stored = &page->stored();
-        writeBack = [page] { page->writeBack(); };
-        owner.reset(page);
-    };
-    if (stream == 0)
-        make(new Harness<NewNVRMainStreamPage>(nullptr, 4, 1));
-    else if (stream == 1)
-        make(new Harness<NewNVRSubStreamPage>(nullptr, 4, 1));
-    else
-        make(new Harness<NewNVRMobileStreamPage>(nullptr, 4, 1));
-    NvrStreamPage* page = owner.get();
+    StreamPageUnderTest shown = streamPage(stream, { record({ entry(0, 704, 576, mask) }, s) });
+    NvrStreamPage* page = shown.page.get();
+    QList<QByteArray>* stored = shown.stored;
+    const std::function<void()>& writeBack = shown.writeBack;
     if (picked >= 0)
         userPicks(page->resolutionList(), picked);
     if (servedMode != 1)
@@ -661,20 +676,10 @@ void tst_NvrStreamPages::newResolutionRebuildsBitratesOfTheSubStreamOnly()
     QFETCH(int, bitrateIndex);
     QList<Capability> entries { entry(0, 704, 576, bits(0, 19)), entry(1, 352, 288, bits(0, 12), 1, 15) };
     Settings s { .bitrateIndex = 19, .kbps = 1536 };
-    std::unique_ptr<NvrStreamPage> owner;
-    QList<QByteArray>* stored = nullptr;
-    std::function<void()> writeBack;
-    const auto make = [&](auto* page) {
-        page->deliver({ record(entries, s) });
-        stored = &page->stored();
-        writeBack = [page] { page->writeBack(); };
-        owner.reset(page);
-    };
-    if (mobile)
-        make(new Harness<NewNVRMobileStreamPage>(nullptr, 4, 1));
-    else
-        make(new Harness<NewNVRSubStreamPage>(nullptr, 4, 1));
-    NvrStreamPage* page = owner.get();
+    StreamPageUnderTest shown = streamPage(mobile ? 2 : 1, { record(entries, s) });
+    NvrStreamPage* page = shown.page.get();
+    QList<QByteArray>* stored = shown.stored;
+    const std::function<void()>& writeBack = shown.writeBack;
     QCOMPARE(page->bitrateList()->count(), 20);
     QCOMPARE(page->bitrateList()->currentText(), QStringLiteral("1536"));
     userPicks(page->resolutionList(), 1);
@@ -709,22 +714,10 @@ void tst_NvrStreamPages::newResolutionSendsItsFirstRateAndBitrate()
     const QList<Capability> entries { entry(0, 1920, 1080, bits(0, 27), 1, 30),
         entry(1, 352, 288, bits(3, 12), 2, 15) };
     const Settings s { .frameRate = 30, .bitrateIndex = 27, .kbps = 8192 };
-    std::unique_ptr<NvrStreamPage> owner;
-    QList<QByteArray>* stored = nullptr;
-    std::function<void()> writeBack;
-    const auto make = [&](auto* page) {
-        page->deliver({ record(entries, s) });
-        stored = &page->stored();
-        writeBack = [page] { page->writeBack(); };
-        owner.reset(page);
-    };
-    if (stream == 0)
-        make(new Harness<NewNVRMainStreamPage>(nullptr, 4, 1));
-    else if (stream == 1)
-        make(new Harness<NewNVRSubStreamPage>(nullptr, 4, 1));
-    else
-        make(new Harness<NewNVRMobileStreamPage>(nullptr, 4, 1));
-    NvrStreamPage* page = owner.get();
+    StreamPageUnderTest shown = streamPage(stream, { record(entries, s) });
+    NvrStreamPage* page = shown.page.get();
+    QList<QByteArray>* stored = shown.stored;
+    const std::function<void()>& writeBack = shown.writeBack;
     userPicks(page->resolutionList(), 1);
     QCOMPARE(page->frameRateList()->currentText(), QStringLiteral("2"));
     writeBack();
